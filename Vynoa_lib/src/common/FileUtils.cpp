@@ -1,0 +1,198 @@
+#include "common/FileUtils.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+namespace vynoa {
+
+bool IsPortableMode() {
+    return QFileInfo::exists(QDir(FileUtils::GetAppDir()).filePath(QStringLiteral("portable")));
+}
+
+namespace FileUtils {
+namespace {
+
+QString SubDir(const QString& name) {
+    const QString path = QDir(GetAppDataDir()).filePath(name);
+    MakeDirIfMissing(path);
+    return path;
+}
+
+}  // namespace
+
+QString GetAppDir() {
+    return QCoreApplication::applicationDirPath();
+}
+
+QString GetAppDataDir() {
+    if (IsPortableMode()) {
+        return GetAppDir();
+    }
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir(path).mkpath(QStringLiteral("."));
+    return path;
+}
+
+QString GetConfigDir() { return SubDir(QStringLiteral("Config")); }
+QString GetDatabaseDir() { return SubDir(QStringLiteral("db")); }
+QString GetAboutDir() { return SubDir(QStringLiteral("about")); }
+QString GetAppUpdateDir() { return SubDir(QStringLiteral("app_update")); }
+QString GetWorkAudioDir() { return SubDir(QStringLiteral("work_audio")); }
+QString GetHeadImgDir() { return SubDir(QStringLiteral("HeadImg")); }
+QString GetSentryDatabaseDir() { return SubDir(QStringLiteral("sentry_data_base")); }
+QString GetTemplateProjectsDir() { return SubDir(QStringLiteral("template_projects")); }
+QString GetDataFilePath(const QString& name) { return SubDir(name); }
+
+QString GetAutoBackupDir() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    const QString path = QDir(base).filePath(QStringLiteral("auto_backup"));
+    MakeDirIfMissing(path);
+    return path;
+}
+
+QString GetDocumentsDir() {
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+void MakeDirIfMissing(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        QDir().mkpath(path);
+    }
+}
+
+QString GetFileMd5(const QString& path) {
+    QFile file(path);
+    qint64 expected = file.size();
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QString();
+    }
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    constexpr qint64 kBlock = 10240;
+    char buffer[kBlock];
+    while (expected > 0) {
+        const qint64 got = file.read(buffer, qMin(kBlock, expected));
+        if (got <= 0) {
+            break;
+        }
+        hash.addData(QByteArrayView(buffer, got));
+        expected -= got;
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+bool IsFileMd5Equal(const QString& path, const QString& md5) {
+    return QFileInfo::exists(path) && GetFileMd5(path) == md5;
+}
+
+QString AppendSuffix(const QString& name, const QString& suffix) {
+    if (name.isEmpty() || suffix.isEmpty()) {
+        return name;
+    }
+    const QString dotted = QLatin1Char('.') + suffix;
+    if (name.endsWith(dotted, Qt::CaseInsensitive)) {
+        return name;
+    }
+    return name + dotted;
+}
+
+QString GetAbsoluteDir(const QString& path) {
+    return QDir(path).absolutePath();
+}
+
+QString GetFileBaseName(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+QString GetFileSuffix(const QString& path) {
+    return QFileInfo(path).suffix();
+}
+
+QString GetParentDirName(const QString& path) {
+    return QFileInfo(QFileInfo(path).absolutePath()).fileName();
+}
+
+QString GetGrandParentDir(const QString& path) {
+    return QFileInfo(QFileInfo(path).absolutePath()).absolutePath();
+}
+
+QString GetBaseNameFromPath(const QString& text) {
+    const int slash = text.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0 || text.endsWith(QLatin1Char('/'))) {
+        return text;
+    }
+    const int dot = text.lastIndexOf(QLatin1Char('.'));
+    if (dot <= slash) {
+        return text.mid(slash + 1);
+    }
+    return text.mid(slash + 1, dot - slash - 1);
+}
+
+QString GetFileNameFromUrl(const QString& url) {
+    const int slash = url.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0 || url.endsWith(QLatin1Char('/'))) {
+        return url;
+    }
+    return url.mid(slash + 1);
+}
+
+QString GetLastPathSegment(const QString& text) {
+    const int slash = text.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? text : text.mid(slash + 1);
+}
+
+QString ToNativeSeparators(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+bool MoveFileToTrash(const QString& path) {
+    QFileInfo info(path);
+    if (!info.exists() || !info.isFile()) {
+        return false;
+    }
+    return QFile::moveToTrash(path);
+}
+
+bool RenameFile(const QString& old_path, const QString& new_path, bool overwrite) {
+    if (!QFileInfo::exists(old_path)) {
+        return false;
+    }
+    if (!overwrite) {
+        return QFile::rename(old_path, new_path);  // fails when the target exists
+    }
+    // rename(2) replaces an existing target in one step.
+    const QByteArray from = QFile::encodeName(old_path);
+    const QByteArray to = QFile::encodeName(new_path);
+    return std::rename(from.constData(), to.constData()) == 0;
+}
+
+QString CopyToWorkAudioDir(const QString& path) {
+    if (!QFileInfo(path).isFile()) {
+        return path;
+    }
+    const QString md5 = GetFileMd5(path);
+    if (md5.isEmpty()) {
+        return QString();
+    }
+    const QString name = md5 + QLatin1Char('.') + GetFileSuffix(path);
+    const QString target = QDir(GetWorkAudioDir()).filePath(name);
+    if (QFileInfo::exists(target)) {
+        return target;
+    }
+    // QFile::copy writes a temporary file beside the target and renames it, so
+    // a failed copy leaves no partial file under the final name.
+    if (!QFile::copy(path, target)) {
+        return QString();
+    }
+    return target;
+}
+
+}  // namespace FileUtils
+}  // namespace vynoa

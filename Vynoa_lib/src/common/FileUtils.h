@@ -1,0 +1,67 @@
+#pragma once
+// Where the program keeps its files, and small path/hash helpers.
+//
+// Free functions without state: every call recomputes its answer, so a
+// "portable" entry appearing beside the executable takes effect at the next
+// call. Safe from any thread (they share nothing but the file system).
+
+#include <QString>
+
+namespace vynoa {
+
+// True while an entry named "portable" exists beside the executable.
+bool IsPortableMode();
+
+namespace FileUtils {
+
+QString GetAppDir();        // the executable's folder (not created)
+QString GetAppDataDir();    // executable folder in portable mode, else AppDataLocation (created)
+
+// Subfolders of the data folder, created on demand (failures are silent).
+QString GetConfigDir();            // "Config"
+QString GetDatabaseDir();          // "db"
+QString GetAboutDir();             // "about"
+QString GetAppUpdateDir();         // "app_update"
+QString GetWorkAudioDir();         // "work_audio"
+QString GetHeadImgDir();           // "HeadImg"
+QString GetSentryDatabaseDir();    // "sentry_data_base"
+QString GetTemplateProjectsDir();  // "template_projects"
+QString GetDataFilePath(const QString& name);  // any named subfolder, e.g. "win"
+
+// Under AppLocalDataLocation, never beside the executable.
+QString GetAutoBackupDir();        // "auto_backup"
+QString GetDocumentsDir();         // not created
+
+void MakeDirIfMissing(const QString& path);
+
+// MD5 of a file as 32 lower-case hex digits; empty if it cannot be read.
+QString GetFileMd5(const QString& path);
+bool IsFileMd5Equal(const QString& path, const QString& md5);
+
+QString AppendSuffix(const QString& name, const QString& suffix);
+QString GetAbsoluteDir(const QString& path);
+QString GetFileBaseName(const QString& path);
+QString GetFileSuffix(const QString& path);
+QString GetParentDirName(const QString& path);
+QString GetGrandParentDir(const QString& path);
+QString GetBaseNameFromPath(const QString& text);
+QString GetFileNameFromUrl(const QString& url);
+QString GetLastPathSegment(const QString& text);
+QString ToNativeSeparators(const QString& path);
+
+// Moves a file to the desktop's trash; false if there is no file or it fails.
+bool MoveFileToTrash(const QString& path);
+
+// Renames old_path to new_path. With overwrite, an existing target is
+// replaced atomically (rename(2)); the target is never deleted first, so a
+// failed rename leaves both files as they were.
+bool RenameFile(const QString& old_path, const QString& new_path, bool overwrite);
+
+// Copies an imported audio file into the work-audio folder under
+// "<md5>.<suffix>" and returns that path; an existing copy is reused. Returns
+// `path` unchanged when no file exists there, and an empty string when the
+// copy fails (never the path of a file that does not exist).
+QString CopyToWorkAudioDir(const QString& path);
+
+}  // namespace FileUtils
+}  // namespace vynoa

@@ -1,0 +1,29 @@
+# Every dependency is a Debian 12 package; tools/install-deps.sh installs them.
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+find_package(Qt6 6.2 REQUIRED COMPONENTS Core Gui Widgets Network Sql Xml Core5Compat Test)
+set(CMAKE_AUTOMOC OFF)  # switched on per target
+
+find_package(Protobuf REQUIRED)
+find_package(gRPC CONFIG REQUIRED)
+find_package(QuaZip-Qt6 REQUIRED)
+find_package(utf8cpp REQUIRED)
+find_package(glog REQUIRED)
+find_package(gflags REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(Freetype REQUIRED)
+find_package(ALSA REQUIRED)
+
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
+  libavformat libavcodec libswresample libavutil)
+pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
+pkg_check_modules(QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)
+
+if(VYNOA_BUILD_TESTS OR VYNOA_BUILD_BENCH)
+  find_package(GTest)
+  find_package(benchmark)
+endif()

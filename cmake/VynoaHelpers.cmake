@@ -1,0 +1,66 @@
+# Warning flags for the project's own targets (never for JUCE or generated code).
+function(vynoa_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()
+
+# Adds every immediate subfolder of the current source folder that has a
+# CMakeLists.txt, so an area can add its tests or benchmarks without editing a
+# shared list.
+function(vynoa_add_subdirectories)
+  file(GLOB _children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _children)
+  foreach(child ${_children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
+       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# Sources of a library folder: every .cpp/.h below it. CONFIGURE_DEPENDS makes
+# a new file picked up by the next build without re-running cmake by hand.
+function(vynoa_collect_sources out_var)
+  set(_all)
+  foreach(dir ${ARGN})
+    file(GLOB_RECURSE _found CONFIGURE_DEPENDS
+         ${dir}/*.cpp ${dir}/*.cc ${dir}/*.h)
+    list(APPEND _all ${_found})
+  endforeach()
+  list(SORT _all)
+  set(${out_var} ${_all} PARENT_SCOPE)
+endfunction()
+
+# vynoa_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>])
+# One test executable registered with CTest. Qt tests need a platform even
+# when they show nothing, so every test runs with the offscreen one, and with
+# HOME and XDG folders inside the build tree so no test touches the real home.
+function(vynoa_add_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  vynoa_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set(_home ${CMAKE_BINARY_DIR}/test-home/${name})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${T_TIMEOUT}
+    LABELS "${T_LABELS}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${_home};XDG_DATA_HOME=${_home}/.local/share;XDG_CONFIG_HOME=${_home}/.config;XDG_CACHE_HOME=${_home}/.cache;VYNOA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;VYNOA_AUDIO_DEVICE=null")
+endfunction()
+
+# vynoa_add_bench(<name> SOURCES <files...> LIBS <targets...>)
+function(vynoa_add_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT TARGET benchmark::benchmark)
+    return()
+  endif()
+  add_executable(${name} ${B_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  vynoa_warnings(${name})
+endfunction()
