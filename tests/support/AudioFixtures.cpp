@@ -1,0 +1,68 @@
+#include "support/AudioFixtures.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <cmath>
+
+namespace vynoa::test {
+
+bool MakeToneFile(const QString& path, const ToneSpec& spec, const QStringList& extra_args,
+                  QString* error) {
+    // aevalsrc gives an exact sine at the requested amplitude on every channel.
+    const QString expr = QStringLiteral("%1*sin(2*PI*%2*t)").arg(spec.amplitude).arg(spec.hz);
+    QString exprs = expr;
+    for (int c = 1; c < spec.channels; ++c) {
+        exprs += QLatin1Char('|') + expr;
+    }
+    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                     QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                     QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("aevalsrc=%1:s=%2:d=%3")
+                         .arg(exprs)
+                         .arg(spec.sample_rate)
+                         .arg(spec.seconds)};
+    args << extra_args << path;
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"), args);
+    const bool ok = ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
+                    ffmpeg.exitCode() == 0;
+    if (!ok && error) {
+        *error = QString::fromLocal8Bit(ffmpeg.readAll()) + ffmpeg.errorString();
+    }
+    return ok;
+}
+
+std::vector<float> ToneSamples(const ToneSpec& spec) {
+    const size_t frames = size_t(std::llround(spec.seconds * spec.sample_rate));
+    std::vector<float> out(frames * spec.channels);
+    for (size_t i = 0; i < frames; ++i) {
+        const float v =
+            float(spec.amplitude * std::sin(2.0 * M_PI * spec.hz * double(i) / spec.sample_rate));
+        for (int c = 0; c < spec.channels; ++c) out[i * spec.channels + c] = v;
+    }
+    return out;
+}
+
+double EstimateFrequency(const float* samples, size_t count, int sample_rate, int stride) {
+    size_t first = 0, last = 0;
+    int crossings = 0;
+    for (size_t i = stride; i < count; i += stride) {
+        if (samples[i - stride] < 0.0f && samples[i] >= 0.0f) {
+            if (crossings == 0) first = i / stride;
+            last = i / stride;
+            ++crossings;
+        }
+    }
+    if (crossings < 2) return 0.0;
+    return double(crossings - 1) * sample_rate / double(last - first);
+}
+
+float Peak(const float* samples, size_t count, int stride) {
+    float peak = 0.0f;
+    for (size_t i = 0; i < count; i += stride) peak = std::max(peak, std::fabs(samples[i]));
+    return peak;
+}
+
+}  // namespace vynoa::test

@@ -1,0 +1,37 @@
+#pragma once
+// Audio fixtures made by the tests themselves from a known tone, so no binary
+// sample files are kept in the repository.
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace vynoa::test {
+
+struct ToneSpec {
+    int sample_rate = 44100;
+    int channels = 1;
+    double seconds = 1.0;
+    double hz = 440.0;
+    double amplitude = 0.5;  // peak, full scale = 1.0
+};
+
+// Writes a sine tone to `path` with the ffmpeg command-line tool; the
+// container and codec follow the suffix (wav, flac, mp3, ogg, m4a, ...).
+// `extra_args` go before the output name (e.g. {"-c:a", "pcm_s24le"}).
+// Returns false (with the tool's output in `error`) on failure.
+bool MakeToneFile(const QString& path, const ToneSpec& spec,
+                  const QStringList& extra_args = {}, QString* error = nullptr);
+
+// The samples of the same tone computed here (interleaved, float).
+std::vector<float> ToneSamples(const ToneSpec& spec);
+
+// Frequency estimate from zero crossings of one channel (rising edges).
+double EstimateFrequency(const float* samples, size_t count, int sample_rate,
+                         int stride = 1);
+
+// Peak absolute value.
+float Peak(const float* samples, size_t count, int stride = 1);
+
+}  // namespace vynoa::test
