@@ -1,0 +1,189 @@
+#include <QtTest>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "common/FileUtils.h"
+
+using namespace vynoa;
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestFileUtils : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QCoreApplication::setOrganizationName(QStringLiteral("Kestrine"));
+        QCoreApplication::setApplicationName(QStringLiteral("Vynoa3"));
+        // CTest points HOME and the XDG folders into the build tree; never
+        // let this test write into a real home folder.
+        QVERIFY(!qEnvironmentVariableIsEmpty("XDG_DATA_HOME"));
+        QFile::remove(QDir(FileUtils::GetAppDir()).filePath("portable"));
+    }
+
+    void dataFolderAndSubfolders() {
+        const QString data = FileUtils::GetAppDataDir();
+        QVERIFY(data.startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
+        QVERIFY(data.endsWith("Kestrine/Vynoa3"));
+        const QList<QPair<QString, QString>> subs{
+            {FileUtils::GetConfigDir(), "Config"},
+            {FileUtils::GetDatabaseDir(), "db"},
+            {FileUtils::GetAboutDir(), "about"},
+            {FileUtils::GetAppUpdateDir(), "app_update"},
+            {FileUtils::GetWorkAudioDir(), "work_audio"},
+            {FileUtils::GetHeadImgDir(), "HeadImg"},
+            {FileUtils::GetSentryDatabaseDir(), "sentry_data_base"},
+            {FileUtils::GetTemplateProjectsDir(), "template_projects"},
+            {FileUtils::GetDataFilePath("win"), "win"},
+        };
+        for (const auto& [path, name] : subs) {
+            QCOMPARE(path, data + "/" + name);
+            QVERIFY2(QFileInfo(path).isDir(), qPrintable(path));
+        }
+        const QString backup = FileUtils::GetAutoBackupDir();
+        QCOMPARE(backup, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                             "/auto_backup");
+        QVERIFY(QFileInfo(backup).isDir());
+    }
+
+    void portableModeFollowsMarkerFile() {
+        const QString marker = QDir(FileUtils::GetAppDir()).filePath("portable");
+        const QString backup_before = FileUtils::GetAutoBackupDir();
+        WriteFile(marker, {});
+        QVERIFY(IsPortableMode());
+        QCOMPARE(FileUtils::GetAppDataDir(), FileUtils::GetAppDir());
+        QCOMPARE(FileUtils::GetConfigDir(), FileUtils::GetAppDir() + "/Config");
+        // Backups never move beside the executable.
+        QCOMPARE(FileUtils::GetAutoBackupDir(), backup_before);
+        QVERIFY(QFile::remove(marker));
+        QVERIFY(!IsPortableMode());
+        QVERIFY(FileUtils::GetConfigDir() != FileUtils::GetAppDir() + "/Config");
+        QDir(FileUtils::GetAppDir()).rmdir("Config");
+    }
+
+    void pathHelpers_data() {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("suffix kept case-insensitively") << "AppendSuffix" << "song.WAV" << "wav" << "song.WAV";
+        QTest::newRow("suffix appended") << "AppendSuffix" << "song" << "wav" << "song.wav";
+        QTest::newRow("empty suffix") << "AppendSuffix" << "song" << "" << "song";
+        QTest::newRow("empty name") << "AppendSuffix" << "" << "wav" << "";
+        QTest::newRow("base name, last suffix only") << "GetFileBaseName" << "a/b/name.tar.gz" << "" << "name.tar";
+        QTest::newRow("base name without dot") << "GetFileBaseName" << "a/b/name" << "" << "name";
+        QTest::newRow("suffix") << "GetFileSuffix" << "a/b/name.tar.gz" << "" << "gz";
+        QTest::newRow("from path, dot in folder") << "GetBaseNameFromPath" << "C:/x.y/song" << "" << "song";
+        QTest::newRow("from path") << "GetBaseNameFromPath" << "C:/music/song.mp3" << "" << "song";
+        QTest::newRow("from path, no slash") << "GetBaseNameFromPath" << "song.mp3" << "" << "song.mp3";
+        QTest::newRow("from path, trailing slash") << "GetBaseNameFromPath" << "C:/music/" << "" << "C:/music/";
+        QTest::newRow("url file") << "GetFileNameFromUrl" << "https://h/a/pkg.exe" << "" << "pkg.exe";
+        QTest::newRow("url trailing slash") << "GetFileNameFromUrl" << "https://h/a/" << "" << "https://h/a/";
+        QTest::newRow("segment") << "GetLastPathSegment" << "https://h/a/img.png" << "" << "img.png";
+        QTest::newRow("segment trailing slash") << "GetLastPathSegment" << "https://h/a/" << "" << "";
+        QTest::newRow("segment no slash") << "GetLastPathSegment" << "img.png" << "" << "img.png";
+        QTest::newRow("parent name") << "GetParentDirName" << "/x/tracks/a.wav" << "" << "tracks";
+        QTest::newRow("grand parent") << "GetGrandParentDir" << "/x/tracks/a.wav" << "" << "/x";
+    }
+    void pathHelpers() {
+        QFETCH(QString, function);
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(QString, expected);
+        QString got;
+        if (function == "AppendSuffix") got = FileUtils::AppendSuffix(a, b);
+        else if (function == "GetFileBaseName") got = FileUtils::GetFileBaseName(a);
+        else if (function == "GetFileSuffix") got = FileUtils::GetFileSuffix(a);
+        else if (function == "GetBaseNameFromPath") got = FileUtils::GetBaseNameFromPath(a);
+        else if (function == "GetFileNameFromUrl") got = FileUtils::GetFileNameFromUrl(a);
+        else if (function == "GetLastPathSegment") got = FileUtils::GetLastPathSegment(a);
+        else if (function == "GetParentDirName") got = FileUtils::GetParentDirName(a);
+        else if (function == "GetGrandParentDir") got = FileUtils::GetGrandParentDir(a);
+        else QFAIL("unknown function");
+        QCOMPARE(got, expected);
+    }
+
+    void md5() {
+        QTemporaryDir dir;
+        const QString empty = dir.filePath("empty");
+        WriteFile(empty, {});
+        QCOMPARE(FileUtils::GetFileMd5(empty), QString("d41d8cd98f00b204e9800998ecf8427e"));
+        // Larger than one 10240-byte block, not a multiple of it.
+        const QByteArray big(25000, 'x');
+        const QString big_path = dir.filePath("big");
+        WriteFile(big_path, big);
+        const QString expected = QCryptographicHash::hash(big, QCryptographicHash::Md5).toHex();
+        QCOMPARE(FileUtils::GetFileMd5(big_path), expected);
+        QVERIFY(FileUtils::IsFileMd5Equal(big_path, expected));
+        QVERIFY(!FileUtils::IsFileMd5Equal(big_path, expected.toUpper()));
+        QCOMPARE(FileUtils::GetFileMd5(dir.filePath("missing")), QString());
+        QVERIFY(!FileUtils::IsFileMd5Equal(dir.filePath("missing"), QString()));
+    }
+
+    void renameFile() {
+        QTemporaryDir dir;
+        const QString a = dir.filePath("a.vynp3"), b = dir.filePath("b.vynp3");
+        WriteFile(a, "new");
+        WriteFile(b, "old");
+        QVERIFY(!FileUtils::RenameFile(a, b, false));
+        QCOMPARE(ReadFile(b), QByteArray("old"));
+        QVERIFY(FileUtils::RenameFile(a, b, true));
+        QCOMPARE(ReadFile(b), QByteArray("new"));
+        QVERIFY(!QFile::exists(a));
+        // A failing rename must not have deleted the target first.
+        QVERIFY(!FileUtils::RenameFile(dir.filePath("missing"), b, true));
+        QCOMPARE(ReadFile(b), QByteArray("new"));
+    }
+
+    void moveToTrash() {
+        QTemporaryDir dir;
+        QVERIFY(!FileUtils::MoveFileToTrash(dir.filePath("missing")));
+        const QString f = dir.filePath("gone.vynp3");
+        WriteFile(f, "x");
+        QVERIFY(FileUtils::MoveFileToTrash(f));
+        QVERIFY(!QFile::exists(f));
+    }
+
+    void copyToWorkAudioDir() {
+        QTemporaryDir dir;
+        const QString a = dir.filePath("A.MP3"), b = dir.filePath("b.mp3"), c = dir.filePath("c.mp3");
+        WriteFile(a, "same bytes");
+        WriteFile(b, "same bytes");
+        WriteFile(c, "same bytes");
+        const QString md5 = FileUtils::GetFileMd5(a);
+        const QString copy_a = FileUtils::CopyToWorkAudioDir(a);
+        const QString copy_b = FileUtils::CopyToWorkAudioDir(b);
+        QCOMPARE(copy_a, FileUtils::GetWorkAudioDir() + "/" + md5 + ".MP3");
+        QCOMPARE(copy_b, FileUtils::GetWorkAudioDir() + "/" + md5 + ".mp3");
+        QCOMPARE(ReadFile(copy_b), QByteArray("same bytes"));
+        QCOMPARE(FileUtils::CopyToWorkAudioDir(c), copy_b);  // shared copy
+        const QString missing = dir.filePath("missing.wav");
+        QCOMPARE(FileUtils::CopyToWorkAudioDir(missing), missing);
+
+        // A copy that cannot be made is reported, not returned as a path.
+        WriteFile(dir.filePath("d.wav"), "other bytes");
+        const QString work_audio = FileUtils::GetWorkAudioDir();
+        QVERIFY(QDir(work_audio).removeRecursively());
+        WriteFile(work_audio, "a file where the folder should be");
+        QCOMPARE(FileUtils::CopyToWorkAudioDir(dir.filePath("d.wav")), QString());
+        QVERIFY(QFile::remove(work_audio));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileUtils)
+#include "test_file_utils.moc"
