@@ -1,0 +1,102 @@
+#pragma once
+// One sung note of a singing pattern.
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+namespace vynoa {
+
+class Vibrato;
+
+// Edited on the UI thread only. The rendering thread reads notes through
+// SingPattern::TakeRenderSnapshot, which copies them under the pattern's lock.
+class Note {
+public:
+    // Check status values (Work::CheckPatternNotes).
+    enum Status {
+        kBadLength = 0,      // shorter than 0.05 s or longer than 6 s
+        kOutsideWindow = 1,  // reaches outside the pattern's audible window
+        kOverlap = 2,        // overlaps an earlier note (both are marked)
+        kBadKey = 3,         // key outside 25..95
+        kUnchecked = 4,      // not checked yet
+        kOk = 5,
+    };
+
+    Note(int start, int width, int key);
+
+    // A deep copy: same values (also the check status, the computed lengths and
+    // the selection), its own Vibrato object.
+    std::shared_ptr<Note> Clone() const;
+
+    // Identity of this note object, the key of its consonant length in the
+    // work's rendering results. Valid while the object lives.
+    qint64 GetIdentity() const { return static_cast<qint64>(reinterpret_cast<quintptr>(this)); }
+
+    int GetStart() const { return start_pos_; }  // ticks from the pattern's real_pos
+    void SetStart(int start) { start_pos_ = start; }
+    int GetWidth() const { return width_pos_; }  // ticks
+    void SetWidth(int width) { width_pos_ = width; }
+    int GetKey() const { return key_index_; }
+    void SetKey(int key) { key_index_ = key; }
+    const QString& GetLyric() const { return lyric_; }
+    void SetLyric(QString lyric) { lyric_ = std::move(lyric); }
+    const QString& GetPronouncing() const { return pronouncing_; }
+    void SetPronouncing(QString pronouncing) { pronouncing_ = std::move(pronouncing); }
+    int GetUserConsonantLen() const { return user_consonant_len_; }
+    void SetUserConsonantLen(int len) { user_consonant_len_ = len; }
+    int GetComputedConsonantLen() const { return consonant_len_; }
+    void SetComputedConsonantLen(int len) { consonant_len_ = len; }
+    // A user breath length of -1 means the user removed the breath.
+    int GetUserSpLen() const { return user_sp_len_; }
+    void SetUserSpLen(int len) { user_sp_len_ = len; }
+    int GetComputedSpLen() const { return sp_len_; }
+    void SetComputedSpLen(int len) { sp_len_ = len; }
+    bool HasConsonant() const { return has_consonant_; }
+    void SetHasConsonant(bool has) { has_consonant_ = has; }
+    int GetStatus() const { return status_; }
+    void SetStatus(int status) { status_ = status; }
+    // Selection mark of the note's item in the piano roll (not saved).
+    bool IsSelected() const { return selected_; }
+    void SetSelected(bool selected) { selected_ = selected; }
+    // Never null.
+    std::shared_ptr<Vibrato>& GetVibrato() { return vibrato_; }
+    const std::shared_ptr<Vibrato>& GetVibrato() const { return vibrato_; }
+
+    int EndTick() const { return start_pos_ + width_pos_; }
+    // The user consonant length when greater than 0, else the computed one.
+    int GetConsonantLen() const;
+    // The user breath length when not 0, else the computed one. Only a
+    // value above 0 is a breath.
+    int GetSpLen() const;
+    bool IsStatusOk() const { return status_ == kOk; }
+    bool HasVibrato() const;
+    // The lyric or the pronunciation is "-" or begins with "-".
+    bool IsContinuation() const;
+    // Both the lyric and the pronunciation are empty.
+    bool IsEmptyLyric() const;
+    // Copies other's nine vibrato values into this note's own Vibrato object;
+    // a null other changes nothing.
+    void CopyVibrato(const std::shared_ptr<Note>& other);
+
+    // Logs the lyric, position and width.
+    void Dump() const;
+
+private:
+    int start_pos_;
+    int width_pos_;
+    int key_index_;
+    QString lyric_;
+    QString pronouncing_;
+    int user_consonant_len_ = 0;
+    int consonant_len_ = 0;
+    int user_sp_len_ = 0;
+    int sp_len_ = 0;
+    std::shared_ptr<Vibrato> vibrato_;
+    bool has_consonant_ = false;
+    int status_ = kUnchecked;
+    bool selected_ = false;
+};
+
+}  // namespace vynoa

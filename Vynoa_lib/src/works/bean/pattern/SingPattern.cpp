@@ -1,0 +1,377 @@
+#include "works/bean/pattern/SingPattern.h"
+
+#include "util/PitchUtil.h"
+#include "works/bean/TempoMap.h"
+#include "works/bean/Work.h"
+#include "works/bean/note/Note.h"
+#include "works/bean/pattern/AudioFragment.h"
+
+#include <QMutexLocker>
+#include <QReadWriteLock>
+
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vynoa {
+namespace {
+
+QReadWriteLock g_resolver_lock;
+SingPattern::FontIdResolver g_font_id_resolver;
+
+}  // namespace
+
+bool SingPattern::ViewRange::IsValid() const {
+    return start_tick >= 0 && end_tick >= 0 && start_tick < end_tick && low_pitch >= 0.0 && low_pitch <= 127.0 &&
+           high_pitch >= 0.0 && high_pitch <= 127.0 && low_pitch < high_pitch;
+}
+
+SingPattern::SingPattern(QString name, int real_pos, int real_dur, int play_pos, int play_dur)
+    : Pattern(std::move(name), real_pos, real_dur, play_pos, play_dur),
+      curves_(std::make_shared<CurveContainer>(std::max(0, real_dur) + 1)) {}
+
+SingPattern::SingPattern(int real_pos, int real_dur) : SingPattern(QString(), real_pos, real_dur, 0, real_dur) {}
+
+void SingPattern::set_real_dur(int dur) {
+    LOG(INFO) << "vynoa::SingPattern::set_real_dur" << ", dur " << dur;
+    {
+        QMutexLocker lock(&mutex_);
+        real_dur_ = dur;
+        curves_->Resize(std::max(0, dur) + 1, CurveContainer::kNotEdited);
+    }
+    MarkDirty();
+}
+
+void SingPattern::SetSingerId(QString singer_id) {
+    singer_id_ = std::move(singer_id);
+    MarkChanged();
+}
+
+void SingPattern::AddNote(std::shared_ptr<Note> note) {
+    if (!note) {
+        LOG(ERROR) << "vynoa::SingPattern::AddNote note is nullptr";
+        return;
+    }
+    {
+        QMutexLocker lock(&mutex_);
+        notes_.append(std::move(note));
+    }
+    MarkChanged();
+}
+
+bool SingPattern::RemoveNote(const std::shared_ptr<Note>& note) {
+    bool removed = false;
+    {
+        QMutexLocker lock(&mutex_);
+        removed = notes_.removeOne(note);
+    }
+    MarkChanged();
+    return removed;
+}
+
+std::shared_ptr<Note>& SingPattern::GetNote(int index) {
+    // Under the lock: a non-const access may detach the list.
+    QMutexLocker lock(&mutex_);
+    Q_ASSERT(index >= 0 && index < notes_.size());
+    return notes_[index];
+}
+
+int SingPattern::IndexOfNote(const std::shared_ptr<Note>& note) const {
+    return static_cast<int>(notes_.indexOf(note));
+}
+
+std::shared_ptr<Note> SingPattern::GetNoteAt(int tick) const {
+    for (const auto& note : notes_) {
+        if (note->GetStart() <= tick && tick <= note->EndTick()) {
+            return note;
+        }
+    }
+    return nullptr;
+}
+
+void SingPattern::SortNotes() {
+    QMutexLocker lock(&mutex_);
+    std::sort(notes_.begin(), notes_.end(),
+              [](const std::shared_ptr<Note>& a, const std::shared_ptr<Note>& b) {
+                  return a->GetStart() < b->GetStart();
+              });
+}
+
+QString SingPattern::GetLyrics(int from) const {
+    QString lyrics;
+    for (int i = std::max(0, from); i < notes_.size(); ++i) {
+        lyrics += notes_[i]->GetLyric();
+    }
+    return lyrics;
+}
+
+QList<qint64> SingPattern::GetNoteIds() const {
+    QMutexLocker lock(&mutex_);
+    QList<qint64> ids;
+    ids.reserve(notes_.size());
+    for (const auto& note : notes_) {
+        ids.append(note->GetIdentity());
+    }
+    return ids;
+}
+
+namespace {
+
+// The live curves are never shared with a copy (see TakeRenderSnapshot).
+QList<float> DeepCopy(const QList<float>& source) {
+    return QList<float>(source.constBegin(), source.constEnd());
+}
+
+}  // namespace
+
+QList<float> SingPattern::GetCurve(int type) const {
+    QMutexLocker lock(&mutex_);
+    return DeepCopy(curves_->GetCurve(type));
+}
+
+void SingPattern::CopyCurvesFrom(const std::shared_ptr<SingPattern>& other) {
+    if (!other || other.get() == this) {
+        return;
+    }
+    // Copy the other pattern's curves under its lock first, so the two locks
+    // are never held together.
+    const auto theirs = std::make_shared<CurveContainer>(other->TakeRenderSnapshot().curves);
+    {
+        QMutexLocker lock(&mutex_);
+        curves_->CopyFrom(theirs);
+    }
+    MarkChanged();
+}
+
+std::shared_ptr<CurveContainer> SingPattern::GetCurveSegment(int start, int length) const {
+    if (start < 0 || start >= real_dur_) {
+        return nullptr;
+    }
+    QMutexLocker lock(&mutex_);
+    return curves_->GetSegment(start, std::min(length, real_dur_ - start));
+}
+
+int SingPattern::SetCurveSegment(const std::shared_ptr<CurveContainer>& segment, int start) {
+    int written = 0;
+    {
+        QMutexLocker lock(&mutex_);
+        written = curves_->SetSegment(segment, start);
+    }
+    if (written > 0) {
+        MarkChanged();
+    }
+    return written;
+}
+
+int SingPattern::SetCurveValues(int type, int first, const QList<float>& values) {
+    int written = 0;
+    {
+        QMutexLocker lock(&mutex_);
+        QList<float>& curve = curves_->GetCurve(type);
+        const qint64 last = std::min<qint64>(real_dur_, curve.size() - 1);
+        const qint64 begin = std::max<qint64>(0, -static_cast<qint64>(first));
+        const qint64 end = std::min<qint64>(values.size(), last - first + 1);
+        for (qint64 i = begin; i < end; ++i) {
+            curve[first + i] = values[i];
+            ++written;
+        }
+    }
+    if (written > 0) {
+        MarkChanged();
+    }
+    return written;
+}
+
+std::shared_ptr<CurveContainer> SingPattern::ResampleCurves(const std::shared_ptr<Work>& work, double from,
+                                                            double to, double step) const {
+    // A count beyond this is a caller's unit mix-up, not a song.
+    constexpr double kMaxSamples = 1e8;
+    if (!work || !(from < to) || !(step > 0.0) || !((to - from) / step < kMaxSamples)) {
+        LOG(ERROR) << "Interpolation time error";
+        return nullptr;
+    }
+    const std::shared_ptr<const TempoMap> map = work->GetTempoMap();
+    QMutexLocker lock(&mutex_);
+    const int pos = real_pos_;
+    const int dur = real_dur_;
+    const double start = map->TickToTime(pos);
+    LOG(INFO) << "Curve real time range: (" << start + from << ", " << start + to << ")s";
+
+    const int count = static_cast<int>((to - from) / step) + 1;
+    auto result = std::make_shared<CurveContainer>(count);
+    const int last = std::min(dur, curves_->Size() - 1);
+    if (last < 0) {
+        return result;
+    }
+    // The tick of every sample is the same for the three curves.
+    std::vector<int> ticks(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const int tick = map->TimeToTick(start + from + i * step) - pos;
+        ticks[static_cast<size_t>(i)] = std::clamp(tick, 0, last);
+    }
+    const QList<float>& pitch = curves_->GetCurve(CurveContainer::kPitch);
+    const QList<float>& power = curves_->GetCurve(CurveContainer::kPower);
+    const QList<float>& volume = curves_->GetCurve(CurveContainer::kVolume);
+    QList<float>& out_pitch = result->GetCurve(CurveContainer::kPitch);
+    QList<float>& out_power = result->GetCurve(CurveContainer::kPower);
+    QList<float>& out_volume = result->GetCurve(CurveContainer::kVolume);
+    for (int i = 0; i < count; ++i) {
+        const int k = ticks[static_cast<size_t>(i)];
+        const float p = pitch[k];
+        out_pitch[i] = p > 0.0f ? MidiToHz(p) : -1.0f;
+        const float w = power[k];
+        out_power[i] = (w >= 0.0f && w <= 1.0f) ? w : -1.0f;
+        out_volume[i] = volume[k];
+    }
+    return result;
+}
+
+std::shared_ptr<AudioFragment> SingPattern::BuildAudioFragment(const std::shared_ptr<Work>& work, int type) const {
+    if (!work) {
+        return nullptr;
+    }
+    auto fragment = std::make_shared<AudioFragment>();
+    if (type != CurveContainer::kVolume) {
+        return fragment;
+    }
+    const std::shared_ptr<const TempoMap> map = work->GetTempoMap();
+    QMutexLocker lock(&mutex_);
+    const QList<float>& volume = curves_->GetCurve(CurveContainer::kVolume);
+    const int pos = real_pos_;
+    const int end = std::min(real_dur_, static_cast<int>(volume.size()));
+    const double pattern_start = map->TickToTime(pos);
+    const int last_index = static_cast<int>(volume.size()) - 1;
+
+    // A run of ticks [begin, last] becomes one sequence sampled every 0.01 s.
+    auto emit_run = [&](int begin, int last) {
+        if (last <= begin) {
+            return;  // a single tick makes no run
+        }
+        const double t0 = map->TickToTime(pos + begin);
+        const double t1 = map->TickToTime(pos + last);
+        LOG(INFO) << "start time " << t0 << ", end time " << t1;
+        std::vector<float> values;
+        for (int n = 0;; ++n) {
+            const double t = t0 + n * 0.01;
+            if (!(t < t1)) {
+                break;
+            }
+            const int k = std::clamp(map->TimeToTick(t) - pos, 0, last_index);
+            values.push_back(volume[k]);
+        }
+        fragment->values.push_back(std::move(values));
+        fragment->starts.push_back(static_cast<int>(std::trunc((t0 - pattern_start) * 100.0)));
+    };
+
+    // Only negative values (not edited) end a run: 0 is a valid volume.
+    int run_begin = -1;
+    for (int i = 0; i < end; ++i) {
+        const bool edited = volume[i] >= 0.0f;
+        if (edited && run_begin < 0) {
+            run_begin = i;
+        } else if (!edited && run_begin >= 0) {
+            emit_run(run_begin, i - 1);
+            run_begin = -1;
+        }
+    }
+    if (run_begin >= 0) {
+        emit_run(run_begin, end - 1);
+    }
+    return fragment;
+}
+
+void SingPattern::SetFragmentInfo(quint64 key, double start, double end, bool done) {
+    QMutexLocker lock(&mutex_);
+    fragment_infos_.insert(key, FragmentInfo{start, end, done});
+}
+
+void SingPattern::MarkFragmentFlag(quint64 key) {
+    QMutexLocker lock(&mutex_);
+    auto it = fragment_infos_.find(key);
+    if (it != fragment_infos_.end()) {
+        it->done = true;
+    }
+}
+
+void SingPattern::ClearFragmentInfo() {
+    QMutexLocker lock(&mutex_);
+    fragment_infos_.clear();
+}
+
+QMap<quint64, SingPattern::FragmentInfo> SingPattern::GetFragmentInfos() const {
+    QMutexLocker lock(&mutex_);
+    return fragment_infos_;
+}
+
+void SingPattern::SetViewRange(int start_tick, int end_tick, double low_pitch, double high_pitch) {
+    view_range_ = ViewRange{start_tick, end_tick, low_pitch, high_pitch};
+}
+
+void SingPattern::SetFontIdResolver(FontIdResolver resolver) {
+    QWriteLocker lock(&g_resolver_lock);
+    g_font_id_resolver = std::move(resolver);
+}
+
+std::string SingPattern::ResolveFontId(FontStage stage) const {
+    QString singer;
+    {
+        QMutexLocker lock(&mutex_);
+        singer = singer_id_;
+    }
+    QReadLocker lock(&g_resolver_lock);
+    if (!g_font_id_resolver) {
+        return singer.toStdString();
+    }
+    return g_font_id_resolver(singer, stage).toStdString();
+}
+
+std::string SingPattern::GetSingerPhoneAlignFontId() const {
+    return ResolveFontId(FontStage::kPhoneAlign);
+}
+
+std::string SingPattern::GetSingerPitchFontId() const {
+    return ResolveFontId(FontStage::kPitch);
+}
+
+std::string SingPattern::GetSingerPowerFontId() const {
+    return ResolveFontId(FontStage::kPower);
+}
+
+std::string SingPattern::GetSingerWaveFontId() const {
+    return ResolveFontId(FontStage::kWave);
+}
+
+SingPattern::RenderSnapshot SingPattern::TakeRenderSnapshot() const {
+    RenderSnapshot snapshot;
+    QMutexLocker lock(&mutex_);
+    snapshot.pattern_id = pattern_id_;
+    snapshot.singer_id = singer_id_;
+    snapshot.real_pos = real_pos_;
+    snapshot.real_dur = real_dur_;
+    snapshot.play_pos = play_pos_;
+    snapshot.play_dur = play_dur_;
+    snapshot.notes.reserve(notes_.size());
+    snapshot.note_ids.reserve(notes_.size());
+    for (const auto& note : notes_) {
+        snapshot.notes.append(note->Clone());
+        snapshot.note_ids.append(note->GetIdentity());
+    }
+    // A deep copy: the live lists must never be shared with another thread,
+    // or the UI's next in-place write would reallocate them.
+    for (int type = 0; type < CurveContainer::kCount; ++type) {
+        snapshot.curves.GetCurve(type) = DeepCopy(curves_->GetCurve(type));
+    }
+    return snapshot;
+}
+
+void SingPattern::Dump() const {
+    LOG(INFO) << "Real range (" << real_pos_ << ", " << real_dur_ << ")";
+    LOG(INFO) << "Play range (" << play_pos_ << ", " << play_dur_ << ")";
+    for (const auto& note : notes_) {
+        note->Dump();
+    }
+}
+
+}  // namespace vynoa
+

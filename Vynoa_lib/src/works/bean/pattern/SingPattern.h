@@ -1,0 +1,163 @@
+#pragma once
+// A singing pattern: notes and the user's pitch, power and volume curves.
+
+#include "works/bean/note/CurveContainer.h"
+#include "works/bean/pattern/Pattern.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vynoa {
+
+class Note;
+class Work;
+class TempoMap;
+struct AudioFragment;
+
+// Threads: edited on the UI thread. Structural changes of the note list and
+// of the curves' sizes (AddNote, RemoveNote, SortNotes, set_real_dur,
+// CopyCurvesFrom, SetCurveSegment, SetCurveValues) and the geometry setters
+// take the pattern's lock; other threads must not walk the live lists
+// (GetNote, GetNotes, GetCurveList, GetCurves are UI-thread only) but take a
+// copy with TakeRenderSnapshot(), which holds the same lock. The fragment map is guarded by the lock too, so
+// the rendering thread may write it while the UI thread reads it
+// (GetFragmentInfos returns a copy). The dirty flag: see Pattern.
+class SingPattern : public Pattern {
+public:
+    // Rendering progress of one fragment: seconds from the pattern start.
+    struct FragmentInfo {
+        double start = 0.0;
+        double end = 0.0;
+        bool done = false;
+    };
+    // The piano roll's remembered view of this pattern (not saved).
+    struct ViewRange {
+        int start_tick = -1;
+        int end_tick = -1;
+        double low_pitch = -1.0;
+        double high_pitch = -1.0;
+        // Ticks not negative and start < end; pitches in 0..127, low < high.
+        bool IsValid() const;
+    };
+    // A consistent copy of what rendering reads of one pattern.
+    struct RenderSnapshot {
+        PatternID pattern_id;
+        QString singer_id;
+        int real_pos = 0;
+        int real_dur = 0;
+        int play_pos = 0;
+        int play_dur = 0;
+        QList<std::shared_ptr<Note>> notes;  // deep copies, in list order
+        QList<qint64> note_ids;              // Note::GetIdentity of the live notes, same order
+        CurveContainer curves;               // deep copy
+    };
+    // Model ids of the synthesis stages, looked up per singer.
+    enum class FontStage { kPhoneAlign, kPitch, kPower, kWave };
+    // Answers a stage's model id for a singer id. The singer catalogue
+    // installs one at start-up; without it the singer id itself is the answer.
+    using FontIdResolver = std::function<QString(const QString& singer_id, FontStage stage)>;
+
+    SingPattern(QString name, int real_pos, int real_dur, int play_pos, int play_dur);
+    // Empty name, play_pos 0, play_dur = real_dur.
+    SingPattern(int real_pos, int real_dur);
+
+    int GetType() const override { return kSing; }
+    // Sets the length, raises the dirty flag and resizes the curves to
+    // dur + 1 entries (new entries not edited, kept entries keep their values).
+    void set_real_dur(int dur) override;
+
+    const QString& GetSingerId() const { return singer_id_; }
+    // Stores the singer and marks the pattern changed.
+    void SetSingerId(QString singer_id);
+
+    // ---- Notes (kept sorted by start: callers sort after adds and moves) ----
+    void AddNote(std::shared_ptr<Note> note);
+    bool RemoveNote(const std::shared_ptr<Note>& note);
+    int GetNoteCount() const { return static_cast<int>(notes_.size()); }
+    // The caller keeps the index inside the list.
+    std::shared_ptr<Note>& GetNote(int index);
+    const QList<std::shared_ptr<Note>>& GetNotes() const { return notes_; }
+    int IndexOfNote(const std::shared_ptr<Note>& note) const;
+    // The first note with start <= tick <= end (pattern ticks); null when none.
+    std::shared_ptr<Note> GetNoteAt(int tick) const;
+    void SortNotes();
+    // Lyrics of the notes from index `from` on, joined without separator.
+    QString GetLyrics(int from) const;
+    // Note::GetIdentity of every note, in list order, taken under the lock. Any thread.
+    QList<qint64> GetNoteIds() const;
+
+    // ---- Curves (type 0 pitch, 1 power, 2 volume; real_dur + 1 entries) ----
+    // The live curve, written in place by the editors. Element writes never
+    // reallocate; call MarkChanged() afterwards.
+    QList<float>& GetCurveList(int type) { return curves_->GetCurve(type); }
+    QList<float> GetCurve(int type) const;
+    const std::shared_ptr<CurveContainer>& GetCurves() const { return curves_; }
+    void CopyCurvesFrom(const std::shared_ptr<SingPattern>& other);
+    // Ticks [start, start + length) of all three curves, cut at real_dur;
+    // null when start >= real_dur or start < 0.
+    std::shared_ptr<CurveContainer> GetCurveSegment(int start, int length) const;
+    // Writes a segment back (under the lock) and marks the pattern changed;
+    // returns the ticks written.
+    int SetCurveSegment(const std::shared_ptr<CurveContainer>& segment, int start);
+    // Writes values[i] to tick first + i of one curve, skipping ticks outside
+    // 0..real_dur (a note reaching past its pattern writes nothing out of
+    // bounds); marks the pattern changed when anything was written and
+    // returns the number of ticks written.
+    int SetCurveValues(int type, int first, const QList<float>& values);
+
+    // Curves resampled for synthesis between `from` and `to` seconds from the
+    // pattern start, one sample every `step` seconds: pitch in Hz (-1 where
+    // not edited), power within 0..1 (else -1), volume as stored. Null, with an
+    // error line, when from >= to, step <= 0, the sample count is absurd
+    // (1e8 or more) or the work is null.
+    std::shared_ptr<CurveContainer> ResampleCurves(const std::shared_ptr<Work>& work, double from, double to,
+                                                   double step) const;
+    // Volume runs for the audio engine (type 2; any other type gives an empty
+    // result). A run is a stretch of at least two ticks whose values are not
+    // negative; a run still open at the pattern's end is included. Null for a
+    // null work.
+    std::shared_ptr<AudioFragment> BuildAudioFragment(const std::shared_ptr<Work>& work, int type) const;
+
+    // ---- Rendering progress ----
+    void SetFragmentInfo(quint64 key, double start, double end, bool done);
+    // Sets done on an existing entry; nothing for an absent key.
+    void MarkFragmentFlag(quint64 key);
+    void ClearFragmentInfo();
+    QMap<quint64, FragmentInfo> GetFragmentInfos() const;
+
+    // ---- The piano roll's remembered view ----
+    void SetViewRange(int start_tick, int end_tick, double low_pitch, double high_pitch);
+    ViewRange& GetViewRange() { return view_range_; }
+    const ViewRange& GetViewRange() const { return view_range_; }
+
+    // ---- Model ids of the singer (any thread) ----
+    static void SetFontIdResolver(FontIdResolver resolver);
+    std::string GetSingerPhoneAlignFontId() const;
+    std::string GetSingerPitchFontId() const;
+    std::string GetSingerPowerFontId() const;
+    std::string GetSingerWaveFontId() const;
+    std::string GetEmptyFontId() const { return std::string(); }
+
+    // A consistent copy of notes, curves, geometry and singer, taken under the
+    // pattern's lock. Any thread.
+    RenderSnapshot TakeRenderSnapshot() const;
+
+    // Logs the ranges and every note.
+    void Dump() const;
+
+private:
+    std::string ResolveFontId(FontStage stage) const;
+
+    QString singer_id_;
+    QList<std::shared_ptr<Note>> notes_;
+    std::shared_ptr<CurveContainer> curves_;
+    QMap<quint64, FragmentInfo> fragment_infos_;
+    ViewRange view_range_;
+};
+
+}  // namespace vynoa
