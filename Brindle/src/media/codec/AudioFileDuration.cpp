@@ -1,0 +1,32 @@
+#include "media/codec/AudioFileDuration.h"
+
+#include <cstdlib>
+
+#include "media/codec/FFmpegAudioDecoder.h"
+
+namespace audio {
+
+double getAudioFileDuration(const std::string& path, int* channelsOut)
+{
+    media::FFmpegAudioDecoder decoder;
+    if (!decoder.openFile(path)) {
+        decoder.close();
+        return 0.0;
+    }
+    double seconds = static_cast<double>(decoder.duration()) / 1000000.0;
+    if (seconds <= 0.0) {
+        // The container does not know its length: count what decodes.
+        float* data = nullptr;
+        const int64_t count = decoder.readAll(&data);
+        std::free(data);
+        const AudioFormat format = decoder.outputFormat();
+        seconds = static_cast<double>(count) / format.channels / format.sampleRate;
+    }
+    if (channelsOut) {
+        *channelsOut = decoder.channels();
+    }
+    decoder.close();
+    return seconds;
+}
+
+}  // namespace audio

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace audio {
+
+// Duration in seconds of the audio file at `path` (UTF-8), 0 when it cannot
+// be opened. When `channelsOut` is given it receives the channel count of the
+// file's audio stream (untouched on failure). Uses no engine state; safe on
+// any thread.
+double getAudioFileDuration(const std::string& path, int* channelsOut);
+
+}  // namespace audio

@@ -1,0 +1,20 @@
+#pragma once
+// Small helpers shared by the decoder and the encoder (private to media).
+
+#include <string>
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+namespace media {
+
+// FFmpeg's text for an error code.
+inline std::string FFmpegErrorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
+    av_strerror(code, text, sizeof(text));
+    return text;
+}
+
+}  // namespace media

@@ -1,0 +1,367 @@
+#include <QtTest>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "media/codec/AudioFileDuration.h"
+#include "media/codec/FFmpegAudioDecoder.h"
+#include "media/codec/FileDataSource.h"
+#include "support/AudioFixtures.h"
+
+using vynoa::test::EstimateFrequency;
+using vynoa::test::MakeToneFile;
+using vynoa::test::Peak;
+using vynoa::test::ToneSpec;
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(float* p) const { std::free(p); }
+};
+using Samples = std::unique_ptr<float, FreeDeleter>;
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
+
+}  // namespace
+
+class TestAudioDecoder : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+
+    QString makeTone(const QString& name, const ToneSpec& spec, const QStringList& extra = {})
+    {
+        const QString path = dir_.filePath(name);
+        QString error;
+        if (!QFile::exists(path) && !MakeToneFile(path, spec, extra, &error)) {
+            qWarning() << "ffmpeg failed:" << error;
+            return {};
+        }
+        return path;
+    }
+
+private slots:
+    void decodesFilesToFloat_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("fileRate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("decodeRate");
+        QTest::addColumn<double>("levelTolerance");
+        QTest::addColumn<int>("lengthTolerance");  // frames
+
+        QTest::newRow("wav mono") << "wav" << 44100 << 1 << 44100 << 0.001 << 0;
+        QTest::newRow("wav stereo 48k->44.1k") << "wav" << 48000 << 2 << 44100 << 0.01 << 64;
+        QTest::newRow("flac stereo") << "flac" << 44100 << 2 << 48000 << 0.01 << 64;
+        QTest::newRow("mp3 stereo") << "mp3" << 44100 << 2 << 44100 << 0.05 << 1152;
+        QTest::newRow("ogg mono") << "ogg" << 48000 << 1 << 44100 << 0.05 << 1024;
+        QTest::newRow("m4a stereo") << "m4a" << 44100 << 2 << 48000 << 0.05 << 1024;
+    }
+
+    void decodesFilesToFloat()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(int, fileRate);
+        QFETCH(int, channels);
+        QFETCH(int, decodeRate);
+        QFETCH(double, levelTolerance);
+        QFETCH(int, lengthTolerance);
+
+        ToneSpec spec;
+        spec.sample_rate = fileRate;
+        spec.channels = channels;
+        spec.seconds = 1.5;
+        spec.hz = 440.0;
+        spec.amplitude = 0.5;
+        const QString path = makeTone(
+            QStringLiteral("tone_%1_%2_%3.%4").arg(fileRate).arg(channels).arg(decodeRate).arg(suffix),
+            spec);
+        QVERIFY(!path.isEmpty());
+
+        std::unique_ptr<audio::FileDataSource> source(
+            audio::FileDataSource::create(path.toStdString(), decodeRate));
+        QVERIFY(source);
+        const audio::AudioFormat format = source->getFormat();
+        QCOMPARE(format.channels, channels);
+        QCOMPARE(format.sampleRate, decodeRate);
+        QCOMPARE(format.sampleFormat, int(audio::kSampleFloat));
+
+        const int64_t count = source->getSampleCount();
+        QCOMPARE(count % channels, int64_t(0));
+        const int64_t frames = count / channels;
+        const int64_t expected = int64_t(spec.seconds * decodeRate);
+        QVERIFY2(std::llabs(frames - expected) <= lengthTolerance,
+                 qPrintable(QStringLiteral("%1 frames, expected %2").arg(frames).arg(expected)));
+
+        // Skip codec start-up and end ramps before measuring.
+        const float* data = source->getData() + (decodeRate / 10) * channels;
+        const size_t span = size_t(decodeRate) * channels;  // one second
+        for (int c = 0; c < channels; ++c) {
+            QVERIFY(std::fabs(EstimateFrequency(data + c, span, decodeRate, channels) - 440.0) < 2.0);
+            QVERIFY(std::fabs(Peak(data + c, span, channels) - 0.5) < levelTolerance);
+        }
+        if (suffix == "wav" && fileRate == decodeRate) {
+            // Lossless at the same rate: sample values match the tone.
+            const std::vector<float> tone = vynoa::test::ToneSamples(spec);
+            for (size_t i = 0; i < 2000; i += 97) {
+                QVERIFY(std::fabs(source->getData()[i] - tone[i]) < 1.0f / 16384);
+            }
+        }
+    }
+
+    void downmixesMultichannelToStereo()
+    {
+        ToneSpec spec;
+        spec.channels = 6;
+        spec.seconds = 1.0;
+        const QString path = makeTone("six.flac", spec);
+        QVERIFY(!path.isEmpty());
+
+        int channels = 0;
+        QVERIFY(std::fabs(audio::getAudioFileDuration(path.toStdString(), &channels) - 1.0) < 0.01);
+        QCOMPARE(channels, 6);
+
+        std::unique_ptr<audio::FileDataSource> source(
+            audio::FileDataSource::create(path.toStdString(), 44100));
+        QVERIFY(source);
+        QCOMPARE(source->getFormat().channels, 2);
+        QCOMPARE(source->getSampleCount(), int64_t(44100 * 2));
+        const float* data = source->getData();
+        for (int c = 0; c < 2; ++c) {
+            QVERIFY(Peak(data + c, 88200, 2) > 0.2f);  // audible, not silent
+            QVERIFY(std::fabs(EstimateFrequency(data + c, 88200, 44100, 2) - 440.0) < 2.0);
+        }
+    }
+
+    void decodesFromMemory_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("wav") << "wav";
+        QTest::newRow("mp3") << "mp3";
+        QTest::newRow("m4a") << "m4a";  // index at the end: needs seeking
+        QTest::newRow("flac") << "flac";
+    }
+
+    void decodesFromMemory()
+    {
+        QFETCH(QString, suffix);
+        ToneSpec spec;
+        spec.channels = 2;
+        spec.seconds = 0.5;
+        spec.hz = 1000.0;
+        const QString path = makeTone("short." + suffix, spec);
+        QVERIFY(!path.isEmpty());
+        const QByteArray bytes = ReadBytes(path);
+        QVERIFY(!bytes.isEmpty());
+
+        // A fixed length longer than the stream: zeros after it.
+        media::FFmpegAudioDecoder decoder;
+        const audio::AudioFormat mono48{1, 48000, audio::kSampleFloat};
+        QVERIFY(decoder.openMemory(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                   size_t(bytes.size()), &mono48));
+        QCOMPARE(decoder.channels(), 2);
+        float* raw = nullptr;
+        const int64_t count = decoder.readAll(&raw, 1.1);
+        Samples samples(raw);
+        decoder.close();
+        QCOMPARE(count, int64_t(48000 * 1.1));
+        QVERIFY(samples);
+        QVERIFY(std::fabs(EstimateFrequency(samples.get() + 4800, 19200, 48000) - 1000.0) < 5.0);
+        // Two equal channels fold to mono with equal-power weights.
+        QVERIFY(std::fabs(Peak(samples.get() + 4800, 19200) - 0.5 * M_SQRT2) < 0.06);
+        QCOMPARE(Peak(samples.get() + 28800, size_t(24000)), 0.0f);
+
+        // Shorter than the stream: cut at the requested length.
+        QVERIFY(decoder.openMemory(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                   size_t(bytes.size()), &mono48));
+        raw = nullptr;
+        QCOMPARE(decoder.readAll(&raw, 0.1), int64_t(4800));
+        samples.reset(raw);
+
+        // Without a format: the stream's channels at 44100 Hz, real length.
+        QVERIFY(decoder.openMemory(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                   size_t(bytes.size()), nullptr));
+        raw = nullptr;
+        const int64_t all = decoder.readAll(&raw);
+        samples.reset(raw);
+        QCOMPARE(decoder.outputFormat().channels, 2);
+        QVERIFY(std::llabs(all / 2 - 22050) <= 1152);
+    }
+
+    void decodesContainerWithoutDuration()
+    {
+        ToneSpec spec;
+        spec.seconds = 1.0;
+        const QString path = makeTone("live.mka", spec, {"-c:a", "flac", "-live", "1"});
+        QVERIFY(!path.isEmpty());
+
+        media::FFmpegAudioDecoder decoder;
+        QVERIFY(decoder.openFile(path.toStdString()));
+        QCOMPARE(decoder.duration(), int64_t(0));
+        decoder.close();
+
+        std::unique_ptr<audio::FileDataSource> source(
+            audio::FileDataSource::create(path.toStdString(), 44100));
+        QVERIFY(source);
+        QCOMPARE(source->getSampleCount(), int64_t(44100));
+        QVERIFY(std::fabs(audio::getAudioFileDuration(path.toStdString(), nullptr) - 1.0) < 0.001);
+    }
+
+    void resamplesLargeFrames()
+    {
+        // 65535-sample FLAC frames at 8 kHz become ~786000 samples each at
+        // 96 kHz: far more than one second of output per frame.
+        ToneSpec spec;
+        spec.sample_rate = 8000;
+        spec.seconds = 20.0;
+        spec.hz = 200.0;
+        const QString path = makeTone("bigframes.flac", spec, {"-frame_size", "65535"});
+        QVERIFY(!path.isEmpty());
+        std::unique_ptr<audio::FileDataSource> source(
+            audio::FileDataSource::create(path.toStdString(), 96000));
+        QVERIFY(source);
+        QVERIFY(std::llabs(source->getSampleCount() - int64_t(96000 * 20)) <= 96);
+        const float* mid = source->getData() + 96000 * 10;
+        QVERIFY(std::fabs(EstimateFrequency(mid, 96000, 96000) - 200.0) < 1.0);
+        QVERIFY(std::fabs(Peak(mid, 96000) - 0.5f) < 0.01f);
+    }
+
+    void reportsDuration_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("channels");
+        QTest::newRow("wav") << "wav" << 1;
+        QTest::newRow("flac") << "flac" << 2;
+        QTest::newRow("mp3") << "mp3" << 2;
+        QTest::newRow("ogg") << "ogg" << 1;
+        QTest::newRow("m4a") << "m4a" << 2;
+    }
+
+    void reportsDuration()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(int, channels);
+        ToneSpec spec;
+        spec.channels = channels;
+        spec.seconds = 2.0;
+        const QString path = makeTone(QStringLiteral("dur%1.%2").arg(channels).arg(suffix), spec);
+        QVERIFY(!path.isEmpty());
+        int reported = -1;
+        const double seconds = audio::getAudioFileDuration(path.toStdString(), &reported);
+        QVERIFY2(std::fabs(seconds - 2.0) < 0.05, qPrintable(QString::number(seconds)));
+        QCOMPARE(reported, channels);
+        QVERIFY(std::fabs(audio::getAudioFileDuration(path.toStdString(), nullptr) - seconds) < 1e-9);
+    }
+
+    void refusesBadInput_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray garbage;
+        for (int i = 0; i < 8192; ++i) garbage.append(char((i * 7919 + 13) % 251));
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("garbage") << garbage;
+        QTest::newRow("text") << QByteArray("this is not audio at all\n").repeated(40);
+        QTest::newRow("riff header only") << QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16);
+        QTest::newRow("flac magic only") << QByteArray("fLaC\0\0\0\x22", 8);
+    }
+
+    void refusesBadInput()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = dir_.filePath(QStringLiteral("bad_%1.wav").arg(QTest::currentDataTag()));
+        WriteBytes(path, bytes);
+
+        QVERIFY(!audio::FileDataSource::create(path.toStdString(), 44100));
+        int channels = 42;
+        QCOMPARE(audio::getAudioFileDuration(path.toStdString(), &channels), 0.0);
+        QCOMPARE(channels, 42);
+
+        media::FFmpegAudioDecoder decoder;
+        const audio::AudioFormat mono{1, 44100, audio::kSampleFloat};
+        QVERIFY(!decoder.openMemory(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                    size_t(bytes.size()), &mono));
+        QCOMPARE(decoder.channels(), 0);
+        float* raw = reinterpret_cast<float*>(1);
+        QCOMPARE(decoder.readAll(&raw), int64_t(0));  // not open
+        QVERIFY(!raw);
+        decoder.close();
+        decoder.close();
+    }
+
+    void survivesTruncatedStreams_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("wav") << "wav";
+        QTest::newRow("flac") << "flac";
+        QTest::newRow("mp3") << "mp3";
+        QTest::newRow("ogg") << "ogg";
+    }
+
+    void survivesTruncatedStreams()
+    {
+        QFETCH(QString, suffix);
+        ToneSpec spec;
+        spec.seconds = 10.0;
+        const QString path = makeTone("whole." + suffix, spec);
+        QVERIFY(!path.isEmpty());
+        QByteArray bytes = ReadBytes(path);
+        bytes.truncate(bytes.size() / 2);
+        const QString cut = dir_.filePath("cut." + suffix);
+        WriteBytes(cut, bytes);
+
+        std::unique_ptr<audio::FileDataSource> source(
+            audio::FileDataSource::create(cut.toStdString(), 44100));
+        // Half a file decodes what is there and never more than the header
+        // promised.
+        QVERIFY(source);
+        QVERIFY(source->getSampleCount() <= int64_t(44100 * 10));
+        QVERIFY(source->getSampleCount() >= int64_t(44100 * 3));
+        QVERIFY(std::fabs(EstimateFrequency(source->getData(), 22050, 44100) - 440.0) < 2.0);
+    }
+
+    void refusesMissingFileAndBadFormat()
+    {
+        int channels = 7;
+        QCOMPARE(audio::getAudioFileDuration(dir_.filePath("missing.wav").toStdString(), &channels), 0.0);
+        QCOMPARE(channels, 7);
+        QVERIFY(!audio::FileDataSource::create(dir_.filePath("missing.wav").toStdString(), 44100));
+
+        const QString path = makeTone("fmt.wav", ToneSpec{});
+        QVERIFY(!path.isEmpty());
+        const QByteArray bytes = ReadBytes(path);
+        media::FFmpegAudioDecoder decoder;
+        const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+        const audio::AudioFormat noChannels{0, 44100, audio::kSampleFloat};
+        const audio::AudioFormat noRate{1, 0, audio::kSampleFloat};
+        QVERIFY(!decoder.openMemory(data, size_t(bytes.size()), &noChannels));
+        QVERIFY(!decoder.openMemory(data, size_t(bytes.size()), &noRate));
+        QVERIFY(!decoder.openFile(path.toStdString(), -44100));
+
+        // Nonsense lengths give nothing rather than a huge or negative buffer.
+        const audio::AudioFormat mono{1, 44100, audio::kSampleFloat};
+        QVERIFY(decoder.openMemory(data, size_t(bytes.size()), &mono));
+        float* raw = nullptr;
+        QCOMPARE(decoder.readAll(&raw, -1.0), int64_t(0));
+        QVERIFY(!raw);
+        QCOMPARE(decoder.readAll(&raw, std::nan("")), int64_t(0));
+        QCOMPARE(decoder.readAll(&raw, 1e12), int64_t(0));
+        QVERIFY(!raw);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestAudioDecoder)
+#include "test_audio_decoder.moc"
