@@ -1,0 +1,129 @@
+#include "audio/AISingerNode.h"
+
+#include <glog/logging.h>
+
+namespace audio {
+
+int64_t AISingerNode::addPattern(double realStart, double realEnd, double playStart,
+                                 double playEnd)
+{
+    auto pattern = std::make_shared<AISingerPattern>(realStart, realEnd, playStart, playEnd,
+                                                     getSampleRate());
+    std::lock_guard<std::mutex> lock(patternsMutex);
+    return addPatternLocked(std::move(pattern))->handle();
+}
+
+bool AISingerNode::removePattern(int64_t handle)
+{
+    std::lock_guard<std::mutex> lock(patternsMutex);
+    size_t remaining = 0;
+    if (!removePatternLocked(handle, &remaining)) {
+        LOG(INFO) << "Cannot find pattern " << handle;
+        return false;
+    }
+    LOG(INFO) << "patternID " << handle << ", index " << remaining;
+    return true;
+}
+
+bool AISingerNode::setPatternRange(int64_t handle, double realStart, double realEnd,
+                                   double playStart, double playEnd)
+{
+    std::lock_guard<std::mutex> lock(patternsMutex);
+    auto pattern = findLocked(handle);
+    if (!pattern) {
+        LOG(ERROR) << "Pattern not found " << handle;
+        return false;
+    }
+    pattern->setRange(realStart, realEnd, playStart, playEnd);
+    sortAndPublishLocked();
+    return true;
+}
+
+int64_t AISingerNode::addFragment(int64_t handle, std::shared_ptr<Fragment> fragment)
+{
+    auto pattern = findPattern(handle);
+    if (!pattern) {
+        LOG(ERROR) << "Pattern not found " << handle;
+        return -1;
+    }
+    return pattern->addFragment(std::move(fragment));
+}
+
+bool AISingerNode::removeFragment(int64_t handle, int64_t fragmentId)
+{
+    auto pattern = findPattern(handle);
+    if (!pattern) {
+        LOG(ERROR) << "Pattern not found " << handle;
+        return false;
+    }
+    pattern->removeFragment(fragmentId);
+    return true;
+}
+
+void AISingerNode::removeAllFragments(int64_t handle)
+{
+    std::vector<PatternPtr> targets;
+    {
+        std::lock_guard<std::mutex> lock(patternsMutex);
+        if (handle < 0) {
+            targets = pendingPatterns;
+        } else if (auto p = findLocked(handle)) {
+            targets.push_back(p);
+        }
+    }
+    for (auto& p : targets) {
+        p->removeAllFragments();
+    }
+}
+
+void AISingerNode::SetVolumeCurve(int64_t handle, int index, const std::vector<float>& curve)
+{
+    auto pattern = findPattern(handle);
+    if (!pattern) {
+        LOG(INFO) << "Pattern not found " << handle;
+        return;
+    }
+    pattern->SetVolumeCurve(index, curve);
+}
+
+void AISingerNode::setSourceVolume(float volume)
+{
+    LOG(INFO) << "audio::AISingerNode::setSourceVolume" << ", volume " << volume;
+    sourceVolume.store(std::clamp(volume, 0.0f, 2.0f), std::memory_order_relaxed);
+}
+
+void AISingerNode::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const Snapshot& lists = takeOverEdits();
+    clearBlock(buffer);
+    if (!isPlaying()) {
+        return;
+    }
+    const int n = buffer.getNumSamples();
+    const int pos = getPosition();
+    const int channels = std::min(buffer.getNumChannels(), 2);
+    bool any = false;
+    // Blocks longer than a pattern renders at once are taken in slices.
+    for (int offset = 0; offset < n; offset += AISingerPattern::kMaxBlock) {
+        const int m = std::min(AISingerPattern::kMaxBlock, n - offset);
+        for (const auto& p : lists.patterns) {
+            if (!meetsBlock(*p, pos + offset, m) || lists.isMuted(p->handle())) {
+                continue;
+            }
+            const auto& out = p->getBlock(pos + offset, m);
+            if (out.hasBeenCleared()) {
+                continue;
+            }
+            for (int c = 0; c < channels; ++c) {
+                buffer.addFrom(c, offset, out, c, 0, m);
+            }
+            any = true;
+        }
+    }
+    if (any) {
+        buffer.applyGain(getSourceVolume());
+    }
+    advancePosition(n);
+}
+
+}  // namespace audio

@@ -1,0 +1,90 @@
+#pragma once
+// The engine's flat interface. The application calls these on its UI thread,
+// the thread that called create(); a call from another thread is refused
+// (logged, failure value). Exceptions, callable from any thread:
+// AddAISingerFragment, RemoveAISingerFragment, RemoveAllFragments,
+// getSampleRate, getMasterNodeId and exists. These test `released` first and
+// hold a shared lock that destroy() takes exclusively, so destroy waits for
+// callers already inside and later callers see `released`.
+//
+// The context is created only by create(); before it, every other call
+// returns its failure value. Failure values: false, -1, 0 or empty.
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/Callbacks.h"
+#include "audio/TempoMark.h"
+#include "audio/ai/Fragment.h"
+#include "media/codec/AudioFileDuration.h"
+
+namespace audio {
+
+// Set by destroy, cleared by start.
+extern std::atomic<bool> released;
+
+bool exists();
+bool create();
+bool start();
+bool stop();
+void destroy();
+
+int getSampleRate();
+std::string getCurrentAudioDeviceName();
+std::vector<std::string> getOutputAudioDeviceNames();
+void setOutputAudioDevice(std::string name);
+
+int addTrack(int type);
+bool removeTrack(int trackId);
+void removeAllTracks();
+int getMasterNodeId();
+
+void startBeat();
+void stopBeat();
+void seek(double seconds);
+bool isPlaying();
+double getPlayPosition();
+void startMetronome();
+void stopMetronome();
+void SetSongTempos(std::vector<TempoMark> marks);
+void SetSongBeats(std::vector<BeatMark> marks);
+void PlayPitch(int pitch);
+bool LoadPitch(std::vector<uint8_t> bytes, int index);
+
+void setMasterVolume(float gain);
+void setAISingerUserVolume(int trackId, float gain);
+void setRawAudioUserVolume(int trackId, float gain);
+void setAISingerSourceVolume(int trackId, float gain);
+void setAISingerPanorama(int trackId, float pan);
+void setRawAudioPanorama(int trackId, float pan);
+void setTrackMute(int trackId, bool mute);
+void SetPresetReverbSwitch(int trackId, bool on);
+void SetPresetReverb(int trackId, int presetType, float db);
+
+int64_t addAISingerPattern(int trackId, double realStart, double realEnd, double playStart,
+                           double playEnd);
+bool removeAISingerPattern(int trackId, int64_t pattern);
+bool setAISingerPatternRange(int trackId, int64_t pattern, double realStart, double realEnd,
+                             double playStart, double playEnd);
+void MuteAISingerPattern(int trackId, int64_t pattern, bool mute);
+void SetVolumeCurve(int trackId, int64_t pattern, int index, const std::vector<float>& curve);
+int64_t AddAISingerFragment(int trackId, int64_t pattern, std::shared_ptr<Fragment> fragment);
+bool RemoveAISingerFragment(int trackId, int64_t pattern, int64_t fragmentId);
+void RemoveAllFragments(int trackId, int64_t pattern);
+int64_t addRawAudioPattern(int trackId, double realStart, double realEnd, double playStart,
+                           double playEnd, std::string path);
+bool removeRawAudioPattern(int trackId, int64_t pattern);
+bool setRawAudioPatternRange(int trackId, int64_t pattern, double realStart, double realEnd,
+                             double playStart, double playEnd, bool apply);
+void MuteRawAudioPattern(int trackId, int64_t pattern, bool mute);
+void SetRawAudioPatternPitch(int trackId, int64_t pattern, float semitones);
+double getRawAudioPatternRealDuration(int trackId, int64_t pattern);
+std::list<std::vector<float>> getRawAudioPatternWaveform(int trackId, int64_t pattern,
+                                                         double start, double duration,
+                                                         int pointPerSec);
+
+}  // namespace audio

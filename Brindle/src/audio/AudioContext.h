@@ -1,0 +1,187 @@
+#pragma once
+// The engine: one process-wide object that owns the framework's graph,
+// player and device manager, the fixed master nodes, the track chains and the
+// sub-mixer input table. The rest of the program reaches it only through the
+// free functions of AudioApi.h.
+//
+// Threads: the context is created on the application's UI thread, which
+// becomes the framework's message thread; every operation runs there unless
+// marked otherwise. The fragment operations, getSampleRate and
+// getMasterNodeId may be called from any thread (AudioApi.h keeps destroy
+// from running under them). The audio device thread only renders the graph.
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "audio/TempoMark.h"
+#include "media/codec/AudioFormat.h"
+
+namespace audio {
+
+class Fragment;
+
+class AudioContext : public juce::ChangeListener {
+public:
+    using Graph = juce::AudioProcessorGraph;
+    using NodePtr = Graph::Node::Ptr;
+
+    // Sub-mixer inputs handed to tracks: 8 sub-mixers of 20 inputs (the main
+    // mixer's inputs 16 to 19 belong to the piano and the metronome).
+    static constexpr int kConnectSlots = 160;
+
+    struct TrackChain {
+        std::vector<NodePtr> nodes;  // signal order; the last is the pan node
+        std::vector<Graph::Connection> connections;
+        std::array<int32_t, 2> inputSlots{-1, -1};  // connectState entries (left, right)
+    };
+
+    // Null until createInstance().
+    static AudioContext* getInstance();
+    static bool exists();
+    // Constructs the context on the calling thread, which becomes the engine
+    // thread and the framework's message thread.
+    static AudioContext* createInstance();
+    // Tears the engine down (the free destroy() also deletes the framework's
+    // message manager).
+    static void deleteInstance();
+
+    ~AudioContext() override;
+
+    // True on the thread that created the context; otherwise logs `what` and
+    // returns false.
+    bool checkThread(const char* what) const;
+
+    bool create();
+    bool start();
+    bool stop();
+
+    // Master graph and tracks.
+    int addTrack(int type);
+    bool removeTrack(int trackId);
+    void removeAllTracks();
+    int getMasterNodeId() const { return masterNodeId_.load(); }
+    std::pair<int, int> getConnectingChannels();
+    size_t subMixerCount() const { return subMixers.size(); }
+
+    // Transport.
+    void startBeat();
+    void stopBeat();
+    void seek(double seconds);
+    double getPlayPosition() const;
+    bool isPlaying() const { return playing; }
+    void startMetronome();
+    void stopMetronome();
+    void SetSongTempos(std::vector<TempoMark>&& marks);
+    void SetSongBeats(std::vector<BeatMark>&& marks);
+    void PlayPitch(int pitch);
+    bool LoadPitch(const std::vector<uint8_t>& bytes, int index);
+
+    // Track controls.
+    void setMasterVolume(float gain);
+    void setAISingerUserVolume(int trackId, float gain);
+    void setRawAudioUserVolume(int trackId, float gain);
+    void setAISingerSourceVolume(int trackId, float gain);
+    void setAISingerPanorama(int trackId, float pan);
+    void setRawAudioPanorama(int trackId, float pan);
+    void setTrackMute(int trackId, bool mute);
+    void SetPresetReverbSwitch(int trackId, bool on);
+    void SetPresetReverb(int trackId, int presetType, float db);
+
+    // Patterns and fragments. The three fragment operations may be called
+    // from any thread.
+    int64_t addAISingerPattern(int trackId, double realStart, double realEnd, double playStart,
+                               double playEnd);
+    bool removeAISingerPattern(int trackId, int64_t pattern);
+    bool setAISingerPatternRange(int trackId, int64_t pattern, double realStart, double realEnd,
+                                 double playStart, double playEnd);
+    void MuteAISingerPattern(int trackId, int64_t pattern, bool mute);
+    void SetVolumeCurve(int trackId, int64_t pattern, int index, const std::vector<float>& curve);
+    int64_t AddAISingerFragment(int trackId, int64_t pattern, std::shared_ptr<Fragment> fragment);
+    bool RemoveAISingerFragment(int trackId, int64_t pattern, int64_t fragmentId);
+    void RemoveAllFragments(int trackId, int64_t pattern);
+    int64_t addRawAudioPattern(int trackId, double realStart, double realEnd, double playStart,
+                               double playEnd, const std::string& path);
+    bool removeRawAudioPattern(int trackId, int64_t pattern);
+    bool setRawAudioPatternRange(int trackId, int64_t pattern, double realStart, double realEnd,
+                                 double playStart, double playEnd, bool apply);
+    void MuteRawAudioPattern(int trackId, int64_t pattern, bool mute);
+    void SetRawAudioPatternPitch(int trackId, int64_t pattern, float semitones);
+    double getRawAudioPatternRealDuration(int trackId, int64_t pattern);
+    std::list<std::vector<float>> getRawAudioPatternWaveform(int trackId, int64_t pattern,
+                                                             double start, double duration,
+                                                             int pointPerSec);
+
+    // Output device.
+    void initAudioDeviceManager(int numInputs, int numOutputs);
+    void logDeviceInfo();
+    std::vector<std::string> getOutputAudioDeviceNames();
+    void setOutputAudioDevice(const std::string& name);
+    std::string getCurrentAudioDeviceName();
+    // Any thread.
+    int getSampleRate() const { return sampleRate_.load(); }
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    // Moves every node that keeps sample positions to a new device rate.
+    void applySampleRate(int rate);
+
+    // For the offline render harness and diagnostics: the graph and nodes.
+    // Render the graph yourself only while the context is stopped.
+    Graph& getGraph() { return *graph; }
+    juce::AudioDeviceManager& getDeviceManager() { return *deviceManager; }
+    juce::AudioProcessor* getNodeProcessor(int nodeId) const;
+    // The nodes of a track's chain, in signal order (empty when unknown).
+    std::vector<juce::AudioProcessor*> getTrackNodes(int trackId) const;
+    juce::AudioProcessor* getLimiter() const;
+    juce::AudioProcessor* getMasterGain() const;
+    juce::AudioProcessor* getMetronome() const;
+    juce::AudioProcessor* getPiano() const;
+    AudioFormat getFormat() const { return {format.channels, getSampleRate(), format.sampleFormat}; }
+
+private:
+    AudioContext();
+    void buildMasterGraph();
+    void connectMasterNodes();
+    bool connect(int srcNode, int srcChannel, int dstNode, int dstChannel,
+                 std::vector<Graph::Connection>* record = nullptr);
+    const TrackChain* findChain(const std::map<NodePtr, TrackChain>& tracks, int trackId) const;
+    NodePtr sourceNodeForAnyThread(int trackId) const;
+    template <typename T>
+    T* nodeAs(const NodePtr& node) const;
+
+    std::unique_ptr<Graph> graph;
+    std::unique_ptr<juce::AudioProcessorPlayer> player;
+    std::unique_ptr<juce::AudioDeviceManager> deviceManager;
+    NodePtr metronomeNode, pianoNode, mainMixerNode, masterGainNode, limiterNode, outputNode;
+    std::vector<NodePtr> subMixers;
+    std::array<uint8_t, kConnectSlots> connectState{};
+    std::map<NodePtr, TrackChain> aiSingerTracks;
+    std::map<NodePtr, TrackChain> rawAudioTracks;
+    bool running = false;
+    bool playing = false;
+    AudioFormat format{2, 44100, kSampleFloat};
+    std::string deviceName;
+    std::vector<std::string> outputDeviceNames;
+
+    std::atomic<int> sampleRate_{44100};
+    std::atomic<int> masterNodeId_{0};
+    std::thread::id engineThread_;
+    bool listening_ = false;
+
+    // Source nodes by track id for callers on other threads.
+    mutable std::mutex sourcesMutex_;
+    std::map<int, NodePtr> sourcesById_;
+};
+
+}  // namespace audio

@@ -1,0 +1,35 @@
+#pragma once
+// Level meter of a pan or limiter node: the peak of each channel over a whole
+// block enters a ring of the newest `kLength` blocks; the level is the root
+// mean square of the ring. Fixed storage: safe on the audio thread.
+// Used by one rendering thread only.
+
+#include <array>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace audio {
+
+class LevelMeter {
+public:
+    // (int)(44100 * 0.3 / 256): about 0.3 s of 256-sample blocks.
+    static constexpr int kLength = 51;
+
+    // Measures one block: mono fills both sides, more than two channels
+    // measure the first two.
+    void measure(const juce::AudioBuffer<float>& block);
+    float left() const { return level(left_); }
+    float right() const { return level(right_); }
+    int count() const { return count_; }
+
+private:
+    using Ring = std::array<float, kLength>;
+    float level(const Ring& ring) const;
+
+    Ring left_{};
+    Ring right_{};
+    int next_ = 0;
+    int count_ = 0;
+};
+
+}  // namespace audio

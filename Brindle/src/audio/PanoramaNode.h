@@ -1,0 +1,61 @@
+#pragma once
+// Last node of every track chain: the track's user volume, pan and mute, the
+// track's level meter, and during a per-track export the track's own file.
+//
+// Threads: setGain/setPan/setMute are single-word writes from the control
+// side, read once per block. openFile/closeFile run on the control side while
+// no device renders the graph (an export renders it on its own thread); the
+// file is written on the rendering thread.
+
+#include <memory>
+#include <string>
+
+#include "audio/GainNode.h"
+#include "audio/LevelMeter.h"
+
+namespace media {
+class FFmpegAudioEncoder;
+}
+
+namespace audio {
+
+class PanoramaNode : public GainNode {
+public:
+    PanoramaNode();
+    ~PanoramaNode() override;
+
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    // Linear balance: pan in [-10, 10] (clamped); +10 hard right, -10 hard
+    // left, 0 leaves both sides at 1.
+    void setPan(float pan);
+    float getLeftGain() const { return leftGain.load(std::memory_order_relaxed); }
+    float getRightGain() const { return rightGain.load(std::memory_order_relaxed); }
+    void setMute(bool mute) { muted.store(mute, std::memory_order_relaxed); }
+    bool isMuted() const { return muted.load(std::memory_order_relaxed); }
+
+    // Starts writing this track's blocks into `path` ("wav" at 16/24/32 bits,
+    // "mp3"/"m4a" with `bits` as the bit rate in bit/s). False when the file
+    // cannot be opened (logged).
+    bool openFile(const std::string& path, int channels, int sampleRate, int bits);
+    // Finishes the file when one is open. Returns true when a file was
+    // completed under its name.
+    bool closeFile();
+    bool isWriting() const { return writing.load(); }
+    // A write failed during the export; the file is discarded at closeFile.
+    bool writeFailed() const { return writeFailed_.load(); }
+
+    // Level meter readings (rendering thread, or while it is idle).
+    const LevelMeter& meter() const { return meter_; }
+
+private:
+    std::atomic<float> leftGain{1.0f};
+    std::atomic<float> rightGain{1.0f};
+    LevelMeter meter_;
+    std::atomic<bool> muted{false};
+    std::atomic<bool> writing{false};
+    std::atomic<bool> writeFailed_{false};
+    std::shared_ptr<media::FFmpegAudioEncoder> encoder;
+};
+
+}  // namespace audio

@@ -1,0 +1,161 @@
+#pragma once
+// Common part of the track source nodes: the pattern list that the control
+// side edits, its hand-over to the rendering thread, muted patterns, the
+// choice of the patterns that meet a block, and the rate change.
+//
+// Threads: the edit operations run on the control side and lock
+// `patternsMutex`; every edit publishes a new immutable snapshot (patterns and
+// muted handles together) that the rendering thread takes over at the start
+// of a block without waiting. Lookups by handle may come from any thread.
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "audio/Handover.h"
+#include "audio/ProcessorBase.h"
+
+namespace audio {
+
+template <typename Pattern>
+class PatternSourceNode : public ProcessorBase {
+public:
+    using PatternPtr = std::shared_ptr<Pattern>;
+
+    struct Snapshot {
+        std::vector<PatternPtr> patterns;  // ascending play start
+        std::vector<int64_t> muted;
+        bool isMuted(int64_t handle) const
+        {
+            return std::find(muted.begin(), muted.end(), handle) != muted.end();
+        }
+    };
+
+    PatternSourceNode() : snapshot_(std::make_shared<const Snapshot>()) {}
+
+    void mutePattern(int64_t handle, bool mute)
+    {
+        std::lock_guard<std::mutex> lock(patternsMutex);
+        auto it = std::find(mutedPatterns.begin(), mutedPatterns.end(), handle);
+        if (mute && it == mutedPatterns.end()) {
+            mutedPatterns.push_back(handle);
+        } else if (!mute && it != mutedPatterns.end()) {
+            mutedPatterns.erase(it);
+        }
+        publish();
+    }
+
+    // The pattern with this handle among the pending patterns, or null.
+    PatternPtr findPattern(int64_t handle)
+    {
+        std::lock_guard<std::mutex> lock(patternsMutex);
+        return findLocked(handle);
+    }
+
+    size_t patternCount()
+    {
+        std::lock_guard<std::mutex> lock(patternsMutex);
+        return pendingPatterns.size();
+    }
+
+    bool isPatternMuted(int64_t handle)
+    {
+        std::lock_guard<std::mutex> lock(patternsMutex);
+        return std::find(mutedPatterns.begin(), mutedPatterns.end(), handle) != mutedPatterns.end();
+    }
+
+    // Device rate change: the position and every pattern, those still waiting
+    // for hand-over included, move to the new rate.
+    void resample(int newRate)
+    {
+        const int oldRate = getSampleRate();
+        if (newRate <= 0 || oldRate <= 0) {
+            return;
+        }
+        position.store(static_cast<int32_t>(int64_t(getPosition()) * newRate / oldRate));
+        std::lock_guard<std::mutex> lock(patternsMutex);
+        for (auto& p : pendingPatterns) {
+            p->setSampleRate(newRate);
+        }
+        setSampleRate(newRate);
+        publish();
+    }
+
+protected:
+    // Caller holds patternsMutex.
+    PatternPtr findLocked(int64_t handle) const
+    {
+        for (const auto& p : pendingPatterns) {
+            if (p->handle() == handle) {
+                return p;
+            }
+        }
+        return nullptr;
+    }
+
+    PatternPtr addPatternLocked(PatternPtr pattern)
+    {
+        pendingPatterns.push_back(pattern);
+        sortAndPublishLocked();
+        return pattern;
+    }
+
+    // After a range change: keeps the list in play-start order and hands it over.
+    void sortAndPublishLocked()
+    {
+        std::stable_sort(pendingPatterns.begin(), pendingPatterns.end(),
+                         [](const PatternPtr& a, const PatternPtr& b) {
+                             return a->playStart() < b->playStart();
+                         });
+        publish();
+    }
+
+    // Removes every entry with the handle; false when there was none.
+    bool removePatternLocked(int64_t handle, size_t* remaining)
+    {
+        auto it = std::stable_partition(pendingPatterns.begin(), pendingPatterns.end(),
+                                        [&](const PatternPtr& p) { return p->handle() != handle; });
+        if (it == pendingPatterns.end()) {
+            return false;
+        }
+        std::vector<PatternPtr> removed(std::make_move_iterator(it),
+                                        std::make_move_iterator(pendingPatterns.end()));
+        pendingPatterns.erase(it, pendingPatterns.end());
+        mutedPatterns.erase(std::remove(mutedPatterns.begin(), mutedPatterns.end(), handle),
+                            mutedPatterns.end());
+        if (remaining != nullptr) {
+            *remaining = pendingPatterns.size();
+        }
+        publish();
+        return true;
+    }
+
+    // Caller holds patternsMutex: hands the current lists to the renderer.
+    void publish()
+    {
+        auto next = std::make_shared<Snapshot>();
+        next->patterns = pendingPatterns;
+        next->muted = mutedPatterns;
+        snapshot_.publish(std::move(next));
+    }
+
+    // Rendering thread: the lists to play this block.
+    const Snapshot& takeOverEdits() { return *snapshot_.acquire(); }
+
+    // Whether a pattern is heard in [pos, pos + n): touching counts.
+    static bool meetsBlock(const Pattern& p, int pos, int n)
+    {
+        return std::max(pos, int(p.playStart())) <= std::min(pos + n, int(p.playEnd()));
+    }
+
+    std::mutex patternsMutex;
+    std::vector<PatternPtr> pendingPatterns;  // guarded by patternsMutex
+    std::vector<int64_t> mutedPatterns;       // guarded by patternsMutex
+
+private:
+    Handover<Snapshot> snapshot_;
+};
+
+}  // namespace audio

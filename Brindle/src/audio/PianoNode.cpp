@@ -1,0 +1,103 @@
+#include "audio/PianoNode.h"
+
+#include <glog/logging.h>
+
+#include <cstdlib>
+
+#include "media/codec/FFmpegAudioDecoder.h"
+
+namespace audio {
+
+PianoNode::PianoNode(int rate) : slots_(std::make_shared<const Slots>())
+{
+    setSampleRate(rate);
+}
+
+bool PianoNode::LoadPitch(const uint8_t* begin, const uint8_t* end, int index)
+{
+    if (index < 1 || index > kKeys) {
+        LOG(INFO) << "audio::PianoNode::LoadPitch" << ", index " << index;
+        return false;
+    }
+    const int rate = getSampleRate();
+    auto sample = std::make_shared<Sample>(static_cast<size_t>(rate * kSampleSeconds), 0.0f);
+    const size_t size = begin != nullptr && end > begin ? size_t(end - begin) : 0;
+    media::FFmpegAudioDecoder decoder;
+    const AudioFormat format{1, rate, kSampleFloat};
+    if (size > 0 && decoder.openMemory(begin, size, &format)) {
+        float* out = nullptr;
+        const int64_t count = decoder.readAll(&out, kSampleSeconds);
+        if (out != nullptr) {
+            const int64_t n = std::min<int64_t>(count, int64_t(sample->size()));
+            std::copy(out, out + n, sample->begin());
+        }
+        std::free(out);
+    }
+    decoder.close();
+
+    std::lock_guard<std::mutex> lock(slotsMutex);
+    pendingSlots[static_cast<size_t>(index - 1)] = std::move(sample);
+    slots_.publish(std::make_shared<const Slots>(pendingSlots));
+    return true;
+}
+
+int64_t PianoNode::sampleLength(int slot)
+{
+    std::lock_guard<std::mutex> lock(slotsMutex);
+    if (slot < 0 || slot >= kKeys || !pendingSlots[size_t(slot)]) {
+        return 0;
+    }
+    return int64_t(pendingSlots[size_t(slot)]->size());
+}
+
+void PianoNode::PlayPitch(int index)
+{
+    played.exchange(0);
+    pendingIndex.exchange(index);
+    trigger.exchange(true);
+}
+
+void PianoNode::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const Slots& slots = *slots_.acquire();
+    const int n = buffer.getNumSamples();
+    const int channels = buffer.getNumChannels();
+    buffer.clear();
+
+    if (currentIndex >= 0 && currentIndex < kKeys) {
+        const Sample* sample = slots[size_t(currentIndex)].get();
+        const int64_t length = sample != nullptr ? int64_t(sample->size()) : 0;
+        const int64_t from = std::max<int32_t>(offset, 0);
+        if (length < from + n) {
+            const int64_t remaining = length - from;
+            for (int c = 0; c < channels && remaining > 0; ++c) {
+                buffer.copyFrom(c, 0, sample->data() + from, int(remaining));
+            }
+            played.store(0);
+            offset = 0;
+            // pendingIndex is left alone: a note asked for during this block
+            // must still start.
+            currentIndex = -1;
+        } else {
+            for (int c = 0; c < channels; ++c) {
+                buffer.copyFrom(c, 0, sample->data() + from, n);
+            }
+            played.fetch_add(n);
+            offset = static_cast<int32_t>(from + n);
+        }
+    }
+
+    if (trigger.exchange(false)) {
+        // Fade out what is sounding over this block; the new note starts next block.
+        for (int c = 0; c < channels; ++c) {
+            float* data = buffer.getWritePointer(c);
+            for (int j = 0; j < n; ++j) {
+                data[j] *= float(n - j) / float(n);
+            }
+        }
+        offset = played.load();
+        currentIndex = pendingIndex.load();
+    }
+}
+
+}  // namespace audio

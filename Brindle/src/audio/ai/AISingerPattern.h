@@ -1,0 +1,95 @@
+#pragma once
+// One singing pattern of an AI-singer track: its place on the song timeline
+// (real range = full extent, play range = audible window, in samples), its
+// rendered fragments and its volume curve (one linear gain per 10 ms of the
+// real range). getBlock renders the audible part of a block: every fragment
+// that meets it, weighted by its fade-in and fade-out, cut to the play range
+// and shaped by the volume curve, on two equal channels.
+//
+// Threads:
+// - getBlock: the one thread that renders (device or export thread); it never
+//   waits, allocates or frees (fragment lists arrive through a Handover).
+// - addFragment/removeFragment/removeAllFragments: any thread (they lock).
+// - range operations, setSampleRate, SetVolumeCurve: the control side, which
+//   serialises them; positions and curve values are atomics that the
+//   rendering thread reads without a lock.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "audio/Handover.h"
+#include "audio/ai/Fragment.h"
+
+namespace audio {
+
+class AISingerPattern {
+public:
+    // Largest block getBlock renders at once; callers split longer blocks.
+    static constexpr int kMaxBlock = 4096;
+
+    AISingerPattern(double realStart, double realEnd, double playStart, double playEnd,
+                    int sampleRate);
+    AISingerPattern(const AISingerPattern&) = delete;
+    AISingerPattern& operator=(const AISingerPattern&) = delete;
+
+    // The pattern handle given to the application (unique for the process).
+    int64_t handle() const { return handle_; }
+
+    // Output for the block starting at song sample `position`; numSamples is
+    // limited to kMaxBlock. Valid until the next call.
+    const juce::AudioBuffer<float>& getBlock(int position, int numSamples);
+
+    int64_t addFragment(std::shared_ptr<Fragment> fragment);
+    bool removeFragment(int64_t fragmentId);
+    void removeAllFragments();
+    size_t fragmentCount();
+
+    void SetVolumeCurve(int index, const std::vector<float>& curve);
+    int volumeCurveSize() const { return curveSize_; }
+    float volumeAt(int index) const;
+
+    void setRange(double realStart, double realEnd, double playStart, double playEnd);
+    void setRealRange(double start, double end);
+    void setPlayRange(double start, double end);
+    void move(double playStart);
+    void setSampleRate(int newRate);
+
+    int32_t playStart() const { return playStart_.load(std::memory_order_relaxed); }
+    int32_t playEnd() const { return playEnd_.load(std::memory_order_relaxed); }
+    int32_t realStart() const { return realStart_.load(std::memory_order_relaxed); }
+    int32_t realEnd() const { return realEnd_.load(std::memory_order_relaxed); }
+    int32_t sampleRate() const { return sampleRate_.load(std::memory_order_relaxed); }
+
+private:
+    using FragmentList = std::vector<std::shared_ptr<Fragment>>;
+
+    int32_t toSamples(double seconds) const;
+    void publishFragments();  // caller holds fragmentsMutex_
+    // Renders `count` samples at pattern position `pos` into fragmentBuffer_.
+    void mixFragments(const FragmentList& list, int32_t pos, int count);
+    void applyVolumeCurve(float* out, int position, int count) const;
+
+    const int64_t handle_;
+    std::atomic<int32_t> playStart_{0};
+    std::atomic<int32_t> playEnd_{0};
+    std::atomic<int32_t> realStart_{0};
+    std::atomic<int32_t> realEnd_{0};
+    std::atomic<int32_t> sampleRate_{44100};
+
+    juce::AudioBuffer<float> outputBuffer_;
+    std::vector<float> fragmentBuffer_;
+
+    std::mutex fragmentsMutex_;
+    FragmentList pendingFragments_;  // guarded by fragmentsMutex_, ordered by start
+    Handover<FragmentList> fragments_;
+
+    std::unique_ptr<std::atomic<float>[]> curve_;
+    int curveSize_ = 0;
+};
+
+}  // namespace audio

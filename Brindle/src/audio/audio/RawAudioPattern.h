@@ -1,0 +1,85 @@
+#pragma once
+// One clip of an imported audio file on an audio track. The whole file is
+// decoded once at the engine rate into two channels (mono is copied to both,
+// more channels are folded down to stereo); frame 0 is the song sample
+// `realStart`. A pitch-shifted copy is computed offline with SoundTouch.
+//
+// Threads:
+// - getBuffer: the rendering thread; returns the buffer that plays, handed
+//   over without waiting (a new buffer is published whole, never rewritten
+//   in place).
+// - SetPitch, setRange, setSampleRate, getWaveform, getRealDuration: the
+//   control side (the node serialises range changes). Positions are atomics.
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "audio/Handover.h"
+
+namespace audio {
+
+class DataSource;
+
+class RawAudioPattern {
+public:
+    using Buffer = juce::AudioBuffer<float>;
+
+    RawAudioPattern(double realStart, double realEnd, double playStart, double playEnd,
+                    std::string path, int sampleRate);
+    RawAudioPattern(const RawAudioPattern&) = delete;
+    RawAudioPattern& operator=(const RawAudioPattern&) = delete;
+
+    int64_t handle() const { return handle_; }
+
+    bool setRange(double realStart, double realEnd, double playStart, double playEnd, bool apply);
+    double getRealDuration() const;
+
+    // Rendering thread: the buffer that plays now (may be null before any
+    // audio was decoded).
+    const Buffer* getBuffer() { return playing_.acquire(); }
+
+    void SetPitch(float semitones);
+    float getPitch() const { return pitch_.load(); }
+
+    std::list<std::vector<float>> getWaveform(double start, double duration, int pointPerSec);
+    void setSampleRate(int newRate);
+
+    int32_t playStart() const { return playStart_.load(std::memory_order_relaxed); }
+    int32_t playEnd() const { return playEnd_.load(std::memory_order_relaxed); }
+    int32_t realStart() const { return realStart_.load(std::memory_order_relaxed); }
+    int32_t realEnd() const { return realEnd_.load(std::memory_order_relaxed); }
+    int32_t sampleRate() const { return sampleRate_.load(std::memory_order_relaxed); }
+    int channels() const { return channels_.load(); }
+
+private:
+    // Copies at most `frames` frames of `source` into a new two-channel
+    // buffer of `frames` + 1 frames.
+    static std::shared_ptr<Buffer> makeBuffer(DataSource* source, int64_t frames);
+    std::shared_ptr<Buffer> shift(const Buffer& input, float semitones, int rate) const;
+    void publishPlaying();  // caller holds pitchMutex_
+    static bool isZeroPitch(float p);
+
+    const int64_t handle_;
+    std::atomic<int32_t> playStart_{0};
+    std::atomic<int32_t> playEnd_{0};
+    std::atomic<int32_t> realStart_{0};
+    std::atomic<int32_t> realEnd_{0};
+    std::atomic<int32_t> sampleRate_{44100};
+    std::atomic<int> channels_{1};
+    const std::string path_;
+    std::atomic<float> pitch_{0.0f};
+
+    std::mutex pitchMutex_;                  // serialises buffer changes
+    std::shared_ptr<const Buffer> decoded_;  // guarded by pitchMutex_
+    std::shared_ptr<const Buffer> shifted_;  // guarded by pitchMutex_
+    Handover<Buffer> playing_;
+};
+
+}  // namespace audio

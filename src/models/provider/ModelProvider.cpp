@@ -1,0 +1,181 @@
+#include "models/provider/ModelProvider.h"
+
+#include <QDebug>
+#include <QThread>
+
+#include "common/Constants.h"
+#include "models/provider/ProtoProvider.h"
+#include "models/settings/LocalProvider.h"
+
+namespace vynoa {
+namespace {
+
+constexpr const char kAppSettingGroup[] = "app_setting";
+
+void RegisterMetaTypes() {
+    qRegisterMetaType<WorkRenderingRequestEvent>("vynoa::WorkRenderingRequestEvent");
+    qRegisterMetaType<WorkRenderingResponseEvent>("vynoa::WorkRenderingResponseEvent");
+    qRegisterMetaType<std::shared_ptr<UserWorkInfo>>("std::shared_ptr<vynoa::UserWorkInfo>");
+    qRegisterMetaType<QList<std::shared_ptr<UserWorkInfo>>>("QList<std::shared_ptr<vynoa::UserWorkInfo>>");
+    qRegisterMetaType<std::shared_ptr<AppVersionInfo>>("std::shared_ptr<vynoa::AppVersionInfo>");
+    qRegisterMetaType<std::shared_ptr<ChatInfo>>("std::shared_ptr<vynoa::ChatInfo>");
+    qRegisterMetaType<ChatRequestInfo>("vynoa::ChatRequestInfo");
+    qRegisterMetaType<std::shared_ptr<DebugServerInfo>>("std::shared_ptr<vynoa::DebugServerInfo>");
+    qRegisterMetaType<QList<std::shared_ptr<DebugServerInfo>>>("QList<std::shared_ptr<vynoa::DebugServerInfo>>");
+    qRegisterMetaType<NetworkProvider::DOWNLOAD_TYPE>("vynoa::NetworkProvider::DOWNLOAD_TYPE");
+}
+
+}  // namespace
+
+ModelProvider::ModelProvider(QObject* parent) : QObject(parent) {
+    static const bool registered = (RegisterMetaTypes(), true);
+    Q_UNUSED(registered);
+}
+
+QList<ModelProvider::ProviderEntry> ModelProvider::DefaultProviders() {
+    // One line per provider, in creation order. The rendering (0), network
+    // (1), template resource (4) and works database (5) providers join here
+    // with their own threads, 4 before 2 and 5 after it.
+    return {
+        {PROVIDER_PROTO, true, [] { return new ProtoProvider(); }},
+        {PROVIDER_LOCAL, false, [] { return new LocalProvider(); }},
+    };
+}
+
+void ModelProvider::Init() {
+    Init(DefaultProviders());
+}
+
+void ModelProvider::Init(const QList<ProviderEntry>& providers) {
+    if (initialised_) {
+        qWarning() << "vynoa::ModelProvider::Init called twice; ignored";
+        return;
+    }
+    initialised_ = true;
+    connect(this, &ModelProvider::SnRelease, this, &ModelProvider::SlRelease);
+    for (const ProviderEntry& entry : providers) {
+        CreateProvider(entry);
+    }
+}
+
+void ModelProvider::CreateProvider(const ProviderEntry& entry) {
+    ModelProviderInterface* provider = entry.create ? entry.create() : nullptr;
+    if (!provider) {
+        return;
+    }
+    if (entry.own_thread) {
+        auto* thread = new QThread();
+        provider->moveToThread(thread);
+        connect(thread, &QThread::started, provider, &ModelProviderInterface::SlThreadInit);
+        connect(provider, &ModelProviderInterface::SnRelease, thread, &QThread::quit);
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        // Requests connected now are queued for the provider's thread and run
+        // once it has started and run SlThreadInit: none is lost.
+        provider->InitSn(this);
+        {
+            QMutexLocker lock(&mutex_);
+            providers_.insert(entry.id, provider);
+        }
+        thread->start(QThread::InheritPriority);
+    } else {
+        connect(provider, &ModelProviderInterface::SnRelease, provider, &QObject::deleteLater);
+        provider->InitSn(this);
+        QMutexLocker lock(&mutex_);
+        providers_.insert(entry.id, provider);
+    }
+}
+
+void ModelProvider::SlRelease() {
+    QMap<int, ModelProviderInterface*> providers;
+    {
+        // Out of the map first: from now on no settings call can reach the
+        // settings provider, which is deleted later.
+        QMutexLocker lock(&mutex_);
+        providers.swap(providers_);
+    }
+    for (ModelProviderInterface* provider : std::as_const(providers)) {
+        emit provider->SnRelease();
+    }
+}
+
+ModelProviderInterface* ModelProvider::GetProvider(int id) const {
+    QMutexLocker lock(&mutex_);
+    return providers_.value(id, nullptr);
+}
+
+LocalProvider* ModelProvider::GetLocalProvider() const {
+    QMutexLocker lock(&mutex_);
+    return FindLocalProvider();
+}
+
+LocalProvider* ModelProvider::FindLocalProvider() const {
+    return qobject_cast<LocalProvider*>(providers_.value(PROVIDER_LOCAL, nullptr));
+}
+
+template <class Result, class Call>
+Result ModelProvider::WithSettings(const Result& fallback, Call call) const {
+    QMutexLocker lock(&mutex_);
+    LocalProvider* local = FindLocalProvider();
+    return local ? call(local) : fallback;
+}
+
+bool ModelProvider::GetBoolValue(const char* group, const char* key, bool default_value) const {
+    return WithSettings(default_value,
+                        [&](LocalProvider* local) { return local->GetBoolValue(group, key, default_value); });
+}
+
+QByteArray ModelProvider::GetByteArrayValue(const char* group, const char* key,
+                                            const QByteArray& default_value) const {
+    return WithSettings(default_value,
+                        [&](LocalProvider* local) { return local->GetByteArrayValue(group, key, default_value); });
+}
+
+double ModelProvider::GetDoubleValue(const char* group, const char* key, double default_value) const {
+    return WithSettings(default_value,
+                        [&](LocalProvider* local) { return local->GetDoubleValue(group, key, default_value); });
+}
+
+int ModelProvider::GetIntValue(const char* group, const char* key, int default_value) const {
+    return WithSettings(default_value,
+                        [&](LocalProvider* local) { return local->GetIntValue(group, key, default_value); });
+}
+
+QString ModelProvider::GetStringValue(const char* group, const char* key, const QString& default_value) const {
+    return WithSettings(default_value,
+                        [&](LocalProvider* local) { return local->GetStringValue(group, key, default_value); });
+}
+
+QStringList ModelProvider::GetStringListValue(const char* group, const char* key) const {
+    return WithSettings(QStringList(), [&](LocalProvider* local) { return local->GetStringListValue(group, key); });
+}
+
+QVariant ModelProvider::GetProjectValue(const char* group, const char* key, const QVariant& default_value) const {
+    return WithSettings(QVariant(),
+                        [&](LocalProvider* local) { return local->GetProjectValue(group, key, default_value); });
+}
+
+void ModelProvider::SetValue(const char* group, const char* key, const QVariant& value) {
+    WithSettings(false, [&](LocalProvider* local) {
+        local->SetValue(group, key, value);
+        return true;
+    });
+}
+
+QString ModelProvider::GetAesKeyText() const {
+    const QString key = GetStringValue(kAppSettingGroup, SETTING_AES_KEY.toUtf8().constData(), AES_KEY);
+    return key.isEmpty() ? AES_KEY : key;
+}
+
+QString ModelProvider::GetServerBaseUrl() const {
+    const QString url =
+        GetStringValue(kAppSettingGroup, SETTING_SERVER_BASE_URL.toUtf8().constData(), SERVER_BASE_URL);
+    return url.isEmpty() ? SERVER_BASE_URL : url;
+}
+
+QString ModelProvider::GetMusicApiBaseUrl() const {
+    const QString url =
+        GetStringValue(kAppSettingGroup, SETTING_MUSIC_API_BASE_URL.toUtf8().constData(), MUSIC_API_BASE_URL);
+    return url.isEmpty() ? MUSIC_API_BASE_URL : url;
+}
+
+}  // namespace vynoa

@@ -1,0 +1,35 @@
+#pragma once
+// Converters from server reply bodies to records and values. They accept any
+// text: garbage, non-object JSON, a "code" other than the number 200, a
+// missing "data" object or a value of the wrong type give the failure result
+// (with a LOG_CAT_JSON warning naming the converter and the body) and leave
+// the outputs unchanged. A missing leaf key reads as empty / 0.
+//
+// Reentrant: called on the network provider's thread. JStr2OpenMusicQRReuslt
+// also writes two settings through the settings store, which serialises them.
+
+#include <QString>
+
+#include <memory>
+
+#include "models/records/AppVersionInfo.h"
+
+namespace vynoa {
+
+class BeanConvertUtils {
+public:
+    // Update-check reply. Never null; on failure every field keeps its default
+    // (build_id 0, so no update is offered).
+    static std::shared_ptr<AppVersionInfo> JStr2AppVersionInfo(const QString& json);
+
+    static bool JStr2OpenMusicAnonymous(const QString& json, QString& access_token);
+    static bool JStr2OpenMusicQRCode(const QString& json, QString& qr_code_url, QString& uni_key);
+    // True only for status 803 (logged in): then stores the music service's
+    // refresh token (encrypted) and its expiry date in the settings store.
+    // Any other status returns false with status and message set.
+    static bool JStr2OpenMusicQRReuslt(const QString& json, QString& message, int& status);
+    static bool JStr2OpenMusicAccessToken(const QString& json);
+    static bool JStr2OpenMusicUserInfo(const QString& json);
+};
+
+}  // namespace vynoa

@@ -1,0 +1,54 @@
+#pragma once
+// The settings store: "setting.ini" (read and written) and
+// "project_setting.ini" (read only) in the Config folder, Qt INI format, a
+// key k of group g being entry k of section [g]. Getters never write a
+// default back; SetValue syncs the file before it returns.
+//
+// Thread-safe: every call runs under one mutex, since the group opened by
+// QSettings::beginGroup is state of the shared QSettings object. Callers
+// normally go through ModelProvider's getters rather than this class.
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+#include "models/provider/ModelProviderInterface.h"
+
+class QSettings;
+
+namespace vynoa {
+
+class LocalProvider : public ModelProviderInterface {
+    Q_OBJECT
+public:
+    // Opens the two files in `config_dir` (default: the data folder's Config).
+    explicit LocalProvider(const QString& config_dir = QString());
+    ~LocalProvider() override;
+
+    bool GetBoolValue(const char* group, const char* key, bool default_value);
+    QByteArray GetByteArrayValue(const char* group, const char* key, const QByteArray& default_value);
+    double GetDoubleValue(const char* group, const char* key, double default_value);
+    int GetIntValue(const char* group, const char* key, int default_value);
+    QString GetStringValue(const char* group, const char* key, const QString& default_value);
+    // Empty when the key was never written (not a list of one empty string).
+    QStringList GetStringListValue(const char* group, const char* key);
+    // Raw value from project_setting.ini.
+    QVariant GetProjectValue(const char* group, const char* key, const QVariant& default_value);
+    void SetValue(const char* group, const char* key, const QVariant& value);
+
+    QString GetSettingsFilePath() const;
+
+private:
+    QVariant Read(QSettings* settings, const char* group, const char* key, const QVariant& default_value,
+                  bool* present = nullptr);
+
+    QMutex mutex_;
+    std::unique_ptr<QSettings> settings_;
+    std::unique_ptr<QSettings> project_settings_;
+};
+
+}  // namespace vynoa

@@ -1,0 +1,234 @@
+// Node base, gain/pan/mixer/limiter nodes and the singing source node,
+// rendered offline.
+#include <QtTest>
+
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+#include "Brindle/audio/support/OfflineRender.h"
+#include "audio/AISingerNode.h"
+#include "audio/Callbacks.h"
+#include "audio/GainNode.h"
+#include "audio/Mixer.h"
+#include "audio/PanoramaNode.h"
+#include "audio/PeakLimiterNode.h"
+
+using vynoa::test::OfflineRender;
+
+namespace {
+
+std::vector<float> constant(size_t n, float v)
+{
+    return std::vector<float>(n, v);
+}
+
+}  // namespace
+
+class TestAudioNodes : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        audio::setLevelCallback(nullptr);
+        audio::setPositionCallback(nullptr);
+    }
+
+    void baseTransport()
+    {
+        audio::GainNode node;
+        QCOMPARE(node.getPosition(), 0);
+        QVERIFY(!node.isPlaying());
+        QCOMPARE(node.getSampleRate(), 44100);
+        node.setSampleRate(48000);
+        node.seek(1.5);
+        QCOMPARE(node.getPosition(), 72000);
+        node.seek(-0.1);
+        QCOMPARE(node.getPosition(), -4800);
+        audio::Mixer mixer;
+        mixer.prepareToPlay(44100.9, 512);
+        QCOMPARE(mixer.getSampleRate(), 44100);
+        QCOMPARE(mixer.getNumPrograms(), 0);
+        juce::MemoryBlock state;
+        mixer.getStateInformation(state);
+        QCOMPARE(int(state.getSize()), 0);
+    }
+
+    void gainClamps_data()
+    {
+        QTest::addColumn<float>("given");
+        QTest::addColumn<float>("stored");
+        QTest::newRow("above") << 3.0f << 2.0f;
+        QTest::newRow("below") << -0.5f << 0.0f;
+        QTest::newRow("inside") << 0.25f << 0.25f;
+    }
+    void gainClamps()
+    {
+        QFETCH(float, given);
+        QFETCH(float, stored);
+        audio::GainNode master;
+        audio::PanoramaNode pan;
+        master.setGain(given);
+        pan.setGain(given);
+        QCOMPARE(master.getGain(), stored);
+        QCOMPARE(pan.getGain(), stored);
+        OfflineRender r(master, 44100, 64);
+        const auto in = constant(64, 0.5f);
+        const auto& out = r.block(64, in.data());
+        QCOMPARE(out.getSample(1, 10), 0.5f * stored);
+    }
+
+    void panLaw_data()
+    {
+        QTest::addColumn<float>("pan");
+        QTest::addColumn<float>("left");
+        QTest::addColumn<float>("right");
+        QTest::newRow("centre") << 0.0f << 1.0f << 1.0f;
+        QTest::newRow("right half") << 5.0f << 0.5f << 1.0f;
+        QTest::newRow("left quarter") << -2.5f << 1.0f << 0.75f;
+        QTest::newRow("beyond right") << 30.0f << 0.0f << 1.0f;
+        QTest::newRow("hard left") << -10.0f << 1.0f << 0.0f;
+    }
+    void panLaw()
+    {
+        QFETCH(float, pan);
+        QFETCH(float, left);
+        QFETCH(float, right);
+        audio::PanoramaNode node;
+        node.setPan(pan);
+        node.setGain(0.5f);
+        OfflineRender r(node, 44100, 32);
+        const auto in = constant(32, 1.0f);
+        const auto& out = r.block(32, in.data());
+        QCOMPARE(out.getSample(0, 3), left * 0.5f);
+        QCOMPARE(out.getSample(1, 3), right * 0.5f);
+    }
+
+    void mutedTrackStillMetersWholeBlock()
+    {
+        audio::PanoramaNode node;
+        node.setTrackId(7);
+        node.setMute(true);
+        std::atomic<int> reportedTrack{0};
+        std::atomic<float> reportedLeft{0.0f};
+        audio::setLevelCallback([&](int id, float l, float) {
+            reportedTrack = id;
+            reportedLeft = l;
+        });
+        OfflineRender r(node, 44100, 256);
+        // A block whose peak is in its last sample: the meter must see it.
+        std::vector<float> in(256, 0.0f);
+        in[255] = 0.8f;
+        const auto& out = r.block(256, in.data());
+        QCOMPARE(reportedTrack.load(), 7);
+        QCOMPARE(reportedLeft.load(), 0.8f);
+        QCOMPARE(out.getMagnitude(0, 256), 0.0f);  // muted after metering
+        QCOMPARE(node.meter().count(), 1);
+    }
+
+    void mixerSumsEvenLeftOddRight()
+    {
+        audio::Mixer mixer;
+        OfflineRender r(mixer, 44100, 16);
+        juce::AudioBuffer<float> buffer(20, 16);
+        buffer.clear();
+        for (int i = 0; i < 16; ++i) {
+            buffer.setSample(5, i, 0.25f);
+            buffer.setSample(4, i, 0.5f);
+            buffer.setSample(0, i, 0.125f);
+        }
+        juce::MidiBuffer midi;
+        mixer.processBlock(buffer, midi);
+        QCOMPARE(buffer.getSample(0, 3), 0.625f);
+        QCOMPARE(buffer.getSample(1, 3), 0.25f);
+    }
+
+    void limiterKeepsThePlayClock()
+    {
+        audio::PeakLimiterNode limiter;
+        limiter.setNodeId(3);
+        std::vector<double> positions;
+        audio::setPositionCallback([&](double s) { positions.push_back(s); });
+        OfflineRender r(limiter, 48000, 480);
+        r.block();
+        QVERIFY(positions.empty());  // stopped: no clock
+        limiter.play();
+        const auto in = constant(480, 0.3f);
+        const auto& out = r.block(480, in.data());
+        QCOMPARE(out.getSample(0, 100), 0.3f);  // passes unchanged
+        QCOMPARE(positions.size(), size_t(1));
+        QCOMPARE(positions[0], 0.0);
+        QCOMPARE(limiter.getPosition(), 480);
+        r.block();
+        QCOMPARE(positions.back(), 0.01);
+    }
+
+    void singerNodeMutesAndScales()
+    {
+        audio::AISingerNode node;
+        node.setSampleRate(1000);
+        const int64_t a = node.addPattern(0.0, 1.0, 0.0, 1.0);
+        const int64_t b = node.addPattern(0.0, 1.0, 0.0, 1.0);
+        QVERIFY(a != b && a > 0 && b > 0);
+        QVERIFY(node.addFragment(a, audio::Fragment::fromSamples(constant(100, 0.25f), 0, 0, 0, 0, 0)) > 0);
+        QVERIFY(node.addFragment(b, audio::Fragment::fromSamples(constant(100, 0.5f), 0, 0, 0, 0, 0)) > 0);
+        QCOMPARE(node.addFragment(12345, audio::Fragment::fromSamples(constant(10, 1.0f), 0, 0, 0, 0, 0)),
+                 int64_t(-1));
+
+        OfflineRender r(node, 1000, 10);
+        node.setSampleRate(1000);
+        // Stopped: silence, no advance.
+        QCOMPARE(r.block().getMagnitude(0, 10), 0.0f);
+        QCOMPARE(node.getPosition(), 0);
+
+        node.play();
+        QCOMPARE(r.block().getSample(0, 5), 0.75f);
+        node.mutePattern(b, true);
+        node.mutePattern(b, true);
+        QCOMPARE(r.block().getSample(1, 5), 0.25f);
+        node.mutePattern(b, false);
+        node.setSourceVolume(2.5f);
+        QCOMPARE(node.getSourceVolume(), 2.0f);
+        QCOMPARE(r.block().getSample(0, 5), 1.5f);
+        node.setSourceVolume(-1.0f);
+        QCOMPARE(node.getSourceVolume(), 0.0f);
+        QCOMPARE(r.block().getMagnitude(0, 10), 0.0f);
+        QCOMPARE(node.getPosition(), 40);
+
+        node.setSourceVolume(1.0f);
+        QVERIFY(node.removePattern(a));
+        QVERIFY(!node.removePattern(a));
+        QCOMPARE(r.block().getSample(0, 5), 0.5f);
+        QVERIFY(!node.isPatternMuted(a));
+    }
+
+    void singerNodeHandlesBlocksLongerThanAPattern()
+    {
+        audio::AISingerNode node;
+        node.setSampleRate(44100);
+        const int64_t p = node.addPattern(0.0, 1.0, 0.0, 1.0);
+        node.addFragment(p, audio::Fragment::fromSamples(constant(20000, 0.5f), 0, 0, 0, 0, 0));
+        OfflineRender r(node, 44100, 10000);
+        node.play();
+        const auto& out = r.block(10000);
+        // Past the built-in fade-in, every slice carries the fragment.
+        QCOMPARE(out.getSample(0, 5000), 0.5f);
+        QCOMPARE(out.getSample(1, 9999), 0.5f);
+        QCOMPARE(node.getPosition(), 10000);
+    }
+
+    void rateChangeMovesPendingPatterns()
+    {
+        audio::AISingerNode node;
+        node.setSampleRate(48000);
+        const int64_t p = node.addPattern(1.0, 2.0, 1.0, 2.0);
+        node.setPosition(96000);
+        node.resample(44100);  // the pattern was never handed to the renderer
+        QCOMPARE(node.getPosition(), 88200);
+        QCOMPARE(node.findPattern(p)->playStart(), 44100);
+        QCOMPARE(node.findPattern(p)->sampleRate(), 44100);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestAudioNodes)
+#include "test_audio_nodes.moc"

@@ -1,0 +1,130 @@
+// Settings store: defaults, persistence and use from several threads.
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <vector>
+
+#include "models/ModelsTestSupport.h"
+#include "models/settings/LocalProvider.h"
+
+using namespace vynoa;
+
+class TestLocalProvider : public QObject {
+    Q_OBJECT
+private:
+    QString IniPath(const QTemporaryDir& dir) const { return dir.filePath(QStringLiteral("setting.ini")); }
+
+private slots:
+    void cleanProfileGivesDefaults_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("fallback");
+        QTest::newRow("int") << QVariant(4) << QVariant(4);
+        QTest::newRow("bool") << QVariant(true) << QVariant(true);
+        QTest::newRow("double") << QVariant(120.0) << QVariant(120.0);
+        QTest::newRow("string") << QVariant(QStringLiteral("C大调")) << QVariant(QStringLiteral("C大调"));
+        QTest::newRow("bytes") << QVariant(QByteArray("empty")) << QVariant(QByteArray("empty"));
+    }
+    void cleanProfileGivesDefaults() {
+        QFETCH(QVariant, fallback);
+        QTemporaryDir dir;
+        LocalProvider store(dir.path());
+        QVariant value;
+        switch (fallback.typeId()) {
+        case QMetaType::Int: value = store.GetIntValue("preferences", "k", fallback.toInt()); break;
+        case QMetaType::Bool: value = store.GetBoolValue("preferences", "k", fallback.toBool()); break;
+        case QMetaType::Double: value = store.GetDoubleValue("preferences", "k", fallback.toDouble()); break;
+        case QMetaType::QString: value = store.GetStringValue("preferences", "k", fallback.toString()); break;
+        default: value = store.GetByteArrayValue("preferences", "k", fallback.toByteArray()); break;
+        }
+        QCOMPARE(value, fallback);
+        QVERIFY(store.GetStringListValue("singer", "singer_collect").isEmpty());
+        QVERIFY(!QFile::exists(IniPath(dir)));  // reading writes nothing
+    }
+
+    void setValueIsOnDiskBeforeReturn() {
+        QTemporaryDir dir;
+        LocalProvider store(dir.path());
+        store.SetValue("preferences", "preferences_bpm", 96.5);
+        store.SetValue("singer", "singer_collect", QStringList{QStringLiteral("a"), QStringLiteral("b")});
+
+        QSettings file(IniPath(dir), QSettings::IniFormat);
+        QCOMPARE(file.value(QStringLiteral("preferences/preferences_bpm")).toDouble(), 96.5);
+
+        LocalProvider reopened(dir.path());
+        QCOMPARE(reopened.GetDoubleValue("preferences", "preferences_bpm", 120), 96.5);
+        QCOMPARE(reopened.GetStringListValue("singer", "singer_collect"),
+                 (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    }
+
+    void unreadableValuesGiveDefaultsOrConversions() {
+        QTemporaryDir dir;
+        {
+            QFile file(IniPath(dir));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("\0\xff\xfe\x01 [[[ =\n", 11));
+        }
+        LocalProvider damaged(dir.path());
+        QCOMPARE(damaged.GetIntValue("preferences", "preferences_beat_y", 4), 4);
+        QCOMPARE(damaged.GetStringValue("preferences", "preferences_tone", QStringLiteral("C大调")),
+                 QStringLiteral("C大调"));
+
+        QTemporaryDir other;
+        {
+            QFile file(IniPath(other));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[preferences]\npreferences_beat_x=abc\n");
+        }
+        LocalProvider store(other.path());
+        QCOMPARE(store.GetIntValue("preferences", "preferences_beat_x", 4), 0);  // Qt's conversion
+    }
+
+    void projectSettingsAreRead() {
+        QTemporaryDir dir;
+        {
+            QSettings project(dir.filePath(QStringLiteral("project_setting.ini")), QSettings::IniFormat);
+            project.beginGroup(QStringLiteral("song"));
+            project.setValue(QStringLiteral("proj_setting_singer_list"), QStringList{QStringLiteral("s1")});
+        }
+        LocalProvider store(dir.path());
+        QCOMPARE(store.GetProjectValue("song", "proj_setting_singer_list", QString()).toStringList(),
+                 QStringList{QStringLiteral("s1")});
+        QCOMPARE(store.GetProjectValue("other", "proj_setting_singer_list", QString()), QVariant(QString()));
+    }
+
+    // Each thread works in a group of its own; a call running inside another
+    // thread's beginGroup/endGroup would read or write the wrong group.
+    void callsFromManyThreadsKeepTheirGroups() {
+        QTemporaryDir dir;
+        LocalProvider store(dir.path());
+        constexpr int kThreads = 8;
+        constexpr int kRounds = 40;
+        std::atomic<int> mismatches{0};
+        std::vector<QByteArray> groups;
+        for (int t = 0; t < kThreads; ++t) {
+            groups.push_back("group" + QByteArray::number(t));
+        }
+        QVERIFY(test::RunConcurrently(kThreads, [&](int t) {
+            const char* group = groups[static_cast<size_t>(t)].constData();
+            for (int round = 0; round < kRounds; ++round) {
+                const int value = t * 1000 + round;
+                store.SetValue(group, "value", value);
+                for (int read = 0; read < 5; ++read) {
+                    if (store.GetIntValue(group, "value", -1) != value) {
+                        ++mismatches;
+                    }
+                }
+            }
+        }));
+        QCOMPARE(mismatches.load(), 0);
+        for (int t = 0; t < kThreads; ++t) {
+            QCOMPARE(store.GetIntValue(groups[static_cast<size_t>(t)].constData(), "value", -1),
+                     t * 1000 + kRounds - 1);
+        }
+    }
+};
+
+QTEST_MAIN(TestLocalProvider)
+#include "test_local_provider.moc"
