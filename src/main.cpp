@@ -1,11 +1,36 @@
-// Entry point. Start-up proper (single-instance lock, providers, modules,
-// home window) lives in the application object as it is built up; until then
-// this opens a minimal window so the executable can be built and started.
+// Entry point. The start-up sequence grows here as its pieces arrive: the
+// provider hub and its threads, the lyric tables, the audio engine inside
+// Qt's event loop, and a window; the quit sequence releases them in reverse.
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 
+#include "audio/AudioApi.h"
 #include "common/FileUtils.h"
+#include "models/audio/JuceMessagePump.h"
+#include "models/provider/ModelProvider.h"
+#include "util/pinyin/phone_map.h"
+#include "util/pinyin/pinyin_util.h"
 #include "view/common/ScreenUtil.h"
+
+namespace {
+
+void LoadLyricTables() {
+    QFile phone_map(QStringLiteral(":/dict/sr_phone2tts.xml"));
+    vynoa::LoadPhoneMap(&phone_map);
+    QFile phone_set(QStringLiteral(":/dict/phone_set.xml"));
+    vynoa::LoadPhoneSet(&phone_set);
+    vynoa::LoadPinyinDictionary();
+}
+
+void Release() {
+    vynoa::ModelProvider::GetInstance()->SlRelease();
+    audio::destroy();
+    vynoa::JuceMessagePump::GetInstance()->Stop();
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -13,7 +38,21 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("Vynoa3"));
     QCoreApplication::setApplicationVersion(QStringLiteral("3.1.4"));
 
-    QLabel window(QStringLiteral("Vynoa 3.1.4\n%1").arg(vynoa::FileUtils::GetAppDataDir()));
+    vynoa::ModelProvider::GetInstance()->Init();
+    LoadLyricTables();
+
+    vynoa::JuceMessagePump::GetInstance()->Start();
+    if (!audio::create() || !audio::start()) {
+        QMessageBox::warning(nullptr, QStringLiteral("错误信息"),
+                             QStringLiteral("加载AudioSdk失败，请联系客服人员"));
+        Release();
+        return 0;
+    }
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &Release);
+
+    QLabel window(QStringLiteral("Vynoa 3.1.4\n%1\n%2")
+                      .arg(vynoa::FileUtils::GetAppDataDir(),
+                           QString::fromStdString(audio::getCurrentAudioDeviceName())));
     window.setAlignment(Qt::AlignCenter);
     window.resize(640, 400);
     vynoa::ScreenUtil::GetInstance()->SetAnchorWidget(&window);
