@@ -1,0 +1,768 @@
+#include "works/project/ProjectFileManager.h"
+
+#include "common/Constants.h"
+#include "common/FileUtils.h"
+#include "media/codec/AudioFileDuration.h"
+#include "works/bean/Beat.h"
+#include "works/bean/Tempo.h"
+#include "works/bean/Tone.h"
+#include "works/bean/Work.h"
+#include "works/bean/note/CurveContainer.h"
+#include "works/bean/note/Note.h"
+#include "works/bean/note/Vibrato.h"
+#include "works/bean/pattern/AudioPattern.h"
+#include "works/bean/pattern/SingPattern.h"
+#include "works/bean/track/AudioTrack.h"
+#include "works/bean/track/SingTrack.h"
+
+#include "vynoa_model.pb.h"
+
+#include <google/protobuf/arena.h>
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QVersionNumber>
+
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace vynoa {
+namespace {
+
+using PointList = google::protobuf::RepeatedPtrField<proto::LineParamNode>;
+
+constexpr float kMinBpm = 30.0f;
+constexpr float kMaxBpm = 400.0f;
+constexpr float kBpmScale = 100.0f;
+constexpr int kReadChunkBytes = 1 << 20;
+constexpr double kPi = 3.14159265358979323846;
+
+const QVersionNumber& MigrationVersion() {
+    static const QVersionNumber version(3, 0, 0);
+    return version;
+}
+
+[[noreturn]] void Fail(int code) {
+    throw WorksParseError(code);
+}
+
+// Refuses the file (code 5) unless `ok`.
+void Require(bool ok) {
+    if (!ok) {
+        Fail(WorksParseError::kProtoParse);
+    }
+}
+
+void RequireTick(qint64 value) {
+    Require(value >= 0 && value <= ProjectFileManager::kMaxTick);
+}
+
+void RequireFinite(std::initializer_list<float> values) {
+    for (float v : values) {
+        Require(std::isfinite(v));
+    }
+}
+
+bool IsBpmOutOfRange(float bpm) {
+    return bpm < kMinBpm || bpm > kMaxBpm;
+}
+
+// A value at or below -1 marks "not edited": -1 ends a run in a point list.
+bool IsEndMarker(float value) {
+    return value <= CurveContainer::kNotEdited;
+}
+
+// Whether a curve entry is written to the file: pitch above 0, power and
+// volume above -1.
+bool CountsAsEdited(int curve, float value) {
+    return curve == CurveContainer::kPitch ? value > 0.0f : value > CurveContainer::kNotEdited;
+}
+
+// Truncates toward zero, saturating at the int range (no undefined cast).
+int TruncToInt(double value) {
+    if (!(value > std::numeric_limits<int>::min())) {
+        return std::isnan(value) ? 0 : std::numeric_limits<int>::min();
+    }
+    if (value >= std::numeric_limits<int>::max()) {
+        return std::numeric_limits<int>::max();
+    }
+    return static_cast<int>(value);
+}
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToUtf8(const QString& text) {
+    return text.toStdString();
+}
+
+// Reads at most ProjectFileManager::kMaxFileBytes (a longer file is refused)
+// in chunks, so a device without a known size cannot make it allocate without
+// bound.
+QByteArray ReadProjectBytes(QFile& file) {
+    QByteArray data;
+    if (!file.isSequential()) {
+        Require(file.size() <= ProjectFileManager::kMaxFileBytes);
+        data.reserve(static_cast<qsizetype>(file.size()));
+    }
+    while (true) {
+        const QByteArray chunk = file.read(kReadChunkBytes);
+        if (chunk.isEmpty()) {
+            break;
+        }
+        data.append(chunk);
+        Require(data.size() <= ProjectFileManager::kMaxFileBytes);
+    }
+    if (file.error() != QFileDevice::NoError) {
+        Fail(WorksParseError::kFileOpenFailed);  // opened, but the content cannot be read
+    }
+    return data;
+}
+
+// Positions strictly ascending and values finite.
+void CheckPointList(const PointList& points) {
+    qint64 previous = std::numeric_limits<qint64>::min();
+    for (const auto& point : points) {
+        Require(point.pos() > previous);
+        RequireFinite({point.value()});
+        previous = point.pos();
+    }
+}
+
+void ReadSettings(const proto::AppModel& model, Work& work) {
+    RequireTick(model.duration());
+    RequireTick(model.loop_start());
+    RequireTick(model.loop_end());
+    RequireFinite({model.master().volume()});
+    work.SetDuration(model.duration());
+    work.GetMaster().SetVolume(model.master().volume());
+    work.SetPianoCells(model.piano_cells());
+    work.SetLoopStart(model.loop_start());
+    work.SetLoopEnd(model.loop_end());
+    work.SetOpenAdsorb(model.is_open_adsorb());
+    work.SetTriplets(model.is_triplets());
+    work.SetLastPlay(model.is_last_play());
+    work.SetLoop(model.is_loop());
+}
+
+void ReadTempos(const proto::AppModel& model, Work& work) {
+    Require(!model.tempo_list().empty());
+    bool first = true;
+    for (const auto& mark : model.tempo_list()) {
+        RequireTick(mark.pos());
+        const float bpm = static_cast<float>(mark.tempo()) / kBpmScale;
+        if (IsBpmOutOfRange(bpm)) {
+            Fail(WorksParseError::kBpm);
+        }
+        // The song always opens with a tempo at tick 0.
+        work.AddTempo(first ? 0 : mark.pos(), bpm);
+        first = false;
+    }
+}
+
+void ReadBeatsAndTones(const proto::AppModel& model, Work& work) {
+    bool has_opening_beat = false;
+    for (const auto& mark : model.beat_list()) {
+        const int numerator = mark.beat_size().numerator();
+        const int denominator = mark.beat_size().denominator();
+        Require(mark.pos() >= 0 && mark.pos() <= ProjectFileManager::kMaxBar);
+        Require(numerator >= 1 && numerator <= ProjectFileManager::kMaxBeatNumerator);
+        Require(BEAT_DENOMINATORS.contains(denominator));
+        has_opening_beat = has_opening_beat || mark.pos() == 0;
+        work.AddBeat(mark.pos(), numerator, denominator);
+    }
+    Require(has_opening_beat);
+
+    if (model.tone_list().empty()) {
+        work.AddTone(std::make_shared<Tone>(0, FromUtf8(model.current_tone())));
+        return;
+    }
+    for (const auto& mark : model.tone_list()) {
+        Require(mark.pos() >= 0 && mark.pos() <= ProjectFileManager::kMaxBar);
+        work.AddTone(std::make_shared<Tone>(mark.pos(), FromUtf8(mark.tone())));
+    }
+}
+
+template <typename TrackMessage>
+void ReadTrackBase(const TrackMessage& in, Track& track) {
+    RequireFinite({in.volume(), in.pan()});
+    track.SetVolume(in.volume());
+    track.SetPan(in.pan());
+    track.SetMute(in.mute());
+    track.SetName(FromUtf8(in.name()));
+    track.SetSolo(in.solo());
+    track.SetColor(FromUtf8(in.color()));
+}
+
+template <typename PatternMessage>
+void CheckPatternGeometry(const PatternMessage& in) {
+    RequireTick(in.real_pos());
+    RequireTick(in.real_dur());
+    RequireTick(in.play_pos());
+    RequireTick(in.play_dur());
+}
+
+std::shared_ptr<Note> ReadNote(const proto::Note& in) {
+    RequireTick(in.start_pos());
+    RequireTick(in.width_pos());
+    auto note = std::make_shared<Note>(in.start_pos(), in.width_pos(), in.key_index());
+    note->SetLyric(FromUtf8(in.lyric()));
+    note->SetPronouncing(FromUtf8(in.pronouncing()));
+    note->SetUserConsonantLen(in.user_consonant_len());
+    note->SetUserSpLen(in.user_sp_len());
+    if (in.has_vibrato()) {
+        const proto::Vibrato& v = in.vibrato();
+        RequireFinite({v.start(), v.end(), v.frequency(), v.amplitude(), v.phase(), v.attack_x(), v.attack_y(),
+                       v.release_x(), v.release_y()});
+        if (v.end() > v.start()) {
+            note->GetVibrato()->Set(v.start(), v.end(), v.frequency(), v.amplitude(), v.phase(), v.attack_x(),
+                                    v.attack_y(), v.release_x(), v.release_y());
+        }
+    }
+    return note;
+}
+
+class TrackReader {
+public:
+    TrackReader(const ProjectFileManager& manager, Work& work) : manager_(manager), work_(work) {}
+
+    void ReadSingingTrack(const proto::SingingTrack& in) {
+        auto track = std::make_shared<SingTrack>();
+        ReadTrackBase(in, *track);
+        track->SetAiSingerId(FromUtf8(in.ai_singer_id()));
+        RequireFinite({in.reverb_db()});
+        track->SetReverbOpen(in.is_reverb_open());
+        track->SetReverbType(in.reverb_type());
+        track->SetReverbDb(in.reverb_db());
+        for (const auto& pattern_in : in.pattern_list()) {
+            auto pattern = ReadSingingPattern(pattern_in);
+            track->AddPattern(pattern);
+            work_.CheckPatternNotes(pattern);
+        }
+        work_.AddTrack(track);
+    }
+
+    void ReadAudioTrack(const proto::AudioTrack& in) {
+        auto track = std::make_shared<AudioTrack>();
+        ReadTrackBase(in, *track);
+        for (const auto& pattern_in : in.pattern_list()) {
+            CheckPatternGeometry(pattern_in);
+            RequireFinite({pattern_in.rising_falling_tone()});
+            const QString audio_path = FromUtf8(pattern_in.audio_file_path());
+            if (!QFileInfo::exists(audio_path)) {
+                continue;  // the clip's audio is gone: the clip goes too
+            }
+            auto pattern = std::make_shared<AudioPattern>(audio_path, FromUtf8(pattern_in.name()), pattern_in.real_pos(),
+                                                          pattern_in.real_dur(), pattern_in.play_pos(),
+                                                          pattern_in.play_dur());
+            pattern->SetRisingFallingTone(pattern_in.rising_falling_tone());
+            pattern->SetMute(pattern_in.is_mute());
+            track->AddPattern(pattern);
+        }
+        if (!track->IsEmpty()) {
+            work_.AddTrack(track);
+        }
+    }
+
+private:
+    std::shared_ptr<SingPattern> ReadSingingPattern(const proto::SingingPattern& in) {
+        CheckPatternGeometry(in);
+        CheckPointList(in.edited_pitch_line());
+        CheckPointList(in.edited_power_line());
+        CheckPointList(in.edited_volume_line());
+
+        auto pattern = std::make_shared<SingPattern>(FromUtf8(in.name()), in.real_pos(), in.real_dur(), in.play_pos(),
+                                                     in.play_dur());
+        pattern->SetMute(in.is_mute());
+        for (const auto& note_in : in.note_list()) {
+            pattern->AddNote(ReadNote(note_in));
+        }
+        manager_.ApplyProjectParamLines(in.edited_pitch_line(), pattern, CurveContainer::kPitch);
+        manager_.ApplyProjectParamLines(in.edited_power_line(), pattern, CurveContainer::kPower);
+        manager_.ApplyProjectParamLines(in.edited_volume_line(), pattern, CurveContainer::kVolume);
+        return pattern;
+    }
+
+    const ProjectFileManager& manager_;
+    Work& work_;
+};
+
+// One element of the track list, unpacked on the load's arena; neither
+// pointer set for a message that is not a track of this format.
+struct UnpackedTrack {
+    proto::SingingTrack* sing = nullptr;
+    proto::AudioTrack* audio = nullptr;
+};
+
+std::vector<UnpackedTrack> UnpackTracks(const proto::AppModel& model, google::protobuf::Arena* arena) {
+    std::vector<UnpackedTrack> tracks(static_cast<size_t>(model.track_list_size()));
+    for (int i = 0; i < model.track_list_size(); ++i) {
+        const google::protobuf::Any& any = model.track_list(i);
+        UnpackedTrack& track = tracks[static_cast<size_t>(i)];
+        if (any.Is<proto::SingingTrack>()) {
+            track.sing = google::protobuf::Arena::CreateMessage<proto::SingingTrack>(arena);
+            Require(any.UnpackTo(track.sing));
+        } else if (any.Is<proto::AudioTrack>()) {
+            track.audio = google::protobuf::Arena::CreateMessage<proto::AudioTrack>(arena);
+            Require(any.UnpackTo(track.audio));
+        }
+    }
+    return tracks;
+}
+
+// Every singing pattern's curves hold real_dur + 1 values: the lengths are
+// checked, each and summed, before any curve is allocated.
+void CheckCurveSizes(const std::vector<UnpackedTrack>& tracks) {
+    qint64 curve_ticks = 0;
+    for (const auto& track : tracks) {
+        if (!track.sing) {
+            continue;
+        }
+        for (const auto& pattern : track.sing->pattern_list()) {
+            Require(pattern.real_dur() >= 0 && pattern.real_dur() <= ProjectFileManager::kMaxPatternTicks);
+            curve_ticks += pattern.real_dur() + 1;
+            Require(curve_ticks <= ProjectFileManager::kMaxCurveTicks);
+        }
+    }
+}
+
+void ReadTracks(const proto::AppModel& model, const ProjectFileManager& manager, Work& work,
+                google::protobuf::Arena* arena) {
+    const std::vector<UnpackedTrack> tracks = UnpackTracks(model, arena);
+    CheckCurveSizes(tracks);
+    TrackReader reader(manager, work);
+    for (const auto& track : tracks) {
+        if (track.sing) {
+            reader.ReadSingingTrack(*track.sing);
+        } else if (track.audio) {
+            reader.ReadAudioTrack(*track.audio);
+        }
+        // Any other message is not a track of this format: skipped.
+    }
+}
+
+// Messages of one load or save live on an arena: a large project holds
+// millions of curve points, which would otherwise be one allocation each.
+google::protobuf::ArenaOptions LargeBlockArena() {
+    google::protobuf::ArenaOptions options;
+    options.start_block_size = 4 << 10;
+    options.max_block_size = 4 << 20;
+    return options;
+}
+
+std::shared_ptr<Work> BuildWork(const QByteArray& data, const QString& path, const ProjectFileManager& manager) {
+    google::protobuf::Arena arena(LargeBlockArena());
+    proto::AppModel& model = *google::protobuf::Arena::CreateMessage<proto::AppModel>(&arena);
+    Require(model.ParseFromArray(data.constData(), static_cast<int>(data.size())));
+
+    const QVersionNumber version = QVersionNumber::fromString(FromUtf8(model.version()));
+    if (QVersionNumber::compare(version, PROJECT_FILE_VERSION) > 0) {
+        Fail(WorksParseError::kVersion);
+    }
+
+    auto work = std::make_shared<Work>();
+    work->SetProjectFilePath(path);
+    work->SetVersion(version);
+    ReadSettings(model, *work);
+    // Tempos come before the tracks: the note checks convert ticks to seconds.
+    ReadTempos(model, *work);
+    ReadBeatsAndTones(model, *work);
+    ReadTracks(model, manager, *work, &arena);
+    manager.MigrateProjectV300(work);
+    return work;
+}
+
+template <typename Build>
+std::shared_ptr<Work> RunLoad(const QString& path, WorksParseError* error, Build build) {
+    try {
+        std::shared_ptr<Work> work = build();
+        if (error) {
+            *error = WorksParseError(WorksParseError::kNoError);
+        }
+        work->Dump();
+        return work;
+    } catch (const WorksParseError& failure) {
+        if (error) {
+            *error = failure;
+        }
+    } catch (const std::bad_alloc&) {
+        LOG(ERROR) << "Out of memory while loading the project " << path.toStdString();
+        if (error) {
+            *error = WorksParseError(WorksParseError::kUnknown);
+        }
+    }
+    return nullptr;
+}
+
+template <typename TrackMessage>
+void WriteTrackBase(const Track& track, proto::TrackType type, TrackMessage* out) {
+    out->set_volume(track.GetVolume());
+    out->set_pan(track.GetPan());
+    out->set_mute(track.IsMute());
+    out->set_name(ToUtf8(track.GetName()));
+    out->set_solo(track.IsSolo());
+    out->set_color(ToUtf8(track.GetColor()));
+    out->set_type(type);
+}
+
+template <typename PatternMessage>
+void WritePatternBase(const Pattern& pattern, proto::PatternType type, PatternMessage* out) {
+    out->set_name(ToUtf8(pattern.GetName()));
+    out->set_type(type);
+    out->set_real_pos(pattern.GetRealPos());
+    out->set_real_dur(pattern.GetRealDur());
+    out->set_play_pos(pattern.GetPlayPos());
+    out->set_play_dur(pattern.GetPlayDur());
+    out->set_is_mute(pattern.IsMute());
+}
+
+void WriteSingingTrack(const SingTrack& track, const ProjectFileManager& manager, proto::SingingTrack* out) {
+    WriteTrackBase(track, proto::Singing_Track, out);
+    out->set_ai_singer_id(ToUtf8(track.GetAiSingerId()));
+    out->set_is_reverb_open(track.IsReverbOpen());
+    out->set_reverb_type(track.GetReverbType());
+    out->set_reverb_db(track.GetReverbDb());
+    for (const auto& pattern : track.GetPatterns()) {
+        if (pattern->GetType() != Pattern::kSing) {
+            continue;
+        }
+        const auto sing = std::static_pointer_cast<SingPattern>(pattern);
+        proto::SingingPattern* pattern_out = out->add_pattern_list();
+        WritePatternBase(*sing, proto::Singing_Pattern, pattern_out);
+        for (const auto& note : sing->GetNotes()) {
+            proto::Note* note_out = pattern_out->add_note_list();
+            note_out->set_start_pos(note->GetStart());
+            note_out->set_width_pos(note->GetWidth());
+            note_out->set_key_index(note->GetKey());
+            note_out->set_lyric(ToUtf8(note->GetLyric()));
+            note_out->set_pronouncing(ToUtf8(note->GetPronouncing()));
+            note_out->set_user_consonant_len(note->GetUserConsonantLen());
+            note_out->set_user_sp_len(note->GetUserSpLen());
+        }
+        manager.WriteProjectParamLines(sing, pattern_out);
+    }
+}
+
+void WriteAudioTrack(const AudioTrack& track, proto::AudioTrack* out) {
+    WriteTrackBase(track, proto::Audio_Track, out);
+    for (const auto& pattern : track.GetPatterns()) {
+        if (pattern->GetType() != Pattern::kAudio) {
+            continue;
+        }
+        const auto audio = std::static_pointer_cast<AudioPattern>(pattern);
+        proto::AudioPattern* pattern_out = out->add_pattern_list();
+        WritePatternBase(*audio, proto::Audio_Pattern, pattern_out);
+        pattern_out->set_audio_file_path(ToUtf8(audio->GetAudioFilePath()));
+        pattern_out->set_rising_falling_tone(audio->GetRisingFallingTone());
+    }
+}
+
+void BuildAppModel(const Work& work, const QString& path, const ProjectFileManager& manager, proto::AppModel* model) {
+    model->set_version(ToUtf8(PROJECT_FILE_VERSION.toString()));
+    model->set_project_file_path(ToUtf8(path));
+    model->set_duration(work.GetDuration());
+    model->mutable_master()->set_volume(work.GetMaster().GetVolume());
+    model->set_piano_cells(work.GetPianoCells());
+    model->set_loop_start(work.GetLoopStart());
+    model->set_loop_end(work.GetLoopEnd());
+    model->set_is_open_adsorb(work.IsOpenAdsorb());
+    model->set_is_triplets(work.IsTriplets());
+    model->set_is_loop(work.IsLoop());
+    model->set_is_last_play(work.IsLastPlay());
+
+    for (int i = 0; i < work.GetTempoCount(); ++i) {
+        const auto tempo = work.GetTempo(i);
+        proto::SongTempo* out = model->add_tempo_list();
+        out->set_pos(tempo->GetTick());
+        out->set_tempo(TruncToInt(tempo->GetBpm() * kBpmScale));
+    }
+    for (int i = 0; i < work.GetBeatCount(); ++i) {
+        const auto beat = work.GetBeat(i);
+        proto::SongBeat* out = model->add_beat_list();
+        out->set_pos(beat->GetBar());
+        out->mutable_beat_size()->set_numerator(beat->GetNumerator());
+        out->mutable_beat_size()->set_denominator(beat->GetDenominator());
+    }
+    for (int i = 0; i < work.GetToneCount(); ++i) {
+        const auto tone = work.GetTone(i);
+        proto::SongTone* out = model->add_tone_list();
+        out->set_pos(tone->GetBar());
+        out->set_tone(ToUtf8(tone->GetKey()));
+    }
+
+    google::protobuf::Arena* arena = model->GetArena();
+    for (const auto& track : work.GetTracks()) {
+        google::protobuf::Any* any = model->add_track_list();
+        if (track->GetType() == Track::kSing) {
+            auto* out = google::protobuf::Arena::CreateMessage<proto::SingingTrack>(arena);
+            WriteSingingTrack(static_cast<const SingTrack&>(*track), manager, out);
+            any->PackFrom(*out);
+            if (!arena) {
+                delete out;
+            }
+        } else if (track->GetType() == Track::kAudio) {
+            proto::AudioTrack out;
+            WriteAudioTrack(static_cast<const AudioTrack&>(*track), &out);
+            any->PackFrom(out);
+        }
+    }
+}
+
+// The vibrato of one note added into the pitch curve (the 3.0.0 upgrade).
+void BakeVibrato(const Work& work, int pattern_pos, const Note& note, QList<float>& pitch) {
+    const Vibrato& vib = *note.GetVibrato();
+    const int start = note.GetStart();
+    const int width = note.GetWidth();
+    const float start_offset = vib.GetStartPercent() * static_cast<float>(width);
+    const float end_offset = vib.GetEndPercent() * static_cast<float>(width);
+    // Offsets beyond any song length cannot touch the curve.
+    if (!(std::fabs(start_offset) < ProjectFileManager::kMaxTick) ||
+        !(std::fabs(end_offset) < ProjectFileManager::kMaxTick)) {
+        return;
+    }
+    const int vs = start + static_cast<int>(start_offset);
+    const int ve = start + static_cast<int>(end_offset);
+    if (ve <= vs) {
+        return;
+    }
+    const int length = ve - vs;
+    const int attack = TruncToInt(vib.GetAttackLen() * static_cast<float>(length));
+    const int release = TruncToInt((1.0f - vib.GetReleaseLen()) * static_cast<float>(length));
+    const qint64 attack_end = static_cast<qint64>(vs) + attack;
+    const qint64 release_start = static_cast<qint64>(vs) + release;
+
+    const int first = std::max(vs, 0);
+    const int last = std::min(ve, static_cast<int>(pitch.size()) - 1);
+    for (int t = first; t <= last; ++t) {
+        const float entry = pitch[t];
+        if (entry < 0.0f) {
+            continue;  // not edited: stays so
+        }
+        // The tempo in force at the tick's song position.
+        auto tempo = work.GetTempoAtTick(pattern_pos + t);
+        if (!tempo) {
+            tempo = work.GetTempo(0);
+        }
+        if (!tempo) {
+            return;
+        }
+        const float rate = vib.GetFreq() * 60.0f / tempo->GetBpm();
+        const int x = t - vs;
+        const float u = static_cast<float>(x) / static_cast<float>(length);
+        const double s = std::sin(static_cast<double>(vib.GetPhase()) * kPi +
+                                  static_cast<double>(rate) * 2.0 * kPi * static_cast<double>(u));
+        float envelope = 0.0f;
+        if (t <= attack_end && attack_end != vs) {
+            envelope = static_cast<float>(x) * vib.GetAttackVol() / static_cast<float>(attack);
+        } else if (t >= release_start && release_start != ve) {
+            envelope = static_cast<float>(t - ve) * vib.GetReleaseVol() / static_cast<float>(release_start - ve);
+        } else if (release != attack) {
+            envelope = (vib.GetReleaseVol() - vib.GetAttackVol()) / static_cast<float>(release - attack) *
+                           static_cast<float>(t - attack_end) +
+                       vib.GetAttackVol();
+        } else {
+            envelope = vib.GetAttackVol();
+        }
+        const double d = static_cast<double>(vib.GetAmp()) * 0.5 * s * static_cast<double>(envelope);
+        const float baked = static_cast<float>(static_cast<double>(entry) + d);
+        if (std::isfinite(baked)) {
+            pitch[t] = baked;
+        }
+    }
+}
+
+// Divides every positive entry by `divisor` when any entry exceeds `limit`.
+void RescaleCurve(QList<float>& curve, float limit, float divisor) {
+    if (std::none_of(curve.cbegin(), curve.cend(), [limit](float v) { return v > limit; })) {
+        return;
+    }
+    for (float& v : curve) {
+        if (v > 0.0f) {
+            v /= divisor;
+        }
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<Work> ProjectFileManager::LoadProjectFile(const QString& path, WorksParseError* error) const {
+    if (path.endsWith(QStringLiteral(".vynp"))) {
+        return LoadLegacyProjectFile(path);
+    }
+    return LoadCurrentProjectFile(path, error);
+}
+
+std::shared_ptr<Work> ProjectFileManager::LoadCurrentProjectFile(const QString& path, WorksParseError* error) const {
+    return RunLoad(path, error, [&]() {
+        if (!QFile::exists(path)) {
+            Fail(WorksParseError::kFileNotFound);
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            Fail(WorksParseError::kFileOpenFailed);
+        }
+        const QByteArray data = ReadProjectBytes(file);
+        return BuildWork(data, path, *this);
+    });
+}
+
+std::shared_ptr<Work> ProjectFileManager::LoadProjectData(const QByteArray& data, const QString& path,
+                                                          WorksParseError* error) const {
+    return RunLoad(path, error, [&]() {
+        Require(data.size() <= kMaxFileBytes);
+        return BuildWork(data, path, *this);
+    });
+}
+
+std::shared_ptr<Work> ProjectFileManager::LoadLegacyProjectFile(const QString& path) const {
+    LOG(WARNING) << "Legacy project files cannot be opened by this build: " << path.toStdString();
+    return nullptr;
+}
+
+QByteArray ProjectFileManager::SerializeProject(const std::shared_ptr<Work>& work, const QString& path) const {
+    if (!work) {
+        return QByteArray();
+    }
+    google::protobuf::Arena arena(LargeBlockArena());
+    proto::AppModel& model = *google::protobuf::Arena::CreateMessage<proto::AppModel>(&arena);
+    BuildAppModel(*work, path, *this, &model);
+    const size_t size = model.ByteSizeLong();
+    if (size > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        return QByteArray();
+    }
+    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+    if (!model.SerializeToArray(bytes.data(), static_cast<int>(size))) {
+        return QByteArray();
+    }
+    return bytes;
+}
+
+bool ProjectFileManager::SaveProjectFile(const std::shared_ptr<Work>& work, const QString& path) const {
+    const QByteArray bytes = SerializeProject(work, path);
+    QSaveFile file(path);
+    const bool saved = !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
+                       file.commit();
+    if (!saved) {
+        file.cancelWriting();
+        qWarning().noquote() << QStringLiteral("Failed to serialize to ostream: ") + path;
+    }
+    return saved;
+}
+
+void ProjectFileManager::MigrateProjectV300(const std::shared_ptr<Work>& work) const {
+    if (!work || work->GetVersion() != MigrationVersion()) {
+        return;
+    }
+    for (const auto& pattern : work->GetAllSingPatterns()) {
+        RescaleCurve(pattern->GetCurveList(CurveContainer::kVolume), 2.5f, 50.0f);
+        RescaleCurve(pattern->GetCurveList(CurveContainer::kPower), 1.5f, 100.0f);
+        QList<float>& pitch = pattern->GetCurveList(CurveContainer::kPitch);
+        for (const auto& note : pattern->GetNotes()) {
+            BakeVibrato(*work, pattern->GetRealPos(), *note, pitch);
+        }
+    }
+}
+
+void ProjectFileManager::ApplyProjectParamLines(const PointList& points, const std::shared_ptr<SingPattern>& pattern,
+                                                int curve) const {
+    if (points.empty() || !pattern) {
+        return;
+    }
+    QList<float>& curve_list = pattern->GetCurveList(curve);
+    float* values = curve_list.data();
+    const qsizetype count = curve_list.size();
+    const qint64 pattern_pos = pattern->GetRealPos();
+    const qint64 first_pos = points.Get(0).pos();
+    const qint64 last_pos = points.Get(points.size() - 1).pos();
+    int cursor = 0;
+    for (qsizetype e = 0; e < count; ++e) {
+        const qint64 t = pattern_pos + e;
+        if (t < first_pos || t > last_pos) {
+            continue;
+        }
+        while (cursor < points.size() - 1 && points.Get(cursor).pos() < t) {
+            ++cursor;
+        }
+        const proto::LineParamNode& g = points.Get(cursor);
+        if (g.pos() == t) {
+            // A saved tick keeps its own value, also the first tick of a run
+            // after an end-of-run marker and a value of 0.
+            if (!IsEndMarker(g.value())) {
+                values[e] = g.value();
+            }
+            continue;
+        }
+        if (cursor == 0 || g.pos() < t) {
+            continue;  // only for a list out of order
+        }
+        const proto::LineParamNode& p = points.Get(cursor - 1);
+        if (p.value() >= 0.0f && g.value() >= 0.0f) {
+            const float fraction = static_cast<float>(t - p.pos()) / static_cast<float>(g.pos() - p.pos());
+            values[e] = p.value() + (g.value() - p.value()) * fraction;
+        }
+    }
+}
+
+void ProjectFileManager::WriteProjectParamLines(const std::shared_ptr<SingPattern>& pattern,
+                                                proto::SingingPattern* out) const {
+    if (!pattern || !out) {
+        return;
+    }
+    const qint64 pattern_pos = out->real_pos();
+    const std::pair<int, PointList*> targets[] = {
+        {CurveContainer::kPitch, out->mutable_edited_pitch_line()},
+        {CurveContainer::kPower, out->mutable_edited_power_line()},
+        {CurveContainer::kVolume, out->mutable_edited_volume_line()},
+    };
+    for (const auto& [curve, list] : targets) {
+        const QList<float> values = pattern->GetCurve(curve);
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const bool edited = CountsAsEdited(curve, values[i]);
+            if (!edited && !(i > 0 && CountsAsEdited(curve, values[i - 1]))) {
+                continue;
+            }
+            proto::LineParamNode* point = list->Add();
+            point->set_pos(static_cast<qint32>(pattern_pos + i));
+            point->set_value(edited ? values[i] : CurveContainer::kNotEdited);
+        }
+    }
+}
+
+bool ProjectFileManager::BuildTemplateAudioTracks(const std::shared_ptr<Work>& work,
+                                                  const QString& audio_file_path) const {
+    if (!work) {
+        return false;
+    }
+    const QString folder_name = FileUtils::GetParentDirName(audio_file_path);
+    auto track = std::make_shared<AudioTrack>();
+    track->SetVolume(1.0f);
+    track->SetPan(0.0f);
+    track->SetMute(false);
+    track->SetSolo(false);
+    track->SetName(folder_name);
+    if (!QFileInfo::exists(audio_file_path)) {
+        return false;
+    }
+    const double seconds = audio::getAudioFileDuration(audio_file_path.toStdString(), nullptr);
+    if (!(seconds > 0.0)) {
+        return false;
+    }
+    const int ticks = work->TimeToTick(seconds);
+    auto pattern = std::make_shared<AudioPattern>(audio_file_path, folder_name, 0, ticks, 0, ticks);
+    pattern->SetRisingFallingTone(0.0f);
+    pattern->SetMute(false);
+    track->AddPattern(pattern);
+    work->AddTrack(track);
+    return true;
+}
+
+}  // namespace vynoa

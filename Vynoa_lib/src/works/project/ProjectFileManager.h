@@ -1,0 +1,96 @@
+#pragma once
+// Reads and writes project files (".vynp3": one serialized vynoa.proto.AppModel),
+// upgrades works written by format 3.0.0, and builds the audio tracks of
+// template works.
+
+#include "works/project/WorksParseError.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace google::protobuf {
+template <typename Element>
+class RepeatedPtrField;
+}  // namespace google::protobuf
+
+namespace vynoa {
+
+namespace proto {
+class LineParamNode;
+class SingingPattern;
+}  // namespace proto
+
+class SingPattern;
+class Work;
+
+// Holds no state: create one where needed. Runs on the caller's thread (the
+// works centre calls it from jobs on Qt's global thread pool). A loaded work
+// is new and unshared until it is returned; the caller must not change a work
+// while it is being saved.
+//
+// Everything read from a file is checked before it is used (tempo and time
+// signatures, positions and lengths, curve sizes, finite numbers); a file
+// that fails a check is refused as a whole, never partly loaded.
+class ProjectFileManager {
+public:
+    // Largest position or length in ticks that a file may hold (about 23 hours
+    // at 400 BPM): sums of two such values never overflow an int.
+    static constexpr int kMaxTick = 1 << 28;
+    // Largest singing pattern, in ticks (its curves hold one value per tick).
+    static constexpr int kMaxPatternTicks = 1 << 22;
+    // Largest number of curve ticks over all singing patterns of one work.
+    static constexpr int kMaxCurveTicks = 1 << 24;
+    // Largest bar index of a time-signature or key mark, and largest numerator.
+    static constexpr int kMaxBar = 10000;
+    static constexpr int kMaxBeatNumerator = 32;
+    // Largest project file that is read at all.
+    static constexpr qint64 kMaxFileBytes = qint64(1) << 30;
+
+    // A path ending in ".vynp" (case-sensitive) goes to the legacy import and
+    // leaves `error` untouched; any other path to LoadCurrentProjectFile.
+    std::shared_ptr<Work> LoadProjectFile(const QString& path, WorksParseError* error) const;
+    // Null on failure. When `error` is given it receives the failure's code,
+    // or 0 on success.
+    std::shared_ptr<Work> LoadCurrentProjectFile(const QString& path, WorksParseError* error) const;
+    // The bytes of a project file already in memory; `path` becomes the work's
+    // project file path. Same results as LoadCurrentProjectFile from step
+    // "parse" on (codes 5 to 8).
+    std::shared_ptr<Work> LoadProjectData(const QByteArray& data, const QString& path,
+                                          WorksParseError* error) const;
+    // Legacy ".vynp" files need the external object-graph reader, which this
+    // build does not include: always null, with a log line.
+    std::shared_ptr<Work> LoadLegacyProjectFile(const QString& path) const;
+
+    // Writes the work as version 3.0.1 through a temporary file beside `path`
+    // that replaces the target only after a complete, flushed write, so a
+    // failed save leaves any previous file intact. False (with a warning line)
+    // when the file cannot be written.
+    bool SaveProjectFile(const std::shared_ptr<Work>& work, const QString& path) const;
+    // The bytes SaveProjectFile writes for `path`; empty when the message
+    // cannot be serialized.
+    QByteArray SerializeProject(const std::shared_ptr<Work>& work, const QString& path) const;
+
+    // The 3.0.0 upgrade: rescales volume and power curves and bakes each
+    // note's vibrato into the pitch curve. Nothing for a null work or another
+    // version.
+    void MigrateProjectV300(const std::shared_ptr<Work>& work) const;
+
+    // Writes a saved point list (ascending song ticks) into curve `curve`
+    // (0 pitch, 1 power, 2 volume) of the pattern: each point's own value at
+    // its tick unless it is an end-of-run marker (-1), linear interpolation
+    // between two points that are not markers, nothing across a marker.
+    void ApplyProjectParamLines(const google::protobuf::RepeatedPtrField<proto::LineParamNode>& points,
+                                const std::shared_ptr<SingPattern>& pattern, int curve) const;
+    // Appends the pattern's three curves to the point lists of `out`, whose
+    // real_pos must be set: every edited tick, and an end-of-run marker after
+    // each run that ends before the last tick.
+    void WriteProjectParamLines(const std::shared_ptr<SingPattern>& pattern, proto::SingingPattern* out) const;
+
+    // Adds one audio track with one pattern for the audio file of a template
+    // work; false (nothing added) when the file is missing or not decodable.
+    bool BuildTemplateAudioTracks(const std::shared_ptr<Work>& work, const QString& audio_file_path) const;
+};
+
+}  // namespace vynoa

@@ -1,0 +1,364 @@
+// Loading project files: damaged and hostile files are refused with their
+// error codes; the odd but valid files the format allows load as documented.
+
+#include "ProjectFixtures.h"
+
+#include "works/bean/Beat.h"
+#include "works/bean/Tempo.h"
+#include "works/bean/Tone.h"
+#include "works/bean/Work.h"
+#include "works/bean/note/Note.h"
+#include "works/bean/note/Vibrato.h"
+#include "works/bean/pattern/SingPattern.h"
+#include "works/bean/track/PatternTrack.h"
+#include "works/project/ProjectFileManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <limits>
+
+using namespace vynoa;
+using test::Damaged;
+
+namespace {
+
+proto::SingingTrack FirstSingingTrack(const proto::AppModel& model) {
+    proto::SingingTrack track;
+    model.track_list(0).UnpackTo(&track);
+    return track;
+}
+
+// Changes the first singing track of the model in place.
+void EditTrack(proto::AppModel& model, const std::function<void(proto::SingingTrack&)>& edit) {
+    proto::SingingTrack track = FirstSingingTrack(model);
+    edit(track);
+    model.mutable_track_list(0)->PackFrom(track);
+}
+
+void EditPattern(proto::AppModel& model, const std::function<void(proto::SingingPattern&)>& edit) {
+    EditTrack(model, [&](proto::SingingTrack& t) { edit(*t.mutable_pattern_list(0)); });
+}
+
+proto::AudioTrack AudioTrackWith(const QString& audio_path, int play_pos) {
+    proto::AudioTrack track;
+    track.set_name("audio");
+    auto* pattern = track.add_pattern_list();
+    pattern->set_audio_file_path(audio_path.toStdString());
+    pattern->set_real_dur(960);
+    pattern->set_play_pos(play_pos);
+    pattern->set_play_dur(960);
+    return track;
+}
+
+}  // namespace
+
+class TestProjectLoad : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    ProjectFileManager manager_;
+
+    QString PathFor(const QString& name) const { return dir_.filePath(name); }
+
+    // Writes the bytes and loads them; `code` gets the error code.
+    std::shared_ptr<Work> LoadBytes(const QByteArray& bytes, int* code, const QString& name = "p.vynp3") {
+        const QString path = PathFor(name);
+        if (!test::WriteBytes(path, bytes)) {
+            return nullptr;
+        }
+        WorksParseError error(-1);
+        auto work = manager_.LoadProjectFile(path, &error);
+        *code = error.GetCode();
+        return work;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    void refusesDamagedFiles_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("code");
+
+        const QByteArray valid = Damaged([](proto::AppModel&) {});
+        QTest::newRow("zero bytes") << QByteArray() << 5;
+        QTest::newRow("garbage") << QByteArray("\xff\xff\xff\xff\xff\xff garbage", 14) << 5;
+        QTest::newRow("truncated by one byte") << valid.left(valid.size() - 1) << 5;
+        QTest::newRow("truncated in the middle") << valid.left(valid.size() / 2) << 5;
+        QTest::newRow("invalid UTF-8 string")
+            << Damaged([](proto::AppModel& m) { m.set_current_tone(std::string("\xc3\x28", 2)); }) << 5;
+        QTest::newRow("track bytes not a track") << Damaged([](proto::AppModel& m) {
+            m.mutable_track_list(0)->set_value(std::string("\xff\xff\xff", 3));
+        }) << 5;
+
+        QTest::newRow("version 3.0.2") << Damaged([](proto::AppModel& m) { m.set_version("3.0.2"); }) << 6;
+        QTest::newRow("version 3.1") << Damaged([](proto::AppModel& m) { m.set_version("3.1"); }) << 6;
+        QTest::newRow("version 3.0.1.1") << Damaged([](proto::AppModel& m) { m.set_version("3.0.1.1"); }) << 6;
+
+        QTest::newRow("no tempo") << Damaged([](proto::AppModel& m) { m.clear_tempo_list(); }) << 5;
+        QTest::newRow("tempo 2999") << Damaged([](proto::AppModel& m) { m.mutable_tempo_list(0)->set_tempo(2999); })
+                                    << 7;
+        QTest::newRow("tempo 40001") << Damaged([](proto::AppModel& m) { m.mutable_tempo_list(0)->set_tempo(40001); })
+                                     << 7;
+        QTest::newRow("negative tempo") << Damaged([](proto::AppModel& m) { m.mutable_tempo_list(0)->set_tempo(-12000); })
+                                        << 7;
+        QTest::newRow("second tempo out of range") << Damaged([](proto::AppModel& m) {
+            auto* t = m.add_tempo_list();
+            t->set_pos(1920);
+            t->set_tempo(50000);
+        }) << 7;
+        QTest::newRow("tempo at -1, bpm also bad") << Damaged([](proto::AppModel& m) {
+            m.mutable_tempo_list(0)->set_pos(-1);
+            m.mutable_tempo_list(0)->set_tempo(1);
+        }) << 5;
+        QTest::newRow("tempo at huge tick") << Damaged([](proto::AppModel& m) {
+            auto* t = m.add_tempo_list();
+            t->set_pos(std::numeric_limits<int>::max());
+            t->set_tempo(12000);
+        }) << 5;
+
+        QTest::newRow("time signature 0/0")
+            << Damaged([](proto::AppModel& m) { m.mutable_beat_list(0)->clear_beat_size(); }) << 5;
+        QTest::newRow("denominator 3")
+            << Damaged([](proto::AppModel& m) { m.mutable_beat_list(0)->mutable_beat_size()->set_denominator(3); }) << 5;
+        QTest::newRow("numerator 33")
+            << Damaged([](proto::AppModel& m) { m.mutable_beat_list(0)->mutable_beat_size()->set_numerator(33); }) << 5;
+        QTest::newRow("no time signature at bar 0")
+            << Damaged([](proto::AppModel& m) { m.mutable_beat_list(0)->set_pos(2); }) << 5;
+        QTest::newRow("no time signature") << Damaged([](proto::AppModel& m) { m.clear_beat_list(); }) << 5;
+        QTest::newRow("time signature at bar -1") << Damaged([](proto::AppModel& m) {
+            auto* b = m.add_beat_list();
+            b->set_pos(-1);
+            b->mutable_beat_size()->set_numerator(3);
+            b->mutable_beat_size()->set_denominator(4);
+        }) << 5;
+        QTest::newRow("key at bar -1") << Damaged([](proto::AppModel& m) { m.mutable_tone_list(0)->set_pos(-1); }) << 5;
+
+        QTest::newRow("negative duration") << Damaged([](proto::AppModel& m) { m.set_duration(-1); }) << 5;
+        QTest::newRow("negative loop end") << Damaged([](proto::AppModel& m) { m.set_loop_end(-480); }) << 5;
+        QTest::newRow("NaN master volume")
+            << Damaged([](proto::AppModel& m) { m.mutable_master()->set_volume(std::nanf("")); }) << 5;
+        QTest::newRow("infinite track volume") << Damaged([](proto::AppModel& m) {
+            EditTrack(m, [](proto::SingingTrack& t) { t.set_volume(std::numeric_limits<float>::infinity()); });
+        }) << 5;
+
+        QTest::newRow("pattern play_pos -1")
+            << Damaged([](proto::AppModel& m) { EditPattern(m, [](proto::SingingPattern& p) { p.set_play_pos(-1); }); })
+            << 5;
+        QTest::newRow("pattern real_pos -1")
+            << Damaged([](proto::AppModel& m) { EditPattern(m, [](proto::SingingPattern& p) { p.set_real_pos(-1); }); })
+            << 5;
+        QTest::newRow("pattern real_dur -5")
+            << Damaged([](proto::AppModel& m) { EditPattern(m, [](proto::SingingPattern& p) { p.set_real_dur(-5); }); })
+            << 5;
+        QTest::newRow("pattern real_dur huge") << Damaged([](proto::AppModel& m) {
+            EditPattern(m, [](proto::SingingPattern& p) { p.set_real_dur(std::numeric_limits<int>::max()); });
+        }) << 5;
+        QTest::newRow("pattern longer than a curve may be") << Damaged([](proto::AppModel& m) {
+            EditPattern(m, [](proto::SingingPattern& p) { p.set_real_dur(ProjectFileManager::kMaxPatternTicks + 1); });
+        }) << 5;
+        QTest::newRow("curves of all patterns too long") << Damaged([](proto::AppModel& m) {
+            EditTrack(m, [](proto::SingingTrack& t) {
+                t.mutable_pattern_list(0)->set_real_dur(ProjectFileManager::kMaxPatternTicks);
+                const int copies = ProjectFileManager::kMaxCurveTicks / ProjectFileManager::kMaxPatternTicks;
+                for (int i = 0; i < copies; ++i) {
+                    *t.add_pattern_list() = t.pattern_list(0);
+                }
+            });
+        }) << 5;
+        QTest::newRow("note start -1") << Damaged([](proto::AppModel& m) {
+            EditPattern(m, [](proto::SingingPattern& p) { p.mutable_note_list(0)->set_start_pos(-1); });
+        }) << 5;
+        QTest::newRow("note width -480") << Damaged([](proto::AppModel& m) {
+            EditPattern(m, [](proto::SingingPattern& p) { p.mutable_note_list(0)->set_width_pos(-480); });
+        }) << 5;
+        QTest::newRow("NaN vibrato") << Damaged([](proto::AppModel& m) {
+            EditPattern(m, [](proto::SingingPattern& p) {
+                auto* v = p.mutable_note_list(0)->mutable_vibrato();
+                v->set_end(1.0f);
+                v->set_amplitude(std::nanf(""));
+            });
+        }) << 5;
+        QTest::newRow("curve points out of order") << Damaged([](proto::AppModel& m) {
+            EditPattern(m, [](proto::SingingPattern& p) { p.mutable_edited_pitch_line(1)->set_pos(5); });
+        }) << 5;
+        QTest::newRow("curve points at one tick") << Damaged([](proto::AppModel& m) {
+            EditPattern(m, [](proto::SingingPattern& p) { p.mutable_edited_pitch_line(1)->set_pos(10); });
+        }) << 5;
+        QTest::newRow("infinite curve value") << Damaged([](proto::AppModel& m) {
+            EditPattern(m, [](proto::SingingPattern& p) {
+                p.mutable_edited_power_line()->Add()->set_value(std::numeric_limits<float>::infinity());
+            });
+        }) << 5;
+        QTest::newRow("audio pattern play_pos -1") << Damaged([](proto::AppModel& m) {
+            m.add_track_list()->PackFrom(AudioTrackWith(QStringLiteral("/"), -1));
+        }) << 5;
+    }
+
+    void refusesDamagedFiles() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, code);
+        int got = -1;
+        QVERIFY(!LoadBytes(bytes, &got));
+        QCOMPARE(got, code);
+    }
+
+    void refusesMissingAndUnreadablePaths() {
+        WorksParseError error;
+        QVERIFY(!manager_.LoadProjectFile(PathFor("missing.vynp3"), &error));
+        QCOMPARE(error.GetCode(), 1);
+        QCOMPARE(error.WorksParseErrorText(), QStringLiteral("文件不存在"));
+
+        // A folder exists but is no readable file.
+        QVERIFY(QDir(dir_.path()).mkpath("folder.vynp3"));
+        QVERIFY(!manager_.LoadProjectFile(PathFor("folder.vynp3"), &error));
+        QCOMPARE(error.GetCode(), 2);
+    }
+
+    void errorTexts() {
+        QCOMPARE(WorksParseError(5).WorksParseErrorText(), QStringLiteral("proto解析错误"));
+        QCOMPARE(WorksParseError(7).WorksParseErrorText(), QStringLiteral("BPM不符合规范"));
+        QCOMPARE(WorksParseError(8).WorksParseErrorText(), QStringLiteral("未知错误"));
+        QCOMPARE(WorksParseError(9).WorksParseErrorText(), QString());
+        const WorksParseError copy = WorksParseError(6);
+        QCOMPARE(copy.GetCode(), 6);
+    }
+
+    void legacyExtensionGoesToLegacyImport() {
+        // The legacy import leaves the caller's code alone; an upper-case
+        // legacy name is read as a current file.
+        QVERIFY(test::WriteBytes(PathFor("old.vynp"), QByteArray("VYNP")));
+        WorksParseError error(0);
+        QVERIFY(!manager_.LoadProjectFile(PathFor("old.vynp"), &error));
+        QCOMPARE(error.GetCode(), 0);
+
+        int code = -1;
+        QVERIFY(!LoadBytes(QByteArray("\xff\xff\xff", 3), &code, "OLD.VYNP"));
+        QCOMPARE(code, 5);
+    }
+
+    void acceptsVersions_data() {
+        QTest::addColumn<QString>("version");
+        QTest::newRow("3.0.1") << "3.0.1";
+        QTest::newRow("3.0.0") << "3.0.0";
+        QTest::newRow("2.9") << "2.9";
+        QTest::newRow("empty") << "";
+        QTest::newRow("not a number") << "abc";
+    }
+
+    void acceptsVersions() {
+        QFETCH(QString, version);
+        int code = -1;
+        auto work =
+            LoadBytes(Damaged([&](proto::AppModel& m) { m.set_version(version.toStdString()); }), &code);
+        QVERIFY(work);
+        QCOMPARE(code, 0);
+        QCOMPARE(work->GetVersion(), QVersionNumber::fromString(version));
+        QCOMPARE(work->GetProjectFilePath(), QDir::toNativeSeparators(PathFor("p.vynp3")));
+    }
+
+    void tempoEdgesLoad() {
+        int code = -1;
+        auto work = LoadBytes(Damaged([](proto::AppModel& m) {
+                                  m.mutable_tempo_list(0)->set_pos(960);  // the first mark moves to tick 0
+                                  m.mutable_tempo_list(0)->set_tempo(3000);
+                                  auto* t = m.add_tempo_list();
+                                  t->set_pos(1920);
+                                  t->set_tempo(40000);
+                                  auto* same = m.add_tempo_list();
+                                  same->set_pos(1920);  // same tick: ignored
+                                  same->set_tempo(9999);
+                              }),
+                              &code);
+        QVERIFY(work);
+        QCOMPARE(work->GetTempoCount(), 2);
+        QCOMPARE(work->GetTempo(0)->GetTick(), 0);
+        QCOMPARE(work->GetTempo(0)->GetBpm(), 30.0f);
+        QCOMPARE(work->GetTempo(1)->GetTick(), 1920);
+        QCOMPARE(work->GetTempo(1)->GetBpm(), 400.0f);
+    }
+
+    void keyFallsBackToCurrentTone_data() {
+        QTest::addColumn<QString>("current");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("named") << QStringLiteral("D大调");
+    }
+
+    void keyFallsBackToCurrentTone() {
+        QFETCH(QString, current);
+        int code = -1;
+        auto work = LoadBytes(Damaged([&](proto::AppModel& m) {
+                                  m.clear_tone_list();
+                                  m.set_current_tone(current.toStdString());
+                              }),
+                              &code);
+        QVERIFY(work);
+        QCOMPARE(work->GetToneCount(), 1);
+        QCOMPARE(work->GetTone(0)->GetBar(), 0);
+        QCOMPARE(work->GetTone(0)->GetKey(), current);
+    }
+
+    void tracksAsTheFormatSays() {
+        const QString present = PathFor("clip.wav");
+        QVERIFY(test::WriteBytes(present, QByteArray("RIFF")));
+        int code = -1;
+        auto work = LoadBytes(Damaged([&](proto::AppModel& m) {
+                                  m.clear_master();
+                                  // The packed message's name decides the kind, not `type`.
+                                  EditTrack(m, [](proto::SingingTrack& t) { t.set_type(proto::Audio_Track); });
+                                  proto::SingingTrack empty;
+                                  empty.set_name("empty");
+                                  m.add_track_list()->PackFrom(empty);
+                                  m.add_track_list()->PackFrom(AudioTrackWith(PathFor("gone.wav"), 0));
+                                  m.add_track_list()->PackFrom(AudioTrackWith(present, 0));
+                                  m.add_track_list()->PackFrom(proto::Master());  // not a track
+                                  auto* odd_prefix = m.add_track_list();
+                                  odd_prefix->PackFrom(empty, "example.org/x/");
+                              }),
+                              &code);
+        QVERIFY(work);
+        QCOMPARE(work->GetMaster().GetVolume(), 0.0f);
+        // singing, empty singing, audio with its file, odd-prefix singing
+        QCOMPARE(work->GetTrackCount(), 4);
+        QCOMPARE(work->GetTrack(0)->GetType(), int(Track::kSing));
+        QCOMPARE(work->GetTrack(1)->GetName(), QStringLiteral("empty"));
+        QCOMPARE(work->GetTrack(2)->GetType(), int(Track::kAudio));
+        QCOMPARE(work->GetTrack(3)->GetType(), int(Track::kSing));
+
+        const auto pattern = std::static_pointer_cast<SingPattern>(
+            std::static_pointer_cast<PatternTrack>(work->GetTrack(0))->GetPattern(0));
+        QCOMPARE(pattern->GetSingerId(), QStringLiteral("singer-1"));
+        QCOMPARE(pattern->GetNoteCount(), 1);
+        QCOMPARE(pattern->GetNote(0)->GetStatus(), int(Note::kOk));  // checked after the load
+        QVERIFY(!pattern->GetNote(0)->HasVibrato());
+        const QList<float> pitch = pattern->GetCurve(0);
+        QCOMPARE(pitch[9], -1.0f);
+        QCOMPARE(pitch[10], 60.0f);
+        QCOMPARE(pitch[11], 60.0f);
+        QCOMPARE(pitch[12], -1.0f);
+    }
+
+    void readsVibratoWhenEndPassesStart() {
+        int code = -1;
+        auto work = LoadBytes(Damaged([](proto::AppModel& m) {
+                                  EditPattern(m, [](proto::SingingPattern& p) {
+                                      auto* v = p.mutable_note_list(0)->mutable_vibrato();
+                                      v->set_start(0.25f);
+                                      v->set_end(0.75f);
+                                      v->set_frequency(5.5f);
+                                      v->set_release_y(0.5f);
+                                  });
+                              }),
+                              &code);
+        QVERIFY(work);
+        const auto pattern = work->GetAllSingPatterns().value(0);
+        const auto& vibrato = *pattern->GetNote(0)->GetVibrato();
+        QCOMPARE(vibrato, Vibrato(0.25f, 0.75f, 5.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProjectLoad)
+#include "test_project_load.moc"

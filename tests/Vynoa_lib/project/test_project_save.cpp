@@ -1,0 +1,375 @@
+// Saving project files, round trips of a rich work, the curve point lists,
+// the 3.0.0 upgrade and template audio tracks.
+
+#include "ProjectFixtures.h"
+#include "support/AudioFixtures.h"
+
+#include "works/bean/Beat.h"
+#include "works/bean/Tempo.h"
+#include "works/bean/Tone.h"
+#include "works/bean/Work.h"
+#include "works/bean/note/CurveContainer.h"
+#include "works/bean/note/Note.h"
+#include "works/bean/note/Vibrato.h"
+#include "works/bean/pattern/AudioPattern.h"
+#include "works/bean/pattern/SingPattern.h"
+#include "works/bean/track/AudioTrack.h"
+#include "works/bean/track/SingTrack.h"
+#include "works/project/ProjectFileManager.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vynoa;
+
+namespace {
+
+std::shared_ptr<PatternTrack> TrackAt(const std::shared_ptr<Work>& work, int index) {
+    return std::static_pointer_cast<PatternTrack>(work->GetTrack(index));
+}
+
+std::shared_ptr<SingPattern> SingAt(const std::shared_ptr<Work>& work, int track, int pattern) {
+    return std::static_pointer_cast<SingPattern>(TrackAt(work, track)->GetPattern(pattern));
+}
+
+proto::AppModel ParseModel(const QByteArray& bytes) {
+    proto::AppModel model;
+    model.ParseFromArray(bytes.constData(), int(bytes.size()));
+    return model;
+}
+
+// A work of one tempo, one time signature and one singing pattern.
+std::shared_ptr<Work> SmallWork(float bpm, int real_pos, int real_dur) {
+    auto work = std::make_shared<Work>();
+    work->AddTempo(0, bpm);
+    work->AddBeat(0, 4, 4);
+    auto track = std::make_shared<SingTrack>();
+    track->AddPattern(std::make_shared<SingPattern>(real_pos, real_dur));
+    work->AddTrack(track);
+    return work;
+}
+
+void CompareTrackBase(const Track& a, const Track& b) {
+    QCOMPARE(a.GetType(), b.GetType());
+    QCOMPARE(a.GetName(), b.GetName());
+    QCOMPARE(a.GetColor(), b.GetColor());
+    QCOMPARE(a.GetVolume(), b.GetVolume());
+    QCOMPARE(a.GetPan(), b.GetPan());
+    QCOMPARE(a.IsMute(), b.IsMute());
+    QCOMPARE(a.IsSolo(), b.IsSolo());
+}
+
+void ComparePatternBase(const Pattern& a, const Pattern& b) {
+    QCOMPARE(a.GetRealPos(), b.GetRealPos());
+    QCOMPARE(a.GetRealDur(), b.GetRealDur());
+    QCOMPARE(a.GetPlayPos(), b.GetPlayPos());
+    QCOMPARE(a.GetPlayDur(), b.GetPlayDur());
+    QCOMPARE(a.IsMute(), b.IsMute());
+}
+
+}  // namespace
+
+class TestProjectSave : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    ProjectFileManager manager_;
+
+    QString PathFor(const QString& name) const { return dir_.filePath(name); }
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    void roundTripOfRichWork() {
+        const QString clip = PathFor("伴奏.wav");
+        QVERIFY(test::WriteBytes(clip, QByteArray("RIFF")));
+        const auto work = test::MakeRichWork(clip);
+        const QString path = PathFor("丰富.vynp3");
+        QVERIFY(manager_.SaveProjectFile(work, path));
+        const QByteArray first = test::ReadBytes(path);
+        test::WriteBytes(PathFor("corpus-copy"), first);
+
+        WorksParseError error(-1);
+        const auto loaded = manager_.LoadProjectFile(path, &error);
+        QVERIFY(loaded);
+        QCOMPARE(error.GetCode(), 0);
+
+        QCOMPARE(loaded->GetDuration(), 30720);
+        QCOMPARE(loaded->GetPianoCells(), 16);
+        QCOMPARE(loaded->GetLoopStart(), 960);
+        QCOMPARE(loaded->GetLoopEnd(), 3840);
+        QVERIFY(loaded->IsLoop() && loaded->IsTriplets() && loaded->IsLastPlay() && !loaded->IsOpenAdsorb());
+        QCOMPARE(loaded->GetMaster().GetVolume(), 0.8f);
+        QCOMPARE(loaded->GetTempoCount(), 2);
+        QCOMPARE(loaded->GetTempo(1)->GetTick(), 1920);
+        QCOMPARE(loaded->GetTempo(1)->GetBpm(), 97.5f);
+        QCOMPARE(loaded->GetBeatCount(), 2);
+        QCOMPARE(loaded->GetBeat(1)->GetBar(), 4);
+        QCOMPARE(loaded->GetBeat(1)->GetNumerator(), 3);
+        QCOMPARE(loaded->GetBeat(1)->GetDenominator(), 8);
+        QCOMPARE(loaded->GetToneCount(), 2);
+        QCOMPARE(loaded->GetTone(1)->GetKey(), QStringLiteral("D大调"));
+        QCOMPARE(loaded->GetTone(1)->GetBar(), 8);
+
+        QCOMPARE(loaded->GetTrackCount(), 3);  // the singing track without patterns stays
+        for (int t = 0; t < 3; ++t) {
+            CompareTrackBase(*work->GetTrack(t), *loaded->GetTrack(t));
+            QCOMPARE(TrackAt(loaded, t)->GetPatternCount(), TrackAt(work, t)->GetPatternCount());
+        }
+        const auto lead = std::static_pointer_cast<SingTrack>(loaded->GetTrack(0));
+        QCOMPARE(lead->GetAiSingerId(), QStringLiteral("singer-a"));
+        QVERIFY(lead->IsReverbOpen());
+        QCOMPARE(lead->GetReverbType(), 2);
+        QCOMPARE(lead->GetReverbDb(), -12.5f);
+
+        for (int p = 0; p < 2; ++p) {
+            const auto before = SingAt(work, 0, p);
+            const auto after = SingAt(loaded, 0, p);
+            ComparePatternBase(*before, *after);
+            QCOMPARE(after->GetName(), before->GetName());
+            QCOMPARE(after->GetSingerId(), QStringLiteral("singer-a"));
+            QVERIFY(*after->GetCurves() == *before->GetCurves());
+            QCOMPARE(after->GetNoteCount(), before->GetNoteCount());
+            for (int n = 0; n < before->GetNoteCount(); ++n) {
+                const auto& a = before->GetNote(n);
+                const auto& b = after->GetNote(n);
+                QCOMPARE(b->GetStart(), a->GetStart());
+                QCOMPARE(b->GetWidth(), a->GetWidth());
+                QCOMPARE(b->GetKey(), a->GetKey());
+                QCOMPARE(b->GetLyric(), a->GetLyric());
+                QCOMPARE(b->GetPronouncing(), a->GetPronouncing());
+                QCOMPARE(b->GetUserConsonantLen(), a->GetUserConsonantLen());
+                QCOMPARE(b->GetUserSpLen(), a->GetUserSpLen());
+                QVERIFY(!b->HasVibrato());  // vibrato values are not stored
+            }
+        }
+        QCOMPARE(SingAt(loaded, 0, 1)->GetName(), QStringLiteral("未命名"));
+
+        const auto clip_before = std::static_pointer_cast<AudioPattern>(TrackAt(work, 2)->GetPattern(0));
+        const auto clip_after = std::static_pointer_cast<AudioPattern>(TrackAt(loaded, 2)->GetPattern(0));
+        ComparePatternBase(*clip_before, *clip_after);
+        QCOMPARE(clip_after->GetAudioFilePath(), clip);
+        QCOMPARE(clip_after->GetName(), QStringLiteral("伴奏"));
+        QCOMPARE(clip_after->GetRisingFallingTone(), -3.0f);
+
+        // save -> load -> save gives the same bytes
+        QVERIFY(manager_.SaveProjectFile(loaded, path));
+        QCOMPARE(test::ReadBytes(path), first);
+    }
+
+    void savedFileContent() {
+        const auto work = test::MakeRichWork(PathFor("none.wav"));
+        work->GetMaster().SetVolume(0.0f);
+        const QString path = PathFor("content.vynp3");
+        QVERIFY(manager_.SaveProjectFile(work, path));
+        const proto::AppModel model = ParseModel(test::ReadBytes(path));
+        QCOMPARE(model.version(), std::string("3.0.1"));
+        QCOMPARE(QString::fromStdString(model.project_file_path()), path);
+        QVERIFY(model.has_master());  // written even when the volume is 0
+        QCOMPARE(model.tempo_list(1).tempo(), 9750);
+        QVERIFY(model.current_tone().empty());
+        QCOMPARE(model.track_list_size(), 3);
+        QVERIFY(model.track_list(2).type_url().find("vynoa.proto.AudioTrack") != std::string::npos);
+        proto::SingingTrack lead;
+        QVERIFY(model.track_list(0).UnpackTo(&lead));
+        QCOMPARE(lead.type(), proto::Singing_Track);
+        QCOMPARE(lead.pattern_list(1).name(), std::string("未命名"));
+        QCOMPARE(lead.pattern_list(0).type(), proto::Singing_Pattern);
+        for (const auto& note : lead.pattern_list(0).note_list()) {
+            QVERIFY(!note.has_vibrato());
+        }
+        // Power: the run of zeros from tick 0 is closed by a marker at tick 50.
+        const auto& power = lead.pattern_list(0).edited_power_line();
+        QCOMPARE(power.Get(0).pos(), 480);
+        QCOMPARE(power.Get(0).value(), 0.0f);
+        QCOMPARE(power.Get(50).pos(), 530);
+        QCOMPARE(power.Get(50).value(), -1.0f);
+        // Pitch: the run that reaches the last tick has no marker.
+        const auto& pitch = lead.pattern_list(0).edited_pitch_line();
+        QCOMPARE(pitch.Get(pitch.size() - 1).pos(), 480 + 1920);
+        QCOMPARE(pitch.Get(pitch.size() - 1).value(), 74.0f);
+    }
+
+    void bpmIsStoredTimesHundredTruncated_data() {
+        QTest::addColumn<float>("bpm");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<float>("reloaded");
+        QTest::newRow("120.5") << 120.5f << 12050 << 120.5f;
+        QTest::newRow("99.999") << 99.999f << 9999 << 99.99f;
+        QTest::newRow("30") << 30.0f << 3000 << 30.0f;
+    }
+
+    void bpmIsStoredTimesHundredTruncated() {
+        QFETCH(float, bpm);
+        QFETCH(int, stored);
+        QFETCH(float, reloaded);
+        const auto work = SmallWork(bpm, 0, 480);
+        const QString path = PathFor("bpm.vynp3");
+        QVERIFY(manager_.SaveProjectFile(work, path));
+        QCOMPARE(ParseModel(test::ReadBytes(path)).tempo_list(0).tempo(), stored);
+        WorksParseError error;
+        const auto loaded = manager_.LoadProjectFile(path, &error);
+        QVERIFY(loaded);
+        QCOMPARE(loaded->GetTempo(0)->GetBpm(), reloaded);
+    }
+
+    void failedSaveKeepsThePreviousFile() {
+        const QString path = PathFor("keep.vynp3");
+        QVERIFY(manager_.SaveProjectFile(SmallWork(120.0f, 0, 480), path));
+        const QByteArray before = test::ReadBytes(path);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Failed to serialize to ostream: ") + path));
+        QVERIFY(!manager_.SaveProjectFile(nullptr, path));
+        QCOMPARE(test::ReadBytes(path), before);
+
+        // A save replaces the file as a whole and leaves no temporary behind.
+        QVERIFY(manager_.SaveProjectFile(SmallWork(90.0f, 0, 960), path));
+        QVERIFY(test::ReadBytes(path) != before);
+        const QStringList left = QDir(dir_.path()).entryList({QStringLiteral("keep*")}, QDir::Files | QDir::Hidden);
+        QCOMPARE(left, QStringList{QStringLiteral("keep.vynp3")});
+    }
+
+    void saveIntoMissingFolderFails() {
+        const QString path = PathFor("no/such/folder/x.vynp3");
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Failed to serialize to ostream: ") + path));
+        QVERIFY(!manager_.SaveProjectFile(SmallWork(120.0f, 0, 480), path));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void applyInterpolatesWithinRunsOnly() {
+        const auto work = SmallWork(120.0f, 100, 12);
+        const auto pattern = SingAt(work, 0, 0);
+        proto::SingingPattern lines;
+        const std::pair<int, float> points[] = {{90, 5.0f},   {100, 10.0f}, {104, 20.0f}, {106, -1.0f},
+                                                {108, 30.0f}, {110, 40.0f}, {111, 0.0f}};
+        for (const auto& [pos, value] : points) {
+            auto* point = lines.add_edited_power_line();
+            point->set_pos(pos);
+            point->set_value(value);
+        }
+        manager_.ApplyProjectParamLines(lines.edited_power_line(), pattern, CurveContainer::kPower);
+        const QList<float> expected{10.0f, 12.5f, 15.0f, 17.5f, 20.0f, -1.0f, -1.0f,
+                                    -1.0f, 30.0f, 35.0f, 40.0f, 0.0f,  -1.0f};
+        QCOMPARE(pattern->GetCurve(CurveContainer::kPower), expected);
+        // Other curves stay untouched.
+        QCOMPARE(pattern->GetCurve(CurveContainer::kPitch), QList<float>(13, -1.0f));
+    }
+
+    void upgradeRescalesCurves_data() {
+        QTest::addColumn<int>("curve");
+        QTest::addColumn<float>("peak");
+        QTest::addColumn<float>("divisor");
+        QTest::newRow("power at 1.5 stays") << int(CurveContainer::kPower) << 1.5f << 1.0f;
+        QTest::newRow("power at 1.6 / 100") << int(CurveContainer::kPower) << 1.6f << 100.0f;
+        QTest::newRow("volume at 2.5 stays") << int(CurveContainer::kVolume) << 2.5f << 1.0f;
+        QTest::newRow("volume at 2.6 / 50") << int(CurveContainer::kVolume) << 2.6f << 50.0f;
+    }
+
+    void upgradeRescalesCurves() {
+        QFETCH(int, curve);
+        QFETCH(float, peak);
+        QFETCH(float, divisor);
+        const auto work = SmallWork(120.0f, 0, 4);
+        work->SetVersion(QVersionNumber(3, 0, 0));
+        QList<float>& values = SingAt(work, 0, 0)->GetCurveList(curve);
+        values = QList<float>{-1.0f, 0.0f, 0.5f, peak, -0.5f};
+        manager_.MigrateProjectV300(work);
+        QCOMPARE(values, (QList<float>{-1.0f, 0.0f, 0.5f / divisor, peak / divisor, -0.5f}));
+    }
+
+    void upgradeRunsOnlyForVersion300_data() {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<float>("expected");
+        QTest::newRow("3.0.0") << "3.0.0" << 0.016f;
+        QTest::newRow("3.0.1") << "3.0.1" << 1.6f;
+        QTest::newRow("3.0") << "3.0" << 1.6f;
+    }
+
+    void upgradeRunsOnlyForVersion300() {
+        QFETCH(QString, version);
+        QFETCH(float, expected);
+        const QByteArray bytes = test::Damaged([&](proto::AppModel& m) {
+            m.set_version(version.toStdString());
+            proto::SingingTrack track;
+            m.track_list(0).UnpackTo(&track);
+            auto* point = track.mutable_pattern_list(0)->add_edited_power_line();
+            point->set_pos(7);
+            point->set_value(1.6f);
+            m.mutable_track_list(0)->PackFrom(track);
+        });
+        const QString path = PathFor("v300.vynp3");
+        QVERIFY(test::WriteBytes(path, bytes));
+        WorksParseError error;
+        const auto work = manager_.LoadProjectFile(path, &error);
+        QVERIFY(work);
+        QCOMPARE(SingAt(work, 0, 0)->GetCurve(CurveContainer::kPower)[7], expected);
+    }
+
+    void upgradeBakesVibratoAtTheSongTempo() {
+        // 120 BPM until tick 1920, then 60 BPM; the pattern starts at 1920, so
+        // its vibrato runs at 60 BPM: rate = 1 cycle over the vibrato.
+        auto work = SmallWork(120.0f, 1920, 1920);
+        work->AddTempo(1920, 60.0f);
+        work->SetVersion(QVersionNumber(3, 0, 0));
+        const auto pattern = SingAt(work, 0, 0);
+        QList<float>& pitch = pattern->GetCurveList(CurveContainer::kPitch);
+        pitch.fill(60.0f);
+        pitch[1500] = -1.0f;  // not edited: stays so
+        auto note = std::make_shared<Note>(0, 1920, 60);
+        // start 0, end 1, freq 1, amp 2, phase 0, no attack, no release, depth 1
+        note->GetVibrato()->Set(0.0f, 1.0f, 1.0f, 2.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f);
+        pattern->AddNote(note);
+        auto plain = std::make_shared<Note>(0, 1920, 60);  // no vibrato: adds nothing
+        pattern->AddNote(plain);
+        auto overhanging = std::make_shared<Note>(1800, 4000, 60);  // reaches past the curve
+        overhanging->GetVibrato()->Set(0.99f, 1.0f, 1.0f, 2.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f);
+        pattern->AddNote(overhanging);
+
+        manager_.MigrateProjectV300(work);
+        QCOMPARE(pitch[0], 60.0f);
+        QVERIFY(qAbs(pitch[480] - 61.0f) < 1e-3f);  // a quarter cycle: +amp / 2
+        QVERIFY(qAbs(pitch[960] - 60.0f) < 1e-3f);
+        QVERIFY(qAbs(pitch[1440] - 59.0f) < 1e-3f);  // three quarters
+        QCOMPARE(pitch[1500], -1.0f);
+        QCOMPARE(pitch.size(), qsizetype(1921));
+        QCOMPARE(work->GetVersion(), QVersionNumber(3, 0, 0));
+        QVERIFY(note->HasVibrato());  // the values stay on the note
+    }
+
+    void templateAudioTrackFromFile() {
+        const QString folder = PathFor("我的模板");
+        QVERIFY(QDir().mkpath(folder));
+        const QString wav = folder + QStringLiteral("/伴奏.wav");
+        test::ToneSpec spec;
+        spec.seconds = 2.0;
+        QString tool_error;
+        QVERIFY2(test::MakeToneFile(wav, spec, {}, &tool_error), qPrintable(tool_error));
+        auto work = SmallWork(120.0f, 0, 480);
+        QVERIFY(manager_.BuildTemplateAudioTracks(work, wav));
+        QCOMPARE(work->GetTrackCount(), 2);
+        const auto track = TrackAt(work, 1);
+        QCOMPARE(track->GetType(), int(Track::kAudio));
+        QCOMPARE(track->GetName(), QStringLiteral("我的模板"));
+        QCOMPARE(track->GetColor(), QStringLiteral("#575757"));
+        QCOMPARE(track->GetVolume(), 1.0f);
+        const auto clip = std::static_pointer_cast<AudioPattern>(track->GetPattern(0));
+        QCOMPARE(clip->GetAudioFilePath(), wav);
+        QCOMPARE(clip->GetName(), QStringLiteral("我的模板"));
+        QCOMPARE(clip->GetRealPos(), 0);
+        QCOMPARE(clip->GetRealDur(), 1920);  // 2 s at 120 BPM
+        QCOMPARE(clip->GetPlayPos(), 0);
+        QCOMPARE(clip->GetPlayDur(), 1920);
+    }
+
+    void templateAudioTrackRefusesMissingOrUndecodableFiles() {
+        auto work = SmallWork(120.0f, 0, 480);
+        QVERIFY(!manager_.BuildTemplateAudioTracks(work, PathFor("absent.wav")));
+        QVERIFY(test::WriteBytes(PathFor("readme.txt"), QByteArray("not audio at all\n")));
+        QVERIFY(!manager_.BuildTemplateAudioTracks(work, PathFor("readme.txt")));
+        QCOMPARE(work->GetTrackCount(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProjectSave)
+#include "test_project_save.moc"
