@@ -1,5 +1,6 @@
 // Builds the binary pronunciation dictionary src/resources/dict/ZhCNDictFile
-// from two permissively licensed pinyin data sets (see THIRD_PARTY_NOTICES):
+// from two permissively licensed pinyin data sets (licences in
+// src/resources/dict/LICENSE-pinyin-data):
 //
 //   pinyin            (MIT)  readings of every character, most usual first
 //   @pinyin-pro/data  (ISC)  modern readings of characters and words, with

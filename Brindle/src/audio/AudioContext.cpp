@@ -21,7 +21,8 @@
 namespace audio {
 namespace {
 
-AudioContext* instance = nullptr;
+// Read by exists() on any thread; written only on the engine thread.
+std::atomic<AudioContext*> instance{nullptr};
 
 using Graph = juce::AudioProcessorGraph;
 
@@ -50,27 +51,25 @@ std::string joinInts(const juce::BigInteger& bits)
 
 AudioContext* AudioContext::getInstance()
 {
-    return instance;
+    return instance.load();
 }
 
 bool AudioContext::exists()
 {
-    return instance != nullptr;
+    return instance.load() != nullptr;
 }
 
 AudioContext* AudioContext::createInstance()
 {
-    if (instance == nullptr) {
-        instance = new AudioContext();
+    if (instance.load() == nullptr) {
+        instance.store(new AudioContext());
     }
-    return instance;
+    return instance.load();
 }
 
 void AudioContext::deleteInstance()
 {
-    AudioContext* old = instance;
-    instance = nullptr;
-    delete old;
+    delete instance.exchange(nullptr);
 }
 
 AudioContext::AudioContext() : engineThread_(std::this_thread::get_id())

@@ -60,6 +60,11 @@ MetronomeNode::Click MetronomeNode::findClick(const Lists& lists, int pos, int n
     const int denominator = beats[sig].denominator > 0 ? beats[sig].denominator : 4;
     const int numerator = beats[sig].numerator > 0 ? beats[sig].numerator : 4;
 
+    // Nothing clicks before the signature starts (a position before the
+    // song's start after a seek, or a list whose first mark lies later).
+    if (t < s) {
+        return click;
+    }
     // The block that begins a time signature always clicks, accented.
     if ((t - s) * rate < n) {
         click.on = true;

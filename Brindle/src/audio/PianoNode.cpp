@@ -95,7 +95,10 @@ void PianoNode::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
                 data[j] *= float(n - j) / float(n);
             }
         }
-        offset = played.load();
+        // The new note starts at its first sample: `played` is reset by
+        // PlayPitch, but this block's advance above may have raced with it.
+        played.store(0);
+        offset = 0;
         currentIndex = pendingIndex.load();
     }
 }

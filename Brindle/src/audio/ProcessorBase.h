@@ -58,10 +58,10 @@ public:
 
 protected:
     // Advances the position by one block (nodes that keep time call it).
+    // One read-modify-write, so a seek from the control side is never lost.
     void advancePosition(int numSamples)
     {
-        position.store(position.load(std::memory_order_relaxed) + numSamples,
-                       std::memory_order_relaxed);
+        position.fetch_add(numSamples, std::memory_order_relaxed);
     }
     static void clearBlock(juce::AudioBuffer<float>& buffer);
 

@@ -49,6 +49,7 @@ private slots:
         QTest::addColumn<std::vector<audio::BeatMark>>("beats");
         QTest::addColumn<std::vector<Click>>("expected");  // every click in the first blocks
         QTest::addColumn<int>("blocks");
+        QTest::addColumn<int>("startBlock");  // transport start, in blocks from 0 s
 
         // 4/4 at 120 bpm: a beat every 22050 samples, accent every fourth.
         std::vector<Click> fourFour{{0, true}};
@@ -58,7 +59,7 @@ private slots:
         QCOMPARE(fourFour[1].block * kBlock, 22528);
         QTest::newRow("4/4 at 120") << std::vector<audio::TempoMark>{{0.0, 120.0}}
                                     << std::vector<audio::BeatMark>{{4, 4, 0.0}} << fourFour
-                                    << clickBlockAfter(5 * 22050.0) + 2;
+                                    << clickBlockAfter(5 * 22050.0) + 2 << 0;
 
         // 6/8 at 120 bpm: beats 0.25 s apart, accent every sixth.
         std::vector<Click> sixEight{{0, true}};
@@ -67,7 +68,7 @@ private slots:
         }
         QTest::newRow("6/8 at 120") << std::vector<audio::TempoMark>{{0.0, 120.0}}
                                     << std::vector<audio::BeatMark>{{8, 6, 0.0}} << sixEight
-                                    << clickBlockAfter(7 * 11025.0) + 2;
+                                    << clickBlockAfter(7 * 11025.0) + 2 << 0;
 
         // 120 -> 60 bpm at 1.25 s: beats at 0, 0.5, 1.0, 1.75, 2.75.
         std::vector<Click> change{{0, true}};
@@ -78,7 +79,7 @@ private slots:
         QTest::newRow("tempo change")
             << std::vector<audio::TempoMark>{{0.0, 120.0}, {1.25, 60.0}}
             << std::vector<audio::BeatMark>{{4, 4, 0.0}} << change
-            << clickBlockAfter(2.75 * kRate) + 2;
+            << clickBlockAfter(2.75 * kRate) + 2 << 0;
 
         // 4/4 then 3/4 from 3.0 s: the block after 3.0 s clicks accented.
         std::vector<Click> signature{{0, true}};
@@ -90,7 +91,17 @@ private slots:
         QTest::newRow("signature at 3 s")
             << std::vector<audio::TempoMark>{{0.0, 120.0}}
             << std::vector<audio::BeatMark>{{4, 4, 0.0}, {4, 3, 3.0}} << signature
-            << clickBlockAfter(3.5 * kRate) + 2;
+            << clickBlockAfter(3.5 * kRate) + 2 << 0;
+
+        // Started 9 blocks before 0 s: silent until the song starts, then as
+        // from 0 (block indices count from the start).
+        std::vector<Click> early;
+        for (const Click& c : fourFour) {
+            early.push_back({c.block + 9, c.accent});
+        }
+        QTest::newRow("before the song") << std::vector<audio::TempoMark>{{0.0, 120.0}}
+                                         << std::vector<audio::BeatMark>{{4, 4, 0.0}} << early
+                                         << clickBlockAfter(5 * 22050.0) + 11 << -9;
     }
     void clicks()
     {
@@ -98,6 +109,7 @@ private slots:
         QFETCH(std::vector<audio::BeatMark>, beats);
         QFETCH(std::vector<Click>, expected);
         QFETCH(int, blocks);
+        QFETCH(int, startBlock);
 
         audio::MetronomeNode node(kRate);
         node.setTempos(std::move(tempos));
@@ -105,6 +117,7 @@ private slots:
         node.enable();
         node.play();
         OfflineRender r(node, kRate, kBlock);
+        node.setPosition(startBlock * kBlock);
         std::vector<Click> got;
         for (int b = 0; b < blocks; ++b) {
             const auto& out = r.block();
@@ -120,7 +133,7 @@ private slots:
             QCOMPARE(got[i].block, expected[i].block);
             QCOMPARE(got[i].accent, expected[i].accent);
         }
-        QCOMPARE(node.getPosition(), blocks * kBlock);
+        QCOMPARE(node.getPosition(), (startBlock + blocks) * kBlock);
     }
 
     void offIsSilentButFollowsTransport()

@@ -2,17 +2,23 @@
 // rendered offline.
 #include <QtTest>
 
+#include <QTemporaryDir>
+
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <cmath>
 #include <vector>
 
 #include "Brindle/audio/support/OfflineRender.h"
 #include "audio/AISingerNode.h"
 #include "audio/Callbacks.h"
+#include "audio/FileSampleFormat.h"
 #include "audio/GainNode.h"
 #include "audio/Mixer.h"
 #include "audio/PanoramaNode.h"
 #include "audio/PeakLimiterNode.h"
+#include "media/codec/FileDataSource.h"
 
 using vynoa::test::OfflineRender;
 
@@ -124,6 +130,62 @@ private slots:
         QCOMPARE(reportedLeft.load(), 0.8f);
         QCOMPARE(out.getMagnitude(0, 256), 0.0f);  // muted after metering
         QCOMPARE(node.meter().count(), 1);
+    }
+
+    void fileSampleFormatByExtension_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<int>("format");
+        QTest::newRow("wav 16") << "out/a.wav" << 16 << 1;
+        QTest::newRow("wav 24") << "a.wav" << 24 << 2;
+        QTest::newRow("wav 32") << "a.wav" << 32 << 3;
+        QTest::newRow("wav 8") << "a.wav" << 8 << -1;
+        QTest::newRow("upper-case WAV") << "a.WAV" << 16 << -1;
+        QTest::newRow("flac") << "a.flac" << 16 << -1;
+        QTest::newRow("mp3 ignores bits") << "a.mp3" << 128000 << 8;
+        QTest::newRow("m4a") << "a.m4a" << 0 << 8;
+        QTest::newRow("no dot: whole path") << "wav" << 16 << 1;
+        QTest::newRow("dot in folder only") << "dir.wav/file" << 16 << -1;
+    }
+    void fileSampleFormatByExtension()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, bits);
+        QFETCH(int, format);
+        QCOMPARE(audio::fileSampleFormat(path.toStdString(), bits), format);
+    }
+
+    void mutedTrackExportsSilence()
+    {
+        QTemporaryDir dir;
+        audio::PanoramaNode node;
+        QVERIFY(!node.openFile(dir.filePath("t.flac").toStdString(), 2, 44100, 16));
+        QVERIFY(!node.isWriting());
+
+        const std::string path = dir.filePath("t.wav").toStdString();
+        QVERIFY(node.openFile(path, 2, 44100, 16));
+        QVERIFY(node.isWriting());
+        node.setMute(true);
+        std::atomic<float> reported{0.0f};
+        audio::setLevelCallback([&](int, float l, float) { reported = l; });
+        OfflineRender r(node, 44100, 512);
+        const auto in = constant(512, 0.5f);
+        for (int b = 0; b < 20; ++b) {
+            r.block(512, in.data());
+        }
+        QCOMPARE(reported.load(), 0.5f);  // the meter hears the track
+        QVERIFY(node.closeFile());
+        QVERIFY(!node.isWriting());
+
+        std::unique_ptr<audio::FileDataSource> file(audio::FileDataSource::create(path, 44100));
+        QVERIFY(file != nullptr);
+        QCOMPARE(file->getFormat().channels, 2);
+        QCOMPARE(file->getSampleCount(), int64_t(20 * 512 * 2));
+        const float* data = file->getData();
+        QCOMPARE(*std::max_element(data, data + file->getSampleCount(),
+                                   [](float a, float b) { return std::fabs(a) < std::fabs(b); }),
+                 0.0f);
     }
 
     void mixerSumsEvenLeftOddRight()

@@ -2,6 +2,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <gflags/gflags.h>
+
 #include "util/pinyin/phone_map.h"
 
 using vynoa::PhoneIds;
@@ -82,6 +84,28 @@ private slots:
             QVERIFY2(names[1].size() > 2 && names[1].compare(names[1].size() - 2, 2, "_h") == 0, syllable.c_str());
             QVERIFY2(names[2].size() > 2 && names[2].compare(names[2].size() - 2, 2, expected) == 0, syllable.c_str());
         }
+    }
+
+    // The three tuning flags name the source-tree copies of the tables; the
+    // loaders never read them, but tools look them up by these names.
+    void tuningFlags_data() {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("help");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("id_file_path") << "id_file_path" << "Pinyin phone id" << "src/resources/dict/phone_set.xml";
+        QTest::newRow("phone_file_path") << "phone_file_path" << "Pinyin phone mapping" << "src/resources/dict/sr_phone2tts.xml";
+        QTest::newRow("pinyin_file_path") << "pinyin_file_path" << "Pinyin dict data" << "src/resources/dict/ZhCNDictFile";
+    }
+    void tuningFlags() {
+        QFETCH(QString, flag);
+        QFETCH(QString, help);
+        QFETCH(QString, value);
+        gflags::CommandLineFlagInfo info;
+        QVERIFY(gflags::GetCommandLineFlagInfo(flag.toStdString().c_str(), &info));
+        QCOMPARE(QString::fromStdString(info.type), QStringLiteral("string"));
+        QCOMPARE(QString::fromStdString(info.description), help);
+        QCOMPARE(QString::fromStdString(info.default_value), value);
+        QCOMPARE(QString::fromStdString(info.current_value), value);
     }
 
     void loadingAgainKeepsTheFirstEntries() {
