@@ -63,6 +63,11 @@ void ExportAudioSetting::ClampIndexes() {
     dwg_ = clamp(dwg_, formats.size());
     bit_ = clamp(bit_, formats.value(dwg_).first().size());
     sample_ = clamp(sample_, AppConfigCenter::SampleRateTable().size());
+    // The three choices are also button positions in two-button groups, and
+    // the channel count of an export is is_single_track + 1.
+    is_range_ = is_range_ != 0 ? 1 : 0;
+    is_sub_track_ = is_sub_track_ != 0 ? 1 : 0;
+    is_single_track_ = clamp(is_single_track_, 2);
 }
 
 void ExportAudioSetting::MarkRequest() {

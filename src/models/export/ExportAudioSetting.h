@@ -21,13 +21,14 @@ public:
     ExportAudioSetting& operator=(const ExportAudioSetting& other);
 
     // Parses the stored form. Never fails: malformed text gives the defaults;
-    // missing or non-numeric indexes read 0, and dwg, bit and sample are
-    // clamped to the format, option and sample-rate tables.
+    // missing or non-numeric indexes read 0, dwg, bit and sample are clamped
+    // to the format, option and sample-rate tables, is_range and is_sub_track
+    // read 1 when not 0, and is_single_track is clamped to 0 (mono) or 1.
     static ExportAudioSetting FromJson(const QString& json);
     // The stored form: indented JSON, the seven keys in alphabetical order.
     QString ToJson() const;
 
-    // Keeps dwg, bit and sample inside their tables.
+    // Keeps dwg, bit, sample and the three two-way choices inside their lists.
     void ClampIndexes();
 
     void MarkRequest();    // rendering times + 1, last request time = now

@@ -23,6 +23,8 @@ void RegisterMetaTypes() {
     qRegisterMetaType<std::shared_ptr<DebugServerInfo>>("std::shared_ptr<vynoa::DebugServerInfo>");
     qRegisterMetaType<QList<std::shared_ptr<DebugServerInfo>>>("QList<std::shared_ptr<vynoa::DebugServerInfo>>");
     qRegisterMetaType<NetworkProvider::DOWNLOAD_TYPE>("vynoa::NetworkProvider::DOWNLOAD_TYPE");
+    qRegisterMetaType<QList<std::shared_ptr<TemplateWorkInfo>>>("QList<std::shared_ptr<vynoa::TemplateWorkInfo>>");
+    qRegisterMetaType<Kavu::HttpResponse*>("Kavu::HttpResponse*");
 }
 
 }  // namespace

@@ -41,6 +41,31 @@ private slots:
         QVERIFY(setting.GetSample() < AppConfigCenter::SampleRateTable().size());
     }
 
+    // A hand-edited file must not give an export of 0 or 6 channels, nor a
+    // button position outside its two-button group.
+    void storedChoicesStayTwoWay_data() {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<int>("is_range");
+        QTest::addColumn<int>("is_sub_track");
+        QTest::addColumn<int>("is_single_track");
+        QTest::newRow("stereo, loop, per track") << R"({"is_range": 1, "is_sub_track": 1, "is_single_track": 1})"
+                                                 << 1 << 1 << 1;
+        QTest::newRow("missing") << "{}" << 0 << 0 << 0;
+        QTest::newRow("large") << R"({"is_range": 7, "is_sub_track": 3, "is_single_track": 5})" << 1 << 1 << 1;
+        QTest::newRow("negative") << R"({"is_range": -1, "is_sub_track": -2, "is_single_track": -1})" << 1 << 1
+                                  << 0;
+    }
+    void storedChoicesStayTwoWay() {
+        QFETCH(QString, json);
+        QFETCH(int, is_range);
+        QFETCH(int, is_sub_track);
+        QFETCH(int, is_single_track);
+        const ExportAudioSetting setting = ExportAudioSetting::FromJson(json);
+        QCOMPARE(setting.GetIsRange(), is_range);
+        QCOMPARE(setting.GetIsSubTrack(), is_sub_track);
+        QCOMPARE(setting.GetIsSingleTrack(), is_single_track);
+    }
+
     void storedFormRoundTrip() {
         ExportAudioSetting setting;
         setting.SetName(QStringLiteral("song"));

@@ -211,7 +211,8 @@ private slots:
                                  "std::shared_ptr<vynoa::AppVersionInfo>", "std::shared_ptr<vynoa::ChatInfo>",
                                  "vynoa::ChatRequestInfo", "std::shared_ptr<vynoa::DebugServerInfo>",
                                  "QList<std::shared_ptr<vynoa::DebugServerInfo>>",
-                                 "vynoa::NetworkProvider::DOWNLOAD_TYPE"}) {
+                                 "vynoa::NetworkProvider::DOWNLOAD_TYPE",
+                                 "QList<std::shared_ptr<vynoa::TemplateWorkInfo>>", "Kavu::HttpResponse*"}) {
             QTest::newRow(name) << QByteArray(name);
         }
     }
