@@ -86,6 +86,9 @@ private slots:
             << "480:240:啦;768:480:呀" << 720 << 0.5 << "[0.500000, 0.800000, 啦]";
         QTest::newRow("a note starting at the window end is still sung")
             << "480:240:啦;768:480:呀" << 768 << 0.5 << "[0.500000, 0.800000, 啦], [0.800000, 1.300000, 呀]";
+        // Ticks read from a project file may be anything: no sum may wrap.
+        QTest::newRow("a note reaching past the int range is capped at 6.1 s")
+            << "480:2147483647:啦" << 0 << 0.5 << "[0.500000, 6.600000, 啦]";
     }
 
     void scores() {

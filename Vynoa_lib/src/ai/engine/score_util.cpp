@@ -9,6 +9,7 @@
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace vynoa {
@@ -34,12 +35,14 @@ public:
             const Note& note = *notes[i];
             NoteTimes& t = times_[static_cast<size_t>(i)];
             t.start = Time(note.GetStart());
-            t.end = Time(note.EndTick());
+            t.end = Time(static_cast<qint64>(note.GetStart()) + note.GetWidth());
             t.usable = note.IsStatusOk() && !note.IsEmptyLyric() && t.end - t.start >= Limits::kMinNote;
         }
     }
 
     double PatternStart() const { return pattern_start_; }
+    // s(n) of note i.
+    double NoteStart(int i) const { return times_[static_cast<size_t>(i)].start; }
 
     // Index of the first usable head note that overlaps the audible window; -1 when none.
     int FirstSungNote() const {
@@ -98,8 +101,12 @@ public:
     }
 
 private:
+    // Ticks from a project file may lie anywhere in the int range: the sums
+    // are taken in 64 bits and pinned to the range the tempo map takes.
     double Time(qint64 pattern_tick) const {
-        return map_.TickToTime(static_cast<int>(snapshot_.real_pos + pattern_tick));
+        const qint64 tick = snapshot_.real_pos + pattern_tick;
+        return map_.TickToTime(static_cast<int>(
+            std::clamp<qint64>(tick, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
     }
 
     // Note q with duration d; `last` is the duration emitted before it.
@@ -206,7 +213,7 @@ std::shared_ptr<QuantifiedScore> QuantifySingPattern(const std::shared_ptr<Work>
         LOG(INFO) << "Quantified score is empty";
         return score;
     }
-    const double first_start = map->TickToTime(snapshot.real_pos + snapshot.notes[first]->GetStart());
+    const double first_start = quantifier.NoteStart(first);
     LOG(INFO) << "Score common note start time: " << first_start;
     score->start_time_ = first_start - score->pattern_start_time_;
 
