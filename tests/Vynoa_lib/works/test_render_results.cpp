@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 using namespace vynoa;
 
 namespace {
@@ -187,6 +189,17 @@ private slots:
         Rendered r;
         r.work->SetAdditionParameter(r.Span(0.0, 0.5), {});
         QCOMPARE(r.Power(0), -1.0f);
+    }
+
+    // A span whose start time is not a number never indexes the reply.
+    void spanWithoutStartChangesNothing() {
+        Rendered r;
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        r.work->SetAdditionParameter(r.Span(nan, 1.0), std::vector<float>(201, 1.0f));
+        r.work->SetBaseParameter(r.Span(nan, 1.0), std::vector<float>(201, 220.0f), {});
+        QCOMPARE(r.Power(0), -1.0f);
+        QCOMPARE(r.Power(480), -1.0f);
+        QCOMPARE(r.work->GetParameterValue(r.pattern->GetPatternId(), 0, 480), -1.0f);
     }
 };
 

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 using namespace vynoa;
 
@@ -179,6 +180,8 @@ private slots:
         QTest::newRow("4") << 4 << 480;
         QTest::newRow("8") << 8 << 240;
         QTest::newRow("16") << 16 << 120;
+        QTest::newRow("1924 floors at one tick") << 1924 << 1;
+        QTest::newRow("2048 floors at one tick") << 2048 << 1;
     }
     void beatTicks() {
         QFETCH(int, denominator);
@@ -258,6 +261,39 @@ private slots:
         QVERIFY(work->RemoveBeat(1));
         QCOMPARE(work->GetBeatCount(), 2);
         QCOMPARE(work->BarToTick(4), 7680);
+    }
+
+    // Signatures no dialog offers (a MIDI file may carry them) convert without
+    // a division by zero or an overflow.
+    void extremeSignatures_data() {
+        QTest::addColumn<int>("numerator");
+        QTest::addColumn<int>("denominator");
+        QTest::addColumn<int>("tick");
+        QTest::addColumn<int>("bar");        // TickToBar(tick)
+        QTest::addColumn<int>("bar2Start");  // start of the 4/4 mark at bar 2
+        QTest::addColumn<int>("bar3Tick");   // BarToTick(3)
+        constexpr int kMax = std::numeric_limits<int>::max();
+        QTest::newRow("4/4096") << 4 << 4096 << 7 << 1 << 8 << 1928;
+        QTest::newRow("4/65536") << 4 << 65536 << 7 << 1 << 8 << 1928;
+        QTest::newRow("huge numerator saturates") << kMax << 4 << 1000000 << 0 << kMax << kMax;
+    }
+    void extremeSignatures() {
+        QFETCH(int, numerator);
+        QFETCH(int, denominator);
+        QFETCH(int, tick);
+        QFETCH(int, bar);
+        QFETCH(int, bar2Start);
+        QFETCH(int, bar3Tick);
+        auto work = std::make_shared<Work>();
+        work->AddTempo(0, 120.0f);
+        QVERIFY(work->AddBeat(0, numerator, denominator));
+        QVERIFY(work->AddBeat(2, 4, 4));
+        work->SetDuration(1 << 30);
+        QCOMPARE(work->TickToBar(tick), bar);
+        QCOMPARE(work->GetBeatTick(work->GetBeat(1)), bar2Start);
+        QCOMPARE(work->BarToTick(3), bar3Tick);
+        QVERIFY(work->TickToBar(std::numeric_limits<int>::max()) >= 2);
+        QVERIFY(work->GetAdsorbTicks(work->GetBeatAtTick(tick)) >= 1);
     }
 
     void conversionsWithoutMarks() {

@@ -386,13 +386,15 @@ private slots:
     // Another thread copies the pattern while the UI thread reshapes it.
     void snapshotWhileEditing() {
         auto pattern = std::make_shared<SingPattern>(0, 1920);
+        pattern->SetSingerId(QStringLiteral("singer-start"));
         std::atomic<bool> stop{false};
         std::atomic<int> copies{0};
         std::thread reader([&] {
             while (!stop.load()) {
                 const auto snapshot = pattern->TakeRenderSnapshot();
+                const std::string model = pattern->GetSingerWaveFontId();
                 if (snapshot.curves.Size() != snapshot.real_dur + 1 ||
-                    snapshot.notes.size() != snapshot.note_ids.size()) {
+                    snapshot.notes.size() != snapshot.note_ids.size() || model.rfind("singer-", 0) != 0) {
                     copies = -1000000;
                     return;
                 }
@@ -403,6 +405,7 @@ private slots:
             pattern->AddNote(std::make_shared<Note>(i, 10, 60));
             pattern->set_real_dur(1920 + (i % 7) * 100);
             pattern->SetRealPos(i);
+            pattern->SetSingerId(QStringLiteral("singer-%1").arg(i));  // the track's singer changes
             if (i % 3 == 0) {
                 pattern->RemoveNote(pattern->GetNote(0));
             }
@@ -411,6 +414,31 @@ private slots:
         stop = true;
         reader.join();
         QVERIFY(copies.load() >= 0);
+    }
+
+    // Lyric entry on the UI thread while rendering copies the notes.
+    void lyricsWhileSnapshotting() {
+        auto pattern = std::make_shared<SingPattern>(0, 1920);
+        auto note = std::make_shared<Note>(0, 480, 60);
+        note->SetLyric(QStringLiteral("lyric-start"));
+        pattern->AddNote(note);
+        std::atomic<bool> stop{false};
+        std::atomic<bool> torn{false};
+        std::thread reader([&] {
+            while (!stop.load()) {
+                const auto snapshot = pattern->TakeRenderSnapshot();
+                if (!snapshot.notes.first()->GetLyric().startsWith(QLatin1String("lyric-"))) {
+                    torn = true;
+                }
+            }
+        });
+        for (int i = 0; i < 200000; ++i) {
+            note->SetLyric(QStringLiteral("lyric-%1").arg(i));
+            note->SetPronouncing(QString::number(i));
+        }
+        stop = true;
+        reader.join();
+        QVERIFY(!torn.load());
     }
 };
 

@@ -72,6 +72,12 @@ bool RemoveMarkAt(QList<std::shared_ptr<T>>& list, int index, const char* what, 
     return true;
 }
 
+// Tick arithmetic of absurd bar numbers or signatures is pinned to the int
+// range instead of overflowing.
+int SaturateToInt(qint64 value) {
+    return static_cast<int>(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 bool IsUsableBpm(float bpm) {
     return std::isfinite(bpm) && bpm > 0.0f;
 }
@@ -498,11 +504,15 @@ int Work::GetBeatTicks(const std::shared_ptr<Beat>& beat) const {
     if (d < 1) {
         d = 4;
     }
-    return d >= 4 ? kTicksPerQuarter / (d / 4) : (4 / d) * kTicksPerQuarter;
+    const int ticks = d >= 4 ? kTicksPerQuarter / (d / 4) : (4 / d) * kTicksPerQuarter;
+    // A denominator above 1923 (a MIDI file may carry 2^11 and more) would
+    // give a beat of 0 ticks and a division by zero in the bar conversions.
+    return std::max(1, ticks);
 }
 
 int Work::GetBarTicks(const std::shared_ptr<Beat>& beat) const {
-    return GetBeatTicks(beat) * std::max(1, BeatOrDefault(beat)->GetNumerator());
+    const qint64 ticks = static_cast<qint64>(GetBeatTicks(beat)) * std::max(1, BeatOrDefault(beat)->GetNumerator());
+    return SaturateToInt(ticks);
 }
 
 QList<int> Work::BeatStartTicks() const {
@@ -512,8 +522,8 @@ QList<int> Work::BeatStartTicks() const {
         if (i == 0) {
             starts.append(0);
         } else {
-            const int bars = beats_[i]->GetBar() - beats_[i - 1]->GetBar();
-            starts.append(starts.last() + bars * GetBarTicks(beats_[i - 1]));
+            const qint64 bars = static_cast<qint64>(beats_[i]->GetBar()) - beats_[i - 1]->GetBar();
+            starts.append(SaturateToInt(starts.last() + bars * GetBarTicks(beats_[i - 1])));
         }
     }
     return starts;
@@ -534,7 +544,7 @@ int Work::TickToBar(int tick) const {
     const QList<int> starts = BeatStartTicks();
     for (int i = static_cast<int>(beats_.size()) - 1; i >= 0; --i) {
         if (starts[i] <= tick) {
-            return (tick - starts[i]) / GetBarTicks(beats_[i]) + beats_[i]->GetBar();
+            return SaturateToInt((static_cast<qint64>(tick) - starts[i]) / GetBarTicks(beats_[i]) + beats_[i]->GetBar());
         }
     }
     return 0;
@@ -542,7 +552,7 @@ int Work::TickToBar(int tick) const {
 
 int Work::BarToTick(int bar) const {
     if (beats_.isEmpty()) {
-        return bar * GetBarTicks(nullptr);
+        return SaturateToInt(static_cast<qint64>(bar) * GetBarTicks(nullptr));
     }
     const QList<int> starts = BeatStartTicks();
     int index = 0;
@@ -552,7 +562,8 @@ int Work::BarToTick(int bar) const {
             break;
         }
     }
-    return (bar - beats_[index]->GetBar()) * GetBarTicks(beats_[index]) + starts[index];
+    const qint64 bars = static_cast<qint64>(bar) - beats_[index]->GetBar();
+    return SaturateToInt(bars * GetBarTicks(beats_[index]) + starts[index]);
 }
 
 std::shared_ptr<Beat> Work::GetBeatAtTick(int tick) const {
@@ -687,6 +698,9 @@ void Work::WriteResampled(std::vector<float>& vec, const FragmentSpan& span, con
     const int end = std::min(ticks.last, static_cast<int>(vec.size()) - 1);
     for (int i = ticks.first; i <= end; ++i) {
         const double tau = map->TickToTime(span.pattern_start_tick + i) - origin;
+        if (std::isnan(tau)) {
+            return;  // a span without a usable start time: no frame to index
+        }
         if (tau < 0.0) {
             vec[static_cast<size_t>(i)] = values.front();
             continue;

@@ -2,9 +2,18 @@
 
 #include "works/bean/note/Vibrato.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <glog/logging.h>
 
 namespace vynoa {
+namespace {
+
+// Guards the texts of every note against a copy taken on another thread.
+QMutex g_text_mutex;
+
+}  // namespace
 
 Note::Note(int start, int width, int key)
     : start_pos_(start),
@@ -15,9 +24,21 @@ Note::Note(int start, int width, int key)
       vibrato_(std::make_shared<Vibrato>()) {}
 
 std::shared_ptr<Note> Note::Clone() const {
+    QMutexLocker lock(&g_text_mutex);
     auto copy = std::make_shared<Note>(*this);
     copy->vibrato_ = std::make_shared<Vibrato>(vibrato_);
     return copy;
+}
+
+void Note::SetLyric(QString lyric) {
+    QMutexLocker lock(&g_text_mutex);
+    lyric_.swap(lyric);
+    // The old text is freed after the lock is released.
+}
+
+void Note::SetPronouncing(QString pronouncing) {
+    QMutexLocker lock(&g_text_mutex);
+    pronouncing_.swap(pronouncing);
 }
 
 int Note::GetConsonantLen() const {

@@ -11,7 +11,8 @@ namespace vynoa {
 class Vibrato;
 
 // Edited on the UI thread only. The rendering thread reads notes through
-// SingPattern::TakeRenderSnapshot, which copies them under the pattern's lock.
+// SingPattern::TakeRenderSnapshot, which copies them (Clone) under the
+// pattern's lock.
 class Note {
 public:
     // Check status values (Work::CheckPatternNotes).
@@ -41,9 +42,11 @@ public:
     int GetKey() const { return key_index_; }
     void SetKey(int key) { key_index_ = key; }
     const QString& GetLyric() const { return lyric_; }
-    void SetLyric(QString lyric) { lyric_ = std::move(lyric); }
+    // The two text setters and Clone() share one lock, so a rendering
+    // snapshot never copies a text while the UI thread replaces it.
+    void SetLyric(QString lyric);
     const QString& GetPronouncing() const { return pronouncing_; }
-    void SetPronouncing(QString pronouncing) { pronouncing_ = std::move(pronouncing); }
+    void SetPronouncing(QString pronouncing);
     int GetUserConsonantLen() const { return user_consonant_len_; }
     void SetUserConsonantLen(int len) { user_consonant_len_ = len; }
     int GetComputedConsonantLen() const { return consonant_len_; }

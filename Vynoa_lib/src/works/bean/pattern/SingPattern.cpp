@@ -44,7 +44,11 @@ void SingPattern::set_real_dur(int dur) {
 }
 
 void SingPattern::SetSingerId(QString singer_id) {
-    singer_id_ = std::move(singer_id);
+    {
+        // The rendering thread copies the id under the lock (model ids, snapshots).
+        QMutexLocker lock(&mutex_);
+        singer_id_ = std::move(singer_id);
+    }
     MarkChanged();
 }
 
