@@ -298,8 +298,40 @@ private slots:
         float* raw = reinterpret_cast<float*>(1);
         QCOMPARE(decoder.readAll(&raw), int64_t(0));  // not open
         QVERIFY(!raw);
+        // A fixed-length read of a decoder that is not open is a failure too,
+        // not a buffer of silence.
+        raw = reinterpret_cast<float*>(1);
+        QCOMPARE(decoder.readAll(&raw, 1.1), int64_t(0));
+        QVERIFY(!raw);
         decoder.close();
         decoder.close();
+    }
+
+    void opensLocalFilesOnly_data()
+    {
+        // Paths come from project files: only the local file system is read,
+        // never another FFmpeg protocol (network, data URIs, sub-files).
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<bool>("base64");
+        QTest::newRow("plain path") << QString() << false;
+        QTest::newRow("file scheme") << "file:" << false;
+        QTest::newRow("data uri") << "data:audio/wav;base64," << true;
+        QTest::newRow("subfile") << "subfile,,start,0,end,0,,:" << false;
+    }
+
+    void opensLocalFilesOnly()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(bool, base64);
+        const QString path = makeTone("proto.wav", ToneSpec{});
+        QVERIFY(!path.isEmpty());
+        const QString target = prefix + (base64 ? QString::fromLatin1(ReadBytes(path).toBase64()) : path);
+        const bool local = prefix.isEmpty() || prefix == "file:";
+
+        media::FFmpegAudioDecoder decoder;
+        QCOMPARE(decoder.openFile(target.toStdString()), local);
+        decoder.close();
+        QCOMPARE(audio::getAudioFileDuration(target.toStdString(), nullptr) > 0.0, local);
     }
 
     void survivesTruncatedStreams_data()

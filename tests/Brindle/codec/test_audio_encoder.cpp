@@ -237,6 +237,21 @@ private slots:
         QVERIFY(!QFile::exists(path + ".part"));
     }
 
+    void abandonedEncoderLeavesNoFile()
+    {
+        // An encoder dropped without close() (an export that ended early)
+        // must not leave a short file that looks finished.
+        const QString path = dir_.filePath("abandoned.m4a");
+        {
+            media::FFmpegAudioEncoder encoder;
+            QVERIFY(encoder.open(path.toStdString(), kEngineFormat, {2, 44100, audio::kSampleFloatPlanar}));
+            ToneBlocks tone(44100, 440.0, 0.5);
+            QVERIFY(encoder.write(tone.next(4096), 4096, false) >= 0);
+        }
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!QFile::exists(path + ".part"));
+    }
+
     void keepsOldFileWhenExportFails()
     {
         // A previous export stays untouched until a new one succeeds.

@@ -12,6 +12,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/mem.h>
 #include <libswresample/swresample.h>
@@ -52,6 +53,17 @@ void InputLayout(const AVChannelLayout& given, AVChannelLayout* out)
     } else {
         av_channel_layout_default(out, given.nb_channels);
     }
+}
+
+// avformat_open_input that may open only the protocols in `whitelist`
+// (also for references a demuxer follows, such as playlist entries).
+int OpenInput(AVFormatContext** ctx, const char* url, const char* whitelist)
+{
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", whitelist, 0);
+    const int ret = avformat_open_input(ctx, url, nullptr, &options);
+    av_dict_free(&options);
+    return ret;
 }
 
 }  // namespace
@@ -140,8 +152,11 @@ int64_t FFmpegAudioDecoder::SeekMemory(void* opaque, int64_t offset, int whence)
 
 bool FFmpegAudioDecoder::openInput(const std::string* path, const uint8_t* data, size_t size)
 {
+    // Paths come from project files and replies come from the network: only
+    // local files may be opened, by the input itself or by a demuxer that
+    // follows references (playlists), never a network or other protocol.
     if (path) {
-        if (avformat_open_input(&format_ctx_, path->c_str(), nullptr, nullptr) < 0) {
+        if (OpenInput(&format_ctx_, path->c_str(), "file") < 0) {
             return fail("Could not open source file");
         }
         return true;
@@ -165,7 +180,7 @@ bool FFmpegAudioDecoder::openInput(const std::string* path, const uint8_t* data,
     format_ctx_->pb = io_ctx_;
     format_ctx_->flags |= AVFMT_FLAG_CUSTOM_IO;
     // On failure avformat_open_input frees the format context (not our I/O context).
-    if (avformat_open_input(&format_ctx_, nullptr, nullptr, nullptr) < 0) {
+    if (OpenInput(&format_ctx_, nullptr, "") < 0) {  // memory needs no protocol
         return fail("Could not open input");
     }
     return true;
@@ -364,12 +379,17 @@ bool FFmpegAudioDecoder::receiveFrames(Sink* sink, bool* stop)
     return true;
 }
 
+bool FFmpegAudioDecoder::isOpen() const
+{
+    if (format_ctx_ && codec_ctx_ && packet_ && frame_) {
+        return true;
+    }
+    LOG(ERROR) << kSource << "Decoder is not open";
+    return false;
+}
+
 bool FFmpegAudioDecoder::decodeInto(Sink* sink)
 {
-    if (!format_ctx_ || !codec_ctx_ || !packet_ || !frame_) {
-        LOG(ERROR) << kSource << "Decoder is not open";
-        return false;
-    }
     bool stop = false;
     while (!stop && av_read_frame(format_ctx_, packet_) >= 0) {
         if (packet_->stream_index != stream_index_) {
@@ -416,6 +436,9 @@ int64_t FFmpegAudioDecoder::readAll(float** out, double seconds)
         return 0;
     }
     *out = nullptr;
+    if (!isOpen()) {
+        return 0;
+    }
     const int64_t count = FloatsFor(seconds, output_);
     if (count <= 0) {
         LOG(ERROR) << kSource << "Invalid read length " << seconds << " s";
@@ -440,6 +463,9 @@ int64_t FFmpegAudioDecoder::readAll(float** out)
         return 0;
     }
     *out = nullptr;
+    if (!isOpen()) {
+        return 0;
+    }
     Sink sink;
     const int64_t us = duration();
     if (us > 0) {

@@ -95,6 +95,7 @@ private:
     // channels 0: the stream's own count, at most two.
     bool openStream(int channels, int sampleRate);
     bool fail(const char* message);
+    bool isOpen() const;  // logs when not
     bool decodeInto(Sink* sink);
     bool receiveFrames(Sink* sink, bool* stop);
     bool appendFrame(const AVFrame* frame, Sink* sink);

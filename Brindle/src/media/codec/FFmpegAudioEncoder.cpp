@@ -75,6 +75,11 @@ bool SupportsFormat(const AVCodec* codec, int format)
 
 FFmpegAudioEncoder::~FFmpegAudioEncoder()
 {
+    // Only close() finishes a file: one still open here belongs to an export
+    // that ended early and is discarded rather than left looking complete.
+    if (opened_) {
+        cancelled_.store(true);
+    }
     close();
 }
 

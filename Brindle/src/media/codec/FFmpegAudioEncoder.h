@@ -28,7 +28,8 @@ namespace media {
 class FFmpegAudioEncoder {
 public:
     FFmpegAudioEncoder() = default;
-    ~FFmpegAudioEncoder();  // close() when still open (the file is discarded)
+    // A file still open (close() never called) is discarded, not finished.
+    ~FFmpegAudioEncoder();
     FFmpegAudioEncoder(const FFmpegAudioEncoder&) = delete;
     FFmpegAudioEncoder& operator=(const FFmpegAudioEncoder&) = delete;
 
