@@ -120,6 +120,24 @@ private slots:
             t->set_tempo(12000);
         }) << 5;
 
+        QTest::newRow("too many tempo marks") << Damaged([](proto::AppModel& m) {
+            for (int i = 1; i <= ProjectFileManager::kMaxTempoMarks; ++i) {
+                auto* t = m.add_tempo_list();
+                t->set_pos(i);
+                t->set_tempo(12000);
+            }
+        }) << 5;
+        QTest::newRow("more time signatures than bars") << Damaged([](proto::AppModel& m) {
+            for (int i = 0; i <= ProjectFileManager::kMaxBar; ++i) {
+                *m.add_beat_list() = m.beat_list(0);
+            }
+        }) << 5;
+        QTest::newRow("more keys than bars") << Damaged([](proto::AppModel& m) {
+            for (int i = 0; i <= ProjectFileManager::kMaxBar; ++i) {
+                *m.add_tone_list() = m.tone_list(0);
+            }
+        }) << 5;
+
         QTest::newRow("time signature 0/0")
             << Damaged([](proto::AppModel& m) { m.mutable_beat_list(0)->clear_beat_size(); }) << 5;
         QTest::newRow("denominator 3")
@@ -187,6 +205,30 @@ private slots:
         }) << 5;
         QTest::newRow("curve points at one tick") << Damaged([](proto::AppModel& m) {
             EditPattern(m, [](proto::SingingPattern& p) { p.mutable_edited_pitch_line(1)->set_pos(10); });
+        }) << 5;
+        QTest::newRow("3.0.0 vibratos beyond the curve limit") << Damaged([](proto::AppModel& m) {
+            m.set_version("3.0.0");
+            EditPattern(m, [](proto::SingingPattern& p) {
+                constexpr int kTicks = ProjectFileManager::kMaxPatternTicks;
+                p.set_real_dur(kTicks);
+                p.set_play_dur(kTicks);
+                p.clear_edited_pitch_line();
+                for (const int pos : {0, kTicks}) {
+                    auto* point = p.add_edited_pitch_line();
+                    point->set_pos(pos);
+                    point->set_value(60.0f);
+                }
+                // Overlapping notes, each vibrato over the whole pattern.
+                proto::Note note = p.note_list(0);
+                note.set_width_pos(kTicks);
+                note.mutable_vibrato()->set_end(1.0f);
+                note.mutable_vibrato()->set_frequency(5.0f);
+                note.mutable_vibrato()->set_amplitude(1.0f);
+                p.clear_note_list();
+                for (int i = 0; i <= ProjectFileManager::kMaxCurveTicks / kTicks; ++i) {
+                    *p.add_note_list() = note;
+                }
+            });
         }) << 5;
         QTest::newRow("infinite curve value") << Damaged([](proto::AppModel& m) {
             EditPattern(m, [](proto::SingingPattern& p) {
@@ -344,6 +386,7 @@ private slots:
     void readsVibratoWhenEndPassesStart() {
         int code = -1;
         auto work = LoadBytes(Damaged([](proto::AppModel& m) {
+                                  m.set_version("3.0.0");  // the upgrade keeps the values
                                   EditPattern(m, [](proto::SingingPattern& p) {
                                       auto* v = p.mutable_note_list(0)->mutable_vibrato();
                                       v->set_start(0.25f);

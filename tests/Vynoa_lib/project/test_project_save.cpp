@@ -337,6 +337,25 @@ private slots:
         QVERIFY(note->HasVibrato());  // the values stay on the note
     }
 
+    void upgradeEnvelopeOfAbsurdAttackAndRelease() {
+        // Attack and release lengths far outside the span put the whole curve
+        // between them: the depth runs from the attack's towards the release's
+        // (1 to 2) and never beyond.
+        auto work = SmallWork(120.0f, 0, 1920);
+        work->SetVersion(QVersionNumber(3, 0, 0));
+        const auto pattern = SingAt(work, 0, 0);
+        QList<float>& pitch = pattern->GetCurveList(CurveContainer::kPitch);
+        pitch.fill(60.0f);
+        auto note = std::make_shared<Note>(0, 1920, 60);
+        note->GetVibrato()->Set(0.0f, 1.0f, 1.0f, 2.0f, 0.0f, -1e30f, 1.0f, -1e30f, 2.0f);
+        pattern->AddNote(note);
+        manager_.MigrateProjectV300(work);
+        for (const float value : pitch) {
+            QVERIFY2(qAbs(value - 60.0f) <= 2.0f, qPrintable(QString::number(value)));
+        }
+        QVERIFY(qAbs(pitch[480] - 60.0f) > 1.0f);  // baked: a quarter cycle at depth 1.5
+    }
+
     void templateAudioTrackFromFile() {
         const QString folder = PathFor("我的模板");
         QVERIFY(QDir().mkpath(folder));

@@ -155,7 +155,7 @@ void ReadSettings(const proto::AppModel& model, Work& work) {
 }
 
 void ReadTempos(const proto::AppModel& model, Work& work) {
-    Require(!model.tempo_list().empty());
+    Require(!model.tempo_list().empty() && model.tempo_list_size() <= ProjectFileManager::kMaxTempoMarks);
     bool first = true;
     for (const auto& mark : model.tempo_list()) {
         RequireTick(mark.pos());
@@ -170,6 +170,10 @@ void ReadTempos(const proto::AppModel& model, Work& work) {
 }
 
 void ReadBeatsAndTones(const proto::AppModel& model, Work& work) {
+    // More marks than bars can only be duplicates, each of which the model
+    // would compare with every mark it holds.
+    constexpr int kMaxMarks = ProjectFileManager::kMaxBar + 1;
+    Require(model.beat_list_size() <= kMaxMarks && model.tone_list_size() <= kMaxMarks);
     bool has_opening_beat = false;
     for (const auto& mark : model.beat_list()) {
         const int numerator = mark.beat_size().numerator();
@@ -350,6 +354,128 @@ void ReadTracks(const proto::AppModel& model, const ProjectFileManager& manager,
     }
 }
 
+// The ticks vs..ve of one note's vibrato (pattern ticks), and the part of
+// them that lies on a pitch curve of `curve_size` entries (first..last, empty
+// when last < first). No span for a note without vibrato.
+struct VibratoSpan {
+    int vs = 0;
+    int ve = 0;
+    int first = 0;
+    int last = -1;
+
+    qint64 CurveTicks() const { return std::max(0, last - first + 1); }
+};
+
+VibratoSpan SpanOfVibrato(const Note& note, qsizetype curve_size) {
+    VibratoSpan span;
+    const Vibrato& vib = *note.GetVibrato();
+    const float width = static_cast<float>(note.GetWidth());
+    const float start_offset = vib.GetStartPercent() * width;
+    const float end_offset = vib.GetEndPercent() * width;
+    // Offsets beyond any song length cannot touch the curve.
+    if (!(std::fabs(start_offset) < ProjectFileManager::kMaxTick) ||
+        !(std::fabs(end_offset) < ProjectFileManager::kMaxTick)) {
+        return span;
+    }
+    span.vs = note.GetStart() + static_cast<int>(start_offset);
+    span.ve = note.GetStart() + static_cast<int>(end_offset);
+    if (span.ve > span.vs) {
+        span.first = std::max(span.vs, 0);
+        span.last = static_cast<int>(std::min<qint64>(span.ve, curve_size - 1));
+    }
+    return span;
+}
+
+// The BPM in force at a song tick, found by bisection in a copy of the work's
+// sorted tempo list; before the first mark the first mark serves.
+class TempoLookup {
+public:
+    explicit TempoLookup(const Work& work) {
+        for (int i = 0; i < work.GetTempoCount(); ++i) {
+            const auto tempo = work.GetTempo(i);
+            ticks_.push_back(tempo->GetTick());
+            bpms_.push_back(tempo->GetBpm());
+        }
+    }
+
+    bool IsEmpty() const { return ticks_.empty(); }
+
+    float BpmAt(qint64 tick) const {
+        const auto it = std::upper_bound(ticks_.cbegin(), ticks_.cend(), tick);
+        return bpms_[it == ticks_.cbegin() ? 0 : static_cast<size_t>(it - ticks_.cbegin()) - 1];
+    }
+
+private:
+    std::vector<qint64> ticks_;
+    std::vector<float> bpms_;
+};
+
+// The vibrato of one note added into the pitch curve (the 3.0.0 upgrade).
+void BakeVibrato(const TempoLookup& tempos, int pattern_pos, const Note& note, QList<float>& pitch) {
+    const VibratoSpan span = SpanOfVibrato(note, pitch.size());
+    if (span.CurveTicks() == 0 || tempos.IsEmpty()) {
+        return;
+    }
+    const Vibrato& vib = *note.GetVibrato();
+    const int vs = span.vs;
+    const int ve = span.ve;
+    const int length = ve - vs;
+    const int attack = TruncToInt(vib.GetAttackLen() * static_cast<float>(length));
+    const int release = TruncToInt((1.0f - vib.GetReleaseLen()) * static_cast<float>(length));
+    const qint64 attack_end = static_cast<qint64>(vs) + attack;
+    const qint64 release_start = static_cast<qint64>(vs) + release;
+
+    for (int t = span.first; t <= span.last; ++t) {
+        const float entry = pitch[t];
+        if (entry < 0.0f) {
+            continue;  // not edited: stays so
+        }
+        // The tempo in force at the tick's song position.
+        const float rate = vib.GetFreq() * 60.0f / tempos.BpmAt(static_cast<qint64>(pattern_pos) + t);
+        const int x = t - vs;
+        const float u = static_cast<float>(x) / static_cast<float>(length);
+        const double s = std::sin(static_cast<double>(vib.GetPhase()) * kPi +
+                                  static_cast<double>(rate) * 2.0 * kPi * static_cast<double>(u));
+        float envelope = 0.0f;
+        if (t <= attack_end && attack_end != vs) {
+            envelope = static_cast<float>(x) * vib.GetAttackVol() / static_cast<float>(attack);
+        } else if (t >= release_start && release_start != ve) {
+            envelope = static_cast<float>(t - ve) * vib.GetReleaseVol() / static_cast<float>(release_start - ve);
+        } else if (release != attack) {
+            // Attack and release lengths outside the span may lie a whole int
+            // range apart: their difference is taken in 64 bits.
+            const qint64 sustain = static_cast<qint64>(release) - attack;
+            envelope = (vib.GetReleaseVol() - vib.GetAttackVol()) / static_cast<float>(sustain) *
+                           static_cast<float>(t - attack_end) +
+                       vib.GetAttackVol();
+        } else {
+            envelope = vib.GetAttackVol();
+        }
+        const double d = static_cast<double>(vib.GetAmp()) * 0.5 * s * static_cast<double>(envelope);
+        const float baked = static_cast<float>(static_cast<double>(entry) + d);
+        if (std::isfinite(baked)) {
+            pitch[t] = baked;
+        }
+    }
+}
+
+// The bake visits every curve tick of every note's vibrato: a 3.0.0 file whose
+// notes would make it visit more than the curve limit is refused (legitimate
+// notes do not overlap, so their vibratos stay within the curves).
+void CheckVibratoBake(const Work& work) {
+    if (work.GetVersion() != MigrationVersion()) {
+        return;
+    }
+    qint64 ticks = 0;
+    for (const auto& pattern : work.GetAllSingPatterns()) {
+        const int curve_size = pattern->GetCurves()->Size();
+        for (const auto& note : pattern->GetNotes()) {
+            ticks += SpanOfVibrato(*note, curve_size).CurveTicks();
+            Require(ticks <= ProjectFileManager::kMaxCurveTicks);
+        }
+    }
+}
+
 // Messages of one load or save live on an arena: a large project holds
 // millions of curve points, which would otherwise be one allocation each.
 google::protobuf::ArenaOptions LargeBlockArena() {
@@ -377,6 +503,7 @@ std::shared_ptr<Work> BuildWork(const QByteArray& data, const QString& path, con
     ReadTempos(model, *work);
     ReadBeatsAndTones(model, *work);
     ReadTracks(model, manager, *work, &arena);
+    CheckVibratoBake(*work);
     manager.MigrateProjectV300(work);
     return work;
 }
@@ -517,69 +644,6 @@ void BuildAppModel(const Work& work, const QString& path, const ProjectFileManag
     }
 }
 
-// The vibrato of one note added into the pitch curve (the 3.0.0 upgrade).
-void BakeVibrato(const Work& work, int pattern_pos, const Note& note, QList<float>& pitch) {
-    const Vibrato& vib = *note.GetVibrato();
-    const int start = note.GetStart();
-    const int width = note.GetWidth();
-    const float start_offset = vib.GetStartPercent() * static_cast<float>(width);
-    const float end_offset = vib.GetEndPercent() * static_cast<float>(width);
-    // Offsets beyond any song length cannot touch the curve.
-    if (!(std::fabs(start_offset) < ProjectFileManager::kMaxTick) ||
-        !(std::fabs(end_offset) < ProjectFileManager::kMaxTick)) {
-        return;
-    }
-    const int vs = start + static_cast<int>(start_offset);
-    const int ve = start + static_cast<int>(end_offset);
-    if (ve <= vs) {
-        return;
-    }
-    const int length = ve - vs;
-    const int attack = TruncToInt(vib.GetAttackLen() * static_cast<float>(length));
-    const int release = TruncToInt((1.0f - vib.GetReleaseLen()) * static_cast<float>(length));
-    const qint64 attack_end = static_cast<qint64>(vs) + attack;
-    const qint64 release_start = static_cast<qint64>(vs) + release;
-
-    const int first = std::max(vs, 0);
-    const int last = std::min(ve, static_cast<int>(pitch.size()) - 1);
-    for (int t = first; t <= last; ++t) {
-        const float entry = pitch[t];
-        if (entry < 0.0f) {
-            continue;  // not edited: stays so
-        }
-        // The tempo in force at the tick's song position.
-        auto tempo = work.GetTempoAtTick(pattern_pos + t);
-        if (!tempo) {
-            tempo = work.GetTempo(0);
-        }
-        if (!tempo) {
-            return;
-        }
-        const float rate = vib.GetFreq() * 60.0f / tempo->GetBpm();
-        const int x = t - vs;
-        const float u = static_cast<float>(x) / static_cast<float>(length);
-        const double s = std::sin(static_cast<double>(vib.GetPhase()) * kPi +
-                                  static_cast<double>(rate) * 2.0 * kPi * static_cast<double>(u));
-        float envelope = 0.0f;
-        if (t <= attack_end && attack_end != vs) {
-            envelope = static_cast<float>(x) * vib.GetAttackVol() / static_cast<float>(attack);
-        } else if (t >= release_start && release_start != ve) {
-            envelope = static_cast<float>(t - ve) * vib.GetReleaseVol() / static_cast<float>(release_start - ve);
-        } else if (release != attack) {
-            envelope = (vib.GetReleaseVol() - vib.GetAttackVol()) / static_cast<float>(release - attack) *
-                           static_cast<float>(t - attack_end) +
-                       vib.GetAttackVol();
-        } else {
-            envelope = vib.GetAttackVol();
-        }
-        const double d = static_cast<double>(vib.GetAmp()) * 0.5 * s * static_cast<double>(envelope);
-        const float baked = static_cast<float>(static_cast<double>(entry) + d);
-        if (std::isfinite(baked)) {
-            pitch[t] = baked;
-        }
-    }
-}
-
 // Divides every positive entry by `divisor` when any entry exceeds `limit`.
 void RescaleCurve(QList<float>& curve, float limit, float divisor) {
     if (std::none_of(curve.cbegin(), curve.cend(), [limit](float v) { return v > limit; })) {
@@ -662,12 +726,13 @@ void ProjectFileManager::MigrateProjectV300(const std::shared_ptr<Work>& work) c
     if (!work || work->GetVersion() != MigrationVersion()) {
         return;
     }
+    const TempoLookup tempos(*work);
     for (const auto& pattern : work->GetAllSingPatterns()) {
         RescaleCurve(pattern->GetCurveList(CurveContainer::kVolume), 2.5f, 50.0f);
         RescaleCurve(pattern->GetCurveList(CurveContainer::kPower), 1.5f, 100.0f);
         QList<float>& pitch = pattern->GetCurveList(CurveContainer::kPitch);
         for (const auto& note : pattern->GetNotes()) {
-            BakeVibrato(*work, pattern->GetRealPos(), *note, pitch);
+            BakeVibrato(tempos, pattern->GetRealPos(), *note, pitch);
         }
     }
 }

@@ -40,11 +40,16 @@ public:
     static constexpr int kMaxTick = 1 << 28;
     // Largest singing pattern, in ticks (its curves hold one value per tick).
     static constexpr int kMaxPatternTicks = 1 << 22;
-    // Largest number of curve ticks over all singing patterns of one work.
+    // Largest number of curve ticks over all singing patterns of one work; in
+    // a 3.0.0 file also the largest number of ticks that the vibrato bake
+    // visits over all notes.
     static constexpr int kMaxCurveTicks = 1 << 24;
     // Largest bar index of a time-signature or key mark, and largest numerator.
+    // Each of those lists holds at most one mark per bar (kMaxBar + 1).
     static constexpr int kMaxBar = 10000;
     static constexpr int kMaxBeatNumerator = 32;
+    // Largest number of tempo marks (the model re-sorts its list on each add).
+    static constexpr int kMaxTempoMarks = 10000;
     // Largest project file that is read at all.
     static constexpr qint64 kMaxFileBytes = qint64(1) << 30;
 
