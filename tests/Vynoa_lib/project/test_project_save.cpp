@@ -21,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 using namespace vynoa;
 
 namespace {
@@ -228,6 +231,42 @@ private slots:
         QVERIFY(test::ReadBytes(path) != before);
         const QStringList left = QDir(dir_.path()).entryList({QStringLiteral("keep*")}, QDir::Files | QDir::Hidden);
         QCOMPARE(left, QStringList{QStringLiteral("keep.vynp3")});
+    }
+
+    // Saves and backups run on the thread pool while the user keeps editing:
+    // the saver must never walk a note list the UI thread is reallocating.
+    void serializeWhileNotesChange() {
+        const auto work = SmallWork(120.0f, 0, 1 << 16);
+        const auto track = std::static_pointer_cast<SingTrack>(work->GetTracks().first());
+        const auto pattern = std::static_pointer_cast<SingPattern>(track->GetPatterns().first());
+        std::atomic<bool> stop{false};
+        std::atomic<int> bad{0};
+        std::atomic<int> saves{0};
+        std::thread saver([&] {
+            while (!stop.load()) {
+                ++saves;
+                const QByteArray bytes = manager_.SerializeProject(work, QStringLiteral("live.vynp3"));
+                WorksParseError error;
+                if (bytes.isEmpty() || !manager_.LoadProjectData(bytes, QStringLiteral("live.vynp3"), &error)) {
+                    ++bad;
+                }
+            }
+        });
+        QList<std::shared_ptr<Note>> added;
+        // Keep editing until the saver has run often enough to meet the edits.
+        for (int round = 0; saves.load() < 300 && round < 200000; ++round) {
+            for (int i = 0; i < 64; ++i) {
+                added << std::make_shared<Note>((round * 64 + i) % 60000, 120, 60);
+                pattern->AddNote(added.last());
+            }
+            for (const auto& note : added) {
+                pattern->RemoveNote(note);
+            }
+            added.clear();
+        }
+        stop = true;
+        saver.join();
+        QCOMPARE(bad.load(), 0);
     }
 
     void saveIntoMissingFolderFails() {

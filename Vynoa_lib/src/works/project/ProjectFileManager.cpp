@@ -565,7 +565,10 @@ void WriteSingingTrack(const SingTrack& track, const ProjectFileManager& manager
         const auto sing = std::static_pointer_cast<SingPattern>(pattern);
         proto::SingingPattern* pattern_out = out->add_pattern_list();
         WritePatternBase(*sing, proto::Singing_Pattern, pattern_out);
-        for (const auto& note : sing->GetNotes()) {
+        // Saves and backups run off the UI thread: read the notes from a copy
+        // taken under the pattern's lock, never the live list the editors change.
+        const QList<std::shared_ptr<Note>> notes = sing->TakeRenderSnapshot().notes;
+        for (const auto& note : notes) {
             proto::Note* note_out = pattern_out->add_note_list();
             note_out->set_start_pos(note->GetStart());
             note_out->set_width_pos(note->GetWidth());
