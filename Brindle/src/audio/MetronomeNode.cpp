@@ -2,6 +2,7 @@
 
 #include <glog/logging.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace audio {
@@ -13,8 +14,41 @@ MetronomeNode::MetronomeNode(int rate) : lists_(std::make_shared<const Lists>())
     oscillator_.retune();
 }
 
+namespace {
+
+// The beat walk on the audio thread takes one step per beat: a mark with an
+// absurd tempo or note value would make a block take forever. Marks no song
+// can hold are dropped here, on the control side.
+constexpr double kMaxBpm = 1000.0;
+constexpr int32_t kMaxDenominator = 64;
+
+bool IsPlayableTempo(const TempoMark& m)
+{
+    return std::isfinite(m.seconds) && std::isfinite(m.bpm) && m.bpm > 0.0 && m.bpm <= kMaxBpm;
+}
+
+bool IsPlayableBeat(const BeatMark& m)
+{
+    return std::isfinite(m.seconds) && m.numerator >= 1 && m.denominator >= 1 &&
+           m.denominator <= kMaxDenominator;
+}
+
+template <typename Mark, typename Pred>
+void DropUnplayable(std::vector<Mark>& marks, Pred playable, const char* what)
+{
+    const auto kept = std::remove_if(marks.begin(), marks.end(),
+                                     [&](const Mark& m) { return !playable(m); });
+    if (kept != marks.end()) {
+        LOG(WARNING) << "MetronomeNode: dropped " << (marks.end() - kept) << " unplayable " << what;
+        marks.erase(kept, marks.end());
+    }
+}
+
+}  // namespace
+
 void MetronomeNode::setTempos(std::vector<TempoMark>&& tempos)
 {
+    DropUnplayable(tempos, IsPlayableTempo, "tempo marks");
     std::lock_guard<std::mutex> lock(listsMutex);
     pendingLists.tempos = std::move(tempos);
     lists_.publish(std::make_shared<const Lists>(pendingLists));
@@ -22,6 +56,7 @@ void MetronomeNode::setTempos(std::vector<TempoMark>&& tempos)
 
 void MetronomeNode::setBeats(std::vector<BeatMark>&& beats)
 {
+    DropUnplayable(beats, IsPlayableBeat, "time signatures");
     std::lock_guard<std::mutex> lock(listsMutex);
     pendingLists.beats = std::move(beats);
     lists_.publish(std::make_shared<const Lists>(pendingLists));

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -60,6 +61,14 @@ private slots:
         QTest::newRow("4/4 at 120") << std::vector<audio::TempoMark>{{0.0, 120.0}}
                                     << std::vector<audio::BeatMark>{{4, 4, 0.0}} << fourFour
                                     << clickBlockAfter(5 * 22050.0) + 2 << 0;
+
+        // Marks no song can hold are dropped, so the beat walk never spins on
+        // them: the clicks stay those of 4/4 at 120.
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("unplayable marks ignored")
+            << std::vector<audio::TempoMark>{{0.0, 120.0}, {0.6, nan}, {0.9, 1e20}, {1.2, -5.0}, {nan, 60.0}}
+            << std::vector<audio::BeatMark>{{4, 4, 0.0}, {0, 4, 0.7}, {65536, 4, 0.8}, {4, 0, 1.1}}
+            << fourFour << clickBlockAfter(5 * 22050.0) + 2 << 0;
 
         // 6/8 at 120 bpm: beats 0.25 s apart, accent every sixth.
         std::vector<Click> sixEight{{0, true}};
