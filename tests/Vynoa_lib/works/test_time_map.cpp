@@ -121,6 +121,29 @@ private slots:
         QCOMPARE(work->GetTempoAtTick(-1), std::shared_ptr<Tempo>());
     }
 
+    // Bulk add: the same refusals as one by one, the first mark at a tick
+    // wins, and the map matches the one built mark by mark.
+    void addTemposInBulk() {
+        auto work = std::make_shared<Work>();
+        const QList<std::shared_ptr<Tempo>> marks{
+            std::make_shared<Tempo>(2400, 240.0f), std::make_shared<Tempo>(0, 120.0f),
+            std::make_shared<Tempo>(960, 60.0f),   std::make_shared<Tempo>(960, 90.0f),
+            std::make_shared<Tempo>(480, 0.0f),    std::make_shared<Tempo>(480, std::nanf("")),
+            nullptr};
+        QCOMPARE(work->AddTempos(marks), 3);
+        auto reference = ThreeTempoWork();
+        QCOMPARE(work->GetTempoCount(), reference->GetTempoCount());
+        for (int i = 0; i < reference->GetTempoCount(); ++i) {
+            QCOMPARE(work->GetTempo(i)->GetTick(), reference->GetTempo(i)->GetTick());
+            QCOMPARE(work->GetTempo(i)->GetBpm(), reference->GetTempo(i)->GetBpm());
+            QCOMPARE(work->GetTempo(i)->GetStartTime(), reference->GetTempo(i)->GetStartTime());
+        }
+        QCOMPARE(work->TickToTime(4320), 5.0);
+        // Marks already held keep their place.
+        QCOMPARE(work->AddTempos({std::make_shared<Tempo>(0, 60.0f)}), 0);
+        QCOMPARE(work->GetTempo(0)->GetBpm(), 120.0f);
+    }
+
     void clearAndRebuildRepublishesMap() {
         auto work = ThreeTempoWork();
         const auto before = work->GetTempoMap();

@@ -1,5 +1,7 @@
 #include "works/bean/Work.h"
 
+#include <QSet>
+
 #include "util/PitchUtil.h"
 #include "works/bean/Beat.h"
 #include "works/bean/Tempo.h"
@@ -371,6 +373,27 @@ bool Work::AddTempo(const std::shared_ptr<Tempo>& tempo) {
 
 bool Work::AddTempo(int tick, float bpm) {
     return AddTempo(std::make_shared<Tempo>(tick, bpm));
+}
+
+int Work::AddTempos(const QList<std::shared_ptr<Tempo>>& tempos) {
+    QSet<int> ticks;
+    ticks.reserve(tempos_.size() + tempos.size());
+    for (const auto& t : tempos_) {
+        ticks.insert(t->GetTick());
+    }
+    int added = 0;
+    for (const auto& tempo : tempos) {
+        if (!tempo || !IsUsableBpm(tempo->GetBpm()) || ticks.contains(tempo->GetTick())) {
+            continue;
+        }
+        ticks.insert(tempo->GetTick());
+        tempos_.append(tempo);
+        ++added;
+    }
+    if (added > 0) {
+        UpdateTempoStartTimes();
+    }
+    return added;
 }
 
 bool Work::ModifyTempo(int index, float bpm) {

@@ -134,6 +134,10 @@ public:
     // is not a positive number.
     bool AddTempo(const std::shared_ptr<Tempo>& tempo);
     bool AddTempo(int tick, float bpm);
+    // AddTempo for many marks at once (file loads, MIDI import): the same
+    // refusals, the first mark at a tick wins, but the list is sorted and the
+    // time map rebuilt once. Returns how many marks were added.
+    int AddTempos(const QList<std::shared_ptr<Tempo>>& tempos);
     bool ModifyTempo(int index, float bpm);
     // Refuses an invalid index and the opening tempo (index 0): the list
     // always starts with a tempo at tick 0.

@@ -156,7 +156,8 @@ void ReadSettings(const proto::AppModel& model, Work& work) {
 
 void ReadTempos(const proto::AppModel& model, Work& work) {
     Require(!model.tempo_list().empty() && model.tempo_list_size() <= ProjectFileManager::kMaxTempoMarks);
-    bool first = true;
+    QList<std::shared_ptr<Tempo>> tempos;
+    tempos.reserve(model.tempo_list_size());
     for (const auto& mark : model.tempo_list()) {
         RequireTick(mark.pos());
         const float bpm = static_cast<float>(mark.tempo()) / kBpmScale;
@@ -164,9 +165,9 @@ void ReadTempos(const proto::AppModel& model, Work& work) {
             Fail(WorksParseError::kBpm);
         }
         // The song always opens with a tempo at tick 0.
-        work.AddTempo(first ? 0 : mark.pos(), bpm);
-        first = false;
+        tempos.append(std::make_shared<Tempo>(tempos.isEmpty() ? 0 : mark.pos(), bpm));
     }
+    work.AddTempos(tempos);
 }
 
 void ReadBeatsAndTones(const proto::AppModel& model, Work& work) {
