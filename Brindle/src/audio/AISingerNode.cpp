@@ -7,36 +7,16 @@ namespace audio {
 int64_t AISingerNode::addPattern(double realStart, double realEnd, double playStart,
                                  double playEnd)
 {
-    auto pattern = std::make_shared<AISingerPattern>(realStart, realEnd, playStart, playEnd,
-                                                     getSampleRate());
-    std::lock_guard<std::mutex> lock(patternsMutex);
-    return addPatternLocked(std::move(pattern))->handle();
-}
-
-bool AISingerNode::removePattern(int64_t handle)
-{
-    std::lock_guard<std::mutex> lock(patternsMutex);
-    size_t remaining = 0;
-    if (!removePatternLocked(handle, &remaining)) {
-        LOG(INFO) << "Cannot find pattern " << handle;
-        return false;
-    }
-    LOG(INFO) << "patternID " << handle << ", index " << remaining;
-    return true;
+    return insertPattern(std::make_shared<AISingerPattern>(
+        realStart, realEnd, playStart, playEnd, getSampleRate()));
 }
 
 bool AISingerNode::setPatternRange(int64_t handle, double realStart, double realEnd,
                                    double playStart, double playEnd)
 {
-    std::lock_guard<std::mutex> lock(patternsMutex);
-    auto pattern = findLocked(handle);
-    if (!pattern) {
-        LOG(ERROR) << "Pattern not found " << handle;
-        return false;
-    }
-    pattern->setRange(realStart, realEnd, playStart, playEnd);
-    sortAndPublishLocked();
-    return true;
+    return changePattern(handle, [&](AISingerPattern& p) {
+        p.setRange(realStart, realEnd, playStart, playEnd);
+    });
 }
 
 int64_t AISingerNode::addFragment(int64_t handle, std::shared_ptr<Fragment> fragment)

@@ -21,7 +21,6 @@ public:
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
     int64_t addPattern(double realStart, double realEnd, double playStart, double playEnd);
-    bool removePattern(int64_t handle);
     bool setPatternRange(int64_t handle, double realStart, double realEnd, double playStart,
                          double playEnd);
     int64_t addFragment(int64_t handle, std::shared_ptr<Fragment> fragment);

@@ -8,6 +8,8 @@
 // muted handles together) that the rendering thread takes over at the start
 // of a block without waiting. Lookups by handle may come from any thread.
 
+#include <glog/logging.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -83,6 +85,25 @@ public:
         publish();
     }
 
+    // Removes every entry with the handle; false when there was none.
+    bool removePattern(int64_t handle)
+    {
+        std::lock_guard<std::mutex> lock(patternsMutex);
+        auto it = std::stable_partition(pendingPatterns.begin(), pendingPatterns.end(),
+                                        [&](const PatternPtr& p) { return p->handle() != handle; });
+        if (it == pendingPatterns.end()) {
+            return false;
+        }
+        std::vector<PatternPtr> removed(std::make_move_iterator(it),
+                                        std::make_move_iterator(pendingPatterns.end()));
+        pendingPatterns.erase(it, pendingPatterns.end());
+        mutedPatterns.erase(std::remove(mutedPatterns.begin(), mutedPatterns.end(), handle),
+                            mutedPatterns.end());
+        LOG(INFO) << "patternID " << handle << ", index " << pendingPatterns.size();
+        publish();
+        return true;
+    }
+
 protected:
     // Caller holds patternsMutex.
     PatternPtr findLocked(int64_t handle) const
@@ -95,11 +116,31 @@ protected:
         return nullptr;
     }
 
-    PatternPtr addPatternLocked(PatternPtr pattern)
+    // Adds a pattern built by the caller (decoding happens before, outside
+    // the lock, so the renderer's hand-over is never held up) and returns its
+    // handle.
+    int64_t insertPattern(PatternPtr pattern)
     {
+        std::lock_guard<std::mutex> lock(patternsMutex);
         pendingPatterns.push_back(pattern);
         sortAndPublishLocked();
-        return pattern;
+        return pattern->handle();
+    }
+
+    // Runs `change` on the pattern under the list lock, then re-sorts and
+    // hands the list over; false when there is no such pattern.
+    template <typename Change>
+    bool changePattern(int64_t handle, Change change)
+    {
+        std::lock_guard<std::mutex> lock(patternsMutex);
+        auto pattern = findLocked(handle);
+        if (!pattern) {
+            LOG(INFO) << "Pattern " << handle << " not found";
+            return false;
+        }
+        change(*pattern);
+        sortAndPublishLocked();
+        return true;
     }
 
     // After a range change: keeps the list in play-start order and hands it over.
@@ -112,25 +153,6 @@ protected:
         publish();
     }
 
-    // Removes every entry with the handle; false when there was none.
-    bool removePatternLocked(int64_t handle, size_t* remaining)
-    {
-        auto it = std::stable_partition(pendingPatterns.begin(), pendingPatterns.end(),
-                                        [&](const PatternPtr& p) { return p->handle() != handle; });
-        if (it == pendingPatterns.end()) {
-            return false;
-        }
-        std::vector<PatternPtr> removed(std::make_move_iterator(it),
-                                        std::make_move_iterator(pendingPatterns.end()));
-        pendingPatterns.erase(it, pendingPatterns.end());
-        mutedPatterns.erase(std::remove(mutedPatterns.begin(), mutedPatterns.end(), handle),
-                            mutedPatterns.end());
-        if (remaining != nullptr) {
-            *remaining = pendingPatterns.size();
-        }
-        publish();
-        return true;
-    }
 
     // Caller holds patternsMutex: hands the current lists to the renderer.
     void publish()

@@ -13,36 +13,16 @@ void RawAudioNode::prepareToPlay(double rate, int maxBlock)
 int64_t RawAudioNode::addPattern(double realStart, double realEnd, double playStart,
                                  double playEnd, const std::string& path)
 {
-    // Decoding happens before the lock: the renderer's hand-over is not held up.
-    auto pattern = std::make_shared<RawAudioPattern>(realStart, realEnd, playStart, playEnd, path,
-                                                     getSampleRate());
-    std::lock_guard<std::mutex> lock(patternsMutex);
-    return addPatternLocked(std::move(pattern))->handle();
-}
-
-bool RawAudioNode::removePattern(int64_t handle)
-{
-    std::lock_guard<std::mutex> lock(patternsMutex);
-    size_t remaining = 0;
-    if (!removePatternLocked(handle, &remaining)) {
-        return false;
-    }
-    LOG(INFO) << "patternID " << handle << ", index " << remaining;
-    return true;
+    return insertPattern(std::make_shared<RawAudioPattern>(
+        realStart, realEnd, playStart, playEnd, path, getSampleRate()));
 }
 
 bool RawAudioNode::setPatternRange(int64_t handle, double realStart, double realEnd,
                                    double playStart, double playEnd, bool apply)
 {
-    std::lock_guard<std::mutex> lock(patternsMutex);
-    auto pattern = findLocked(handle);
-    if (!pattern) {
-        LOG(INFO) << "Pattern " << handle << " not found";
-        return false;
-    }
-    pattern->setRange(realStart, realEnd, playStart, playEnd, apply);
-    sortAndPublishLocked();
-    return true;
+    return changePattern(handle, [&](RawAudioPattern& p) {
+        p.setRange(realStart, realEnd, playStart, playEnd, apply);
+    });
 }
 
 void RawAudioNode::setPatternPitch(int64_t handle, float semitones)

@@ -24,7 +24,6 @@ public:
 
     int64_t addPattern(double realStart, double realEnd, double playStart, double playEnd,
                        const std::string& path);
-    bool removePattern(int64_t handle);
     bool setPatternRange(int64_t handle, double realStart, double realEnd, double playStart,
                          double playEnd, bool apply);
     void setPatternPitch(int64_t handle, float semitones);

@@ -9,29 +9,17 @@
 #include "audio/EngineIds.h"
 
 namespace audio {
-namespace {
-
-int32_t rescale(int32_t value, int newRate, int oldRate)
-{
-    return static_cast<int32_t>(int64_t(value) * newRate / oldRate);
-}
-
-}  // namespace
 
 AISingerPattern::AISingerPattern(double realStart, double realEnd, double playStart,
                                  double playEnd, int sampleRate)
     : handle_(nextEngineId()),
+      positions_(sampleRate),
       outputBuffer_(2, kMaxBlock),
       fragmentBuffer_(kMaxBlock, 0.0f),
       fragments_(std::make_shared<const FragmentList>())
 {
-    sampleRate_.store(sampleRate > 0 ? sampleRate : 44100);
-    const int32_t re = toSamples(realEnd);
-    const int32_t pe = toSamples(playEnd);
-    realEnd_.store(re);
-    realStart_.store(std::min(toSamples(realStart), re));
-    playEnd_.store(pe);
-    playStart_.store(std::min(toSamples(playStart), pe));
+    positions_.setReal(positions_.toSamples(realStart), positions_.toSamples(realEnd));
+    positions_.setPlay(positions_.toSamples(playStart), positions_.toSamples(playEnd));
     outputBuffer_.clear();
 
     const double entries = std::round((realEnd - realStart) * 100.0);
@@ -40,11 +28,6 @@ AISingerPattern::AISingerPattern(double realStart, double realEnd, double playSt
     for (int i = 0; i < curveSize_; ++i) {
         curve_[static_cast<size_t>(i)].store(1.0f, std::memory_order_relaxed);
     }
-}
-
-int32_t AISingerPattern::toSamples(double seconds) const
-{
-    return static_cast<int32_t>(std::trunc(double(sampleRate()) * seconds));
 }
 
 int64_t AISingerPattern::addFragment(std::shared_ptr<Fragment> fragment)
@@ -200,64 +183,41 @@ float AISingerPattern::volumeAt(int index) const
 
 void AISingerPattern::setRealRange(double start, double end)
 {
-    const int32_t e = toSamples(end);
-    realEnd_.store(e);
-    realStart_.store(std::min(toSamples(start), e));
+    positions_.setReal(positions_.toSamples(start), positions_.toSamples(end));
 }
 
 void AISingerPattern::setPlayRange(double start, double end)
 {
-    const int32_t e = toSamples(end);
-    playEnd_.store(e);
-    playStart_.store(std::min(toSamples(start), e));
+    positions_.setPlay(positions_.toSamples(start), positions_.toSamples(end));
 }
 
 void AISingerPattern::setRange(double realStart, double realEnd, double playStart, double playEnd)
 {
-    const int32_t rs = toSamples(realStart);
-    const int32_t re = toSamples(realEnd);
-    const int32_t ps = toSamples(playStart);
-    const int32_t pe = toSamples(playEnd);
+    const int32_t rs = positions_.toSamples(realStart);
+    const int32_t re = positions_.toSamples(realEnd);
+    const int32_t ps = positions_.toSamples(playStart);
+    const int32_t pe = positions_.toSamples(playEnd);
     const int32_t curRealLen = this->realEnd() - this->realStart();
     const int32_t curPlayLen = this->playEnd() - this->playStart();
     const int32_t newRealLen = std::max(rs, re) - rs;
     const int32_t newPlayLen = std::max(ps, pe) - ps;
     if (newRealLen == curRealLen && newPlayLen == curPlayLen) {
-        const int32_t delta = ps - this->playStart();
-        playStart_.store(ps);
-        playEnd_.store(ps + curPlayLen);
-        realStart_.store(this->realStart() + delta);
-        realEnd_.store(this->realEnd() + delta);
+        // Same lengths: a move, which keeps both lengths exact.
+        positions_.shift(ps - this->playStart());
         return;
     }
-    realEnd_.store(re);
-    realStart_.store(std::min(rs, re));
-    playEnd_.store(pe);
-    playStart_.store(std::min(ps, pe));
+    positions_.setReal(rs, re);
+    positions_.setPlay(ps, pe);
 }
 
 void AISingerPattern::move(double playStart)
 {
-    const int32_t delta = toSamples(playStart) - this->playStart();
-    playStart_.store(this->playStart() + delta);
-    playEnd_.store(this->playEnd() + delta);
-    realStart_.store(this->realStart() + delta);
-    realEnd_.store(this->realEnd() + delta);
+    positions_.shift(positions_.toSamples(playStart) - this->playStart());
 }
 
 void AISingerPattern::setSampleRate(int newRate)
 {
-    const int oldRate = sampleRate();
-    if (newRate <= 0 || oldRate <= 0) {
-        return;
-    }
-    const int32_t re = rescale(realEnd(), newRate, oldRate);
-    const int32_t pe = rescale(playEnd(), newRate, oldRate);
-    realEnd_.store(re);
-    realStart_.store(std::min(rescale(realStart(), newRate, oldRate), re));
-    playEnd_.store(pe);
-    playStart_.store(std::min(rescale(playStart(), newRate, oldRate), pe));
-    sampleRate_.store(newRate);
+    positions_.setSampleRate(newRate);
 }
 
 }  // namespace audio

@@ -23,6 +23,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "audio/Handover.h"
+#include "audio/PatternPositions.h"
 #include "audio/ai/Fragment.h"
 
 namespace audio {
@@ -59,27 +60,22 @@ public:
     void move(double playStart);
     void setSampleRate(int newRate);
 
-    int32_t playStart() const { return playStart_.load(std::memory_order_relaxed); }
-    int32_t playEnd() const { return playEnd_.load(std::memory_order_relaxed); }
-    int32_t realStart() const { return realStart_.load(std::memory_order_relaxed); }
-    int32_t realEnd() const { return realEnd_.load(std::memory_order_relaxed); }
-    int32_t sampleRate() const { return sampleRate_.load(std::memory_order_relaxed); }
+    int32_t playStart() const { return positions_.playStart(); }
+    int32_t playEnd() const { return positions_.playEnd(); }
+    int32_t realStart() const { return positions_.realStart(); }
+    int32_t realEnd() const { return positions_.realEnd(); }
+    int32_t sampleRate() const { return positions_.sampleRate(); }
 
 private:
     using FragmentList = std::vector<std::shared_ptr<Fragment>>;
 
-    int32_t toSamples(double seconds) const;
     void publishFragments();  // caller holds fragmentsMutex_
     // Renders `count` samples at pattern position `pos` into fragmentBuffer_.
     void mixFragments(const FragmentList& list, int32_t pos, int count);
     void applyVolumeCurve(float* out, int position, int count) const;
 
     const int64_t handle_;
-    std::atomic<int32_t> playStart_{0};
-    std::atomic<int32_t> playEnd_{0};
-    std::atomic<int32_t> realStart_{0};
-    std::atomic<int32_t> realEnd_{0};
-    std::atomic<int32_t> sampleRate_{44100};
+    PatternPositions positions_;
 
     juce::AudioBuffer<float> outputBuffer_;
     std::vector<float> fragmentBuffer_;

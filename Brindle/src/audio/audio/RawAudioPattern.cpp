@@ -16,11 +16,6 @@ namespace {
 constexpr float kEpsilon = std::numeric_limits<float>::epsilon();
 constexpr int kScratchFloats = 6720;
 
-int32_t rescale(int32_t value, int newRate, int oldRate)
-{
-    return static_cast<int32_t>(int64_t(value) * newRate / oldRate);
-}
-
 }  // namespace
 
 bool RawAudioPattern::isZeroPitch(float p)
@@ -30,9 +25,8 @@ bool RawAudioPattern::isZeroPitch(float p)
 
 RawAudioPattern::RawAudioPattern(double realStart, double realEnd, double playStart,
                                  double playEnd, std::string path, int sampleRate)
-    : handle_(nextEngineId()), path_(std::move(path))
+    : handle_(nextEngineId()), positions_(sampleRate), path_(std::move(path))
 {
-    sampleRate_.store(sampleRate > 0 ? sampleRate : 44100);
     const double rate = this->sampleRate();
     if (playStart < 0 || playEnd < 0) {
         LOG(ERROR) << "negative parameters";
@@ -54,18 +48,13 @@ RawAudioPattern::RawAudioPattern(double realStart, double realEnd, double playSt
     int64_t bufferFrames = 0;
     if (realStart - realEnd <= 1.0 / 8388608.0) {
         const int64_t capped = std::min<int64_t>(frames, std::numeric_limits<int32_t>::max() / 2);
-        realStart_.store(rs);
-        realEnd_.store(static_cast<int32_t>(rs + capped));
-        playStart_.store(ps);
-        playEnd_.store(static_cast<int32_t>(ps + capped));
+        positions_.setReal(rs, static_cast<int32_t>(rs + capped));
+        positions_.setPlay(ps, static_cast<int32_t>(ps + capped));
         bufferFrames = capped;
     } else {
-        const int32_t re = static_cast<int32_t>(std::trunc(rate * realEnd));
-        const int32_t pe = static_cast<int32_t>(std::trunc(rate * playEnd));
-        realEnd_.store(re);
-        realStart_.store(std::min(rs, re));
-        playEnd_.store(pe);
-        playStart_.store(std::min(ps, pe));
+        const int32_t re = positions_.toSamples(realEnd);
+        positions_.setReal(rs, re);
+        positions_.setPlay(ps, positions_.toSamples(playEnd));
         bufferFrames = int64_t(re) - std::min(rs, re);
     }
     std::lock_guard<std::mutex> lock(pitchMutex_);
@@ -126,17 +115,14 @@ bool RawAudioPattern::setRange(double realStart, double realEnd, double playStar
     LOG(INFO) << "audio::RawAudioPattern::setRange" << "realStart " << realStart << ", realEnd "
               << realEnd << ", playStart " << playStart << ", playEnd " << playEnd
               << ", realLength " << len;
-    const double rate = sampleRate();
-    const int32_t rs = static_cast<int32_t>(std::trunc(rate * realStart));
-    const int32_t re = static_cast<int32_t>(std::trunc(rate * realEnd));
-    const int32_t ps = static_cast<int32_t>(std::trunc(rate * playStart));
-    const int32_t pe = static_cast<int32_t>(std::trunc(rate * playEnd));
+    const int32_t rs = positions_.toSamples(realStart);
+    const int32_t re = positions_.toSamples(realEnd);
+    const int32_t ps = positions_.toSamples(playStart);
+    const int32_t pe = positions_.toSamples(playEnd);
+    // The clip cannot grow past the decoded audio, nor play past its end.
     const int32_t newRealEnd = std::min(rs + len, re);
-    realEnd_.store(newRealEnd);
-    realStart_.store(std::min(rs, newRealEnd));
-    const int32_t newPlayEnd = std::min(pe, newRealEnd);
-    playEnd_.store(newPlayEnd);
-    playStart_.store(std::min(ps, newPlayEnd));
+    positions_.setReal(rs, newRealEnd);
+    positions_.setPlay(ps, std::min(pe, newRealEnd));
     return true;
 }
 
@@ -253,26 +239,17 @@ std::list<std::vector<float>> RawAudioPattern::getWaveform(double start, double 
 
 void RawAudioPattern::setSampleRate(int newRate)
 {
-    const int oldRate = sampleRate();
-    if (newRate <= 0 || oldRate <= 0) {
+    if (!positions_.setSampleRate(newRate)) {
         return;
     }
-    const int32_t re = rescale(realEnd(), newRate, oldRate);
-    const int32_t pe = rescale(playEnd(), newRate, oldRate);
-    realEnd_.store(re);
-    realStart_.store(std::min(rescale(realStart(), newRate, oldRate), re));
-    playEnd_.store(pe);
-    playStart_.store(std::min(rescale(playStart(), newRate, oldRate), pe));
 
     std::unique_ptr<DataSource> source(FileDataSource::create(path_, newRate));
     std::lock_guard<std::mutex> lock(pitchMutex_);
     if (!source || source->getSampleCount() <= 0) {
         LOG(ERROR) << "Decode failed, path " << path_;
-        sampleRate_.store(newRate);
         return;
     }
     channels_.store(source->getFormat().channels);
-    sampleRate_.store(newRate);
     decoded_ = makeBuffer(source.get(), int64_t(realEnd()) - realStart());
     // The shifted copy is recomputed for the new rate.
     if (!isZeroPitch(pitch_.load())) {

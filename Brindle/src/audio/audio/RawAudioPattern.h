@@ -22,6 +22,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "audio/Handover.h"
+#include "audio/PatternPositions.h"
 
 namespace audio {
 
@@ -51,11 +52,11 @@ public:
     std::list<std::vector<float>> getWaveform(double start, double duration, int pointPerSec);
     void setSampleRate(int newRate);
 
-    int32_t playStart() const { return playStart_.load(std::memory_order_relaxed); }
-    int32_t playEnd() const { return playEnd_.load(std::memory_order_relaxed); }
-    int32_t realStart() const { return realStart_.load(std::memory_order_relaxed); }
-    int32_t realEnd() const { return realEnd_.load(std::memory_order_relaxed); }
-    int32_t sampleRate() const { return sampleRate_.load(std::memory_order_relaxed); }
+    int32_t playStart() const { return positions_.playStart(); }
+    int32_t playEnd() const { return positions_.playEnd(); }
+    int32_t realStart() const { return positions_.realStart(); }
+    int32_t realEnd() const { return positions_.realEnd(); }
+    int32_t sampleRate() const { return positions_.sampleRate(); }
     int channels() const { return channels_.load(); }
 
 private:
@@ -67,11 +68,7 @@ private:
     static bool isZeroPitch(float p);
 
     const int64_t handle_;
-    std::atomic<int32_t> playStart_{0};
-    std::atomic<int32_t> playEnd_{0};
-    std::atomic<int32_t> realStart_{0};
-    std::atomic<int32_t> realEnd_{0};
-    std::atomic<int32_t> sampleRate_{44100};
+    PatternPositions positions_;
     std::atomic<int> channels_{1};
     const std::string path_;
     std::atomic<float> pitch_{0.0f};
