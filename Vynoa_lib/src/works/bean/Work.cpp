@@ -363,12 +363,7 @@ bool Work::HasTempoAt(const std::shared_ptr<Tempo>& tempo) const {
 }
 
 bool Work::AddTempo(const std::shared_ptr<Tempo>& tempo) {
-    if (!tempo || !IsUsableBpm(tempo->GetBpm()) || HasTempoAt(tempo)) {
-        return false;
-    }
-    tempos_.append(tempo);
-    UpdateTempoStartTimes();
-    return true;
+    return AddTempos({tempo}) == 1;
 }
 
 bool Work::AddTempo(int tick, float bpm) {
