@@ -10,8 +10,8 @@
 // sequence number in file order.
 //
 // Building a file: appendTrack and the append...Event builders at absolute
-// ticks, then sortTracks and saveToPath. Writing expands nothing and never
-// uses running status; the end of each track is written by the writer.
+// ticks, then sortTracks and saveToPath. The writer never uses running
+// status and ends every track with exactly one end of track.
 //
 // Not thread-safe; one thread at a time.
 

@@ -5,6 +5,7 @@
 
 #include "midi/MidiTimedEvent.h"
 
+#include <cstddef>
 #include <iterator>
 #include <memory>
 #include <vector>

@@ -1,6 +1,7 @@
 #include "MidiTestSupport.h"
 
 #include "midi/MidiByteText.h"
+#include "support/FuzzCorpus.h"
 
 #include <QFile>
 #include <QtTest>
@@ -98,6 +99,7 @@ std::string Written(const MidiFile& file) {
     if (!file.saveTo(out)) {
         QTest::qFail("saveTo failed", __FILE__, __LINE__);
     }
+    CopyToCorpus("VYNOA_MIDI_CORPUS", ToQt(out.str()));
     return out.str();
 }
 

@@ -53,7 +53,8 @@ QString Describe(const MidiTrackEvents& track);
 
 // Reads `bytes` into `file` through a stream, as the import does.
 bool Read(MidiFile& file, const std::string& bytes);
-// What saveTo writes.
+// What saveTo writes; also kept in the folder named by VYNOA_MIDI_CORPUS
+// when it is set (the MIDI reader fuzzer's seed corpus).
 std::string Written(const MidiFile& file);
 
 }  // namespace vynoa::test
