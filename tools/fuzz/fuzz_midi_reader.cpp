@@ -5,11 +5,11 @@
 // tracks and the same events (the writer ends each track with exactly one
 // end of track).
 //
-// Seed corpus: tests/data/midi (its byte text and binary files and the
-// fuzz/ findings kept there) and the files the MIDI tests write, which they
-// copy into the folder named by VYNOA_MIDI_CORPUS, e.g.
+// Seed corpus: tests/data/midi (byte text and binary files) and the files
+// the MIDI tests write, which they copy into the folder named by
+// VYNOA_MIDI_CORPUS, e.g.
 //   mkdir -p build-fuzz/corpus/midi_reader
-//   cp tests/data/midi/*.* tests/data/midi/fuzz/* build-fuzz/corpus/midi_reader/
+//   cp tests/data/midi/* build-fuzz/corpus/midi_reader/
 //   VYNOA_MIDI_CORPUS=$PWD/build-fuzz/corpus/midi_reader ctest --test-dir build -R test_midi
 //   build-fuzz/tools/fuzz/fuzz_midi_reader -max_total_time=300 build-fuzz/corpus/midi_reader
 

@@ -174,15 +174,13 @@ private:
                 LOG(ERROR) << "ProjectError: event tick is too large: " << tick;
                 return false;
             }
-            MidiTimedEvent event;
             std::string bytes;
             if (!readEventBytes(running_status, bytes)) {
                 return false;
             }
             const bool track_end = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
                                    static_cast<unsigned char>(bytes[1]) == 0x2F;
-            event.setBytes(std::move(bytes));
-            event.setTick(static_cast<int>(tick));
+            MidiTimedEvent event(static_cast<int>(tick), std::move(bytes));
             event.setTrack(index);
             track.append(std::move(event));
             if (track_end) {

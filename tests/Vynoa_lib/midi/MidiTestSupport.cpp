@@ -35,12 +35,8 @@ std::string FromByteText(const QString& text) {
     return out.str();
 }
 
-QString FixturePath(const QString& name) {
-    return qEnvironmentVariable("VYNOA_TEST_DATA") + QStringLiteral("/midi/") + name;
-}
-
 std::string Fixture(const QString& name) {
-    QFile file(FixturePath(name));
+    QFile file(qEnvironmentVariable("VYNOA_TEST_DATA") + QStringLiteral("/midi/") + name);
     if (!file.open(QIODevice::ReadOnly)) {
         QTest::qFail(qPrintable(QStringLiteral("missing fixture ") + file.fileName()), __FILE__, __LINE__);
         return {};

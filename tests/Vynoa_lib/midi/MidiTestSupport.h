@@ -37,7 +37,6 @@ private:
 std::string FromByteText(const QString& text);
 // The bytes of tests/data/midi/<name>.
 std::string Fixture(const QString& name);
-QString FixturePath(const QString& name);
 
 // A header chunk, and a track chunk around `body` with its length.
 std::string HeaderChunk(int format, int tracks, int division);

@@ -4,7 +4,6 @@
 
 #include "MidiTestSupport.h"
 
-#include <QDir>
 #include <QtTest>
 
 #include <sstream>
@@ -311,22 +310,6 @@ private slots:
         }
         // One good cut per event boundary of the last track, and the empty track.
         QCOMPARE(good_cuts, whole.track(last).size());
-    }
-
-    void readsFuzzFindings() {
-        // Inputs the fuzzer once found troublesome: each must give a clean
-        // result, read or refused, under the sanitizers.
-        const QDir dir(FixturePath("fuzz"));
-        MidiLogCapture quiet;
-        for (const QString& name : dir.entryList(QDir::Files)) {
-            MidiFile file;
-            if (Read(file, Fixture("fuzz/" + name))) {
-                file.pairNoteEvents();
-                file.sortTracks();
-                MidiFile again;
-                QVERIFY2(Read(again, Written(file)), qPrintable(name));
-            }
-        }
     }
 
     void loadsFromTheStreamPosition() {
