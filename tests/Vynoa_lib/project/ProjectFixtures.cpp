@@ -1,5 +1,7 @@
 #include "ProjectFixtures.h"
 
+#include "support/FuzzCorpus.h"
+
 #include "works/bean/Work.h"
 #include "works/bean/note/Note.h"
 #include "works/bean/note/Vibrato.h"
@@ -8,25 +10,10 @@
 #include "works/bean/track/AudioTrack.h"
 #include "works/bean/track/SingTrack.h"
 
-#include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 
 namespace vynoa::test {
 namespace {
-
-void CopyToCorpus(const QByteArray& bytes) {
-    const QString dir = qEnvironmentVariable("VYNOA_PROJECT_CORPUS");
-    if (dir.isEmpty()) {
-        return;
-    }
-    QDir().mkpath(dir);
-    const QString name = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
-    QFile file(QDir(dir).filePath(name));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(bytes);
-    }
-}
 
 void FillRun(QList<float>& curve, int from, int to, float start, float step) {
     for (int i = from; i < to; ++i) {
@@ -152,7 +139,7 @@ std::shared_ptr<Work> MakeRichWork(const QString& audio_path) {
 }
 
 bool WriteBytes(const QString& path, const QByteArray& bytes) {
-    CopyToCorpus(bytes);
+    CopyToCorpus("VYNOA_PROJECT_CORPUS", bytes);
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
