@@ -3,9 +3,12 @@
 // changes while running.
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "Brindle/audio/reverb/ReverbTestSupport.h"
@@ -14,6 +17,32 @@
 
 using audio::hall::HallDSP;
 using vynoa::test::Stereo;
+
+// Counts heap allocations while `countAllocations` is set, to show that
+// the engine allocates nothing while it runs.
+static std::atomic<bool> countAllocations{false};
+static std::atomic<int> allocations{0};
+
+void* operator new(std::size_t size)
+{
+    if (countAllocations.load()) {
+        ++allocations;
+    }
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -313,6 +342,27 @@ private slots:
             const double now = vynoa::test::Rms(after.left, 0, frames(0.05));
             QVERIFY2(now > 0.3 * was, qPrintable(QString("%1 after, %2 before").arg(now).arg(was)));
         }
+    }
+
+    void runningAllocatesNothing()
+    {
+        // Every change a preset can make, the largest size and pre-delay
+        // included, while blocks of every length run.
+        HallDSP hall(kRate);
+        Stereo audio = vynoa::test::Noise(frames(0.5), 0.5f, 53u);
+        float* channels[2] = {audio.left.data(), audio.right.data()};
+        allocations = 0;
+        countAllocations = true;
+        int row = 0;
+        for (int block : {1, 255, 4096, 10000}) {
+            hall.loadPreset(row++ % 2);
+            hall.setParameterValue(HallDSP::kSize, 80.0f - float(block % 70));
+            hall.setParameterValue(HallDSP::kPreDelay, 500.0f - float(block % 400));
+            hall.run(channels, channels, block);
+            hall.mute();
+        }
+        countAllocations = false;
+        QCOMPARE(allocations.load(), 0);
     }
 
     void muteMakesRendersRepeat()

@@ -14,7 +14,9 @@
 #include "audio/reverb/stages/DampedComb.h"
 #include "audio/reverb/stages/DelayLine.h"
 #include "audio/reverb/stages/Denormals.h"
+#include "audio/reverb/stages/FadingTap.h"
 #include "audio/reverb/stages/FeedforwardComb.h"
+#include "audio/reverb/stages/Glide.h"
 #include "audio/reverb/stages/OnePoleFilter.h"
 #include "audio/reverb/stages/SineLFO.h"
 #include "audio/reverb/stages/WhiteNoise.h"
@@ -340,6 +342,50 @@ private slots:
         QVERIFY(other.next() != first[0]);
         WhiteNoise zero(0u);
         QVERIFY(zero.next() != 0.0f || zero.next() != 0.0f);  // a zero seed does not stick at 0
+    }
+
+    void fadingTapMovesWithoutStep()
+    {
+        // A slow tone read 100 samples back, then 300: the tap fades from one
+        // length to the other over the fade and then reads the new length.
+        const auto tone = vynoa::test::Sine(4000, 100.0, kRate, 1.0f).left;
+        DelayLine line;
+        line.allocate(1000);
+        FadingTap tap;
+        const int fadeLength = 200;
+        std::vector<float> out;
+        for (size_t i = 0; i < tone.size(); ++i) {
+            line.push(tone[i]);
+            SizeFade fade{100.0f, 100.0f, 0.0f, false};
+            if (i >= 2000 && i < size_t(2000 + fadeLength)) {
+                const int left = int(2000 + fadeLength - i);
+                fade = {300.0f, 100.0f, float(left) / float(fadeLength), i == 2000};
+            } else if (i >= 2000) {
+                fade = {300.0f, 300.0f, 0.0f, false};
+            }
+            out.push_back(tap.read(line, fade.scale, fade.oldScale, fade));
+        }
+        QVERIFY(std::fabs(out[1999] - tone[1999 - 100]) < 1e-3f);
+        QVERIFY(std::fabs(out[3000] - tone[3000 - 300]) < 1e-3f);
+        // A jump would step by up to 2; the fade adds at most 2 / 200 per sample.
+        const float toneStep = float(2.0 * M_PI * 100.0 / kRate);
+        QVERIFY(vynoa::test::MaxStep(out, 1, out.size()) < toneStep + 2.0f / fadeLength + 1e-3f);
+    }
+
+    void glideMovesAtItsSpeed()
+    {
+        Glide glide;
+        glide.setMaxStep(0.25);
+        glide.setTarget(10.0);
+        glide.snap();
+        glide.setTarget(11.0);
+        QCOMPARE(glide.next(), 10.25);
+        QCOMPARE(glide.next(), 10.5);
+        glide.next();
+        QCOMPARE(glide.next(), 11.0);
+        QCOMPARE(glide.next(), 11.0);
+        glide.setTarget(10.9);
+        QCOMPARE(glide.next(), 10.9);  // lands when within one step
     }
 
     void crossfadeDelayChanges()
