@@ -39,7 +39,11 @@ public:
     // The value last applied to parameter `index` (-1 before the first run).
     float getAppliedValue(int index) const;
     const std::vector<ReverbPreset>& presets() const { return presets_; }
-    const ParameterRange& range(int index) const { return ranges_[size_t(index)]; }
+    // {0, 0} outside the table.
+    ParameterRange range(int index) const
+    {
+        return index >= 0 && index < parameterCount() ? ranges_[size_t(index)] : ParameterRange{0.0f, 0.0f};
+    }
 
 protected:
     // `presets` and `ranges` outlive the engine (static tables); every row

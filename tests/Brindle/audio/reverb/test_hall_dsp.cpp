@@ -284,7 +284,7 @@ private slots:
         HallDSP hall(kRate);
         audio::reverb::WhiteNoise pick(uint32_t(corner) * 977u + 5u);
         for (int i = 0; i < hall.parameterCount(); ++i) {
-            const auto& r = hall.range(i);
+            const auto r = hall.range(i);
             const float max = std::min(r.max, float(kRate));  // filter frequencies: up to the rate
             const float unit = 0.5f * (pick.next() + 1.0f);
             hall.setParameterValue(i, corner == 0 ? r.min : corner == 1 ? max : r.min + unit * (max - r.min));

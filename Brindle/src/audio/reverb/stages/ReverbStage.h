@@ -94,7 +94,7 @@ protected:
     virtual void resize(bool keepContent) = 0;
     // Recomputes the stage's lengths and coefficients (no allocation).
     virtual void update() = 0;
-    // Clears all state: lines, filters, glides at their targets, LFOs and
+    // Clears all state: lines, filters, fades ended at their targets, LFOs and
     // noise back at their start.
     virtual void clear() = 0;
     // The wet signal for n (<= kChunk) pre-delayed input frames.
