@@ -1,0 +1,15 @@
+#include "audio/reverb/stages/Allpass.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace audio::reverb {
+
+void Allpass::setFeedback(float g)
+{
+    if (std::isfinite(g)) {
+        g_ = std::clamp(g, -kMaxFeedback, kMaxFeedback);
+    }
+}
+
+}  // namespace audio::reverb

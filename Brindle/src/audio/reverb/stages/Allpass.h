@@ -1,0 +1,45 @@
+#pragma once
+// Schroeder allpass: v[n] = x[n] + g·v[n-D], y[n] = v[n-D] - g·v[n].
+// Its response is flat in magnitude and smears an impulse into a decaying
+// train of echoes, which is what diffusion is made of. The delay may be
+// fractional and may change every sample (modulated diffusion); the read is
+// allpass-interpolated, so the section stays an allpass. A size change
+// cross-fades the delay (FadingTap).
+
+#include "audio/reverb/stages/Denormals.h"
+#include "audio/reverb/stages/LoopDelay.h"
+
+namespace audio::reverb {
+
+class Allpass {
+public:
+    // Keeps |g| below 1 by a margin: at |g| = 1 the section stops decaying.
+    static constexpr float kMaxFeedback = 0.98f;
+
+    // Room for delays up to `maxDelay` samples (allocates).
+    void allocate(int maxDelay, bool keepContent = false) { delay_.allocate(maxDelay, keepContent); }
+    void clear() { delay_.clear(); }
+    void setFeedback(float g);
+    float feedback() const { return g_; }
+
+    // One sample through a delay of `delay` samples (>= 1.5, clamped).
+    float process(float x, float delay) { return step(x, delay_.read(delay - 1.0f)); }
+    // The same while the stage's size may be cross-fading from `oldDelay`.
+    float process(float x, float delay, float oldDelay, const SizeFade& fade)
+    {
+        return step(x, delay_.read(delay - 1.0f, oldDelay - 1.0f, fade));
+    }
+
+private:
+    float step(float x, float delayed)
+    {
+        const float v = flushDenormal(x + g_ * delayed);
+        delay_.push(v);
+        return delayed - g_ * v;
+    }
+
+    LoopDelay delay_;
+    float g_ = 0.5f;
+};
+
+}  // namespace audio::reverb
