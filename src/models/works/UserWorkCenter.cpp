@@ -700,13 +700,7 @@ void UserWorkCenter::SlInsertWorkInfoFail(int work_temp_id, std::shared_ptr<vyno
 void UserWorkCenter::UpdateWorkInfo(const std::shared_ptr<Work>& work, const std::shared_ptr<UserWorkInfo>& entry) {
     const double seconds = work->TickToTime(work->GetDuration());
     const int duration = seconds > 0.0 && seconds < double(INT_MAX) ? static_cast<int>(seconds) : 0;
-    QStringList names;
-    for (const auto& track : work->GetSingTracks()) {
-        const auto singer = singers_->GetSingerById(static_cast<const SingTrack&>(*track).GetAiSingerId());
-        if (singer && !names.contains(singer->GetName())) {
-            names << singer->GetName();
-        }
-    }
+    const QStringList names = UpdateWorkInfoSingers(work);
     std::shared_ptr<UserWorkInfo> sent;
     {
         QMutexLocker lock(&mutex_);
@@ -718,6 +712,19 @@ void UserWorkCenter::UpdateWorkInfo(const std::shared_ptr<Work>& work, const std
     }
     emit hub_->SnReqUpdateUserWorkInfoByDB(sent);
     emit SnWorkModifyTimeChanged();
+}
+
+QStringList UserWorkCenter::UpdateWorkInfoSingers(const std::shared_ptr<Work>& work) const {
+    // The names of the singers of the singing tracks, in track order, each
+    // once; singers the catalogue does not hold are skipped.
+    QStringList names;
+    for (const auto& track : work->GetSingTracks()) {
+        const auto singer = singers_->GetSingerById(static_cast<const SingTrack&>(*track).GetAiSingerId());
+        if (singer && !names.contains(singer->GetName())) {
+            names << singer->GetName();
+        }
+    }
+    return names;
 }
 
 void UserWorkCenter::SlLoadUserWorkInfosSuccess(QList<std::shared_ptr<vynoa::UserWorkInfo>> user_work_info_list) {

@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -195,6 +196,7 @@ private:
 
     void AddNewWorkInfo(int work_temp_id, const QString& path);
     void UpdateWorkInfo(const std::shared_ptr<Work>& work, const std::shared_ptr<UserWorkInfo>& entry);
+    QStringList UpdateWorkInfoSingers(const std::shared_ptr<Work>& work) const;
     bool TakePendingInsert(const std::shared_ptr<UserWorkInfo>& sent, int work_temp_id, PendingInsert* out);
     // Caller holds mutex_.
     int FindUserWorkInfo(int id) const;
