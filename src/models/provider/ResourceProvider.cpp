@@ -162,9 +162,14 @@ bool ResourceProvider::Unpack(const QString& template_dir) const {
     }
 
     QTemporaryDir staging(root.filePath(kFolderName + QStringLiteral(".XXXXXX")));
+    if (!staging.isValid()) {
+        qWarning().noquote() << "Template works: cannot create a staging folder in" << root.path();
+        QFile::remove(archive_copy);
+        return false;
+    }
     QFile archive(archive_copy);
     ZipUnpacker::Result result = ZipUnpacker::Result::kUnreadable;
-    if (staging.isValid() && archive.open(QIODevice::ReadOnly)) {
+    if (archive.open(QIODevice::ReadOnly)) {
         result = ZipUnpacker::Unpack(&archive, staging.path());
     }
     archive.close();
