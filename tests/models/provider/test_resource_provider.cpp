@@ -91,10 +91,6 @@ class TestResourceProvider : public QObject {
     Q_OBJECT
 
 private:
-    // Providers handed to hubs: their threads end on release, the objects
-    // stay reachable here.
-    QList<QPointer<ResourceProvider>> hub_providers_;
-
     // One request through a hub whose resource provider unpacks `archive`
     // into `dir`; the replies it got once the provider has handled it.
     QList<ResourceProvider::TemplateList> Request(const QString& dir, const QString& archive) {
@@ -102,7 +98,7 @@ private:
         ResourceProvider* provider = nullptr;
         hub.Init({{ModelProvider::PROVIDER_RESOURCE, true,
                    [&] { return provider = new ResourceProvider(dir, archive); }}});
-        hub_providers_ << provider;
+        const QPointer<ResourceProvider> guard(provider);
         QList<ResourceProvider::TemplateList> replies;
         QList<QThread*> reply_threads;
         connect(&hub, &ModelProvider::SnRepLoadTemplateWorksSuccessByResource, this,
@@ -120,6 +116,9 @@ private:
         QPointer<QThread> thread = provider->thread();
         emit hub.SnRelease();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 30000); }();
+        // Its thread has ended; delete the provider unless that happened
+        // with the thread.
+        delete guard.data();
         return replies;
     }
 
