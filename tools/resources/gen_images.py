@@ -32,7 +32,6 @@ GREEN = "#27AE60"
 RED = "#EB5757"
 GOLD = "#FFC53D"
 VIEW_BG = "#1A1E27"
-PANEL_BG = "#282C30"
 
 # Glyph colours per button state: stroke colour, stroke opacity and an
 # optional rounded backdrop (colour, opacity) that marks hover and press.
