@@ -11,6 +11,8 @@
 
 #include "vynoa_model.pb.h"
 
+#include "RatioReporter.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -18,7 +20,6 @@
 #include <glog/logging.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 namespace {
@@ -134,31 +135,6 @@ BENCHMARK(BM_SaveProjectFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProtobufSerializeToString)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadProjectFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProtobufParseFromString)->Unit(benchmark::kMillisecond);
-
-// The console table, plus the mean real time per iteration of each run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                seconds_[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
-            }
-        }
-    }
-
-    void PrintRatio(const char* label, const std::string& ours, const std::string& plain) const {
-        const auto a = seconds_.find(ours);
-        const auto b = seconds_.find(plain);
-        if (a != seconds_.end() && b != seconds_.end() && b->second > 0.0) {
-            std::printf("%s: %.2f ms vs %.2f ms, ratio %.1f\n", label, a->second * 1e3, b->second * 1e3,
-                        a->second / b->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> seconds_;
-};
 
 }  // namespace
 

@@ -17,6 +17,8 @@
 
 #include "vynoa_model.pb.h"
 
+#include <google/protobuf/arena.h>
+
 #include <QDebug>
 #include <QFile>
 
@@ -181,7 +183,9 @@ void ApplyContextReadings(SingPattern& pattern) {
 // The user pitch line as curve points: song ticks shifted back by one bar,
 // points at or before the shifted start dropped.
 void ApplyPitchLine(const VNSingingTrack& track, int bar_ticks, const std::shared_ptr<SingPattern>& pattern) {
-    google::protobuf::RepeatedPtrField<proto::LineParamNode> points;
+    // One allocation per block of points rather than per point.
+    google::protobuf::Arena arena;
+    auto& points = *google::protobuf::Arena::CreateMessage<google::protobuf::RepeatedPtrField<proto::LineParamNode>>(&arena);
     points.Reserve(static_cast<int>(track.pitch_line.size()));
     const bool log_points = FLAGS_minloglevel <= google::GLOG_INFO;
     std::string text;
