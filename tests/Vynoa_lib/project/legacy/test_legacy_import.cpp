@@ -95,20 +95,39 @@ VNAppModel WithPitchLine(QList<VNBeat> beats, const QList<VNPitchPoint>& points)
     return model;
 }
 
-// A model stream written by hand: an untyped VNAppModel whose tempo list is
-// one mark, beat list null, and track list whatever `tracks` writes (one
-// value record). Ids from 100 on are free for the caller.
-QByteArray ModelFile(const std::function<void(NrbfWriter&)>& tracks) {
+// How a hand-written model stream holds its track list.
+enum class TrackListForm {
+    kInline,       // as the root's member value, in an untyped root
+    kByReference,  // referenced from a typed root and written after it (id 100)
+};
+
+// A model stream written by hand: a VNAppModel whose tempo list is one mark,
+// beat list null, and track list the object `tracks` writes (its first
+// record, with id 100 when by reference). Ids from 100 on are free for the
+// caller.
+QByteArray ModelFile(const std::function<void(NrbfWriter&)>& tracks, TrackListForm form = TrackListForm::kInline) {
     NrbfWriter w;
     w.Header(1);
     w.Library(2, "Legacy");
-    w.ClassWithoutTypes(1, N::kAppModel, {N::kTempoList, N::kBeatList, N::kTrackList}, 2);
+    if (form == TrackListForm::kInline) {
+        w.ClassWithoutTypes(1, N::kAppModel, {N::kTempoList, N::kBeatList, N::kTrackList}, 2);
+    } else {
+        w.ClassWithTypes(1, N::kAppModel,
+                         {{N::kTempoList, NrbfType::ObjectArray()},
+                          {N::kBeatList, NrbfType::ObjectArray()},
+                          {N::kTrackList, NrbfType::Object()}},
+                         2);
+    }
     w.ArraySingleObject(3, 1);
-    w.ClassWithTypes(4, N::kTempo, {{N::kTempoPos, NrbfType::Primitive(Prim::kInt32)}, {N::kTempoValue, NrbfType::Primitive(Prim::kInt32)}},
+    w.ClassWithTypes(4, N::kTempo,
+                     {{N::kTempoPos, NrbfType::Primitive(Prim::kInt32)}, {N::kTempoValue, NrbfType::Primitive(Prim::kInt32)}},
                      2);
     w.Int32(0);
     w.Int32(12000);
     w.Null();
+    if (form == TrackListForm::kByReference) {
+        w.Reference(100);
+    }
     tracks(w);
     w.MessageEnd();
     return test::LegacyFileHead() + w.Bytes();
@@ -555,6 +574,12 @@ private slots:
         const auto row = [](const char* name, const QByteArray& bytes, const char* line) {
             QTest::newRow(name) << bytes << QString::fromLatin1(line);
         };
+        // A damaged track list, inline and by reference.
+        const auto track_rows = [](const char* name, const std::function<void(NrbfWriter&)>& tracks) {
+            QTest::addRow("%s / inline", name) << ModelFile(tracks) << QString::fromLatin1(kParseContent);
+            QTest::addRow("%s / by reference", name)
+                << ModelFile(tracks, TrackListForm::kByReference) << QString::fromLatin1(kParseContent);
+        };
         row("empty file", QByteArray(), kReadVersion);
         row("magic VYNQ", test::WriteLegacyFile(test::SmallLegacyModel(), LegacyShape::kSerializer, "VYNQ"),
             kReadVersion);
@@ -574,70 +599,62 @@ private slots:
             row("method call", test::LegacyFileHead() + w.Bytes(), kParseContent);
         }
         row("root of another class", test::LegacyFileHead() + test::NrbfStringStream("VNAppModel"), kParseContent);
-        row("track list holds a string", ModelFile([](NrbfWriter& w) {
-                w.ArraySingleObject(100, 1);
-                w.String(101, "track");
-            }),
-            kParseContent);
-        row("track list is a string", ModelFile([](NrbfWriter& w) { w.String(100, "tracks"); }), kParseContent);
+        track_rows("track list holds a string", [](NrbfWriter& w) {
+            w.ArraySingleObject(100, 1);
+            w.String(101, "track");
+        });
+        track_rows("track list is a string", [](NrbfWriter& w) { w.String(100, "tracks"); });
         row("reference to no object", ModelFile([](NrbfWriter& w) { w.Reference(999); }), kParseContent);
-        row("note list in a cycle", ModelFile([](NrbfWriter& w) {
-                w.ArraySingleObject(100, 1);
-                SingingTrackRecord(w, 101, [](NrbfWriter& n) { n.Reference(100); });
-            }),
-            kParseContent);
-        row("note list of the wrong class", ModelFile([](NrbfWriter& w) {
-                w.ArraySingleObject(100, 1);
-                SingingTrackRecord(w, 101, [](NrbfWriter& n) {
-                    n.ArraySingleObject(102, 1);
-                    n.Reference(101);
-                });
-            }),
-            kParseContent);
-        row("null note", ModelFile([](NrbfWriter& w) {
-                w.ArraySingleObject(100, 1);
-                SingingTrackRecord(w, 101, [](NrbfWriter& n) {
-                    n.ArraySingleObject(102, 1);
-                    n.Null();
-                });
-            }),
-            kParseContent);
-        row("member missing", ModelFile([](NrbfWriter& w) {
-                w.ArraySingleObject(100, 1);
-                w.ClassWithoutTypes(101, N::kSingingTrack, {N::kTrackName}, 2);
-                w.Null();
-            }),
-            kParseContent);
-        row("Int64 where Int32 is read", ModelFile([](NrbfWriter& w) {
-                w.ArraySingleObject(100, 1);
-                SingingTrackRecord(w, 101, [](NrbfWriter& n) {
-                    n.ArraySingleObject(102, 1);
-                    n.ClassWithoutTypes(103, N::kNote, {N::kNoteStart, N::kNoteWidth, N::kNoteKey, N::kNoteLyric, N::kNoteSkip}, 2);
-                    n.Typed(Prim::kInt64);
-                    n.Int64(0);
-                    for (int i = 0; i < 2; ++i) {
-                        n.Typed(Prim::kInt32);
-                        n.Int32(480);
-                    }
-                    n.Null();
+        track_rows("note list in a cycle", [](NrbfWriter& w) {
+            w.ArraySingleObject(100, 1);
+            SingingTrackRecord(w, 101, [](NrbfWriter& n) { n.Reference(100); });
+        });
+        track_rows("note of the wrong class", [](NrbfWriter& w) {
+            w.ArraySingleObject(100, 1);
+            SingingTrackRecord(w, 101, [](NrbfWriter& n) {
+                n.ArraySingleObject(102, 1);
+                n.Reference(4);  // the tempo mark
+            });
+        });
+        track_rows("null note", [](NrbfWriter& w) {
+            w.ArraySingleObject(100, 1);
+            SingingTrackRecord(w, 101, [](NrbfWriter& n) {
+                n.ArraySingleObject(102, 1);
+                n.Null();
+            });
+        });
+        track_rows("member missing", [](NrbfWriter& w) {
+            w.ArraySingleObject(100, 1);
+            w.ClassWithoutTypes(101, N::kSingingTrack, {N::kTrackName}, 2);
+            w.Null();
+        });
+        track_rows("Int64 where Int32 is read", [](NrbfWriter& w) {
+            w.ArraySingleObject(100, 1);
+            SingingTrackRecord(w, 101, [](NrbfWriter& n) {
+                n.ArraySingleObject(102, 1);
+                n.ClassWithoutTypes(103, N::kNote, {N::kNoteStart, N::kNoteWidth, N::kNoteKey, N::kNoteLyric, N::kNoteSkip}, 2);
+                n.Typed(Prim::kInt64);
+                n.Int64(0);
+                for (int i = 0; i < 2; ++i) {
                     n.Typed(Prim::kInt32);
-                    n.Int32(0);
-                });
-            }),
-            kParseContent);
-        row("list size beyond its items", ModelFile([](NrbfWriter& w) {
-                w.SystemClassWithoutTypes(100, "System.Collections.Generic.List`1", {N::kListItems, N::kListSize});
-                w.ArraySingleObject(101, 2);
-                w.Nulls(2);
-                w.Typed(Prim::kInt32);
-                w.Int32(3);
-            }),
-            kParseContent);
-        row("object array over 2^24 elements", ModelFile([](NrbfWriter& w) {
-                w.ArraySingleObject(100, (1 << 24) + 1);
-                w.Nulls((1 << 24) + 1);
-            }),
-            kParseContent);
+                    n.Int32(480);
+                }
+                n.Null();
+                n.Typed(Prim::kInt32);
+                n.Int32(0);
+            });
+        });
+        track_rows("list size beyond its items", [](NrbfWriter& w) {
+            w.SystemClassWithoutTypes(100, "System.Collections.Generic.List`1", {N::kListItems, N::kListSize});
+            w.ArraySingleObject(101, 2);
+            w.Nulls(2);
+            w.Typed(Prim::kInt32);
+            w.Int32(3);
+        });
+        track_rows("object array over 2^24 elements", [](NrbfWriter& w) {
+            w.ArraySingleObject(100, (1 << 24) + 1);
+            w.Nulls((1 << 24) + 1);
+        });
     }
 
     void refusesFiles() {

@@ -138,7 +138,7 @@ private slots:
 
         const NrbfObject& root = graph.Object(graph.RootIndex());
         QCOMPARE(graph.ClassOf(root).name, std::string("Ns.Everything"));
-        const auto member = [&](const char* name) -> const NrbfValue& {
+        const auto member = [&](const char* name) -> NrbfValue {
             const qsizetype slot = graph.MemberSlot(root, name);
             [&] { QVERIFY2(slot >= 0, name); }();
             return graph.Slot(slot);
@@ -306,6 +306,25 @@ private slots:
             w.SystemClassWithoutTypes(1, "C", {"a", "b", "c", "d", "e", "f", "g", "h", "i"});
             w.ClassWithId(2, 1);  // nine values that are not there
             row("reused class beyond the input", w.Bytes(), "bad member count");
+        }
+        {
+            // Each nested object alone fits the bytes left; their empty
+            // members together do not.
+            NrbfWriter w;
+            w.Header(1);
+            std::vector<std::string> names;
+            for (int i = 0; i < 50; ++i) {
+                names.push_back("m" + std::to_string(i));
+            }
+            w.SystemClassWithoutTypes(1, "C", names);
+            w.ClassWithId(2, 1);
+            w.ClassWithId(3, 1);
+            w.ClassWithId(4, 1);
+            for (int i = 0; i < 100; ++i) {
+                w.Null();
+            }
+            w.MessageEnd();
+            row("nested members beyond the input", w.Bytes(), "bad member count");
         }
         row("primitive array beyond the input", Stream([](NrbfWriter& w) {
                 w.ArraySinglePrimitive(1, Prim::kInt64, 1 << 28);

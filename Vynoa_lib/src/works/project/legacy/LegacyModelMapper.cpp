@@ -99,7 +99,7 @@ private:
         return object;
     }
 
-    const NrbfValue& Member(const NrbfObject& object, const char* name) const {
+    NrbfValue Member(const NrbfObject& object, const char* name) const {
         const qsizetype slot = graph_.MemberSlot(object, name);
         if (slot < 0) {
             Refuse("member missing");
@@ -108,7 +108,7 @@ private:
     }
 
     qint32 Int(const NrbfObject& object, const char* name) const {
-        const NrbfValue& value = Member(object, name);
+        const NrbfValue value = Member(object, name);
         if (!value.Is(NrbfPrimitive::kInt32)) {
             Refuse("Int32 expected");
         }
@@ -116,7 +116,7 @@ private:
     }
 
     double Double(const NrbfObject& object, const char* name) const {
-        const NrbfValue& value = Member(object, name);
+        const NrbfValue value = Member(object, name);
         if (!value.Is(NrbfPrimitive::kDouble)) {
             Refuse("Double expected");
         }
@@ -124,7 +124,7 @@ private:
     }
 
     bool Bool(const NrbfObject& object, const char* name) const {
-        const NrbfValue& value = Member(object, name);
+        const NrbfValue value = Member(object, name);
         if (!value.Is(NrbfPrimitive::kBoolean)) {
             Refuse("Boolean expected");
         }
@@ -133,7 +133,7 @@ private:
 
     // A string member; a null string reads as empty.
     QString Text(const NrbfObject& object, const char* name) {
-        const NrbfValue& value = Member(object, name);
+        const NrbfValue value = Member(object, name);
         if (value.IsNull()) {
             return QString();
         }
@@ -162,7 +162,7 @@ private:
             Refuse("list expected");
         }
         const qint32 size = Int(outer.object, N::kListSize);
-        const NrbfValue& items = Member(outer.object, N::kListItems);
+        const NrbfValue items = Member(outer.object, N::kListItems);
         if (items.IsNull()) {
             if (size != 0) {
                 Refuse("list size beyond its items");

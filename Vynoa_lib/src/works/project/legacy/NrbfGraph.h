@@ -66,8 +66,8 @@ public:
     const NrbfClass& ClassOf(const NrbfObject& object) const {
         return classes_[static_cast<size_t>(object.class_index)];
     }
-    qsizetype SlotCount() const { return static_cast<qsizetype>(values_.size()); }
-    const NrbfValue& Slot(qsizetype slot) const { return values_[static_cast<size_t>(slot)]; }
+    qsizetype SlotCount() const { return static_cast<qsizetype>(slots_.size()); }
+    NrbfValue Slot(qsizetype slot) const;
     // Total UTF-8 bytes of all string objects.
     qsizetype StringBytes() const { return string_bytes_; }
 
@@ -81,6 +81,12 @@ public:
     // member value; a null value for Char and Decimal arrays.
     NrbfValue PrimitiveElement(const NrbfObject& array, qsizetype i) const;
 
+    // The wire size of a fixed-size primitive; 0 for Char and Decimal
+    // (variable) and for Null and String (no value type).
+    static int FixedSize(NrbfPrimitive type);
+    // The value of a fixed-size primitive from its FixedSize(type) bytes.
+    static NrbfValue DecodeFixed(NrbfPrimitive type, const char* bytes);
+
 private:
     friend class NrbfReader;
 
@@ -90,7 +96,11 @@ private:
     QByteArray data_;
     std::vector<NrbfObject> objects_;
     std::vector<NrbfClass> classes_;
-    std::vector<NrbfValue> values_;
+    // A slot is 0 for null, kPrimitiveSlot | i for primitives_[i], else an
+    // object index + 1: four bytes an element keeps the largest arrays small.
+    static constexpr quint32 kPrimitiveSlot = quint32(1) << 31;
+    std::vector<quint32> slots_;
+    std::vector<NrbfValue> primitives_;
     // Ids are small and dense in a stream a serializer writes: those below a
     // bound tied to the stream's size live in a table, others in a hash.
     std::vector<qint32> dense_ids_;  // index + 1, 0 for none

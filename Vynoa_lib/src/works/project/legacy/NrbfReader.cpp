@@ -3,7 +3,6 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <new>
 #include <utility>
@@ -27,98 +26,13 @@ struct Fault {
     throw Fault{what};
 }
 
-// The wire size of a fixed-size primitive; 0 for Char and Decimal (variable)
-// and for numbers that are no value type (Null, String, unused).
-int FixedSize(NrbfPrimitive type) {
-    switch (type) {
-    case NrbfPrimitive::kBoolean:
-    case NrbfPrimitive::kByte:
-    case NrbfPrimitive::kSByte:
-        return 1;
-    case NrbfPrimitive::kInt16:
-    case NrbfPrimitive::kUInt16:
-        return 2;
-    case NrbfPrimitive::kInt32:
-    case NrbfPrimitive::kUInt32:
-    case NrbfPrimitive::kSingle:
-        return 4;
-    case NrbfPrimitive::kDouble:
-    case NrbfPrimitive::kInt64:
-    case NrbfPrimitive::kUInt64:
-    case NrbfPrimitive::kTimeSpan:
-    case NrbfPrimitive::kDateTime:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 // A primitive type number that may type a value (not Null, not String).
 NrbfPrimitive ValueType(quint8 number) {
     const auto type = static_cast<NrbfPrimitive>(number);
-    if (FixedSize(type) == 0 && type != NrbfPrimitive::kChar && type != NrbfPrimitive::kDecimal) {
+    if (NrbfGraph::FixedSize(type) == 0 && type != NrbfPrimitive::kChar && type != NrbfPrimitive::kDecimal) {
         Refuse("not a primitive value type");
     }
     return type;
-}
-
-template <typename T>
-T LoadLittle(const char* bytes) {
-    return qFromLittleEndian<T>(bytes);
-}
-
-// The value of a fixed-size primitive at `bytes`.
-NrbfValue DecodeFixed(NrbfPrimitive type, const char* bytes) {
-    NrbfValue value;
-    value.kind = NrbfValue::Kind::kPrimitive;
-    value.type = type;
-    switch (type) {
-    case NrbfPrimitive::kBoolean:
-        value.integer = bytes[0] != 0 ? 1 : 0;
-        break;
-    case NrbfPrimitive::kByte:
-        value.integer = static_cast<quint8>(bytes[0]);
-        break;
-    case NrbfPrimitive::kSByte:
-        value.integer = static_cast<qint8>(bytes[0]);
-        break;
-    case NrbfPrimitive::kInt16:
-        value.integer = LoadLittle<qint16>(bytes);
-        break;
-    case NrbfPrimitive::kUInt16:
-        value.integer = LoadLittle<quint16>(bytes);
-        break;
-    case NrbfPrimitive::kInt32:
-        value.integer = LoadLittle<qint32>(bytes);
-        break;
-    case NrbfPrimitive::kUInt32:
-        value.integer = LoadLittle<quint32>(bytes);
-        break;
-    case NrbfPrimitive::kInt64:
-    case NrbfPrimitive::kTimeSpan:
-    case NrbfPrimitive::kDateTime:
-        value.integer = LoadLittle<qint64>(bytes);
-        break;
-    case NrbfPrimitive::kUInt64:
-        value.integer = static_cast<qint64>(LoadLittle<quint64>(bytes));
-        break;
-    case NrbfPrimitive::kSingle: {
-        const quint32 bits = LoadLittle<quint32>(bytes);
-        float f;
-        std::memcpy(&f, &bits, sizeof f);
-        value.real = f;
-        break;
-    }
-    case NrbfPrimitive::kDouble: {
-        const quint64 bits = LoadLittle<quint64>(bytes);
-        std::memcpy(&value.real, &bits, sizeof value.real);
-        break;
-    }
-    default:
-        value = NrbfValue();
-        break;
-    }
-    return value;
 }
 
 // Bytes of the UTF-8 sequence that a lead byte opens; 0 when it opens none.
@@ -139,62 +53,6 @@ int Utf8SequenceLength(quint8 lead) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// NrbfGraph
-
-qsizetype NrbfGraph::IndexOfId(qint32 id) const {
-    if (id > 0 && static_cast<size_t>(id) < dense_ids_.size()) {
-        return static_cast<qsizetype>(dense_ids_[static_cast<size_t>(id)]) - 1;
-    }
-    return sparse_ids_.value(id, -1);
-}
-
-bool NrbfGraph::AddId(qint32 id, qsizetype index) {
-    if (IndexOfId(id) >= 0) {
-        return false;
-    }
-    // The table holds at most one entry per four bytes of the stream.
-    const size_t dense_limit = static_cast<size_t>(data_.size() / 4) + 1024;
-    const size_t slot = static_cast<size_t>(id);
-    if (id > 0 && slot < dense_limit) {
-        if (slot >= dense_ids_.size()) {
-            dense_ids_.resize(std::min(dense_limit, std::max(slot + 1, dense_ids_.size() * 2)), 0);
-        }
-        dense_ids_[slot] = static_cast<qint32>(index + 1);
-    } else {
-        sparse_ids_.insert(id, index);
-    }
-    return true;
-}
-
-QString NrbfGraph::Text(const NrbfObject& string) const {
-    return QString::fromUtf8(data_.constData() + string.first, string.count);
-}
-
-qsizetype NrbfGraph::MemberSlot(const NrbfObject& object, const char* name) const {
-    if (object.kind != NrbfObject::Kind::kClass) {
-        return -1;
-    }
-    const std::vector<std::string>& names = ClassOf(object).member_names;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == name) {
-            return object.first + static_cast<qsizetype>(i);
-        }
-    }
-    return -1;
-}
-
-NrbfValue NrbfGraph::PrimitiveElement(const NrbfObject& array, qsizetype i) const {
-    const int size = FixedSize(array.element_type);
-    if (array.kind != NrbfObject::Kind::kPrimitiveArray || size == 0 || i < 0 || i >= array.count) {
-        return NrbfValue();
-    }
-    return DecodeFixed(array.element_type, data_.constData() + array.first + i * size);
-}
-
-// ---------------------------------------------------------------------------
-// NrbfReader
 
 NrbfReader::NrbfReader(QByteArray data, qint64 max_array_elements)
     : data_(std::move(data)), array_elements_left_(max_array_elements) {}
@@ -229,8 +87,9 @@ bool NrbfReader::ReadStream(NrbfGraph* graph) {
     graph_ = nullptr;
     frames_.clear();
     layouts_.clear();
-    reference_slots_.clear();
+    references_.clear();
     libraries_.clear();
+    open_member_slots_ = 0;
     return error_ == nullptr;
 }
 
@@ -240,8 +99,9 @@ void NrbfReader::StartStream(NrbfGraph* graph) {
     graph_ = graph;
     frames_.clear();
     layouts_.clear();
-    reference_slots_.clear();
+    references_.clear();
     libraries_.clear();
+    open_member_slots_ = 0;
 }
 
 qint32 NrbfReader::ReadHeader() {
@@ -270,7 +130,7 @@ void NrbfReader::ReadLibrary() {
 // Fills the slots of the objects on the frame stack, depth first; objects
 // written inline as values push frames of their own.
 void NrbfReader::ReadValues() {
-    std::vector<NrbfValue>& values = graph_->values_;
+    std::vector<quint32>& table = graph_->slots_;
     while (!frames_.empty()) {
         Frame& frame = frames_.back();
         if (frame.next == frame.end) {
@@ -278,12 +138,14 @@ void NrbfReader::ReadValues() {
             continue;
         }
         const qsizetype slot = frame.next;
-        if (frame.layout >= 0) {
+        const bool member = frame.layout >= 0;
+        if (member) {
+            --open_member_slots_;
             const std::vector<NrbfPrimitive>& layout = layouts_[static_cast<size_t>(frame.layout)];
             if (!layout.empty()) {
                 const NrbfPrimitive inline_type = layout[static_cast<size_t>(slot - frame.base)];
                 if (inline_type != NrbfPrimitive::kNone) {
-                    ReadPrimitive(inline_type, &values[static_cast<size_t>(slot)]);
+                    ReadPrimitiveSlot(inline_type, slot);
                     ++frame.next;
                     continue;
                 }
@@ -301,22 +163,18 @@ void NrbfReader::ReadValues() {
         case kObjectNullMultiple256:
         case kObjectNullMultiple: {
             const qint64 count = type == kObjectNullMultiple256 ? qint64(Byte()) : qint64(Int32());
-            if (frame.layout >= 0 || count < 1 || count > frame.end - frame.next) {
+            if (member || count < 1 || count > frame.end - frame.next) {
                 Refuse("bad run of nulls");
             }
             frame.next += static_cast<qsizetype>(count);
             break;
         }
-        case kMemberReference: {
-            NrbfValue& value = values[static_cast<size_t>(slot)];
-            value.kind = NrbfValue::Kind::kObject;
-            value.integer = Id();  // resolved when the stream ends
-            reference_slots_.push_back(slot);
+        case kMemberReference:
+            references_.emplace_back(slot, Id());  // resolved when the stream ends
             ++frame.next;
             break;
-        }
         case kMemberPrimitiveTyped:
-            ReadPrimitive(ValueType(Byte()), &values[static_cast<size_t>(slot)]);
+            ReadPrimitiveSlot(ValueType(Byte()), slot);
             ++frame.next;
             break;
         default: {
@@ -325,9 +183,7 @@ void NrbfReader::ReadValues() {
                 Refuse("objects nested too deep");
             }
             const qsizetype object = ReadObjectRecord(type);
-            NrbfValue& value = values[static_cast<size_t>(slot)];
-            value.kind = NrbfValue::Kind::kObject;
-            value.integer = object;
+            table[static_cast<size_t>(slot)] = static_cast<quint32>(object + 1);
             break;
         }
         }
@@ -425,9 +281,6 @@ qsizetype NrbfReader::ReadClassRecord(quint8 type) {
             Refuse("class of an unknown library");
         }
     }
-    if (member_count > Left()) {
-        Refuse("bad member count");  // each value takes at least one byte
-    }
 
     object.kind = NrbfObject::Kind::kClass;
     object.class_index = static_cast<qint32>(graph_->classes_.size());
@@ -446,11 +299,7 @@ qsizetype NrbfReader::ReadClassWithId() {
         Refuse("class metadata of no earlier object");
     }
     object.class_index = graph_->Object(metadata).class_index;
-    const auto member_count = static_cast<qint64>(graph_->ClassOf(object).member_names.size());
-    if (member_count > Left()) {
-        Refuse("bad member count");
-    }
-    ReserveSlots(object, member_count, object.class_index);
+    ReserveSlots(object, static_cast<qint64>(graph_->ClassOf(object).member_names.size()), object.class_index);
     return NewObject(object);
 }
 
@@ -507,6 +356,9 @@ qsizetype NrbfReader::ReadBinaryArray() {
 
 qsizetype NrbfReader::NewObject(NrbfObject object) {
     const qsizetype index = graph_->ObjectCount();
+    if (index >= qsizetype(NrbfGraph::kPrimitiveSlot) - 1) {
+        Refuse("too many objects");
+    }
     if (!graph_->AddId(object.id, index)) {
         Refuse("duplicate object id");
     }
@@ -544,19 +396,25 @@ qsizetype NrbfReader::NewPrimitiveArray(qint32 id, NrbfPrimitive type, qint64 co
 }
 
 void NrbfReader::ReserveSlots(NrbfObject& object, qint64 count, qint32 layout) {
-    std::vector<NrbfValue>& values = graph_->values_;
-    object.first = static_cast<qsizetype>(values.size());
+    if (layout >= 0) {
+        if (open_member_slots_ + count > Left()) {
+            Refuse("bad member count");
+        }
+        open_member_slots_ += count;
+    }
+    std::vector<quint32>& table = graph_->slots_;
+    object.first = static_cast<qsizetype>(table.size());
     object.count = static_cast<qsizetype>(count);
-    values.resize(values.size() + static_cast<size_t>(count));
+    table.resize(table.size() + static_cast<size_t>(count), 0);
     if (count > 0) {
         frames_.push_back(Frame{object.first, object.first + object.count, object.first, layout});
     }
 }
 
 void NrbfReader::ReadPrimitive(NrbfPrimitive type, NrbfValue* out) {
-    const int size = FixedSize(type);
+    const int size = NrbfGraph::FixedSize(type);
     if (size > 0) {
-        *out = DecodeFixed(type, Take(size));
+        *out = NrbfGraph::DecodeFixed(type, Take(size));
         return;
     }
     out->kind = NrbfValue::Kind::kPrimitive;
@@ -584,8 +442,19 @@ void NrbfReader::ReadPrimitive(NrbfPrimitive type, NrbfValue* out) {
     out->integer = static_cast<qint64>(code);
 }
 
+void NrbfReader::ReadPrimitiveSlot(NrbfPrimitive type, qsizetype slot) {
+    std::vector<NrbfValue>& primitives = graph_->primitives_;
+    if (primitives.size() >= NrbfGraph::kPrimitiveSlot - 1) {
+        Refuse("too many values");
+    }
+    NrbfValue value;
+    ReadPrimitive(type, &value);
+    graph_->slots_[static_cast<size_t>(slot)] = NrbfGraph::kPrimitiveSlot | static_cast<quint32>(primitives.size());
+    primitives.push_back(value);
+}
+
 void NrbfReader::SkipPrimitives(NrbfPrimitive type, qint64 count) {
-    const int size = FixedSize(type);
+    const int size = NrbfGraph::FixedSize(type);
     if (size > 0) {
         if (count > Left() / size) {
             Refuse("bad array length");
@@ -602,14 +471,12 @@ void NrbfReader::SkipPrimitives(NrbfPrimitive type, qint64 count) {
 }
 
 void NrbfReader::ResolveReferences() {
-    std::vector<NrbfValue>& values = graph_->values_;
-    for (const qsizetype slot : reference_slots_) {
-        NrbfValue& value = values[static_cast<size_t>(slot)];
-        const qsizetype index = graph_->IndexOfId(static_cast<qint32>(value.integer));
+    for (const auto& [slot, id] : references_) {
+        const qsizetype index = graph_->IndexOfId(id);
         if (index < 0) {
             Refuse("reference to no object");
         }
-        value.integer = index;
+        graph_->slots_[static_cast<size_t>(slot)] = static_cast<quint32>(index + 1);
     }
 }
 
@@ -618,7 +485,7 @@ quint8 NrbfReader::Byte() {
 }
 
 qint32 NrbfReader::Int32() {
-    return LoadLittle<qint32>(Take(4));
+    return qFromLittleEndian<qint32>(Take(4));
 }
 
 qint32 NrbfReader::Id() {

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QtGlobal>
 
+#include <utility>
 #include <vector>
 
 namespace vynoa::legacy {
@@ -57,6 +58,8 @@ private:
     qsizetype NewPrimitiveArray(qint32 id, NrbfPrimitive type, qint64 count);
     void ReserveSlots(NrbfObject& object, qint64 count, qint32 layout);
     void ReadPrimitive(NrbfPrimitive type, NrbfValue* out);
+    // Reads a primitive into `slot`.
+    void ReadPrimitiveSlot(NrbfPrimitive type, qsizetype slot);
     void SkipPrimitives(NrbfPrimitive type, qint64 count);
     void ResolveReferences();
 
@@ -80,7 +83,11 @@ private:
     // Per class: each member's primitive type when its value is written
     // inline without a record, else kNone; empty for a class without types.
     std::vector<std::vector<NrbfPrimitive>> layouts_;
-    std::vector<qsizetype> reference_slots_;
+    // Slots holding references, with the ids they refer to.
+    std::vector<std::pair<qsizetype, qint32>> references_;
+    // Member slots of the objects being read that are still empty: each needs
+    // at least a byte more, so they may not outnumber the bytes left.
+    qint64 open_member_slots_ = 0;
     QSet<qint32> libraries_;
 };
 
