@@ -10,6 +10,8 @@
 #include <QtTest>
 
 #include <functional>
+#include <limits>
+#include <string>
 
 using namespace vynoa;
 using namespace vynoa::legacy;
@@ -192,6 +194,37 @@ private slots:
         QVERIFY(member("Nothing").IsNull());
         QCOMPARE(graph.IndexOfId(20), member("Later").ObjectIndex());
         QCOMPARE(graph.IndexOfId(99), -1);
+    }
+
+    // Integers keep their exact values whether the graph holds them in the
+    // slot (small ones) or apart from it.
+    void keepsIntegerValues() {
+        const qint64 limit = qint64(1) << 24;
+        const QList<qint64> values{0, 1, -1, limit - 1, limit, -limit, -limit - 1,
+                                   std::numeric_limits<qint32>::max(), std::numeric_limits<qint32>::min()};
+        NrbfWriter w;
+        w.Header(1);
+        std::vector<NrbfMember> members;
+        for (int i = 0; i < values.size(); ++i) {
+            members.push_back({"I" + std::to_string(i), NrbfType::Primitive(Prim::kInt32)});
+        }
+        members.push_back({"Long", NrbfType::Primitive(Prim::kInt64)});
+        w.SystemClassWithTypes(1, "Numbers", members);
+        for (qint64 value : values) {
+            w.Int32(static_cast<qint32>(value));
+        }
+        w.Int64(std::numeric_limits<qint64>::min());
+        w.MessageEnd();
+        NrbfReader reader(w.Bytes());
+        NrbfGraph graph;
+        QVERIFY2(reader.ReadStream(&graph), reader.Error());
+        const NrbfObject& root = graph.Object(graph.RootIndex());
+        for (int i = 0; i < values.size(); ++i) {
+            const NrbfValue value = graph.Slot(root.first + i);
+            QVERIFY(value.Is(NrbfPrimitive::kInt32));
+            QCOMPARE(value.integer, values[i]);
+        }
+        QCOMPARE(graph.Slot(root.first + values.size()).integer, std::numeric_limits<qint64>::min());
     }
 
     // Streams follow one another; ids are per stream; ids far from the

@@ -119,16 +119,35 @@ bool NrbfGraph::AddId(qint32 id, qsizetype index) {
 
 NrbfValue NrbfGraph::Slot(qsizetype slot) const {
     const quint32 encoded = slots_[static_cast<size_t>(slot)];
+    NrbfValue value;
     if (encoded == 0) {
-        return NrbfValue();
+        return value;
+    }
+    if ((encoded & kInlineSlot) == kInlineSlot) {
+        value.kind = NrbfValue::Kind::kPrimitive;
+        value.type = static_cast<NrbfPrimitive>((encoded >> kInlineValueBits) & 0x1f);
+        // Sign-extend the low bits.
+        const quint32 low = encoded & ((quint32(1) << kInlineValueBits) - 1);
+        value.integer = qint64(low) - ((low >> (kInlineValueBits - 1)) ? (qint64(1) << kInlineValueBits) : 0);
+        return value;
     }
     if (encoded & kPrimitiveSlot) {
         return primitives_[encoded & ~kPrimitiveSlot];
     }
-    NrbfValue value;
     value.kind = NrbfValue::Kind::kObject;
     value.integer = qint64(encoded) - 1;
     return value;
+}
+
+bool NrbfGraph::EncodeInline(const NrbfValue& value, quint32* slot) {
+    constexpr qint64 kLimit = qint64(1) << (kInlineValueBits - 1);
+    if (value.type == NrbfPrimitive::kDouble || value.type == NrbfPrimitive::kSingle || value.integer < -kLimit ||
+        value.integer >= kLimit) {
+        return false;
+    }
+    const auto low = static_cast<quint32>(value.integer) & ((quint32(1) << kInlineValueBits) - 1);
+    *slot = kInlineSlot | (quint32(value.type) << kInlineValueBits) | low;
+    return true;
 }
 
 QString NrbfGraph::Text(const NrbfObject& string) const {

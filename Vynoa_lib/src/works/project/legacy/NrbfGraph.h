@@ -96,9 +96,17 @@ private:
     QByteArray data_;
     std::vector<NrbfObject> objects_;
     std::vector<NrbfClass> classes_;
-    // A slot is 0 for null, kPrimitiveSlot | i for primitives_[i], else an
-    // object index + 1: four bytes an element keeps the largest arrays small.
+    // Four bytes a slot keep the largest arrays small. A slot is 0 for null,
+    // an object index + 1, kInlineSlot with the type and a small integer
+    // (most values: positions, keys, flags), or kPrimitiveSlot with an index
+    // into primitives_ for the other primitives.
     static constexpr quint32 kPrimitiveSlot = quint32(1) << 31;
+    static constexpr quint32 kInlineSlot = quint32(3) << 30;
+    static constexpr int kInlineValueBits = 25;  // signed; the type takes bits 25 to 29
+    static constexpr qsizetype kMaxObjects = (qsizetype(1) << 31) - 1;
+    static constexpr qsizetype kMaxPrimitives = qsizetype(1) << 30;
+    // The slot for a primitive, when it fits in one.
+    static bool EncodeInline(const NrbfValue& value, quint32* slot);
     std::vector<quint32> slots_;
     std::vector<NrbfValue> primitives_;
     // Ids are small and dense in a stream a serializer writes: those below a

@@ -356,7 +356,7 @@ qsizetype NrbfReader::ReadBinaryArray() {
 
 qsizetype NrbfReader::NewObject(NrbfObject object) {
     const qsizetype index = graph_->ObjectCount();
-    if (index >= qsizetype(NrbfGraph::kPrimitiveSlot) - 1) {
+    if (index >= NrbfGraph::kMaxObjects) {
         Refuse("too many objects");
     }
     if (!graph_->AddId(object.id, index)) {
@@ -443,13 +443,17 @@ void NrbfReader::ReadPrimitive(NrbfPrimitive type, NrbfValue* out) {
 }
 
 void NrbfReader::ReadPrimitiveSlot(NrbfPrimitive type, qsizetype slot) {
-    std::vector<NrbfValue>& primitives = graph_->primitives_;
-    if (primitives.size() >= NrbfGraph::kPrimitiveSlot - 1) {
-        Refuse("too many values");
-    }
     NrbfValue value;
     ReadPrimitive(type, &value);
-    graph_->slots_[static_cast<size_t>(slot)] = NrbfGraph::kPrimitiveSlot | static_cast<quint32>(primitives.size());
+    quint32& encoded = graph_->slots_[static_cast<size_t>(slot)];
+    if (NrbfGraph::EncodeInline(value, &encoded)) {
+        return;
+    }
+    std::vector<NrbfValue>& primitives = graph_->primitives_;
+    if (static_cast<qsizetype>(primitives.size()) >= NrbfGraph::kMaxPrimitives) {
+        Refuse("too many values");
+    }
+    encoded = NrbfGraph::kPrimitiveSlot | static_cast<quint32>(primitives.size());
     primitives.push_back(value);
 }
 
