@@ -24,6 +24,8 @@
 #include "models/support/FakeWorksDatabase.h"
 #include "models/works/UserWorkCenter.h"
 #include "support/AudioFixtures.h"
+#include "LegacyFileWriter.h"
+#include "util/pinyin/pinyin_util.h"
 #include "works/bean/Beat.h"
 #include "works/bean/Tempo.h"
 #include "works/bean/Tone.h"
@@ -479,6 +481,31 @@ private slots:
         QCOMPARE(listed.size(), 1);
         QCOMPARE(listed[0][0].value<QList<std::shared_ptr<UserWorkInfo>>>().size(), 1);
         QCOMPARE(centre_->GetCurrentWorkId(), -1);
+    }
+
+    // A legacy file opened by path becomes a new, unsaved work that never
+    // reaches the works list: the database is not asked for a row.
+    void legacyFileByPathOpensAsNewUnlistedWork() {
+        QVERIFY(LoadPinyinDictionary());
+        QVERIFY(SeedList({Row(1, FilePath("other.vynp3"), QDateTime::currentDateTime().addDays(-1))}));
+        const QString path = FilePath(QStringLiteral("old.vynp"));
+        QVERIFY(WriteBytes(path, test::WriteLegacyFile(test::SmallLegacyModel(), test::LegacyShape::kSerializer)));
+
+        const Opened opened = Open(UserWorkCenter::FILE_WORK, -1, path);
+        QVERIFY(opened.ok);
+        QVERIFY(opened.work);
+        QVERIFY(opened.id > 0);
+        QCOMPARE(opened.work->GetProjectFilePath(), QString());
+        QVERIFY(!opened.work->GetTracks().isEmpty());
+        QVERIFY(db_->Requests(FakeWorksDatabase::kInsert).isEmpty());
+        QVERIFY(!centre_->GetUserWorkInfo(opened.id));
+        QCOMPARE(centre_->GetCurrentWorkId(), opened.id);
+
+        // A damaged legacy file is refused without touching the list either.
+        const QString broken = FilePath(QStringLiteral("broken.vynp"));
+        QVERIFY(WriteBytes(broken, test::LegacyFileHead()));
+        QVERIFY(!Open(UserWorkCenter::FILE_WORK, -1, broken).ok);
+        QVERIFY(db_->Requests(FakeWorksDatabase::kInsert).isEmpty());
     }
 
     void templateOpensAsNewWorkWithItsAudio() {
