@@ -13,6 +13,11 @@ void LevelMeter::measure(const juce::AudioBuffer<float>& block)
     }
     const float l = n > 0 ? block.getMagnitude(0, 0, n) : 0.0f;
     const float r = channels >= 2 && n > 0 ? block.getMagnitude(1, 0, n) : l;
+    push(l, r);
+}
+
+void LevelMeter::push(float l, float r)
+{
     left_[static_cast<size_t>(next_)] = l;
     right_[static_cast<size_t>(next_)] = r;
     next_ = (next_ + 1) % kLength;

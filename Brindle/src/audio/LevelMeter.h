@@ -18,6 +18,11 @@ public:
     // Measures one block: mono fills both sides, more than two channels
     // measure the first two.
     void measure(const juce::AudioBuffer<float>& block);
+    // Enters one block's peaks measured by the caller.
+    void push(float leftPeak, float rightPeak);
+    // The peaks of the newest block (0 before any).
+    float lastLeft() const { return count_ > 0 ? left_[size_t((next_ + kLength - 1) % kLength)] : 0.0f; }
+    float lastRight() const { return count_ > 0 ? right_[size_t((next_ + kLength - 1) % kLength)] : 0.0f; }
     float left() const { return level(left_); }
     float right() const { return level(right_); }
     int count() const { return count_; }

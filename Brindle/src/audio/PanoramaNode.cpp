@@ -74,6 +74,12 @@ bool PanoramaNode::openFile(const std::string& path, int channels, int rate, int
     return true;
 }
 
+void PanoramaNode::detachFile()
+{
+    writing.store(false);
+    encoder.reset();
+}
+
 bool PanoramaNode::closeFile()
 {
     if (!encoder) {

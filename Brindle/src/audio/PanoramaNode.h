@@ -42,6 +42,12 @@ public:
     // completed under its name.
     bool closeFile();
     bool isWriting() const { return writing.load(); }
+    // The open file's encoder (null when none), for an export that finishes
+    // or discards its files itself.
+    const std::shared_ptr<media::FFmpegAudioEncoder>& fileEncoder() const { return encoder; }
+    // Stops writing and lets go of the encoder without finishing it (an
+    // encoder still open discards its file).
+    void detachFile();
     // A write failed during the export; the file is discarded at closeFile.
     bool writeFailed() const { return writeFailed_.load(); }
 
