@@ -1020,7 +1020,8 @@ bool AudioContext::openExportFiles(const std::vector<PanoramaNode*>& pans,
         return opened;
     }
     for (size_t i = 0; i < pans.size(); ++i) {
-        const bool opened = pans[i]->openFile(paths[i], channels, sampleRate, bitsOrBitRate);
+        const bool opened = pans[i]->openFile(paths[i], channels, sampleRate, bitsOrBitRate,
+                                             getSampleRate());
         exportPans_.push_back(pans[i]);
         if (!opened) {
             // One track that cannot be written fails the whole export.
@@ -1093,6 +1094,7 @@ void AudioContext::cancelExport()
 void AudioContext::exportEnd()
 {
     LOG(INFO) << "audio::AudioContext::exportEnd";
+    ++exportEnds_;
     stopBeat();
     writer->stop();
     writer->setSource(nullptr);

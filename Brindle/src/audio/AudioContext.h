@@ -148,6 +148,8 @@ public:
     void cancelExport();
     // From a started export until playback has been restored.
     bool isExporting() const { return exportActive_; }
+    // How many exports have ended (each ends once, whatever raced).
+    int exportEndCount() const { return exportEnds_; }
     FileWriterNode& getWriter() { return *writer; }
 
     // Output device.
@@ -217,6 +219,7 @@ private:
     double savedPosition = 0.0;
     bool metronomeWasOn = false;
     int exportSerial_ = 0;
+    int exportEnds_ = 0;
     std::vector<std::shared_ptr<media::FFmpegAudioEncoder>> exportEncoders_;
     std::vector<PanoramaNode*> exportPans_;
     AudioFormat format{2, 44100, kSampleFloat};

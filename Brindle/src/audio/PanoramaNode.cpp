@@ -54,11 +54,12 @@ void PanoramaNode::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
     }
 }
 
-bool PanoramaNode::openFile(const std::string& path, int channels, int rate, int bits)
+bool PanoramaNode::openFile(const std::string& path, int channels, int rate, int bits,
+                            int inputRate)
 {
     closeFile();
     encoder = std::make_shared<media::FFmpegAudioEncoder>();
-    const AudioFormat input{2, getSampleRate(), kSampleFloatPlanar};
+    const AudioFormat input{2, inputRate > 0 ? inputRate : getSampleRate(), kSampleFloatPlanar};
     const AudioFormat output{channels, rate, fileSampleFormat(path, bits)};
     const std::string ext = fileExtension(path);
     if ((ext == "mp3" || ext == "m4a") && bits > 0) {

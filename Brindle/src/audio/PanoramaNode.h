@@ -36,8 +36,10 @@ public:
 
     // Starts writing this track's blocks into `path` ("wav" at 16/24/32 bits,
     // "mp3"/"m4a" with `bits` as the bit rate in bit/s). False when the file
-    // cannot be opened (logged).
-    bool openFile(const std::string& path, int channels, int sampleRate, int bits);
+    // cannot be opened (logged). The blocks arrive at `inputRate` (the
+    // engine's rate; this node's own rate when not given).
+    bool openFile(const std::string& path, int channels, int sampleRate, int bits,
+                  int inputRate = 0);
     // Finishes the file when one is open. Returns true when a file was
     // completed under its name.
     bool closeFile();
