@@ -7,11 +7,8 @@
 #include <QtTest>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 #include <atomic>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -23,6 +20,7 @@
 #include "media/codec/FFmpegAudioDecoder.h"
 #include "media/codec/FFmpegAudioEncoder.h"
 #include "support/AudioFixtures.h"
+#include "support/FileSizeLimit.h"
 
 namespace {
 
@@ -134,6 +132,13 @@ int64_t wavFrames(const QString& path)
         pos += 8 + int(size) + int(size & 1);
     }
     return -1;
+}
+
+// A file that an export to the same name must leave untouched.
+bool writeEarlierFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write("earlier file") == 12;
 }
 
 int64_t expectedFrames(int rate, double start, double duration)
@@ -498,11 +503,7 @@ private slots:
     {
         startEngine(44100);
         const QString target = path("keep.wav");
-        {
-            QFile f(target);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("earlier file");
-        }
+        QVERIFY(writeEarlierFile(target));
         audio::seek(1.0);
         audio::startBeat();
         ExportWatch watch;
@@ -522,22 +523,13 @@ private slots:
     {
         startEngine(44100);
         const QString target = path("big.wav");
-        {
-            QFile f(target);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("earlier file");
-        }
-        rlimit saved{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved;
-        small.rlim_cur = 256 * 1024;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QVERIFY(writeEarlierFile(target));
+        vynoa::test::FileSizeLimit limit(256 * 1024);
+        QVERIFY(limit.ok());
         ExportWatch watch;
         const bool started = audio::exportAudio({audio::getMasterNodeId()}, {s(target)}, 2, 44100, 32, 0.0, 20.0);
         const bool ended = started && dispatchUntil([&] { return watch.done(); });
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
+        limit.restore();
         QVERIFY(started);
         QVERIFY(ended);
         dispatchFor(50);
