@@ -57,6 +57,9 @@ public:
     const LevelMeter& meter() const { return meter_; }
 
 private:
+    // Multiplies one channel by `gain` and returns its peak afterwards.
+    static float scaleAndPeak(juce::AudioBuffer<float>& buffer, int channel, float gain);
+
     std::atomic<float> leftGain{1.0f};
     std::atomic<float> rightGain{1.0f};
     LevelMeter meter_;
