@@ -913,7 +913,7 @@ bool AudioContext::exportTracks(const std::vector<int>& nodeIds,
               << (paths.empty() ? std::string() : paths[0]) << ", channel count " << channels
               << ", sample rate " << sampleRate << ", sample format " << bitsOrBitRate
               << ", start " << s << ", duration " << duration;
-    if (exportActive_) {
+    if (exportActive_ || limiterNode == nullptr) {
         LOG(ERROR) << "Export audio failed";
         return false;
     }
