@@ -155,16 +155,28 @@ void BM_GraphOffline(benchmark::State& state)
 }
 BENCHMARK(BM_GraphOffline)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// A rendered 5-minute mix, planar, as the export hands it to the encoder.
+// The song's own 5-minute mix, rendered once, planar, as the export hands it
+// to the encoder (a codec's cost depends on what it encodes).
 const std::vector<float>* renderedMix()
 {
     static const std::vector<float> mix = [] {
+        auto& song = Song::get();
+        auto& graph = song.context().getGraph();
+        graph.setNonRealtime(true);
+        graph.prepareToPlay(kRate, kBlock);
+        juce::AudioBuffer<float> buffer(2, kBlock);
+        juce::MidiBuffer midi;
         std::vector<float> m(size_t(kFrames) * 2);
-        for (int64_t i = 0; i < kFrames; ++i) {
-            const float v = float(0.3 * std::sin(2.0 * M_PI * 220.0 * double(i) / kRate));
-            m[size_t(i)] = v;
-            m[size_t(kFrames + i)] = 0.5f * v;
+        song.context().seek(0.0);
+        song.context().startBeat();
+        for (int64_t pos = 0; pos < kFrames; pos += kBlock) {
+            graph.processBlock(buffer, midi);
+            std::copy_n(buffer.getReadPointer(0), kBlock, m.begin() + pos);
+            std::copy_n(buffer.getReadPointer(1), kBlock, m.begin() + kFrames + pos);
         }
+        song.context().stopBeat();
+        graph.releaseResources();
+        graph.setNonRealtime(false);
         return m;
     }();
     return &mix;
