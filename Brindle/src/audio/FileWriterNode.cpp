@@ -10,7 +10,7 @@
 namespace audio {
 
 FileWriterNode::FileWriterNode()
-    : encoder_(std::make_shared<media::FFmpegAudioEncoder>()), buffer_(2, kBlock)
+    : encoder_(std::make_shared<media::FFmpegAudioEncoder>()), buffer_(2, kBlock), batch_(2, kBatch)
 {
 }
 
@@ -110,6 +110,7 @@ void FileWriterNode::run()
     bool failed = false;
     bool finished = false;
     bool reported = false;
+    batched_ = 0;
     while (!cancelled_.load()) {
         if (state_.load() != kRunning) {
             LOG(INFO) << "Exit";
@@ -129,8 +130,14 @@ void FileWriterNode::run()
             buffer_.clear();
         }
         signalFirstBlock();
-        if (writing_ && encoder_->write(buffer_.getArrayOfReadPointers(), n, false) < 0) {
-            failed = true;
+        if (writing_) {
+            for (int c = 0; c < 2; ++c) {
+                batch_.copyFrom(c, batched_, buffer_, c, 0, n);
+            }
+            batched_ += n;
+            if ((batched_ == kBatch || pos + n >= endSample_) && !flushBatch()) {
+                failed = true;
+            }
         }
         if (!failed && failureProbe_ && failureProbe_()) {
             failed = true;
@@ -152,6 +159,13 @@ void FileWriterNode::run()
     if (endHandler_) {
         endHandler_(failed ? Outcome::Failed : Outcome::Finished);
     }
+}
+
+bool FileWriterNode::flushBatch()
+{
+    const int n = batched_;
+    batched_ = 0;
+    return n == 0 || encoder_->write(batch_.getArrayOfReadPointers(), n, false) >= 0;
 }
 
 void FileWriterNode::stop()

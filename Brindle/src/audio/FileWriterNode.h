@@ -31,6 +31,10 @@ namespace audio {
 class FileWriterNode {
 public:
     static constexpr int kBlock = 256;
+    // Rendered blocks are handed to the whole-mix encoder in batches of this
+    // many frames: fewer, larger encoder calls, and the graph and the codec
+    // each keep the caches for a while.
+    static constexpr int kBatch = 16 * kBlock;
 
     enum class Outcome { Finished, Failed };
     // Runs on the export thread once the loop has rendered up to the end
@@ -100,7 +104,11 @@ private:
     std::atomic<int64_t> position_{0};
     int64_t startSample_ = 0;
     int64_t endSample_ = 0;
+    bool flushBatch();
+
     juce::AudioBuffer<float> buffer_;
+    juce::AudioBuffer<float> batch_;  // frames rendered, not yet encoded
+    int batched_ = 0;
     juce::MidiBuffer midi_;
     std::atomic<int> state_{kNew};
     std::thread thread_;
