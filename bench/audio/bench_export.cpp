@@ -17,8 +17,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/AudioApi.h"
@@ -133,17 +136,26 @@ private:
 
 void BM_GraphOffline(benchmark::State& state)
 {
+    // range(0) = 1: render on a thread of its own, as the export does.
+    const bool ownThread = state.range(0) != 0;
     auto& song = Song::get();
     auto& graph = song.context().getGraph();
     graph.setNonRealtime(true);
     graph.prepareToPlay(kRate, kBlock);
     juce::AudioBuffer<float> buffer(2, kBlock);
     juce::MidiBuffer midi;
+    auto render = [&] {
+        for (int64_t pos = 0; pos < kFrames; pos += kBlock) {
+            graph.processBlock(buffer, midi);
+        }
+    };
     for (auto _ : state) {
         song.context().seek(0.0);
         song.context().startBeat();
-        for (int64_t pos = 0; pos < kFrames; pos += kBlock) {
-            graph.processBlock(buffer, midi);
+        if (ownThread) {
+            std::thread(render).join();
+        } else {
+            render();
         }
         song.context().stopBeat();
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
@@ -153,7 +165,8 @@ void BM_GraphOffline(benchmark::State& state)
     state.counters["x_realtime"] = benchmark::Counter(
         double(kFrames) / kRate * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_GraphOffline)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_GraphOffline)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_GraphOffline)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime();
 
 // The song's own 5-minute mix, rendered once, planar, as the export hands it
 // to the encoder (a codec's cost depends on what it encodes).
@@ -205,19 +218,38 @@ void BM_FullExport(benchmark::State& state, const char* suffix, int bits)
 {
     Song::get();
     const std::string path = tempPath(suffix);
+    // The main thread sleeps while the export thread renders (its last
+    // progress report wakes it), then dispatches the message queue for the
+    // restore and the end callback, as the application's event loop would.
+    std::mutex mutex;
+    std::condition_variable rendered;
+    bool complete = false;
     std::atomic<bool> ended{false};
+    audio::setExportProgressCallback([&](double fraction) {
+        if (fraction >= 1.0) {
+            std::lock_guard<std::mutex> lock(mutex);
+            complete = true;
+            rendered.notify_all();
+        }
+    });
     audio::setExportEndCallback([&] { ended = true; });
     for (auto _ : state) {
+        complete = false;
         ended = false;
         if (!audio::exportAudio({audio::getMasterNodeId()}, {path}, 2, kRate, bits, 0.0,
                                 double(kFrames) / kRate)) {
             state.SkipWithError("export refused");
             break;
         }
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            rendered.wait(lock, [&] { return complete; });
+        }
         while (!ended) {
             juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
         }
     }
+    audio::setExportProgressCallback(nullptr);
     audio::setExportEndCallback(nullptr);
     std::remove(path.c_str());
 }
