@@ -35,6 +35,7 @@ struct ExportWatch {
     std::vector<double> progress;
     std::atomic<int> ends{0};
     std::atomic<int> failures{0};
+    std::atomic<int> beforeRestore{0};  // callbacks that came before playback was back
 
     ExportWatch()
     {
@@ -42,8 +43,11 @@ struct ExportWatch {
             std::lock_guard<std::mutex> lock(mutex);
             progress.push_back(f);
         });
-        audio::setExportEndCallback([this] { ++ends; });
-        audio::setExportFailedCallback([this] { ++failures; });
+        auto restored = [this] {
+            if (audio::AudioContext::getInstance()->isExporting()) ++beforeRestore;
+        };
+        audio::setExportEndCallback([this, restored] { restored(); ++ends; });
+        audio::setExportFailedCallback([this, restored] { restored(); ++failures; });
     }
     ~ExportWatch()
     {
@@ -274,6 +278,7 @@ private slots:
         QVERIFY(runExport(watch, {audio::getMasterNodeId()}, {s(path(name))}, 2, rate, bits, start, duration));
         QCOMPARE(watch.ends.load(), 1);
         QCOMPARE(watch.failures.load(), 0);
+        QCOMPARE(watch.beforeRestore.load(), 0);
         QCOMPARE(exportFiles(), QStringList{name});
 
         const int64_t frames = expectedFrames(rate, start, duration);
@@ -535,6 +540,7 @@ private slots:
         dispatchFor(50);
         QCOMPARE(watch.failures.load(), 1);
         QCOMPARE(watch.ends.load(), 0);
+        QCOMPARE(watch.beforeRestore.load(), 0);
         QCOMPARE(exportFiles(), QStringList{"big.wav"});
         QCOMPARE(readBytes(target), QByteArray("earlier file"));
         QVERIFY(!audio::AudioContext::getInstance()->isExporting());
