@@ -59,6 +59,7 @@ private slots:
         QCOMPARE(horizontal.sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         QVERIFY(horizontal.hasMouseTracking());
         QVERIFY(horizontal.testAttribute(Qt::WA_NoSystemBackground));
+        QCOMPARE(horizontal.focusPolicy(), Qt::NoFocus);
         QVERIFY(!horizontal.scale_grips_enabled());
         QCOMPARE(horizontal.hit_part(), 0);
         BaseScrollbar vertical(nullptr, Qt::Vertical);

@@ -12,6 +12,9 @@ void SetUp(QAbstractSlider* slider, Qt::Orientation orientation) {
     slider->setAttribute(Qt::WA_OpaquePaintEvent, false);
     slider->setAttribute(Qt::WA_NoSystemBackground, true);
     slider->setMouseTracking(true);
+    // As a native scrollbar: a click on the bar leaves the keyboard focus
+    // with the view (the clipboard follows the focused view).
+    slider->setFocusPolicy(Qt::NoFocus);
     slider->setOrientation(orientation);
     if (orientation == Qt::Horizontal) {
         slider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -10,8 +10,8 @@ class QAbstractSlider;
 namespace vynoa::painted_slider {
 
 // Transparent and not opaque (only the parts are painted), pointer moves
-// tracked without a button, the orientation, and a size policy that
-// stretches along the bar only.
+// tracked without a button, no keyboard focus, the orientation, and a size
+// policy that stretches along the bar only.
 void SetUp(QAbstractSlider* slider, Qt::Orientation orientation);
 
 // The value after dragging the handle `pixels` from where it was at
