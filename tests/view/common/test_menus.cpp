@@ -93,6 +93,12 @@ private slots:
         ModelProvider::GetInstance()->Init({test::SettingsIn(dir_.path())});
     }
 
+    void cleanupTestCase() {
+        // The settings provider goes with a deferred delete.
+        ModelProvider::GetInstance()->SlRelease();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void init() {
         // A style sheet that does not parse is only reported as a warning.
         QTest::failOnWarning(QRegularExpression(QStringLiteral("style ?sheet"),
