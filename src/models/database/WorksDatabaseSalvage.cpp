@@ -90,28 +90,57 @@ void ReadRows(QSqlDatabase& db, WorksDatabaseSalvage::Result* result) {
         max_id = std::max(max_id, rows.lastKey());
     }
     if (!scan_complete) {
-        // The scan stopped at a damaged page: each id alone, so that every
-        // row reachable around the damage is still found.
-        const qlonglong last = std::min<qlonglong>(qlonglong(max_id) + kProbeMargin, WorksDatabaseSalvage::kMaxProbes);
+        // The scan stopped at a damaged page. From each id on, a seek finds
+        // the next row that can be read; where the seek itself meets the
+        // damage, the ids are tried one by one until it can go on.
+        QSqlQuery seek(db);
         QSqlQuery probe(db);
+        seek.setForwardOnly(true);
         probe.setForwardOnly(true);
-        if (probe.prepare(SelectColumns() + QStringLiteral(" WHERE id = :id;"))) {
-            // Failures count only up to the highest id known to be handed
-            // out; beyond it they are guesses.
+        if (seek.prepare(SelectColumns() + QStringLiteral(" WHERE id >= :id ORDER BY id LIMIT 1;")) &&
+            probe.prepare(SelectColumns() + QStringLiteral(" WHERE id = :id;"))) {
+            // Past the highest id known to be handed out the rows are
+            // guesses: failures there are not counted, and the search stops
+            // a margin beyond it.
             const int known_max = max_id;
-            for (qlonglong id = 1; id <= last; ++id) {
-                if (rows.contains(static_cast<int>(id))) {
-                    continue;
+            const qlonglong last = qlonglong(known_max) + kProbeMargin;
+            qlonglong id = 1;
+            for (int reads = 0; reads < WorksDatabaseSalvage::kMaxProbes && id <= INT_MAX; ++reads) {
+                seek.bindValue(QStringLiteral(":id"), id);
+                if (seek.exec()) {
+                    if (!seek.next()) {
+                        if (!seek.lastError().isValid()) {
+                            break;  // no row from here on
+                        }
+                    } else {
+                        const int found = UsableId(seek.value(0));
+                        if (found < id) {
+                            break;  // an id no record can hold
+                        }
+                        if (!rows.contains(found)) {
+                            unusable += TakeRow(seek, &rows) ? 0 : 1;
+                        }
+                        max_id = std::max(max_id, found);
+                        id = qlonglong(found) + 1;
+                        seek.finish();
+                        continue;
+                    }
                 }
-                probe.bindValue(QStringLiteral(":id"), id);
-                const bool read = probe.exec() && probe.next();
-                if (read) {
-                    unusable += TakeRow(probe, &rows) ? 0 : 1;
-                    max_id = std::max(max_id, static_cast<int>(id));
-                } else if (probe.lastError().isValid() && id <= known_max) {
-                    ++result->unreadable;
+                seek.finish();
+                if (id > last) {
+                    break;
                 }
-                probe.finish();
+                if (!rows.contains(static_cast<int>(id))) {
+                    probe.bindValue(QStringLiteral(":id"), id);
+                    if (probe.exec() && probe.next()) {
+                        unusable += TakeRow(probe, &rows) ? 0 : 1;
+                        max_id = std::max(max_id, static_cast<int>(id));
+                    } else if (probe.lastError().isValid() && id <= known_max) {
+                        ++result->unreadable;
+                    }
+                    probe.finish();
+                }
+                ++id;
             }
         }
     }

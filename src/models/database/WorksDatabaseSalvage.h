@@ -30,7 +30,7 @@ public:
         QString error;      // why nothing could be read at all, if so
     };
 
-    // At most this many single-row reads after a failed scan.
+    // At most this many reads (seeks and single rows) after a failed scan.
     static constexpr int kMaxProbes = 200000;
 
     // Reads `file_path` on a connection of its own named `connection_name`,

@@ -271,7 +271,9 @@ QByteArray LargeDatabase(const QString& root, QList<std::shared_ptr<UserWorkInfo
     if (rows) {
         *rows = list;
     }
-    return ReadAll(QDir(root).filePath(QStringLiteral("db/vynoa_local.db")));
+    const QByteArray bytes = ReadAll(QDir(root).filePath(QStringLiteral("db/vynoa_local.db")));
+    test::CopyToCorpus("VYNOA_WORKS_DB_CORPUS", bytes);
+    return bytes;
 }
 
 int PageSize(const QByteArray& file) {
@@ -683,6 +685,7 @@ private slots:
             QVERIFY(Execute(db_path, setup));
         }
 
+        test::CopyToCorpus("VYNOA_WORKS_DB_CORPUS", ReadAll(db_path));
         Rig rig(Root());
         QCOMPARE(SelectOne(db_path, QStringLiteral("PRAGMA user_version;")).toInt(), version_after);
         const QList<std::shared_ptr<UserWorkInfo>> list = rig.List();
