@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include "common/Constants.h"
+#include "models/database/DatabaseProvider.h"
 #include "models/provider/ProtoProvider.h"
 #include "models/provider/ResourceProvider.h"
 #include "models/settings/LocalProvider.h"
@@ -43,6 +44,7 @@ QList<ModelProvider::ProviderEntry> ModelProvider::DefaultProviders() {
         {PROVIDER_PROTO, true, [] { return new ProtoProvider(); }},
         {PROVIDER_RESOURCE, true, [] { return new ResourceProvider(); }},
         {PROVIDER_LOCAL, false, [] { return new LocalProvider(); }},
+        {PROVIDER_DATABASE, true, [] { return new DatabaseProvider(); }},
     };
 }
 
