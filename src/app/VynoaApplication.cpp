@@ -1,0 +1,190 @@
+#include "app/VynoaApplication.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileOpenEvent>
+#include <QLockFile>
+#include <QLoggingCategory>
+#include <QUuid>
+
+#include <memory>
+
+#include "app/AppServices.h"
+#include "app/FileAssociationWriter.h"
+#include "models/diagnostics/AppMessageHandler.h"
+#include "models/export/AppConfigCenter.h"
+#include "models/log/AppLogLine.h"
+#include "models/module/HomeModuleService.h"
+#include "models/module/ModuleRegistry.h"
+#include "models/provider/ModelProvider.h"
+#include "models/singer/SingerCenter.h"
+#include "view/common/VnToast.h"
+#include "view/diagnostics/AppMonitorControl.h"
+
+namespace vynoa {
+
+const QString VynoaApplication::kLockFileName = QStringLiteral("vynoa.lock");
+
+namespace {
+
+constexpr const char kAppSetting[] = "app_setting";
+
+// Held for the life of the process; the static destructor removes the file
+// at a normal exit, and after a crash Qt finds the owner gone and takes the
+// lock over.
+std::unique_ptr<QLockFile>& InstanceLock() {
+    static std::unique_ptr<QLockFile> lock;
+    return lock;
+}
+
+void SwitchOffDefaultLogging() {
+    QLoggingCategory* category = QLoggingCategory::defaultCategory();
+    category->setEnabled(QtDebugMsg, false);
+    category->setEnabled(QtWarningMsg, false);
+    category->setEnabled(QtCriticalMsg, false);
+    category->setEnabled(QtInfoMsg, false);
+}
+
+}  // namespace
+
+VynoaApplication::VynoaApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setOrganizationName(QStringLiteral("Kestrine"));
+    setOrganizationDomain(QStringLiteral("kestrine.example"));
+    setApplicationName(QStringLiteral("Vynoa3"));
+    setDesktopFileName(FileAssociationWriter::kDesktopEntryId);
+    setApplicationVersion(QStringLiteral("3.1.4"));
+    // Closing a window never ends the program by itself: the home window
+    // gives way to the editor window and back. The quit sequences end it.
+    setQuitOnLastWindowClosed(false);
+    AppLifecycle::Install(this);
+}
+
+VynoaApplication::~VynoaApplication() {
+    if (AppLifecycle::Get() == this) {
+        AppLifecycle::Install(nullptr);
+    }
+}
+
+bool VynoaApplication::InitVynoa(int argc, char** argv) {
+    auto& lock = InstanceLock();
+    lock = std::make_unique<QLockFile>(QDir::temp().absoluteFilePath(kLockFileName));
+    // Held until the process ends, however long: only a lock whose owner is
+    // gone counts as stale, never an old one.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        // The message handler is not installed yet and the default category
+        // still writes: this line reaches standard error.
+        qCritical().noquote() << AppLogLine("LOG_CAT_APP", "vynoa::VynoaApplication::InitVynoa", __LINE__,
+                                            QStringLiteral("warn! warn! warn! ---------studio is running--------------"));
+        lock.reset();
+        return false;
+    }
+    InitBase();
+    InitModules();
+    OpenCommandLineWork(argc, argv);
+    return true;
+}
+
+void VynoaApplication::InitBase() {
+    SwitchOffDefaultLogging();
+    AppServices::CreateToast();
+    SingerCenter::GetInstance();
+    qInstallMessageHandler(&AppMessageHandler);
+    AppMonitorControl::GetInstance();
+    AppServices::InitProviders();
+
+    ModelProvider* hub = ModelProvider::GetInstance();
+    if (hub->GetStringValue(kAppSetting, "app_setting_unique_code", QString()).isEmpty()) {
+        hub->SetValue(kAppSetting, "app_setting_unique_code", QUuid::createUuid().toString());
+    }
+    AppServices::OpenFirstWork();
+}
+
+void VynoaApplication::InitModules() {
+    RegisterFileAssociation();
+    InitCrashReportAndDict();
+    LoadAccountSetting();
+    LoadExportSetting();
+    RegisterModules();
+    ShowHomePage();
+    start_time_ = QDateTime::currentDateTime();
+}
+
+void VynoaApplication::RegisterFileAssociation() {
+    ModelProvider* hub = ModelProvider::GetInstance();
+    if (hub->GetIntValue("preferences", "file_type_5", 0) != 0) {
+        return;
+    }
+    const QString data_home = FileAssociationWriter::DataHome();
+    if (!FileAssociationWriter::Write(data_home, QCoreApplication::applicationFilePath())) {
+        // Not marked done: the next start tries again.
+        qWarning().noquote() << AppLogLine("LOG_CAT_APP", "vynoa::VynoaApplication::RegisterFileAssociation",
+                                           __LINE__, QStringLiteral("file association not written in ") + data_home);
+        return;
+    }
+    FileAssociationWriter::RefreshDesktopCaches(data_home);
+    hub->SetValue("preferences", "file_type_5", 1);
+}
+
+void VynoaApplication::InitCrashReportAndDict() {
+    AppServices::LoadDictionaries();
+}
+
+void VynoaApplication::LoadAccountSetting() {
+}
+
+void VynoaApplication::LoadExportSetting() {
+    const QString json = ModelProvider::GetInstance()->GetStringValue("project", "project_export_setting_1", QString());
+    if (!json.isEmpty()) {
+        AppConfigCenter::GetInstance()->SetExportSetting(ExportAudioSetting::FromJson(json));
+    }
+}
+
+void VynoaApplication::ShowHomePage() {
+    AppServices::ShowHomePage();
+}
+
+void VynoaApplication::OpenCommandLineWork(int argc, char** argv) {
+    if (argc < 2) {
+        return;
+    }
+    // Whether the file exists and what it is, and when to open it, is the
+    // listeners' business (the home window waits for a login).
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    if (!path.isNull() && path.size() > 2) {
+        emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(path);
+    }
+}
+
+bool VynoaApplication::event(QEvent* e) {
+    if (e->type() == QEvent::FileOpen) {
+        const QString path = static_cast<QFileOpenEvent*>(e)->file();
+        VnToast::GetInstance()->ShowToast(VnToast::kInfo, QStringLiteral("Received Open Work Path Command：") + path);
+        if (!path.isNull() && path.size() >= 3) {
+            emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(path);
+        }
+    }
+    return QApplication::event(e);
+}
+
+void VynoaApplication::SendLaunchEvent(bool is_successful, const QString& which_failed_reason) {
+}
+
+void VynoaApplication::QuitApplication() {
+    emit ModelProvider::GetInstance()->SnRelease();
+    AppServices::CloseToast();
+    AppServices::ReleaseAudioEngine();
+    quit_requested_ = true;
+    QCoreApplication::exit(0);
+}
+
+void VynoaApplication::QuitOnStartFailure(bool is_successful, const QString& which_failed_reason) {
+    SendLaunchEvent(is_successful, which_failed_reason);
+    QuitApplication();
+}
+
+void VynoaApplication::ExitApplication() {
+    QuitApplication();
+}
+
+}  // namespace vynoa

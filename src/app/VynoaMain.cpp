@@ -1,0 +1,19 @@
+#include "app/VynoaMain.h"
+
+#include "app/VynoaApplication.h"
+
+namespace vynoa {
+
+int RunVynoa(int argc, char** argv) {
+    VynoaApplication app(argc, argv);
+    if (!app.InitVynoa(argc, argv)) {
+        return 0;
+    }
+    if (app.IsQuitRequested()) {
+        // Nothing is shown; the engine and the providers have been released.
+        return 0;
+    }
+    return app.exec();
+}
+
+}  // namespace vynoa
