@@ -70,16 +70,6 @@ inline void hadamard8(float* y)
     }
 }
 
-int samplesFor(double seconds, double rate)
-{
-    return int(std::ceil(seconds * rate)) + 2;
-}
-
-double clampFinite(double v, double lo, double hi, double fallback)
-{
-    return std::isnan(v) ? fallback : std::clamp(v, lo, hi);
-}
-
 }  // namespace
 
 HallTail::HallTail()
@@ -95,7 +85,7 @@ HallTail::HallTail()
 
 void HallTail::setidiffusion1(double g)
 {
-    inputDiffusion_ = clampFinite(g, -Allpass::kMaxFeedback, Allpass::kMaxFeedback, inputDiffusion_);
+    inputDiffusion_ = clampSetting(g, -Allpass::kMaxFeedback, Allpass::kMaxFeedback, inputDiffusion_);
     for (int k = 0; k < kInputs; ++k) {
         inputL_[size_t(k)].setFeedback(float(inputDiffusion_));
         inputR_[size_t(k)].setFeedback(float(inputDiffusion_));
@@ -104,7 +94,7 @@ void HallTail::setidiffusion1(double g)
 
 void HallTail::setapfeedback(double g)
 {
-    apFeedback_ = clampFinite(g, -Allpass::kMaxFeedback, Allpass::kMaxFeedback, apFeedback_);
+    apFeedback_ = clampSetting(g, -Allpass::kMaxFeedback, Allpass::kMaxFeedback, apFeedback_);
     for (auto& ap : lineAllpasses_) {
         ap.setFeedback(float(apFeedback_));
     }
@@ -112,55 +102,55 @@ void HallTail::setapfeedback(double g)
 
 void HallTail::setrt60(double seconds)
 {
-    rt60_ = clampFinite(seconds, 0.001, 1000.0, rt60_);
+    rt60_ = clampSetting(seconds, 0.001, 1000.0, rt60_);
     updateDecay();
 }
 
 void HallTail::setrt60_factor_low(double factor)
 {
-    factorLow_ = clampFinite(factor, 0.01, 100.0, factorLow_);
+    factorLow_ = clampSetting(factor, 0.01, 100.0, factorLow_);
     updateDecay();
 }
 
 void HallTail::setrt60_factor_high(double factor)
 {
-    factorHigh_ = clampFinite(factor, 0.01, 100.0, factorHigh_);
+    factorHigh_ = clampSetting(factor, 0.01, 100.0, factorHigh_);
     updateDecay();
 }
 
 void HallTail::setxover_low(double hz)
 {
-    xoverLow_ = clampFinite(hz, 0.0, 1e6, xoverLow_);
+    xoverLow_ = clampSetting(hz, 0.0, 1e6, xoverLow_);
     updateDecay();
 }
 
 void HallTail::setxover_high(double hz)
 {
-    xoverHigh_ = clampFinite(hz, 0.0, 1e6, xoverHigh_);
+    xoverHigh_ = clampSetting(hz, 0.0, 1e6, xoverHigh_);
     updateDecay();
 }
 
 void HallTail::setlfofactor(double factor)
 {
-    lfoFactor_ = clampFinite(factor, 0.0, 1.0, lfoFactor_);
+    lfoFactor_ = clampSetting(factor, 0.0, 1.0, lfoFactor_);
     updateModulation();
 }
 
 void HallTail::setspin(double hz)
 {
-    spin_ = clampFinite(hz, 0.0, kMaxSpinHz, spin_);
+    spin_ = clampSetting(hz, 0.0, kMaxSpinHz, spin_);
     updateSpin();
 }
 
 void HallTail::setspinfactor(double factor)
 {
-    spinFactor_ = clampFinite(factor, 0.0, 1.0, spinFactor_);
+    spinFactor_ = clampSetting(factor, 0.0, 1.0, spinFactor_);
     updateSpin();
 }
 
 void HallTail::setwander(double ms)
 {
-    wanderMs_ = clampFinite(ms, 0.0, kMaxWanderMs, wanderMs_);
+    wanderMs_ = clampSetting(ms, 0.0, kMaxWanderMs, wanderMs_);
     updateSpin();
 }
 

@@ -23,6 +23,8 @@ public:
     // The same while the size may be cross-fading from `oldDelay`.
     float read(float delay, float oldDelay, const SizeFade& fade) { return tap_.read(line_, delay, oldDelay, fade); }
     void push(float x) { line_.push(x); }
+    // The line itself, for taps that read inside the loop.
+    const DelayLine& line() const { return line_; }
 
 private:
     DelayLine line_;

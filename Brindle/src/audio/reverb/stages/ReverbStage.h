@@ -27,6 +27,8 @@
 // clamped; subnormals are flushed in every feedback path and at the output.
 // Output is identical however a signal is cut into blocks.
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "audio/reverb/stages/CrossfadeDelay.h"
@@ -126,6 +128,15 @@ protected:
     }
 
     static constexpr int kChunk = 256;
+
+    // Samples a line needs for a delay of `seconds` at `rate` (with room for
+    // the interpolation).
+    static int samplesFor(double seconds, double rate) { return int(std::ceil(seconds * rate)) + 2; }
+    // A setter's value clamped to [lo, hi]; NaN keeps `current`.
+    static double clampSetting(double v, double lo, double hi, double current)
+    {
+        return std::isnan(v) ? current : std::clamp(v, lo, hi);
+    }
 
 private:
     void updateMix();
