@@ -45,11 +45,14 @@ private:
     {
         const float v = flushDenormal(x + g_ * delayed);
         delay_.push(v);
-        return delayed - (classic_ ? x : g_ * v);
+        // delayed - g·v written without v, so a chain of sections waits on
+        // one multiply-add per section instead of two.
+        return classic_ ? delayed - x : oneMinusG2_ * delayed - g_ * x;
     }
 
     LoopDelay delay_;
     float g_ = 0.5f;
+    float oneMinusG2_ = 0.75f;
     bool classic_ = false;
 };
 

@@ -35,17 +35,20 @@ public:
             oldMemory_ = memory_;
             memory_ = line.readFrac(delay + 1.0f);
         }
-        const float now = line.readAllpass(delay, memory_);
+        line.refresh(now_, delay);
+        const float now = line.readAllpass(now_, memory_);
         if (fade.oldWeight <= 0.0f) {
             return now;
         }
-        return now + fade.oldWeight * (line.readAllpass(oldDelay, oldMemory_) - now);
+        line.refresh(old_, oldDelay);
+        return now + fade.oldWeight * (line.readAllpass(old_, oldMemory_) - now);
     }
 
     // Without a fade.
     float read(const DelayLine& line, float delay)
     {
-        return line.readAllpass(delay, memory_);
+        line.refresh(now_, delay);
+        return line.readAllpass(now_, memory_);
     }
 
     void clear()
@@ -57,6 +60,8 @@ public:
 private:
     float memory_ = 0.0f;
     float oldMemory_ = 0.0f;
+    // The reads last made, kept while their delays stay.
+    DelayLine::AllpassRead now_, old_;
 };
 
 }  // namespace audio::reverb

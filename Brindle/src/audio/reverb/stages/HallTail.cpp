@@ -188,12 +188,14 @@ void HallTail::update()
     const double rate = getSampleRate();
     dcL_.setCutoff(kDCCutHz, rate);
     dcR_.setCutoff(kDCCutHz, rate);
-    inputLfoL_.setSampleRate(rate);
-    inputLfoR_.setSampleRate(rate);
+    // The LFOs step once per hold.
+    const double lfoRate = rate / kModulationHold;
+    inputLfoL_.setSampleRate(lfoRate);
+    inputLfoR_.setSampleRate(lfoRate);
     inputLfoL_.setFrequency(kInputLfoHz[0]);
     inputLfoR_.setFrequency(kInputLfoHz[1]);
     for (size_t j = 0; j < lineLfos_.size(); ++j) {
-        lineLfos_[j].setSampleRate(rate);
+        lineLfos_[j].setSampleRate(lfoRate);
         lineLfos_[j].setFrequency(kLineLfoHz[j]);
     }
     spinLfo_.setSampleRate(rate);
@@ -289,6 +291,7 @@ void HallTail::clear()
     }
     inputLfoL_.reset();
     inputLfoR_.reset();
+    holdLeft_ = 0;
     for (auto& lfo : lineLfos_) {
         lfo.reset();
     }
@@ -301,16 +304,25 @@ void HallTail::clear()
 
 void HallTail::processWet(const float* inL, const float* inR, float* outL, float* outR, int n)
 {
-    float sway[kLines];
     float y[kLines];
     for (int s = 0; s < n; ++s) {
         const SizeFade size = nextSizeFade();
+        if (holdLeft_ == 0) {
+            inputSway_[0] = inputLfoL_.next();
+            inputSway_[1] = inputLfoR_.next();
+            for (size_t j = 0; j < size_t(kLines / 2); ++j) {
+                lineLfos_[j].next(lineSway_[2 * j], lineSway_[2 * j + 1]);
+            }
+            holdLeft_ = kModulationHold;
+        }
+        --holdLeft_;
+        const float* sway = lineSway_.data();
 
         // Input diffusion; neighbouring allpasses sway in opposite directions.
         float l = dcL_.process(inL[s]);
         float r = dcR_.process(inR[s]);
-        const float swayL = inputLfoL_.next();
-        const float swayR = inputLfoR_.next();
+        const float swayL = inputSway_[0];
+        const float swayR = inputSway_[1];
         for (size_t k = 0; k < size_t(kInputs); ++k) {
             const float dl = (k & 1) ? -swayL : swayL;
             const float dr = (k & 1) ? -swayR : swayR;
@@ -322,9 +334,6 @@ void HallTail::processWet(const float* inL, const float* inR, float* outL, float
 
         // Network outputs (a delay of D samples is a read D - 1 back before
         // this sample's push).
-        for (size_t j = 0; j < size_t(kLines / 2); ++j) {
-            lineLfos_[j].next(sway[2 * j], sway[2 * j + 1]);
-        }
         float sumL = 0.0f;
         float sumR = 0.0f;
         for (size_t i = 0; i < size_t(kLines); ++i) {
