@@ -1,6 +1,7 @@
 // The track reverb node, rendered offline: presets choosing the engine and
 // row at the next block, the level, the bypass, long blocks, mute, rate
-// changes while blocks run, and a rendering thread that never allocates.
+// changes while blocks run, a rendering thread that never allocates, and the
+// reverb of a singing track in the engine's graph.
 #include <QtTest>
 
 #include <atomic>
@@ -10,7 +11,11 @@
 
 #include "Brindle/audio/reverb/ReverbTestSupport.h"
 #include "Brindle/audio/support/AllocationCounter.h"
+#include "Brindle/audio/support/OfflineRender.h"
+#include "audio/AudioApi.h"
+#include "audio/AudioContext.h"
 #include "audio/PresetReverbNode.h"
+#include "audio/ai/Fragment.h"
 #include "audio/reverb/HallDSP.h"
 #include "audio/reverb/PlateDSP.h"
 #include "audio/reverb/RoomDSP.h"
@@ -276,6 +281,56 @@ private slots:
         device.join();
         QVERIFY(blocks.load() >= 50);
         QVERIFY(clean.load());
+    }
+
+    void singingTrackReverbsInTheGraph_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::newRow("reverb on") << true;
+        QTest::newRow("reverb off") << false;
+    }
+    void singingTrackReverbsInTheGraph()
+    {
+        // Half a second of a tone on a singing track: with the reverb on, the
+        // mix goes on after the fragment and dies away; off, it ends with it.
+        QFETCH(bool, on);
+        QVERIFY(audio::create());
+        const auto destroy = qScopeGuard([] { audio::destroy(); });
+        QVERIFY(audio::start());
+        auto* ctx = audio::AudioContext::getInstance();
+        const int rate = audio::getSampleRate();
+        const int track = audio::addTrack(0);
+        const int64_t pattern = audio::addAISingerPattern(track, 0.0, 4.0, 0.0, 4.0);
+        const Stereo tone = vynoa::test::Sine(size_t(rate / 2), 440.0, rate, 0.5f);
+        QVERIFY(audio::AddAISingerFragment(track, pattern, audio::Fragment::fromSamples(tone.left, 0, 0, 0, 0, 0)) > 0);
+        audio::SetPresetReverbSwitch(track, on);
+        audio::SetPresetReverb(track, 4, 0.0f);
+        auto* node = dynamic_cast<PresetReverbNode*>(ctx->getTrackNodes(track)[1]);
+        QVERIFY(node != nullptr);
+        QCOMPARE(node->isEnabled(), on);
+        QCOMPARE(node->getPreset(), 4);
+
+        QVERIFY(audio::stop());
+        std::vector<float> mix;
+        {
+            vynoa::test::OfflineRender r(ctx->getGraph(), rate, 512);
+            audio::seek(0.0);
+            audio::startBeat();
+            mix = r.render(int(2.0 * rate / 512));
+            audio::stopBeat();
+        }
+        const size_t end = size_t(rate / 2);
+        const double during = vynoa::test::Rms(mix, end / 2, end);
+        const double soonAfter = vynoa::test::Rms(mix, end + size_t(rate / 20), end + size_t(rate / 5));
+        const double later = vynoa::test::Rms(mix, end + size_t(rate / 2), end + size_t(rate * 3 / 4));
+        const QString got = QString("%1 during, %2 after, %3 later").arg(during).arg(soonAfter).arg(later);
+        if (on) {
+            QVERIFY2(soonAfter > 0.01 * during, qPrintable(got));
+            QVERIFY2(later < 0.5 * soonAfter, qPrintable(got));
+            QCOMPARE(node->currentEngine(), static_cast<const audio::AbstractDSP*>(&node->roomEngine()));
+        } else {
+            QVERIFY2(soonAfter == 0.0, qPrintable(got));
+        }
     }
 
     void renderingAllocatesNothing()
