@@ -9,6 +9,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   # Qt 6 (Core, Gui, Widgets, Network, Sql, Xml, Test) and the SQLite driver
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-5compat-dev
+  # Qt's SVG image and icon plugins: without them every SVG resource loads empty
+  libqt6svg6
   # FFmpeg 5.1
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   # gRPC and protobuf

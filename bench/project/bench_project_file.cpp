@@ -2,11 +2,8 @@
 // pitch, power and volume curves), next to plain protobuf parsing and
 // serialization of the same bytes. Prints the ratios after the table.
 
-#include "works/bean/Beat.h"
-#include "works/bean/Work.h"
-#include "works/bean/note/Note.h"
-#include "works/bean/pattern/SingPattern.h"
-#include "works/bean/track/SingTrack.h"
+#include "LargeWork.h"
+#include "RatioReporter.h"
 #include "works/project/ProjectFileManager.h"
 
 #include "vynoa_model.pb.h"
@@ -18,54 +15,9 @@
 #include <glog/logging.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 namespace {
-
-constexpr int kTracks = 16;
-constexpr int kPatternsPerTrack = 5;
-constexpr int kNotesPerPattern = 250;  // 16 x 5 x 250 = 20 000 notes
-constexpr int kNoteTicks = 240;
-
-std::shared_ptr<vynoa::Work> MakeLargeWork() {
-    auto work = std::make_shared<vynoa::Work>();
-    work->AddTempo(0, 120.0f);
-    work->AddTempo(19200, 96.0f);
-    work->AddBeat(0, 4, 4);
-    work->AddTone(0, QStringLiteral("C大调"));
-    const int pattern_ticks = kNotesPerPattern * kNoteTicks;
-    for (int t = 0; t < kTracks; ++t) {
-        auto track = std::make_shared<vynoa::SingTrack>(QStringLiteral("#336699"), QStringLiteral("singer"));
-        track->SetName(QStringLiteral("轨道%1").arg(t));
-        for (int p = 0; p < kPatternsPerTrack; ++p) {
-            auto pattern = std::make_shared<vynoa::SingPattern>(p * pattern_ticks, pattern_ticks);
-            for (int n = 0; n < kNotesPerPattern; ++n) {
-                auto note = std::make_shared<vynoa::Note>(n * kNoteTicks, kNoteTicks, 48 + n % 24);
-                note->SetLyric(QStringLiteral("啦"));
-                note->SetPronouncing(QStringLiteral("la"));
-                pattern->AddNote(note);
-            }
-            // Edited runs: pitch on every other note, power and volume on
-            // every fourth, each run closed before the next note.
-            for (int n = 0; n < kNotesPerPattern; ++n) {
-                const int from = n * kNoteTicks;
-                for (int i = from; i < from + kNoteTicks - 20; ++i) {
-                    if (n % 2 == 0) {
-                        pattern->GetCurveList(0)[i] = 60.0f + float(i % 100) * 0.01f;
-                    }
-                    if (n % 4 == 1) {
-                        pattern->GetCurveList(1)[i] = 0.5f;
-                        pattern->GetCurveList(2)[i] = 1.0f + float(i % 7) * 0.1f;
-                    }
-                }
-            }
-            track->AddPattern(pattern);
-        }
-        work->AddTrack(track);
-    }
-    return work;
-}
 
 struct Fixture {
     QTemporaryDir dir;
@@ -73,7 +25,7 @@ struct Fixture {
     std::shared_ptr<vynoa::Work> work;
     std::string bytes;
 
-    Fixture() : path(dir.filePath(QStringLiteral("large.vynp3"))), work(MakeLargeWork()) {
+    Fixture() : path(dir.filePath(QStringLiteral("large.vynp3"))), work(vynoa::bench::MakeLargeWork()) {
         vynoa::ProjectFileManager().SaveProjectFile(work, path);
         QFile file(path);
         file.open(QIODevice::ReadOnly);
@@ -135,39 +87,14 @@ BENCHMARK(BM_ProtobufSerializeToString)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadProjectFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProtobufParseFromString)->Unit(benchmark::kMillisecond);
 
-// The console table, plus the mean real time per iteration of each run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                seconds_[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
-            }
-        }
-    }
-
-    void PrintRatio(const char* label, const std::string& ours, const std::string& plain) const {
-        const auto a = seconds_.find(ours);
-        const auto b = seconds_.find(plain);
-        if (a != seconds_.end() && b != seconds_.end() && b->second > 0.0) {
-            std::printf("%s: %.2f ms vs %.2f ms, ratio %.1f\n", label, a->second * 1e3, b->second * 1e3,
-                        a->second / b->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     FLAGS_minloglevel = 2;  // the loader's work dump would flood the output
     benchmark::Initialize(&argc, argv);
-    std::printf("project file: %zu bytes, %d tracks, %d notes\n", Shared().bytes.size(), kTracks,
-                kTracks * kPatternsPerTrack * kNotesPerPattern);
-    RatioReporter reporter;
+    std::printf("project file: %zu bytes, %d tracks, %d notes\n", Shared().bytes.size(),
+                vynoa::bench::kLargeWorkTracks, vynoa::bench::kLargeWorkNotes);
+    vynoa::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("save / SerializeToString", "BM_SaveProjectFile", "BM_ProtobufSerializeToString");
     reporter.PrintRatio("load / ParseFromString", "BM_LoadProjectFile", "BM_ProtobufParseFromString");

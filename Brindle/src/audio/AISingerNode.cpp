@@ -75,33 +75,50 @@ void AISingerNode::setSourceVolume(float volume)
 void AISingerNode::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const Snapshot& lists = takeOverEdits();
-    clearBlock(buffer);
+    const int n = buffer.getNumSamples();
     if (!isPlaying()) {
+        clearBlock(buffer);
         return;
     }
-    const int n = buffer.getNumSamples();
     const int pos = getPosition();
     const int channels = std::min(buffer.getNumChannels(), 2);
-    bool any = false;
-    // Blocks longer than a pattern renders at once are taken in slices.
+    const float volume = getSourceVolume();
+    // The first pattern heard in a slice is copied in (with the volume), the
+    // others added: the block is cleared only when nothing sounds.
+    bool anyInBlock = false;
     for (int offset = 0; offset < n; offset += AISingerPattern::kMaxBlock) {
         const int m = std::min(AISingerPattern::kMaxBlock, n - offset);
+        bool written = false;
         for (const auto& p : lists.patterns) {
+            if (p->playStart() > pos + offset + m) {
+                break;  // in play-start order: no later pattern meets the slice
+            }
             if (!meetsBlock(*p, pos + offset, m) || lists.isMuted(p->handle())) {
                 continue;
             }
-            const auto& out = p->getBlock(pos + offset, m);
-            if (out.hasBeenCleared()) {
+            const float* mono = p->renderMono(pos + offset, m);
+            if (mono == nullptr) {
                 continue;
             }
             for (int c = 0; c < channels; ++c) {
-                buffer.addFrom(c, offset, out, c, 0, m);
+                float* dst = buffer.getWritePointer(c, offset);
+                if (written) {
+                    juce::FloatVectorOperations::addWithMultiply(dst, mono, volume, m);
+                } else {
+                    juce::FloatVectorOperations::copyWithMultiply(dst, mono, volume, m);
+                }
             }
-            any = true;
+            written = true;
         }
+        if (!written) {
+            for (int c = 0; c < buffer.getNumChannels(); ++c) {
+                juce::FloatVectorOperations::clear(buffer.getWritePointer(c, offset), m);
+            }
+        }
+        anyInBlock = anyInBlock || written;
     }
-    if (any) {
-        buffer.applyGain(getSourceVolume());
+    for (int c = channels; anyInBlock && c < buffer.getNumChannels(); ++c) {
+        buffer.clear(c, 0, n);
     }
     advancePosition(n);
 }

@@ -147,6 +147,20 @@ void removeAllTracks()
     onEngine("audio::removeAllTracks", [](AudioContext& ctx) { ctx.removeAllTracks(); });
 }
 
+bool exportAudio(std::vector<int> nodeIds, std::vector<std::string> paths, int channels,
+                 int sampleRate, int bitsOrBitRate, double start, double duration)
+{
+    return onEngine("audio::exportAudio", false, [&](AudioContext& ctx) {
+        return ctx.exportTracks(nodeIds, paths, channels, sampleRate, bitsOrBitRate, start,
+                                duration);
+    });
+}
+
+void cancelExport()
+{
+    onEngine("audio::cancelExport", [](AudioContext& ctx) { ctx.cancelExport(); });
+}
+
 int getMasterNodeId()
 {
     return guarded(0, [](AudioContext& ctx) { return ctx.getMasterNodeId(); });

@@ -87,4 +87,20 @@ std::list<std::vector<float>> getRawAudioPatternWaveform(int trackId, int64_t pa
                                                          double start, double duration,
                                                          int pointPerSec);
 
+// Renders [start, start + duration) seconds of the song off-line into files:
+// nodeIds = {getMasterNodeId()} writes the whole mix to paths[0]; otherwise
+// paths[i] receives the track nodeIds[i]. "wav" takes bitsOrBitRate as bits
+// (16, 24, 32), "mp3" and "m4a" as the bit rate. False, with playback
+// untouched, for duration <= 0, an export already running, empty or
+// mismatched ids and paths, an id that names no track, or a file that cannot
+// be opened. Progress arrives through ExportProgressCallback (export
+// thread); the end through ExportEndCallback, or ExportFailedCallback when a
+// file could not be written, on this thread once playback is restored (the
+// framework's message queue must be dispatched).
+bool exportAudio(std::vector<int> nodeIds, std::vector<std::string> paths, int channels,
+                 int sampleRate, int bitsOrBitRate, double start, double duration);
+// Stops a running export: no file is left behind, playback is restored, no
+// end callback fires. Does nothing when none runs.
+void cancelExport();
+
 }  // namespace audio

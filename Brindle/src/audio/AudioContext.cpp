@@ -3,11 +3,15 @@
 #include <glog/logging.h>
 
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 #include <sstream>
 
 #include "audio/AISingerNode.h"
 #include "audio/Callbacks.h"
+#include "audio/FileSampleFormat.h"
+#include "audio/FileWriterNode.h"
 #include "audio/GainNode.h"
 #include "audio/MetronomeNode.h"
 #include "audio/Mixer.h"
@@ -17,6 +21,7 @@
 #include "audio/PianoNode.h"
 #include "audio/PresetReverbNode.h"
 #include "audio/RawAudioNode.h"
+#include "media/codec/FFmpegAudioEncoder.h"
 
 namespace audio {
 namespace {
@@ -82,6 +87,7 @@ AudioContext::AudioContext() : engineThread_(std::this_thread::get_id())
     graph = std::make_unique<Graph>();
     player = std::make_unique<juce::AudioProcessorPlayer>();
     deviceManager = std::make_unique<juce::AudioDeviceManager>();
+    writer = std::make_unique<FileWriterNode>();
     connectState.fill(0);
     initAudioDeviceManager(0, 2);
     outputDeviceNames = getOutputAudioDeviceNames();
@@ -91,6 +97,25 @@ AudioContext::~AudioContext()
 {
     LOG(INFO) << "release AudioContext, tid " << std::this_thread::get_id()
               << " audio::AudioContext::~AudioContext";
+    if (exportActive_) {
+        // Tear-down during an export: its files are discarded and its thread
+        // is waited for before the graph goes away.
+        if (exporting.exchange(false)) {
+            writer->cancel();
+            for (auto& e : exportEncoders_) {
+                e->setCancelled(true);
+            }
+        }
+        writer->stop();
+        closeExportFiles(false);
+        for (auto* pan : exportPans_) {
+            pan->detachFile();
+        }
+        exportPans_.clear();
+        writer->setSource(nullptr);
+        exportActive_ = false;
+    }
+    writer.reset();
     if (player) {
         if (deviceManager) {
             deviceManager->removeAudioCallback(player.get());
@@ -134,6 +159,7 @@ bool AudioContext::create()
     const int rate = static_cast<int>(device->getCurrentSampleRate());
     format = {2, rate, kSampleFloatPlanar};
     sampleRate_.store(rate);
+    writer->setInputFormat({2, rate, kSampleFloatPlanar});
     deviceName = device->getName().toStdString();
     if (!listening_) {
         juce::MessageManagerLock lock;
@@ -147,6 +173,11 @@ bool AudioContext::create()
 bool AudioContext::start()
 {
     LOG(INFO) << "audio::AudioContext::start";
+    if (exportActive_) {
+        // The export thread renders the graph: a device must not as well.
+        LOG(ERROR) << "Can not start while exporting";
+        return false;
+    }
     deviceManager->removeAudioCallback(player.get());
     deviceManager->addAudioCallback(player.get());
     player->setProcessor(graph.get());
@@ -170,13 +201,13 @@ bool AudioContext::stop()
 // ---------------------------------------------------------------- graph
 
 bool AudioContext::connect(int srcNode, int srcChannel, int dstNode, int dstChannel,
-                           std::vector<Graph::Connection>* record)
+                           std::vector<Graph::Connection>* record, Graph::UpdateKind update)
 {
     const Graph::Connection c{{toNodeId(srcNode), srcChannel}, {toNodeId(dstNode), dstChannel}};
     if (graph->isConnected(c) || !graph->canConnect(c)) {
         return false;
     }
-    const bool ok = graph->addConnection(c);
+    const bool ok = graph->addConnection(c, update);
     if (ok && record != nullptr) {
         record->push_back(c);
     }
@@ -200,7 +231,10 @@ void AudioContext::buildMasterGraph()
     metronomeNode = graph->addNode(std::make_unique<MetronomeNode>(rate));
     pianoNode = graph->addNode(std::make_unique<PianoNode>(rate));
     mainMixerNode = graph->addNode(std::make_unique<Mixer>());
+    // Sub-mixer 0, the piano and the metronome; later sub-mixers add theirs.
+    nodeAs<Mixer>(mainMixerNode)->setConnectedInputs(0b1111'0000'0000'0000'0011u);
     auto sub = graph->addNode(std::make_unique<Mixer>());
+    nodeAs<Mixer>(sub)->setConnectedInputs(0);
     subMixers.push_back(sub);
     connect(idOf(sub), 0, idOf(mainMixerNode), 0);
     connect(idOf(sub), 1, idOf(mainMixerNode), 1);
@@ -234,11 +268,31 @@ std::pair<int, int> AudioContext::getConnectingChannels()
         const size_t c = size_t(s / 20);
         if (c >= subMixers.size()) {
             LOG(INFO) << "Begin add mixer";
-            auto sub = graph->addNode(std::make_unique<Mixer>());
+            NodePtr sub;
+            try {
+                // Wired below with the track's own edits: the caller's last
+                // edit rebuilds the processing order once.
+                sub = graph->addNode(std::make_unique<Mixer>(), {}, Graph::UpdateKind::async);
+            } catch (const std::exception& e) {
+                LOG(INFO) << "Enter catch";
+                LOG(INFO) << e.what();
+            }
+            if (sub == nullptr) {
+                // No sub-mixer, no inputs: give back what this call took.
+                connectState[size_t(s)] = 0;
+                if (result.first != -1) {
+                    connectState[size_t(result.first)] = 0;
+                }
+                LOG(ERROR) << "Add mixer failed";
+                return {-1, -1};
+            }
             LOG(INFO) << "Add mixer node";
+            nodeAs<Mixer>(sub)->setConnectedInputs(0);
             subMixers.push_back(sub);
             for (int j = 0; j < 2; ++j) {
-                connect(idOf(sub), j, idOf(mainMixerNode), int(2 * c) + j);
+                nodeAs<Mixer>(mainMixerNode)->setInputConnected(int(2 * c) + j, true);
+                connect(idOf(sub), j, idOf(mainMixerNode), int(2 * c) + j, nullptr,
+                        Graph::UpdateKind::async);
                 LOG(INFO) << "Master mixer connect " << j;
             }
         }
@@ -258,10 +312,22 @@ std::pair<int, int> AudioContext::getConnectingChannels()
     return result;
 }
 
+bool AudioContext::refusedWhileExporting(const char* what) const
+{
+    if (!exportActive_) {
+        return false;
+    }
+    LOG(ERROR) << what << " refused: an export is running";
+    return true;
+}
+
 int AudioContext::addTrack(int type)
 {
     const auto began = std::chrono::steady_clock::now();
     if (type != 0 && type != 1) {
+        return -1;
+    }
+    if (refusedWhileExporting("audio::AudioContext::addTrack")) {
         return -1;
     }
     const auto [left, right] = getConnectingChannels();
@@ -269,18 +335,21 @@ int AudioContext::addTrack(int type)
         LOG(INFO) << "Can not get mixer channels, add track failed";
         return -1;
     }
+    // Every edit but the last defers the graph's rebuild, so the processing
+    // order is rebuilt once per track, not once per connection.
+    constexpr auto kDefer = Graph::UpdateKind::async;
     TrackChain chain;
     chain.inputSlots = {left, right};
     const int rate = getSampleRate();
     NodePtr source;
     if (type == 1) {
-        source = graph->addNode(std::make_unique<RawAudioNode>());
-        auto pan = graph->addNode(std::make_unique<PanoramaNode>());
+        source = graph->addNode(std::make_unique<RawAudioNode>(), {}, kDefer);
+        auto pan = graph->addNode(std::make_unique<PanoramaNode>(), {}, kDefer);
         chain.nodes = {source, pan};
     } else {
-        source = graph->addNode(std::make_unique<AISingerNode>());
-        auto reverb = graph->addNode(std::make_unique<PresetReverbNode>(rate));
-        auto pan = graph->addNode(std::make_unique<PanoramaNode>());
+        source = graph->addNode(std::make_unique<AISingerNode>(), {}, kDefer);
+        auto reverb = graph->addNode(std::make_unique<PresetReverbNode>(rate), {}, kDefer);
+        auto pan = graph->addNode(std::make_unique<PanoramaNode>(), {}, kDefer);
         chain.nodes = {source, reverb, pan};
     }
     const int trackId = idOf(source);
@@ -292,12 +361,18 @@ int AudioContext::addTrack(int type)
               << ", Connection(" << left << ", " << right << ")";
     for (size_t i = 0; i + 1 < chain.nodes.size(); ++i) {
         for (int ch = 0; ch < 2; ++ch) {
-            connect(idOf(chain.nodes[i]), ch, idOf(chain.nodes[i + 1]), ch, &chain.connections);
+            connect(idOf(chain.nodes[i]), ch, idOf(chain.nodes[i + 1]), ch, &chain.connections,
+                    kDefer);
         }
     }
     const int pan = idOf(chain.nodes.back());
-    connect(pan, 0, idOf(subMixers[size_t(left / 20)]), left % 20, &chain.connections);
-    connect(pan, 1, idOf(subMixers[size_t(right / 20)]), right % 20, &chain.connections);
+    auto* leftMixer = nodeAs<Mixer>(subMixers[size_t(left / 20)]);
+    auto* rightMixer = nodeAs<Mixer>(subMixers[size_t(right / 20)]);
+    leftMixer->setInputConnected(left % 20, true);
+    rightMixer->setInputConnected(right % 20, true);
+    connect(pan, 0, idOf(subMixers[size_t(left / 20)]), left % 20, &chain.connections, kDefer);
+    connect(pan, 1, idOf(subMixers[size_t(right / 20)]), right % 20, &chain.connections,
+            Graph::UpdateKind::sync);
 
     auto* base = nodeAs<ProcessorBase>(source);
     if (playing) {
@@ -317,6 +392,9 @@ int AudioContext::addTrack(int type)
 
 bool AudioContext::removeTrack(int trackId)
 {
+    if (refusedWhileExporting("audio::AudioContext::removeTrack")) {
+        return false;
+    }
     NodePtr node = graph->getNodeForId(toNodeId(trackId));
     if (node == nullptr) {
         LOG(ERROR) << "Can not found node " << trackId << " in audio graph";
@@ -333,15 +411,21 @@ bool AudioContext::removeTrack(int trackId)
         return false;
     }
     const TrackChain& chain = it->second;
+    constexpr auto kDefer = Graph::UpdateKind::async;
     for (const auto& c : chain.connections) {
-        graph->removeConnection(c);
+        graph->removeConnection(c, kDefer);
     }
-    for (const auto& n : chain.nodes) {
-        graph->removeNode(n->nodeID);
+    for (size_t i = 0; i < chain.nodes.size(); ++i) {
+        // The last removal rebuilds the processing order, once for the track.
+        graph->removeNode(chain.nodes[i]->nodeID,
+                          i + 1 < chain.nodes.size() ? kDefer : Graph::UpdateKind::sync);
     }
     for (int s : chain.inputSlots) {
         if (s >= 0 && s < kConnectSlots) {
             connectState[size_t(s)] = 0;
+            if (auto* mixer = nodeAs<Mixer>(subMixers[size_t(s / 20)])) {
+                mixer->setInputConnected(s % 20, false);
+            }
         }
     }
     if (tracks == &aiSingerTracks) {
@@ -358,6 +442,9 @@ bool AudioContext::removeTrack(int trackId)
 
 void AudioContext::removeAllTracks()
 {
+    if (refusedWhileExporting("audio::AudioContext::removeAllTracks")) {
+        return;
+    }
     for (auto* tracks : {&aiSingerTracks, &rawAudioTracks}) {
         std::vector<int> ids;
         for (const auto& entry : *tracks) {
@@ -429,7 +516,9 @@ void AudioContext::startBeat()
             nodeAs<ProcessorBase>(entry.first)->play();
         }
     }
-    if (auto* limiter = nodeAs<ProcessorBase>(limiterNode)) {
+    // The play clock runs for playback only: an export keeps it where it was.
+    auto* limiter = nodeAs<ProcessorBase>(limiterNode);
+    if (limiter != nullptr && !exportActive_) {
         limiter->play();
     }
     if (auto* metronome = nodeAs<ProcessorBase>(metronomeNode)) {
@@ -463,7 +552,10 @@ void AudioContext::seek(double seconds)
             nodeAs<ProcessorBase>(entry.first)->seek(seconds);
         }
     }
-    if (auto* limiter = nodeAs<ProcessorBase>(limiterNode)) {
+    if (exportActive_) {
+        // While exporting, the writer's position is the one that moves.
+        writer->setPosition(static_cast<int64_t>(writer->inputFormat().sampleRate * seconds));
+    } else if (auto* limiter = nodeAs<ProcessorBase>(limiterNode)) {
         limiter->seek(seconds);
     }
     if (auto* metronome = nodeAs<ProcessorBase>(metronomeNode)) {
@@ -802,6 +894,237 @@ std::list<std::vector<float>> AudioContext::getRawAudioPatternWaveform(int track
     auto* node = dynamic_cast<RawAudioNode*>(getNodeProcessor(trackId));
     return node != nullptr ? node->getPatternWaveform(pattern, start, duration, pointPerSec)
                            : std::list<std::vector<float>>{};
+}
+
+// --------------------------------------------------------------- export
+
+bool AudioContext::exportTracks(const std::vector<int>& nodeIds,
+                                const std::vector<std::string>& paths, int channels,
+                                int sampleRate, int bitsOrBitRate, double start, double duration)
+{
+    LOG(INFO) << "Export audio " << "Channel count " << channels << ", sample rate " << sampleRate
+              << ", bits " << bitsOrBitRate << ", start " << start << ", duration " << duration;
+    // Every check comes before a file is opened or playback is touched.
+    if (!(duration > 0.0)) {
+        return false;
+    }
+    const double s = start > 0.0 ? start : 0.0;
+    LOG(INFO) << "audio::AudioContext::exportAudio" << ", path "
+              << (paths.empty() ? std::string() : paths[0]) << ", channel count " << channels
+              << ", sample rate " << sampleRate << ", sample format " << bitsOrBitRate
+              << ", start " << s << ", duration " << duration;
+    if (exportActive_ || limiterNode == nullptr) {
+        LOG(ERROR) << "Export audio failed";
+        return false;
+    }
+    if (nodeIds.empty() || nodeIds.size() != paths.size()) {
+        LOG(ERROR) << "Export audio failed: " << nodeIds.size() << " ids for " << paths.size()
+                   << " paths";
+        return false;
+    }
+    const int rate = getSampleRate();
+    const double endSample = std::floor((s + duration) * rate);
+    if (!(endSample < double(std::numeric_limits<int32_t>::max()))) {
+        LOG(ERROR) << "Export audio failed: the range ends past the engine's positions";
+        return false;
+    }
+    const bool wholeMix = nodeIds.size() == 1 && nodeIds[0] == getMasterNodeId();
+    std::vector<PanoramaNode*> pans;
+    if (!wholeMix) {
+        for (size_t i = 0; i < nodeIds.size(); ++i) {
+            const TrackChain* chain = findChain(aiSingerTracks, nodeIds[i]);
+            if (chain == nullptr) {
+                chain = findChain(rawAudioTracks, nodeIds[i]);
+            }
+            auto* pan = chain != nullptr ? nodeAs<PanoramaNode>(chain->nodes.back()) : nullptr;
+            if (pan == nullptr || std::find(pans.begin(), pans.end(), pan) != pans.end()) {
+                LOG(ERROR) << "Export audio failed: no track " << nodeIds[i];
+                return false;
+            }
+            pans.push_back(pan);
+        }
+    }
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (paths[i].empty() || std::find(paths.begin(), paths.begin() + long(i), paths[i]) !=
+                                    paths.begin() + long(i)) {
+            LOG(ERROR) << "Export audio failed: empty or repeated path";
+            return false;
+        }
+    }
+
+    // Playback leaves the device; the export thread alone renders the graph.
+    exportActive_ = true;
+    ++exportSerial_;
+    wasPlaying = playing.load();
+    savedPosition = getPlayPosition();
+    auto* metronome = nodeAs<MetronomeNode>(metronomeNode);
+    metronomeWasOn = metronome != nullptr && metronome->isEnabled();
+    if (playing) {
+        stopBeat();
+    }
+    stop();
+
+    if (!openExportFiles(pans, paths, channels, sampleRate, bitsOrBitRate, wholeMix)) {
+        LOG(ERROR) << "Export audio failed";
+        closeExportFiles(false);
+        exportEnd();
+        return false;
+    }
+
+    exporting.store(true);
+    if (auto* limiter = nodeAs<PeakLimiterNode>(limiterNode)) {
+        limiter->resetLimiter();
+    }
+    // Non-realtime: the graph waits for its processing order instead of
+    // rendering a silent block.
+    graph->setNonRealtime(true);
+    writer->setSource(graph.get());
+    writer->setStart(s);
+    writer->setEnd(s + duration);
+    seek(s);
+    startBeat();
+    stopMetronome();
+    const int serial = exportSerial_;
+    writer->setEndHandler([this, serial](FileWriterNode::Outcome outcome) {
+        onExportRendered(serial, outcome == FileWriterNode::Outcome::Finished);
+    });
+    std::vector<PanoramaNode*> probed = pans;
+    writer->setFailureProbe([probed] {
+        for (auto* pan : probed) {
+            if (pan->writeFailed()) {
+                return true;
+            }
+        }
+        return false;
+    });
+    writer->start();
+    return true;
+}
+
+bool AudioContext::openExportFiles(const std::vector<PanoramaNode*>& pans,
+                                   const std::vector<std::string>& paths, int channels,
+                                   int sampleRate, int bitsOrBitRate, bool wholeMix)
+{
+    exportEncoders_.clear();
+    exportPans_.clear();
+    writer->setInputFormat({2, getSampleRate(), kSampleFloatPlanar});
+    writer->setWriting(wholeMix);
+    if (wholeMix) {
+        const std::string ext = fileExtension(paths[0]);
+        if (ext == "mp3" || ext == "m4a") {
+            writer->setBitRate(bitsOrBitRate);
+        }
+        writer->setOutputFormat({channels, sampleRate, fileSampleFormat(paths[0], bitsOrBitRate)});
+        const bool opened = writer->openFile(paths[0]);
+        exportEncoders_.push_back(writer->encoder());
+        return opened;
+    }
+    for (size_t i = 0; i < pans.size(); ++i) {
+        const bool opened = pans[i]->openFile(paths[i], channels, sampleRate, bitsOrBitRate,
+                                             getSampleRate());
+        exportPans_.push_back(pans[i]);
+        if (!opened) {
+            // One track that cannot be written fails the whole export.
+            return false;
+        }
+        exportEncoders_.push_back(pans[i]->fileEncoder());
+    }
+    return true;
+}
+
+bool AudioContext::closeExportFiles(bool keep)
+{
+    if (keep) {
+        // Finish every file before any is moved into place, so one that
+        // fails at its end still discards them all.
+        for (auto& e : exportEncoders_) {
+            e->stop();
+            keep = keep && !e->failed();
+        }
+    }
+    bool done = keep;
+    for (auto& e : exportEncoders_) {
+        if (!keep) {
+            e->setCancelled(true);
+        }
+        done = e->close() && done;
+    }
+    return done && keep;
+}
+
+void AudioContext::onExportRendered(int serial, bool finished)
+{
+    // Export thread. Only one of this and cancelExport ends the export.
+    if (!exporting.exchange(false)) {
+        return;
+    }
+    const bool kept = closeExportFiles(finished);
+    if (!kept) {
+        LOG(ERROR) << "Export audio failed: a file could not be written";
+    }
+    juce::MessageManager::callAsync([serial, kept] {
+        AudioContext* ctx = AudioContext::getInstance();
+        if (ctx == nullptr || !ctx->exportActive_ || ctx->exportSerial_ != serial) {
+            return;
+        }
+        ctx->exportEnd();
+        if (kept) {
+            notifyExportEndSlot();
+        } else {
+            notifyExportFailed();
+        }
+    });
+}
+
+void AudioContext::cancelExport()
+{
+    LOG(INFO) << "audio::AudioContext::cancelExport";
+    if (!exporting.exchange(false)) {
+        return;  // none running, or its end is already under way
+    }
+    writer->cancel();
+    for (auto& e : exportEncoders_) {
+        e->setCancelled(true);
+    }
+    writer->stop();
+    closeExportFiles(false);
+    exportEnd();
+}
+
+void AudioContext::exportEnd()
+{
+    LOG(INFO) << "audio::AudioContext::exportEnd";
+    ++exportEnds_;
+    stopBeat();
+    writer->stop();
+    writer->setSource(nullptr);
+    writer->setEndHandler(nullptr);
+    writer->setFailureProbe(nullptr);
+    graph->setNonRealtime(false);
+    for (auto* pan : exportPans_) {
+        pan->detachFile();
+    }
+    exportPans_.clear();
+    exportEncoders_.clear();
+    if (auto* limiter = nodeAs<PeakLimiterNode>(limiterNode)) {
+        limiter->resetLimiter();
+    }
+    exportActive_ = false;
+    restorePlayback();
+}
+
+void AudioContext::restorePlayback()
+{
+    start();
+    if (metronomeWasOn) {
+        startMetronome();
+    }
+    // The sources go back to the saved position even when paused, so the
+    // next play starts in step with the clock.
+    seek(savedPosition);
+    if (wasPlaying) {
+        startBeat();
+    }
 }
 
 // --------------------------------------------------------------- device

@@ -29,9 +29,15 @@
 #include "audio/TempoMark.h"
 #include "media/codec/AudioFormat.h"
 
+namespace media {
+class FFmpegAudioEncoder;
+}
+
 namespace audio {
 
 class Fragment;
+class FileWriterNode;
+class PanoramaNode;
 
 class AudioContext : public juce::ChangeListener {
 public:
@@ -65,10 +71,12 @@ public:
     bool checkThread(const char* what) const;
 
     bool create();
+    // Refused (false) while an export renders the graph.
     bool start();
     bool stop();
 
-    // Master graph and tracks.
+    // Master graph and tracks. Adding and removing tracks is refused while an
+    // export runs.
     int addTrack(int type);
     bool removeTrack(int trackId);
     void removeAllTracks();
@@ -81,7 +89,7 @@ public:
     void stopBeat();
     void seek(double seconds);
     double getPlayPosition() const;
-    bool isPlaying() const { return playing; }
+    bool isPlaying() const { return playing.load(); }
     void startMetronome();
     void stopMetronome();
     void SetSongTempos(std::vector<TempoMark>&& marks);
@@ -124,6 +132,26 @@ public:
                                                              double start, double duration,
                                                              int pointPerSec);
 
+    // Export. `nodeIds` = {master node id} renders the whole mix into
+    // paths[0]; otherwise one file per track, paths[i] for nodeIds[i]. The
+    // file type follows the extension ("wav" with bitsOrBitRate 16/24/32,
+    // "mp3"/"m4a" with it as the bit rate). Every check comes before any
+    // file is opened; false leaves playback as it was. The export thread
+    // renders [start, start + duration) and fires ExportEndCallback (or
+    // ExportFailedCallback when a file could not be written) on this thread
+    // through the framework's message queue, after playback was restored.
+    bool exportTracks(const std::vector<int>& nodeIds, const std::vector<std::string>& paths,
+                      int channels, int sampleRate, int bitsOrBitRate, double start,
+                      double duration);
+    // Ends a running export at once: its files are discarded, playback is
+    // restored, no end callback fires.
+    void cancelExport();
+    // From a started export until playback has been restored.
+    bool isExporting() const { return exportActive_; }
+    // How many exports have ended (each ends once, whatever raced).
+    int exportEndCount() const { return exportEnds_; }
+    FileWriterNode& getWriter() { return *writer; }
+
     // Output device.
     void initAudioDeviceManager(int numInputs, int numOutputs);
     void logDeviceInfo();
@@ -154,7 +182,18 @@ private:
     void buildMasterGraph();
     void connectMasterNodes();
     bool connect(int srcNode, int srcChannel, int dstNode, int dstChannel,
-                 std::vector<Graph::Connection>* record = nullptr);
+                 std::vector<Graph::Connection>* record = nullptr,
+                 Graph::UpdateKind update = Graph::UpdateKind::sync);
+    bool refusedWhileExporting(const char* what) const;
+    // Export steps (see exportTracks).
+    bool openExportFiles(const std::vector<PanoramaNode*>& pans, const std::vector<std::string>& paths,
+                         int channels, int sampleRate, int bitsOrBitRate, bool wholeMix);
+    void onExportRendered(int serial, bool finished);
+    void exportEnd();
+    // Finishes (keep) or discards every file of the export; true when all
+    // were finished and moved into place.
+    bool closeExportFiles(bool keep);
+    void restorePlayback();
     const TrackChain* findChain(const std::map<NodePtr, TrackChain>& tracks, int trackId) const;
     NodePtr sourceNodeForAnyThread(int trackId) const;
     template <typename T>
@@ -163,13 +202,26 @@ private:
     std::unique_ptr<Graph> graph;
     std::unique_ptr<juce::AudioProcessorPlayer> player;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;
+    std::unique_ptr<FileWriterNode> writer;
     NodePtr metronomeNode, pianoNode, mainMixerNode, masterGainNode, limiterNode, outputNode;
     std::vector<NodePtr> subMixers;
     std::array<uint8_t, kConnectSlots> connectState{};
     std::map<NodePtr, TrackChain> aiSingerTracks;
     std::map<NodePtr, TrackChain> rawAudioTracks;
-    bool running = false;
-    bool playing = false;
+    std::atomic<bool> running{false};
+    std::atomic<bool> playing{false};
+    // Set when an export starts; whoever clears it (the export thread at the
+    // end of the range or on a write failure, or cancelExport) ends it.
+    std::atomic<bool> exporting{false};
+    // Engine thread: an export started and playback is not restored yet.
+    bool exportActive_ = false;
+    bool wasPlaying = false;
+    double savedPosition = 0.0;
+    bool metronomeWasOn = false;
+    int exportSerial_ = 0;
+    int exportEnds_ = 0;
+    std::vector<std::shared_ptr<media::FFmpegAudioEncoder>> exportEncoders_;
+    std::vector<PanoramaNode*> exportPans_;
     AudioFormat format{2, 44100, kSampleFloat};
     std::string deviceName;
     std::vector<std::string> outputDeviceNames;

@@ -43,6 +43,7 @@ Slot<DeviceListChangedCallback> deviceListChanged;
 Slot<LevelCallback> level;
 Slot<ExportEndCallback> exportEnd;
 Slot<ExportProgressCallback> exportProgress;
+Slot<ExportFailedCallback> exportFailed;
 Slot<PlayEndCallback> playEnd;
 Slot<SampleRateChangedCallback> sampleRateChanged;
 Slot<PositionCallback> position;
@@ -53,6 +54,7 @@ void setDeviceListChangedCallback(DeviceListChangedCallback cb) { deviceListChan
 void setLevelCallback(LevelCallback cb) { level.set(std::move(cb)); }
 void setExportEndCallback(ExportEndCallback cb) { exportEnd.set(std::move(cb)); }
 void setExportProgressCallback(ExportProgressCallback cb) { exportProgress.set(std::move(cb)); }
+void setExportFailedCallback(ExportFailedCallback cb) { exportFailed.set(std::move(cb)); }
 void setPlayEndCallback(PlayEndCallback cb) { playEnd.set(std::move(cb)); }
 void setSampleRateChangedCallback(SampleRateChangedCallback cb) { sampleRateChanged.set(std::move(cb)); }
 void setPositionCallback(PositionCallback cb) { position.set(std::move(cb)); }
@@ -64,5 +66,6 @@ void notifyPlayEnd() { playEnd.fire(); }
 void notifySampleRateChanged() { sampleRateChanged.fire(); }
 void notifyPosition(double seconds) { position.fire(seconds); }
 void notifyExportEndSlot() { exportEnd.fire(); }
+void notifyExportFailed() { exportFailed.fire(); }
 
 }  // namespace audio

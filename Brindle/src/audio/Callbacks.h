@@ -15,6 +15,8 @@ using DeviceListChangedCallback = std::function<void()>;
 using LevelCallback = std::function<void(int trackId, float left, float right)>;
 using ExportEndCallback = std::function<void()>;
 using ExportProgressCallback = std::function<void(double fraction)>;
+// An export ended because a file could not be written: nothing was kept.
+using ExportFailedCallback = std::function<void()>;
 using PlayEndCallback = std::function<void()>;
 using SampleRateChangedCallback = std::function<void()>;
 using PositionCallback = std::function<void(double seconds)>;
@@ -23,6 +25,7 @@ void setDeviceListChangedCallback(DeviceListChangedCallback callback);
 void setLevelCallback(LevelCallback callback);
 void setExportEndCallback(ExportEndCallback callback);
 void setExportProgressCallback(ExportProgressCallback callback);
+void setExportFailedCallback(ExportFailedCallback callback);
 void setPlayEndCallback(PlayEndCallback callback);
 void setSampleRateChangedCallback(SampleRateChangedCallback callback);
 void setPositionCallback(PositionCallback callback);
@@ -33,7 +36,9 @@ void notifyExportProgress(double fraction);
 void notifyPlayEnd();
 void notifySampleRateChanged();
 void notifyPosition(double seconds);
-// Fires the export-end slot only (the context ends the export itself first).
+// Fire the export-end and export-failed slots only (the context ends the
+// export itself first).
 void notifyExportEndSlot();
+void notifyExportFailed();
 
 }  // namespace audio

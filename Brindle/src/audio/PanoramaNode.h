@@ -36,12 +36,20 @@ public:
 
     // Starts writing this track's blocks into `path` ("wav" at 16/24/32 bits,
     // "mp3"/"m4a" with `bits` as the bit rate in bit/s). False when the file
-    // cannot be opened (logged).
-    bool openFile(const std::string& path, int channels, int sampleRate, int bits);
+    // cannot be opened (logged). The blocks arrive at `inputRate` (the
+    // engine's rate; this node's own rate when not given).
+    bool openFile(const std::string& path, int channels, int sampleRate, int bits,
+                  int inputRate = 0);
     // Finishes the file when one is open. Returns true when a file was
     // completed under its name.
     bool closeFile();
     bool isWriting() const { return writing.load(); }
+    // The open file's encoder (null when none), for an export that finishes
+    // or discards its files itself.
+    const std::shared_ptr<media::FFmpegAudioEncoder>& fileEncoder() const { return encoder; }
+    // Stops writing and lets go of the encoder without finishing it (an
+    // encoder still open discards its file).
+    void detachFile();
     // A write failed during the export; the file is discarded at closeFile.
     bool writeFailed() const { return writeFailed_.load(); }
 
@@ -49,6 +57,9 @@ public:
     const LevelMeter& meter() const { return meter_; }
 
 private:
+    // Multiplies one channel by `gain` and returns its peak afterwards.
+    static float scaleAndPeak(juce::AudioBuffer<float>& buffer, int channel, float gain);
+
     std::atomic<float> leftGain{1.0f};
     std::atomic<float> rightGain{1.0f};
     LevelMeter meter_;

@@ -35,7 +35,13 @@ public:
         }
     };
 
-    PatternSourceNode() : snapshot_(std::make_shared<const Snapshot>()) {}
+    // A source has outputs only: with no input bus the graph neither
+    // allocates nor clears input channels for it every block.
+    PatternSourceNode()
+        : ProcessorBase(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+          snapshot_(std::make_shared<const Snapshot>())
+    {
+    }
 
     void mutePattern(int64_t handle, bool mute)
     {

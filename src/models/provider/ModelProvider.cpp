@@ -5,6 +5,7 @@
 
 #include "common/Constants.h"
 #include "models/provider/ProtoProvider.h"
+#include "models/provider/ResourceProvider.h"
 #include "models/settings/LocalProvider.h"
 
 namespace vynoa {
@@ -40,6 +41,7 @@ QList<ModelProvider::ProviderEntry> ModelProvider::DefaultProviders() {
     // with their own threads, 4 before 2 and 5 after it.
     return {
         {PROVIDER_PROTO, true, [] { return new ProtoProvider(); }},
+        {PROVIDER_RESOURCE, true, [] { return new ResourceProvider(); }},
         {PROVIDER_LOCAL, false, [] { return new LocalProvider(); }},
     };
 }

@@ -225,6 +225,59 @@ private slots:
         QCOMPARE(positions.back(), 0.01);
     }
 
+    // A mix of several sines, the loud one from block 20 to 40 only.
+    void limiterLimits()
+    {
+        constexpr int kRate = 48000, kBlock = 256;
+        audio::PeakLimiterNode limiter;
+        OfflineRender r(limiter, kRate, kBlock);
+        std::vector<float> in(kBlock);
+        auto signal = [&](int block, double amplitude) {
+            for (int i = 0; i < kBlock; ++i) {
+                const double t = double(block * kBlock + i) / kRate;
+                in[size_t(i)] = float(amplitude * (0.6 * std::sin(2 * M_PI * 220 * t) +
+                                                   0.4 * std::sin(2 * M_PI * 1330 * t)));
+            }
+            return in.data();
+        };
+        // Quiet: bit-exact (the whole block, on both channels).
+        for (int b = 0; b < 20; ++b) {
+            const float* x = signal(b, 0.95);
+            const auto& out = r.block(kBlock, x);
+            for (int c = 0; c < 2; ++c) {
+                QVERIFY(std::equal(x, x + kBlock, out.getReadPointer(c)));
+            }
+        }
+        // Loud: never above the threshold, but not crushed either.
+        float loudPeak = 0.0f;
+        for (int b = 20; b < 40; ++b) {
+            const auto& out = r.block(kBlock, signal(b, 3.0));
+            for (int c = 0; c < 2; ++c) {
+                loudPeak = std::max(loudPeak, out.getMagnitude(c, 0, kBlock));
+            }
+        }
+        QVERIFY(loudPeak <= audio::PeakLimiterNode::kThreshold);
+        QVERIFY(loudPeak > 0.97f);
+        QVERIFY(limiter.limiterGain(0) < 0.5f);
+        // Right after the burst the release is still under way ...
+        const float* x = signal(40, 0.5);
+        const auto& first = r.block(kBlock, x);
+        QVERIFY(!std::equal(x, x + kBlock, first.getReadPointer(0)));
+        // ... and within 200 ms (ten release times) quiet audio is untouched again.
+        for (int b = 41; b < 41 + kRate / 5 / kBlock; ++b) {
+            r.block(kBlock, signal(b, 0.5));
+        }
+        QCOMPARE(limiter.limiterGain(0), 1.0f);
+        x = signal(100, 0.5);
+        QVERIFY(std::equal(x, x + kBlock, r.block(kBlock, x).getReadPointer(1)));
+        // A reset drops any reduction at the next block.
+        r.block(kBlock, signal(101, 4.0));
+        QVERIFY(limiter.limiterGain(1) < 1.0f);
+        limiter.resetLimiter();
+        x = signal(102, 0.5);
+        QVERIFY(std::equal(x, x + kBlock, r.block(kBlock, x).getReadPointer(1)));
+    }
+
     void singerNodeMutesAndScales()
     {
         audio::AISingerNode node;

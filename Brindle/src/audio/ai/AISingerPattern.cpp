@@ -84,30 +84,51 @@ void AISingerPattern::publishFragments()
 
 const juce::AudioBuffer<float>& AISingerPattern::getBlock(int position, int numSamples)
 {
-    const FragmentList* list = fragments_.acquire();
     numSamples = std::clamp(numSamples, 0, kMaxBlock);
-    if (!outputBuffer_.hasBeenCleared()) {
-        outputBuffer_.clear();
+    const float* mono = renderMono(position, numSamples);
+    if (mono == nullptr) {
+        if (!outputBuffer_.hasBeenCleared()) {
+            outputBuffer_.clear();
+        }
+        return outputBuffer_;
     }
-    const int blockEnd = position + numSamples;
-    const int from = std::max(position, int(playStart()));
-    const int to = std::min(blockEnd, int(playEnd()));
-    if (from < to && list != nullptr) {
-        const int count = to - from;
-        mixFragments(*list, from - realStart(), count);
-        float* out = outputBuffer_.getWritePointer(0);  // marks the buffer not clear
-        std::memcpy(out + (from - position), fragmentBuffer_.data(), sizeof(float) * size_t(count));
-        applyVolumeCurve(out, position, numSamples);
-        outputBuffer_.copyFrom(1, 0, outputBuffer_, 0, 0, numSamples);
-    }
+    outputBuffer_.copyFrom(0, 0, mono, numSamples);
+    outputBuffer_.copyFrom(1, 0, mono, numSamples);
     return outputBuffer_;
 }
 
-void AISingerPattern::mixFragments(const FragmentList& list, int32_t pos, int count)
+const float* AISingerPattern::renderMono(int position, int numSamples)
 {
+    const FragmentList* list = fragments_.acquire();
+    numSamples = std::clamp(numSamples, 0, kMaxBlock);
+    const int from = std::max(position, int(playStart()));
+    const int to = std::min(position + numSamples, int(playEnd()));
+    if (from >= to || list == nullptr || list->empty()) {
+        return nullptr;
+    }
+    const int offset = from - position;
+    const int count = to - from;
+    if (offset == 0 && count == numSamples) {
+        if (const float* direct = soleFragmentSamples(*list, from - realStart(), count)) {
+            if (curveIsUnity(from, count)) {
+                return direct;  // nothing to mix or shape: the fragment itself
+            }
+        }
+    }
     float* out = fragmentBuffer_.data();
-    std::fill(out, out + count, 0.0f);
+    if (!mixFragments(*list, from - realStart(), count, out + offset)) {
+        return nullptr;
+    }
+    std::fill(out, out + offset, 0.0f);
+    std::fill(out + offset + count, out + numSamples, 0.0f);
+    applyVolumeCurve(out + offset, from, count);
+    return out;
+}
+
+bool AISingerPattern::mixFragments(const FragmentList& list, int32_t pos, int count, float* out)
+{
     const int32_t rangeEnd = pos + count;
+    bool any = false;
     for (const auto& f : list) {
         if (f->samples == nullptr) {
             continue;
@@ -121,7 +142,17 @@ void AISingerPattern::mixFragments(const FragmentList& list, int32_t pos, int co
         float* dst = out + (from - pos);
         const bool inFadeIn = f->hasFadeIn() && from < f->fadeInEnd;
         const bool inFadeOut = f->hasFadeOut() && to > f->fadeOutStart;
-        if (!inFadeIn && !inFadeOut) {
+        const bool plain = !inFadeIn && !inFadeOut;
+        if (!any) {
+            any = true;
+            if (plain && from == pos && to == rangeEnd) {
+                // The usual case: one fragment covers the range.
+                juce::FloatVectorOperations::copy(dst, src, count);
+                continue;
+            }
+            std::fill(out, out + count, 0.0f);
+        }
+        if (plain) {
             juce::FloatVectorOperations::add(dst, src, to - from);
             continue;
         }
@@ -133,6 +164,54 @@ void AISingerPattern::mixFragments(const FragmentList& list, int32_t pos, int co
             dst[p - from] += src[p - from] * w;
         }
     }
+    return any;
+}
+
+const float* AISingerPattern::soleFragmentSamples(const FragmentList& list, int32_t pos,
+                                                  int count) const
+{
+    const int32_t rangeEnd = pos + count;
+    const Fragment* sole = nullptr;
+    for (const auto& f : list) {
+        if (f->start >= rangeEnd) {
+            break;  // ordered by start: no later one meets the range
+        }
+        if (f->samples == nullptr || f->end <= pos) {
+            continue;
+        }
+        if (sole != nullptr) {
+            return nullptr;  // two meet: they must be mixed
+        }
+        sole = f.get();
+    }
+    if (sole == nullptr || sole->start > pos || sole->end < rangeEnd ||
+        (sole->hasFadeIn() && pos < sole->fadeInEnd) ||
+        (sole->hasFadeOut() && rangeEnd > sole->fadeOutStart)) {
+        return nullptr;
+    }
+    return sole->samples + (pos - sole->start);
+}
+
+bool AISingerPattern::curveIsUnity(int position, int count) const
+{
+    const int n = curveSize_;
+    if (n <= 0) {
+        return true;
+    }
+    const int first = std::clamp(curveSegment(position), 0, n - 1);
+    const int last = std::clamp(curveSegment(position + count - 1) + 1, 0, n - 1);
+    for (int i = first; i <= last; ++i) {
+        if (curve_[static_cast<size_t>(i)].load(std::memory_order_relaxed) != 1.0f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int AISingerPattern::curveSegment(int32_t sample) const
+{
+    const double t = double(sample - realStart()) / double(sampleRate());
+    return static_cast<int>(std::floor(t * 100.0));
 }
 
 void AISingerPattern::applyVolumeCurve(float* out, int position, int count) const
@@ -144,19 +223,39 @@ void AISingerPattern::applyVolumeCurve(float* out, int position, int count) cons
     const int32_t rs = realStart();
     const int32_t re = realEnd();
     const double rate = sampleRate();
-    for (int i = 0; i < count; ++i) {
-        if (position + i >= re) {
-            break;
-        }
-        const double t = double(position + i - rs) / rate;
-        const double g = t * 100.0;
-        const int lo = std::clamp(static_cast<int>(std::floor(g)), 0, n - 1);
-        const int hi = std::clamp(static_cast<int>(std::ceil(g)), 0, n - 1);
+    count = std::min(count, re - position);
+    // The curve is one gain per 10 ms, linear in between. Walk it a segment
+    // at a time: a flat segment is one multiply (none at unity); only a
+    // sloped one needs the per-sample interpolation.
+    int i = 0;
+    while (i < count) {
+        const int seg = curveSegment(position + i);
+        // First sample of the next segment (by the same arithmetic as above,
+        // so the boundaries agree with the per-sample formula).
+        int next = int(std::ceil((seg + 1) * rate / 100.0)) + rs - position;
+        while (next > i + 1 && curveSegment(position + next - 1) > seg) --next;
+        while (next <= count && next > i && curveSegment(position + next) <= seg) ++next;
+        const int end = std::clamp(next, i + 1, count);
+        const int lo = std::clamp(seg, 0, n - 1);
+        const int hi = std::clamp(seg + 1, 0, n - 1);
         const float clo = curve_[static_cast<size_t>(lo)].load(std::memory_order_relaxed);
         const float chi = curve_[static_cast<size_t>(hi)].load(std::memory_order_relaxed);
-        const float diff = chi - clo;
-        const float gain = static_cast<float>((t - lo / 100.0) * 100.0 * diff + clo);
-        out[i] *= gain;
+        if (clo == chi || seg < 0 || seg >= n - 1) {
+            if (clo != 1.0f) {
+                juce::FloatVectorOperations::multiply(out + i, clo, end - i);
+            }
+        } else {
+            for (int k = i; k < end; ++k) {
+                const double t = double(position + k - rs) / rate;
+                const double g = t * 100.0;
+                const int l = std::clamp(static_cast<int>(std::floor(g)), 0, n - 1);
+                const int h = std::clamp(static_cast<int>(std::ceil(g)), 0, n - 1);
+                const float cl = curve_[static_cast<size_t>(l)].load(std::memory_order_relaxed);
+                const float ch = curve_[static_cast<size_t>(h)].load(std::memory_order_relaxed);
+                out[k] *= static_cast<float>((t - l / 100.0) * 100.0 * (ch - cl) + cl);
+            }
+        }
+        i = end;
     }
 }
 

@@ -44,6 +44,10 @@ public:
     // Output for the block starting at song sample `position`; numSamples is
     // limited to kMaxBlock. Valid until the next call.
     const juce::AudioBuffer<float>& getBlock(int position, int numSamples);
+    // The same block as one channel (both of getBlock's channels are equal),
+    // or null when nothing sounds in it. Valid until the next call (it may
+    // point into a fragment, which the live list keeps alive).
+    const float* renderMono(int position, int numSamples);
 
     int64_t addFragment(std::shared_ptr<Fragment> fragment);
     bool removeFragment(int64_t fragmentId);
@@ -70,9 +74,18 @@ private:
     using FragmentList = std::vector<std::shared_ptr<Fragment>>;
 
     void publishFragments();  // caller holds fragmentsMutex_
-    // Renders `count` samples at pattern position `pos` into fragmentBuffer_.
-    void mixFragments(const FragmentList& list, int32_t pos, int count);
+    // Sums the fragments over `count` samples from pattern position `pos`
+    // into `out`; false (and `out` untouched) when none meets the range.
+    bool mixFragments(const FragmentList& list, int32_t pos, int count, float* out);
+    // Volume curve over `count` samples starting at song sample `position`.
     void applyVolumeCurve(float* out, int position, int count) const;
+    // The samples of the one plain fragment (no fade in the range) that
+    // covers [pos, pos + count) alone, or null.
+    const float* soleFragmentSamples(const FragmentList& list, int32_t pos, int count) const;
+    // Whether the volume curve is 1 over `count` samples from `position`.
+    bool curveIsUnity(int position, int count) const;
+    // The 10 ms curve segment a song sample falls in (may be out of range).
+    int curveSegment(int32_t sample) const;
 
     const int64_t handle_;
     PatternPositions positions_;

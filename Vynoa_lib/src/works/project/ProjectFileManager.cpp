@@ -14,6 +14,7 @@
 #include "works/bean/pattern/SingPattern.h"
 #include "works/bean/track/AudioTrack.h"
 #include "works/bean/track/SingTrack.h"
+#include "works/project/legacy/LegacyProjectImporter.h"
 
 #include "vynoa_model.pb.h"
 
@@ -692,8 +693,11 @@ std::shared_ptr<Work> ProjectFileManager::LoadProjectData(const QByteArray& data
 }
 
 std::shared_ptr<Work> ProjectFileManager::LoadLegacyProjectFile(const QString& path) const {
-    LOG(WARNING) << "Legacy project files cannot be opened by this build: " << path.toStdString();
-    return nullptr;
+    return LegacyProjectImporter().ImportFile(path);
+}
+
+std::shared_ptr<Work> ProjectFileManager::LoadLegacyProjectData(const QByteArray& data) const {
+    return LegacyProjectImporter().ImportData(data);
 }
 
 QByteArray ProjectFileManager::SerializeProject(const std::shared_ptr<Work>& work, const QString& path) const {

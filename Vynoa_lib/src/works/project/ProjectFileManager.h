@@ -64,9 +64,12 @@ public:
     // "parse" on (codes 5 to 8).
     std::shared_ptr<Work> LoadProjectData(const QByteArray& data, const QString& path,
                                           WorksParseError* error) const;
-    // Legacy ".vynp" files need the external object-graph reader, which this
-    // build does not include: always null, with a log line.
+    // A legacy ".vynp" file as a new, unsaved work (no path, no version);
+    // null, with a debug line, when it cannot be read or holds values a work
+    // cannot (LegacyProjectImporter). Reports no WorksParseError.
     std::shared_ptr<Work> LoadLegacyProjectFile(const QString& path) const;
+    // The same from the bytes of a legacy file already in memory.
+    std::shared_ptr<Work> LoadLegacyProjectData(const QByteArray& data) const;
 
     // Writes the work as version 3.0.1 through a temporary file beside `path`
     // that replaces the target only after a complete, flushed write, so a

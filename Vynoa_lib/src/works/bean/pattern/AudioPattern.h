@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <list>
+#include <memory>
 #include <vector>
 
 namespace vynoa {
@@ -39,9 +40,14 @@ public:
     bool HasWavePeaks() const { return wave_peaks_ready_; }
     void SetWavePeaksReady(bool ready) { wave_peaks_ready_ = ready; }
 
-    void SetWavePeaks(WavePeaks peaks) { wave_peaks_ = std::move(peaks); }
-    WavePeaks GetWavePeaks() const { return wave_peaks_; }
-    int GetWavePeakCount() const { return static_cast<int>(wave_peaks_.size()); }
+    void SetWavePeaks(WavePeaks peaks) { wave_peaks_ = std::make_shared<const WavePeaks>(std::move(peaks)); }
+    WavePeaks GetWavePeaks() const { return *wave_peaks_; }
+    int GetWavePeakCount() const { return static_cast<int>(wave_peaks_->size()); }
+    // The overview is never changed in place, only replaced, so copies of the
+    // pattern share it instead of copying it. Never null; a null argument
+    // stores an empty overview.
+    const std::shared_ptr<const WavePeaks>& GetSharedWavePeaks() const { return wave_peaks_; }
+    void SetSharedWavePeaks(std::shared_ptr<const WavePeaks> peaks);
 
 private:
     QString audio_file_path_;
@@ -50,7 +56,7 @@ private:
     double real_dur_time_ = 0.0;
     double play_pos_time_ = 0.0;
     double play_dur_time_ = 0.0;
-    WavePeaks wave_peaks_;
+    std::shared_ptr<const WavePeaks> wave_peaks_;
     bool load_state_ = false;
     bool wave_peaks_ready_ = false;
 };

@@ -31,6 +31,15 @@ SingPattern::SingPattern(QString name, int real_pos, int real_dur, int play_pos,
     : Pattern(std::move(name), real_pos, real_dur, play_pos, play_dur),
       curves_(std::make_shared<CurveContainer>(std::max(0, real_dur) + 1)) {}
 
+SingPattern::SingPattern(QString name, int real_pos, int real_dur, int play_pos, int play_dur, CurveContainer curves)
+    : Pattern(std::move(name), real_pos, real_dur, play_pos, play_dur),
+      curves_(std::make_shared<CurveContainer>(std::move(curves))) {
+    const int size = std::max(0, real_dur) + 1;
+    if (curves_->Size() != size) {
+        curves_->Resize(size, CurveContainer::kNotEdited);
+    }
+}
+
 SingPattern::SingPattern(int real_pos, int real_dur) : SingPattern(QString(), real_pos, real_dur, 0, real_dur) {}
 
 void SingPattern::set_real_dur(int dur) {
@@ -128,6 +137,18 @@ QList<float> DeepCopy(const QList<float>& source) {
 }
 
 }  // namespace
+
+QList<float>& SingPattern::GetCurveList(int type) {
+    QMutexLocker lock(&mutex_);
+    QList<float>& curve = curves_->GetCurve(type);
+    curve.detach();
+    return curve;
+}
+
+CurveContainer SingPattern::ShareCurves() const {
+    QMutexLocker lock(&mutex_);
+    return *curves_;
+}
 
 QList<float> SingPattern::GetCurve(int type) const {
     QMutexLocker lock(&mutex_);

@@ -63,6 +63,9 @@ public:
     using FontIdResolver = std::function<QString(const QString& singer_id, FontStage stage)>;
 
     SingPattern(QString name, int real_pos, int real_dur, int play_pos, int play_dur);
+    // Starts with `curves` (shared, not copied) instead of unedited curves; a
+    // container of another size than real_dur + 1 is resized to it.
+    SingPattern(QString name, int real_pos, int real_dur, int play_pos, int play_dur, CurveContainer curves);
     // Empty name, play_pos 0, play_dur = real_dur.
     SingPattern(int real_pos, int real_dur);
 
@@ -92,11 +95,18 @@ public:
     QList<qint64> GetNoteIds() const;
 
     // ---- Curves (type 0 pitch, 1 power, 2 volume; real_dur + 1 entries) ----
-    // The live curve, written in place by the editors. Element writes never
-    // reallocate; call MarkChanged() afterwards.
-    QList<float>& GetCurveList(int type) { return curves_->GetCurve(type); }
+    // The live curve, written in place by the editors; call MarkChanged()
+    // afterwards. A copy of the pattern may share the curve's storage, so it
+    // is detached here, under the lock: element writes through the reference
+    // never reallocate until the pattern is copied again (on the UI thread),
+    // so take the reference anew for each burst of writes.
+    QList<float>& GetCurveList(int type);
     QList<float> GetCurve(int type) const;
     const std::shared_ptr<CurveContainer>& GetCurves() const { return curves_; }
+    // The three curves, sharing their storage with this pattern (Qt's
+    // implicit sharing), taken under the lock: costs three list headers, not
+    // the values. The live lists detach on their next write, under the lock.
+    CurveContainer ShareCurves() const;
     void CopyCurvesFrom(const std::shared_ptr<SingPattern>& other);
     // Ticks [start, start + length) of all three curves, cut at real_dur;
     // null when start >= real_dur or start < 0.

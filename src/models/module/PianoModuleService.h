@@ -1,0 +1,35 @@
+#pragma once
+// Signal hub of the piano roll. Holds no state; anybody may emit. Created on
+// first use; emit from the UI thread (listeners are widgets).
+
+#include <QMetaType>
+#include <QObject>
+
+#include <memory>
+
+#include "models/module/ProcessSingleton.h"
+
+namespace vynoa {
+
+class SingPattern;
+class SingTrack;
+
+class PianoModuleService : public QObject {
+    Q_OBJECT
+public:
+    static PianoModuleService* GetInstance() { return ProcessSingleton<PianoModuleService>::Get(); }
+
+signals:
+    // The piano roll shows this pattern of this track; two empty pointers
+    // show none (the works centre sends them before it replaces the work).
+    void SwitchPattern(std::shared_ptr<vynoa::SingTrack> track, std::shared_ptr<vynoa::SingPattern> pattern);
+
+private:
+    friend class ProcessSingleton<PianoModuleService>;
+    PianoModuleService();
+};
+
+}  // namespace vynoa
+
+Q_DECLARE_METATYPE(std::shared_ptr<vynoa::SingTrack>)
+Q_DECLARE_METATYPE(std::shared_ptr<vynoa::SingPattern>)

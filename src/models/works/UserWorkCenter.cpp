@@ -1,0 +1,848 @@
+#include "models/works/UserWorkCenter.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryFile>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUuid>
+
+#include <algorithm>
+#include <climits>
+#include <limits>
+
+#include "common/FileUtils.h"
+#include "models/log/AppLogLine.h"
+#include "models/module/PianoModuleService.h"
+#include "models/provider/ModelProvider.h"
+#include "models/singer/AISinger.h"
+#include "models/singer/SingerCenter.h"
+#include "works/bean/DeepCopy.h"
+#include "works/bean/Work.h"
+#include "works/bean/pattern/SingPattern.h"
+#include "works/bean/track/SingTrack.h"
+#include "works/bean/track/TrackColorPalette.h"
+#include "works/project/ProjectFileManager.h"
+#include "works/project/WorksParseError.h"
+
+namespace vynoa {
+namespace {
+
+constexpr char kPreferences[] = "preferences";
+constexpr double kDefaultBpm = 120.0;
+constexpr int kDefaultBeat = 4;
+constexpr int kNewWorkDuration = 115200;  // 60 bars of 4/4
+constexpr int kNewWorkLoopEnd = 7680;     // 4 bars of 4/4
+constexpr int kNewPatternTicks = 21120;   // 11 bars of 4/4
+// The loader refuses tempos outside this range: a new work must reopen.
+constexpr double kMinBpm = 30.0;
+constexpr double kMaxBpm = 400.0;
+
+const QString kOpenFailed = QStringLiteral("打开工程失败，请重试：");
+const QString kTemplateFailed = QStringLiteral("打开模版工程失败，请重试：");
+const QString kNoProject = QStringLiteral("工程不存在：");
+const QString kRecoverFailed = QStringLiteral("恢复工程失败：");
+const QString kInsertRefused = QStringLiteral("保存工程失败");
+const QString kNoWorkOrPath = QStringLiteral("工程不存在或保存路径为空~");
+const QString kPathTaken = QStringLiteral("该路径不为空或已存在工程文件，请重新选取~");
+const QString kSaveFailed = QStringLiteral("保存失败，请重试~");
+
+void RegisterMetaTypes() {
+    qRegisterMetaType<std::shared_ptr<Work>>("std::shared_ptr<vynoa::Work>");
+    qRegisterMetaType<UserWorkCenter::WorkOpenType>("vynoa::UserWorkCenter::WorkOpenType");
+}
+
+bool IsUsableBpm(double bpm) {
+    return bpm >= kMinBpm && bpm <= kMaxBpm;
+}
+
+// Reads a whole project file, or fails (not a regular file, too large,
+// unreadable).
+bool ReadProjectBytes(const QString& path, QByteArray* out) {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > ProjectFileManager::kMaxFileBytes) {
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    *out = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+// Replaces `target` with `bytes`: written completely to a temporary file
+// beside it, which is then renamed over it. Any failure leaves `target` as
+// it was.
+bool ReplaceFile(const QString& target, const QByteArray& bytes) {
+    QTemporaryFile temp(target + QStringLiteral(".recover-XXXXXX"));
+    temp.setAutoRemove(true);
+    if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush()) {
+        return false;
+    }
+    if (QFileInfo::exists(target)) {
+        temp.setPermissions(QFileInfo(target).permissions());
+    }
+    temp.close();
+    if (!FileUtils::RenameFile(temp.fileName(), target, true)) {
+        return false;
+    }
+    temp.setAutoRemove(false);  // it is the target now
+    return true;
+}
+
+void LogWork(QtMsgType level, const char* method, int line, const QString& text) {
+    const QString message = AppLogLine("LOG_CAT_WORK", method, line, text);
+    if (level == QtWarningMsg) {
+        qWarning().noquote() << message;
+    } else {
+        qDebug().noquote() << message;
+    }
+}
+
+}  // namespace
+
+// ---- Jobs -------------------------------------------------------------------
+
+void UserWorkCenter::JobCounter::Start() {
+    QMutexLocker lock(&mutex_);
+    ++running_;
+}
+
+void UserWorkCenter::JobCounter::Finish() {
+    QMutexLocker lock(&mutex_);
+    if (--running_ == 0) {
+        idle_.wakeAll();
+    }
+}
+
+bool UserWorkCenter::JobCounter::Wait(unsigned long msec) const {
+    QMutexLocker lock(&mutex_);
+    while (running_ > 0) {
+        if (!idle_.wait(&mutex_, msec)) {
+            return running_ == 0;
+        }
+    }
+    return true;
+}
+
+template <class Result>
+void UserWorkCenter::RunJob(std::function<Result()> slow, std::function<void(Result)> done) {
+    jobs_.Start();
+    QThreadPool::globalInstance()->start(
+        [this, slow = std::move(slow), done = std::move(done)] {
+            Result result = slow();
+            // Queued to this object: dropped with it if it is gone by then.
+            QMetaObject::invokeMethod(
+                this, [done, result] { done(result); }, Qt::QueuedConnection);
+            jobs_.Finish();
+        },
+        0);
+}
+
+void UserWorkCenter::RunJob(std::function<void()> slow) {
+    jobs_.Start();
+    QThreadPool::globalInstance()->start(
+        [this, slow = std::move(slow)] {
+            slow();
+            jobs_.Finish();
+        },
+        0);
+}
+
+void UserWorkCenter::Post(std::function<void()> call) {
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+}
+
+bool UserWorkCenter::OnOwnThread(const std::function<void()>& call) {
+    if (QThread::currentThread() == thread()) {
+        return true;
+    }
+    Post(call);
+    return false;
+}
+
+bool UserWorkCenter::WaitForJobs(unsigned long msec) const {
+    return jobs_.Wait(msec);
+}
+
+// ---- Life -------------------------------------------------------------------
+
+UserWorkCenter* UserWorkCenter::GetInstance() {
+    return ProcessSingleton<UserWorkCenter>::Get();
+}
+
+UserWorkCenter::UserWorkCenter() : UserWorkCenter(ModelProvider::GetInstance(), SingerCenter::GetInstance()) {}
+
+UserWorkCenter::UserWorkCenter(ModelProvider* hub, SingerCenter* singers) : hub_(hub), singers_(singers) {
+    static const bool registered = (RegisterMetaTypes(), true);
+    Q_UNUSED(registered);
+    connect(hub_, &ModelProvider::SnRepGetUserWorksSuccessByDB, this, &UserWorkCenter::SlLoadUserWorkInfosSuccess);
+    connect(hub_, &ModelProvider::SnRepInsertWorkInfoFailByDb, this, &UserWorkCenter::SlInsertWorkInfoFail);
+    connect(hub_, &ModelProvider::SnRepInsertWorkInfoSuccessByDb, this, &UserWorkCenter::SlInsertWorkInfoSuccess);
+    connect(this, &UserWorkCenter::SnOpenWorkSuccessByWorkCenter, this, &UserWorkCenter::SlStartWorkAutoBackup);
+    connect(this, &UserWorkCenter::SnRemoveWorkAutoBackupByWorkCenter, this, &UserWorkCenter::SlCloseWorkById);
+}
+
+UserWorkCenter::~UserWorkCenter() {
+    QList<int> ids;
+    {
+        QMutexLocker lock(&mutex_);
+        ids = open_works_.keys();
+    }
+    for (int id : ids) {
+        SlCloseWorkById(id, false);
+    }
+    // Jobs hold `this`; their queued results die with the object.
+    jobs_.Wait(ULONG_MAX);
+}
+
+void UserWorkCenter::SetAutoBackupInterval(int msec) {
+    backup_interval_ms_ = std::max(1, msec);
+}
+
+// ---- Opening ------------------------------------------------------------------
+
+void UserWorkCenter::OpenWork(WorkOpenType type, int work_id, QString path) {
+    if (!OnOwnThread([=] { OpenWork(type, work_id, path); })) {
+        return;
+    }
+    emit PianoModuleService::GetInstance()->SwitchPattern(nullptr, nullptr);
+    LogWork(QtDebugMsg, "vynoa::UserWorkCenter::OpenWork", __LINE__,
+            QStringLiteral("%1，%2，%3").arg(static_cast<int>(type)).arg(work_id).arg(path));
+    // Decided on the next turn of the event loop: the outcome never arrives
+    // inside this call.
+    Post([this, type, work_id, path] { Dispatch(type, work_id, path); });
+}
+
+void UserWorkCenter::Dispatch(int type, int work_id, const QString& path) {
+    switch (type) {
+        case USER_WORK:
+            OpenUserWork(work_id, path);
+            break;
+        case TEMPLATE_WORK:
+            OpenTemplateWork(path);
+            break;
+        case FILE_WORK:
+            OpenWorkFile(path);
+            break;
+        case RECOVER_WORK:
+            RecoverWork(work_id);
+            break;
+        case NEW_WORK:
+        default:
+            CreateNewWork();
+            break;
+    }
+}
+
+std::shared_ptr<Work> UserWorkCenter::ParseWorkFile(const QString& path) {
+    WorksParseError error(WorksParseError::kNoError);
+    std::shared_ptr<Work> work = ProjectFileManager().LoadProjectFile(path, &error);
+    if (error.GetCode() != WorksParseError::kNoError) {
+        LogWork(QtWarningMsg, "vynoa::UserWorkCenter::ParseWorkFile", __LINE__,
+                QStringLiteral("打开工程失败：") + error.WorksParseErrorText());
+        return nullptr;
+    }
+    return work;
+}
+
+void UserWorkCenter::CreateNewWork() {
+    RunJob<std::shared_ptr<Work>>([this] { return CreateDefaultWork(); },
+                                  [this](std::shared_ptr<Work> work) { RegisterOpenWork(NewTempId(), work); });
+}
+
+std::shared_ptr<Work> UserWorkCenter::CreateDefaultWork() const {
+    auto work = std::make_shared<Work>();
+    // A preference the loader would refuse gives the default instead, so
+    // that every new work can be saved and opened again.
+    double bpm = hub_->GetDoubleValue(kPreferences, "preferences_bpm", kDefaultBpm);
+    if (!IsUsableBpm(static_cast<float>(bpm))) {
+        bpm = kDefaultBpm;
+    }
+    work->AddTempo(0, static_cast<float>(bpm));
+    work->AddTone(0, hub_->GetStringValue(kPreferences, "preferences_tone", QStringLiteral("C大调")));
+    if (!work->AddBeat(0, hub_->GetIntValue(kPreferences, "preferences_beat_x", kDefaultBeat),
+                       hub_->GetIntValue(kPreferences, "preferences_beat_y", kDefaultBeat))) {
+        work->AddBeat(0, kDefaultBeat, kDefaultBeat);
+    }
+    work->SetDuration(kNewWorkDuration);
+    work->GetMaster().SetVolume(1.0f);
+    work->SetLoopStart(0);
+    work->SetLoopEnd(kNewWorkLoopEnd);
+
+    const QString color = TrackColorPalette::Instance()->GetNextColor(-1);
+    auto track = std::make_shared<SingTrack>(color, SingerCenter::kDefaultSingerId);
+    if (const auto singer = singers_->GetSingerById(SingerCenter::kDefaultSingerId)) {
+        track->SetName(singer->GetName());
+    }
+    track->AddPattern(std::make_shared<SingPattern>(0, kNewPatternTicks));
+    work->AddTrack(track);
+    return work;
+}
+
+void UserWorkCenter::OpenUserWork(int id, const QString& path) {
+    std::shared_ptr<Work> open;
+    std::shared_ptr<UserWorkInfo> entry;
+    {
+        QMutexLocker lock(&mutex_);
+        open = open_works_.value(id);
+        const int index = FindUserWorkInfo(id);
+        if (index >= 0) {
+            entry = works_list_.at(index);
+        }
+    }
+    if (open) {
+        // Already in memory: nothing is read, its backup timer restarts.
+        if (id != GetCurrentWorkId()) {
+            SetCurrentWorkId(id);
+        }
+        emit SnOpenWorkSuccessByWorkCenter(id, open, true);
+        return;
+    }
+    if (!entry) {
+        emit SnOpenWorkFailByWorkCenter(path, kOpenFailed + path);
+        return;
+    }
+    OpenListedFile(id, entry, false);
+}
+
+void UserWorkCenter::OpenListedFile(int id, const std::shared_ptr<UserWorkInfo>& entry, bool is_new_entry) {
+    const QString path = entry->GetPath();
+    RunJob<std::shared_ptr<Work>>([path] { return ParseWorkFile(path); },
+                                  [this, id, entry, path, is_new_entry](std::shared_ptr<Work> work) {
+                                      if (!work) {
+                                          emit SnOpenWorkFailByWorkCenter(path, kOpenFailed + path);
+                                          return;
+                                      }
+                                      // Either way the entry moves to the top of the list.
+                                      if (is_new_entry) {
+                                          UpdateWorkInfo(work, entry);
+                                          RegisterOpenWork(id, work);
+                                          emit SnAddNewWorkInfoByWorkCenter(id, entry);
+                                      } else {
+                                          RegisterOpenWork(id, work);
+                                          UpdateWorkInfo(work, entry);
+                                      }
+                                  });
+}
+
+void UserWorkCenter::OpenTemplateWork(const QString& path) {
+    RunJob<std::shared_ptr<Work>>(
+        [path] {
+            std::shared_ptr<Work> work = ParseWorkFile(path);
+            if (!work) {
+                return work;
+            }
+            // A new, unsaved work: its first save asks for a file name.
+            work->SetProjectFilePath(QString());
+            // The template's audio: one audio track per decodable file of the
+            // "audio" folder beside it, by name.
+            const QDir audio_dir(QFileInfo(path).dir().filePath(QStringLiteral("audio")));
+            if (audio_dir.exists()) {
+                const ProjectFileManager files;
+                const QFileInfoList entries =
+                    audio_dir.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+                for (const QFileInfo& entry : entries) {
+                    files.BuildTemplateAudioTracks(work, entry.absoluteFilePath());
+                }
+            }
+            return work;
+        },
+        [this, path](std::shared_ptr<Work> work) {
+            if (!work) {
+                emit SnOpenWorkFailByWorkCenter(path, kTemplateFailed + path);
+                return;
+            }
+            RegisterOpenWork(NewTempId(), work);
+        });
+}
+
+void UserWorkCenter::OpenWorkFile(const QString& path) {
+    RunJob<bool>([path] { return QFileInfo::exists(path); },
+                 [this, path](bool exists) {
+                     if (!exists) {
+                         emit SnOpenWorkFailByWorkCenter(path, kNoProject + path);
+                         return;
+                     }
+                     std::shared_ptr<UserWorkInfo> entry;
+                     {
+                         QMutexLocker lock(&mutex_);
+                         for (const auto& info : std::as_const(works_list_)) {
+                             if (info->GetPath() == path) {
+                                 entry = info;
+                                 break;
+                             }
+                         }
+                     }
+                     if (entry) {
+                         OpenUserWork(entry->GetId(), entry->GetPath());
+                     } else if (path.endsWith(QStringLiteral(".vynp"))) {
+                         // A legacy file always opens as a new, unsaved work.
+                         OpenTemplateWork(path);
+                     } else {
+                         // Opened once the database has given it a row.
+                         AddNewWorkInfo(-1, path);
+                     }
+                 });
+}
+
+void UserWorkCenter::RecoverWork(int id) {
+    const QString backup = GetAutoBackupPath(id);
+    QString entry_path;
+    {
+        QMutexLocker lock(&mutex_);
+        const int index = FindUserWorkInfo(id);
+        if (index >= 0) {
+            entry_path = works_list_.at(index)->GetPath();
+        }
+    }
+    RunJob<std::shared_ptr<Work>>(
+        [backup, entry_path]() -> std::shared_ptr<Work> {
+            // The backup is loaded first; only a good backup replaces the
+            // project file, and the file written is exactly what was loaded.
+            QByteArray bytes;
+            if (!ReadProjectBytes(backup, &bytes)) {
+                return nullptr;
+            }
+            WorksParseError error(WorksParseError::kNoError);
+            std::shared_ptr<Work> work = ProjectFileManager().LoadProjectData(bytes, backup, &error);
+            if (!work || error.GetCode() != WorksParseError::kNoError) {
+                LogWork(QtWarningMsg, "vynoa::UserWorkCenter::RecoverWork", __LINE__,
+                        QStringLiteral("打开工程失败：") + error.WorksParseErrorText());
+                return nullptr;
+            }
+            if (!entry_path.isEmpty() && !ReplaceFile(entry_path, bytes)) {
+                LogWork(QtWarningMsg, "vynoa::UserWorkCenter::RecoverWork", __LINE__,
+                        QStringLiteral("cannot replace ") + entry_path);
+                return nullptr;
+            }
+            // A listed work keeps its file; one never saved stays new.
+            work->SetProjectFilePath(entry_path);
+            return work;
+        },
+        [this, id, backup](std::shared_ptr<Work> work) {
+            if (!work) {
+                emit SnOpenWorkFailByWorkCenter(backup, kRecoverFailed + backup);
+                return;
+            }
+            // The restored work keeps its id, database or temporary.
+            RegisterOpenWork(id, work);
+        });
+}
+
+void UserWorkCenter::RegisterOpenWork(int id, const std::shared_ptr<Work>& work) {
+    {
+        QMutexLocker lock(&mutex_);
+        work->SetWorkId(id);
+        open_works_.insert(id, work);
+    }
+    SetCurrentWorkId(id);
+    emit SnOpenWorkSuccessByWorkCenter(id, work, false);
+}
+
+void UserWorkCenter::SetCurrentWorkId(int id) {
+    int previous = -1;
+    {
+        // The new work is registered already: readers never see a current id
+        // without its work while the previous one closes.
+        QMutexLocker lock(&mutex_);
+        previous = current_work_id_;
+        current_work_id_ = id;
+    }
+    if (previous != -1 && previous != id) {
+        emit SnRemoveWorkAutoBackupByWorkCenter(previous, true);
+    }
+}
+
+int UserWorkCenter::NewTempId() const {
+    QSet<int> pending;
+    for (const auto& insert : pending_inserts_) {
+        pending.insert(insert.temp_id);
+    }
+    QMutexLocker lock(&mutex_);
+    for (;;) {
+        // The first field of a random UUID as a signed 32-bit number, made
+        // positive; 0 and INT_MIN (which has no positive counterpart) are
+        // drawn again, as is any id already in use.
+        const auto raw = static_cast<qint32>(QUuid::createUuid().data1);
+        if (raw == 0 || raw == std::numeric_limits<qint32>::min()) {
+            continue;
+        }
+        const int id = raw < 0 ? -raw : raw;
+        if (!open_works_.contains(id) && FindUserWorkInfo(id) < 0 && !pending.contains(id)) {
+            return id;
+        }
+    }
+}
+
+// ---- Closing and backups --------------------------------------------------------
+
+void UserWorkCenter::SlCloseWorkById(int id, bool is_remove) {
+    if (const std::shared_ptr<QTimer> timer = backup_timers_.take(id)) {
+        timer->stop();
+    }
+    std::shared_ptr<Work> closed;
+    if (is_remove) {
+        QMutexLocker lock(&mutex_);
+        closed = open_works_.take(id);
+    }
+    // `closed` is released here, outside the lock.
+}
+
+void UserWorkCenter::SlStartWorkAutoBackup(int work_id, std::shared_ptr<vynoa::Work> work_ptr) {
+    auto timer = std::make_shared<QTimer>();
+    timer->setInterval(backup_interval_ms_);
+    timer->setSingleShot(false);
+    // A timer stored earlier under the id is released: re-opening restarts.
+    backup_timers_.insert(work_id, timer);
+    auto writing = std::make_shared<std::atomic<bool>>(false);
+    connect(timer.get(), &QTimer::timeout, this, [this, work_ptr, writing] { BackUp(work_ptr, writing); });
+    timer->start();
+}
+
+void UserWorkCenter::BackUp(const std::shared_ptr<Work>& held, const std::shared_ptr<std::atomic<bool>>& writing) {
+    std::shared_ptr<Work> work;
+    {
+        QMutexLocker lock(&mutex_);
+        work = open_works_.value(held->GetWorkId());
+    }
+    if (!work) {
+        return;  // closed meanwhile
+    }
+    if (writing->exchange(true)) {
+        return;  // the previous backup of this work is still being written
+    }
+    // The copy is made here, on the UI thread, where nothing edits the work
+    // meanwhile; the pool only writes it.
+    std::shared_ptr<Work> copy = CloneWork(work);
+    const QString path = GetAutoBackupPath(copy->GetWorkId());
+    RunJob([copy, path, writing]() mutable {
+        if (!ProjectFileManager().SaveProjectFile(copy, path)) {
+            LogWork(QtWarningMsg, "vynoa::UserWorkCenter::BackUp", __LINE__,
+                    QStringLiteral("自动备份失败：") + path);
+        }
+        copy.reset();  // freed here, not on the UI thread
+        writing->store(false);
+    });
+}
+
+QString UserWorkCenter::GetAutoBackupPath(int work_id) {
+    return QDir(FileUtils::GetAutoBackupDir()).filePath(QString::number(work_id) + QStringLiteral(".vynp3"));
+}
+
+bool UserWorkCenter::HasAutoBackup(int work_id) {
+    return QFileInfo::exists(GetAutoBackupPath(work_id));
+}
+
+// ---- Saving -------------------------------------------------------------------
+
+void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
+    if (!OnOwnThread([=] { SaveWork(work_id, path, is_save_as); })) {
+        return;
+    }
+    std::shared_ptr<Work> work;
+    bool path_taken = false;
+    {
+        QMutexLocker lock(&mutex_);
+        work = open_works_.value(work_id);
+        path_taken = IsPathInWorkList(path);
+    }
+    if (!work || path.isEmpty()) {
+        Post([this, path, is_save_as] { emit SnSaveWork2FileFailByWorkCenter(path, kNoWorkOrPath, is_save_as); });
+        return;
+    }
+    const bool had_path = !work->GetProjectFilePath().isEmpty();
+    // A first save and every save as must target a path no work of the list
+    // has; saving a work to its own file is not checked.
+    if (!(!is_save_as && had_path) && path_taken) {
+        Post([this, path, is_save_as] { emit SnSaveWork2FileFailByWorkCenter(path, kPathTaken, is_save_as); });
+        return;
+    }
+    std::shared_ptr<Work> copy = CloneWork(work);
+    RunJob<bool>(
+        [copy, path]() mutable {
+            const bool saved = ProjectFileManager().SaveProjectFile(copy, path);
+            copy.reset();
+            return saved;
+        },
+        [this, work, path, is_save_as](bool saved) {
+            if (!saved) {
+                emit SnSaveWork2FileFailByWorkCenter(path, kSaveFailed, is_save_as);
+                return;
+            }
+            if (is_save_as) {
+                // A copy elsewhere: the work keeps its path and its entry.
+                emit SnSaveWork2FileSuccessByWorkCenter(true);
+                return;
+            }
+            // Decided now, not when the save was asked for: of two saves of a
+            // new work in a row, only the first asks for a row.
+            const bool first_save = work->GetProjectFilePath().isEmpty();
+            {
+                QMutexLocker lock(&mutex_);
+                work->SetProjectFilePath(path);
+            }
+            if (first_save) {
+                AddNewWorkInfo(work->GetWorkId(), path);
+            } else {
+                std::shared_ptr<UserWorkInfo> entry;
+                {
+                    QMutexLocker lock(&mutex_);
+                    const int index = FindUserWorkInfo(work->GetWorkId());
+                    if (index >= 0) {
+                        entry = works_list_.at(index);
+                    }
+                }
+                if (entry) {
+                    UpdateWorkInfo(work, entry);
+                }
+            }
+            emit SnSaveWork2FileSuccessByWorkCenter(false);
+        });
+}
+
+// ---- The works list -------------------------------------------------------------
+
+void UserWorkCenter::AddNewWorkInfo(int work_temp_id, const QString& path) {
+    auto entry = std::make_shared<UserWorkInfo>();
+    entry->SetId(-1);
+    entry->SetDuration(0);
+    entry->SetPath(path);
+    entry->SetModifyTime(QDateTime::currentDateTime());
+    {
+        QMutexLocker lock(&mutex_);
+        works_list_.append(entry);
+    }
+    // The database writes the new id into the record it is given, on its own
+    // thread: it gets a copy, and the reply's id is put into the entry here.
+    auto sent = std::make_shared<UserWorkInfo>(*entry);
+    pending_inserts_.append({work_temp_id, sent, entry});
+    emit hub_->SnReqInsertWorkInfoByDB(work_temp_id, sent);
+}
+
+bool UserWorkCenter::TakePendingInsert(const std::shared_ptr<UserWorkInfo>& sent, int work_temp_id,
+                                       PendingInsert* out) {
+    auto found = std::find_if(pending_inserts_.begin(), pending_inserts_.end(),
+                              [&](const PendingInsert& insert) { return insert.sent == sent; });
+    if (found == pending_inserts_.end() && work_temp_id != -1) {
+        found = std::find_if(pending_inserts_.begin(), pending_inserts_.end(),
+                             [&](const PendingInsert& insert) { return insert.temp_id == work_temp_id; });
+    }
+    if (found == pending_inserts_.end()) {
+        return false;
+    }
+    *out = *found;
+    pending_inserts_.erase(found);
+    return true;
+}
+
+void UserWorkCenter::SlInsertWorkInfoSuccess(int new_id, int work_temp_id,
+                                             std::shared_ptr<vynoa::UserWorkInfo> work_info_ptr) {
+    PendingInsert insert;
+    if (!TakePendingInsert(work_info_ptr, work_temp_id, &insert)) {
+        return;  // not a request of this centre
+    }
+    {
+        QMutexLocker lock(&mutex_);
+        insert.entry->SetId(new_id);
+    }
+    if (insert.temp_id != -1) {
+        // First save: the work moves from its temporary id to its row's id,
+        // with its backup timer; from now on its backup is the file of the
+        // new id, and the file of the temporary id stays on disk.
+        std::shared_ptr<Work> work;
+        {
+            QMutexLocker lock(&mutex_);
+            work = open_works_.take(insert.temp_id);
+            if (work) {
+                work->SetWorkId(new_id);
+                open_works_.insert(new_id, work);
+                if (current_work_id_ == insert.temp_id) {
+                    current_work_id_ = new_id;
+                }
+            }
+        }
+        if (!work) {
+            LogWork(QtDebugMsg, "vynoa::UserWorkCenter::SlInsertWorkInfoSuccess", __LINE__,
+                    QStringLiteral("work %1 closed before its row %2 arrived").arg(insert.temp_id).arg(new_id));
+            return;
+        }
+        if (const std::shared_ptr<QTimer> timer = backup_timers_.take(insert.temp_id)) {
+            backup_timers_.insert(new_id, timer);
+        }
+        UpdateWorkInfo(work, insert.entry);
+        return;
+    }
+    // A project file opened by path: now it has its row, it is loaded.
+    OpenListedFile(new_id, insert.entry, true);
+}
+
+void UserWorkCenter::SlInsertWorkInfoFail(int work_temp_id, std::shared_ptr<vynoa::UserWorkInfo> work_info_ptr) {
+    PendingInsert insert;
+    if (!TakePendingInsert(work_info_ptr, work_temp_id, &insert)) {
+        return;
+    }
+    {
+        // Left in the list, an entry without a row would register a work
+        // under -1, the "no work" id, when opened.
+        QMutexLocker lock(&mutex_);
+        works_list_.removeOne(insert.entry);
+    }
+    emit SnOpenWorkFailByWorkCenter(QString(), kInsertRefused);
+}
+
+void UserWorkCenter::UpdateWorkInfo(const std::shared_ptr<Work>& work, const std::shared_ptr<UserWorkInfo>& entry) {
+    const double seconds = work->TickToTime(work->GetDuration());
+    const int duration = seconds > 0.0 && seconds < double(INT_MAX) ? static_cast<int>(seconds) : 0;
+    const QStringList names = UpdateWorkInfoSingers(work);
+    std::shared_ptr<UserWorkInfo> sent;
+    {
+        QMutexLocker lock(&mutex_);
+        entry->SetDuration(duration);
+        entry->SetSingers(names);
+        entry->SetModifyTime(QDateTime::currentDateTime());
+        SortUserWorkInfos();
+        sent = std::make_shared<UserWorkInfo>(*entry);
+    }
+    emit hub_->SnReqUpdateUserWorkInfoByDB(sent);
+    emit SnWorkModifyTimeChanged();
+}
+
+QStringList UserWorkCenter::UpdateWorkInfoSingers(const std::shared_ptr<Work>& work) const {
+    // The names of the singers of the singing tracks, in track order, each
+    // once; singers the catalogue does not hold are skipped.
+    QStringList names;
+    for (const auto& track : work->GetSingTracks()) {
+        const auto singer = singers_->GetSingerById(static_cast<const SingTrack&>(*track).GetAiSingerId());
+        if (singer && !names.contains(singer->GetName())) {
+            names << singer->GetName();
+        }
+    }
+    return names;
+}
+
+void UserWorkCenter::SlLoadUserWorkInfosSuccess(QList<std::shared_ptr<vynoa::UserWorkInfo>> user_work_info_list) {
+    QList<std::shared_ptr<UserWorkInfo>> list = user_work_info_list;
+    {
+        QMutexLocker lock(&mutex_);
+        // An entry still waiting for its row is not in the answer (the list
+        // request went out first): it stays.
+        for (const auto& insert : std::as_const(pending_inserts_)) {
+            const bool answered = std::any_of(list.cbegin(), list.cend(), [&](const auto& info) {
+                return info->GetPath() == insert.entry->GetPath();
+            });
+            if (!answered && works_list_.contains(insert.entry)) {
+                list.append(insert.entry);
+            }
+        }
+        works_list_ = list;
+    }
+    emit SnLoadUserWorkInfosSuccessByWorkCenter(list);
+}
+
+void UserWorkCenter::LoadUserWorkInfos() {
+    if (!OnOwnThread([this] { LoadUserWorkInfos(); })) {
+        return;
+    }
+    QList<std::shared_ptr<UserWorkInfo>> list;
+    {
+        QMutexLocker lock(&mutex_);
+        list = works_list_;
+    }
+    if (!list.isEmpty()) {
+        emit SnLoadUserWorkInfosSuccessByWorkCenter(list);
+        return;
+    }
+    emit hub_->SnReqGetUserWorkInfoListByDB();
+}
+
+std::shared_ptr<UserWorkInfo> UserWorkCenter::GetUserWorkInfo(int id) const {
+    QMutexLocker lock(&mutex_);
+    const int index = FindUserWorkInfo(id);
+    return index >= 0 ? works_list_.at(index) : nullptr;
+}
+
+void UserWorkCenter::DeleteUserWorkInfos(QList<int> ids) {
+    if (!OnOwnThread([=] { DeleteUserWorkInfos(ids); })) {
+        return;
+    }
+    QList<std::shared_ptr<UserWorkInfo>> removed;
+    {
+        QMutexLocker lock(&mutex_);
+        for (int id : std::as_const(ids)) {
+            const int index = FindUserWorkInfo(id);
+            if (index >= 0) {
+                removed.append(works_list_.takeAt(index));
+            }
+        }
+    }
+    emit hub_->SnReqDeleteUserWorkInfoListByDB(ids);
+}
+
+void UserWorkCenter::UpdateWorkPath(int id, QString new_path) {
+    if (!OnOwnThread([=] { UpdateWorkPath(id, new_path); })) {
+        return;
+    }
+    {
+        QMutexLocker lock(&mutex_);
+        const int index = FindUserWorkInfo(id);
+        if (index < 0) {
+            return;
+        }
+        works_list_.at(index)->SetPath(new_path);
+    }
+    emit hub_->SnReqUpdateUserWorkInfoPathByDB(id, new_path);
+}
+
+int UserWorkCenter::FindUserWorkInfo(int id) const {
+    for (int i = 0; i < works_list_.size(); ++i) {
+        if (works_list_.at(i)->GetId() == id) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool UserWorkCenter::IsPathInWorkList(const QString& path) const {
+    return std::any_of(works_list_.cbegin(), works_list_.cend(),
+                       [&](const std::shared_ptr<UserWorkInfo>& info) { return info->GetPath() == path; });
+}
+
+void UserWorkCenter::SortUserWorkInfos() {
+    std::stable_sort(works_list_.begin(), works_list_.end(),
+                     [](const std::shared_ptr<UserWorkInfo>& a, const std::shared_ptr<UserWorkInfo>& b) {
+                         return a->GetModifyTime() > b->GetModifyTime();
+                     });
+}
+
+// ---- Getters (any thread) --------------------------------------------------------
+
+std::shared_ptr<Work> UserWorkCenter::GetCurrentWork() const {
+    QMutexLocker lock(&mutex_);
+    return open_works_.value(current_work_id_);
+}
+
+int UserWorkCenter::GetCurrentWorkId() const {
+    QMutexLocker lock(&mutex_);
+    return current_work_id_;
+}
+
+QString UserWorkCenter::GetWorkFilePath(int work_id) const {
+    QMutexLocker lock(&mutex_);
+    const auto work = open_works_.value(work_id);
+    return work ? work->GetProjectFilePath() : QString();
+}
+
+bool UserWorkCenter::IsNewWork(int work_id) const {
+    QMutexLocker lock(&mutex_);
+    const auto work = open_works_.value(work_id);
+    return work && work->GetProjectFilePath().isEmpty();
+}
+
+}  // namespace vynoa

@@ -1,0 +1,227 @@
+#pragma once
+// The works centre: owns the open work and the user's list of recent works.
+// Every way of getting a work into the editor goes through OpenWork (a new
+// work from the preferences, a work of the list, a project file, a template,
+// a legacy file, a work restored from its automatic backup); it saves works,
+// keeps the list in step with the local works database (reached only through
+// the provider hub) and backs the open work up every 10 seconds.
+
+#include <QList>
+#include <QMap>
+#include <QMetaType>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <climits>
+#include <functional>
+#include <memory>
+
+#include "models/module/ProcessSingleton.h"
+#include "models/records/UserWorkInfo.h"
+
+class QTimer;
+
+namespace vynoa {
+
+class ModelProvider;
+class SingerCenter;
+class Work;
+
+// Threads. The centre lives on the UI thread (start-up creates it there).
+// The public operations that change something run there (called from
+// another thread they are passed to it); pool jobs on Qt's global thread
+// pool do only the slow part (read, parse, build, write) and hand their
+// result back with a queued call. So registration, every change of the open
+// works, the backup timers, the works list and the current id, and every
+// signal of the centre happen on the UI thread, in this order: the previous
+// work is closed before SnOpenWorkSuccessByWorkCenter announces the next.
+//
+// The getters below the "any thread" line take the centre's lock, so
+// rendering, playback and the jobs may call them while works open and
+// close. GetCurrentWork returns a copy of the pointer: bind it by value or
+// const reference.
+//
+// Saves and backups write a private deep copy made on the UI thread
+// (CloneWork), never the live work the editors change.
+class UserWorkCenter : public QObject {
+    Q_OBJECT
+public:
+    // The kind of an open request; any other value opens a new work.
+    enum WorkOpenType {
+        USER_WORK = 0,      // a work of the list, by database id
+        NEW_WORK = 1,       // a new work from the preferences
+        TEMPLATE_WORK = 2,  // a template's project file, opened as a new work
+        FILE_WORK = 3,      // a project file by path (current or legacy format)
+        RECOVER_WORK = 4,   // the automatic backup of the work with that id
+    };
+    Q_ENUM(WorkOpenType)
+
+    static UserWorkCenter* GetInstance();
+
+    // The program's centre uses the process-wide hub and singer catalogue;
+    // tests may build centres of their own on a hub of their own.
+    UserWorkCenter(ModelProvider* hub, SingerCenter* singers);
+    ~UserWorkCenter() override;
+
+    // ---- UI thread ----
+    // Clears the piano roll, then opens: the outcome arrives as
+    // SnOpenWorkSuccessByWorkCenter or SnOpenWorkFailByWorkCenter.
+    void OpenWork(WorkOpenType type, int work_id, QString path);
+    void OpenWork(int type, int work_id, QString path) { OpenWork(static_cast<WorkOpenType>(type), work_id, path); }
+    // Saves (is_save_as false: the work's own path, or the chosen path of a
+    // new work) or saves a copy elsewhere; the outcome arrives as
+    // SnSaveWork2FileSuccessByWorkCenter or SnSaveWork2FileFailByWorkCenter.
+    void SaveWork(int work_id, QString path, bool is_save_as);
+
+    // The works list: answers with SnLoadUserWorkInfosSuccessByWorkCenter at
+    // once when it is not empty, else asks the database (every time).
+    void LoadUserWorkInfos();
+    // Removes the first entry of each id (ids without one are skipped) and
+    // asks the database to delete them all. Open works and files stay.
+    void DeleteUserWorkInfos(QList<int> ids);
+    // Changes the path of the entry with that id (and its row); an open
+    // work's own path stays.
+    void UpdateWorkPath(int id, QString new_path);
+
+    // Seconds between two backups: 10. Tests shorten it; takes effect for
+    // works opened afterwards.
+    void SetAutoBackupInterval(int msec);
+
+    // ---- any thread ----
+    // Loads one project file on the calling thread; null on failure (a
+    // warning names the reason).
+    static std::shared_ptr<Work> ParseWorkFile(const QString& path);
+    // The work shown in the editor; null while there is none.
+    std::shared_ptr<Work> GetCurrentWork() const;
+    // -1 while no work is current.
+    int GetCurrentWorkId() const;
+    // The project file of the open work with that id: empty for a work never
+    // saved, or when no such work is open.
+    QString GetWorkFilePath(int work_id) const;
+    // A work with that id is open and has no project file yet.
+    bool IsNewWork(int work_id) const;
+    // The automatic backup file of a work: "<id>.vynp3" in the backup folder.
+    static QString GetAutoBackupPath(int work_id);
+    static void GetAutoBackupPath(int work_id, QString& out) { out = GetAutoBackupPath(work_id); }
+    static bool HasAutoBackup(int work_id);
+    // The list entry with that id, or null. The entry's fields change on the
+    // UI thread: read them there.
+    std::shared_ptr<UserWorkInfo> GetUserWorkInfo(int id) const;
+    // Clears the render stamp (rendering, when it is released). Nothing reads
+    // the stamp.
+    void ResetStamp() { render_stamp_.store(0); }
+    // Waits until no pool job of this centre runs; false on timeout. Tests and
+    // shut-down.
+    bool WaitForJobs(unsigned long msec = ULONG_MAX) const;
+
+signals:
+    void SnLoadUserWorkInfosSuccessByWorkCenter(QList<std::shared_ptr<vynoa::UserWorkInfo>> user_work_list);
+    // A project file opened by path got its row and became a list entry.
+    void SnAddNewWorkInfoByWorkCenter(int work_id, std::shared_ptr<vynoa::UserWorkInfo> new_work);
+    // A list entry was refreshed and the list re-sorted.
+    void SnWorkModifyTimeChanged();
+    // A work became the current work; is_opened only when it was open already.
+    void SnOpenWorkSuccessByWorkCenter(int work_id, std::shared_ptr<vynoa::Work> work_ptr, bool is_opened = false);
+    void SnOpenWorkFailByWorkCenter(QString work_path, QString tips);
+    void SnSaveWork2FileSuccessByWorkCenter(bool is_save_as);
+    void SnSaveWork2FileFailByWorkCenter(QString file_path, QString tips, bool is_save_as);
+    // Another work became current: closes this one.
+    void SnRemoveWorkAutoBackupByWorkCenter(int work_id, bool is_remove);
+
+public slots:
+    // Drops the work's backup timer and, with is_remove, the work itself. No
+    // file is touched: backups are never deleted.
+    void SlCloseWorkById(int id, bool is_remove = true);
+
+private slots:
+    void SlLoadUserWorkInfosSuccess(QList<std::shared_ptr<vynoa::UserWorkInfo>> user_work_info_list);
+    void SlStartWorkAutoBackup(int work_id, std::shared_ptr<vynoa::Work> work_ptr);
+    void SlInsertWorkInfoFail(int work_temp_id, std::shared_ptr<vynoa::UserWorkInfo> work_info_ptr);
+    void SlInsertWorkInfoSuccess(int new_id, int work_temp_id, std::shared_ptr<vynoa::UserWorkInfo> work_info_ptr);
+
+private:
+    friend class ProcessSingleton<UserWorkCenter>;
+    UserWorkCenter();
+
+    // An insert request on its way to the database: `sent` is the database's
+    // own copy of `entry`, the list entry that receives the new id.
+    struct PendingInsert {
+        int temp_id = -1;  // the saved work's temporary id; -1 for a file opened by path
+        std::shared_ptr<UserWorkInfo> sent;
+        std::shared_ptr<UserWorkInfo> entry;
+    };
+
+    // Counts the pool jobs of this centre, so that it outlives them.
+    class JobCounter {
+    public:
+        void Start();
+        void Finish();
+        bool Wait(unsigned long msec) const;
+
+    private:
+        mutable QMutex mutex_;
+        mutable QWaitCondition idle_;
+        int running_ = 0;
+    };
+
+    // Runs `slow` on the global pool, then `done` with its result on the UI
+    // thread (queued; dropped when the centre is gone).
+    template <class Result>
+    void RunJob(std::function<Result()> slow, std::function<void(Result)> done);
+    void RunJob(std::function<void()> slow);
+    // Runs `call` on the UI thread later (queued).
+    void Post(std::function<void()> call);
+    // True on the centre's own thread; otherwise queues `call` there.
+    bool OnOwnThread(const std::function<void()>& call);
+
+    void Dispatch(int type, int work_id, const QString& path);
+    void CreateNewWork();
+    void OpenUserWork(int id, const QString& path);
+    // Loads the entry's file on the pool and opens it under `id`; a new
+    // entry (a file opened by path that just got its row) is announced.
+    void OpenListedFile(int id, const std::shared_ptr<UserWorkInfo>& entry, bool is_new_entry);
+    void OpenTemplateWork(const QString& path);
+    void OpenWorkFile(const QString& path);
+    void RecoverWork(int id);
+    std::shared_ptr<Work> CreateDefaultWork() const;
+
+    void RegisterOpenWork(int id, const std::shared_ptr<Work>& work);
+    void SetCurrentWorkId(int id);
+    int NewTempId() const;
+    void BackUp(const std::shared_ptr<Work>& held, const std::shared_ptr<std::atomic<bool>>& writing);
+
+    void AddNewWorkInfo(int work_temp_id, const QString& path);
+    void UpdateWorkInfo(const std::shared_ptr<Work>& work, const std::shared_ptr<UserWorkInfo>& entry);
+    QStringList UpdateWorkInfoSingers(const std::shared_ptr<Work>& work) const;
+    bool TakePendingInsert(const std::shared_ptr<UserWorkInfo>& sent, int work_temp_id, PendingInsert* out);
+    // Caller holds mutex_.
+    int FindUserWorkInfo(int id) const;
+    bool IsPathInWorkList(const QString& path) const;
+    void SortUserWorkInfos();
+
+    ModelProvider* hub_;
+    SingerCenter* singers_;
+
+    // Written on the UI thread only, always under mutex_; read under it from
+    // any thread.
+    mutable QMutex mutex_;
+    QList<std::shared_ptr<UserWorkInfo>> works_list_;
+    QMap<int, std::shared_ptr<Work>> open_works_;
+    int current_work_id_ = -1;
+
+    // UI thread only.
+    QMap<int, std::shared_ptr<QTimer>> backup_timers_;
+    int backup_interval_ms_ = 10000;
+    QList<PendingInsert> pending_inserts_;
+
+    std::atomic<qint64> render_stamp_{0};
+    JobCounter jobs_;
+};
+
+}  // namespace vynoa
+
+Q_DECLARE_METATYPE(std::shared_ptr<vynoa::Work>)

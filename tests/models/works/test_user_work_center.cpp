@@ -1,0 +1,856 @@
+// Works centre against a fake works database on its own thread: every open
+// type and its failure texts, saves and the first-save re-keying, recovery,
+// automatic backups, the works list, the order of the signals, and the
+// getters from other threads while works open and close.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+
+#include "common/FileUtils.h"
+#include "models/ModelsTestSupport.h"
+#include "models/module/PianoModuleService.h"
+#include "models/provider/ModelProvider.h"
+#include "models/singer/AISinger.h"
+#include "models/singer/SingerCenter.h"
+#include "models/singer/SingerListCache.h"
+#include "models/support/FakeWorksDatabase.h"
+#include "models/works/UserWorkCenter.h"
+#include "support/AudioFixtures.h"
+#include "LegacyFileWriter.h"
+#include "util/pinyin/pinyin_util.h"
+#include "works/bean/Beat.h"
+#include "works/bean/Tempo.h"
+#include "works/bean/Tone.h"
+#include "works/bean/Work.h"
+#include "works/bean/note/Note.h"
+#include "works/bean/pattern/SingPattern.h"
+#include "works/bean/track/AudioTrack.h"
+#include "works/bean/track/SingTrack.h"
+#include "works/project/ProjectFileManager.h"
+
+using namespace vynoa;
+using test::FakeWorksDatabase;
+
+namespace {
+
+constexpr int kWait = 30000;  // generous: a loaded two-core machine
+
+// The outcome of one open request.
+struct Opened {
+    bool arrived = false;
+    bool ok = false;
+    int id = -1;
+    std::shared_ptr<Work> work;
+    bool is_opened = false;
+    QString path;  // failure: the path argument
+    QString tips;
+};
+
+std::shared_ptr<Work> SmallWork(const QString& singer_id, int notes) {
+    auto work = std::make_shared<Work>();
+    work->AddTempo(0, 120.0f);
+    work->AddBeat(0, 4, 4);
+    work->AddTone(0, QStringLiteral("C大调"));
+    work->SetDuration(19200);  // 20 s at 120 BPM
+    auto track = std::make_shared<SingTrack>(QStringLiteral("#EC8E59"), singer_id);
+    auto pattern = std::make_shared<SingPattern>(0, 1920 * 4);
+    for (int i = 0; i < notes; ++i) {
+        pattern->AddNote(std::make_shared<Note>(i * 480, 480, 60));
+    }
+    track->AddPattern(pattern);
+    work->AddTrack(track);
+    return work;
+}
+
+int NoteCount(const std::shared_ptr<Work>& work) {
+    int count = 0;
+    for (const auto& pattern : work->GetAllSingPatterns()) {
+        count += static_cast<int>(pattern->TakeRenderSnapshot().notes.size());
+    }
+    return count;
+}
+
+bool WriteWork(const QString& path, const std::shared_ptr<Work>& work) {
+    return ProjectFileManager().SaveProjectFile(work, path);
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+UserWorkInfo Row(int id, const QString& path, const QDateTime& time) {
+    UserWorkInfo row;
+    row.SetId(id);
+    row.SetPath(path);
+    row.SetModifyTime(time);
+    return row;
+}
+
+// Collects warnings from every thread (the backup job warns on the pool).
+QMutex g_warnings_mutex;
+QStringList g_warnings;
+QtMessageHandler g_previous_handler = nullptr;
+
+void CollectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg) {
+        QMutexLocker lock(&g_warnings_mutex);
+        g_warnings << message;
+    }
+    if (g_previous_handler) {
+        g_previous_handler(type, context, message);
+    }
+}
+
+bool HasWarning(const QString& part) {
+    QMutexLocker lock(&g_warnings_mutex);
+    return std::any_of(g_warnings.cbegin(), g_warnings.cend(), [&](const QString& w) { return w.contains(part); });
+}
+
+}  // namespace
+
+class TestUserWorkCenter : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<ModelProvider> hub_;
+    FakeWorksDatabase* db_ = nullptr;
+    std::unique_ptr<SingerListCache> cache_;
+    std::unique_ptr<SingerCenter> singers_;
+    std::unique_ptr<UserWorkCenter> centre_;
+
+    QString FilePath(const QString& name) const { return dir_->filePath(name); }
+
+    Opened Open(int type, int id, const QString& path) {
+        QSignalSpy success(centre_.get(), &UserWorkCenter::SnOpenWorkSuccessByWorkCenter);
+        QSignalSpy fail(centre_.get(), &UserWorkCenter::SnOpenWorkFailByWorkCenter);
+        centre_->OpenWork(type, id, path);
+        Opened opened;
+        // Never inside the call.
+        if (!success.isEmpty() || !fail.isEmpty()) {
+            return opened;
+        }
+        opened.arrived = QTest::qWaitFor([&] { return !success.isEmpty() || !fail.isEmpty(); }, kWait);
+        if (!success.isEmpty()) {
+            opened.ok = true;
+            opened.id = success[0][0].toInt();
+            opened.work = success[0][1].value<std::shared_ptr<Work>>();
+            opened.is_opened = success[0][2].toBool();
+        } else if (!fail.isEmpty()) {
+            opened.path = fail[0][0].toString();
+            opened.tips = fail[0][1].toString();
+        }
+        return opened;
+    }
+
+    // Fills the centre's list from the database.
+    bool SeedList(const QList<UserWorkInfo>& rows) {
+        db_->SetWorkList(rows);
+        QSignalSpy loaded(centre_.get(), &UserWorkCenter::SnLoadUserWorkInfosSuccessByWorkCenter);
+        centre_->LoadUserWorkInfos();
+        return loaded.wait(kWait);
+    }
+
+    // Saves and waits for the outcome: empty tips on success.
+    QString Save(int id, const QString& path, bool is_save_as) {
+        QSignalSpy success(centre_.get(), &UserWorkCenter::SnSaveWork2FileSuccessByWorkCenter);
+        QSignalSpy fail(centre_.get(), &UserWorkCenter::SnSaveWork2FileFailByWorkCenter);
+        centre_->SaveWork(id, path, is_save_as);
+        if (!QTest::qWaitFor([&] { return !success.isEmpty() || !fail.isEmpty(); }, kWait)) {
+            return QStringLiteral("no answer");
+        }
+        if (!fail.isEmpty()) {
+            if (fail[0][0].toString() != path || fail[0][2].toBool() != is_save_as) {
+                return QStringLiteral("wrong arguments");
+            }
+            return fail[0][1].toString();
+        }
+        return success[0][0].toBool() == is_save_as ? QString() : QStringLiteral("wrong flag");
+    }
+
+private slots:
+    void initTestCase() {
+        g_previous_handler = qInstallMessageHandler(CollectWarnings);
+    }
+
+    void cleanupTestCase() {
+        qInstallMessageHandler(g_previous_handler);
+    }
+
+    void init() {
+        QDir(FileUtils::GetAutoBackupDir()).removeRecursively();
+        dir_ = std::make_unique<QTemporaryDir>();
+        hub_ = std::make_unique<ModelProvider>();
+        hub_->Init({test::SettingsIn(dir_->filePath(QStringLiteral("config"))), FakeWorksDatabase::Entry(&db_)});
+        cache_ = std::make_unique<SingerListCache>();
+        singers_ = std::make_unique<SingerCenter>(hub_.get(), cache_.get());
+        centre_ = std::make_unique<UserWorkCenter>(hub_.get(), singers_.get());
+        // No backup unless a test asks for one.
+        centre_->SetAutoBackupInterval(3600 * 1000);
+    }
+
+    void cleanup() {
+        centre_.reset();
+        singers_.reset();
+        cache_.reset();
+        QPointer<QThread> db_thread = db_ ? db_->thread() : nullptr;
+        emit hub_->SnRelease();
+        QTRY_VERIFY_WITH_TIMEOUT(db_thread.isNull(), kWait);
+        hub_.reset();
+        db_ = nullptr;
+    }
+
+    // ---- Opening -------------------------------------------------------------
+
+    void newWorkFromPreferences_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariant>("bpm");
+        QTest::addColumn<QString>("tone");
+        QTest::addColumn<int>("beat_x");
+        QTest::addColumn<int>("beat_y");
+        QTest::addColumn<bool>("singer_known");
+        QTest::addColumn<float>("expected_bpm");
+        QTest::addColumn<QString>("expected_tone");
+        QTest::addColumn<int>("expected_x");
+        QTest::addColumn<int>("expected_y");
+
+        QTest::newRow("defaults") << 1 << QVariant() << QString() << 0 << 0 << false << 120.0f << "C大调" << 4 << 4;
+        QTest::newRow("preferences") << 1 << QVariant(96.5) << "A小调" << 3 << 8 << true << 96.5f << "A小调" << 3
+                                     << 8;
+        QTest::newRow("any other type") << 7 << QVariant() << QString() << 0 << 0 << true << 120.0f << "C大调" << 4
+                                        << 4;
+        // Values the loader would refuse give the defaults: the work must reopen.
+        QTest::newRow("unusable preferences") << 1 << QVariant(1000.0) << "D大调" << -1 << 0 << false << 120.0f
+                                              << "D大调" << 4 << 4;
+    }
+
+    void newWorkFromPreferences() {
+        QFETCH(int, type);
+        QFETCH(QVariant, bpm);
+        QFETCH(QString, tone);
+        QFETCH(int, beat_x);
+        QFETCH(int, beat_y);
+        QFETCH(bool, singer_known);
+        if (bpm.isValid()) {
+            hub_->SetValue("preferences", "preferences_bpm", bpm);
+        }
+        if (!tone.isEmpty()) {
+            hub_->SetValue("preferences", "preferences_tone", tone);
+        }
+        if (beat_x != 0 || beat_y != 0) {
+            hub_->SetValue("preferences", "preferences_beat_x", beat_x);
+            hub_->SetValue("preferences", "preferences_beat_y", beat_y);
+        }
+        if (singer_known) {
+            auto singer = std::make_shared<AISinger>();
+            singer->SetId(SingerCenter::kDefaultSingerId);
+            singer->SetFont(QStringLiteral("default-font"));
+            singer->SetName(QStringLiteral("默认歌手"));
+            singers_->UpdateCollectSinger(singer);
+        }
+        QList<bool> switched_to_nothing;
+        auto switch_connection = connect(PianoModuleService::GetInstance(), &PianoModuleService::SwitchPattern, this,
+                                         [&](std::shared_ptr<SingTrack> track, std::shared_ptr<SingPattern> pattern) {
+                                             switched_to_nothing << (!track && !pattern);
+                                         });
+
+        const Opened opened = Open(type, -1, QString());
+        disconnect(switch_connection);
+        QVERIFY(opened.ok);
+        QCOMPARE(switched_to_nothing, QList<bool>{true});
+        QVERIFY(opened.id > 0);
+        QVERIFY(!opened.is_opened);
+        const auto& work = opened.work;
+        QCOMPARE(work->GetWorkId(), opened.id);
+        QCOMPARE(centre_->GetCurrentWorkId(), opened.id);
+        QCOMPARE(centre_->GetCurrentWork(), work);
+        QVERIFY(centre_->IsNewWork(opened.id));
+        QVERIFY(centre_->GetWorkFilePath(opened.id).isEmpty());
+
+        QCOMPARE(work->GetTempoCount(), 1);
+        QCOMPARE(work->GetTempo(0)->GetTick(), 0);
+        QTEST(work->GetTempo(0)->GetBpm(), "expected_bpm");
+        QCOMPARE(work->GetToneCount(), 1);
+        QTEST(work->GetTone(0)->GetKey(), "expected_tone");
+        QCOMPARE(work->GetBeatCount(), 1);
+        QTEST(work->GetBeat(0)->GetNumerator(), "expected_x");
+        QTEST(work->GetBeat(0)->GetDenominator(), "expected_y");
+        QCOMPARE(work->GetDuration(), 115200);
+        QCOMPARE(work->GetLoopStart(), 0);
+        QCOMPARE(work->GetLoopEnd(), 7680);
+        QCOMPARE(work->GetMaster().GetVolume(), 1.0f);
+        QCOMPARE(work->GetTrackCount(), 1);
+        const auto track = std::dynamic_pointer_cast<SingTrack>(work->GetTrack(0));
+        QVERIFY(track);
+        QCOMPARE(track->GetAiSingerId(), QStringLiteral("f532206c-47de-4103-9017-cbb91b3f9366"));
+        QCOMPARE(track->GetName(), singer_known ? QStringLiteral("默认歌手") : QString());
+        QCOMPARE(track->GetPatternCount(), 1);
+        const auto pattern = std::static_pointer_cast<SingPattern>(track->GetPattern(0));
+        QCOMPARE(pattern->GetType(), 1);
+        QCOMPARE(pattern->GetRealPos(), 0);
+        QCOMPARE(pattern->GetRealDur(), 21120);
+        QCOMPARE(pattern->GetNoteCount(), 0);
+        QVERIFY(db_->Requests().isEmpty());  // a new work has no row
+    }
+
+    void openFailures_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("tips_prefix");
+
+        QTest::newRow("recent work without entry") << "unlisted id" << 0 << "打开工程失败，请重试：";
+        QTest::newRow("recent work that does not load") << "listed corrupt" << 0 << "打开工程失败，请重试：";
+        QTest::newRow("template that does not load") << "corrupt file" << 2 << "打开模版工程失败，请重试：";
+        QTest::newRow("file that does not exist") << "missing file" << 3 << "工程不存在：";
+        QTest::newRow("legacy file") << "legacy file" << 3 << "打开模版工程失败，请重试：";
+        QTest::newRow("recovery without backup") << "no backup" << 4 << "恢复工程失败：";
+        QTest::newRow("recovery of a corrupt backup") << "corrupt backup" << 4 << "恢复工程失败：";
+    }
+
+    void openFailures() {
+        QFETCH(QString, setup);
+        QFETCH(int, type);
+        QFETCH(QString, tips_prefix);
+        const Opened first = Open(UserWorkCenter::NEW_WORK, -1, QString());
+        QVERIFY(first.ok);
+
+        const QString corrupt = FilePath(QStringLiteral("corrupt.vynp3"));
+        QVERIFY(WriteBytes(corrupt, "not a project"));
+        int id = -1;
+        QString path;
+        QString failed_path;
+        if (setup == "unlisted id") {
+            id = 5;
+            path = FilePath(QStringLiteral("quoted.vynp3"));
+            failed_path = path;
+        } else if (setup == "listed corrupt") {
+            QVERIFY(SeedList({Row(5, corrupt, QDateTime::currentDateTime())}));
+            id = 5;
+            path = QStringLiteral("ignored");
+            failed_path = corrupt;
+        } else if (setup == "corrupt file") {
+            path = failed_path = corrupt;
+        } else if (setup == "missing file") {
+            path = failed_path = FilePath(QStringLiteral("gone.vynp3"));
+        } else if (setup == "legacy file") {
+            path = failed_path = FilePath(QStringLiteral("old.vynp"));
+            QVERIFY(WriteBytes(path, "VYNP legacy bytes"));
+        } else if (setup == "no backup") {
+            id = 31337;
+            failed_path = UserWorkCenter::GetAutoBackupPath(id);
+        } else if (setup == "corrupt backup") {
+            id = 31337;
+            failed_path = UserWorkCenter::GetAutoBackupPath(id);
+            QVERIFY(WriteBytes(failed_path, "not a project"));
+        }
+
+        const Opened opened = Open(type, id, path);
+        QVERIFY(opened.arrived);
+        QVERIFY(!opened.ok);
+        QCOMPARE(opened.path, failed_path);
+        QCOMPARE(opened.tips, tips_prefix + failed_path);
+        // The open work stays current and open.
+        QCOMPARE(centre_->GetCurrentWorkId(), first.id);
+        QCOMPARE(centre_->GetCurrentWork(), first.work);
+        QCOMPARE(db_->Count(FakeWorksDatabase::kInsert), 0);
+    }
+
+    void openListedWorkAndReopenIt() {
+        const QString path = FilePath(QStringLiteral("listed.vynp3"));
+        QVERIFY(WriteWork(path, SmallWork(QStringLiteral("voice"), 3)));
+        const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+        QVERIFY(SeedList({Row(1, FilePath("newer.vynp3"), old.addDays(1)), Row(5, path, old)}));
+        auto voice = std::make_shared<AISinger>();
+        voice->SetId(QStringLiteral("voice"));
+        voice->SetFont(QStringLiteral("voice-font"));
+        voice->SetName(QStringLiteral("声音"));
+        singers_->UpdateCollectSinger(voice);
+
+        QSignalSpy modified(centre_.get(), &UserWorkCenter::SnWorkModifyTimeChanged);
+        const Opened opened = Open(UserWorkCenter::USER_WORK, 5, QString());
+        QVERIFY(opened.ok);
+        QCOMPARE(opened.id, 5);
+        QVERIFY(!opened.is_opened);
+        QCOMPARE(NoteCount(opened.work), 3);
+        QCOMPARE(opened.work->GetWorkId(), 5);
+        QCOMPARE(centre_->GetWorkFilePath(5), path);
+        QVERIFY(!centre_->IsNewWork(5));
+        // Opening moves the entry to the top, with its duration and singers.
+        QCOMPARE(modified.size(), 1);
+        const auto entry = centre_->GetUserWorkInfo(5);
+        QCOMPARE(entry->GetDuration(), 20);
+        QCOMPARE(entry->GetSingers(), QStringList{"声音"});
+        QVERIFY(entry->GetModifyTime() > old.addDays(1));
+        QSignalSpy listed(centre_.get(), &UserWorkCenter::SnLoadUserWorkInfosSuccessByWorkCenter);
+        centre_->LoadUserWorkInfos();
+        QCOMPARE(listed.size(), 1);  // answered at once
+        const auto list = listed[0][0].value<QList<std::shared_ptr<UserWorkInfo>>>();
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list[0]->GetId(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(db_->Count(FakeWorksDatabase::kUpdate), 1, kWait);
+        const auto update = db_->Requests(FakeWorksDatabase::kUpdate).first();
+        QCOMPARE(update.id, 5);
+        QCOMPARE(update.duration, 20);
+        QCOMPARE(update.singers, QStringList{"声音"});
+
+        // Already open: nothing is read (the file is gone now), is_opened.
+        QVERIFY(QFile::remove(path));
+        const Opened again = Open(UserWorkCenter::USER_WORK, 5, QString());
+        QVERIFY(again.ok);
+        QVERIFY(again.is_opened);
+        QCOMPARE(again.work, opened.work);
+
+        // A listed file opened by its exact path is the listed work.
+        QVERIFY(WriteWork(path, SmallWork(QStringLiteral("voice"), 1)));
+        const Opened by_path = Open(UserWorkCenter::FILE_WORK, -1, path);
+        QVERIFY(by_path.ok);
+        QCOMPARE(by_path.id, 5);
+        QVERIFY(by_path.is_opened);
+        QCOMPARE(db_->Count(FakeWorksDatabase::kInsert), 0);
+    }
+
+    void openFileByPath() {
+        QVERIFY(SeedList({Row(1, FilePath("other.vynp3"), QDateTime::currentDateTime().addDays(-1))}));
+        const QString path = FilePath(QStringLiteral("song.vynp3"));
+        QVERIFY(WriteWork(path, SmallWork(QStringLiteral("voice"), 2)));
+        db_->ScriptInserts({9});
+        QStringList order;
+        connect(centre_.get(), &UserWorkCenter::SnOpenWorkSuccessByWorkCenter, this,
+                [&](int id) { order << QStringLiteral("open %1").arg(id); });
+        connect(centre_.get(), &UserWorkCenter::SnAddNewWorkInfoByWorkCenter, this,
+                [&](int id, std::shared_ptr<UserWorkInfo> entry) {
+                    order << QStringLiteral("entry %1 %2").arg(id).arg(entry->GetId());
+                });
+
+        const Opened opened = Open(UserWorkCenter::FILE_WORK, -1, path);
+        QVERIFY(opened.ok);
+        QCOMPARE(opened.id, 9);
+        QCOMPARE(opened.work->GetWorkId(), 9);
+        QCOMPARE(centre_->GetWorkFilePath(9), path);
+        QTRY_COMPARE_WITH_TIMEOUT(order, (QStringList{"open 9", "entry 9 9"}), kWait);
+        const auto insert = db_->Requests(FakeWorksDatabase::kInsert).first();
+        QCOMPARE(insert.id, -1);
+        QCOMPARE(insert.path, path);
+        QCOMPARE(centre_->GetUserWorkInfo(9)->GetPath(), path);
+
+        // Another spelling of a listed file is another file.
+        const QString other_spelling = dir_->path() + QStringLiteral("/./song.vynp3");
+        db_->ScriptInserts({10});
+        const Opened twin = Open(UserWorkCenter::FILE_WORK, -1, other_spelling);
+        QVERIFY(twin.ok);
+        QCOMPARE(twin.id, 10);
+        QVERIFY(twin.work != opened.work);
+    }
+
+    void fileByPathThatFailsOrIsRefused() {
+        const QString corrupt = FilePath(QStringLiteral("corrupt.vynp3"));
+        QVERIFY(WriteBytes(corrupt, "not a project"));
+        db_->ScriptInserts({12, 0});
+        // Inserted, then it does not load: the entry stays with its row.
+        const Opened broken = Open(UserWorkCenter::FILE_WORK, -1, corrupt);
+        QVERIFY(!broken.ok);
+        QCOMPARE(broken.path, corrupt);
+        QCOMPARE(broken.tips, QStringLiteral("打开工程失败，请重试：") + corrupt);
+        QVERIFY(centre_->GetUserWorkInfo(12));
+        QCOMPARE(centre_->GetUserWorkInfo(12)->GetPath(), corrupt);
+
+        // Refused by the database: the entry leaves the list again.
+        const QString song = FilePath(QStringLiteral("song.vynp3"));
+        QVERIFY(WriteWork(song, SmallWork(QStringLiteral("voice"), 1)));
+        const Opened refused = Open(UserWorkCenter::FILE_WORK, -1, song);
+        QVERIFY(!refused.ok);
+        QCOMPARE(refused.path, QString());
+        QCOMPARE(refused.tips, QStringLiteral("保存工程失败"));
+        QVERIFY(!centre_->GetUserWorkInfo(-1));
+        QSignalSpy listed(centre_.get(), &UserWorkCenter::SnLoadUserWorkInfosSuccessByWorkCenter);
+        centre_->LoadUserWorkInfos();
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed[0][0].value<QList<std::shared_ptr<UserWorkInfo>>>().size(), 1);
+        QCOMPARE(centre_->GetCurrentWorkId(), -1);
+    }
+
+    // A legacy file opened by path becomes a new, unsaved work that never
+    // reaches the works list: the database is not asked for a row.
+    void legacyFileByPathOpensAsNewUnlistedWork() {
+        QVERIFY(LoadPinyinDictionary());
+        QVERIFY(SeedList({Row(1, FilePath("other.vynp3"), QDateTime::currentDateTime().addDays(-1))}));
+        const QString path = FilePath(QStringLiteral("old.vynp"));
+        QVERIFY(WriteBytes(path, test::WriteLegacyFile(test::SmallLegacyModel(), test::LegacyShape::kSerializer)));
+
+        const Opened opened = Open(UserWorkCenter::FILE_WORK, -1, path);
+        QVERIFY(opened.ok);
+        QVERIFY(opened.work);
+        QVERIFY(opened.id > 0);
+        QCOMPARE(opened.work->GetProjectFilePath(), QString());
+        QVERIFY(!opened.work->GetTracks().isEmpty());
+        QVERIFY(db_->Requests(FakeWorksDatabase::kInsert).isEmpty());
+        QVERIFY(!centre_->GetUserWorkInfo(opened.id));
+        QCOMPARE(centre_->GetCurrentWorkId(), opened.id);
+
+        // A damaged legacy file is refused without touching the list either.
+        const QString broken = FilePath(QStringLiteral("broken.vynp"));
+        QVERIFY(WriteBytes(broken, test::LegacyFileHead()));
+        QVERIFY(!Open(UserWorkCenter::FILE_WORK, -1, broken).ok);
+        QVERIFY(db_->Requests(FakeWorksDatabase::kInsert).isEmpty());
+    }
+
+    void templateOpensAsNewWorkWithItsAudio() {
+        QDir(dir_->path()).mkpath(QStringLiteral("tpl/audio"));
+        const QString path = FilePath(QStringLiteral("tpl/template.vynp3"));
+        QVERIFY(WriteWork(path, SmallWork(QStringLiteral("voice"), 4)));
+        QString error;
+        QVERIFY2(test::MakeToneFile(FilePath("tpl/audio/b_melody.wav"), test::ToneSpec{}, {}, &error),
+                 qPrintable(error));
+        QVERIFY(test::MakeToneFile(FilePath("tpl/audio/A_drums.wav"), test::ToneSpec{}));
+        QVERIFY(WriteBytes(FilePath("tpl/audio/readme.txt"), "not audio"));
+        QDir(dir_->path()).mkpath(QStringLiteral("tpl/audio/folder.wav"));
+
+        const Opened opened = Open(UserWorkCenter::TEMPLATE_WORK, -1, path);
+        QVERIFY(opened.ok);
+        QVERIFY(opened.id > 0);
+        QVERIFY(centre_->IsNewWork(opened.id));
+        QCOMPARE(opened.work->GetProjectFilePath(), QString());
+        QCOMPARE(NoteCount(opened.work), 4);
+        QCOMPARE(opened.work->GetTrackCount(), 3);
+        QCOMPARE(opened.work->GetTrack(1)->GetType(), 0);
+        const auto first_clip = std::static_pointer_cast<AudioTrack>(opened.work->GetTrack(1))->GetPattern(0);
+        QVERIFY(first_clip);
+        QCOMPARE(opened.work->GetTrack(2)->GetType(), 0);
+        QVERIFY(db_->Requests().isEmpty());
+    }
+
+    // ---- Saving ----------------------------------------------------------------
+
+    void firstSaveMovesTheWorkToItsRow() {
+        centre_->SetAutoBackupInterval(50);
+        const Opened opened = Open(UserWorkCenter::NEW_WORK, -1, QString());
+        QVERIFY(opened.ok);
+        const int temp_id = opened.id;
+        const QString temp_backup = UserWorkCenter::GetAutoBackupPath(temp_id);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(temp_backup), kWait);
+
+        db_->ScriptInserts({42});
+        const QString path = FilePath(QStringLiteral("first.vynp3"));
+        QCOMPARE(Save(temp_id, path, false), QString());
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(centre_->GetWorkFilePath(centre_->GetCurrentWorkId()), path);  // at once
+        QTRY_COMPARE_WITH_TIMEOUT(centre_->GetCurrentWorkId(), 42, kWait);
+        QCOMPARE(centre_->GetCurrentWork(), opened.work);
+        QCOMPARE(opened.work->GetWorkId(), 42);
+        QVERIFY(!centre_->IsNewWork(42));
+        QVERIFY(!centre_->IsNewWork(temp_id));
+        QCOMPARE(centre_->GetWorkFilePath(42), path);
+        const auto insert = db_->Requests(FakeWorksDatabase::kInsert).first();
+        QCOMPARE(insert.id, temp_id);
+        QCOMPARE(insert.path, path);
+        QCOMPARE(centre_->GetUserWorkInfo(42)->GetPath(), path);
+        QTRY_COMPARE_WITH_TIMEOUT(db_->Count(FakeWorksDatabase::kUpdate), 1, kWait);
+
+        // The same timer goes on, now into the new id's file; the old file stays.
+        const QString backup = UserWorkCenter::GetAutoBackupPath(42);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(backup), kWait);
+        QVERIFY(QFile::exists(temp_backup));
+        QVERIFY(UserWorkCenter::HasAutoBackup(42));
+
+        // A second save is a plain save: no new row, the entry refreshed.
+        QSignalSpy modified(centre_.get(), &UserWorkCenter::SnWorkModifyTimeChanged);
+        QCOMPARE(Save(42, path, false), QString());
+        QCOMPARE(modified.size(), 1);
+        QCOMPARE(db_->Count(FakeWorksDatabase::kInsert), 1);
+    }
+
+    void saveAsAndRefusals() {
+        const QString listed = FilePath(QStringLiteral("listed.vynp3"));
+        QVERIFY(WriteWork(listed, SmallWork(QStringLiteral("voice"), 2)));
+        QVERIFY(SeedList({Row(3, listed, QDateTime::currentDateTime())}));
+        const Opened fresh = Open(UserWorkCenter::NEW_WORK, -1, QString());
+        QVERIFY(fresh.ok);
+        const QString taken = QStringLiteral("该路径不为空或已存在工程文件，请重新选取~");
+        // A first save and a save as may not target a listed path.
+        QCOMPARE(Save(fresh.id, listed, false), taken);
+        QCOMPARE(Save(fresh.id, listed, true), taken);
+        QVERIFY(centre_->IsNewWork(fresh.id));
+        QCOMPARE(Save(fresh.id, QString(), false), QStringLiteral("工程不存在或保存路径为空~"));
+        QCOMPARE(Save(999, FilePath("x.vynp3"), false), QStringLiteral("工程不存在或保存路径为空~"));
+        QCOMPARE(Save(fresh.id, FilePath("no/such/folder/x.vynp3"), false), QStringLiteral("保存失败，请重试~"));
+        QVERIFY(centre_->IsNewWork(fresh.id));
+        QCOMPARE(db_->Count(FakeWorksDatabase::kInsert), 0);
+
+        // A listed work saves to its own file; a save as writes a copy only.
+        const Opened work = Open(UserWorkCenter::USER_WORK, 3, QString());
+        QVERIFY(work.ok);
+        std::static_pointer_cast<SingPattern>(
+            std::static_pointer_cast<SingTrack>(work.work->GetTrack(0))->GetPattern(0))
+            ->AddNote(std::make_shared<Note>(4800, 480, 62));
+        QCOMPARE(Save(3, listed, false), QString());
+        QCOMPARE(NoteCount(UserWorkCenter::ParseWorkFile(listed)), 3);
+        const QString copy = FilePath(QStringLiteral("copy.vynp3"));
+        QCOMPARE(Save(3, copy, true), QString());
+        QCOMPARE(NoteCount(UserWorkCenter::ParseWorkFile(copy)), 3);
+        QCOMPARE(centre_->GetWorkFilePath(3), listed);
+        QVERIFY(!centre_->GetUserWorkInfo(-1));
+        QCOMPARE(db_->Count(FakeWorksDatabase::kInsert), 0);
+    }
+
+    // ---- Recovery --------------------------------------------------------------
+
+    void recoverUnlistedWork() {
+        QVERIFY(WriteWork(UserWorkCenter::GetAutoBackupPath(777), SmallWork(QStringLiteral("voice"), 5)));
+        const Opened opened = Open(UserWorkCenter::RECOVER_WORK, 777, QString());
+        QVERIFY(opened.ok);
+        QCOMPARE(opened.id, 777);
+        QCOMPARE(NoteCount(opened.work), 5);
+        QVERIFY(centre_->IsNewWork(777));  // never saved: stays new
+        QVERIFY(QFile::exists(UserWorkCenter::GetAutoBackupPath(777)));
+    }
+
+    void recoverListedWorkReplacesItsFile() {
+        const QString path = FilePath(QStringLiteral("listed.vynp3"));
+        QVERIFY(WriteWork(path, SmallWork(QStringLiteral("voice"), 1)));
+        QVERIFY(WriteWork(UserWorkCenter::GetAutoBackupPath(5), SmallWork(QStringLiteral("voice"), 6)));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        QVERIFY(SeedList({Row(5, path, QDateTime::currentDateTime())}));
+
+        const Opened opened = Open(UserWorkCenter::RECOVER_WORK, 5, QString());
+        QVERIFY(opened.ok);
+        QCOMPARE(opened.id, 5);
+        QCOMPARE(NoteCount(opened.work), 6);
+        QCOMPARE(centre_->GetWorkFilePath(5), path);
+        QCOMPARE(ReadBytes(path), ReadBytes(UserWorkCenter::GetAutoBackupPath(5)));
+        QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::ReadGroup);
+        QCOMPARE(QDir(dir_->path()).entryList({"*.recover-*"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void recoveryNeverLosesTheProjectFile_data() {
+        QTest::addColumn<bool>("backup_loads");
+        QTest::newRow("the copy fails") << true;
+        QTest::newRow("the backup does not load") << false;
+    }
+
+    void recoveryNeverLosesTheProjectFile() {
+        QFETCH(bool, backup_loads);
+        const QString backup = UserWorkCenter::GetAutoBackupPath(5);
+        QString path = FilePath(QStringLiteral("listed.vynp3"));
+        if (backup_loads) {
+            QVERIFY(WriteWork(backup, SmallWork(QStringLiteral("voice"), 6)));
+            // A directory where the project file should be: no file can be
+            // renamed over it, so the copy fails after the backup loaded.
+            QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("listed.vynp3")));
+        } else {
+            QVERIFY(WriteBytes(backup, "damaged backup"));
+            QVERIFY(WriteWork(path, SmallWork(QStringLiteral("voice"), 1)));
+        }
+        const QByteArray before = ReadBytes(path);
+        QVERIFY(SeedList({Row(5, path, QDateTime::currentDateTime())}));
+
+        const Opened opened = Open(UserWorkCenter::RECOVER_WORK, 5, QString());
+        QVERIFY(opened.arrived);
+        QVERIFY(!opened.ok);
+        QCOMPARE(opened.path, backup);
+        QCOMPARE(opened.tips, QStringLiteral("恢复工程失败：") + backup);
+        QCOMPARE(ReadBytes(path), before);
+        QCOMPARE(QFileInfo(path).isDir(), backup_loads);
+        QCOMPARE(QDir(dir_->path()).entryList({"*.recover-*"}, QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY(QFile::exists(backup));
+    }
+
+    // ---- Backups and closing -----------------------------------------------------
+
+    void backupsFollowTheOpenWork() {
+        centre_->SetAutoBackupInterval(50);
+        const Opened first = Open(UserWorkCenter::NEW_WORK, -1, QString());
+        QVERIFY(first.ok);
+        const QString backup = UserWorkCenter::GetAutoBackupPath(first.id);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(backup), kWait);
+        // Edits reach a later backup.
+        const auto pattern = first.work->GetAllSingPatterns().first();
+        pattern->AddNote(std::make_shared<Note>(0, 480, 60));
+        pattern->AddNote(std::make_shared<Note>(480, 480, 62));
+        QTRY_COMPARE_WITH_TIMEOUT(NoteCount(UserWorkCenter::ParseWorkFile(backup)), 2, kWait);
+
+        // Another work becomes current: the first is closed, its file stays
+        // and is no longer written.
+        const Opened second = Open(UserWorkCenter::NEW_WORK, -1, QString());
+        QVERIFY(second.ok);
+        QVERIFY(centre_->WaitForJobs(kWait));
+        QVERIFY(!centre_->IsNewWork(first.id));  // no longer open
+        pattern->AddNote(std::make_shared<Note>(960, 480, 64));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(UserWorkCenter::GetAutoBackupPath(second.id)), kWait);
+        QTest::qWait(300);  // six intervals: a timer still running would have written
+        QVERIFY(centre_->WaitForJobs(kWait));
+        QCOMPARE(NoteCount(UserWorkCenter::ParseWorkFile(backup)), 2);
+    }
+
+    void failedBackupWarns() {
+        centre_->SetAutoBackupInterval(50);
+        const Opened opened = Open(UserWorkCenter::NEW_WORK, -1, QString());
+        QVERIFY(opened.ok);
+        // A folder in the backup file's place: every write fails.
+        QVERIFY(QDir(FileUtils::GetAutoBackupDir()).mkpath(QString::number(opened.id) + QStringLiteral(".vynp3")));
+        QTRY_VERIFY_WITH_TIMEOUT(HasWarning(QStringLiteral("自动备份失败：") +
+                                            UserWorkCenter::GetAutoBackupPath(opened.id)),
+                                 kWait);
+        QVERIFY(HasWarning(QStringLiteral("[LOG_CAT_WORK]")));
+    }
+
+    void signalOrder() {
+        const Opened first = Open(UserWorkCenter::NEW_WORK, -1, QString());
+        QVERIFY(first.ok);
+        QStringList order;
+        bool previous_open_at_success = true;
+        connect(PianoModuleService::GetInstance(), &PianoModuleService::SwitchPattern, this,
+                [&] { order << QStringLiteral("switch"); });
+        connect(centre_.get(), &UserWorkCenter::SnRemoveWorkAutoBackupByWorkCenter, this,
+                [&](int id, bool remove) { order << QStringLiteral("remove %1 %2").arg(id == first.id).arg(remove); });
+        connect(centre_.get(), &UserWorkCenter::SnOpenWorkSuccessByWorkCenter, this, [&](int id) {
+            order << QStringLiteral("open");
+            previous_open_at_success = centre_->IsNewWork(first.id);
+            QCOMPARE(centre_->GetCurrentWorkId(), id);
+        });
+        const Opened second = Open(UserWorkCenter::NEW_WORK, -1, QString());
+        QVERIFY(second.ok);
+        QVERIFY(second.id != first.id);
+        QCOMPARE(order, (QStringList{"switch", "remove 1 1", "open"}));
+        QVERIFY(!previous_open_at_success);
+        PianoModuleService::GetInstance()->disconnect(this);
+    }
+
+    // ---- The works list -------------------------------------------------------------
+
+    void worksListOperations() {
+        QSignalSpy listed(centre_.get(), &UserWorkCenter::SnLoadUserWorkInfosSuccessByWorkCenter);
+        // An empty list asks the database every time.
+        centre_->LoadUserWorkInfos();
+        centre_->LoadUserWorkInfos();
+        QTRY_COMPARE_WITH_TIMEOUT(listed.size(), 2, kWait);
+        QCOMPARE(db_->Count(FakeWorksDatabase::kList), 2);
+
+        const QDateTime now = QDateTime::currentDateTime();
+        QVERIFY(SeedList({Row(1, FilePath("a.vynp3"), now), Row(2, FilePath("b.vynp3"), now.addSecs(-60)),
+                          Row(3, FilePath("c.vynp3"), now.addSecs(-120))}));
+        QCOMPARE(db_->Count(FakeWorksDatabase::kList), 3);
+        listed.clear();
+        centre_->LoadUserWorkInfos();
+        QCOMPARE(listed.size(), 1);  // at once, from the list
+        QCOMPARE(db_->Count(FakeWorksDatabase::kList), 3);
+        QCOMPARE(listed[0][0].value<QList<std::shared_ptr<UserWorkInfo>>>().size(), 3);
+
+        QCOMPARE(centre_->GetUserWorkInfo(2)->GetPath(), FilePath("b.vynp3"));
+        QVERIFY(!centre_->GetUserWorkInfo(4));
+
+        centre_->UpdateWorkPath(1, FilePath("moved.vynp3"));
+        centre_->UpdateWorkPath(99, FilePath("nowhere.vynp3"));
+        QCOMPARE(centre_->GetUserWorkInfo(1)->GetPath(), FilePath("moved.vynp3"));
+
+        centre_->DeleteUserWorkInfos({2, 99, 3});
+        QVERIFY(!centre_->GetUserWorkInfo(2));
+        QVERIFY(!centre_->GetUserWorkInfo(3));
+        QVERIFY(centre_->GetUserWorkInfo(1));
+        QTRY_COMPARE_WITH_TIMEOUT(db_->Count(FakeWorksDatabase::kDelete), 1, kWait);
+        QCOMPARE(db_->Requests(FakeWorksDatabase::kDelete).first().ids, (QList<int>{2, 99, 3}));
+        QCOMPARE(db_->Count(FakeWorksDatabase::kUpdatePath), 1);
+        const auto moved = db_->Requests(FakeWorksDatabase::kUpdatePath).first();
+        QCOMPARE(moved.id, 1);
+        QCOMPARE(moved.path, FilePath("moved.vynp3"));
+    }
+
+    void saveRefreshesAndResortsTheList() {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString oldest = FilePath(QStringLiteral("oldest.vynp3"));
+        QVERIFY(WriteWork(oldest, SmallWork(QStringLiteral("voice"), 1)));
+        QVERIFY(SeedList({Row(1, FilePath("a.vynp3"), now.addSecs(-10)), Row(2, FilePath("b.vynp3"), now.addSecs(-60)),
+                          Row(3, oldest, now.addSecs(-120))}));
+        QVERIFY(Open(UserWorkCenter::USER_WORK, 3, QString()).ok);
+        // Back to the bottom, then a save brings it up again.
+        centre_->GetUserWorkInfo(3)->SetModifyTime(now.addDays(-1));
+
+        QStringList order;
+        connect(
+            hub_.get(), &ModelProvider::SnReqUpdateUserWorkInfoByDB, this,
+            [&](std::shared_ptr<UserWorkInfo> info) { order << QStringLiteral("update %1").arg(info->GetId()); },
+            Qt::DirectConnection);
+        connect(centre_.get(), &UserWorkCenter::SnWorkModifyTimeChanged, this,
+                [&] { order << QStringLiteral("modified"); });
+        QCOMPARE(Save(3, oldest, false), QString());
+        QCOMPARE(order, (QStringList{"update 3", "modified"}));
+        QSignalSpy listed(centre_.get(), &UserWorkCenter::SnLoadUserWorkInfosSuccessByWorkCenter);
+        centre_->LoadUserWorkInfos();
+        const auto list = listed[0][0].value<QList<std::shared_ptr<UserWorkInfo>>>();
+        QCOMPARE(list.size(), 3);
+        QCOMPARE(list[0]->GetId(), 3);
+        QCOMPARE(list[1]->GetId(), 1);
+        QCOMPARE(list[2]->GetId(), 2);
+    }
+
+    // ---- Threads ----------------------------------------------------------------------
+
+    void gettersFromSeveralThreadsWhileWorksOpenAndClose() {
+        centre_->SetAutoBackupInterval(20);
+        std::atomic<bool> running{true};
+        std::atomic<int> seen{0};
+        std::unique_ptr<QThread> readers[3];
+        for (int r = 0; r < 3; ++r) {
+            readers[r].reset(QThread::create([&, r] {
+                while (running) {
+                    const std::shared_ptr<Work> work = centre_->GetCurrentWork();
+                    const int id = centre_->GetCurrentWorkId();
+                    if (work) {
+                        seen += work->GetTrackCount() > 0 ? 1 : 0;
+                        work->TickToTime(work->GetDuration());
+                    }
+                    centre_->GetWorkFilePath(id);
+                    centre_->IsNewWork(id);
+                    centre_->GetUserWorkInfo(r);
+                }
+            }));
+            readers[r]->start();
+        }
+        const QString path = FilePath(QStringLiteral("listed.vynp3"));
+        QVERIFY(WriteWork(path, SmallWork(QStringLiteral("voice"), 2)));
+        QVERIFY(SeedList({Row(1, path, QDateTime::currentDateTime())}));
+        for (int round = 0; round < 15; ++round) {
+            QVERIFY(Open(round % 3 == 0 ? UserWorkCenter::USER_WORK : UserWorkCenter::NEW_WORK, 1, QString()).ok);
+            QTest::qWait(5);
+        }
+        running = false;
+        for (auto& reader : readers) {
+            QVERIFY(reader->wait(kWait));
+        }
+        QVERIFY(seen > 0);
+        QVERIFY(centre_->WaitForJobs(kWait));
+    }
+
+    void callsFromAnotherThreadRunOnTheCentresThread() {
+        QSignalSpy success(centre_.get(), &UserWorkCenter::SnOpenWorkSuccessByWorkCenter);
+        QThread* caller_thread = nullptr;
+        std::unique_ptr<QThread> caller(QThread::create([&] {
+            caller_thread = QThread::currentThread();
+            centre_->OpenWork(UserWorkCenter::NEW_WORK, -1, QString());
+        }));
+        QThread* signal_thread = nullptr;
+        connect(centre_.get(), &UserWorkCenter::SnOpenWorkSuccessByWorkCenter, this,
+                [&] { signal_thread = QThread::currentThread(); }, Qt::DirectConnection);
+        caller->start();
+        QVERIFY(caller->wait(kWait));
+        QTRY_COMPARE_WITH_TIMEOUT(success.size(), 1, kWait);
+        QCOMPARE(signal_thread, QThread::currentThread());
+        QVERIFY(caller_thread != QThread::currentThread());
+    }
+};
+
+QTEST_MAIN(TestUserWorkCenter)
+#include "test_user_work_center.moc"

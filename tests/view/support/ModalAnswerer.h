@@ -1,0 +1,65 @@
+#pragma once
+// Answers a modal box that the code under test opens and waits on (a
+// QMessageBox, a QDialog run with exec()). Create it before the action that
+// opens the box: a zero-delay timer looks for QApplication::activeModalWidget
+// on every turn of the event loop, the box's own loop included, and hands
+// the first visible one to the answer, once.
+//
+//     test::ModalAnswerer answer(test::ModalAnswerer::ClickButton(QMessageBox::Yes));
+//     QTest::mouseClick(close_button, Qt::LeftButton);
+//     QVERIFY(answer.Answered());
+//     QCOMPARE(answer.Text(), QStringLiteral("..."));
+
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+#include "view/support/FixtureWork.h"
+
+class QWidget;
+
+namespace vynoa::test {
+
+class ModalAnswerer : public QObject {
+    Q_OBJECT
+public:
+    using Answer = std::function<void(QWidget* modal)>;
+
+    // Stops looking after `timeout_ms` without a box.
+    explicit ModalAnswerer(Answer answer, int timeout_ms = kViewWaitMs);
+
+    // Ready-made answers.
+    // Clicks that standard button of a QMessageBox (with a mouse click).
+    static Answer ClickButton(QMessageBox::StandardButton button);
+    // Clicks the first button whose text is `text`.
+    static Answer ClickButtonWithText(const QString& text);
+    // Ends a QDialog with `result`; closes any other widget.
+    static Answer Finish(int result);
+
+    bool Answered() const { return answered_; }
+    // Waits for the answer (for a box opened later, from a queued call).
+    bool WaitAnswered(int timeout_ms = kViewWaitMs);
+    // What the box showed: its window title and, for a QMessageBox, its text.
+    QString Title() const { return title_; }
+    QString Text() const { return text_; }
+    // The class of the modal widget answered, e.g. "QMessageBox".
+    QString ClassName() const { return class_name_; }
+
+private:
+    void Poll();
+
+    Answer answer_;
+    int timeout_ms_;
+    QTimer timer_;
+    QElapsedTimer since_;
+    bool answered_ = false;
+    QString title_;
+    QString text_;
+    QString class_name_;
+};
+
+}  // namespace vynoa::test

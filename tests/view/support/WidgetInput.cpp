@@ -1,0 +1,48 @@
+#include "view/support/WidgetInput.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QSpontaneKeyEvent>
+#include <QTest>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "view/support/FixtureWork.h"
+
+namespace vynoa::test {
+
+bool ShowAtSize(QWidget* widget, QSize size) {
+    widget->setFixedSize(size);
+    widget->show();
+    return QTest::qWaitForWindowExposed(widget, kViewWaitMs);
+}
+
+void Hover(QWidget* widget, QPoint pos) {
+    QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier,
+                     QPointingDevice::primaryPointingDevice());
+    QSpontaneKeyEvent::setSpontaneous(&move);
+    qApp->notify(widget, &move);
+}
+
+void Drag(QWidget* widget, QPoint from, QPoint to, int steps, Qt::MouseButton button,
+          Qt::KeyboardModifiers modifiers) {
+    QTest::mousePress(widget, button, modifiers, from);
+    steps = std::max(1, steps);
+    for (int i = 1; i <= steps; ++i) {
+        QTest::mouseMove(widget, from + (to - from) * i / steps);
+    }
+    QTest::mouseRelease(widget, button, modifiers, to);
+}
+
+bool Wheel(QWidget* widget, QPoint pos, QPoint angle, Qt::KeyboardModifiers modifiers) {
+    QWheelEvent wheel(pos, widget->mapToGlobal(pos), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                      false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(widget, &wheel);
+    return wheel.isAccepted();
+}
+
+}  // namespace vynoa::test

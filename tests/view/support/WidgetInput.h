@@ -1,0 +1,33 @@
+#pragma once
+// Pointer input for widget tests beyond what QTest offers: moves with no
+// button held and wheel turns, both delivered as real (spontaneous) events,
+// and a drag made of QTest's press, moves and release. Also the showing of a
+// widget under test.
+
+#include <QPoint>
+#include <QSize>
+#include <Qt>
+
+class QWidget;
+
+namespace vynoa::test {
+
+// Shows `widget` (offscreen) at a fixed `size` and waits until it is
+// exposed; false when it never is.
+bool ShowAtSize(QWidget* widget, QSize size);
+
+// Moves the pointer to `pos` over `widget` with no button held. (QTest's
+// mouseMove without a button moves the system cursor instead, which the
+// offscreen platform does not always turn into an event.)
+void Hover(QWidget* widget, QPoint pos);
+
+// Presses `button` at `from`, moves to `to` in `steps` equal steps with the
+// button held, and releases there.
+void Drag(QWidget* widget, QPoint from, QPoint to, int steps = 4, Qt::MouseButton button = Qt::LeftButton,
+          Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// Turns the wheel over `widget` at `pos`; `angle` in eighths of a degree
+// (one notch is 120). True when a widget accepted the turn.
+bool Wheel(QWidget* widget, QPoint pos, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+}  // namespace vynoa::test
