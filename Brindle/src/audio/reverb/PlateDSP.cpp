@@ -85,6 +85,7 @@ void PlateDSP::tuneInput()
 
 void PlateDSP::mute()
 {
+    input_.clear();
     nrev_.mute();
     nrevb_.mute();
     strev_.mute();

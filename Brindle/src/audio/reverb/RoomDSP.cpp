@@ -75,6 +75,7 @@ void RoomDSP::tuneInput()
 
 void RoomDSP::mute()
 {
+    input_.clear();
     earlyref_.mute();
     late_.mute();
 }

@@ -393,7 +393,11 @@ private slots:
         QVERIFY(got.right == expected.right);
     }
 
-    void muteMakesRendersRepeat_data() { addEngineRows(); }
+    void muteMakesRendersRepeat_data()
+    {
+        addEngineRows();
+        QTest::newRow("Large Vocal Hall") << "hall" << 0;
+    }
     void muteMakesRendersRepeat()
     {
         QFETCH(QString, kind);
@@ -405,6 +409,13 @@ private slots:
         engine->mute();
         const Stereo again = vynoa::test::RenderEngine(*engine, in, 333);
         QVERIFY(first.left == again.left && first.right == again.right);
+        // Muted in the middle of loud noise, an engine is silent at once:
+        // its input filters forget too.
+        vynoa::test::RenderEngine(*engine, vynoa::test::Noise(frames(0.2), 1.0f, 48u), 512);
+        engine->mute();
+        const Stereo silent = vynoa::test::RenderEngine(*engine, vynoa::test::Silence(frames(0.5)), 512);
+        QCOMPARE(vynoa::test::Peak(silent.left), 0.0f);
+        QCOMPARE(vynoa::test::Peak(silent.right), 0.0f);
     }
 
     void everySettingStaysBounded_data()
