@@ -12,6 +12,14 @@
 
 #include "audio/reverb/stages/DelayLine.h"
 
+#if defined(__GNUC__) || defined(__clang__)
+#define REVERB_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define REVERB_INLINE __forceinline
+#else
+#define REVERB_INLINE inline
+#endif
+
 namespace audio::reverb {
 
 // The size cross-fade of a stage for one sample (ReverbStage::nextSizeFade).
@@ -26,7 +34,7 @@ class FadingTap {
 public:
     // Reads `delay` samples back (`oldDelay` while a fade runs; see
     // DelayLine::readAllpass for the range).
-    float read(const DelayLine& line, float delay, float oldDelay, const SizeFade& fade)
+    REVERB_INLINE float read(const DelayLine& line, float delay, float oldDelay, const SizeFade& fade)
     {
         if (fade.start) {
             // The current read carries on as the old one; the new one starts
@@ -45,7 +53,7 @@ public:
     }
 
     // Without a fade.
-    float read(const DelayLine& line, float delay)
+    REVERB_INLINE float read(const DelayLine& line, float delay)
     {
         line.refresh(now_, delay);
         return line.readAllpass(now_, memory_);
