@@ -2,7 +2,7 @@
 
 namespace audio {
 
-void EarlyLateMix::setUpStages(reverb::EarlyReflections& earlyStage, double earlyMaxSize,
+void EarlyLateMix::setUpStages(double rate, reverb::EarlyReflections& earlyStage, double earlyMaxSize,
                                reverb::ReverbStage& lateStage, double lateMaxSize, double maxPreDelayMs)
 {
     earlyStage.loadPresetReflection(1);
@@ -13,13 +13,13 @@ void EarlyLateMix::setUpStages(reverb::EarlyReflections& earlyStage, double earl
     earlyStage.setLRDelay(0.3);
     earlyStage.setLRCrossApFreq(750, 4);
     earlyStage.setDiffusionApFreq(150, 4);
-    earlyStage.setCapacity(earlyMaxSize, 0.0);
+    earlyStage.prepare(rate, earlyMaxSize, 0.0);
 
     lateStage.setMuteOnChange(false);
     lateStage.setwet(0);
     lateStage.setdryr(0);
     lateStage.setwidth(1.0);
-    lateStage.setCapacity(lateMaxSize, maxPreDelayMs);
+    lateStage.prepare(rate, lateMaxSize, maxPreDelayMs);
 }
 
 void EarlyLateMix::render(reverb::EarlyReflections& earlyStage, reverb::ReverbStage& lateStage, const float* inL,

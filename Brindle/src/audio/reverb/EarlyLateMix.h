@@ -24,9 +24,9 @@ struct EarlyLateMix {
     // The stages' fixed setup: the vocal reflection pattern, both stages
     // wet only at 0 dB with their tails kept across changes, the
     // reflections' width, interaural delay and allpasses; lines sized for
-    // the largest sizes and the tail's largest pre-delay.
-    static void setUpStages(reverb::EarlyReflections& earlyStage, double earlyMaxSize, reverb::ReverbStage& lateStage,
-                            double lateMaxSize, double maxPreDelayMs);
+    // the largest sizes and the tail's largest pre-delay at `rate`.
+    static void setUpStages(double rate, reverb::EarlyReflections& earlyStage, double earlyMaxSize,
+                            reverb::ReverbStage& lateStage, double lateMaxSize, double maxPreDelayMs);
 
     // Renders n frames; `out` may alias `in` (not `src`); `scratch` holds
     // 4 × n floats.

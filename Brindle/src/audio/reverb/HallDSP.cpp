@@ -59,8 +59,9 @@ HallDSP::HallDSP(double sampleRate)
       sampleRate_(sampleRate),
       scratch_(size_t(4 * kMaxChunk), 0.0f)
 {
-    EarlyLateMix::setUpStages(earlyref_, kMaxSize / kEarlySizeDivisor, late_, kMaxSize / kLateSizeDivisor, kMaxPreDelayMs);
-    setSampleRate(sampleRate);
+    EarlyLateMix::setUpStages(sampleRate, earlyref_, kMaxSize / kEarlySizeDivisor, late_, kMaxSize / kLateSizeDivisor,
+                              kMaxPreDelayMs);
+    sampleRate_ = late_.getSampleRate();
 }
 
 void HallDSP::setSampleRate(double rate)

@@ -21,8 +21,7 @@ void setUp(reverb::ReverbStage& stage, double rate)
     stage.setdryr(0.0);
     stage.setwetr(1.0);
     stage.setMuteOnChange(false);
-    stage.setCapacity(1.0, kMaxPreDelayMs);
-    stage.setSampleRate(rate);
+    stage.prepare(rate, 1.0, kMaxPreDelayMs);
 }
 
 }  // namespace

@@ -55,8 +55,10 @@ const std::vector<ParameterRange>& RoomDSP::rangeTable()
 RoomDSP::RoomDSP(double sampleRate)
     : PresetDSP(presetTable(), rangeTable()), sampleRate_(sampleRate), scratch_(size_t(6 * kMaxChunk), 0.0f)
 {
-    EarlyLateMix::setUpStages(earlyref_, kMaxSize / kSizeDivisor, late_, kMaxSize / kSizeDivisor, kMaxPreDelayMs);
-    setSampleRate(sampleRate);
+    EarlyLateMix::setUpStages(sampleRate, earlyref_, kMaxSize / kSizeDivisor, late_, kMaxSize / kSizeDivisor,
+                              kMaxPreDelayMs);
+    sampleRate_ = late_.getSampleRate();
+    tuneInput();
 }
 
 void RoomDSP::setSampleRate(double rate)

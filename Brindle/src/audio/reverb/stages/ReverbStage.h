@@ -56,6 +56,8 @@ public:
     // Allocates; the current settings are clamped into the new capacity.
     void setCapacity(double maxRSFactor, double maxPreDelayMs);
     double getMaxRSFactor() const { return maxRSFactor_; }
+    // setSampleRate and setCapacity in one, with one allocation.
+    void prepare(double rate, double maxRSFactor, double maxPreDelayMs);
     double getMaxPreDelay() const { return maxPreDelayMs_; }
 
     // Scales every built-in delay and tap time (> 0; clamped to
@@ -139,6 +141,10 @@ protected:
     }
 
 private:
+    // The settings part of setSampleRate (false: rate refused) and of
+    // setCapacity.
+    bool takeRate(double rate);
+    void takeCapacity(double maxRSFactor, double maxPreDelayMs);
     void updateMix();
     void updatePreDelay();
     void resizeAll();
