@@ -92,10 +92,11 @@ float PresetReverbNode::getRatio() const
 
 void PresetReverbNode::setSampleRate(int rate)
 {
-    ProcessorBase::setSampleRate(rate);
-    if (rate <= 0) {
+    // The engines re-size their lines for a new rate only.
+    if (rate <= 0 || rate == getSampleRate()) {
         return;
     }
+    ProcessorBase::setSampleRate(rate);
     const Exclusive claim(*this);
     hall_->setSampleRate(rate);
     plate_->setSampleRate(rate);

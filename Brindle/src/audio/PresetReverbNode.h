@@ -66,7 +66,8 @@ public:
     int getPreset() const;
     float getRatio() const;
 
-    // The node's rate and each engine's (allocates; control side).
+    // The node's rate and each engine's (allocates; control side). The
+    // current rate and rates <= 0 change nothing.
     void setSampleRate(int rate) override;
     // Clears every engine's tails, filters and modulation, so what follows
     // starts from silence and repeats exactly (control side).

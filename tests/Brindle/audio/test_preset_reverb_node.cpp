@@ -245,7 +245,8 @@ private slots:
         QCOMPARE(node.hallEngine().getSampleRate(), 44100.0);
         QCOMPARE(node.plateEngine().getSampleRate(), 44100.0);
         QCOMPARE(node.roomEngine().getSampleRate(), 44100.0);
-        node.setSampleRate(0);  // ignored by the engines
+        node.setSampleRate(0);  // ignored
+        QCOMPARE(node.getSampleRate(), 44100);
         QCOMPARE(node.roomEngine().getSampleRate(), 44100.0);
     }
 
