@@ -5,6 +5,7 @@
 
 #include "common/Constants.h"
 #include "models/provider/ProtoProvider.h"
+#include "models/rendering/WorkRenderingProvider.h"
 #include "models/settings/LocalProvider.h"
 
 namespace vynoa {
@@ -39,6 +40,7 @@ QList<ModelProvider::ProviderEntry> ModelProvider::DefaultProviders() {
     // (1), template resource (4) and works database (5) providers join here
     // with their own threads, 4 before 2 and 5 after it.
     return {
+        {PROVIDER_WORK_RENDERING, true, [] { return new WorkRenderingProvider(); }},
         {PROVIDER_PROTO, true, [] { return new ProtoProvider(); }},
         {PROVIDER_LOCAL, false, [] { return new LocalProvider(); }},
     };
@@ -178,6 +180,12 @@ QString ModelProvider::GetMusicApiBaseUrl() const {
     const QString url =
         GetStringValue(kAppSettingGroup, SETTING_MUSIC_API_BASE_URL.toUtf8().constData(), MUSIC_API_BASE_URL);
     return url.isEmpty() ? MUSIC_API_BASE_URL : url;
+}
+
+QString ModelProvider::GetSynthesisEndpoint() const {
+    const QString endpoint =
+        GetStringValue(kAppSettingGroup, SETTING_SYNTHESIS_ENDPOINT.toUtf8().constData(), SYNTHESIS_ENDPOINT);
+    return endpoint.isEmpty() ? SYNTHESIS_ENDPOINT : endpoint;
 }
 
 }  // namespace vynoa
