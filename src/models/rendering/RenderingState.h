@@ -67,6 +67,10 @@ struct RenderingState {
     // The scheduler waits on it; passes notify it after enqueueing work.
     std::condition_variable condition;
     PatternGroups pattern_groups;
+    // The sample rate at which every fragment of the pattern groups got its
+    // cache id and hash id (both depend on it); -1 when unknown. A pass
+    // re-hashes kept fragments only when the rate changed.
+    int groups_hash_rate = -1;
     WaitingLists waiting_lists;
     RunningSets running_sets;
     ReplyCache reply_cache;

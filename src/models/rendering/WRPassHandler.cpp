@@ -227,11 +227,16 @@ bool WRPassHandler::Bookkeep(Pass& pass, const Plugins& plugins, RenderingState&
         WR_LOG(kind_.method, Step(6) + QStringLiteral("Pattern %1 整理完成，开始重新计算Id->缓存->入队")
                                            .arg(key.pattern_ptr_id));
 
+        // The merge hashed a re-split pattern's fragments; kept fragments
+        // keep theirs unless the engine's rate changed.
+        const bool hashed = dirty || state.groups_hash_rate == pass.sample_rate;
         double last_end = 0.0;
         int gap_counter = 0;
         for (int i = 0; i < list.size(); ++i) {
             const FragmentPtr& fragment = list[i];
-            StampFragmentHashes(*fragment, pass.sample_rate);
+            if (!hashed) {
+                StampFragmentHashes(*fragment, pass.sample_rate);
+            }
             WR_LOG(kind_.method, Step(7) + QStringLiteral("Fragment Hash Id：%1，Cache Id：%2")
                                                .arg(fragment->GetHash())
                                                .arg(fragment->GetScoreHash()));
@@ -243,6 +248,7 @@ bool WRPassHandler::Bookkeep(Pass& pass, const Plugins& plugins, RenderingState&
             plugins.cached->ReadCacheToFragment(state.reply_cache, fragment, fragment->GetScoreHash(), error_code,
                                                 pass.work.get());
             if (error_code != 0) {
+                state.groups_hash_rate = -1;  // the groups after this one keep older hashes
                 lock.unlock();
                 EndRefused(pass, error_code);
                 return false;
@@ -259,6 +265,7 @@ bool WRPassHandler::Bookkeep(Pass& pass, const Plugins& plugins, RenderingState&
         }
     }
 
+    state.groups_hash_rate = pass.sample_rate;
     if (pass.params.contains(kPlayPosKey)) {
         plugins.sort->set_play_pos(pass.params.value(kPlayPosKey).toDouble());
     }

@@ -1,6 +1,7 @@
 #include "models/rendering/plugins/wr_merge_fragment_plugin.h"
 
-#include <QHash>
+#include <unordered_map>
+#include <vector>
 
 #include "models/rendering/FragmentHash.h"
 #include "models/rendering/FragmentResults.h"
@@ -11,24 +12,34 @@ namespace vynoa {
 
 void WRMergeFragmentPlugin::MergeFragment(const PatternID& key, const PatternGroups& groups, FragmentList& fragments,
                                           Work* work, int sample_rate) {
+    for (const FragmentPtr& fragment : fragments) {
+        StampFragmentHashes(*fragment, sample_rate);
+    }
     const auto group = groups.find(key);
     if (group == groups.cend()) {
         return;
     }
-    // Each new fragment is hashed once; old fragments look their hash id up.
-    QHash<quint64, QList<int>> places;
-    places.reserve(fragments.size());
-    for (int i = 0; i < fragments.size(); ++i) {
-        StampFragmentHashes(*fragments[i], sample_rate);
-        places[fragments[i]->GetHash()].append(i);
+    // Old fragments look their hash id up: the first free place of each hash
+    // id, and for every place the next one of the same id (-1 at the end).
+    std::unordered_map<quint64, int> first_place;
+    std::vector<int> next_place(static_cast<size_t>(fragments.size()), -1);
+    first_place.reserve(static_cast<size_t>(fragments.size()));
+    for (int i = fragments.size() - 1; i >= 0; --i) {
+        auto [slot, inserted] = first_place.try_emplace(fragments[i]->GetHash(), i);
+        if (!inserted) {
+            next_place[static_cast<size_t>(i)] = slot->second;
+            slot->second = i;
+        }
     }
     for (const FragmentPtr& old : group.value()) {
         const quint64 hash = old->GetHash();
-        const auto found = places.find(hash);
-        if (found != places.end() && !found.value().isEmpty()) {
+        const auto found = first_place.find(hash);
+        if (found != first_place.end() && found->second >= 0) {
             // A place is taken once: an old fragment left without one (a
             // duplicate hash id) has its audio removed rather than orphaned.
-            fragments[found.value().takeFirst()] = old;
+            const int place = found->second;
+            found->second = next_place[static_cast<size_t>(place)];
+            fragments[place] = old;
             WR_LOG("vynoa::WRMergeFragmentPlugin::MergeFragment",
                    QStringLiteral("寻到相同片，将老片赋于新片，HashId：%1").arg(hash));
             continue;

@@ -17,11 +17,13 @@ public:
     explicit WRMergeFragmentPlugin(RenderingServices services) : services_(std::move(services)) {}
 
     // `fragments` is the pattern's new list. Stamps every new fragment with
-    // its cache id and hash id at `sample_rate`, then puts each old fragment
-    // of the pattern's group (with its replies, flags and audio id) in the
-    // place of the first new fragment of equal hash id not yet taken; an old
-    // fragment without such a place loses its results (RemoveOldFragmentData).
-    // Nothing happens for a pattern without a group. Rendering mutex held.
+    // its cache id and hash id at `sample_rate` (each is hashed once), then
+    // puts each old fragment of the pattern's group (with its replies, flags
+    // and audio id) in the place of the first new fragment of equal hash id
+    // not yet taken; an old fragment without such a place loses its results
+    // (RemoveOldFragmentData). A pattern without a group keeps its new list.
+    // Afterwards every fragment of the list carries its hashes at the rate.
+    // Rendering mutex held.
     void MergeFragment(const PatternID& key, const PatternGroups& groups, FragmentList& fragments, Work* work,
                        int sample_rate);
 
