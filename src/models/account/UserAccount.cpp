@@ -59,6 +59,10 @@ UserAccount* UserAccount::GetInstance() {
 UserAccount::UserAccount() : UserAccount(ModelProvider::GetInstance(), SingerCenter::GetInstance()) {}
 
 UserAccount::UserAccount(ModelProvider* hub, SingerCenter* singers) : hub_(hub), singers_(singers) {
+    // The slots belong on the hub's (UI) thread, whichever thread asked first.
+    if (hub_->thread() != thread()) {
+        moveToThread(hub_->thread());
+    }
     connect(hub_, &ModelProvider::SnRepDownloadSuccessByNet, this,
             &UserAccount::SlUpdateOpenMusicAvatarImgUrlSuccess);
     connect(hub_, &ModelProvider::SnRepDownloadSuccessByNet, this, &UserAccount::SlUpdateChatterAvatarImgSuccess);

@@ -30,7 +30,8 @@ class SingerCenter;
 // up, browser login, logout); read on the UI thread, the network thread and
 // the rendering threads. One mutex guards every text and the partner list;
 // getters return copies, so a reader sees a value whole before or whole
-// after a write. The object lives on the UI thread: its slots run there.
+// after a write. The object lives on the hub's thread (the UI thread), even
+// when another thread asks for it first: its slots run there.
 class UserAccount : public QObject {
     Q_OBJECT
 public:

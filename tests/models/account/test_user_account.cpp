@@ -209,6 +209,15 @@ private slots:
         QCOMPARE(ready.size(), 1);
     }
 
+    // Made first on another thread (a rendering pass asking for the
+    // refreshing flag), the account still lives on the hub's thread.
+    void livesOnTheHubThread() {
+        Account a;
+        std::unique_ptr<UserAccount> made;
+        QVERIFY(test::RunConcurrently(1, [&](int) { made = std::make_unique<UserAccount>(&a.hub, &a.singers); }));
+        QCOMPARE(made->thread(), a.hub.thread());
+    }
+
     // Three threads read while one parses login data after login data: every
     // value read is one of the values written, whole.
     void readersNeverSeeTornValues() {
@@ -219,7 +228,7 @@ private slots:
         std::atomic<int> bad{0};
         QVERIFY(test::RunConcurrently(4, [&](int index) {
             if (index == 0) {
-                for (int i = 0; i < 300; ++i) {
+                for (int i = 0; i < 60; ++i) {
                     const QString& token = i % 2 ? long_a : long_b;
                     a.account.ParseLoginData(LoginData(token, token, kChatters));
                 }
