@@ -93,6 +93,35 @@ private slots:
         QCOMPARE(fx.standins.Added().size(), 1);
     }
 
+    // Phone times a fragment cannot hold (the reply is untrusted) are not
+    // written: the notes from there on keep their consonant lengths.
+    void impossiblePhoneTimesAreDropped_data() {
+        QTest::addColumn<double>("at");
+        QTest::newRow("not a number") << double(std::nan(""));
+        QTest::newRow("huge") << 1e30;
+        QTest::newRow("infinite") << double(INFINITY);
+        QTest::newRow("far before") << -50.0;
+    }
+    void impossiblePhoneTimesAreDropped() {
+        QFETCH(double, at);
+        RenderingFixture fx;
+        fx.work->ResetParams();
+        const auto pattern = fx.Pattern(0);
+        const FragmentPtr fragment = fx.Split(pattern).first();
+        FillReplies(*fragment);
+        // The first sung syllable's consonant (phone 1: after the leading silence).
+        fragment->base_reply_->mutable_predictedphones(1)->set_starttimeinsec(static_cast<float>(at));
+        int error = 0;
+        fx.Plugin<WRCachedPlugin>().ReadCacheToFragment(fx.state.reply_cache, fragment, fragment->GetScoreHash(),
+                                                        error, fx.work.get());
+        QCOMPARE(error, 0);
+        const PatternID key = pattern->GetPatternId();
+        for (const auto& note : pattern->GetNotes()) {
+            QCOMPARE(fx.work->GetConsonantLen(key.pattern_ptr_id, note), 0);
+        }
+        QCOMPARE(fx.work->GetParameterValue(key, Work::kPitchParam, kTickInFirstPhrase), float(HzToMidi(220.0f)));
+    }
+
     // The engine refuses, or the wave has no audio in it: error 11, the wave
     // stays undelivered and the audio id unchanged; undecodable audio never
     // reaches the engine.

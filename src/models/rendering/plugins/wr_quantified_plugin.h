@@ -7,7 +7,7 @@
 
 namespace vynoa {
 
-class QuantifiedScore;
+struct QuantifiedScore;
 class SingPattern;
 class Work;
 

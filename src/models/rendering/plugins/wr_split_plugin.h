@@ -10,8 +10,8 @@
 namespace vynoa {
 
 class FragmentFeature;
-class QuantifiedFragment;
-class QuantifiedScore;
+struct QuantifiedFragment;
+struct QuantifiedScore;
 
 class WRSplitPlugin : public WRPluginInterface {
 public:
