@@ -99,18 +99,12 @@ void WRPassHandler::handle(const WRPluginRegistry& registry, const QVariantMap& 
     WR_LOG(kind_.method, Step(0) + QString::fromUtf8(kind_.start_text));
 
     if (UserAccount::GetInstance()->IsRefreshingToken()) {
-        const QString text = Step(0) + QStringLiteral("用户Token正在刷新中");
-        if (!IsSinging()) {
-            WR_LOG(kind_.method, text);
-        }
+        WR_LOG(kind_.method, Step(0) + QStringLiteral("用户Token正在刷新中"));
         if (pass.PostsProgress()) {
             Reply(WorkRenderingResponseEvent::kPassEnded);
         } else {
             // The export dialog waits for an answer: it gets the refusal.
             Reply(WorkRenderingResponseEvent::kFailed, QStringLiteral("正在登录中，请稍等～"));
-        }
-        if (IsSinging()) {
-            WR_LOG(kind_.method, text);
         }
         return;
     }
