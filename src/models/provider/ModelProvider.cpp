@@ -36,13 +36,14 @@ ModelProvider::ModelProvider(QObject* parent) : QObject(parent) {
 }
 
 QList<ModelProvider::ProviderEntry> ModelProvider::DefaultProviders() {
-    // One line per provider, in creation order. The rendering (0), network
-    // (1), template resource (4) and works database (5) providers join here
-    // with their own threads, 4 before 2 and 5 after it.
+    // One line per provider, in creation order. The network (1), template
+    // resource (4) and works database (5) providers join here with their own
+    // threads, 4 before 2 and 5 after it. The rendering provider (0) comes
+    // after the settings (2): it reads the synthesis endpoint when made.
     return {
-        {PROVIDER_WORK_RENDERING, true, [] { return new WorkRenderingProvider(); }},
         {PROVIDER_PROTO, true, [] { return new ProtoProvider(); }},
         {PROVIDER_LOCAL, false, [] { return new LocalProvider(); }},
+        {PROVIDER_WORK_RENDERING, true, [] { return new WorkRenderingProvider(); }},
     };
 }
 

@@ -50,6 +50,9 @@ WorkRenderingProvider::~WorkRenderingProvider() {
 
 void WorkRenderingProvider::InitSn(ModelProvider* hub) {
     hub_ = hub;
+    // Read on the hub's thread now: the thread start makes the channel
+    // without touching the settings.
+    endpoint_ = hub->GetSynthesisEndpoint();
     connect(hub, &ModelProvider::SnReqRenderingByWorkRendering, this, &WorkRenderingProvider::SlReqRendering);
 }
 
@@ -77,8 +80,7 @@ void WorkRenderingProvider::SlThreadInit() {
 }
 
 void WorkRenderingProvider::InitGrpcRequest() {
-    const ModelProvider* hub = hub_ ? hub_ : ModelProvider::GetInstance();
-    const QString endpoint = hub->GetSynthesisEndpoint();
+    const QString endpoint = endpoint_.isEmpty() ? ModelProvider::GetInstance()->GetSynthesisEndpoint() : endpoint_;
     WR_LOG("vynoa::WorkRenderingProvider::InitGrpcRequest", QStringLiteral("1.1 GRPC初始化，默认Url：") + endpoint);
     // One channel and one stub serve every call until the endpoints change.
     const auto stub = MakeSynthesisStub(endpoint);

@@ -7,6 +7,7 @@
 // its own beyond creating, dispatching and tearing down.
 
 #include <QMap>
+#include <QString>
 
 #include <memory>
 
@@ -54,6 +55,7 @@ private:
     void InitGrpcRequest();
 
     ModelProvider* hub_ = nullptr;
+    QString endpoint_;  // the synthesis endpoint as configured when the hub made the provider
     RenderingServices services_;
     RenderingState state_;
     WRPluginRegistry plugins_;

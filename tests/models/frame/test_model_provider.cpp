@@ -184,8 +184,12 @@ private slots:
         QVERIFY(proto != nullptr);
         QVERIFY(proto->thread() != QThread::currentThread());
         QPointer<QThread> thread = proto->thread();
+        ModelProviderInterface* rendering = hub.GetProvider(ModelProvider::PROVIDER_WORK_RENDERING);
+        QVERIFY(rendering != nullptr);
+        QPointer<QThread> rendering_thread = rendering->thread();
         emit hub.SnRelease();
         QTRY_VERIFY(thread.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(rendering_thread.isNull(), 30000);
     }
 
     void settingsOverridesOfBuiltInValues() {

@@ -67,9 +67,10 @@ private slots:
         }
 
         QPointer<QThread> thread = provider->thread();
+        QPointer<WorkRenderingProvider> alive(provider);
         emit hub.SnRelease();
         QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 30000);
-        delete provider;  // the hub never deletes a threaded provider
+        delete alive.data();  // unless the hub deleted it with its thread
     }
 
     // Thread start: every plugin once by key, and one stub shared by the
