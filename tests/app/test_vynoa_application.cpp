@@ -18,6 +18,9 @@
 #include "app/AppServices.h"
 #include "app/PlaceholderHomeWindow.h"
 #include "app/VynoaMain.h"
+#include "common/Constants.h"
+#include "models/account/UserAccount.h"
+#include "models/crypto/CryptoUtils.h"
 #include "models/diagnostics/AppMessageHandler.h"
 #include "models/export/AppConfigCenter.h"
 #include "models/module/AppLifecycle.h"
@@ -171,6 +174,14 @@ int RunScenario(const QString& name, int argc, char** argv) {
         functions.show_home_page = HomePage([] {
             const ExportAudioSetting* setting = AppConfigCenter::GetInstance()->GetExportSetting();
             Say(QStringLiteral("export dwg=%1 sample=%2").arg(setting->GetDwg()).arg(setting->GetSample()));
+            AppLifecycle::Get()->QuitApplication();
+        });
+    } else if (name == QLatin1String("account")) {
+        functions.show_home_page = HomePage([] {
+            const UserAccount* account = UserAccount::GetInstance();
+            Say(QStringLiteral("account access=[%1] refresh=[%2] phone=[%3] head=[%4]")
+                    .arg(account->GetAccessToken(), account->GetRefreshToken(), account->GetPhoneNum(),
+                         account->GetHeadImgUrl()));
             AppLifecycle::Get()->QuitApplication();
         });
     } else {
@@ -333,6 +344,53 @@ private slots:
         QCOMPARE(settings.value("app_setting/app_setting_unique_code").toString(), id);
         const QString data_home = run.env.value(QStringLiteral("XDG_DATA_HOME"));
         QVERIFY(!QFileInfo::exists(data_home + QStringLiteral("/applications/vynoa3.desktop")));
+    }
+
+    // Stored tokens are decrypted into the account. One that does not
+    // decrypt is not handed on and its setting is cleared (the user starts
+    // logged out); the phone number and head image are handed on as stored.
+    void storedAccount_data() {
+        QTest::addColumn<QString>("stored_access");
+        QTest::addColumn<QString>("stored_refresh");
+        QTest::addColumn<QString>("access");
+        QTest::addColumn<QString>("refresh");
+        const QString access = CryptoUtils::EncryptString("access-令牌-1", AES_KEY);
+        const QString refresh = CryptoUtils::EncryptString("refresh-token-2", AES_KEY);
+        QTest::newRow("both decrypt") << access << refresh << "access-令牌-1" << "refresh-token-2";
+        QTest::newRow("access is not Base64") << "%%not base64%%" << refresh << "" << "refresh-token-2";
+        QTest::newRow("refresh is not whole blocks") << access << "QUJD" << "access-令牌-1" << "";
+        QTest::newRow("other key") << CryptoUtils::EncryptString("x", "another key") << refresh << ""
+                                   << "refresh-token-2";
+        QTest::newRow("none stored") << "" << "" << "" << "";
+    }
+
+    void storedAccount() {
+        QFETCH(QString, stored_access);
+        QFETCH(QString, stored_refresh);
+        QFETCH(QString, access);
+        QFETCH(QString, refresh);
+        const Scenario run;
+        {
+            QSettings settings(run.SettingsFile(), QSettings::IniFormat);
+            if (!stored_access.isEmpty()) {
+                settings.setValue("account/account_access_token", stored_access);
+            }
+            if (!stored_refresh.isEmpty()) {
+                settings.setValue("account/account_refresh_token", stored_refresh);
+            }
+            settings.setValue("account/account_user_phone_num", "13800000000");
+            settings.setValue("account/account_user_head_img_url", "https://img.example/head.png");
+        }
+        const test::ChildResult result = run.Run(QStringLiteral("account"));
+        QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
+        QCOMPARE(result.Lines("step account "),
+                 QStringList{QStringLiteral("access=[%1] refresh=[%2] phone=[13800000000] "
+                                            "head=[https://img.example/head.png]")
+                                 .arg(access, refresh)});
+        const QSettings settings(run.SettingsFile(), QSettings::IniFormat);
+        QCOMPARE(settings.value("account/account_access_token").toString(), access.isEmpty() ? QString() : stored_access);
+        QCOMPARE(settings.value("account/account_refresh_token").toString(),
+                 refresh.isEmpty() ? QString() : stored_refresh);
     }
 
     // An association that cannot be written is tried again at the next
