@@ -53,6 +53,18 @@ void AppServices::InitProviders() {
     Current().init_providers();
 }
 
+void AppServices::TakePendingCrash() {
+    Current().take_pending_crash();
+}
+
+void AppServices::InstallCrashHandler() {
+    Current().install_crash_handler();
+}
+
+void AppServices::PostReportEvent(const ReportEvent& event) {
+    Current().post_report_event(event);
+}
+
 void AppServices::OpenFirstWork() {
     Current().open_first_work();
 }
@@ -78,6 +90,12 @@ AppServices::Functions AppServices::Defaults() {
     functions.create_toast = [] { VnToast::GetInstance(); };
     functions.close_toast = [] { VnToast::GetInstance()->CloseToast(); };
     functions.init_providers = [] { ModelProvider::GetInstance()->Init(); };
+    // No report queue and no crash handler in this build yet: crashes end
+    // the process with the system's default action and usage events are
+    // not sent.
+    functions.take_pending_crash = [] {};
+    functions.install_crash_handler = [] {};
+    functions.post_report_event = [](const ReportEvent&) {};
     functions.open_first_work = [] {
         UserWorkCenter::GetInstance()->OpenWork(UserWorkCenter::NEW_WORK, -1, QString());
     };
@@ -93,6 +111,9 @@ void AppServices::Install(Functions functions) {
     FillEmpty(functions.create_toast, defaults.create_toast);
     FillEmpty(functions.close_toast, defaults.close_toast);
     FillEmpty(functions.init_providers, defaults.init_providers);
+    FillEmpty(functions.take_pending_crash, defaults.take_pending_crash);
+    FillEmpty(functions.install_crash_handler, defaults.install_crash_handler);
+    FillEmpty(functions.post_report_event, defaults.post_report_event);
     FillEmpty(functions.open_first_work, defaults.open_first_work);
     FillEmpty(functions.load_dictionaries, defaults.load_dictionaries);
     FillEmpty(functions.show_home_page, defaults.show_home_page);

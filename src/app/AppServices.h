@@ -8,12 +8,27 @@
 // Threads: install and restore on the UI thread before the application
 // object exists or while it runs nothing; every call is made on the UI thread.
 
+#include <QString>
+#include <QVariantMap>
+
 #include <functional>
 
 namespace vynoa {
 
 class AppServices {
 public:
+    // A task for the crash-report queue: open its client (at start-up), close
+    // it (at quit), or send a usage event with its values. The numbers are
+    // the queue's own kinds and event ids.
+    struct ReportEvent {
+        enum Kind { KIND_INIT = 0, KIND_CLOSE = 1, KIND_USAGE_EVENT = 5 };
+        enum TrackingId { TRACK_NONE = -1, TRACK_LAUNCH = 0, TRACK_EXIT = 7 };
+
+        int kind = KIND_INIT;
+        int tracking_id = TRACK_NONE;
+        QVariantMap extras;
+    };
+
     // The functions behind the static calls. A member left empty keeps the
     // program's default when installed.
     struct Functions {
@@ -22,6 +37,13 @@ public:
         std::function<void()> close_toast;
         // The provider hub's providers and their threads.
         std::function<void()> init_providers;
+        // The crash handler: a crash of the last run is noted in the settings
+        // once the providers exist; the handler itself is installed by main
+        // after the whole start-up, just before the event loop.
+        std::function<void()> take_pending_crash;
+        std::function<void()> install_crash_handler;
+        // Posts a task to the crash-report queue and returns at once.
+        std::function<void(const ReportEvent&)> post_report_event;
         // The works centre's first job (a new default work on Qt's pool).
         std::function<void()> open_first_work;
         // Phone map, phone set and pronunciation dictionary, in that order.
@@ -37,6 +59,9 @@ public:
     static void CreateToast();
     static void CloseToast();
     static void InitProviders();
+    static void TakePendingCrash();
+    static void InstallCrashHandler();
+    static void PostReportEvent(const ReportEvent& event);
     static void OpenFirstWork();
     static void LoadDictionaries();
     static void ShowHomePage();

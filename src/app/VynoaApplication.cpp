@@ -112,6 +112,9 @@ void VynoaApplication::InitBase() {
     qInstallMessageHandler(&AppMessageHandler);
     AppMonitorControl::GetInstance();
     AppServices::InitProviders();
+    // A crash of the last run becomes the settings the crash-log upload
+    // reads; the settings store exists from here on.
+    AppServices::TakePendingCrash();
 
     ModelProvider* hub = ModelProvider::GetInstance();
     if (hub->GetStringValue(kAppSetting, "app_setting_unique_code", QString()).isEmpty()) {
@@ -147,6 +150,7 @@ void VynoaApplication::RegisterFileAssociation() {
 }
 
 void VynoaApplication::InitCrashReportAndDict() {
+    AppServices::PostReportEvent({AppServices::ReportEvent::KIND_INIT, AppServices::ReportEvent::TRACK_NONE, {}});
     AppServices::LoadDictionaries();
 }
 
@@ -200,10 +204,23 @@ bool VynoaApplication::event(QEvent* e) {
 }
 
 void VynoaApplication::SendLaunchEvent(bool is_successful, const QString& which_failed_reason) {
+    AppServices::ReportEvent event{AppServices::ReportEvent::KIND_USAGE_EVENT,
+                                   AppServices::ReportEvent::TRACK_LAUNCH,
+                                   {}};
+    // Read now: the home page clears the flag only after this event.
+    event.extras.insert(QStringLiteral("is_first_time"),
+                        ModelProvider::GetInstance()->GetBoolValue(kAppSetting, "app_setting_is_first_start", true));
+    event.extras.insert(QStringLiteral("is_successful"), is_successful);
+    event.extras.insert(QStringLiteral("which_failed_reason"), which_failed_reason);
+    event.extras.insert(QStringLiteral("user_id"), UserAccount::GetInstance()->GetPhoneNum());
+    AppServices::PostReportEvent(event);
 }
 
 void VynoaApplication::QuitApplication() {
+    // Nothing here waits for a thread: the providers and the report queue
+    // wind down on their own threads while the event loop ends.
     emit ModelProvider::GetInstance()->SnRelease();
+    AppServices::PostReportEvent({AppServices::ReportEvent::KIND_CLOSE, AppServices::ReportEvent::TRACK_NONE, {}});
     AppServices::CloseToast();
     AppServices::ReleaseAudioEngine();
     quit_requested_ = true;
@@ -216,6 +233,13 @@ void VynoaApplication::QuitOnStartFailure(bool is_successful, const QString& whi
 }
 
 void VynoaApplication::ExitApplication() {
+    // Counted from the end of start-up (the home page shown), not from the
+    // process start.
+    const QDateTime now = QDateTime::currentDateTime();
+    AppServices::ReportEvent event{AppServices::ReportEvent::KIND_USAGE_EVENT, AppServices::ReportEvent::TRACK_EXIT,
+                                   {}};
+    event.extras.insert(QStringLiteral("using_time"), static_cast<qint64>(start_time_.secsTo(now)));
+    AppServices::PostReportEvent(event);
     QuitApplication();
 }
 

@@ -8,7 +8,8 @@
 // Start-up, on the UI thread:
 //   InitBase     default logging category off, toast, singer catalogue,
 //                message handler, log monitor, providers (five on threads of
-//                their own), installation id, the works centre's first job
+//                their own), the last run's crash noted, installation id,
+//                the works centre's first job
 //   InitModules  file association (once), report queue opened, lyric
 //                tables, stored account, stored export setting, module hubs,
 //                the home page (which starts the audio engine), start time

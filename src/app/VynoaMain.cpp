@@ -1,5 +1,6 @@
 #include "app/VynoaMain.h"
 
+#include "app/AppServices.h"
 #include "app/VynoaApplication.h"
 
 namespace vynoa {
@@ -13,6 +14,9 @@ int RunVynoa(int argc, char** argv) {
         // Nothing is shown; the engine and the providers have been released.
         return 0;
     }
+    // Only now, after the whole start-up: a crash before this point ends
+    // the process with the system's default action.
+    AppServices::InstallCrashHandler();
     return app.exec();
 }
 

@@ -32,10 +32,20 @@ QString ProfileTemplate() {
 // One profile (home, data, temporary folder) for any number of starts.
 class Profile {
 public:
-    Profile() : dir_(ProfileTemplate()), env_(test::IsolatedEnvironment(dir_.path())) {
+    // Without the desktop's tools the program finds no cache updaters to
+    // start: started detached, they would still be writing in the profile
+    // when it is removed.
+    enum Tools { kNoDesktopTools, kDesktopTools };
+
+    explicit Profile(Tools tools = kNoDesktopTools)
+        : dir_(ProfileTemplate()), env_(test::IsolatedEnvironment(dir_.path())) {
         QVERIFY2(dir_.isValid(), qPrintable(dir_.errorString()));
         env_.insert(QStringLiteral("VYNOA_AUDIO_DEVICE"), QStringLiteral("null"));
         env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (tools == kNoDesktopTools) {
+            QDir(dir_.path()).mkpath(QStringLiteral("bin"));
+            env_.insert(QStringLiteral("PATH"), dir_.filePath(QStringLiteral("bin")));
+        }
     }
 
     QString DataHome() const { return env_.value(QStringLiteral("XDG_DATA_HOME")); }
@@ -125,7 +135,7 @@ private slots:
     // The first start makes the installation id and registers the desktop
     // association; later starts keep the id and do not register again.
     void installationIdAndAssociationWrittenOnce() {
-        Profile profile;
+        Profile profile(Profile::kDesktopTools);
         std::unique_ptr<QProcess> first = profile.Start();
         QVERIFY(first);
         const QString id = profile.Setting("app_setting/app_setting_unique_code");
@@ -134,9 +144,12 @@ private slots:
         QCOMPARE(profile.Setting("preferences/file_type_5"), QStringLiteral("1"));
         QVERIFY(QFileInfo::exists(profile.DesktopEntry()));
         if (!QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty()) {
-            // The type database is rebuilt in the background.
+            // The type database is rebuilt in the background; "version" is
+            // the last file the updater writes.
             QTRY_VERIFY_WITH_TIMEOUT(
-                QFileInfo::exists(profile.DataHome() + QStringLiteral("/mime/application/x-vynoa3-works.xml")), kStartMs);
+                QFileInfo::exists(profile.DataHome() + QStringLiteral("/mime/application/x-vynoa3-works.xml")) &&
+                    QFileInfo::exists(profile.DataHome() + QStringLiteral("/mime/version")),
+                kStartMs);
         }
         Stop(first.get());
 

@@ -9,8 +9,11 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QAbstractButton>
+#include <QRegularExpression>
+#include <QThread>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -68,6 +71,18 @@ void ListenForOpenPaths() {
                      [](const QString& path) { Say(QStringLiteral("open path [%1]").arg(path)); });
 }
 
+// "report kind=5 id=0 key=value:type ..." (extras in key order).
+QString DescribeReport(const AppServices::ReportEvent& event) {
+    QString text = QStringLiteral("report kind=%1").arg(event.kind);
+    if (event.tracking_id != AppServices::ReportEvent::TRACK_NONE) {
+        text += QStringLiteral(" id=%1").arg(event.tracking_id);
+    }
+    for (auto it = event.extras.cbegin(); it != event.extras.cend(); ++it) {
+        text += QStringLiteral(" %1=%2:%3").arg(it.key(), it.value().toString(), it.value().typeName());
+    }
+    return text;
+}
+
 // Runs `action` once the event loop runs.
 void WhenRunning(std::function<void()> action) {
     QTimer::singleShot(0, qApp, [action = std::move(action)] {
@@ -85,7 +100,10 @@ AppServices::Functions Recording() {
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { Say(QStringLiteral("loop ended")); });
         VnToast::GetInstance();
     };
-    functions.close_toast = [] { Say(QStringLiteral("close toast")); };
+    functions.close_toast = [] {
+        Say(QStringLiteral("close toast"));
+        AppServices::Defaults().close_toast();
+    };
     functions.init_providers = [] {
         Say(QStringLiteral("providers handler=%1 default-logging-off=%2")
                 .arg(YesNo(HandlerInstalled()), YesNo(DefaultLoggingOff())));
@@ -94,6 +112,11 @@ AppServices::Functions Recording() {
         QObject::connect(ModelProvider::GetInstance(), &ModelProvider::SnRelease,
                          [] { Say(QStringLiteral("release providers")); });
     };
+    functions.take_pending_crash = [] {
+        Say(QStringLiteral("pending crash settings=%1").arg(YesNo(ModelProvider::GetInstance()->GetLocalProvider() != nullptr)));
+    };
+    functions.install_crash_handler = [] { Say(QStringLiteral("install crash handler")); };
+    functions.post_report_event = [](const AppServices::ReportEvent& event) { Say(DescribeReport(event)); };
     functions.open_first_work = [] {
         const QString id = Setting("app_setting", "app_setting_unique_code");
         Say(QStringLiteral("first work install-id=%1").arg(YesNo(!QUuid(id).isNull())));
@@ -129,6 +152,17 @@ int RunScenario(const QString& name, int argc, char** argv) {
             Say(QStringLiteral("start-time=%1").arg(YesNo(AppLifecycle::Get()->GetStartTime().isValid())));
             AppLifecycle::Get()->ExitApplication();
         });
+    } else if (name == QLatin1String("exit-late")) {
+        // A home page that takes three seconds; the user leaves about 1.2 s
+        // after it appeared.
+        functions.show_home_page = [] {
+            QThread::msleep(3000);
+            WhenRunning([] {
+                const QDateTime leave = AppLifecycle::Get()->GetStartTime().addMSecs(1200);
+                QTimer::singleShot(std::max<qint64>(0, QDateTime::currentDateTime().msecsTo(leave)), qApp,
+                                   [] { AppLifecycle::Get()->ExitApplication(); });
+            });
+        };
     } else if (name == QLatin1String("start-failure")) {
         // The program's home page launcher, with an engine that fails.
         functions.start_audio_engine = [&answerer] {
@@ -169,6 +203,8 @@ int RunScenario(const QString& name, int argc, char** argv) {
                 Say(QStringLiteral("toast [%1]").arg(label->text()));
             }
             AppLifecycle::Get()->QuitApplication();
+            // Closed, not deleted: the quit sequence leaves the object.
+            Say(QStringLiteral("after quit toast visible=%1").arg(YesNo(VnToast::GetInstance()->isVisible())));
         });
     } else if (name == QLatin1String("stored-settings")) {
         functions.show_home_page = HomePage([] {
@@ -200,7 +236,34 @@ int RunScenario(const QString& name, int argc, char** argv) {
 struct Scenario {
     QTemporaryDir dir;
     QProcessEnvironment env;
-    Scenario() : env(test::IsolatedEnvironment(dir.path())) {}
+    // The child finds no programs: the desktop's cache updaters, started
+    // detached, would still be writing in the folder when it is removed.
+    Scenario() : env(test::IsolatedEnvironment(dir.path())) {
+        QDir(dir.path()).mkpath(QStringLiteral("bin"));
+        env.insert(QStringLiteral("PATH"), dir.filePath(QStringLiteral("bin")));
+    }
+
+    // Puts stand-ins for the cache updaters on the child's path; each
+    // appends its name and arguments to UpdaterLog() (shell built-ins only).
+    void AddUpdaterStandIns() const {
+        for (const char* name : {"update-mime-database", "update-desktop-database"}) {
+            QFile script(dir.filePath(QStringLiteral("bin/") + QLatin1String(name)));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nprintf '%s %s\\n' \"${0##*/}\" \"$*\" >> \"${0%/*}/../updaters.log\"\n");
+            script.close();
+            QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+    }
+
+    QStringList UpdaterLog() const {
+        QFile log(dir.filePath(QStringLiteral("updaters.log")));
+        if (!log.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        lines.sort();
+        return lines;
+    }
 
     // setting.ini of the program's data folder in this environment.
     QString SettingsFile() const {
@@ -216,11 +279,29 @@ struct Scenario {
 const QStringList kStartSteps = {
     "toast",
     "providers handler=yes default-logging-off=yes",
+    "pending crash settings=yes",
     "first work install-id=yes",
+    "report kind=0",
     "dictionaries association=1",
 };
 
-const QStringList kQuitSteps = {"release providers", "close toast", "release engine"};
+const QStringList kQuitSteps = {"release providers", "report kind=1", "close toast", "release engine"};
+
+// The launch event as the recording queue prints it.
+QString LaunchReport(bool first_time, bool successful, const QString& reason, const QString& user) {
+    return QStringLiteral("report kind=5 id=0 is_first_time=%1:bool is_successful=%2:bool user_id=%3:QString "
+                          "which_failed_reason=%4:QString")
+        .arg(first_time ? "true" : "false", successful ? "true" : "false", user, reason);
+}
+
+// The steps with the seconds in use blanked out (they depend on speed).
+QStringList StepsWithoutUsingTime(const test::ChildResult& result) {
+    QStringList steps = result.Lines("step ");
+    steps.replaceInStrings(QRegularExpression(QStringLiteral("using_time=\\d+")), QStringLiteral("using_time=N"));
+    return steps;
+}
+
+const QString kExitReport = QStringLiteral("report kind=5 id=7 using_time=N:qlonglong");
 
 }  // namespace
 
@@ -228,13 +309,15 @@ class TestVynoaApplication : public QObject {
     Q_OBJECT
 private slots:
     // Start-up runs its steps in order and hands over to the home page
-    // before the start time is set; each quit operation then runs the quit
-    // sequence and ends the event loop, and main returns its result.
+    // before the start time is set; the crash handler is installed after
+    // the whole start-up; each quit operation then runs the quit sequence
+    // (the exit one after its usage event) and ends the event loop, and main
+    // returns its result.
     void startAndQuitOrder_data() {
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QStringList>("loop_steps");
         QTest::newRow("quit application") << "quit" << QStringList{"loop running"};
-        QTest::newRow("exit application") << "exit" << QStringList{"loop running", "start-time=yes"};
+        QTest::newRow("exit application") << "exit" << QStringList{"loop running", "start-time=yes", kExitReport};
     }
 
     void startAndQuitOrder() {
@@ -243,36 +326,67 @@ private slots:
         const Scenario run;
         const test::ChildResult result = run.Run(scenario);
         QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
-        const QStringList expected = kStartSteps + QStringList{"home page start-time=no"} + loop_steps + kQuitSteps +
-                                     QStringList{"loop ended", "exit code 0"};
-        QCOMPARE(result.Lines("step "), expected);
+        const QStringList expected = kStartSteps + QStringList{"home page start-time=no", "install crash handler"} +
+                                     loop_steps + kQuitSteps + QStringList{"loop ended", "exit code 0"};
+        QCOMPARE(StepsWithoutUsingTime(result), expected);
     }
 
-    // An audio engine that cannot start: one warning box, the quit
-    // sequence, and main returns 0 without ever running the event loop.
+    // The time in use counts from the end of start-up: a home page that took
+    // three seconds to appear, left 1.2 s later, reports one second or
+    // little more, never the three before it.
+    void usingTimeCountsFromEndOfStartUp() {
+        const Scenario run;
+        const test::ChildResult result = run.Run(QStringLiteral("exit-late"));
+        QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
+        const QStringList reports = result.Lines("step report kind=5 id=7 using_time=");
+        QCOMPARE(reports.size(), 1);
+        const qint64 seconds = reports.first().section(QLatin1Char(':'), 0, 0).toLongLong();
+        QVERIFY2(seconds >= 1 && seconds <= 3, qPrintable(reports.first()));
+    }
+
+    // An audio engine that cannot start: one warning box, the launch event
+    // with the failure, the quit sequence, and main returns 0 without ever
+    // running the event loop or installing the crash handler.
     void engineFailureEndsWithoutEventLoop() {
         const Scenario run;
         const test::ChildResult result = run.Run(QStringLiteral("start-failure"));
         QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
-        const QStringList expected = kStartSteps + QStringList{"start engine",
-                                                               "box [错误信息] [加载AudioSdk失败，请联系客服人员] ok-only=yes"} +
-                                     kQuitSteps + QStringList{"exit code 0"};
+        const QStringList expected =
+            kStartSteps +
+            QStringList{"start engine", "box [错误信息] [加载AudioSdk失败，请联系客服人员] ok-only=yes",
+                        LaunchReport(true, false, QStringLiteral("Init audio sdk failed."), QString())} +
+            kQuitSteps + QStringList{"exit code 0"};
         QCOMPARE(result.Lines("step "), expected);
         // The first start was not completed.
         QCOMPARE(QSettings(run.SettingsFile(), QSettings::IniFormat).value("app_setting/app_setting_is_first_start"),
                  QVariant());
     }
 
-    // The launcher shows the first window after the engine started and
-    // clears the first-start flag; closing that window ends the program.
+    // The launcher sends the launch event once the engine runs (first start,
+    // the stored phone number as the user), then clears the first-start flag
+    // and shows the first window; closing that window sends the exit event
+    // and ends the program. The next start is no longer the first.
     void launchShowsWindowAndCloseExits() {
         const Scenario run;
-        const test::ChildResult result = run.Run(QStringLiteral("launch"));
+        {
+            QSettings settings(run.SettingsFile(), QSettings::IniFormat);
+            settings.setValue("account/account_user_phone_num", "13800000000");
+        }
+        const QStringList after_launch = {"install crash handler", "loop running", "window shown=yes first-start=false",
+                                          kExitReport};
+        const QStringList end = kQuitSteps + QStringList{"loop ended", "exit code 0"};
+
+        test::ChildResult result = run.Run(QStringLiteral("launch"));
         QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
-        const QStringList expected = kStartSteps + QStringList{"start engine first-start=(none)", "loop running",
-                                                               "window shown=yes first-start=false"} +
-                                     kQuitSteps + QStringList{"loop ended", "exit code 0"};
-        QCOMPARE(result.Lines("step "), expected);
+        const QStringList first_start = {"start engine first-start=(none)",
+                                         LaunchReport(true, true, QString(), QStringLiteral("13800000000"))};
+        QCOMPARE(StepsWithoutUsingTime(result), kStartSteps + first_start + after_launch + end);
+
+        result = run.Run(QStringLiteral("launch"));
+        QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
+        QCOMPARE(result.Lines("step report kind=5 id=0 "),
+                 QStringList{LaunchReport(false, true, QString(), QStringLiteral("13800000000"))
+                                 .mid(QStringLiteral("report kind=5 id=0 ").size())});
     }
 
     // The first argument is a project path when it has more than two
@@ -298,7 +412,7 @@ private slots:
         // Handed over after the home page, before the event loop.
         if (!opened.isEmpty()) {
             const QStringList steps = result.Lines("step ");
-            QCOMPARE(steps.indexOf("open path " + opened.first()), steps.indexOf("loop running") - 1);
+            QCOMPARE(steps.indexOf("open path " + opened.first()), steps.indexOf("install crash handler") - 1);
         }
     }
 
@@ -322,6 +436,7 @@ private slots:
         QCOMPARE(result.Lines("step toast ["),
                  QStringList{QStringLiteral("Received Open Work Path Command：%1]").arg(path)});
         QCOMPARE(result.Lines("step open path "), opened);
+        QCOMPARE(result.Lines("step after quit "), QStringList{"toast visible=no"});
     }
 
     // What an earlier run stored is kept: the installation id is not made
@@ -394,9 +509,11 @@ private slots:
     }
 
     // An association that cannot be written is tried again at the next
-    // start rather than marked done.
+    // start rather than marked done; once written, the desktop's caches are
+    // refreshed for its folders.
     void unwritableAssociationIsRetried() {
         const Scenario run;
+        run.AddUpdaterStandIns();
         const QString data_home = run.env.value(QStringLiteral("XDG_DATA_HOME"));
         QFile blocker(data_home + QStringLiteral("/applications"));  // a file where the folder belongs
         QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -404,12 +521,16 @@ private slots:
         test::ChildResult result = run.Run(QStringLiteral("quit"));
         QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
         QVERIFY(result.Lines("step ").contains("dictionaries association=(none)"));
+        QCOMPARE(run.UpdaterLog(), QStringList{});
 
         QVERIFY(blocker.remove());
         result = run.Run(QStringLiteral("quit"));
         QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
         QVERIFY(result.Lines("step ").contains("dictionaries association=1"));
         QVERIFY(QFileInfo::exists(data_home + QStringLiteral("/applications/vynoa3.desktop")));
+        const QStringList refreshed = {QStringLiteral("update-desktop-database ") + data_home + "/applications",
+                                       QStringLiteral("update-mime-database ") + data_home + "/mime"};
+        QTRY_COMPARE_WITH_TIMEOUT(run.UpdaterLog(), refreshed, 60000);
     }
 };
 
