@@ -32,6 +32,10 @@ public:
             reports << edit->ResultText();
         });
     }
+    // Closing the row takes the focus from a running edit, which finishes
+    // it: the report must not reach a row that is half destroyed.
+    ~RenameRow() override { QObject::disconnect(edit, nullptr, this, nullptr); }
+
     void Start() {
         edit->raise();
         edit->StartRename(label->text());
