@@ -6,9 +6,8 @@
 #include <QLabel>
 #include <QMessageBox>
 
-#include "audio/AudioApi.h"
 #include "common/FileUtils.h"
-#include "models/audio/JuceMessagePump.h"
+#include "models/audio/AudioBridge.h"
 #include "models/provider/ModelProvider.h"
 #include "util/pinyin/phone_map.h"
 #include "util/pinyin/pinyin_util.h"
@@ -26,8 +25,7 @@ void LoadLyricTables() {
 
 void Release() {
     vynoa::ModelProvider::GetInstance()->SlRelease();
-    audio::destroy();
-    vynoa::JuceMessagePump::GetInstance()->Stop();
+    vynoa::AudioBridge::GetInstance()->ReleaseAudioEngine();
 }
 
 }  // namespace
@@ -41,8 +39,7 @@ int main(int argc, char* argv[]) {
     vynoa::ModelProvider::GetInstance()->Init();
     LoadLyricTables();
 
-    vynoa::JuceMessagePump::GetInstance()->Start();
-    if (!audio::create() || !audio::start()) {
+    if (!vynoa::AudioBridge::GetInstance()->InitAudioEngine()) {
         QMessageBox::warning(nullptr, QStringLiteral("错误信息"),
                              QStringLiteral("加载AudioSdk失败，请联系客服人员"));
         Release();
@@ -52,7 +49,7 @@ int main(int argc, char* argv[]) {
 
     QLabel window(QStringLiteral("Vynoa 3.1.4\n%1\n%2")
                       .arg(vynoa::FileUtils::GetAppDataDir(),
-                           QString::fromStdString(audio::getCurrentAudioDeviceName())));
+                           vynoa::AudioBridge::GetInstance()->GetCurrentOutputDeviceName()));
     window.setAlignment(Qt::AlignCenter);
     window.resize(640, 400);
     vynoa::ScreenUtil::GetInstance()->SetAnchorWidget(&window);
