@@ -96,6 +96,12 @@ private slots:
         QVERIFY(bridge_->InitAudioEngine());
     }
 
+    // Waveform tasks of a case end, and announce, within the case.
+    void cleanup() {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+    }
+
     void cleanupTestCase() {
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
@@ -479,8 +485,10 @@ private slots:
         QSignalSpy refreshed(bridge_, &AudioBridge::RefreshAudioPatternResult);
         WorkServices::Scoped services(Services(work));
         QVERIFY(Show(work));
-        QVERIFY(refreshed.size() >= 1);
-        QCOMPARE(refreshed[0][0].value<std::shared_ptr<Pattern>>(), std::shared_ptr<Pattern>(clip));
+        QVERIFY(!refreshed.isEmpty());
+        for (const QList<QVariant>& args : refreshed) {
+            QCOMPARE(args[0].value<std::shared_ptr<Pattern>>(), std::shared_ptr<Pattern>(clip));
+        }
         QCOMPARE(clip->GetLoadState(), loaded);
         QCOMPARE(clip->GetPatternId().audio_pattern_id != -1, loaded);
         QCOMPARE(ClipNode(clips->GetAudioTrackId())->patternCount(), size_t(loaded ? 1 : 0));

@@ -157,7 +157,7 @@ private slots:
             b.join();
             done = true;
         });
-        while (!done.load()) {
+        auto take = [&] {
             if (const std::optional<double> p = reports.TakePosition()) {
                 ++positions;
                 const double base = *p >= 2000 ? 2000 : 1000;
@@ -169,8 +169,12 @@ private slots:
                 const bool whole = (id == 1000 || id == 2000) && left >= 0.0f && left < 1.0f && right == 0.5f;
                 torn += whole ? 0 : 1;
             });
+        };
+        while (!done.load()) {
+            take();
         }
         watcher.join();
+        take();  // what the writers stored last
         QCOMPARE(torn, 0);
         QVERIFY(positions > 0);
         QVERIFY(levels > 0);
