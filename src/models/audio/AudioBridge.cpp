@@ -18,6 +18,7 @@
 #include "audio/Callbacks.h"
 #include "models/audio/AudioControl.h"
 #include "models/audio/JuceMessagePump.h"
+#include "models/audio/OnOwnerThread.h"
 #include "models/log/AppLogLine.h"
 #include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
@@ -103,6 +104,9 @@ float AudioBridge::DbToGain(double db) {
 // ---- Engine lifetime ----
 
 bool AudioBridge::InitAudioEngine() {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return false;
+    }
     if (audio::exists()) {
         return true;
     }
@@ -142,6 +146,9 @@ void AudioBridge::LoadPianoSamples() {
 }
 
 void AudioBridge::ReleaseAudioEngine() {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     if (audio::exists()) {
         audio::stop();
         audio::destroy();
@@ -152,6 +159,9 @@ void AudioBridge::ReleaseAudioEngine() {
 // ---- Showing a work ----
 
 void AudioBridge::RequestInitWorks() {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     // Listen before asking: the provider answers from its own thread and may
     // reply before this thread would get to connect afterwards.
     initRequested = true;
@@ -161,6 +171,9 @@ void AudioBridge::RequestInitWorks() {
 }
 
 void AudioBridge::StartInitWorks(vynoa::WorkRenderingResponseEvent event) {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     // The work is pushed once per request, on the first "released" reply:
     // replies already queued when the connection is dropped still arrive.
     if (event.GetType() != kReplyReleased || !initRequested) {
@@ -191,6 +204,9 @@ void AudioBridge::StartInitWorks(vynoa::WorkRenderingResponseEvent event) {
 // ---- Tracks ----
 
 void AudioBridge::AddTrack(std::shared_ptr<Track> track, bool applySoloMute) {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     if (!track) {
         return;
     }
@@ -207,6 +223,9 @@ void AudioBridge::AddTrack(std::shared_ptr<Track> track, bool applySoloMute) {
 }
 
 void AudioBridge::RemoveTrack(std::shared_ptr<Track> track) {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     if (track && track->GetAudioTrackId() != -1) {
         audio::removeTrack(track->GetAudioTrackId());
     }
@@ -214,12 +233,18 @@ void AudioBridge::RemoveTrack(std::shared_ptr<Track> track) {
 }
 
 void AudioBridge::ModifyTrack(std::shared_ptr<Track> track) {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     ModifyTrackVolume(track);
     ModifyReverb(track);
     ModifyReverbSwitch(track);
 }
 
 void AudioBridge::ModifyTrackVolume(std::shared_ptr<Track> track) {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     if (!track || track->GetAudioTrackId() == -1) {
         return;
     }
@@ -241,6 +266,9 @@ void AudioBridge::ModifyTrackVolume(std::shared_ptr<Track> track) {
 }
 
 void AudioBridge::ModifyReverb(std::shared_ptr<Track> track) {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     const auto sing = std::dynamic_pointer_cast<SingTrack>(track);
     if (sing && sing->GetAudioTrackId() != -1) {
         audio::SetPresetReverb(sing->GetAudioTrackId(), sing->GetReverbType(), sing->GetReverbDb());
@@ -248,6 +276,9 @@ void AudioBridge::ModifyReverb(std::shared_ptr<Track> track) {
 }
 
 void AudioBridge::ModifyReverbSwitch(std::shared_ptr<Track> track) {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     const auto sing = std::dynamic_pointer_cast<SingTrack>(track);
     if (sing && sing->GetAudioTrackId() != -1) {
         audio::SetPresetReverbSwitch(sing->GetAudioTrackId(), sing->IsReverbOpen());
@@ -255,10 +286,16 @@ void AudioBridge::ModifyReverbSwitch(std::shared_ptr<Track> track) {
 }
 
 void AudioBridge::SetTrackReverb(int engineTrackId, int presetType, float db) {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     audio::SetPresetReverb(engineTrackId, presetType, db);
 }
 
 void AudioBridge::ModifySoloOrMute() {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     if (!work) {
         return;
@@ -280,6 +317,9 @@ void AudioBridge::ModifySoloOrMute() {
 }
 
 void AudioBridge::ModifyMasterVolume() {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     if (!work) {
         return;
@@ -293,6 +333,9 @@ void AudioBridge::ModifyMasterVolume() {
 // ---- Patterns ----
 
 void AudioBridge::AddPattern(std::shared_ptr<Pattern> pattern) {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     if (!work || !pattern) {
         return;
@@ -367,16 +410,18 @@ void AudioBridge::RefreshAudioPatternWaveform(const std::shared_ptr<AudioPattern
     const int64_t handle = clip->GetPatternId().audio_pattern_id;
     // The task holds the clip and its track, so both outlive it even when
     // the user deletes them meanwhile; the engine answers a clip it no
-    // longer holds with nothing.
+    // longer holds with nothing. Both references travel on into the queued
+    // call, so the last one is never dropped on the pool thread: the model
+    // objects are freed where they live.
     QThreadPool::globalInstance()->start(
-        [this, clip, track, engine_track_id, handle] {
+        [this, clip, track, engine_track_id, handle]() mutable {
             const double duration = audio::getRawAudioPatternRealDuration(engine_track_id, handle);
             LOG(INFO) << "音频的真是长度 " << duration;
             AudioPattern::WavePeaks peaks = audio::getRawAudioPatternWaveform(engine_track_id, handle, 0.0,
                                                                               duration, kWavePointsPerSecond);
             QMetaObject::invokeMethod(
                 this,
-                [this, clip, peaks = std::move(peaks)]() mutable {
+                [this, clip = std::move(clip), track = std::move(track), peaks = std::move(peaks)]() mutable {
                     if (!peaks.empty()) {
                         clip->SetWavePeaks(std::move(peaks));
                         clip->SetWavePeaksReady(true);
@@ -389,6 +434,9 @@ void AudioBridge::RefreshAudioPatternWaveform(const std::shared_ptr<AudioPattern
 }
 
 void AudioBridge::RemovePattern(std::shared_ptr<Pattern> pattern) {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     if (!pattern || !HasEngineIds(*pattern)) {
         return;
     }
@@ -401,6 +449,9 @@ void AudioBridge::RemovePattern(std::shared_ptr<Pattern> pattern) {
 }
 
 void AudioBridge::ModifyPattern(std::shared_ptr<Pattern> pattern) {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     if (!work || !pattern) {
         return;
@@ -446,6 +497,9 @@ void AudioBridge::ModifyPattern(std::shared_ptr<Pattern> pattern) {
 }
 
 void AudioBridge::SyncTempoChange() {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     if (!work) {
         return;
@@ -483,6 +537,9 @@ void AudioBridge::SyncTempoChange() {
 }
 
 void AudioBridge::PlayPitch(int pitch, bool onlyIfChanged) {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     if (!onlyIfChanged || pitch != lastPreviewPitch) {
         audio::PlayPitch(pitch);
     }
@@ -512,6 +569,9 @@ QString AudioBridge::GetCurrentOutputDeviceName() const {
 }
 
 void AudioBridge::SetOutputDevice(const QString& name) {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     audio::setOutputAudioDevice(name.toStdString());
 }
 
@@ -526,6 +586,9 @@ void AudioBridge::OnDeviceListChanged() {
 }
 
 void AudioBridge::SlDeviceDialogFinished() {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     deviceDialogOpen = false;
 }
 

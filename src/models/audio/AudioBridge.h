@@ -14,7 +14,8 @@
 // every call. It reaches the engine only through audio's flat interface,
 // and the views reach the engine only through the bridge and AudioControl.
 //
-// Threads: UI thread only. The engine's device-list and sample-rate
+// Threads: UI thread only; a call from another thread is logged and refused
+// (OnOwnerThread). The engine's device-list and sample-rate
 // notifications reach the bridge as queued calls. The waveform overview of
 // an imported clip is computed on Qt's global thread pool through the
 // engine's any-thread clip queries; the result is stored and announced on

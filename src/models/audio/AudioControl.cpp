@@ -5,6 +5,7 @@
 
 #include "audio/AudioApi.h"
 #include "audio/Callbacks.h"
+#include "models/audio/OnOwnerThread.h"
 #include "models/events/WorkRenderingRequestEvent.h"
 #include "models/provider/ModelProvider.h"
 #include "models/works/WorkServices.h"
@@ -64,6 +65,9 @@ AudioControl::~AudioControl() {
 // ---- Transport ----
 
 void AudioControl::Seek(double seconds) {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     double p = std::max(0.0, seconds);  // NaN becomes 0 as well
     if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
         p = std::min(p, work->TickToTime(work->GetDuration()));
@@ -78,11 +82,17 @@ void AudioControl::Seek(double seconds) {
 }
 
 void AudioControl::SeekByTick(int tick) {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     Seek(work ? work->TickToTime(tick) : 0.0);
 }
 
 void AudioControl::StartPlayback() {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     pass_finished = false;
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     if (work) {
@@ -95,14 +105,23 @@ void AudioControl::StartPlayback() {
 }
 
 void AudioControl::Play() {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     audio::startBeat();
 }
 
 void AudioControl::Pause() {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     audio::stopBeat();
 }
 
 void AudioControl::Stop() {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     Pause();
     SeekByTick(0);
     SetPlayState(false);
@@ -113,6 +132,9 @@ bool AudioControl::IsPlaying() const {
 }
 
 void AudioControl::SetPlayState(bool is_play) {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     if (is_play == is_play_) {
         return;
     }
@@ -181,6 +203,9 @@ void AudioControl::CheckLoopAndEnd() {
 }
 
 void AudioControl::SetLoopEnabled(bool on) {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
         work->SetLoop(on);
     }
@@ -189,6 +214,9 @@ void AudioControl::SetLoopEnabled(bool on) {
 }
 
 void AudioControl::SetFlagEnabled(bool on) {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
         work->SetLastPlay(on);
     }
@@ -205,6 +233,9 @@ int AudioControl::play_pos_tick() const {
 }
 
 void AudioControl::set_rms_enabled(bool enabled) {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     rms_enabled_ = enabled;
     UpdateReportTimer();
 }
@@ -233,6 +264,9 @@ AudioControl::MetronomeMarks AudioControl::BuildMetronomeMarks(const Work& work)
 }
 
 void AudioControl::StartMetronome() {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
         MetronomeMarks marks = BuildMetronomeMarks(*work);
         audio::SetSongTempos(std::move(marks.tempos));
@@ -242,6 +276,9 @@ void AudioControl::StartMetronome() {
 }
 
 void AudioControl::StopMetronome() {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     audio::stopMetronome();
 }
 
@@ -256,15 +293,24 @@ void AudioControl::PostRendering(int type, const char* key, const QVariant& valu
 }
 
 void AudioControl::RequestParameterPass() {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     pass_finished = false;
     PostRendering(kParameterPass);
 }
 
 void AudioControl::RequestExportRendering() {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     PostRendering(kSingingPass, "export_audio", true);
 }
 
 void AudioControl::InterruptRendering() {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     PostRendering(kInterruptRequest, "wr_error_code", kUserInterrupt);
 }
 
@@ -281,6 +327,9 @@ void AudioControl::OnRenderingResult(vynoa::WorkRenderingResponseEvent event) {
 
 bool AudioControl::StartExportAudio(std::vector<int> nodeIds, std::vector<std::string> paths, int channels,
                                     int sampleRate, int bitsOrBitRate, double start, double duration) {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return false;
+    }
     reports_.ResetExportProgress();
     const bool started = audio::exportAudio(std::move(nodeIds), std::move(paths), channels, sampleRate,
                                             bitsOrBitRate, start, duration);
@@ -292,6 +341,9 @@ bool AudioControl::StartExportAudio(std::vector<int> nodeIds, std::vector<std::s
 }
 
 void AudioControl::CancelExportAudio() {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
     audio::cancelExport();
     if (exporting_) {
         exporting_ = false;

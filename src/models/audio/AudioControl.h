@@ -22,7 +22,8 @@
 // reading the model (reply 1), was interrupted (2) or failed (8); the
 // editors, the clipboard and undo/redo refuse edits meanwhile.
 //
-// Threads: UI thread only. The engine's callbacks (audio device thread,
+// Threads: UI thread only; a call that changes state from another thread is
+// logged and refused (OnOwnerThread). The engine's callbacks (audio device thread,
 // export thread) only store into EngineReports; a 16 ms timer on the UI
 // thread takes the values while playback is intended, the meters are on or
 // an export runs, and emits the signals, runs the loop and end check and so

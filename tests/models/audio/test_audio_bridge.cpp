@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <optional>
+#include <thread>
 
 #include "Brindle/audio/support/OfflineRender.h"
 #include "audio/AudioApi.h"
@@ -539,6 +540,61 @@ private slots:
         QThreadPool::globalInstance()->waitForDone();
     }
 
+    // What the bridge sent is what is heard: a clip sounds only inside its
+    // window (ticks through the tempo list), at the track's gain, and not at
+    // all once muted. The engine's graph is rendered block by block here, as
+    // the device would.
+    void clipIsHeardAsPlaced() {
+        auto work = MakePlaybackWork();
+        auto clips = AddClipTrack(*work);
+        clips->SetVolume(0.0f);  // unity, so -6 dB below halves the amplitude
+        // The whole clip 1 ... 3 s, heard 1.5 ... 2.5 s.
+        auto clip = AddClip(*clips, tone_, 960, 1920, 480, 960);
+        WorkServices::Scoped services(Services(work));
+        QVERIFY(Show(work));
+        const int id = clips->GetAudioTrackId();
+        QVERIFY(id != -1);
+
+        auto* context = audio::AudioContext::getInstance();
+        QVERIFY(audio::stop());
+        const auto restart = qScopeGuard([] { audio::start(); });
+        {
+            const int rate = Rate();
+            OfflineRender render(context->getGraph(), rate, 512);
+            const auto level = [&](double from, double to) {
+                const std::vector<float> out = render.render(int(std::ceil((to - from) * rate / 512.0)));
+                return Rms(out.data(), out.size());
+            };
+            audio::seek(0.0);
+            audio::startBeat();
+            const double before = level(0.0, 1.4);
+            level(1.4, 1.6);  // the window's edge
+            const double inside = level(1.6, 2.4);
+            level(2.4, 2.6);
+            const double after = level(2.6, 3.2);
+            QVERIFY2(before < 1e-4, qPrintable(QString::number(before)));
+            QVERIFY2(inside > 0.05, qPrintable(QString::number(inside)));
+            QVERIFY2(after < 1e-4, qPrintable(QString::number(after)));
+
+            // -6 dB on the track: about half the amplitude.
+            clips->SetVolume(-6.0f);
+            bridge_->ModifyTrackVolume(clips);
+            audio::seek(1.6);
+            level(1.6, 1.8);  // gain ramps settle
+            const double quieter = level(1.8, 2.4);
+            QVERIFY2(std::abs(quieter / inside - 0.501) < 0.03, qPrintable(QString::number(quieter / inside)));
+
+            // Muted through solo/mute: silence.
+            clips->SetMute(true);
+            bridge_->ModifySoloOrMute();
+            audio::seek(1.6);
+            level(1.6, 1.8);
+            const double muted = level(1.8, 2.4);
+            QVERIFY2(muted < 1e-4, qPrintable(QString::number(muted)));
+            audio::stopBeat();
+        }
+    }
+
     // A tempo change keeps clips where they are in seconds (new ticks, the
     // view told of the new end) and moves singing patterns in seconds
     // (dirty, re-placed).
@@ -629,6 +685,37 @@ private slots:
             bridge_->PlayPitch(pitches[i], only_if_changed[i]);
         }
         QCOMPARE(log.linesWith(QStringLiteral("audio::AudioContext::PlayPitch")).size(), struck);
+    }
+
+    // Every entry point belongs to the UI thread: a call from another thread
+    // is logged and refused, and neither the engine nor the model changes.
+    void offThreadCallsAreRefused() {
+        auto work = MakePlaybackWork();
+        auto singing = AddSingingTrack(*work);
+        auto pattern = AddSingPattern(*singing, 0, 960);
+        WorkServices::Scoped services(Services(work));
+        QVERIFY(Show(work));
+        const int id = singing->GetAudioTrackId();
+        const PatternID key = pattern->GetPatternId();
+        auto late = AddSingingTrack(*work);
+
+        const QRegularExpression refused(QStringLiteral("called off the UI thread, refused"));
+        for (int i = 0; i < 5; ++i) {
+            QTest::ignoreMessage(QtCriticalMsg, refused);
+        }
+        bool init = true;
+        std::thread worker([&] {
+            bridge_->AddTrack(late, true);
+            bridge_->RemovePattern(pattern);
+            bridge_->RemoveTrack(singing);
+            bridge_->PlayPitch(60, false);
+            init = bridge_->InitAudioEngine();
+        });
+        worker.join();
+        QVERIFY(!init);
+        QCOMPARE(late->GetAudioTrackId(), -1);
+        QVERIFY(SingerNode(id));
+        QVERIFY(SingerNode(id)->findPattern(key.audio_pattern_id));
     }
 
     // The preview is heard: the loaded sample plays through the graph.

@@ -448,6 +448,50 @@ private slots:
         QCOMPARE(control_->play_pos_tick(), 0);
     }
 
+    // The transport changes state only on the UI thread: a call from another
+    // thread is logged and refused, and nothing moves.
+    void offThreadCallsAreRefused() {
+        auto work = MakePlaybackWork();
+        WorkServices::Scoped services(WorkServices::WithOpenWork(work));
+        control_->Seek(2.0);
+        QTRY_COMPARE_WITH_TIMEOUT(rendering_->Count(FakeRenderingProvider::kSeek), 1, kPlaybackWaitMs);
+        rendering_->Clear();
+        QSignalSpy moved(control_, &AudioControl::PosChanged);
+        QSignalSpy state(control_, &AudioControl::PlayStateChanged);
+
+        const QRegularExpression refused(QStringLiteral("called off the UI thread, refused"));
+        for (int i = 0; i < 6; ++i) {
+            QTest::ignoreMessage(QtCriticalMsg, refused);
+        }
+        bool exported = true;
+        std::thread([&] {
+            control_->Seek(5.0);
+            control_->StartPlayback();
+            control_->Play();
+            control_->SetLoopEnabled(true);
+            control_->RequestParameterPass();
+            exported = control_->StartExportAudio({AudioBridge::GetInstance()->GetMasterNodeId()},
+                                                  {dir_.filePath(QStringLiteral("x.wav")).toStdString()}, 2,
+                                                  44100, 16, 0.0, 1.0);
+        }).join();
+        QVERIFY(!exported);
+        QVERIFY(!control_->IsExporting());
+        QCOMPARE(control_->play_pos(), 2.0);
+        QCOMPARE(control_->seek_pos(), 2.0);
+        QVERIFY(std::abs(audio::getPlayPosition() - 2.0) < 1e-3);
+        QVERIFY(!control_->is_play());
+        QVERIFY(!control_->IsPlaying());
+        QVERIFY(!work->IsLoop());
+        QVERIFY(control_->IsPassFinished());
+        QCoreApplication::processEvents();
+        QCOMPARE(moved.size(), 0);
+        QCOMPARE(state.size(), 0);
+        // A request the worker had posted would arrive before this one.
+        control_->Seek(2.0);
+        QTRY_COMPARE_WITH_TIMEOUT(rendering_->Count(FakeRenderingProvider::kSeek), 1, kPlaybackWaitMs);
+        QCOMPARE(rendering_->Requests().size(), 1);
+    }
+
     // An export through the transport: progress and end on the UI thread,
     // the file in place; the positions the export renders never move the
     // play position. A refused export signals nothing; a failed one says so.
