@@ -984,6 +984,11 @@ bool AudioContext::exportTracks(const std::vector<int>& nodeIds,
     if (auto* limiter = nodeAs<PeakLimiterNode>(limiterNode)) {
         limiter->resetLimiter();
     }
+    // Exports start from silence: no reverb tail of what played before, and
+    // two exports of a song give the same file.
+    for (auto& entry : aiSingerTracks) {
+        nodeAs<PresetReverbNode>(entry.second.nodes[1])->mute();
+    }
     // Non-realtime: the graph waits for its processing order instead of
     // rendering a silent block.
     graph->setNonRealtime(true);

@@ -18,6 +18,10 @@
 #include "audio/AudioContext.h"
 #include "audio/FileWriterNode.h"
 #include "audio/NullAudioDevice.h"
+#include "audio/PresetReverbNode.h"
+#include "audio/reverb/HallDSP.h"
+#include "audio/reverb/PlateDSP.h"
+#include "audio/reverb/RoomDSP.h"
 #include "support/AudioFixtures.h"
 #include "support/LogCapture.h"
 
@@ -350,6 +354,13 @@ private slots:
         QCOMPARE(audio::getSampleRate(), to);
         QCOMPARE(ctx->getWriter().inputFormat().sampleRate, to);
         QVERIFY(std::fabs(audio::getPlayPosition() - t) <= block);
+        // The singer's reverb and its three engines run at the new rate.
+        auto* reverb = dynamic_cast<audio::PresetReverbNode*>(ctx->getTrackNodes(singer)[1]);
+        QVERIFY(reverb != nullptr);
+        QCOMPARE(reverb->getSampleRate(), to);
+        QCOMPARE(reverb->hallEngine().getSampleRate(), double(to));
+        QCOMPARE(reverb->plateEngine().getSampleRate(), double(to));
+        QCOMPARE(reverb->roomEngine().getSampleRate(), double(to));
         if (!attached) {
             QVERIFY(audio::start());  // the framework prepares the graph now: nothing moves again
             QVERIFY(std::fabs(audio::getPlayPosition() - t) <= block);
