@@ -1,47 +1,23 @@
 // The bridge's edits while the engine renders on a thread of its own, as the
 // device does: whatever an edit replaces (a pattern list, a track's nodes, a
 // clip, a graph order) is let go of by the rendering thread and freed on the
-// UI thread, never on the rendering thread; the rendered sound keeps coming.
+// UI thread, never on the rendering thread (AllocationCounter counts the
+// frees there); the rendered sound keeps coming.
 #include <QtTest>
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
-#include <cstdlib>
-#include <new>
 #include <thread>
 
+#include "Brindle/audio/support/AllocationCounter.h"
 #include "Brindle/audio/support/OfflineRender.h"
 #include "audio/AudioApi.h"
 #include "models/audio/AudioBridge.h"
 #include "models/audio/PlaybackTestSupport.h"
 #include "models/works/WorkServices.h"
 #include "support/AudioFixtures.h"
-
-// Counts the frees made on the thread that renders, while it renders.
-static thread_local bool onRenderingThread = false;
-static std::atomic<int> freesWhileRendering{0};
-
-void* operator new(std::size_t size)
-{
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    if (p && onRenderingThread) {
-        ++freesWhileRendering;
-    }
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    operator delete(p);
-}
 
 using namespace vynoa;
 using namespace vynoa::test;
@@ -89,14 +65,15 @@ private slots:
         std::atomic<bool> running{true};
         std::atomic<int> blocks{0};
         std::atomic<float> loudest{0.0f};
+        std::atomic<int> frees{-1};
         std::thread device([&] {
-            onRenderingThread = true;
+            StartCountingFreesHere();
             while (running.load()) {
                 const juce::AudioBuffer<float>& out = render.block();
                 loudest.store(std::max(loudest.load(), out.getMagnitude(0, 0, out.getNumSamples())));
                 ++blocks;
             }
-            onRenderingThread = false;
+            frees = StopCountingFreesHere();
         });
         // Each edit is followed by a few blocks, so the rendering thread takes
         // the new state over and leaves the old one behind.
@@ -127,7 +104,7 @@ private slots:
         device.join();
         audio::stopBeat();
         QVERIFY(rendered);
-        QCOMPARE(freesWhileRendering.load(), 0);
+        QCOMPARE(frees.load(), 0);
         QVERIFY2(loudest.load() > 0.1f, qPrintable(QString::number(loudest.load())));
     }
 };
