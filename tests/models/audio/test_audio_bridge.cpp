@@ -211,6 +211,12 @@ private slots:
         bridge_->RequestInitWorks();
         QTRY_COMPARE_WITH_TIMEOUT(released_seen, 2, kPlaybackWaitMs);
         QCOMPARE(cleared.size(), 1);
+        // The pushes' requests are on their way to the provider: once a seek
+        // sent after them has arrived, they all have.
+        AudioControl::GetInstance()->Seek(1.5);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            rendering_->Last(FakeRenderingProvider::kSeek).params.value("play_pos").toDouble(), 1.5,
+            kPlaybackWaitMs);
         QCOMPARE(rendering_->Count(FakeRenderingProvider::kParameter), 1);
         QVERIFY(track->GetAudioTrackId() != -1);
     }

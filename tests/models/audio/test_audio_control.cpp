@@ -453,8 +453,12 @@ private slots:
     void offThreadCallsAreRefused() {
         auto work = MakePlaybackWork();
         WorkServices::Scoped services(WorkServices::WithOpenWork(work));
+        // Requests of earlier cases may still be on their way: once this seek
+        // has arrived, they all have.
         control_->Seek(2.0);
-        QTRY_COMPARE_WITH_TIMEOUT(rendering_->Count(FakeRenderingProvider::kSeek), 1, kPlaybackWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            rendering_->Last(FakeRenderingProvider::kSeek).params.value("play_pos").toDouble(), 2.0,
+            kPlaybackWaitMs);
         rendering_->Clear();
         QSignalSpy moved(control_, &AudioControl::PosChanged);
         QSignalSpy state(control_, &AudioControl::PlayStateChanged);
@@ -487,8 +491,10 @@ private slots:
         QCOMPARE(moved.size(), 0);
         QCOMPARE(state.size(), 0);
         // A request the worker had posted would arrive before this one.
-        control_->Seek(2.0);
-        QTRY_COMPARE_WITH_TIMEOUT(rendering_->Count(FakeRenderingProvider::kSeek), 1, kPlaybackWaitMs);
+        control_->Seek(3.0);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            rendering_->Last(FakeRenderingProvider::kSeek).params.value("play_pos").toDouble(), 3.0,
+            kPlaybackWaitMs);
         QCOMPARE(rendering_->Requests().size(), 1);
     }
 

@@ -167,7 +167,17 @@ int FakeRenderingProvider::PendingExportPasses() const {
     return pending_exports_;
 }
 
+void FakeRenderingProvider::Drain() {
+    // Events reach the provider in the order they were posted: once this
+    // empty call has run on its thread, every request posted before it has
+    // been recorded (and answered).
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [] {}, Qt::BlockingQueuedConnection);
+    }
+}
+
 void FakeRenderingProvider::Clear() {
+    Drain();
     QMutexLocker lock(&mutex_);
     requests_.clear();
     replies_.clear();

@@ -93,6 +93,10 @@ public:
     QList<int> Replies() const;
     int HeldPasses() const;
     int PendingExportPasses() const;
+    // Returns once every request sent before the call has been received.
+    void Drain();
+    // Forgets the requests and replies so far, after Drain: requests still
+    // on their way when a test case ends do not count for the next one.
     void Clear();
 
 private slots:
