@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "app/AudioEngineLifetime.h"
+#include "models/audio/AudioBridge.h"
 #include "app/HomePageLauncher.h"
 #include "models/provider/ModelProvider.h"
 #include "models/works/UserWorkCenter.h"
@@ -101,8 +101,8 @@ AppServices::Functions AppServices::Defaults() {
     };
     functions.load_dictionaries = &LoadDictionariesFromResources;
     functions.show_home_page = &LaunchHomePage;
-    functions.start_audio_engine = &StartAudioEngineOnUiThread;
-    functions.release_audio_engine = &ReleaseAudioEngineOnUiThread;
+    functions.start_audio_engine = [] { return AudioBridge::GetInstance()->InitAudioEngine(); };
+    functions.release_audio_engine = [] { AudioBridge::GetInstance()->ReleaseAudioEngine(); };
     return functions;
 }
 

@@ -3,7 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 
-#include "audio/AudioApi.h"
+#include "models/audio/AudioBridge.h"
 #include "common/FileUtils.h"
 #include "models/module/AppLifecycle.h"
 #include "view/common/ScreenUtil.h"
@@ -26,7 +26,7 @@ void PlaceholderHomeWindow::showEvent(QShowEvent* event) {
     // The device is known only once the engine runs.
     setText(QStringLiteral("Vynoa %1\n%2\n%3")
                 .arg(QCoreApplication::applicationVersion(), FileUtils::GetAppDataDir(),
-                     QString::fromStdString(audio::getCurrentAudioDeviceName())));
+                     AudioBridge::GetInstance()->GetCurrentOutputDeviceName()));
     QLabel::showEvent(event);
 }
 
