@@ -97,6 +97,18 @@ int TruncToInt(double value) {
     return static_cast<int>(value);
 }
 
+// The nearest int, saturating at the int range (NaN gives 0).
+int RoundToInt(double value) {
+    return TruncToInt(std::isnan(value) ? 0.0 : std::round(value));
+}
+
+// The stored tempo: BPM x 100 to the nearest integer, in double precision. A
+// typed two-decimal tempo such as 128.4 is 12839.999 in single precision and
+// must not lose its last hundredth.
+int StoredTempo(float bpm) {
+    return RoundToInt(static_cast<double>(bpm) * kBpmScale);
+}
+
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -614,7 +626,7 @@ void BuildAppModel(const Work& work, const QString& path, const ProjectFileManag
         const auto tempo = work.GetTempo(i);
         proto::SongTempo* out = model->add_tempo_list();
         out->set_pos(tempo->GetTick());
-        out->set_tempo(TruncToInt(tempo->GetBpm() * kBpmScale));
+        out->set_tempo(StoredTempo(tempo->GetBpm()));
     }
     for (int i = 0; i < work.GetBeatCount(); ++i) {
         const auto beat = work.GetBeat(i);
