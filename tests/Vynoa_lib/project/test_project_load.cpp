@@ -235,8 +235,16 @@ private slots:
                 p.mutable_edited_power_line()->Add()->set_value(std::numeric_limits<float>::infinity());
             });
         }) << 5;
-        QTest::newRow("audio pattern play_pos -1") << Damaged([](proto::AppModel& m) {
-            m.add_track_list()->PackFrom(AudioTrackWith(QStringLiteral("/"), -1));
+        QTest::newRow("pattern audible from before the song") << Damaged([](proto::AppModel& m) {
+            EditPattern(m, [](proto::SingingPattern& p) {
+                p.set_real_pos(-480);
+                p.set_play_pos(479);
+            });
+        }) << 5;
+        QTest::newRow("clip before the song, window before its audio") << Damaged([](proto::AppModel& m) {
+            proto::AudioTrack track = AudioTrackWith(QStringLiteral("/"), -240);
+            track.mutable_pattern_list(0)->set_real_pos(-480);
+            m.add_track_list()->PackFrom(track);
         }) << 5;
     }
 
@@ -381,6 +389,61 @@ private slots:
         QCOMPARE(pitch[10], 60.0f);
         QCOMPARE(pitch[11], 60.0f);
         QCOMPARE(pitch[12], -1.0f);
+    }
+
+    // States the editor can save: a clip whose window starts before its
+    // audio, and patterns trimmed at their start and moved to the song's
+    // start, so their full extent begins before tick 0.
+    void patternsReachingBeforeTheSongLoad() {
+        const QString clip = PathFor("trimmed.wav");
+        QVERIFY(test::WriteBytes(clip, QByteArray("RIFF")));
+        int code = -1;
+        auto work = LoadBytes(Damaged([&](proto::AppModel& m) {
+                                  EditPattern(m, [](proto::SingingPattern& p) {
+                                      p.set_real_pos(-480);
+                                      p.set_play_pos(480);
+                                      p.set_play_dur(1440);
+                                      p.mutable_note_list(0)->set_start_pos(480);
+                                      // Points keep song ticks: before the song here.
+                                      for (int i = 0; i < p.edited_pitch_line_size(); ++i) {
+                                          p.mutable_edited_pitch_line(i)->set_pos(-470 + i);
+                                      }
+                                  });
+                                  proto::AudioTrack early = AudioTrackWith(clip, -120);
+                                  proto::AudioTrack moved = AudioTrackWith(clip, 600);
+                                  moved.mutable_pattern_list(0)->set_real_pos(-600);
+                                  *early.add_pattern_list() = moved.pattern_list(0);
+                                  m.add_track_list()->PackFrom(early);
+                              }),
+                              &code);
+        QVERIFY(work);
+        QCOMPARE(code, 0);
+        const auto sing = work->GetAllSingPatterns().value(0);
+        QCOMPARE(sing->GetRealPos(), -480);
+        QCOMPARE(sing->GetPlayPos(), 480);
+        QCOMPARE(sing->GetNote(0)->GetStatus(), int(Note::kOk));
+        const QList<float> pitch = sing->GetCurve(0);
+        QCOMPARE(pitch[10], 60.0f);
+        QCOMPARE(pitch[11], 60.0f);
+        QCOMPARE(pitch[12], -1.0f);
+
+        const auto audio = std::static_pointer_cast<PatternTrack>(work->GetTrack(1));
+        QCOMPARE(audio->GetPatternCount(), 2);
+        // The window starts at the audio and keeps its end.
+        QCOMPARE(audio->GetPattern(0)->GetPlayPos(), 0);
+        QCOMPARE(audio->GetPattern(0)->GetPlayDur(), 960 - 120);
+        QCOMPARE(audio->GetPattern(1)->GetRealPos(), -600);
+        QCOMPARE(audio->GetPattern(1)->GetPlayPos(), 600);
+
+        // What loads saves and reopens unchanged.
+        const QString path = PathFor("early.vynp3");
+        QVERIFY(manager_.SaveProjectFile(work, path));
+        WorksParseError error;
+        const auto reopened = manager_.LoadProjectFile(path, &error);
+        QVERIFY(reopened);
+        QCOMPARE(reopened->GetAllSingPatterns().value(0)->GetRealPos(), -480);
+        QCOMPARE(reopened->GetAllSingPatterns().value(0)->GetCurve(0), pitch);
+        QCOMPARE(std::static_pointer_cast<PatternTrack>(reopened->GetTrack(1))->GetPattern(1)->GetRealPos(), -600);
     }
 
     void readsVibratoWhenEndPassesStart() {

@@ -220,12 +220,38 @@ void ReadTrackBase(const TrackMessage& in, Track& track) {
     track.SetColor(FromUtf8(in.color()));
 }
 
+// The audible window of a pattern as it is loaded.
+struct PlayWindow {
+    int play_pos = 0;
+    int play_dur = 0;
+};
+
+// A pattern's full extent may start before the song (a clip trimmed at its
+// start and moved to the song's start has a negative real_pos) as long as its
+// audible window does not.
 template <typename PatternMessage>
-void CheckPatternGeometry(const PatternMessage& in) {
-    RequireTick(in.real_pos());
+void CheckPatternGeometry(const PatternMessage& in, const PlayWindow& window) {
+    Require(in.real_pos() >= -ProjectFileManager::kMaxTick && in.real_pos() <= ProjectFileManager::kMaxTick);
     RequireTick(in.real_dur());
-    RequireTick(in.play_pos());
-    RequireTick(in.play_dur());
+    RequireTick(window.play_pos);
+    RequireTick(window.play_dur);
+    RequireTick(static_cast<qint64>(in.real_pos()) + window.play_pos);
+}
+
+// A singing pattern's window as saved: a negative play_pos is refused.
+PlayWindow SingingWindow(const proto::SingingPattern& in) {
+    return {in.play_pos(), in.play_dur()};
+}
+
+// An audio clip's window may start before its audio (the editor can save
+// that): it starts at the audio instead, and keeps its end, so the clip
+// sounds as it did.
+PlayWindow AudioWindow(const proto::AudioPattern& in) {
+    if (in.play_pos() >= 0) {
+        return {in.play_pos(), in.play_dur()};
+    }
+    const qint64 end = static_cast<qint64>(in.play_pos()) + in.play_dur();
+    return {0, static_cast<int>(std::clamp<qint64>(end, 0, ProjectFileManager::kMaxTick + qint64(1)))};
 }
 
 std::shared_ptr<Note> ReadNote(const proto::Note& in) {
@@ -272,15 +298,15 @@ public:
         auto track = std::make_shared<AudioTrack>();
         ReadTrackBase(in, *track);
         for (const auto& pattern_in : in.pattern_list()) {
-            CheckPatternGeometry(pattern_in);
+            const PlayWindow window = AudioWindow(pattern_in);
+            CheckPatternGeometry(pattern_in, window);
             RequireFinite({pattern_in.rising_falling_tone()});
             const QString audio_path = FromUtf8(pattern_in.audio_file_path());
             if (!QFileInfo::exists(audio_path)) {
                 continue;  // the clip's audio is gone: the clip goes too
             }
             auto pattern = std::make_shared<AudioPattern>(audio_path, FromUtf8(pattern_in.name()), pattern_in.real_pos(),
-                                                          pattern_in.real_dur(), pattern_in.play_pos(),
-                                                          pattern_in.play_dur());
+                                                          pattern_in.real_dur(), window.play_pos, window.play_dur);
             pattern->SetRisingFallingTone(pattern_in.rising_falling_tone());
             pattern->SetMute(pattern_in.is_mute());
             track->AddPattern(pattern);
@@ -292,7 +318,7 @@ public:
 
 private:
     std::shared_ptr<SingPattern> ReadSingingPattern(const proto::SingingPattern& in) {
-        CheckPatternGeometry(in);
+        CheckPatternGeometry(in, SingingWindow(in));
         CheckPointList(in.edited_pitch_line());
         CheckPointList(in.edited_power_line());
         CheckPointList(in.edited_volume_line());
