@@ -1,20 +1,17 @@
 #include <QtTest>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 #include "media/codec/AudioFileDuration.h"
 #include "media/codec/FFmpegAudioDecoder.h"
 #include "media/codec/FileDataSource.h"
 #include "support/AudioFixtures.h"
+#include "support/FifoGuard.h"
 
 using vynoa::test::EstimateFrequency;
 using vynoa::test::MakeToneFile;
@@ -316,27 +313,17 @@ private slots:
         const QString fifo = dir_.filePath("clip.fifo");
         QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         for (const QString& path : {fifo, QStringLiteral("/dev/zero"), dir_.path()}) {
-            std::atomic<bool> done{false};
             double seconds = -1.0;
             bool created = true;
-            std::thread worker([&] {
-                seconds = audio::getAudioFileDuration(path.toStdString(), nullptr);
-                std::unique_ptr<audio::FileDataSource> source(
-                    audio::FileDataSource::create(path.toStdString(), 44100));
-                created = source != nullptr;
-                done = true;
-            });
-            const bool finished = QTest::qWaitFor([&] { return done.load(); }, 20000);
-            if (!finished) {
-                // Release a worker stuck in the FIFO's open: a writer comes and goes.
-                for (int i = 0; i < 2 && !done; ++i) {
-                    const int fd = open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-                    if (fd >= 0) ::close(fd);
-                    QTest::qWait(500);
-                }
-            }
-            worker.join();
-            QVERIFY2(finished, qPrintable(path));
+            QVERIFY2(vynoa::test::ReturnsWithoutAWriter(fifo,
+                                                        [&] {
+                                                            seconds = audio::getAudioFileDuration(path.toStdString(),
+                                                                                                  nullptr);
+                                                            std::unique_ptr<audio::FileDataSource> source(
+                                                                audio::FileDataSource::create(path.toStdString(), 44100));
+                                                            created = source != nullptr;
+                                                        }),
+                     qPrintable(path));
             QCOMPARE(seconds, 0.0);
             QVERIFY(!created);
         }

@@ -2,6 +2,7 @@
 // error codes; the odd but valid files the format allows load as documented.
 
 #include "ProjectFixtures.h"
+#include "support/FifoGuard.h"
 
 #include "works/bean/Beat.h"
 #include "works/bean/Tempo.h"
@@ -19,6 +20,8 @@
 #include <QtTest>
 
 #include <limits>
+
+#include <sys/stat.h>
 
 using namespace vynoa;
 using test::Damaged;
@@ -266,6 +269,38 @@ private slots:
         QVERIFY(QDir(dir_.path()).mkpath("folder.vynp3"));
         QVERIFY(!manager_.LoadProjectFile(PathFor("folder.vynp3"), &error));
         QCOMPARE(error.GetCode(), 2);
+    }
+
+    // Only regular files are read: a FIFO would block the open forever and
+    // /dev/zero would be read up to the size limit. Both are refused before
+    // a byte is read.
+    void refusesAnythingButARegularFile() {
+        const QString fifo = PathFor("project.fifo");
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+            int code = -1;
+            QVERIFY2(test::ReturnsWithoutAWriter(fifo,
+                                                 [&] {
+                                                     WorksParseError error(-1);
+                                                     const auto work = ProjectFileManager().LoadProjectFile(path, &error);
+                                                     code = work ? 0 : error.GetCode();
+                                                 }),
+                     qPrintable(path));
+            QCOMPARE(code, 2);
+        }
+    }
+
+    void refusesAFileOverTheSizeLimitUnread() {
+        // Sparse: the size is there, the bytes are never written nor read.
+        const QString path = PathFor("huge.vynp3");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(ProjectFileManager::kMaxFileBytes + 1));
+        file.close();
+        WorksParseError error;
+        QVERIFY(!manager_.LoadProjectFile(path, &error));
+        QCOMPARE(error.GetCode(), 5);
+        QFile::remove(path);
     }
 
     void errorTexts() {

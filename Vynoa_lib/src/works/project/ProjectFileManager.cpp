@@ -27,6 +27,10 @@
 
 #include <glog/logging.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -117,21 +121,38 @@ std::string ToUtf8(const QString& text) {
     return text.toStdString();
 }
 
-// Reads at most ProjectFileManager::kMaxFileBytes (a longer file is refused)
-// in chunks, so a device without a known size cannot make it allocate without
-// bound.
-QByteArray ReadProjectBytes(QFile& file) {
-    QByteArray data;
-    if (!file.isSequential()) {
-        Require(file.size() <= ProjectFileManager::kMaxFileBytes);
-        data.reserve(static_cast<qsizetype>(file.size()));
+// Opens `path` for reading when it is a regular file, else fails with code 2
+// before a byte is read: a FIFO would block the open (and every read) until
+// a writer comes, and a device such as /dev/zero never ends. The open does
+// not block, and the check is made on the open descriptor, so the path
+// cannot change between the check and the read.
+void OpenRegularFile(const QString& path, QFile& file) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        Fail(WorksParseError::kFileOpenFailed);
     }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        Fail(WorksParseError::kFileOpenFailed);
+    }
+}
+
+// Reads the whole file; one larger than ProjectFileManager::kMaxFileBytes is
+// refused (code 5) before it is read.
+QByteArray ReadProjectBytes(QFile& file) {
+    const qint64 size = file.size();
+    Require(size <= ProjectFileManager::kMaxFileBytes);
+    QByteArray data;
+    data.reserve(static_cast<qsizetype>(size));
     while (true) {
         const QByteArray chunk = file.read(kReadChunkBytes);
         if (chunk.isEmpty()) {
             break;
         }
         data.append(chunk);
+        // A file that grows while it is read stays within the limit too.
         Require(data.size() <= ProjectFileManager::kMaxFileBytes);
     }
     if (file.error() != QFileDevice::NoError) {
@@ -712,10 +733,8 @@ std::shared_ptr<Work> ProjectFileManager::LoadCurrentProjectFile(const QString& 
         if (!QFile::exists(path)) {
             Fail(WorksParseError::kFileNotFound);
         }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            Fail(WorksParseError::kFileOpenFailed);
-        }
+        QFile file;
+        OpenRegularFile(path, file);
         const QByteArray data = ReadProjectBytes(file);
         return BuildWork(data, path, *this);
     });

@@ -57,7 +57,9 @@ public:
     // leaves `error` untouched; any other path to LoadCurrentProjectFile.
     std::shared_ptr<Work> LoadProjectFile(const QString& path, WorksParseError* error) const;
     // Null on failure. When `error` is given it receives the failure's code,
-    // or 0 on success.
+    // or 0 on success. Only a regular file is read (a FIFO, a device or a
+    // folder gives code 2), and one larger than kMaxFileBytes is refused
+    // (code 5) before it is read.
     std::shared_ptr<Work> LoadCurrentProjectFile(const QString& path, WorksParseError* error) const;
     // The bytes of a project file already in memory; `path` becomes the work's
     // project file path. Same results as LoadCurrentProjectFile from step
