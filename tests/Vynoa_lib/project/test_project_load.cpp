@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <limits>
 
 #include <sys/stat.h>
@@ -479,6 +480,40 @@ private slots:
         QCOMPARE(reopened->GetAllSingPatterns().value(0)->GetRealPos(), -480);
         QCOMPARE(reopened->GetAllSingPatterns().value(0)->GetCurve(0), pitch);
         QCOMPARE(std::static_pointer_cast<PatternTrack>(reopened->GetTrack(1))->GetPattern(1)->GetRealPos(), -600);
+    }
+
+    // Point positions are file values over the whole sint32 range: the
+    // interpolation between two of them is taken in 64 bits. Points beyond
+    // the pattern keep their meaning and shape the ticks between them.
+    void curvePointsFarOutsideThePatternInterpolate() {
+        int code = -1;
+        auto work = LoadBytes(Damaged([](proto::AppModel& m) {
+                                  EditPattern(m, [](proto::SingingPattern& p) {
+                                      p.clear_edited_pitch_line();
+                                      auto* first = p.add_edited_pitch_line();
+                                      first->set_pos(std::numeric_limits<int>::min());
+                                      first->set_value(60.0f);
+                                      auto* last = p.add_edited_pitch_line();
+                                      last->set_pos(std::numeric_limits<int>::max());
+                                      last->set_value(62.0f);
+                                  });
+                              }),
+                              &code);
+        QVERIFY(work);
+        const auto pattern = work->GetAllSingPatterns().value(0);
+        const QList<float> pitch = pattern->GetCurve(0);
+        for (float value : pitch) {
+            QVERIFY2(value >= 60.0f && value <= 62.0f, qPrintable(QString::number(value)));
+        }
+        QVERIFY(std::fabs(pitch[0] - 61.0f) < 1e-3f);  // the middle of the two points
+
+        // The next save writes those values back, not garbage.
+        const QString path = PathFor("far.vynp3");
+        QVERIFY(manager_.SaveProjectFile(work, path));
+        WorksParseError error;
+        const auto reopened = manager_.LoadProjectFile(path, &error);
+        QVERIFY(reopened);
+        QCOMPARE(reopened->GetAllSingPatterns().value(0)->GetCurve(0), pitch);
     }
 
     void readsVibratoWhenEndPassesStart() {

@@ -832,7 +832,10 @@ void ProjectFileManager::ApplyProjectParamLines(const PointList& points, const s
         }
         const proto::LineParamNode& p = points.Get(cursor - 1);
         if (p.value() >= 0.0f && g.value() >= 0.0f) {
-            const float fraction = static_cast<float>(t - p.pos()) / static_cast<float>(g.pos() - p.pos());
+            // Positions are file values anywhere in the sint32 range: their
+            // distance is taken in 64 bits.
+            const qint64 span = static_cast<qint64>(g.pos()) - p.pos();
+            const float fraction = static_cast<float>(t - p.pos()) / static_cast<float>(span);
             values[e] = p.value() + (g.value() - p.value()) * fraction;
         }
     }
