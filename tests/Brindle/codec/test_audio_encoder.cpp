@@ -121,8 +121,10 @@ private slots:
         QTest::newRow("wav 16") << "wav" << 1 << 2 << 44100 << int(AV_CODEC_ID_PCM_S16LE) << 16 << 0 << 0.001;
         QTest::newRow("wav 24") << "wav" << 2 << 2 << 48000 << int(AV_CODEC_ID_PCM_S24LE) << 24 << 48 << 0.001;
         QTest::newRow("wav float") << "wav" << 3 << 1 << 44100 << int(AV_CODEC_ID_PCM_F32LE) << 32 << 0 << 0.001;
-        QTest::newRow("mp3 192k") << "mp3" << 3 << 2 << 44100 << int(AV_CODEC_ID_MP3) << 0 << 1152 << 0.05;
-        QTest::newRow("mp3 mono 48k") << "mp3" << 8 << 1 << 48000 << int(AV_CODEC_ID_MP3) << 0 << 1152 << 0.05;
+        // A clip of an MP3 has its container's length, which counts the
+        // encoder's priming and the padding of the last frame.
+        QTest::newRow("mp3 192k") << "mp3" << 3 << 2 << 44100 << int(AV_CODEC_ID_MP3) << 0 << 2304 << 0.05;
+        QTest::newRow("mp3 mono 48k") << "mp3" << 8 << 1 << 48000 << int(AV_CODEC_ID_MP3) << 0 << 2304 << 0.05;
         QTest::newRow("m4a") << "m4a" << 8 << 2 << 48000 << int(AV_CODEC_ID_AAC) << 0 << 1024 << 0.05;
         QTest::newRow("m4a mono packed") << "m4a" << 3 << 1 << 44100 << int(AV_CODEC_ID_AAC) << 0 << 1024 << 0.05;
     }
@@ -163,9 +165,9 @@ private slots:
         int fileChannels = 0;
         const double duration = audio::getAudioFileDuration(path.toStdString(), &fileChannels);
         QCOMPARE(fileChannels, channels);
-        // The container's figure may include the codec's delay and padding
-        // (one frame each); the decoded length below is held to one frame.
-        QVERIFY2(std::fabs(duration - seconds) <= double(2 * frameTolerance + 1) / rate,
+        // The container's figure may include the codec's delay and padding;
+        // the clip below has that length.
+        QVERIFY2(std::fabs(duration - seconds) <= double(frameTolerance + 1) / rate,
                  qPrintable(QString::number(duration)));
 
         std::unique_ptr<audio::FileDataSource> source(audio::FileDataSource::create(path.toStdString(), rate));
@@ -386,7 +388,7 @@ private slots:
             std::unique_ptr<audio::FileDataSource> source(
                 audio::FileDataSource::create(path.toStdString(), 44100));
             QVERIFY(source);
-            QVERIFY(std::llabs(source->getSampleCount() / 2 - 88200) <= 1152);
+            QVERIFY(std::llabs(source->getSampleCount() / 2 - 88200) <= 2304);  // MP3: priming and padding
             const float* mid = source->getData() + 44100;
             QVERIFY(std::fabs(EstimateFrequency(mid, 88200, 44100, 2) - 1000.0) < 2.0);
         }

@@ -204,11 +204,12 @@ void ReadTempos(const proto::AppModel& model, Work& work) {
 }
 
 void ReadBeatsAndTones(const proto::AppModel& model, Work& work) {
-    // More marks than bars can only be duplicates, each of which the model
-    // would compare with every mark it holds.
+    // More marks than bars can only be duplicates.
     constexpr int kMaxMarks = ProjectFileManager::kMaxBar + 1;
     Require(model.beat_list_size() <= kMaxMarks && model.tone_list_size() <= kMaxMarks);
     bool has_opening_beat = false;
+    QList<std::shared_ptr<Beat>> beats;
+    beats.reserve(model.beat_list_size());
     for (const auto& mark : model.beat_list()) {
         const int numerator = mark.beat_size().numerator();
         const int denominator = mark.beat_size().denominator();
@@ -216,18 +217,24 @@ void ReadBeatsAndTones(const proto::AppModel& model, Work& work) {
         Require(numerator >= 1 && numerator <= ProjectFileManager::kMaxBeatNumerator);
         Require(BEAT_DENOMINATORS.contains(denominator));
         has_opening_beat = has_opening_beat || mark.pos() == 0;
-        work.AddBeat(mark.pos(), numerator, denominator);
+        beats.append(std::make_shared<Beat>(mark.pos(), numerator, denominator));
     }
     Require(has_opening_beat);
+    // In bulk: one sort for the whole list, so a file with a mark on every
+    // bar loads in linear time.
+    work.AddBeats(beats);
 
     if (model.tone_list().empty()) {
         work.AddTone(std::make_shared<Tone>(0, FromUtf8(model.current_tone())));
         return;
     }
+    QList<std::shared_ptr<Tone>> tones;
+    tones.reserve(model.tone_list_size());
     for (const auto& mark : model.tone_list()) {
         Require(mark.pos() >= 0 && mark.pos() <= ProjectFileManager::kMaxBar);
-        work.AddTone(std::make_shared<Tone>(mark.pos(), FromUtf8(mark.tone())));
+        tones.append(std::make_shared<Tone>(mark.pos(), FromUtf8(mark.tone())));
     }
+    work.AddTones(tones);
 }
 
 template <typename TrackMessage>

@@ -48,7 +48,7 @@ public:
     // Each of those lists holds at most one mark per bar (kMaxBar + 1).
     static constexpr int kMaxBar = 10000;
     static constexpr int kMaxBeatNumerator = 32;
-    // Largest number of tempo marks (the model re-sorts its list on each add).
+    // Largest number of tempo marks.
     static constexpr int kMaxTempoMarks = 10000;
     // Largest project file that is read at all.
     static constexpr qint64 kMaxFileBytes = qint64(1) << 30;
