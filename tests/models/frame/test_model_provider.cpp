@@ -80,11 +80,15 @@ private:
         });
     }
 
-    // Releases the hub and waits until the provider thread has ended.
+    // Releases the hub and waits until the provider thread has ended and
+    // the provider itself is deleted (a provider left behind is a leak).
     void Release(ModelProvider& hub) {
         QPointer<QThread> thread = fake_ ? fake_->thread() : nullptr;
+        QPointer<FakeProvider> provider = fake_;
         emit hub.SnRelease();
         QTRY_VERIFY(thread.isNull());
+        QTRY_VERIFY(provider.isNull());
+        fake_ = nullptr;
     }
 
 private slots:
@@ -184,8 +188,10 @@ private slots:
         QVERIFY(proto != nullptr);
         QVERIFY(proto->thread() != QThread::currentThread());
         QPointer<QThread> thread = proto->thread();
+        QPointer<ModelProviderInterface> deleted = proto;
         emit hub.SnRelease();
         QTRY_VERIFY(thread.isNull());
+        QTRY_VERIFY(deleted.isNull());
     }
 
     void settingsOverridesOfBuiltInValues() {
