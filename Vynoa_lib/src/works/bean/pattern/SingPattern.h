@@ -19,13 +19,17 @@ class Work;
 class TempoMap;
 struct AudioFragment;
 
-// Threads: edited on the UI thread. Structural changes of the note list and
-// of the curves' sizes (AddNote, RemoveNote, SortNotes, set_real_dur,
-// CopyCurvesFrom, SetCurveSegment, SetCurveValues) and the geometry setters
-// take the pattern's lock; other threads must not walk the live lists
-// (GetNote, GetNotes, GetCurveList, GetCurves are UI-thread only) but take a
-// copy with TakeRenderSnapshot(), which holds the same lock. The fragment map is guarded by the lock too, so
-// the rendering thread may write it while the UI thread reads it
+// Threads: edited on the UI thread. Every edit of what a rendering snapshot
+// copies takes the pattern's lock: the note list (AddNote, RemoveNote,
+// SortNotes), the curves (set_real_dur, CopyCurvesFrom, SetCurveSegment,
+// SetCurveValues, EditCurve), the geometry, the singer and the pattern id,
+// and every setter of a note or of its vibrato (the notes share the lock).
+// Other threads must not walk the live lists (GetNote, GetNotes, GetCurves
+// are UI-thread only) but take a copy with TakeRenderSnapshot(), which holds
+// the lock, so a snapshot never holds half an edit. GetCurveList hands out a
+// live curve without the lock: only for a pattern no other thread can see
+// yet (one being built or loaded). The fragment map is guarded by the lock
+// too, so the rendering thread may write it while the UI thread reads it
 // (GetFragmentInfos returns a copy). The dirty flag: see Pattern.
 class SingPattern : public Pattern {
 public:
@@ -80,7 +84,7 @@ public:
     bool RemoveNote(const std::shared_ptr<Note>& note);
     int GetNoteCount() const { return static_cast<int>(notes_.size()); }
     // The caller keeps the index inside the list.
-    std::shared_ptr<Note>& GetNote(int index);
+    const std::shared_ptr<Note>& GetNote(int index) const;
     const QList<std::shared_ptr<Note>>& GetNotes() const { return notes_; }
     int IndexOfNote(const std::shared_ptr<Note>& note) const;
     // The first note with start <= tick <= end (pattern ticks); null when none.
@@ -92,11 +96,17 @@ public:
     QList<qint64> GetNoteIds() const;
 
     // ---- Curves (type 0 pitch, 1 power, 2 volume; real_dur + 1 entries) ----
-    // The live curve, written in place by the editors. Element writes never
-    // reallocate; call MarkChanged() afterwards.
+    // The live curve, without the lock: only while no other thread can see
+    // the pattern (building, loading). Editors of a shown pattern use
+    // EditCurve or the setters below.
     QList<float>& GetCurveList(int type) { return curves_->GetCurve(type); }
+    // Runs `edit` on the live curve `type` under the lock (it must not
+    // resize it) and marks the pattern changed: the in-place edit of the
+    // curve editors.
+    void EditCurve(int type, const std::function<void(QList<float>&)>& edit);
     QList<float> GetCurve(int type) const;
-    const std::shared_ptr<CurveContainer>& GetCurves() const { return curves_; }
+    // Read-only view of the live curves (UI thread).
+    std::shared_ptr<const CurveContainer> GetCurves() const { return curves_; }
     void CopyCurvesFrom(const std::shared_ptr<SingPattern>& other);
     // Ticks [start, start + length) of all three curves, cut at real_dur;
     // null when start >= real_dur or start < 0.
