@@ -36,6 +36,8 @@ private slots:
         ModelProvider::GetInstance()->Init({test::SettingsIn(dir_.path())});
     }
 
+    void cleanupTestCase() { QVERIFY(test::ReleaseProviders(*ModelProvider::GetInstance())); }
+
     void updateReplyIsRead() {
         const auto info = BeanConvertUtils::JStr2AppVersionInfo(
             UpdateReply(QString(), QStringLiteral("https://x/a/setup.exe"), QStringLiteral("2024-02-29"),
