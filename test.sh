@@ -21,6 +21,9 @@ esac
 
 bash tools/install-deps.sh
 jobs="$(nproc)"
+# Objects compiled alike in two build folders (JUCE in build/ and
+# build-asan/) come from the cache once: the folder is not part of the key.
+export CCACHE_NOHASHDIR=1
 supp="$PWD/tools/sanitize"
 
 case "$mode" in

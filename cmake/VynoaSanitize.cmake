@@ -3,8 +3,12 @@
 #                              (LeakSanitizer included): ./test.sh --sanitize
 #   -DVYNOA_SANITIZE=thread    ThreadSanitizer, for the tests labelled "tsan"
 #                              built on demand (tests/README.md)
-# Every target of the build is instrumented, JUCE included; system libraries
-# (Qt, FFmpeg, protobuf) are not.
+# Included after VynoaJuce: every target made from here on (all the project's
+# own code, generated protobuf code included) is instrumented; JUCE is not,
+# like the system libraries (Qt, FFmpeg, protobuf). JUCE is third-party code
+# whose reports would only be suppressed, and so compiled exactly as in the
+# plain build, ccache hands the sanitized build the plain build's objects
+# (test.sh turns off ccache's hashing of the build folder for that).
 set(VYNOA_SANITIZE "" CACHE STRING "Sanitizers: empty, address or thread")
 set_property(CACHE VYNOA_SANITIZE PROPERTY STRINGS "" address thread)
 
