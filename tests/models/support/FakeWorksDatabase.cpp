@@ -1,7 +1,5 @@
 #include "models/support/FakeWorksDatabase.h"
 
-#include <QThread>
-
 namespace vynoa::test {
 
 ModelProvider::ProviderEntry FakeWorksDatabase::Entry(FakeWorksDatabase** created) {
