@@ -1,10 +1,52 @@
 #!/usr/bin/env bash
-# Installs missing packages, builds everything (tests and benchmarks) and runs
-# every test. Extra arguments go to ctest (e.g. ./test.sh -R works).
+# Installs missing packages, builds and runs every test.
+#
+#   ./test.sh              everything (tests and benchmarks) in build/
+#   ./test.sh --sanitize   the tests only, with AddressSanitizer and
+#                          UndefinedBehaviorSanitizer (leak detection on), in
+#                          build-asan/; known third-party reports are in
+#                          tools/sanitize/lsan.supp
+#   ./test.sh --tsan       the tests labelled "tsan" only, with
+#                          ThreadSanitizer, in build-tsan/ (on demand, not CI)
+#
+# Extra arguments go to ctest (e.g. ./test.sh -R works).
 set -euo pipefail
 cd "$(dirname "$0")"
+
+mode=plain
+case "${1:-}" in
+  --sanitize) mode=address; shift ;;
+  --tsan) mode=thread; shift ;;
+esac
+
 bash tools/install-deps.sh
-cmake -S . -B build -G Ninja
-cmake --build build
-cd build
-ctest --output-on-failure -j "$(nproc)" "$@"
+jobs="$(nproc)"
+# Objects compiled alike in two build folders (JUCE in build/ and
+# build-asan/) come from the cache once: the folder is not part of the key.
+export CCACHE_NOHASHDIR=1
+supp="$PWD/tools/sanitize"
+
+case "$mode" in
+  plain)
+    cmake -S . -B build -G Ninja
+    cmake --build build
+    cd build
+    ctest --output-on-failure -j "$jobs" "$@"
+    ;;
+  address)
+    cmake -S . -B build-asan -G Ninja -DVYNOA_SANITIZE=address -DVYNOA_BUILD_BENCH=OFF
+    cmake --build build-asan --target vynoa_tests
+    export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+    cd build-asan
+    ctest --output-on-failure -j "$jobs" "$@"
+    ;;
+  thread)
+    cmake -S . -B build-tsan -G Ninja -DVYNOA_SANITIZE=thread -DVYNOA_BUILD_BENCH=OFF
+    cmake --build build-tsan --target vynoa_tsan_tests
+    export TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+    cd build-tsan
+    ctest --output-on-failure -j "$jobs" -L tsan "$@"
+    ;;
+esac

@@ -1,9 +1,13 @@
 #pragma once
 // Helpers shared by the tests of src/models.
 
+#include <QList>
+#include <QPointer>
 #include <QString>
+#include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -16,6 +20,24 @@ namespace vynoa::test {
 // A hub entry for a settings provider whose files live in `config_dir`.
 inline ModelProvider::ProviderEntry SettingsIn(const QString& config_dir) {
     return {ModelProvider::PROVIDER_LOCAL, false, [config_dir] { return new LocalProvider(config_dir); }};
+}
+
+// Releases the hub's providers and waits until every one of them is deleted,
+// so a test that started them leaves nothing behind for the leak checker.
+// False when one outlives `timeout_ms`.
+inline bool ReleaseProviders(ModelProvider& hub, int timeout_ms = 10000) {
+    QList<QPointer<ModelProviderInterface>> providers;
+    for (int id = ModelProvider::PROVIDER_WORK_RENDERING; id <= ModelProvider::PROVIDER_DATABASE; ++id) {
+        if (ModelProviderInterface* provider = hub.GetProvider(id)) {
+            providers.append(provider);
+        }
+    }
+    emit hub.SnRelease();
+    return QTest::qWaitFor(
+        [&providers] {
+            return std::all_of(providers.cbegin(), providers.cend(), [](const auto& p) { return p.isNull(); });
+        },
+        timeout_ms);
 }
 
 // Runs body(0) ... body(count - 1) on `count` threads at once and waits for

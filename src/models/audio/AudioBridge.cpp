@@ -63,17 +63,18 @@ void StoreSeconds(AudioPattern& clip, const PatternTimes& times) {
 }
 
 bool HasEngineIds(const Pattern& pattern) {
-    const PatternID& key = pattern.GetPatternId();
+    const PatternID key = pattern.GetPatternId();
     return key.audio_track_id != -1 && key.audio_pattern_id != -1;
 }
 
 // Writes the ids the engine handed back; a refusal (-1) leaves both at -1,
 // so no later call addresses a pattern the engine does not hold.
 void StoreEngineIds(Pattern& pattern, int engine_track_id, int64_t handle) {
-    PatternID& key = pattern.GetPatternId();
+    PatternID key = pattern.GetPatternId();
     const bool placed = engine_track_id != -1 && handle != -1;
     key.audio_track_id = placed ? engine_track_id : -1;
     key.audio_pattern_id = placed ? handle : -1;
+    pattern.SetPatternId(key);
 }
 
 void Log(const char* method, int line, const QString& text) {

@@ -76,6 +76,9 @@ void ModelProvider::CreateProvider(const ProviderEntry& entry) {
         provider->moveToThread(thread);
         connect(thread, &QThread::started, provider, &ModelProviderInterface::SlThreadInit);
         connect(provider, &ModelProviderInterface::SnRelease, thread, &QThread::quit);
+        // The provider is deleted on its own thread as that thread ends, then
+        // the thread object on the UI thread.
+        connect(thread, &QThread::finished, provider, &QObject::deleteLater);
         connect(thread, &QThread::finished, thread, &QObject::deleteLater);
         // Requests connected now are queued for the provider's thread and run
         // once it has started and run SlThreadInit: none is lost.

@@ -62,6 +62,14 @@ public:
         return 0;
     }
 
+    // A whole number sent as a decimal string. Lenient: 0, and no failure,
+    // when the member is missing, not a string (a JSON number included) or not
+    // a number.
+    int DecimalString(const char* key) const {
+        const QJsonValue value = Value(key);
+        return value.isString() ? value.toString().toInt() : 0;
+    }
+
     bool Bool(const char* key) {
         const QJsonValue value = Value(key);
         if (value.isBool()) {
@@ -181,7 +189,7 @@ std::shared_ptr<AppVersionInfo> BeanConvertUtils::JStr2AppVersionInfo(const QStr
     info->SetTitle(release.String("title"));
     info->SetContent(release.String("content"));
     info->SetDate(QDateTime::fromString(release.String("date"), QStringLiteral("yyyy-MM-dd")));
-    info->SetSize(release.String("size").toInt());  // 0 when not a decimal number
+    info->SetSize(release.DecimalString("size"));
 
     if (!top.ok() || !latest.ok() || !release.ok()) {
         LogJsonFailure(__func__, __LINE__, QStringLiteral("更新信息解析失败："), json);

@@ -12,6 +12,12 @@ LocalProvider::LocalProvider(const QString& config_dir) {
     settings_ = std::make_unique<QSettings>(dir.filePath(QStringLiteral("setting.ini")), QSettings::IniFormat);
     project_settings_ =
         std::make_unique<QSettings>(dir.filePath(QStringLiteral("project_setting.ini")), QSettings::IniFormat);
+    // A changed QSettings also flushes itself later, from an event it posts
+    // to itself and handles on its own thread: outside the mutex, while other
+    // threads use the object. Taken off every thread's event loop, the two
+    // objects never get that event; SetValue flushes under the mutex instead.
+    settings_->moveToThread(nullptr);
+    project_settings_->moveToThread(nullptr);
 }
 
 LocalProvider::~LocalProvider() = default;

@@ -5,7 +5,8 @@
 // default back; SetValue syncs the file before it returns.
 //
 // Thread-safe: every call runs under one mutex, since the group opened by
-// QSettings::beginGroup is state of the shared QSettings object. Callers
+// QSettings::beginGroup is state of the shared QSettings object; so does
+// every flush of the file (Qt's own deferred flush never runs). Callers
 // normally go through ModelProvider's getters rather than this class.
 
 #include <QByteArray>

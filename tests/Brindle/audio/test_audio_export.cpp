@@ -289,7 +289,10 @@ private slots:
             QCOMPARE(wavFrames(path(name)), frames);
             QCOMPARE(d.frames(), frames);
         } else {
-            const int64_t codecFrame = name.endsWith(".mp3") ? 1152 : 1024;
+            // A whole-file read of an MP3 has its container's length, which
+            // counts the encoder's priming and the padding of the last frame
+            // (up to two frames).
+            const int64_t codecFrame = name.endsWith(".mp3") ? 2 * 1152 : 1024;
             QVERIFY2(std::llabs(d.frames() - frames) <= codecFrame,
                      qPrintable(QString("%1 frames for %2").arg(d.frames()).arg(frames)));
         }
@@ -311,14 +314,14 @@ private slots:
         QVERIFY(std::is_sorted(p.begin(), p.end()));
     }
 
+    // The encoder drains its resampler when the file is finished: a file at
+    // another rate than the engine's ends on the exact frame.
     void fileAtAnotherRate()
     {
-        QSKIP("needs the encoder to drain its resampler at close (a file at another rate ends "
-              "short by the resampler's delay)");
         startEngine(48000);
         ExportWatch watch;
         QVERIFY(runExport(watch, {audio::getMasterNodeId()}, {s(path("r.wav"))}, 2, 44100, 16, 0.3, 1.5));
-        QVERIFY(std::llabs(wavFrames(path("r.wav")) - int64_t(1.5 * 44100)) <= 1);
+        QCOMPARE(wavFrames(path("r.wav")), int64_t(1.5 * 44100));
     }
 
     void sameExportTwiceIsIdentical()
@@ -475,7 +478,7 @@ private slots:
         QCOMPARE(a.peak(1), 0.0f);
         QCOMPARE(decode(path("b.wav"), 48000).peak(0), 0.0f);  // muted: silence
         const Decoded clip = decode(path("clip.mp3"), 48000);
-        QVERIFY(std::llabs(clip.frames() - frames) <= 1152);
+        QVERIFY(std::llabs(clip.frames() - frames) <= 2 * 1152);  // priming and padding, as above
         QVERIFY(clip.peak(0) < 0.02f);
         QVERIFY(std::fabs(clip.peak(1) - 0.5f) < 0.03f);
     }

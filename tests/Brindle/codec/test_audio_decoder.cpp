@@ -1,6 +1,8 @@
 #include <QtTest>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -9,6 +11,7 @@
 #include "media/codec/FFmpegAudioDecoder.h"
 #include "media/codec/FileDataSource.h"
 #include "support/AudioFixtures.h"
+#include "support/FifoGuard.h"
 
 using vynoa::test::EstimateFrequency;
 using vynoa::test::MakeToneFile;
@@ -67,7 +70,9 @@ private slots:
         QTest::newRow("wav mono") << "wav" << 44100 << 1 << 44100 << 0.001 << 0;
         QTest::newRow("wav stereo 48k->44.1k") << "wav" << 48000 << 2 << 44100 << 0.01 << 64;
         QTest::newRow("flac stereo") << "flac" << 44100 << 2 << 48000 << 0.01 << 64;
-        QTest::newRow("mp3 stereo") << "mp3" << 44100 << 2 << 44100 << 0.05 << 1152;
+        // An MP3 container's duration counts the encoder's priming and the
+        // padding of the last frame, up to two frames.
+        QTest::newRow("mp3 stereo") << "mp3" << 44100 << 2 << 44100 << 0.05 << 2304;
         QTest::newRow("ogg mono") << "ogg" << 48000 << 1 << 44100 << 0.05 << 1024;
         QTest::newRow("m4a stereo") << "m4a" << 44100 << 2 << 48000 << 0.05 << 1024;
     }
@@ -192,14 +197,16 @@ private slots:
         QCOMPARE(decoder.readAll(&raw, 0.1), int64_t(4800));
         samples.reset(raw);
 
-        // Without a format: the stream's channels at 44100 Hz, real length.
+        // Without a format: the stream's channels at 44100 Hz, the
+        // container's length (an MP3's includes up to two frames of priming
+        // and padding).
         QVERIFY(decoder.openMemory(reinterpret_cast<const uint8_t*>(bytes.constData()),
                                    size_t(bytes.size()), nullptr));
         raw = nullptr;
         const int64_t all = decoder.readAll(&raw);
         samples.reset(raw);
         QCOMPARE(decoder.outputFormat().channels, 2);
-        QVERIFY(std::llabs(all / 2 - 22050) <= 1152);
+        QVERIFY(std::llabs(all / 2 - 22050) <= 2304);
     }
 
     void decodesContainerWithoutDuration()
@@ -265,6 +272,61 @@ private slots:
         QVERIFY2(std::fabs(seconds - 2.0) < 0.05, qPrintable(QString::number(seconds)));
         QCOMPARE(reported, channels);
         QVERIFY(std::fabs(audio::getAudioFileDuration(path.toStdString(), nullptr) - seconds) < 1e-9);
+    }
+
+    // A clip and the pattern made for it agree on length: the whole-stream
+    // read delivers what getAudioFileDuration reports (the container's
+    // duration, which for MP3 includes the encoder's priming and padding),
+    // at any decoding rate.
+    void clipLengthFollowsTheReportedDuration_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("decodeRate");
+        for (const char* suffix : {"mp3", "m4a", "ogg", "flac", "wav"}) {
+            for (int rate : {44100, 48000}) {
+                QTest::addRow("%s at %d", suffix, rate) << QString::fromLatin1(suffix) << rate;
+            }
+        }
+    }
+
+    void clipLengthFollowsTheReportedDuration()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(int, decodeRate);
+        ToneSpec spec;
+        spec.channels = 2;
+        spec.seconds = 2.0;
+        const QString path = makeTone("length." + suffix, spec);
+        QVERIFY(!path.isEmpty());
+        const double seconds = audio::getAudioFileDuration(path.toStdString(), nullptr);
+        QVERIFY(seconds > 0.0);
+        std::unique_ptr<audio::FileDataSource> source(
+            audio::FileDataSource::create(path.toStdString(), decodeRate));
+        QVERIFY(source);
+        QCOMPARE(source->getSampleCount() / 2, int64_t(std::trunc(seconds * decodeRate)));
+    }
+
+    // Only regular files are decoded: a FIFO would block the open forever and
+    // a device such as /dev/zero never ends.
+    void refusesAnythingButARegularFile()
+    {
+        const QString fifo = dir_.filePath("clip.fifo");
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        for (const QString& path : {fifo, QStringLiteral("/dev/zero"), dir_.path()}) {
+            double seconds = -1.0;
+            bool created = true;
+            QVERIFY2(vynoa::test::ReturnsWithoutAWriter(fifo,
+                                                        [&] {
+                                                            seconds = audio::getAudioFileDuration(path.toStdString(),
+                                                                                                  nullptr);
+                                                            std::unique_ptr<audio::FileDataSource> source(
+                                                                audio::FileDataSource::create(path.toStdString(), 44100));
+                                                            created = source != nullptr;
+                                                        }),
+                     qPrintable(path));
+            QCOMPARE(seconds, 0.0);
+            QVERIFY(!created);
+        }
     }
 
     void refusesBadInput_data()
@@ -358,9 +420,11 @@ private slots:
         std::unique_ptr<audio::FileDataSource> source(
             audio::FileDataSource::create(cut.toStdString(), 44100));
         // Half a file decodes what is there and never more than the header
-        // promised.
+        // promised (what follows the cut is silence).
         QVERIFY(source);
-        QVERIFY(source->getSampleCount() <= int64_t(44100 * 10));
+        const double promised = audio::getAudioFileDuration(cut.toStdString(), nullptr);
+        QVERIFY(promised <= 10.1);
+        QVERIFY(source->getSampleCount() <= int64_t(std::trunc(44100 * promised)));
         QVERIFY(source->getSampleCount() >= int64_t(44100 * 3));
         QVERIFY(std::fabs(EstimateFrequency(source->getData(), 22050, 44100) - 440.0) < 2.0);
     }

@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -82,6 +83,21 @@ std::pair<int, int> StreamCodec(const QString& path)
     return result;
 }
 
+// Frames a decoder that honours the codec's priming and padding (the ffmpeg
+// tool) gets from a file, counted on its own so the length is not taken
+// from the container's header; -1 when the tool fails.
+int64_t DecodedFrames(const QString& path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                                            path, QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-f"),
+                                            QStringLiteral("f32le"), QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+        return -1;
+    }
+    return ffmpeg.readAllStandardOutput().size() / int64_t(sizeof(float));
+}
+
 }  // namespace
 
 class TestAudioEncoder : public QObject {
@@ -105,8 +121,10 @@ private slots:
         QTest::newRow("wav 16") << "wav" << 1 << 2 << 44100 << int(AV_CODEC_ID_PCM_S16LE) << 16 << 0 << 0.001;
         QTest::newRow("wav 24") << "wav" << 2 << 2 << 48000 << int(AV_CODEC_ID_PCM_S24LE) << 24 << 48 << 0.001;
         QTest::newRow("wav float") << "wav" << 3 << 1 << 44100 << int(AV_CODEC_ID_PCM_F32LE) << 32 << 0 << 0.001;
-        QTest::newRow("mp3 192k") << "mp3" << 3 << 2 << 44100 << int(AV_CODEC_ID_MP3) << 0 << 1152 << 0.05;
-        QTest::newRow("mp3 mono 48k") << "mp3" << 8 << 1 << 48000 << int(AV_CODEC_ID_MP3) << 0 << 1152 << 0.05;
+        // A clip of an MP3 has its container's length, which counts the
+        // encoder's priming and the padding of the last frame.
+        QTest::newRow("mp3 192k") << "mp3" << 3 << 2 << 44100 << int(AV_CODEC_ID_MP3) << 0 << 2304 << 0.05;
+        QTest::newRow("mp3 mono 48k") << "mp3" << 8 << 1 << 48000 << int(AV_CODEC_ID_MP3) << 0 << 2304 << 0.05;
         QTest::newRow("m4a") << "m4a" << 8 << 2 << 48000 << int(AV_CODEC_ID_AAC) << 0 << 1024 << 0.05;
         QTest::newRow("m4a mono packed") << "m4a" << 3 << 1 << 44100 << int(AV_CODEC_ID_AAC) << 0 << 1024 << 0.05;
     }
@@ -147,9 +165,9 @@ private slots:
         int fileChannels = 0;
         const double duration = audio::getAudioFileDuration(path.toStdString(), &fileChannels);
         QCOMPARE(fileChannels, channels);
-        // The container's figure may include the codec's delay and padding
-        // (one frame each); the decoded length below is held to one frame.
-        QVERIFY2(std::fabs(duration - seconds) <= double(2 * frameTolerance + 1) / rate,
+        // The container's figure may include the codec's delay and padding;
+        // the clip below has that length.
+        QVERIFY2(std::fabs(duration - seconds) <= double(frameTolerance + 1) / rate,
                  qPrintable(QString::number(duration)));
 
         std::unique_ptr<audio::FileDataSource> source(audio::FileDataSource::create(path.toStdString(), rate));
@@ -164,6 +182,54 @@ private slots:
             QVERIFY(std::fabs(EstimateFrequency(mid + c, size_t(rate) * channels, rate, channels) - 1000.0) < 2.0);
             QVERIFY(std::fabs(Peak(mid + c, size_t(rate) * channels, channels) - level) < levelTolerance);
         }
+    }
+
+    // An export at another rate than the engine's ends on the exact frame:
+    // the resampler's delay line is drained when the file is finished.
+    // MP3 and M4A are held to the same length once their priming and the
+    // padding of their last frame are taken off.
+    void lengthAtAnotherRateIsExact_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("inRate");
+        QTest::addColumn<int>("outRate");
+        QTest::addColumn<int>("block");
+        for (const char* suffix : {"wav", "mp3", "m4a"}) {
+            for (const auto& [in, out] : {std::pair{44100, 48000}, {48000, 44100}, {44100, 44100}, {48000, 48000},
+                                          {96000, 44100}, {22050, 48000}}) {
+                QTest::addRow("%s %d to %d", suffix, in, out) << QString::fromLatin1(suffix) << in << out << 512;
+            }
+        }
+        QTest::newRow("wav 44100 to 48000, odd blocks") << "wav" << 44100 << 48000 << 333;
+    }
+
+    void lengthAtAnotherRateIsExact()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(int, inRate);
+        QFETCH(int, outRate);
+        QFETCH(int, block);
+        const QString path = dir_.filePath(QStringLiteral("rate_%1_%2_%3.%4").arg(inRate).arg(outRate).arg(block)
+                                               .arg(suffix));
+        media::FFmpegAudioEncoder encoder;
+        const int format = suffix == "wav" ? audio::kSampleS16 : audio::kSampleFloatPlanar;
+        QVERIFY(encoder.open(path.toStdString(), {2, inRate, audio::kSampleFloatPlanar}, {2, outRate, format}));
+        ToneBlocks tone(inRate, 440.0, 0.5);
+        for (int left = inRate; left > 0;) {  // one second
+            const int n = std::min(block, left);
+            left -= n;
+            QVERIFY(encoder.write(tone.next(n), n, left == 0) >= 0);
+        }
+        QVERIFY(encoder.close());
+
+        const int64_t decoded = DecodedFrames(path);
+        int64_t expected = outRate;
+        if (suffix == "m4a") {
+            // The decoder drops the 1024 priming samples but keeps the
+            // silence that fills the last 1024-sample frame.
+            expected = (expected + 1023) / 1024 * 1024;
+        }
+        QCOMPARE(decoded, expected);
     }
 
     void queuesUntilAFrameIsFull()
@@ -322,7 +388,7 @@ private slots:
             std::unique_ptr<audio::FileDataSource> source(
                 audio::FileDataSource::create(path.toStdString(), 44100));
             QVERIFY(source);
-            QVERIFY(std::llabs(source->getSampleCount() / 2 - 88200) <= 1152);
+            QVERIFY(std::llabs(source->getSampleCount() / 2 - 88200) <= 2304);  // MP3: priming and padding
             const float* mid = source->getData() + 44100;
             QVERIFY(std::fabs(EstimateFrequency(mid, 88200, 44100, 2) - 1000.0) < 2.0);
         }

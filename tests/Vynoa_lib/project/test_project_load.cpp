@@ -2,6 +2,7 @@
 // error codes; the odd but valid files the format allows load as documented.
 
 #include "ProjectFixtures.h"
+#include "support/FifoGuard.h"
 
 #include "works/bean/Beat.h"
 #include "works/bean/Tempo.h"
@@ -18,7 +19,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <limits>
+
+#include <sys/stat.h>
 
 using namespace vynoa;
 using test::Damaged;
@@ -235,8 +239,16 @@ private slots:
                 p.mutable_edited_power_line()->Add()->set_value(std::numeric_limits<float>::infinity());
             });
         }) << 5;
-        QTest::newRow("audio pattern play_pos -1") << Damaged([](proto::AppModel& m) {
-            m.add_track_list()->PackFrom(AudioTrackWith(QStringLiteral("/"), -1));
+        QTest::newRow("pattern audible from before the song") << Damaged([](proto::AppModel& m) {
+            EditPattern(m, [](proto::SingingPattern& p) {
+                p.set_real_pos(-480);
+                p.set_play_pos(479);
+            });
+        }) << 5;
+        QTest::newRow("clip before the song, window before its audio") << Damaged([](proto::AppModel& m) {
+            proto::AudioTrack track = AudioTrackWith(QStringLiteral("/"), -240);
+            track.mutable_pattern_list(0)->set_real_pos(-480);
+            m.add_track_list()->PackFrom(track);
         }) << 5;
     }
 
@@ -258,6 +270,38 @@ private slots:
         QVERIFY(QDir(dir_.path()).mkpath("folder.vynp3"));
         QVERIFY(!manager_.LoadProjectFile(PathFor("folder.vynp3"), &error));
         QCOMPARE(error.GetCode(), 2);
+    }
+
+    // Only regular files are read: a FIFO would block the open forever and
+    // /dev/zero would be read up to the size limit. Both are refused before
+    // a byte is read.
+    void refusesAnythingButARegularFile() {
+        const QString fifo = PathFor("project.fifo");
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+            int code = -1;
+            QVERIFY2(test::ReturnsWithoutAWriter(fifo,
+                                                 [&] {
+                                                     WorksParseError error(-1);
+                                                     const auto work = ProjectFileManager().LoadProjectFile(path, &error);
+                                                     code = work ? 0 : error.GetCode();
+                                                 }),
+                     qPrintable(path));
+            QCOMPARE(code, 2);
+        }
+    }
+
+    void refusesAFileOverTheSizeLimitUnread() {
+        // Sparse: the size is there, the bytes are never written nor read.
+        const QString path = PathFor("huge.vynp3");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(ProjectFileManager::kMaxFileBytes + 1));
+        file.close();
+        WorksParseError error;
+        QVERIFY(!manager_.LoadProjectFile(path, &error));
+        QCOMPARE(error.GetCode(), 5);
+        QFile::remove(path);
     }
 
     void errorTexts() {
@@ -381,6 +425,95 @@ private slots:
         QCOMPARE(pitch[10], 60.0f);
         QCOMPARE(pitch[11], 60.0f);
         QCOMPARE(pitch[12], -1.0f);
+    }
+
+    // States the editor can save: a clip whose window starts before its
+    // audio, and patterns trimmed at their start and moved to the song's
+    // start, so their full extent begins before tick 0.
+    void patternsReachingBeforeTheSongLoad() {
+        const QString clip = PathFor("trimmed.wav");
+        QVERIFY(test::WriteBytes(clip, QByteArray("RIFF")));
+        int code = -1;
+        auto work = LoadBytes(Damaged([&](proto::AppModel& m) {
+                                  EditPattern(m, [](proto::SingingPattern& p) {
+                                      p.set_real_pos(-480);
+                                      p.set_play_pos(480);
+                                      p.set_play_dur(1440);
+                                      p.mutable_note_list(0)->set_start_pos(480);
+                                      // Points keep song ticks: before the song here.
+                                      for (int i = 0; i < p.edited_pitch_line_size(); ++i) {
+                                          p.mutable_edited_pitch_line(i)->set_pos(-470 + i);
+                                      }
+                                  });
+                                  proto::AudioTrack early = AudioTrackWith(clip, -120);
+                                  proto::AudioTrack moved = AudioTrackWith(clip, 600);
+                                  moved.mutable_pattern_list(0)->set_real_pos(-600);
+                                  *early.add_pattern_list() = moved.pattern_list(0);
+                                  m.add_track_list()->PackFrom(early);
+                              }),
+                              &code);
+        QVERIFY(work);
+        QCOMPARE(code, 0);
+        const auto sing = work->GetAllSingPatterns().value(0);
+        QCOMPARE(sing->GetRealPos(), -480);
+        QCOMPARE(sing->GetPlayPos(), 480);
+        QCOMPARE(sing->GetNote(0)->GetStatus(), int(Note::kOk));
+        const QList<float> pitch = sing->GetCurve(0);
+        QCOMPARE(pitch[10], 60.0f);
+        QCOMPARE(pitch[11], 60.0f);
+        QCOMPARE(pitch[12], -1.0f);
+
+        const auto audio = std::static_pointer_cast<PatternTrack>(work->GetTrack(1));
+        QCOMPARE(audio->GetPatternCount(), 2);
+        // The window starts at the audio and keeps its end.
+        QCOMPARE(audio->GetPattern(0)->GetPlayPos(), 0);
+        QCOMPARE(audio->GetPattern(0)->GetPlayDur(), 960 - 120);
+        QCOMPARE(audio->GetPattern(1)->GetRealPos(), -600);
+        QCOMPARE(audio->GetPattern(1)->GetPlayPos(), 600);
+
+        // What loads saves and reopens unchanged.
+        const QString path = PathFor("early.vynp3");
+        QVERIFY(manager_.SaveProjectFile(work, path));
+        WorksParseError error;
+        const auto reopened = manager_.LoadProjectFile(path, &error);
+        QVERIFY(reopened);
+        QCOMPARE(reopened->GetAllSingPatterns().value(0)->GetRealPos(), -480);
+        QCOMPARE(reopened->GetAllSingPatterns().value(0)->GetCurve(0), pitch);
+        QCOMPARE(std::static_pointer_cast<PatternTrack>(reopened->GetTrack(1))->GetPattern(1)->GetRealPos(), -600);
+    }
+
+    // Point positions are file values over the whole sint32 range: the
+    // interpolation between two of them is taken in 64 bits. Points beyond
+    // the pattern keep their meaning and shape the ticks between them.
+    void curvePointsFarOutsideThePatternInterpolate() {
+        int code = -1;
+        auto work = LoadBytes(Damaged([](proto::AppModel& m) {
+                                  EditPattern(m, [](proto::SingingPattern& p) {
+                                      p.clear_edited_pitch_line();
+                                      auto* first = p.add_edited_pitch_line();
+                                      first->set_pos(std::numeric_limits<int>::min());
+                                      first->set_value(60.0f);
+                                      auto* last = p.add_edited_pitch_line();
+                                      last->set_pos(std::numeric_limits<int>::max());
+                                      last->set_value(62.0f);
+                                  });
+                              }),
+                              &code);
+        QVERIFY(work);
+        const auto pattern = work->GetAllSingPatterns().value(0);
+        const QList<float> pitch = pattern->GetCurve(0);
+        for (float value : pitch) {
+            QVERIFY2(value >= 60.0f && value <= 62.0f, qPrintable(QString::number(value)));
+        }
+        QVERIFY(std::fabs(pitch[0] - 61.0f) < 1e-3f);  // the middle of the two points
+
+        // The next save writes those values back, not garbage.
+        const QString path = PathFor("far.vynp3");
+        QVERIFY(manager_.SaveProjectFile(work, path));
+        WorksParseError error;
+        const auto reopened = manager_.LoadProjectFile(path, &error);
+        QVERIFY(reopened);
+        QCOMPARE(reopened->GetAllSingPatterns().value(0)->GetCurve(0), pitch);
     }
 
     void readsVibratoWhenEndPassesStart() {

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -195,16 +196,18 @@ private slots:
         QCOMPARE(pitch.Get(pitch.size() - 1).value(), 74.0f);
     }
 
-    void bpmIsStoredTimesHundredTruncated_data() {
+    void bpmIsStoredTimesHundredRounded_data() {
         QTest::addColumn<float>("bpm");
         QTest::addColumn<int>("stored");
         QTest::addColumn<float>("reloaded");
         QTest::newRow("120.5") << 120.5f << 12050 << 120.5f;
-        QTest::newRow("99.999") << 99.999f << 9999 << 99.99f;
+        QTest::newRow("128.4 (12839.999 in single precision)") << 128.4f << 12840 << 128.4f;
+        QTest::newRow("99.999 rounds up") << 99.999f << 10000 << 100.0f;
+        QTest::newRow("99.994 rounds down") << 99.994f << 9999 << 99.99f;
         QTest::newRow("30") << 30.0f << 3000 << 30.0f;
     }
 
-    void bpmIsStoredTimesHundredTruncated() {
+    void bpmIsStoredTimesHundredRounded() {
         QFETCH(float, bpm);
         QFETCH(int, stored);
         QFETCH(float, reloaded);
@@ -216,6 +219,43 @@ private slots:
         const auto loaded = manager_.LoadProjectFile(path, &error);
         QVERIFY(loaded);
         QCOMPARE(loaded->GetTempo(0)->GetBpm(), reloaded);
+    }
+
+    // Every tempo a user can type (two decimals, 30.00 to 400.00) comes back
+    // unchanged after a save and a load, and saves to the same number again.
+    void everyTypedTempoSurvivesASave() {
+        constexpr int kFirst = 3000;
+        constexpr int kLast = 40000;
+        constexpr int kPerWork = ProjectFileManager::kMaxTempoMarks;
+        const QString path = PathFor("tempos.vynp3");
+        for (int from = kFirst; from <= kLast; from += kPerWork) {
+            const int to = std::min(kLast, from + kPerWork - 1);
+            auto work = std::make_shared<Work>();
+            QList<std::shared_ptr<Tempo>> tempos;
+            for (int n = from; n <= to; ++n) {
+                // The tempo dialog hands the model the typed decimal as a float.
+                tempos.append(std::make_shared<Tempo>((n - from) * 480, static_cast<float>(n / 100.0)));
+            }
+            QCOMPARE(work->AddTempos(tempos), to - from + 1);
+            work->AddBeat(0, 4, 4);
+            QVERIFY(manager_.SaveProjectFile(work, path));
+            const proto::AppModel model = ParseModel(test::ReadBytes(path));
+            QCOMPARE(model.tempo_list_size(), to - from + 1);
+            for (int i = 0; i < model.tempo_list_size(); ++i) {
+                if (model.tempo_list(i).tempo() != from + i) {
+                    QFAIL(qPrintable(QStringLiteral("%1 saved as %2").arg((from + i) / 100.0, 0, 'f', 2)
+                                         .arg(model.tempo_list(i).tempo())));
+                }
+            }
+            WorksParseError error;
+            const auto loaded = manager_.LoadProjectFile(path, &error);
+            QVERIFY(loaded);
+            QVERIFY(manager_.SaveProjectFile(loaded, path));
+            const proto::AppModel again = ParseModel(test::ReadBytes(path));
+            for (int i = 0; i < again.tempo_list_size(); ++i) {
+                QCOMPARE(again.tempo_list(i).tempo(), from + i);
+            }
+        }
     }
 
     void failedSaveKeepsThePreviousFile() {

@@ -299,6 +299,53 @@ private slots:
         QCOMPARE(features[1]->GetPatternID(), pattern->GetPatternId());
     }
 
+    // A breath of exactly the threshold never gives a short pause and one of
+    // a frame more always does, wherever the pattern lies on the timeline
+    // (the breath is a difference of two times and carries rounding noise).
+    void breathThresholdDoesNotDependOnPosition_data() {
+        QTest::addColumn<float>("bpm");
+        QTest::addColumn<int>("breathTicks");
+        QTest::addColumn<int>("pauses");
+        // At 120 BPM a tick is 1/960 s: 288 ticks are 0.3 s, 293 more than 0.305 s.
+        QTest::newRow("120 BPM, 0.3 s") << 120.0f << 288 << 0;
+        QTest::newRow("120 BPM, one frame more") << 120.0f << 293 << 1;
+        // At 125 BPM a tick is 1 ms.
+        QTest::newRow("125 BPM, 0.3 s") << 125.0f << 300 << 0;
+        QTest::newRow("125 BPM, one frame more") << 125.0f << 305 << 1;
+    }
+
+    void breathThresholdDoesNotDependOnPosition() {
+        QFETCH(float, bpm);
+        QFETCH(int, breathTicks);
+        QFETCH(int, pauses);
+        auto work = std::make_shared<Work>();
+        work->AddTempo(0, bpm);
+        auto track = std::make_shared<SingTrack>(QString(), QStringLiteral("s"));
+        work->AddTrack(track);
+        for (int real_pos = 0; real_pos < 480 * 64; real_pos += 29) {
+            auto pattern = std::make_shared<SingPattern>(real_pos, 3840);
+            track->AddPattern(pattern);
+            // Two one-second-ish notes back to back; the breath cuts into the first.
+            for (int i = 0; i < 2; ++i) {
+                auto note = std::make_shared<Note>(480 + i * 960, 960, 60);
+                note->SetStatus(Note::kOk);
+                note->SetUserSpLen(i == 1 ? breathTicks : 0);
+                pattern->AddNote(note);
+            }
+            const auto features = Features(QuantifySingPattern(work, pattern));
+            int found = 0;
+            for (const auto& feature : features) {
+                for (const auto& syllable : feature->syllables) {
+                    found += syllable->phoneIds.first() == SyllableFeature::kShortPausePhone ? 1 : 0;
+                }
+            }
+            if (found != pauses) {
+                QFAIL(qPrintable(QStringLiteral("pattern at tick %1: %2 pauses").arg(real_pos).arg(found)));
+            }
+            track->RemovePattern(pattern);
+        }
+    }
+
     void emptyInput() {
         QVERIFY(SplitToFragmentFeatures(nullptr, {}).isEmpty());
         QVERIFY(SplitToFragmentFeatures(std::make_shared<QuantifiedScore>(), {}).isEmpty());

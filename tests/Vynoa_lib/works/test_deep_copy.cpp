@@ -360,8 +360,10 @@ private slots:
         auto sing_track = std::static_pointer_cast<SingTrack>(source->GetTrack(0));
         sing_track->SetAudioTrackId(3);
         auto verse = std::static_pointer_cast<SingPattern>(sing_track->GetPattern(0));
-        verse->GetPatternId().audio_track_id = 3;
-        verse->GetPatternId().audio_pattern_id = 9;
+        PatternID engine_ids = verse->GetPatternId();
+        engine_ids.audio_track_id = 3;
+        engine_ids.audio_pattern_id = 9;
+        verse->SetPatternId(engine_ids);
         verse->TakeDirty();
         verse->SetChanged(false);
         verse->SetFragmentInfo(1, 0.0, 1.0, true);

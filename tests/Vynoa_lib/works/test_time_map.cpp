@@ -144,6 +144,35 @@ private slots:
         QCOMPARE(work->GetTempo(0)->GetBpm(), 120.0f);
     }
 
+    // Time-signature and key marks in bulk: the refusals of one by one, the
+    // first mark at a bar wins, marks already held stay, the list is sorted.
+    void addBeatsAndTonesInBulk() {
+        auto work = std::make_shared<Work>();
+        QVERIFY(work->AddBeat(2, 3, 4));
+        const QList<std::shared_ptr<Beat>> beats{
+            std::make_shared<Beat>(4, 6, 8), std::make_shared<Beat>(0, 4, 4), std::make_shared<Beat>(4, 2, 4),
+            std::make_shared<Beat>(2, 7, 8), std::make_shared<Beat>(-1, 4, 4), std::make_shared<Beat>(6, 0, 4),
+            nullptr};
+        QCOMPARE(work->AddBeats(beats), 2);
+        QCOMPARE(work->GetBeatCount(), 3);
+        const QList<std::pair<int, int>> expected{{0, 4}, {2, 3}, {4, 6}};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(work->GetBeat(i)->GetBar(), expected[i].first);
+            QCOMPARE(work->GetBeat(i)->GetNumerator(), expected[i].second);
+        }
+        QCOMPARE(work->BarToTick(5), 2 * 1920 + 2 * 1440 + 1440);  // 4/4, 3/4, then one bar of 6/8
+
+        QVERIFY(work->AddTone(8, QStringLiteral("D大调")));
+        QCOMPARE(work->AddTones({std::make_shared<Tone>(8, QStringLiteral("E大调")),
+                                 std::make_shared<Tone>(0, QStringLiteral("C大调")), nullptr,
+                                 std::make_shared<Tone>(0, QStringLiteral("A小调"))}),
+                 1);
+        QCOMPARE(work->GetToneCount(), 2);
+        QCOMPARE(work->GetTone(0)->GetKey(), QStringLiteral("C大调"));
+        QCOMPARE(work->GetTone(1)->GetKey(), QStringLiteral("D大调"));
+        QVERIFY(!work->AddTone(nullptr));
+    }
+
     void clearAndRebuildRepublishesMap() {
         auto work = ThreeTempoWork();
         const auto before = work->GetTempoMap();

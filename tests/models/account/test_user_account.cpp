@@ -40,7 +40,7 @@ struct Account {
         hub.Init({test::SettingsIn(dir.path())});
         QDir(FileUtils::GetHeadImgDir()).removeRecursively();
     }
-    ~Account() { emit hub.SnRelease(); }
+    ~Account() { (void)test::ReleaseProviders(hub); }
 
     QString Stored(const char* key) const { return hub.GetStringValue(UserAccount::kGroup, key, QStringLiteral("?")); }
     QString StoredToken(const char* key) const { return CryptoUtils::DecryptString(Stored(key), hub.GetAesKeyText()); }

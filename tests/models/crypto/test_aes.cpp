@@ -33,6 +33,8 @@ private slots:
         ModelProvider::GetInstance()->Init({test::SettingsIn(dir_.path())});
     }
 
+    void cleanupTestCase() { QVERIFY(test::ReleaseProviders(*ModelProvider::GetInstance())); }
+
     void fips197Cipher_data() {
         QTest::addColumn<int>("size");
         QTest::addColumn<QByteArray>("key");

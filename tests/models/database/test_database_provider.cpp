@@ -217,8 +217,7 @@ public:
 
     ~Rig() {
         db.reset();
-        emit hub.SnRelease();
-        (void)QTest::qWaitFor([this] { return local.isNull(); }, 10000);
+        (void)test::ReleaseProviders(hub);
     }
 
     QString DbPath() const { return QDir(db_dir).filePath(QStringLiteral("vynoa_local.db")); }

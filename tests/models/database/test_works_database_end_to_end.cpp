@@ -121,10 +121,8 @@ private slots:
     void cleanup() {
         singers_.reset();
         cache_.reset();
-        QPointer<QThread> thread = db_ ? db_->thread() : nullptr;
-        emit hub_->SnRelease();
-        QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), kWait);
-        delete db_.data();  // its thread has ended
+        // The hub deletes the database with its thread.
+        QVERIFY(test::ReleaseProviders(*hub_, kWait));
         hub_.reset();
     }
 

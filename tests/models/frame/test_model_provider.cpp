@@ -80,11 +80,15 @@ private:
         });
     }
 
-    // Releases the hub and waits until the provider thread has ended.
+    // Releases the hub and waits until the provider thread has ended and
+    // the provider itself is deleted (a provider left behind is a leak).
     void Release(ModelProvider& hub) {
         QPointer<QThread> thread = fake_ ? fake_->thread() : nullptr;
+        QPointer<FakeProvider> provider = fake_;
         emit hub.SnRelease();
         QTRY_VERIFY(thread.isNull());
+        QTRY_VERIFY(provider.isNull());
+        fake_ = nullptr;
     }
 
 private slots:
@@ -184,12 +188,16 @@ private slots:
         QVERIFY(proto != nullptr);
         QVERIFY(proto->thread() != QThread::currentThread());
         QPointer<QThread> thread = proto->thread();
+        QPointer<ModelProviderInterface> deleted = proto;
         ModelProviderInterface* rendering = hub.GetProvider(ModelProvider::PROVIDER_WORK_RENDERING);
         QVERIFY(rendering != nullptr);
         QPointer<QThread> rendering_thread = rendering->thread();
+        QPointer<ModelProviderInterface> rendering_deleted = rendering;
         emit hub.SnRelease();
         QTRY_VERIFY(thread.isNull());
+        QTRY_VERIFY(deleted.isNull());
         QTRY_VERIFY_WITH_TIMEOUT(rendering_thread.isNull(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(rendering_deleted.isNull(), 30000);
     }
 
     void settingsOverridesOfBuiltInValues() {

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +15,7 @@
 #include <cstdlib>
 
 #include "media/codec/FFmpegAudioDecoder.h"
+#include "models/ModelsTestSupport.h"
 #include "models/provider/ModelProvider.h"
 #include "models/provider/ResourceProvider.h"
 #include "models/provider/ZipUnpacker.h"
@@ -98,7 +98,6 @@ private:
         ResourceProvider* provider = nullptr;
         hub.Init({{ModelProvider::PROVIDER_RESOURCE, true,
                    [&] { return provider = new ResourceProvider(dir, archive); }}});
-        const QPointer<ResourceProvider> guard(provider);
         QList<ResourceProvider::TemplateList> replies;
         QList<QThread*> reply_threads;
         connect(&hub, &ModelProvider::SnRepLoadTemplateWorksSuccessByResource, this,
@@ -113,12 +112,8 @@ private:
         for (QThread* thread : reply_threads) {
             [&] { QCOMPARE(thread, QThread::currentThread()); }();
         }
-        QPointer<QThread> thread = provider->thread();
-        emit hub.SnRelease();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 30000); }();
-        // Its thread has ended; delete the provider unless that happened
-        // with the thread.
-        delete guard.data();
+        // The hub deletes the provider with its thread.
+        [&] { QVERIFY(test::ReleaseProviders(hub, 30000)); }();
         return replies;
     }
 

@@ -36,6 +36,8 @@ private slots:
         ModelProvider::GetInstance()->Init({test::SettingsIn(dir_.path())});
     }
 
+    void cleanupTestCase() { QVERIFY(test::ReleaseProviders(*ModelProvider::GetInstance())); }
+
     void updateReplyIsRead() {
         const auto info = BeanConvertUtils::JStr2AppVersionInfo(
             UpdateReply(QString(), QStringLiteral("https://x/a/setup.exe"), QStringLiteral("2024-02-29"),
@@ -73,9 +75,12 @@ private slots:
                                           << 12 << false << 18;
         QTest::newRow("size not a number") << UpdateReply(QString(), exe, day, QStringLiteral("\"12k\"")) << exe
                                            << 0 << true << 18;
-        // Wrong types anywhere give the all-default record.
-        QTest::newRow("size as number") << UpdateReply(QString(), exe, day, QStringLiteral("12")) << QString() << 0
-                                        << false << 0;
+        // "size" is a decimal string: a JSON number gives size 0 and keeps the rest.
+        QTest::newRow("size as number") << UpdateReply(QString(), exe, day, QStringLiteral("12")) << exe << 0
+                                        << true << 18;
+        QTest::newRow("size as object") << UpdateReply(QString(), exe, day, QStringLiteral("{}")) << exe << 0
+                                        << true << 18;
+        // Wrong types anywhere else give the all-default record.
         QTest::newRow("latest not object") << QStringLiteral(R"({"forced": true, "latest": [1]})") << QString()
                                            << 0 << false << 0;
         QTest::newRow("build_id as string")

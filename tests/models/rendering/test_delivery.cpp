@@ -59,7 +59,7 @@ private slots:
         QCOMPARE(fragment->GetAudioId(), qint64(1));
         const auto added = fx.standins.Added();
         QCOMPARE(added.size(), 1);
-        const PatternID& key = fx.Pattern(0)->GetPatternId();
+        const PatternID key = fx.Pattern(0)->GetPatternId();
         QCOMPARE(added[0].track_id, key.audio_track_id);
         QCOMPARE(added[0].pattern, key.audio_pattern_id);
         QVERIFY(added[0].fragment->sampleCount > 0);

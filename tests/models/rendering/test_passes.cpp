@@ -386,12 +386,13 @@ private slots:
         QFETCH(bool, track_only);
         PassFixture fx;
         fx.Sing();
-        PatternID& key = fx.Pattern(0)->GetPatternId();
+        PatternID key = fx.Pattern(0)->GetPatternId();
         if (track_only) {
             key.audio_track_id += 10;
         } else {
             key.audio_pattern_id += 10;
         }
+        fx.Pattern(0)->SetPatternId(key);
         fx.Sing();
         QCOMPARE(fx.quantify->count, 5);
         const auto group = fx.state.pattern_groups.find(key);

@@ -66,11 +66,8 @@ private slots:
             QCOMPARE(provider->State().waiting_lists.value(kSingingTask).size(), 2);
         }
 
-        QPointer<QThread> thread = provider->thread();
-        QPointer<WorkRenderingProvider> alive(provider);
-        emit hub.SnRelease();
-        QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 30000);
-        delete alive.data();  // unless the hub deleted it with its thread
+        // The hub deletes the provider with its thread.
+        QVERIFY(test::ReleaseProviders(hub, 30000));
     }
 
     // Thread start: every plugin once by key, and one stub shared by the
@@ -97,7 +94,7 @@ private slots:
         QVERIFY(stubs.at(kBaseMetaDataStubKey) != nullptr);
         QCOMPARE(stubs.at(kAdditionMetaDataStubKey), stubs.at(kBaseMetaDataStubKey));
         QCOMPARE(stubs.at(kWaveDataStubKey), stubs.at(kBaseMetaDataStubKey));
-        emit hub.SnRelease();
+        QVERIFY(test::ReleaseProviders(hub));
     }
 
     // One handler per type, created on first use and reused; none outside

@@ -12,6 +12,20 @@
 
 using namespace vynoa;
 
+// Counts the deferred-flush events QSettings objects of this thread handle.
+class DeferredFlushCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest && qobject_cast<QSettings*>(watched)) {
+            ++count;
+        }
+        return false;
+    }
+};
+
 class TestLocalProvider : public QObject {
     Q_OBJECT
 private:
@@ -123,6 +137,28 @@ private slots:
             QCOMPARE(store.GetIntValue(groups[static_cast<size_t>(t)].constData(), "value", -1),
                      t * 1000 + kRounds - 1);
         }
+    }
+
+    // Qt writes a changed QSettings again later, from an event it posts to
+    // itself and handles on its own thread, outside the store's lock. The
+    // store flushes under its lock instead: no such event is ever handled.
+    void noFlushOutsideTheStoreLock() {
+        QTemporaryDir dir;
+        LocalProvider store(dir.path());
+        DeferredFlushCounter counter;
+        QCoreApplication::instance()->installEventFilter(&counter);
+        QVERIFY(test::RunConcurrently(4, [&](int t) {
+            for (int round = 0; round < 20; ++round) {
+                store.SetValue("threads", QByteArray("t" + QByteArray::number(t)).constData(), round);
+            }
+        }));
+        store.SetValue("ui", "value", 7);
+        QTest::qWait(50);  // the UI thread's event loop runs
+        QCoreApplication::instance()->removeEventFilter(&counter);
+        QCOMPARE(counter.count, 0);
+        LocalProvider reopened(dir.path());
+        QCOMPARE(reopened.GetIntValue("threads", "t3", -1), 19);
+        QCOMPARE(reopened.GetIntValue("ui", "value", -1), 7);
     }
 };
 

@@ -92,7 +92,7 @@ private slots:
     void cleanup() {
         center_.reset();
         cache_.reset();
-        emit hub_->SnRelease();
+        QVERIFY(test::ReleaseProviders(*hub_));
         hub_.reset();
     }
 

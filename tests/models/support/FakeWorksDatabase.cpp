@@ -1,7 +1,5 @@
 #include "models/support/FakeWorksDatabase.h"
 
-#include <QThread>
-
 namespace vynoa::test {
 
 ModelProvider::ProviderEntry FakeWorksDatabase::Entry(FakeWorksDatabase** created) {
@@ -16,10 +14,6 @@ ModelProvider::ProviderEntry FakeWorksDatabase::Entry(FakeWorksDatabase** create
 
 void FakeWorksDatabase::InitSn(ModelProvider* hub) {
     hub_ = hub;
-    // Released with its thread (the hub deletes only the thread), so tests
-    // stay clean under the leak checker.
-    connect(
-        thread(), &QThread::finished, this, [this] { delete this; }, Qt::DirectConnection);
     connect(hub, &ModelProvider::SnReqGetUserWorkInfoListByDB, this, &FakeWorksDatabase::SlLoadUserWorkInfoList);
     connect(hub, &ModelProvider::SnReqInsertWorkInfoByDB, this, &FakeWorksDatabase::SlInsertWorkInfo);
     connect(hub, &ModelProvider::SnReqUpdateUserWorkInfoByDB, this, &FakeWorksDatabase::SlUpdateUserWorkInfo);

@@ -5,6 +5,9 @@
 //     FakeWorksDatabase* db = nullptr;
 //     hub.Init({test::SettingsIn(dir), FakeWorksDatabase::Entry(&db)});
 //
+// The hub deletes it with its thread on release (test::ReleaseProviders
+// waits for that).
+//
 // It answers list requests with the list the test set and inserts as
 // scripted (a new id, or a refusal), and records every request it receives.
 // Scripts and records are guarded by a mutex: the test thread sets and reads

@@ -55,8 +55,10 @@ std::shared_ptr<Work> MakeSingingWork(const SongSpec& spec) {
                 }
             }
             track->AddPattern(pattern);
-            pattern->GetPatternId().audio_track_id = t + 1;
-            pattern->GetPatternId().audio_pattern_id = 100 * (t + 1) + p;
+            PatternID ids = pattern->GetPatternId();
+            ids.audio_track_id = t + 1;
+            ids.audio_pattern_id = 100 * (t + 1) + p;
+            pattern->SetPatternId(ids);
             pos += pattern_ticks + kNoteTicks;
         }
         end = std::max(end, pos);

@@ -207,9 +207,7 @@ private slots:
         centre_.reset();
         singers_.reset();
         cache_.reset();
-        QPointer<QThread> db_thread = db_ ? db_->thread() : nullptr;
-        emit hub_->SnRelease();
-        QTRY_VERIFY_WITH_TIMEOUT(db_thread.isNull(), kWait);
+        QVERIFY(test::ReleaseProviders(*hub_, kWait));
         hub_.reset();
         db_ = nullptr;
     }

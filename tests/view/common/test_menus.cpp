@@ -94,9 +94,7 @@ private slots:
     }
 
     void cleanupTestCase() {
-        // The settings provider goes with a deferred delete.
-        ModelProvider::GetInstance()->SlRelease();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(test::ReleaseProviders(*ModelProvider::GetInstance()));
     }
 
     void init() {

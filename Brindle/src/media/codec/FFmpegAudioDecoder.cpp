@@ -8,12 +8,15 @@
 #include <cstring>
 #include <limits>
 
+#include <sys/stat.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
 #include <libavutil/mathematics.h>
+#include <libavutil/avstring.h>
 #include <libavutil/mem.h>
 #include <libswresample/swresample.h>
 }
@@ -64,6 +67,17 @@ int OpenInput(AVFormatContext** ctx, const char* url, const char* whitelist)
     const int ret = avformat_open_input(ctx, url, nullptr, &options);
     av_dict_free(&options);
     return ret;
+}
+
+// Whether the file protocol would open a regular file for `path` (which may
+// carry the protocol's "file:" prefix). A FIFO blocks the open until a writer
+// comes and a device such as /dev/zero never ends: neither is audio.
+bool IsRegularFile(const std::string& path)
+{
+    const char* name = path.c_str();
+    av_strstart(name, "file:", &name);
+    struct stat info {};
+    return ::stat(name, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -156,6 +170,9 @@ bool FFmpegAudioDecoder::openInput(const std::string* path, const uint8_t* data,
     // local files may be opened, by the input itself or by a demuxer that
     // follows references (playlists), never a network or other protocol.
     if (path) {
+        if (!IsRegularFile(*path)) {
+            return fail("Not a regular file");
+        }
         if (OpenInput(&format_ctx_, path->c_str(), "file") < 0) {
             return fail("Could not open source file");
         }
@@ -430,6 +447,24 @@ bool FFmpegAudioDecoder::decodeInto(Sink* sink)
     return true;
 }
 
+int64_t FFmpegAudioDecoder::readFixed(float** out, int64_t count, int64_t* decoded)
+{
+    Sink sink;
+    sink.data = static_cast<float*>(std::calloc(static_cast<size_t>(count), sizeof(float)));
+    if (!sink.data) {
+        LOG(ERROR) << kSource << "Calloc " << count << " size buffer failed";
+        return 0;
+    }
+    sink.capacity = count;
+    sink.limit = count;
+    decodeInto(&sink);  // what could not be decoded stays silent
+    if (decoded) {
+        *decoded = sink.written;
+    }
+    *out = sink.data;
+    return count;
+}
+
 int64_t FFmpegAudioDecoder::readAll(float** out, double seconds)
 {
     if (!out) {
@@ -444,17 +479,7 @@ int64_t FFmpegAudioDecoder::readAll(float** out, double seconds)
         LOG(ERROR) << kSource << "Invalid read length " << seconds << " s";
         return 0;
     }
-    Sink sink;
-    sink.data = static_cast<float*>(std::calloc(static_cast<size_t>(count), sizeof(float)));
-    if (!sink.data) {
-        LOG(ERROR) << kSource << "Calloc " << count << " size buffer failed";
-        return 0;
-    }
-    sink.capacity = count;
-    sink.limit = count;
-    decodeInto(&sink);  // what could not be decoded stays silent
-    *out = sink.data;
-    return count;
+    return readFixed(out, count, nullptr);
 }
 
 int64_t FFmpegAudioDecoder::readAll(float** out)
@@ -466,23 +491,32 @@ int64_t FFmpegAudioDecoder::readAll(float** out)
     if (!isOpen()) {
         return 0;
     }
-    Sink sink;
+    // A container that knows its duration fixes the length, the one that
+    // getAudioFileDuration reports and the pattern of a clip is made from:
+    // a stream that decodes shorter (an MP3 whose container counts the
+    // encoder's priming and padding, a cut file) ends in silence, a longer
+    // one is cut.
     const int64_t us = duration();
-    if (us > 0) {
-        sink.limit = FloatsFor(static_cast<double>(us) / 1000000.0, output_);
-    }
-    // Start with at most ten seconds; the buffer grows with the stream, so a
-    // header that lies about the length cannot make us allocate for it.
-    const int64_t tenSeconds = static_cast<int64_t>(output_.sampleRate) * output_.channels * 10;
-    const int64_t initial = sink.limit >= 0 ? std::min(sink.limit, tenSeconds) : tenSeconds;
-    if (initial > 0) {
-        sink.data = static_cast<float*>(std::malloc(static_cast<size_t>(initial) * sizeof(float)));
-        if (!sink.data) {
-            LOG(ERROR) << kSource << "Malloc " << initial << " size buffer failed";
+    const int64_t count = us > 0 ? FloatsFor(static_cast<double>(us) / 1000000.0, output_) : -1;
+    if (count > 0) {
+        int64_t decoded = 0;
+        const int64_t n = readFixed(out, count, &decoded);
+        if (decoded <= 0) {
+            std::free(*out);  // nothing decodes: no clip of silence
+            *out = nullptr;
             return 0;
         }
-        sink.capacity = initial;
+        return n;
     }
+    // No known length: the buffer grows with the stream, up to the hard cap.
+    Sink sink;
+    const int64_t tenSeconds = static_cast<int64_t>(output_.sampleRate) * output_.channels * 10;
+    sink.data = static_cast<float*>(std::malloc(static_cast<size_t>(tenSeconds) * sizeof(float)));
+    if (!sink.data) {
+        LOG(ERROR) << kSource << "Malloc " << tenSeconds << " size buffer failed";
+        return 0;
+    }
+    sink.capacity = tenSeconds;
     if (!decodeInto(&sink) || sink.written <= 0) {
         std::free(sink.data);
         return 0;

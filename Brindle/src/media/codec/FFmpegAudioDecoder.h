@@ -38,7 +38,8 @@ public:
     FFmpegAudioDecoder& operator=(const FFmpegAudioDecoder&) = delete;
 
     // Output: the stream's channel count (more than two are downmixed to
-    // stereo), 44100 Hz or `sampleRate`, packed float.
+    // stereo), 44100 Hz or `sampleRate`, packed float. Only a regular file
+    // opens (a FIFO or a device is refused before it is touched).
     bool openFile(const std::string& path);
     bool openFile(const std::string& path, int sampleRate);
 
@@ -53,10 +54,12 @@ public:
     // Returns the count, or 0 (and *out null) on failure.
     int64_t readAll(float** out, double seconds);
 
-    // Reads the whole stream into a buffer that grows as frames are decoded
-    // and returns the number of floats really decoded, cut at the container's
-    // duration when that is known. *out is owned by the caller (free()); it is
-    // null when 0 is returned.
+    // Reads the whole stream. When the container knows its duration the
+    // result is readAll(out, that duration): exactly the length
+    // audio::getAudioFileDuration reports, so a clip and its pattern agree
+    // (0 when nothing at all decodes). Otherwise the buffer grows as frames
+    // are decoded and holds what really decoded. *out is owned by the caller
+    // (free()); it is null when 0 is returned.
     int64_t readAll(float** out);
 
     // Channel count of the open stream (before conversion); 0 when closed.
@@ -97,6 +100,9 @@ private:
     bool fail(const char* message);
     bool isOpen() const;  // logs when not
     bool decodeInto(Sink* sink);
+    // A zeroed buffer of `count` floats filled from the stream; `decoded`
+    // (when given) receives how many floats really decoded.
+    int64_t readFixed(float** out, int64_t count, int64_t* decoded);
     bool receiveFrames(Sink* sink, bool* stop);
     bool appendFrame(const AVFrame* frame, Sink* sink);
     bool ensureResampler(int rate, int format, const AVChannelLayout& layout);

@@ -223,10 +223,98 @@ bool FFmpegAudioEncoder::open(const std::string& path, const audio::AudioFormat&
         return fail("Init fifo failed");
     }
     next_pts_ = 0;
+    input_samples_ = 0;
+    queued_samples_ = 0;
+    final_samples_ = 0;
+    queue_finished_ = false;
     drained_ = false;
     av_dump_format(format_ctx_, 0, path.c_str(), 1);
     opened_ = true;
     return true;
+}
+
+int FFmpegAudioEncoder::queueConverted(const float* const* channels, int numSamples, int64_t limit)
+{
+    const int outRate = codec_ctx_->sample_rate;
+    int64_t out = av_rescale_rnd(swr_get_delay(resampler_, input_.sampleRate) + numSamples, outRate,
+                                 input_.sampleRate, AV_ROUND_UP);
+    if (limit >= 0) {
+        out = std::min(out, limit);
+    }
+    if (out <= 0) {
+        return 0;
+    }
+    uint8_t** converted = nullptr;
+    int ret = av_samples_alloc_array_and_samples(&converted, nullptr, codec_ctx_->ch_layout.nb_channels,
+                                                 static_cast<int>(out), codec_ctx_->sample_fmt, 0);
+    if (ret < 0) {
+        fail("Could not allocate converted samples, error " + FFmpegErrorText(ret));
+        return ret;
+    }
+    ret = swr_convert(resampler_, converted, static_cast<int>(out),
+                      channels ? reinterpret_cast<const uint8_t**>(const_cast<const float**>(channels))
+                               : nullptr,
+                      channels ? numSamples : 0);
+    if (ret < 0) {
+        fail("Error while converting, ret " + std::to_string(ret));
+    } else if (av_audio_fifo_realloc(fifo_, av_audio_fifo_size(fifo_) + ret) < 0) {
+        std::fprintf(stderr, "Could not reallocate FIFO\n");
+        failed_ = true;
+        ret = AVERROR(ENOMEM);
+    } else if (av_audio_fifo_write(fifo_, reinterpret_cast<void**>(converted), ret) < ret) {
+        std::fprintf(stderr, "Could not write data to FIFO\n");
+        failed_ = true;
+        ret = AVERROR_EXIT;
+    } else {
+        queued_samples_ += ret;
+    }
+    av_freep(&converted[0]);
+    av_freep(&converted);
+    return ret;
+}
+
+int FFmpegAudioEncoder::finishQueue()
+{
+    queue_finished_ = true;
+    // The resampler holds back the last samples of its filter's reach until
+    // it is drained: without that, 1.0 s at 44.1 kHz written at 48 kHz ends
+    // 17 frames short. Rounding of the rate ratio is settled here too.
+    const int64_t expected =
+        av_rescale_rnd(input_samples_, codec_ctx_->sample_rate, input_.sampleRate, AV_ROUND_NEAR_INF);
+    if (queued_samples_ < expected) {
+        const int ret = queueConverted(nullptr, 0, expected - queued_samples_);
+        if (ret < 0) {
+            return ret;
+        }
+    }
+    if (queued_samples_ < expected) {
+        const int missing = static_cast<int>(expected - queued_samples_);
+        const int queued = av_audio_fifo_size(fifo_);
+        if (av_audio_fifo_realloc(fifo_, queued + missing) < 0) {
+            failed_ = true;
+            return AVERROR(ENOMEM);
+        }
+        uint8_t** silence = nullptr;
+        int ret = av_samples_alloc_array_and_samples(&silence, nullptr, codec_ctx_->ch_layout.nb_channels,
+                                                     missing, codec_ctx_->sample_fmt, 0);
+        if (ret < 0) {
+            fail("Could not allocate converted samples, error " + FFmpegErrorText(ret));
+            return ret;
+        }
+        av_samples_set_silence(silence, 0, missing, codec_ctx_->ch_layout.nb_channels, codec_ctx_->sample_fmt);
+        ret = av_audio_fifo_write(fifo_, reinterpret_cast<void**>(silence), missing);
+        av_freep(&silence[0]);
+        av_freep(&silence);
+        if (ret < missing) {
+            failed_ = true;
+            return AVERROR_EXIT;
+        }
+        queued_samples_ = expected;
+    }
+    // Never more than the input's length (the rate ratio's rounding could
+    // leave one sample over): what lies beyond it is not encoded.
+    final_samples_ = expected;
+    return 0;
 }
 
 int FFmpegAudioEncoder::write(const float* const* channels, int numSamples, bool last)
@@ -235,33 +323,14 @@ int FFmpegAudioEncoder::write(const float* const* channels, int numSamples, bool
         return AVERROR(EINVAL);
     }
     if (numSamples > 0 && channels) {
-        const int outRate = codec_ctx_->sample_rate;
-        const int64_t out = av_rescale_rnd(swr_get_delay(resampler_, input_.sampleRate) + numSamples,
-                                           outRate, input_.sampleRate, AV_ROUND_UP);
-        uint8_t** converted = nullptr;
-        int ret = av_samples_alloc_array_and_samples(&converted, nullptr,
-                                                     codec_ctx_->ch_layout.nb_channels,
-                                                     static_cast<int>(out), codec_ctx_->sample_fmt, 0);
+        const int ret = queueConverted(channels, numSamples, -1);
         if (ret < 0) {
-            fail("Could not allocate converted samples, error " + FFmpegErrorText(ret));
             return ret;
         }
-        ret = swr_convert(resampler_, converted, static_cast<int>(out),
-                          reinterpret_cast<const uint8_t**>(const_cast<const float**>(channels)),
-                          numSamples);
-        if (ret < 0) {
-            fail("Error while converting, ret " + std::to_string(ret));
-        } else if (av_audio_fifo_realloc(fifo_, av_audio_fifo_size(fifo_) + ret) < 0) {
-            std::fprintf(stderr, "Could not reallocate FIFO\n");
-            failed_ = true;
-            ret = AVERROR(ENOMEM);
-        } else if (av_audio_fifo_write(fifo_, reinterpret_cast<void**>(converted), ret) < ret) {
-            std::fprintf(stderr, "Could not write data to FIFO\n");
-            failed_ = true;
-            ret = AVERROR_EXIT;
-        }
-        av_freep(&converted[0]);
-        av_freep(&converted);
+        input_samples_ += numSamples;
+    }
+    if (last && !queue_finished_) {
+        const int ret = finishQueue();
         if (ret < 0) {
             return ret;
         }
@@ -269,6 +338,9 @@ int FFmpegAudioEncoder::write(const float* const* channels, int numSamples, bool
 
     const int frameSize = getFrameSize();
     for (;;) {
+        if (queue_finished_ && next_pts_ >= final_samples_) {
+            av_audio_fifo_reset(fifo_);
+        }
         const int queued = av_audio_fifo_size(fifo_);
         if (queued < frameSize && !last) {
             return queued;  // wait for more samples
@@ -287,7 +359,10 @@ int FFmpegAudioEncoder::write(const float* const* channels, int numSamples, bool
 
 int FFmpegAudioEncoder::encodeFrameFromFifo(int frameSize)
 {
-    const int n = std::min(frameSize, av_audio_fifo_size(fifo_));
+    int n = std::min(frameSize, av_audio_fifo_size(fifo_));
+    if (queue_finished_) {
+        n = static_cast<int>(std::min<int64_t>(n, final_samples_ - next_pts_));
+    }
     // The codec may still hold the previous frame's buffer; a fresh one is
     // then made, always for a whole frame.
     frame_->nb_samples = getFrameSize();

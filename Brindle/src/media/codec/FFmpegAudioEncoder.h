@@ -76,6 +76,13 @@ public:
     static std::string TemporaryPath(const std::string& path);
 
 private:
+    // Converts `numSamples` input samples (null: the resampler's delayed
+    // tail) and queues what comes out, at most `limit` samples (< 0: all).
+    int queueConverted(const float* const* channels, int numSamples, int64_t limit);
+    // At the end of input: the resampler's delay line is drained and the
+    // queue completed with silence or cut, so that the file holds exactly
+    // the input's length at the output rate.
+    int finishQueue();
     int encodeFrameFromFifo(int frameSize);
     // Writes every packet the codec has ready; false on a codec or write error.
     bool receivePackets();
@@ -99,6 +106,10 @@ private:
     AVAudioFifo* fifo_ = nullptr;
     int64_t bit_rate_ = 192000;
     int64_t next_pts_ = 0;
+    int64_t input_samples_ = 0;   // samples per channel given to write()
+    int64_t queued_samples_ = 0;  // samples per channel put into the FIFO
+    int64_t final_samples_ = 0;   // the file's length at the output rate, once known
+    bool queue_finished_ = false; // finishQueue() ran
     std::string path_;       // final name
     std::string temp_path_;  // name written while encoding
 };

@@ -183,6 +183,16 @@ QList<std::shared_ptr<QuantifiedFragment>> CutSubScoresIntoFragments(
 
 namespace {
 
+// Lengths compared below are differences of two tick times and carry
+// rounding noise that depends on where the notes lie. The tolerance is far
+// above that noise and far below one tick at 400 BPM (0.3 ms), so a length
+// of exactly the limit never exceeds it, wherever it lies.
+constexpr double kLengthTolerance = 1e-6;
+
+bool Exceeds(double length, double limit) {
+    return length > limit + kLengthTolerance;
+}
+
 int NearestFrame(double seconds) {
     return static_cast<int>(std::round(seconds * kFramesPerSecond));
 }
@@ -275,12 +285,12 @@ QList<std::shared_ptr<FragmentFeature>> SplitToFragmentFeatures(
             }
 
             const double breath = y.GetBreathLen();
-            if (breath > breath_threshold && breath - y.GetConsonantLen() > SplitLimits::kMinPause) {
+            if (Exceeds(breath, breath_threshold) && Exceeds(breath - y.GetConsonantLen(), SplitLimits::kMinPause)) {
                 const double room = BreathRoom(fragment, previous, j, *feature);
-                if (room - breath > SplitLimits::kMinPause) {
+                if (Exceeds(room - breath, SplitLimits::kMinPause)) {
                     feature->syllables.append(
                         SyllableFeature::CreatePause(SyllableFeature::kShortPausePhone, SecondToFrameRound(g - breath)));
-                } else if (room > breath_threshold) {
+                } else if (Exceeds(room, breath_threshold)) {
                     SyllableFeature& before = *feature->syllables.last();
                     const bool relabel = j == 0 ? before.IsSilence() : fragment.syllables_[j - 1]->IsRest();
                     if (relabel && !before.phoneIds.isEmpty()) {

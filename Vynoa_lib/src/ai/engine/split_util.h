@@ -13,7 +13,8 @@
 #include <memory>
 
 // Breath threshold in seconds: a breath syllable is inserted only where the
-// tested length is strictly greater than min(this flag, 0.3). The program never
+// tested length exceeds min(this flag, 0.3) (by more than rounding noise: a
+// breath of exactly the threshold never gets one). The program never
 // parses its command line for flags, so this keeps its default.
 DECLARE_double(min_insert_breath_in_sec);
 

@@ -49,6 +49,35 @@ bool HasMarkAtBar(const QList<std::shared_ptr<Mark>>& marks, int bar) {
     return std::any_of(marks.begin(), marks.end(), [bar](const std::shared_ptr<Mark>& m) { return m->GetBar() == bar; });
 }
 
+// Appends every mark that `accept` takes and whose position (`key`: its tick
+// or bar) is still free; the first mark at a position wins. Linear in the
+// marks: the caller sorts once, where one add at a time would scan and sort
+// the whole list for each.
+template <typename Mark, typename Key, typename Accept>
+int AppendAtFreePositions(QList<std::shared_ptr<Mark>>& list, const QList<std::shared_ptr<Mark>>& marks, Key key,
+                          Accept accept) {
+    QSet<int> taken;
+    taken.reserve(list.size() + marks.size());
+    for (const auto& mark : list) {
+        taken.insert(key(*mark));
+    }
+    int added = 0;
+    for (const auto& mark : marks) {
+        if (!mark || !accept(*mark) || taken.contains(key(*mark))) {
+            continue;
+        }
+        taken.insert(key(*mark));
+        list.append(mark);
+        ++added;
+    }
+    return added;
+}
+
+template <typename Mark>
+int BarOf(const Mark& mark) {
+    return mark.GetBar();
+}
+
 template <typename T>
 std::shared_ptr<T> ItemAt(const QList<std::shared_ptr<T>>& list, int index, const char* what) {
     if (index < 0 || index > list.size() - 1) {
@@ -371,20 +400,9 @@ bool Work::AddTempo(int tick, float bpm) {
 }
 
 int Work::AddTempos(const QList<std::shared_ptr<Tempo>>& tempos) {
-    QSet<int> ticks;
-    ticks.reserve(tempos_.size() + tempos.size());
-    for (const auto& t : tempos_) {
-        ticks.insert(t->GetTick());
-    }
-    int added = 0;
-    for (const auto& tempo : tempos) {
-        if (!tempo || !IsUsableBpm(tempo->GetBpm()) || ticks.contains(tempo->GetTick())) {
-            continue;
-        }
-        ticks.insert(tempo->GetTick());
-        tempos_.append(tempo);
-        ++added;
-    }
+    const int added = AppendAtFreePositions(
+        tempos_, tempos, [](const Tempo& t) { return t.GetTick(); },
+        [](const Tempo& t) { return IsUsableBpm(t.GetBpm()); });
     if (added > 0) {
         UpdateTempoStartTimes();
     }
@@ -477,12 +495,16 @@ bool Work::HasBeatAt(const std::shared_ptr<Beat>& beat) const {
 }
 
 bool Work::AddBeat(const std::shared_ptr<Beat>& beat) {
-    if (!beat || !beat->IsValid() || beat->GetBar() < 0 || HasBeatAt(beat)) {
-        return false;
+    return AddBeats({beat}) == 1;
+}
+
+int Work::AddBeats(const QList<std::shared_ptr<Beat>>& beats) {
+    const int added = AppendAtFreePositions(beats_, beats, BarOf<Beat>,
+                                            [](const Beat& beat) { return beat.IsValid() && beat.GetBar() >= 0; });
+    if (added > 0) {
+        SortBeats();
     }
-    beats_.append(beat);
-    SortBeats();
-    return true;
+    return added;
 }
 
 bool Work::AddBeat(int bar, int numerator, int denominator) {
@@ -631,12 +653,15 @@ bool Work::HasToneAt(const std::shared_ptr<Tone>& tone) const {
 }
 
 bool Work::AddTone(const std::shared_ptr<Tone>& tone) {
-    if (!tone || HasToneAt(tone)) {
-        return false;
+    return AddTones({tone}) == 1;
+}
+
+int Work::AddTones(const QList<std::shared_ptr<Tone>>& tones) {
+    const int added = AppendAtFreePositions(tones_, tones, BarOf<Tone>, [](const Tone&) { return true; });
+    if (added > 0) {
+        SortTones();
     }
-    tones_.append(tone);
-    SortTones();
-    return true;
+    return added;
 }
 
 bool Work::AddTone(int bar, QString key) {

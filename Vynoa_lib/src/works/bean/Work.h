@@ -159,6 +159,9 @@ public:
     // (numerator or denominator below 1) or a negative bar.
     bool AddBeat(const std::shared_ptr<Beat>& beat);
     bool AddBeat(int bar, int numerator, int denominator);
+    // AddBeat for many marks at once (file loads): the same refusals, the
+    // first mark at a bar wins, one sort. Returns how many marks were added.
+    int AddBeats(const QList<std::shared_ptr<Beat>>& beats);
     // False (with a debug line) for an invalid index or invalid values.
     bool ModifyBeat(int index, int numerator, int denominator);
     // Refuses an invalid index and the opening mark at bar 0.
@@ -171,8 +174,11 @@ public:
     int GetToneCount() const { return static_cast<int>(tones_.size()); }
     std::shared_ptr<Tone> GetTone(int index) const;
     bool HasToneAt(const std::shared_ptr<Tone>& tone) const;
+    // False, and no change, for a null mark or a duplicate bar.
     bool AddTone(const std::shared_ptr<Tone>& tone);
     bool AddTone(int bar, QString key);
+    // AddTone for many marks at once, as AddBeats.
+    int AddTones(const QList<std::shared_ptr<Tone>>& tones);
     bool ModifyTone(int index, QString key);
     bool RemoveTone(int index);
     void ClearTones() { tones_.clear(); }

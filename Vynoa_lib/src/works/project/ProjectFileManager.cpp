@@ -28,6 +28,10 @@
 
 #include <glog/logging.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -98,6 +102,18 @@ int TruncToInt(double value) {
     return static_cast<int>(value);
 }
 
+// The nearest int, saturating at the int range (NaN gives 0).
+int RoundToInt(double value) {
+    return TruncToInt(std::isnan(value) ? 0.0 : std::round(value));
+}
+
+// The stored tempo: BPM x 100 to the nearest integer, in double precision. A
+// typed two-decimal tempo such as 128.4 is 12839.999 in single precision and
+// must not lose its last hundredth.
+int StoredTempo(float bpm) {
+    return RoundToInt(static_cast<double>(bpm) * kBpmScale);
+}
+
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -106,21 +122,38 @@ std::string ToUtf8(const QString& text) {
     return text.toStdString();
 }
 
-// Reads at most ProjectFileManager::kMaxFileBytes (a longer file is refused)
-// in chunks, so a device without a known size cannot make it allocate without
-// bound.
-QByteArray ReadProjectBytes(QFile& file) {
-    QByteArray data;
-    if (!file.isSequential()) {
-        Require(file.size() <= ProjectFileManager::kMaxFileBytes);
-        data.reserve(static_cast<qsizetype>(file.size()));
+// Opens `path` for reading when it is a regular file, else fails with code 2
+// before a byte is read: a FIFO would block the open (and every read) until
+// a writer comes, and a device such as /dev/zero never ends. The open does
+// not block, and the check is made on the open descriptor, so the path
+// cannot change between the check and the read.
+void OpenRegularFile(const QString& path, QFile& file) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        Fail(WorksParseError::kFileOpenFailed);
     }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        Fail(WorksParseError::kFileOpenFailed);
+    }
+}
+
+// Reads the whole file; one larger than ProjectFileManager::kMaxFileBytes is
+// refused (code 5) before it is read.
+QByteArray ReadProjectBytes(QFile& file) {
+    const qint64 size = file.size();
+    Require(size <= ProjectFileManager::kMaxFileBytes);
+    QByteArray data;
+    data.reserve(static_cast<qsizetype>(size));
     while (true) {
         const QByteArray chunk = file.read(kReadChunkBytes);
         if (chunk.isEmpty()) {
             break;
         }
         data.append(chunk);
+        // A file that grows while it is read stays within the limit too.
         Require(data.size() <= ProjectFileManager::kMaxFileBytes);
     }
     if (file.error() != QFileDevice::NoError) {
@@ -172,11 +205,12 @@ void ReadTempos(const proto::AppModel& model, Work& work) {
 }
 
 void ReadBeatsAndTones(const proto::AppModel& model, Work& work) {
-    // More marks than bars can only be duplicates, each of which the model
-    // would compare with every mark it holds.
+    // More marks than bars can only be duplicates.
     constexpr int kMaxMarks = ProjectFileManager::kMaxBar + 1;
     Require(model.beat_list_size() <= kMaxMarks && model.tone_list_size() <= kMaxMarks);
     bool has_opening_beat = false;
+    QList<std::shared_ptr<Beat>> beats;
+    beats.reserve(model.beat_list_size());
     for (const auto& mark : model.beat_list()) {
         const int numerator = mark.beat_size().numerator();
         const int denominator = mark.beat_size().denominator();
@@ -184,18 +218,24 @@ void ReadBeatsAndTones(const proto::AppModel& model, Work& work) {
         Require(numerator >= 1 && numerator <= ProjectFileManager::kMaxBeatNumerator);
         Require(BEAT_DENOMINATORS.contains(denominator));
         has_opening_beat = has_opening_beat || mark.pos() == 0;
-        work.AddBeat(mark.pos(), numerator, denominator);
+        beats.append(std::make_shared<Beat>(mark.pos(), numerator, denominator));
     }
     Require(has_opening_beat);
+    // In bulk: one sort for the whole list, so a file with a mark on every
+    // bar loads in linear time.
+    work.AddBeats(beats);
 
     if (model.tone_list().empty()) {
         work.AddTone(std::make_shared<Tone>(0, FromUtf8(model.current_tone())));
         return;
     }
+    QList<std::shared_ptr<Tone>> tones;
+    tones.reserve(model.tone_list_size());
     for (const auto& mark : model.tone_list()) {
         Require(mark.pos() >= 0 && mark.pos() <= ProjectFileManager::kMaxBar);
-        work.AddTone(std::make_shared<Tone>(mark.pos(), FromUtf8(mark.tone())));
+        tones.append(std::make_shared<Tone>(mark.pos(), FromUtf8(mark.tone())));
     }
+    work.AddTones(tones);
 }
 
 template <typename TrackMessage>
@@ -209,12 +249,38 @@ void ReadTrackBase(const TrackMessage& in, Track& track) {
     track.SetColor(FromUtf8(in.color()));
 }
 
+// The audible window of a pattern as it is loaded.
+struct PlayWindow {
+    int play_pos = 0;
+    int play_dur = 0;
+};
+
+// A pattern's full extent may start before the song (a clip trimmed at its
+// start and moved to the song's start has a negative real_pos) as long as its
+// audible window does not.
 template <typename PatternMessage>
-void CheckPatternGeometry(const PatternMessage& in) {
-    RequireTick(in.real_pos());
+void CheckPatternGeometry(const PatternMessage& in, const PlayWindow& window) {
+    Require(in.real_pos() >= -ProjectFileManager::kMaxTick && in.real_pos() <= ProjectFileManager::kMaxTick);
     RequireTick(in.real_dur());
-    RequireTick(in.play_pos());
-    RequireTick(in.play_dur());
+    RequireTick(window.play_pos);
+    RequireTick(window.play_dur);
+    RequireTick(static_cast<qint64>(in.real_pos()) + window.play_pos);
+}
+
+// A singing pattern's window as saved: a negative play_pos is refused.
+PlayWindow SingingWindow(const proto::SingingPattern& in) {
+    return {in.play_pos(), in.play_dur()};
+}
+
+// An audio clip's window may start before its audio (the editor can save
+// that): it starts at the audio instead, and keeps its end, so the clip
+// sounds as it did.
+PlayWindow AudioWindow(const proto::AudioPattern& in) {
+    if (in.play_pos() >= 0) {
+        return {in.play_pos(), in.play_dur()};
+    }
+    const qint64 end = static_cast<qint64>(in.play_pos()) + in.play_dur();
+    return {0, static_cast<int>(std::clamp<qint64>(end, 0, ProjectFileManager::kMaxTick + qint64(1)))};
 }
 
 std::shared_ptr<Note> ReadNote(const proto::Note& in) {
@@ -261,15 +327,15 @@ public:
         auto track = std::make_shared<AudioTrack>();
         ReadTrackBase(in, *track);
         for (const auto& pattern_in : in.pattern_list()) {
-            CheckPatternGeometry(pattern_in);
+            const PlayWindow window = AudioWindow(pattern_in);
+            CheckPatternGeometry(pattern_in, window);
             RequireFinite({pattern_in.rising_falling_tone()});
             const QString audio_path = FromUtf8(pattern_in.audio_file_path());
             if (!QFileInfo::exists(audio_path)) {
                 continue;  // the clip's audio is gone: the clip goes too
             }
             auto pattern = std::make_shared<AudioPattern>(audio_path, FromUtf8(pattern_in.name()), pattern_in.real_pos(),
-                                                          pattern_in.real_dur(), pattern_in.play_pos(),
-                                                          pattern_in.play_dur());
+                                                          pattern_in.real_dur(), window.play_pos, window.play_dur);
             pattern->SetRisingFallingTone(pattern_in.rising_falling_tone());
             pattern->SetMute(pattern_in.is_mute());
             track->AddPattern(pattern);
@@ -281,7 +347,7 @@ public:
 
 private:
     std::shared_ptr<SingPattern> ReadSingingPattern(const proto::SingingPattern& in) {
-        CheckPatternGeometry(in);
+        CheckPatternGeometry(in, SingingWindow(in));
         CheckPointList(in.edited_pitch_line());
         CheckPointList(in.edited_power_line());
         CheckPointList(in.edited_volume_line());
@@ -615,7 +681,7 @@ void BuildAppModel(const Work& work, const QString& path, const ProjectFileManag
         const auto tempo = work.GetTempo(i);
         proto::SongTempo* out = model->add_tempo_list();
         out->set_pos(tempo->GetTick());
-        out->set_tempo(TruncToInt(tempo->GetBpm() * kBpmScale));
+        out->set_tempo(StoredTempo(tempo->GetBpm()));
     }
     for (int i = 0; i < work.GetBeatCount(); ++i) {
         const auto beat = work.GetBeat(i);
@@ -675,10 +741,8 @@ std::shared_ptr<Work> ProjectFileManager::LoadCurrentProjectFile(const QString& 
         if (!QFile::exists(path)) {
             Fail(WorksParseError::kFileNotFound);
         }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            Fail(WorksParseError::kFileOpenFailed);
-        }
+        QFile file;
+        OpenRegularFile(path, file);
         const QByteArray data = ReadProjectBytes(file);
         return BuildWork(data, path, *this);
     });
@@ -779,7 +843,10 @@ void ProjectFileManager::ApplyProjectParamLines(const PointList& points, const s
         }
         const proto::LineParamNode& p = points.Get(cursor - 1);
         if (p.value() >= 0.0f && g.value() >= 0.0f) {
-            const float fraction = static_cast<float>(t - p.pos()) / static_cast<float>(g.pos() - p.pos());
+            // Positions are file values anywhere in the sint32 range: their
+            // distance is taken in 64 bits.
+            const qint64 span = static_cast<qint64>(g.pos()) - p.pos();
+            const float fraction = static_cast<float>(t - p.pos()) / static_cast<float>(span);
             values[e] = p.value() + (g.value() - p.value()) * fraction;
         }
     }

@@ -48,7 +48,7 @@ public:
     // Each of those lists holds at most one mark per bar (kMaxBar + 1).
     static constexpr int kMaxBar = 10000;
     static constexpr int kMaxBeatNumerator = 32;
-    // Largest number of tempo marks (the model re-sorts its list on each add).
+    // Largest number of tempo marks.
     static constexpr int kMaxTempoMarks = 10000;
     // Largest project file that is read at all.
     static constexpr qint64 kMaxFileBytes = qint64(1) << 30;
@@ -57,7 +57,9 @@ public:
     // leaves `error` untouched; any other path to LoadCurrentProjectFile.
     std::shared_ptr<Work> LoadProjectFile(const QString& path, WorksParseError* error) const;
     // Null on failure. When `error` is given it receives the failure's code,
-    // or 0 on success.
+    // or 0 on success. Only a regular file is read (a FIFO, a device or a
+    // folder gives code 2), and one larger than kMaxFileBytes is refused
+    // (code 5) before it is read.
     std::shared_ptr<Work> LoadCurrentProjectFile(const QString& path, WorksParseError* error) const;
     // The bytes of a project file already in memory; `path` becomes the work's
     // project file path. Same results as LoadCurrentProjectFile from step

@@ -2,43 +2,52 @@
 
 #include "works/bean/note/Vibrato.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-
 #include <glog/logging.h>
 
 namespace vynoa {
-namespace {
-
-// Guards the texts of every note against a copy taken on another thread.
-QMutex g_text_mutex;
-
-}  // namespace
 
 Note::Note(int start, int width, int key)
-    : start_pos_(start),
+    : lock_(std::make_shared<EditLock>()),
+      start_pos_(start),
       width_pos_(width),
       key_index_(key),
       lyric_(QStringLiteral("啦")),
       pronouncing_(QStringLiteral("la")),
-      vibrato_(std::make_shared<Vibrato>()) {}
+      vibrato_(std::make_shared<Vibrato>()) {
+    vibrato_->ShareLock(lock_);
+}
+
+Note::Note(const Note& other)
+    : lock_(std::make_shared<EditLock>()),
+      start_pos_(other.start_pos_),
+      width_pos_(other.width_pos_),
+      key_index_(other.key_index_),
+      lyric_(other.lyric_),
+      pronouncing_(other.pronouncing_),
+      user_consonant_len_(other.user_consonant_len_),
+      consonant_len_(other.consonant_len_),
+      user_sp_len_(other.user_sp_len_),
+      sp_len_(other.sp_len_),
+      vibrato_(std::make_shared<Vibrato>()),
+      has_consonant_(other.has_consonant_),
+      status_(other.status_),
+      selected_(other.selected_) {
+    vibrato_->ShareLock(lock_);
+    vibrato_->AssignLocked(*other.vibrato_);
+}
 
 std::shared_ptr<Note> Note::Clone() const {
-    QMutexLocker lock(&g_text_mutex);
-    auto copy = std::make_shared<Note>(*this);
-    copy->vibrato_ = std::make_shared<Vibrato>(vibrato_);
-    return copy;
+    const EditGuard guard(*lock_);
+    return CloneLocked();
 }
 
-void Note::SetLyric(QString lyric) {
-    QMutexLocker lock(&g_text_mutex);
-    lyric_.swap(lyric);
-    // The old text is freed after the lock is released.
+std::shared_ptr<Note> Note::CloneLocked() const {
+    return std::shared_ptr<Note>(new Note(*this));
 }
 
-void Note::SetPronouncing(QString pronouncing) {
-    QMutexLocker lock(&g_text_mutex);
-    pronouncing_.swap(pronouncing);
+void Note::ShareLock(const EditLockPtr& lock) {
+    lock_ = lock;
+    vibrato_->ShareLock(lock);
 }
 
 int Note::GetConsonantLen() const {
@@ -63,13 +72,9 @@ bool Note::IsEmptyLyric() const {
 }
 
 void Note::CopyVibrato(const std::shared_ptr<Note>& other) {
-    if (!other || !other->vibrato_) {
-        return;
+    if (other) {
+        vibrato_->CopyFrom(other->vibrato_);
     }
-    if (!vibrato_) {
-        vibrato_ = std::make_shared<Vibrato>();
-    }
-    vibrato_->CopyFrom(other->vibrato_);
 }
 
 void Note::Dump() const {

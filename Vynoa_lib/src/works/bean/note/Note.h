@@ -1,18 +1,24 @@
 #pragma once
 // One sung note of a singing pattern.
 
+#include "works/bean/EditLock.h"
+
 #include <QString>
 #include <QtGlobal>
 
 #include <memory>
+#include <utility>
 
 namespace vynoa {
 
 class Vibrato;
 
-// Edited on the UI thread only. The rendering thread reads notes through
-// SingPattern::TakeRenderSnapshot, which copies them (Clone) under the
-// pattern's lock.
+// Edited on the UI thread. The rendering thread reads notes through
+// SingPattern::TakeRenderSnapshot, which copies them under the pattern's
+// lock; every setter (and every setter of the note's vibrato) takes that same
+// lock (EditLock, shared with the note by SingPattern::AddNote), so a
+// snapshot never holds half an edit. Getters take no lock: only the UI thread
+// writes, and other threads read copies.
 class Note {
 public:
     // Check status values (Work::CheckPatternNotes).
@@ -26,9 +32,10 @@ public:
     };
 
     Note(int start, int width, int key);
+    Note& operator=(const Note&) = delete;
 
     // A deep copy: same values (also the check status, the computed lengths and
-    // the selection), its own Vibrato object.
+    // the selection), its own Vibrato object and its own lock.
     std::shared_ptr<Note> Clone() const;
 
     // Identity of this note object, the key of its consonant length in the
@@ -36,35 +43,33 @@ public:
     qint64 GetIdentity() const { return static_cast<qint64>(reinterpret_cast<quintptr>(this)); }
 
     int GetStart() const { return start_pos_; }  // ticks from the pattern's real_pos
-    void SetStart(int start) { start_pos_ = start; }
+    void SetStart(int start) { SetField(start_pos_, start); }
     int GetWidth() const { return width_pos_; }  // ticks
-    void SetWidth(int width) { width_pos_ = width; }
+    void SetWidth(int width) { SetField(width_pos_, width); }
     int GetKey() const { return key_index_; }
-    void SetKey(int key) { key_index_ = key; }
+    void SetKey(int key) { SetField(key_index_, key); }
     const QString& GetLyric() const { return lyric_; }
-    // The two text setters and Clone() share one lock, so a rendering
-    // snapshot never copies a text while the UI thread replaces it.
-    void SetLyric(QString lyric);
+    void SetLyric(QString lyric) { SetField(lyric_, std::move(lyric)); }
     const QString& GetPronouncing() const { return pronouncing_; }
-    void SetPronouncing(QString pronouncing);
+    void SetPronouncing(QString pronouncing) { SetField(pronouncing_, std::move(pronouncing)); }
     int GetUserConsonantLen() const { return user_consonant_len_; }
-    void SetUserConsonantLen(int len) { user_consonant_len_ = len; }
+    void SetUserConsonantLen(int len) { SetField(user_consonant_len_, len); }
     int GetComputedConsonantLen() const { return consonant_len_; }
-    void SetComputedConsonantLen(int len) { consonant_len_ = len; }
+    void SetComputedConsonantLen(int len) { SetField(consonant_len_, len); }
     // A user breath length of -1 means the user removed the breath.
     int GetUserSpLen() const { return user_sp_len_; }
-    void SetUserSpLen(int len) { user_sp_len_ = len; }
+    void SetUserSpLen(int len) { SetField(user_sp_len_, len); }
     int GetComputedSpLen() const { return sp_len_; }
-    void SetComputedSpLen(int len) { sp_len_ = len; }
+    void SetComputedSpLen(int len) { SetField(sp_len_, len); }
     bool HasConsonant() const { return has_consonant_; }
-    void SetHasConsonant(bool has) { has_consonant_ = has; }
+    void SetHasConsonant(bool has) { SetField(has_consonant_, has); }
     int GetStatus() const { return status_; }
-    void SetStatus(int status) { status_ = status; }
+    void SetStatus(int status) { SetField(status_, status); }
     // Selection mark of the note's item in the piano roll (not saved).
     bool IsSelected() const { return selected_; }
-    void SetSelected(bool selected) { selected_ = selected; }
-    // Never null.
-    std::shared_ptr<Vibrato>& GetVibrato() { return vibrato_; }
+    void SetSelected(bool selected) { SetField(selected_, selected); }
+    // Never null; the object stays the note's own (its setters take the
+    // note's lock).
     const std::shared_ptr<Vibrato>& GetVibrato() const { return vibrato_; }
 
     int EndTick() const { return start_pos_ + width_pos_; }
@@ -87,6 +92,22 @@ public:
     void Dump() const;
 
 private:
+    friend class SingPattern;
+
+    Note(const Note& other);  // Clone: values only, the caller holds other's lock
+
+    // The old value is released after the lock, in `value`.
+    template <typename T>
+    void SetField(T& field, T value) {
+        const EditGuard guard(*lock_);
+        std::swap(field, value);
+    }
+    // From now on `lock` (the pattern's) guards this note and its vibrato.
+    void ShareLock(const EditLockPtr& lock);
+    // Clone() for a caller that holds this note's lock.
+    std::shared_ptr<Note> CloneLocked() const;
+
+    EditLockPtr lock_;
     int start_pos_;
     int width_pos_;
     int key_index_;

@@ -6,17 +6,21 @@
 
 namespace vynoa {
 
+Vibrato::Vibrato() : lock_(std::make_shared<EditLock>()) {}
+
 Vibrato::Vibrato(float start_percent, float end_percent, float freq, float amp, float phase, float attack_len,
-                 float attack_vol, float release_len, float release_vol) {
+                 float attack_vol, float release_len, float release_vol)
+    : Vibrato() {
     Set(start_percent, end_percent, freq, amp, phase, attack_len, attack_vol, release_len, release_vol);
 }
 
-Vibrato::Vibrato(const std::shared_ptr<Vibrato>& other) {
+Vibrato::Vibrato(const std::shared_ptr<Vibrato>& other) : Vibrato() {
     CopyFrom(other);
 }
 
 void Vibrato::Set(float start_percent, float end_percent, float freq, float amp, float phase, float attack_len,
                   float attack_vol, float release_len, float release_vol) {
+    const EditGuard guard(*lock_);
     start_percent_ = start_percent;
     end_percent_ = end_percent;
     freq_ = freq;
@@ -28,10 +32,23 @@ void Vibrato::Set(float start_percent, float end_percent, float freq, float amp,
     release_vol_ = release_vol;
 }
 
+void Vibrato::AssignLocked(const Vibrato& other) {
+    Set(other.start_percent_, other.end_percent_, other.freq_, other.amp_, other.phase_, other.attack_len_,
+        other.attack_vol_, other.release_len_, other.release_vol_);
+}
+
 void Vibrato::CopyFrom(const std::shared_ptr<Vibrato>& other) {
-    if (other && other.get() != this) {
-        *this = *other;
+    if (!other || other.get() == this) {
+        return;
     }
+    // Other's values are read under its lock into a copy, then written under
+    // this one: the two locks are never held together.
+    Vibrato values;
+    {
+        const EditGuard guard(*other->lock_);
+        values.AssignLocked(*other);
+    }
+    AssignLocked(values);
 }
 
 bool Vibrato::IsPresent() const {

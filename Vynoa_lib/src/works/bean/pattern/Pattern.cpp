@@ -1,11 +1,11 @@
 #include "works/bean/pattern/Pattern.h"
 
-#include <QMutexLocker>
 
 namespace vynoa {
 
 Pattern::Pattern(QString name, int real_pos, int real_dur, int play_pos, int play_dur)
-    : real_pos_(real_pos),
+    : lock_(std::make_shared<EditLock>()),
+      real_pos_(real_pos),
       real_dur_(real_dur),
       play_pos_(play_pos),
       play_dur_(play_dur),
@@ -13,7 +13,7 @@ Pattern::Pattern(QString name, int real_pos, int real_dur, int play_pos, int pla
 
 void Pattern::set_real_dur(int dur) {
     {
-        QMutexLocker lock(&mutex_);
+        const EditGuard guard(*lock_);
         real_dur_ = dur;
     }
     MarkDirty();
@@ -21,7 +21,7 @@ void Pattern::set_real_dur(int dur) {
 
 void Pattern::SetRealPos(int pos) {
     {
-        QMutexLocker lock(&mutex_);
+        const EditGuard guard(*lock_);
         real_pos_ = pos;
     }
     MarkDirty();
@@ -29,7 +29,7 @@ void Pattern::SetRealPos(int pos) {
 
 void Pattern::SetPlayPos(int pos) {
     {
-        QMutexLocker lock(&mutex_);
+        const EditGuard guard(*lock_);
         play_pos_ = pos;
     }
     MarkChanged();
@@ -37,10 +37,20 @@ void Pattern::SetPlayPos(int pos) {
 
 void Pattern::SetPlayDur(int dur) {
     {
-        QMutexLocker lock(&mutex_);
+        const EditGuard guard(*lock_);
         play_dur_ = dur;
     }
     MarkChanged();
+}
+
+PatternID Pattern::GetPatternId() const {
+    const EditGuard guard(*lock_);
+    return pattern_id_;
+}
+
+void Pattern::SetPatternId(const PatternID& id) {
+    const EditGuard guard(*lock_);
+    pattern_id_ = id;
 }
 
 const QString& Pattern::GetName() const {

@@ -2,9 +2,9 @@
 // A clip on a track: a full extent on the timeline and, inside it, the
 // audible window the user trims.
 
+#include "works/bean/EditLock.h"
 #include "works/bean/PatternID.h"
 
-#include <QMutex>
 #include <QString>
 #include <QtGlobal>
 
@@ -16,11 +16,14 @@ namespace vynoa {
 // counted from real_pos. The audible window is
 // [real_pos + play_pos, real_pos + play_pos + play_dur).
 //
-// Threads: edited on the UI thread. The geometry setters take the pattern's
-// lock, which SingPattern::TakeRenderSnapshot holds while it copies. The
-// changed and dirty flags are atomic and may be read and set from any thread;
-// only the rendering pass clears the dirty flag, with TakeDirty(). Every setter that marks the pattern changed also raises the
-// dirty flag, so an edit made after a rendering pass is seen by the next one.
+// Threads: edited on the UI thread. The setters of the geometry and of the
+// pattern id take the pattern's lock, which SingPattern::TakeRenderSnapshot
+// holds while it copies; the geometry getters may be called from any thread
+// (each value is atomic), GetPatternId returns a copy taken under the lock.
+// The changed and dirty flags are atomic and may be read and set from any
+// thread; only the rendering pass clears the dirty flag, with TakeDirty().
+// Every setter that marks the pattern changed also raises the dirty flag, so
+// an edit made after a rendering pass is seen by the next one.
 class Pattern {
 public:
     enum Type { kAudio = 0, kSing = 1 };
@@ -57,10 +60,10 @@ public:
     // The clipboard's note of the track row a copied pattern came from.
     int GetTag() const { return tag_; }
     void SetTag(int tag) { tag_ = tag; }
-    // By reference: PatternTrack::AddPattern stamps the identities, the audio
-    // bridge writes the engine ids.
-    PatternID& GetPatternId() { return pattern_id_; }
-    const PatternID& GetPatternId() const { return pattern_id_; }
+    // PatternTrack::AddPattern stamps the identities, the audio bridge sets
+    // the engine ids: read, change and set the whole id.
+    PatternID GetPatternId() const;
+    void SetPatternId(const PatternID& id);
 
     // Changed since the last singing pass (notes, lyrics, singer, window...).
     // SetChanged(true) also raises the dirty flag; SetChanged(false) (the
@@ -79,19 +82,20 @@ public:
     bool TakeDirty() { return dirty_.exchange(false, std::memory_order_acq_rel); }
 
 protected:
-    int real_pos_;
-    int real_dur_;
-    int play_pos_;
-    int play_dur_;
+    // Guards the geometry, the pattern id and, in a singing pattern, its
+    // notes (which share it), curves and fragment map.
+    const EditLockPtr lock_;
+    // Written under the lock; atomic so any thread may read one of them.
+    std::atomic<int> real_pos_;
+    std::atomic<int> real_dur_;
+    std::atomic<int> play_pos_;
+    std::atomic<int> play_dur_;
     std::atomic<bool> changed_{true};
     std::atomic<bool> dirty_{true};
     QString name_;
     bool mute_ = false;
     PatternID pattern_id_;
     int tag_ = 0;
-    // Guards the geometry and, in a singing pattern, the note list, the
-    // curves' sizes and the fragment map.
-    mutable QMutex mutex_;
 };
 
 }  // namespace vynoa

@@ -6,7 +6,6 @@
 #include "works/bean/note/Note.h"
 #include "works/bean/pattern/AudioFragment.h"
 
-#include <QMutexLocker>
 #include <QReadWriteLock>
 
 #include <glog/logging.h>
@@ -45,7 +44,7 @@ SingPattern::SingPattern(int real_pos, int real_dur) : SingPattern(QString(), re
 void SingPattern::set_real_dur(int dur) {
     LOG(INFO) << "vynoa::SingPattern::set_real_dur" << ", dur " << dur;
     {
-        QMutexLocker lock(&mutex_);
+        const EditGuard guard(*lock_);
         real_dur_ = dur;
         curves_->Resize(std::max(0, dur) + 1, CurveContainer::kNotEdited);
     }
@@ -55,7 +54,7 @@ void SingPattern::set_real_dur(int dur) {
 void SingPattern::SetSingerId(QString singer_id) {
     {
         // The rendering thread copies the id under the lock (model ids, snapshots).
-        QMutexLocker lock(&mutex_);
+        const EditGuard guard(*lock_);
         singer_id_ = std::move(singer_id);
     }
     MarkChanged();
@@ -67,7 +66,8 @@ void SingPattern::AddNote(std::shared_ptr<Note> note) {
         return;
     }
     {
-        QMutexLocker lock(&mutex_);
+        const EditGuard guard(*lock_);
+        note->ShareLock(lock_);
         notes_.append(std::move(note));
     }
     MarkChanged();
@@ -76,18 +76,16 @@ void SingPattern::AddNote(std::shared_ptr<Note> note) {
 bool SingPattern::RemoveNote(const std::shared_ptr<Note>& note) {
     bool removed = false;
     {
-        QMutexLocker lock(&mutex_);
+        const EditGuard guard(*lock_);
         removed = notes_.removeOne(note);
     }
     MarkChanged();
     return removed;
 }
 
-std::shared_ptr<Note>& SingPattern::GetNote(int index) {
-    // Under the lock: a non-const access may detach the list.
-    QMutexLocker lock(&mutex_);
+const std::shared_ptr<Note>& SingPattern::GetNote(int index) const {
     Q_ASSERT(index >= 0 && index < notes_.size());
-    return notes_[index];
+    return notes_.at(index);
 }
 
 int SingPattern::IndexOfNote(const std::shared_ptr<Note>& note) const {
@@ -104,7 +102,7 @@ std::shared_ptr<Note> SingPattern::GetNoteAt(int tick) const {
 }
 
 void SingPattern::SortNotes() {
-    QMutexLocker lock(&mutex_);
+    const EditGuard guard(*lock_);
     std::sort(notes_.begin(), notes_.end(),
               [](const std::shared_ptr<Note>& a, const std::shared_ptr<Note>& b) {
                   return a->GetStart() < b->GetStart();
@@ -120,7 +118,7 @@ QString SingPattern::GetLyrics(int from) const {
 }
 
 QList<qint64> SingPattern::GetNoteIds() const {
-    QMutexLocker lock(&mutex_);
+    const EditGuard guard(*lock_);
     QList<qint64> ids;
     ids.reserve(notes_.size());
     for (const auto& note : notes_) {
@@ -131,7 +129,7 @@ QList<qint64> SingPattern::GetNoteIds() const {
 
 namespace {
 
-// The live curves are never shared with a copy (see TakeRenderSnapshot).
+// The live curves are never shared with another thread (see TakeRenderSnapshot).
 QList<float> DeepCopy(const QList<float>& source) {
     return QList<float>(source.constBegin(), source.constEnd());
 }
@@ -139,19 +137,19 @@ QList<float> DeepCopy(const QList<float>& source) {
 }  // namespace
 
 QList<float>& SingPattern::GetCurveList(int type) {
-    QMutexLocker lock(&mutex_);
+    const EditGuard guard(*lock_);
     QList<float>& curve = curves_->GetCurve(type);
     curve.detach();
     return curve;
 }
 
 CurveContainer SingPattern::ShareCurves() const {
-    QMutexLocker lock(&mutex_);
+    const EditGuard guard(*lock_);
     return *curves_;
 }
 
 QList<float> SingPattern::GetCurve(int type) const {
-    QMutexLocker lock(&mutex_);
+    const EditGuard guard(*lock_);
     return DeepCopy(curves_->GetCurve(type));
 }
 
@@ -163,8 +161,21 @@ void SingPattern::CopyCurvesFrom(const std::shared_ptr<SingPattern>& other) {
     // are never held together.
     const auto theirs = std::make_shared<CurveContainer>(other->TakeRenderSnapshot().curves);
     {
-        QMutexLocker lock(&mutex_);
+        const EditGuard guard(*lock_);
         curves_->CopyFrom(theirs);
+    }
+    MarkChanged();
+}
+
+void SingPattern::EditCurve(int type, const std::function<void(QList<float>&)>& edit) {
+    {
+        const EditGuard guard(*lock_);
+        QList<float>& curve = curves_->GetCurve(type);
+        curve.detach();  // a copy may share the values (ShareCurves)
+        const qsizetype size = curve.size();
+        edit(curve);
+        Q_ASSERT(curve.size() == size);
+        Q_UNUSED(size);
     }
     MarkChanged();
 }
@@ -173,14 +184,14 @@ std::shared_ptr<CurveContainer> SingPattern::GetCurveSegment(int start, int leng
     if (start < 0 || start >= real_dur_) {
         return nullptr;
     }
-    QMutexLocker lock(&mutex_);
+    const EditGuard guard(*lock_);
     return curves_->GetSegment(start, std::min(length, real_dur_ - start));
 }
 
 int SingPattern::SetCurveSegment(const std::shared_ptr<CurveContainer>& segment, int start) {
     int written = 0;
     {
-        QMutexLocker lock(&mutex_);
+        const EditGuard guard(*lock_);
         written = curves_->SetSegment(segment, start);
     }
     if (written > 0) {
@@ -192,7 +203,7 @@ int SingPattern::SetCurveSegment(const std::shared_ptr<CurveContainer>& segment,
 int SingPattern::SetCurveValues(int type, int first, const QList<float>& values) {
     int written = 0;
     {
-        QMutexLocker lock(&mutex_);
+        const EditGuard guard(*lock_);
         QList<float>& curve = curves_->GetCurve(type);
         const qint64 last = std::min<qint64>(real_dur_, curve.size() - 1);
         const qint64 begin = std::max<qint64>(0, -static_cast<qint64>(first));
@@ -217,7 +228,7 @@ std::shared_ptr<CurveContainer> SingPattern::ResampleCurves(const std::shared_pt
         return nullptr;
     }
     const std::shared_ptr<const TempoMap> map = work->GetTempoMap();
-    QMutexLocker lock(&mutex_);
+    const EditGuard guard(*lock_);
     const int pos = real_pos_;
     const int dur = real_dur_;
     const double start = map->TickToTime(pos);
@@ -261,10 +272,10 @@ std::shared_ptr<AudioFragment> SingPattern::BuildAudioFragment(const std::shared
         return fragment;
     }
     const std::shared_ptr<const TempoMap> map = work->GetTempoMap();
-    QMutexLocker lock(&mutex_);
+    const EditGuard guard(*lock_);
     const QList<float>& volume = curves_->GetCurve(CurveContainer::kVolume);
     const int pos = real_pos_;
-    const int end = std::min(real_dur_, static_cast<int>(volume.size()));
+    const int end = std::min(real_dur_.load(), static_cast<int>(volume.size()));
     const double pattern_start = map->TickToTime(pos);
     const int last_index = static_cast<int>(volume.size()) - 1;
 
@@ -307,12 +318,12 @@ std::shared_ptr<AudioFragment> SingPattern::BuildAudioFragment(const std::shared
 }
 
 void SingPattern::SetFragmentInfo(quint64 key, double start, double end, bool done) {
-    QMutexLocker lock(&mutex_);
+    const EditGuard guard(*lock_);
     fragment_infos_.insert(key, FragmentInfo{start, end, done});
 }
 
 void SingPattern::MarkFragmentFlag(quint64 key) {
-    QMutexLocker lock(&mutex_);
+    const EditGuard guard(*lock_);
     auto it = fragment_infos_.find(key);
     if (it != fragment_infos_.end()) {
         it->done = true;
@@ -320,12 +331,12 @@ void SingPattern::MarkFragmentFlag(quint64 key) {
 }
 
 void SingPattern::ClearFragmentInfo() {
-    QMutexLocker lock(&mutex_);
+    const EditGuard guard(*lock_);
     fragment_infos_.clear();
 }
 
 QMap<quint64, SingPattern::FragmentInfo> SingPattern::GetFragmentInfos() const {
-    QMutexLocker lock(&mutex_);
+    const EditGuard guard(*lock_);
     return fragment_infos_;
 }
 
@@ -341,7 +352,7 @@ void SingPattern::SetFontIdResolver(FontIdResolver resolver) {
 std::string SingPattern::ResolveFontId(FontStage stage) const {
     QString singer;
     {
-        QMutexLocker lock(&mutex_);
+        const EditGuard guard(*lock_);
         singer = singer_id_;
     }
     QReadLocker lock(&g_resolver_lock);
@@ -369,7 +380,7 @@ std::string SingPattern::GetSingerWaveFontId() const {
 
 SingPattern::RenderSnapshot SingPattern::TakeRenderSnapshot() const {
     RenderSnapshot snapshot;
-    QMutexLocker lock(&mutex_);
+    const EditGuard guard(*lock_);
     snapshot.pattern_id = pattern_id_;
     snapshot.singer_id = singer_id_;
     snapshot.real_pos = real_pos_;
@@ -379,7 +390,7 @@ SingPattern::RenderSnapshot SingPattern::TakeRenderSnapshot() const {
     snapshot.notes.reserve(notes_.size());
     snapshot.note_ids.reserve(notes_.size());
     for (const auto& note : notes_) {
-        snapshot.notes.append(note->Clone());
+        snapshot.notes.append(note->CloneLocked());  // the notes share this lock
         snapshot.note_ids.append(note->GetIdentity());
     }
     // A deep copy: the live lists must never be shared with another thread,

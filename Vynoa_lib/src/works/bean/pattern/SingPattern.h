@@ -19,13 +19,17 @@ class Work;
 class TempoMap;
 struct AudioFragment;
 
-// Threads: edited on the UI thread. Structural changes of the note list and
-// of the curves' sizes (AddNote, RemoveNote, SortNotes, set_real_dur,
-// CopyCurvesFrom, SetCurveSegment, SetCurveValues) and the geometry setters
-// take the pattern's lock; other threads must not walk the live lists
-// (GetNote, GetNotes, GetCurveList, GetCurves are UI-thread only) but take a
-// copy with TakeRenderSnapshot(), which holds the same lock. The fragment map is guarded by the lock too, so
-// the rendering thread may write it while the UI thread reads it
+// Threads: edited on the UI thread. Every edit of what a rendering snapshot
+// copies takes the pattern's lock: the note list (AddNote, RemoveNote,
+// SortNotes), the curves (set_real_dur, CopyCurvesFrom, SetCurveSegment,
+// SetCurveValues, EditCurve), the geometry, the singer and the pattern id,
+// and every setter of a note or of its vibrato (the notes share the lock).
+// Other threads must not walk the live lists (GetNote, GetNotes, GetCurves
+// are UI-thread only) but take a copy with TakeRenderSnapshot(), which holds
+// the lock, so a snapshot never holds half an edit. GetCurveList hands out a
+// live curve without the lock: only for a pattern no other thread can see
+// yet (one being built or loaded). The fragment map is guarded by the lock
+// too, so the rendering thread may write it while the UI thread reads it
 // (GetFragmentInfos returns a copy). The dirty flag: see Pattern.
 class SingPattern : public Pattern {
 public:
@@ -83,7 +87,7 @@ public:
     bool RemoveNote(const std::shared_ptr<Note>& note);
     int GetNoteCount() const { return static_cast<int>(notes_.size()); }
     // The caller keeps the index inside the list.
-    std::shared_ptr<Note>& GetNote(int index);
+    const std::shared_ptr<Note>& GetNote(int index) const;
     const QList<std::shared_ptr<Note>>& GetNotes() const { return notes_; }
     int IndexOfNote(const std::shared_ptr<Note>& note) const;
     // The first note with start <= tick <= end (pattern ticks); null when none.
@@ -95,14 +99,22 @@ public:
     QList<qint64> GetNoteIds() const;
 
     // ---- Curves (type 0 pitch, 1 power, 2 volume; real_dur + 1 entries) ----
-    // The live curve, written in place by the editors; call MarkChanged()
-    // afterwards. A copy of the pattern may share the curve's storage, so it
-    // is detached here, under the lock: element writes through the reference
-    // never reallocate until the pattern is copied again (on the UI thread),
-    // so take the reference anew for each burst of writes.
+    // The live curve, without taking the lock for the writes: only while no
+    // other thread can see the pattern (building, loading, a fresh copy).
+    // Editors of a shown pattern use EditCurve or the setters below. A copy
+    // of the pattern may share the curve's storage (ShareCurves), so it is
+    // detached here, under the lock: element writes through the reference
+    // never reallocate until the pattern is copied again, so take the
+    // reference anew for each burst of writes.
     QList<float>& GetCurveList(int type);
+    // Runs `edit` on the live curve `type` under the lock (it must not
+    // resize it) and marks the pattern changed: the in-place edit of the
+    // curve editors. The curve is detached from any copy first, so the edit
+    // writes only this pattern's values.
+    void EditCurve(int type, const std::function<void(QList<float>&)>& edit);
     QList<float> GetCurve(int type) const;
-    const std::shared_ptr<CurveContainer>& GetCurves() const { return curves_; }
+    // Read-only view of the live curves (UI thread).
+    std::shared_ptr<const CurveContainer> GetCurves() const { return curves_; }
     // The three curves, sharing their storage with this pattern (Qt's
     // implicit sharing), taken under the lock: costs three list headers, not
     // the values. The live lists detach on their next write, under the lock.

@@ -14,9 +14,10 @@ void PatternTrack::AddPattern(std::shared_ptr<Pattern> pattern) {
         LOG(INFO) << "vynoa::PatternTrack::AddPattern" << " pattern is nullptr";
         return;
     }
-    PatternID& id = pattern->GetPatternId();
+    PatternID id = pattern->GetPatternId();
     id.track_id = GetIdentity();
     id.pattern_ptr_id = pattern->GetIdentity();
+    pattern->SetPatternId(id);
     OnPatternAdded(pattern);
     QMutexLocker lock(&mutex_);
     patterns_.append(std::move(pattern));
