@@ -9,6 +9,7 @@
 #include "audio/AudioApi.h"
 #include "common/FileUtils.h"
 #include "models/audio/JuceMessagePump.h"
+#include "models/diagnostics/CrashHandler.h"
 #include "models/provider/ModelProvider.h"
 #include "util/pinyin/phone_map.h"
 #include "util/pinyin/pinyin_util.h"
@@ -37,6 +38,8 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setOrganizationName(QStringLiteral("Kestrine"));
     QCoreApplication::setApplicationName(QStringLiteral("Vynoa3"));
     QCoreApplication::setApplicationVersion(QStringLiteral("3.1.4"));
+    // Early, so that a crash anywhere later leaves a dump in the data folder.
+    vynoa::CrashHandler::Install();
 
     vynoa::ModelProvider::GetInstance()->Init();
     LoadLyricTables();
