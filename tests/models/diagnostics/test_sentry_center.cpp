@@ -254,7 +254,7 @@ private slots:
     }
 
     void untrustedCertificateSendsNothing() {
-        QVERIFY2(Serve({"--tls", kTlsDir + "/server.pem", kTlsDir + "/server.key"}), qPrintable(fake_->Error()));
+        QVERIFY2(Serve({"--tls", kTlsDir + "/server_cert.pem", kTlsDir + "/server_key.pem"}), qPrintable(fake_->Error()));
         auto center = Opened();
         center->PostEvent(Numbered(1));
         QVERIFY(Settle(center.get(), kWait));
@@ -265,7 +265,7 @@ private slots:
         // Trusting the test CA, the next start sends what waited.
         {
             QMutexLocker lock(&settings_->mutex);
-            settings_->extra_ca_file = kTlsDir + "/ca.pem";
+            settings_->extra_ca_file = kTlsDir + "/test_ca.pem";
         }
         center->PostEvent(SentryEvent(SentryEvent::KIND_INIT));
         QVERIFY(fake_->WaitForLines("request ", 1, kWait));
