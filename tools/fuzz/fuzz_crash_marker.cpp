@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the two texts the diagnostics read from disk: the
-// crash marker a crashed run left (CrashHandler::ParseMarker) and the report
+// crash marker a crashed run left (CrashMarker::Parse) and the report
 // service's address from the settings file (ReportDsn::Parse). An accepted
 // marker must name a dump id that is a plain file name; an accepted address
 // must send only to HTTPS or to this machine, at its own envelope endpoint.
@@ -10,7 +10,7 @@
 //   echo 'https://k@reports.example.com/9' > corpus/marker/dsn
 //   build-fuzz/tools/fuzz/fuzz_crash_marker -max_total_time=180 corpus/marker
 
-#include "models/diagnostics/CrashHandler.h"
+#include "models/diagnostics/CrashMarker.h"
 #include "models/diagnostics/ReportDsn.h"
 
 #include <QByteArray>
@@ -25,8 +25,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 
-    vynoa::CrashHandler::Marker marker;
-    if (vynoa::CrashHandler::ParseMarker(bytes, &marker)) {
+    vynoa::CrashMarker marker;
+    if (vynoa::CrashMarker::Parse(bytes, &marker)) {
         const QString& id = marker.dump_id;
         if (id.size() != 36 || id.contains(QLatin1Char('/')) || id.contains(QLatin1String(".."))) {
             std::abort();

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QUuid>
 
 #include <execinfo.h>
@@ -21,6 +20,7 @@
 #include <mutex>
 
 #include "common/FileUtils.h"
+#include "models/diagnostics/CrashMarker.h"
 #include "models/diagnostics/DiagnosticsSettings.h"
 #include "models/log/AppLogLine.h"
 #include "models/provider/ModelProvider.h"
@@ -30,7 +30,6 @@ namespace {
 
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr char kVersion[] = "Vynoa 3@3.1.4";
-constexpr char kMarkerName[] = "latest_crash.marker";
 constexpr size_t kIdSize = 37;  // a UUID and its terminating zero
 constexpr int kMaxFrames = 128;
 
@@ -302,9 +301,8 @@ bool Prepare(const QString& dump_dir) {
     const QDir folder(dump_dir);
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (!CopyPath(folder.filePath(id + QStringLiteral(".dmp")), g_prepared.dump_path) ||
-        !CopyPath(folder.filePath(QLatin1String(kMarkerName)), g_prepared.marker_path) ||
-        !CopyPath(folder.filePath(QLatin1String(kMarkerName) + QStringLiteral(".tmp")),
-                  g_prepared.marker_temp_path)) {
+        !CopyPath(folder.filePath(CrashMarker::FileName()), g_prepared.marker_path) ||
+        !CopyPath(folder.filePath(CrashMarker::FileName() + QStringLiteral(".tmp")), g_prepared.marker_temp_path)) {
         return false;
     }
     const QByteArray id_bytes = id.toLatin1();
@@ -352,56 +350,13 @@ QString CrashHandler::DefaultDumpDir() {
     return FileUtils::GetDataFilePath(QStringLiteral("win"));
 }
 
-QString CrashHandler::MarkerFileName() {
-    return QLatin1String(kMarkerName);
-}
-
-bool CrashHandler::IsDumpId(const QString& text) {
-    static const QRegularExpression kUuid(
-        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
-    return kUuid.match(text).hasMatch();
-}
-
-bool CrashHandler::ParseMarker(const QByteArray& bytes, Marker* marker) {
-    if (bytes.size() > 4096) {
-        return false;
-    }
-    bool has_id = false;
-    bool has_work = false;
-    Marker parsed;
-    for (const QByteArray& line : bytes.split('\n')) {
-        if (line.isEmpty()) {
-            continue;
-        }
-        const int equals = line.indexOf('=');
-        if (equals <= 0) {
-            return false;
-        }
-        const QByteArray key = line.left(equals);
-        const QByteArray value = line.mid(equals + 1);
-        if (key == "dump_id") {
-            parsed.dump_id = QString::fromLatin1(value);
-            has_id = IsDumpId(parsed.dump_id);
-        } else if (key == "work_id") {
-            parsed.work_id = value.toInt(&has_work);
-        }
-    }
-    if (!has_id || !has_work) {
-        return false;
-    }
-    if (marker) {
-        *marker = parsed;
-    }
-    return true;
-}
-
 QString CrashHandler::TakePendingCrash() {
     return TakePendingCrash(ModelProvider::GetInstance(), DefaultDumpDir());
 }
 
 QString CrashHandler::TakePendingCrash(ModelProvider* hub, const QString& dump_dir) {
     const QDir folder(dump_dir);
-    const QString marker_path = folder.filePath(MarkerFileName());
+    const QString marker_path = folder.filePath(CrashMarker::FileName());
     if (!hub || !hub->GetLocalProvider() || !QFileInfo::exists(marker_path)) {
         return QString();
     }
@@ -411,9 +366,9 @@ QString CrashHandler::TakePendingCrash(ModelProvider* hub, const QString& dump_d
         bytes = file.read(4097);
         file.close();
     }
-    Marker marker;
+    CrashMarker marker;
     QString taken;
-    if (ParseMarker(bytes, &marker) &&
+    if (CrashMarker::Parse(bytes, &marker) &&
         QFileInfo(folder.filePath(marker.dump_id + QStringLiteral(".dmp"))).isFile()) {
         hub->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_DUMP_ID, marker.dump_id);
         hub->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, marker.work_id);

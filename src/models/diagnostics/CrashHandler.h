@@ -5,8 +5,8 @@
 // exceptions (std::terminate ends in abort). On a crash it writes
 // "<dump id>.dmp" in the dump folder, a text report: signal, fault address,
 // thread, the call stack, the process's memory map and the version; then the
-// marker "latest_crash.marker" with the dump id and the id of the work that
-// was open; then the signal ends the process with its default action.
+// marker (CrashMarker) with the dump id and the id of the work that was
+// open; then the signal ends the process with its default action.
 //
 // The handler runs while the process is broken: it makes only
 // async-signal-safe calls (open, write, rename, ...) on paths and texts
@@ -19,7 +19,6 @@
 // only the thread that called Install has the spare signal stack, so a
 // stack overflow is caught on that thread only.
 
-#include <QByteArray>
 #include <QString>
 
 namespace vynoa {
@@ -28,12 +27,6 @@ class ModelProvider;
 
 class CrashHandler {
 public:
-    // The marker's content.
-    struct Marker {
-        QString dump_id;
-        int work_id = -1;
-    };
-
     // Dumps go to the data folder's "win" subfolder, or to `dump_dir`. True
     // once the handler is in place; false when the folder cannot be made or
     // a path is too long. Only the first call of a process counts; later
@@ -58,12 +51,6 @@ public:
     static QString TakePendingCrash(ModelProvider* hub, const QString& dump_dir);
 
     static QString DefaultDumpDir();
-    static QString MarkerFileName();
-
-    // "dump_id=<uuid>\nwork_id=<int>\n"; false for anything else (the id
-    // must be a lower-case UUID, so it can name a file and nothing more).
-    static bool ParseMarker(const QByteArray& bytes, Marker* marker);
-    static bool IsDumpId(const QString& text);
 };
 
 }  // namespace vynoa

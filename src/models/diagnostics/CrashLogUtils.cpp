@@ -11,6 +11,7 @@
 
 #include "common/FileUtils.h"
 #include "models/diagnostics/CrashHandler.h"
+#include "models/diagnostics/CrashMarker.h"
 #include "models/diagnostics/DiagnosticsSettings.h"
 #include "models/log/AppLogLine.h"
 #include "models/provider/ModelProvider.h"
@@ -44,7 +45,7 @@ QString CrashLogUtils::ZipPath(const QString& dump_id) {
 void CrashLogUtils::UploadCrashLogWithProFile(const QString& dump_id, int work_id, bool with_project_file) {
     // The id comes from the settings file and names folders that are removed
     // whole: anything but a dump id of ours is dropped like a missing dump.
-    if (!CrashHandler::IsDumpId(dump_id)) {
+    if (!CrashMarker::IsDumpId(dump_id)) {
         qWarning().noquote() << AppLogLine("LOG_CAT_NETWORK", kMethod, __LINE__,
                                            QStringLiteral("not a dump id: \"%1\"; cleared").arg(dump_id.left(64)));
         ClearStoredDumpId(hub_);

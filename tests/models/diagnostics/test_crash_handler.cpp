@@ -13,6 +13,7 @@
 
 #include "models/ModelsTestSupport.h"
 #include "models/diagnostics/CrashHandler.h"
+#include "models/diagnostics/CrashMarker.h"
 #include "models/diagnostics/DiagnosticsSettings.h"
 #include "models/provider/ModelProvider.h"
 
@@ -82,7 +83,7 @@ private slots:
         const QByteArray output = child.readAllStandardOutput();
         QVERIFY2(output.startsWith("dump_id "), output.constData());
         const QString dump_id = QString::fromLatin1(output.mid(8).trimmed());
-        QVERIFY(CrashHandler::IsDumpId(dump_id));
+        QVERIFY(CrashMarker::IsDumpId(dump_id));
 
         // The report, whole.
         const QByteArray report = ReadAll(QDir(dump_dir).filePath(dump_id + ".dmp"));
@@ -102,7 +103,7 @@ private slots:
         QCOMPARE(int(QFileInfo(QDir(dump_dir).filePath(dump_id + ".dmp")).permissions() & 0x0077), 0);
 
         // The marker names the dump and the work.
-        const QString marker_path = QDir(dump_dir).filePath(CrashHandler::MarkerFileName());
+        const QString marker_path = QDir(dump_dir).filePath(CrashMarker::FileName());
         QCOMPARE(ReadAll(marker_path), "dump_id=" + dump_id.toLatin1() + "\nwork_id=4242\n");
 
         // The next start records it in the settings and drops the marker.
@@ -122,8 +123,8 @@ private slots:
         child.start(QStringLiteral(CRASH_TEST_PROGRAM), {QStringLiteral("dump_blocked"), dump_dir, QStringLiteral("7")});
         QVERIFY(child.waitForFinished(kWait));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-        QVERIFY(!QFileInfo::exists(QDir(dump_dir).filePath(CrashHandler::MarkerFileName())));
-        QVERIFY(!QFileInfo::exists(QDir(dump_dir).filePath(CrashHandler::MarkerFileName() + ".tmp")));
+        QVERIFY(!QFileInfo::exists(QDir(dump_dir).filePath(CrashMarker::FileName())));
+        QVERIFY(!QFileInfo::exists(QDir(dump_dir).filePath(CrashMarker::FileName() + ".tmp")));
     }
 
     void takePendingCrash_data() {
@@ -145,7 +146,7 @@ private slots:
         QFETCH(bool, taken);
         QTemporaryDir dir;
         const QString dump_id = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
-        const QString marker_path = dir.filePath(CrashHandler::MarkerFileName());
+        const QString marker_path = dir.filePath(CrashMarker::FileName());
         if (!marker.isEmpty()) {
             QVERIFY(WriteAll(marker_path, marker));
         }
@@ -164,7 +165,7 @@ private slots:
 
     void markerStaysWithoutSettingsStore() {
         QTemporaryDir dir;
-        const QString marker_path = dir.filePath(CrashHandler::MarkerFileName());
+        const QString marker_path = dir.filePath(CrashMarker::FileName());
         QVERIFY(WriteAll(marker_path, "dump_id=0f8fad5b-d9cb-469f-a165-70867728950e\nwork_id=5\n"));
         ModelProvider hub;  // not initialised: no settings store yet
         QCOMPARE(CrashHandler::TakePendingCrash(&hub, dir.path()), QString());
