@@ -26,7 +26,9 @@ namespace {
 volatile int* volatile g_null = nullptr;
 volatile bool g_never = false;
 
-void NullWrite() {
+// The sanitizers' own null check would report the store instead of letting
+// it fault; the fault is the point.
+__attribute__((no_sanitize("undefined"))) void NullWrite() {
     *g_null = 42;
 }
 
