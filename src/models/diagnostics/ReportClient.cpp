@@ -41,6 +41,10 @@ void ReportClient::Open(const Settings& settings) {
                  .arg(dsn.Error(), dsn.IsValid() ? QStringLiteral(": ") + dsn.Origin() : QString()));
         return;
     }
+    if (settings.database_dir.isEmpty()) {
+        Warn("vynoa::ReportClient::Open", __LINE__, QStringLiteral("no folder for the report queue; nothing is sent"));
+        return;
+    }
     dsn_ = dsn;
     extra_cas_.clear();
     if (!settings.extra_ca_file.isEmpty()) {
