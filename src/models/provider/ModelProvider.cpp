@@ -4,8 +4,10 @@
 #include <QThread>
 
 #include "common/Constants.h"
+#include "models/database/DatabaseProvider.h"
 #include "models/provider/ProtoProvider.h"
 #include "models/provider/ResourceProvider.h"
+#include "models/rendering/WorkRenderingProvider.h"
 #include "models/settings/LocalProvider.h"
 
 namespace vynoa {
@@ -36,13 +38,15 @@ ModelProvider::ModelProvider(QObject* parent) : QObject(parent) {
 }
 
 QList<ModelProvider::ProviderEntry> ModelProvider::DefaultProviders() {
-    // One line per provider, in creation order. The rendering (0), network
-    // (1), template resource (4) and works database (5) providers join here
-    // with their own threads, 4 before 2 and 5 after it.
+    // One line per provider, in creation order; the network provider (1)
+    // joins here. The rendering provider (0) comes after the settings (2): it
+    // reads the synthesis endpoint when made.
     return {
         {PROVIDER_PROTO, true, [] { return new ProtoProvider(); }},
         {PROVIDER_RESOURCE, true, [] { return new ResourceProvider(); }},
         {PROVIDER_LOCAL, false, [] { return new LocalProvider(); }},
+        {PROVIDER_DATABASE, true, [] { return new DatabaseProvider(); }},
+        {PROVIDER_WORK_RENDERING, true, [] { return new WorkRenderingProvider(); }},
     };
 }
 
@@ -180,6 +184,12 @@ QString ModelProvider::GetMusicApiBaseUrl() const {
     const QString url =
         GetStringValue(kAppSettingGroup, SETTING_MUSIC_API_BASE_URL.toUtf8().constData(), MUSIC_API_BASE_URL);
     return url.isEmpty() ? MUSIC_API_BASE_URL : url;
+}
+
+QString ModelProvider::GetSynthesisEndpoint() const {
+    const QString endpoint =
+        GetStringValue(kAppSettingGroup, SETTING_SYNTHESIS_ENDPOINT.toUtf8().constData(), SYNTHESIS_ENDPOINT);
+    return endpoint.isEmpty() ? SYNTHESIS_ENDPOINT : endpoint;
 }
 
 }  // namespace vynoa
