@@ -17,6 +17,7 @@ class Fragment;
 
 namespace vynoa {
 
+class SentryEvent;
 class Work;
 
 struct RenderingServices {
@@ -26,8 +27,8 @@ struct RenderingServices {
     std::function<void()> reset_work_stamp;
     // The display name of a singer id (the id itself for an unknown singer).
     std::function<QString(const QString& singer_id)> singer_name;
-    // Posts the "finish_rendering" usage event with these extras. Empty until
-    // the usage-event queue exists: the event is then dropped.
+    // Posts the "finish_rendering" usage event with these extras (returns at
+    // once); when empty the event is dropped.
     std::function<void(const QVariantMap& extras)> post_finish_rendering;
     // The audio engine's current sample rate; 0 while it is released.
     std::function<int()> sample_rate;
@@ -38,9 +39,11 @@ struct RenderingServices {
     // audio::RemoveAllFragments; (-1, -1) removes every AI-singer fragment.
     std::function<void(int track_id, qint64 pattern)> remove_all_fragments;
 
-    // The works centre, the singer catalogue and the audio engine of this
-    // process; post_finish_rendering stays empty.
+    // The works centre, the singer catalogue, the usage-event queue and the
+    // audio engine of this process.
     static RenderingServices ForProgram();
+    // The usage record of a finished rendering run with these extras.
+    static SentryEvent FinishRenderingEvent(const QVariantMap& extras);
 
     // Calls that tolerate an empty member: null work, nothing done, the
     // singer id, rate 0, fragment id -1, false.

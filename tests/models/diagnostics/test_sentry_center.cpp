@@ -23,6 +23,8 @@
 #include "models/diagnostics/ReportStore.h"
 #include "models/diagnostics/SentryCenter.h"
 #include "models/diagnostics/SentryEvent.h"
+#include "models/rendering/RenderingServices.h"
+#include "models/rendering/plugins/wr_statistics_plugin.h"
 
 using namespace vynoa;
 using test::FakeProcess;
@@ -210,6 +212,20 @@ private slots:
         QCOMPARE(event.value("contexts").toObject().keys(), QStringList{"context_property"});
         // Taken by the service: nothing left in the folder.
         QVERIFY(ReportStore(settings_->dir).Pending().isEmpty());
+    }
+
+    void finishedRenderingReachesService() {
+        QVERIFY2(Serve(), qPrintable(fake_->Error()));
+        auto center = Opened();
+        const QVariantMap extras = WRStatisticsPlugin::FinishEventExtras(
+            false, QStringLiteral("合成失败"), {QStringLiteral("b"), QStringLiteral("a")}, 2500);
+        center->PostEvent(RenderingServices::FinishRenderingEvent(extras));
+        QVERIFY(fake_->WaitForLines("request ", 1, kWait));
+        const QJsonObject record = Requests(*fake_).at(0);
+        QCOMPARE(EventOf(record).value("message").toString(), "finish_rendering");
+        QCOMPARE(QJsonDocument(PropertiesOf(record)).toJson(QJsonDocument::Compact),
+                 QByteArray(R"({"how_long_rendering ":"2.50","is_successful":false,"which_failed_reason":"合成失败",)"
+                            R"("which_font":"a-b"})"));
     }
 
     void orderFromTwoThreads() {
