@@ -33,7 +33,7 @@ namespace {
 
 constexpr int kWait = 30000;  // generous: a loaded two-core machine
 constexpr char kKey[] = "0123456789abcdef0123456789abcdef";
-const QString kTlsDir = QStringLiteral(VYNOA_TLS_DIR);
+const QString kTlsDir = QStringLiteral(VYNOA_TEST_TLS_DIR);
 
 // Settings a test may change between two KIND_INIT tasks.
 struct Settings {
