@@ -10,6 +10,8 @@
 #include "common/FileUtils.h"
 #include "models/audio/JuceMessagePump.h"
 #include "models/diagnostics/CrashHandler.h"
+#include "models/diagnostics/SentryCenter.h"
+#include "models/diagnostics/SentryEvent.h"
 #include "models/provider/ModelProvider.h"
 #include "util/pinyin/phone_map.h"
 #include "util/pinyin/pinyin_util.h"
@@ -26,6 +28,7 @@ void LoadLyricTables() {
 }
 
 void Release() {
+    vynoa::SentryCenter::GetInstance()->PostEvent(vynoa::SentryEvent(vynoa::SentryEvent::KIND_CLOSE));
     vynoa::ModelProvider::GetInstance()->SlRelease();
     audio::destroy();
     vynoa::JuceMessagePump::GetInstance()->Stop();
@@ -42,6 +45,10 @@ int main(int argc, char* argv[]) {
     vynoa::CrashHandler::Install();
 
     vynoa::ModelProvider::GetInstance()->Init();
+    // A crash of the previous run becomes the settings the crash-log upload
+    // reads; then the report queue opens (it reads its settings too).
+    vynoa::CrashHandler::TakePendingCrash();
+    vynoa::SentryCenter::GetInstance()->PostEvent(vynoa::SentryEvent(vynoa::SentryEvent::KIND_INIT));
     LoadLyricTables();
 
     vynoa::JuceMessagePump::GetInstance()->Start();

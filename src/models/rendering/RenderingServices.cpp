@@ -9,6 +9,19 @@
 
 namespace vynoa {
 
+namespace {
+
+// The usage record of a finished rendering run with these extras.
+SentryEvent FinishRenderingEvent(const QVariantMap& extras) {
+    SentryEvent event(SentryEvent::KIND_USAGE_EVENT, SentryEvent::TRACK_FINISH_RENDERING);
+    for (auto it = extras.cbegin(); it != extras.cend(); ++it) {
+        event.AddExtra(it.key(), it.value());
+    }
+    return event;
+}
+
+}  // namespace
+
 RenderingServices RenderingServices::ForProgram() {
     RenderingServices services;
     services.current_work = [] { return UserWorkCenter::GetInstance()->GetCurrentWork(); };
@@ -26,14 +39,6 @@ RenderingServices RenderingServices::ForProgram() {
     };
     services.remove_all_fragments = [](int track_id, qint64 pattern) { audio::RemoveAllFragments(track_id, pattern); };
     return services;
-}
-
-SentryEvent RenderingServices::FinishRenderingEvent(const QVariantMap& extras) {
-    SentryEvent event(SentryEvent::KIND_USAGE_EVENT, SentryEvent::TRACK_FINISH_RENDERING);
-    for (auto it = extras.cbegin(); it != extras.cend(); ++it) {
-        event.AddExtra(it.key(), it.value());
-    }
-    return event;
 }
 
 std::shared_ptr<Work> RenderingServices::CurrentWork() const {

@@ -17,7 +17,6 @@ class Fragment;
 
 namespace vynoa {
 
-class SentryEvent;
 class Work;
 
 struct RenderingServices {
@@ -42,8 +41,6 @@ struct RenderingServices {
     // The works centre, the singer catalogue, the usage-event queue and the
     // audio engine of this process.
     static RenderingServices ForProgram();
-    // The usage record of a finished rendering run with these extras.
-    static SentryEvent FinishRenderingEvent(const QVariantMap& extras);
 
     // Calls that tolerate an empty member: null work, nothing done, the
     // singer id, rate 0, fragment id -1, false.

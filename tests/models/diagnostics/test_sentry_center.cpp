@@ -15,15 +15,18 @@
 
 #include <memory>
 
+#include "common/FileUtils.h"
 #include "fakes/process/FakeProcess.h"
 #include "models/ModelsTestSupport.h"
 #include "support/MessageLog.h"
+#include "models/diagnostics/DiagnosticsSettings.h"
 #include "models/diagnostics/ReportClient.h"
 #include "models/diagnostics/ReportDsn.h"
 #include "models/diagnostics/ReportStore.h"
 #include "models/diagnostics/SentryCenter.h"
 #include "models/diagnostics/SentryEvent.h"
 #include "models/rendering/RenderingServices.h"
+#include "models/provider/ModelProvider.h"
 #include "models/rendering/plugins/wr_statistics_plugin.h"
 
 using namespace vynoa;
@@ -214,18 +217,35 @@ private slots:
         QVERIFY(ReportStore(settings_->dir).Pending().isEmpty());
     }
 
-    void finishedRenderingReachesService() {
+    // The process's queue as start-up opens it: the DSN from the settings
+    // store, the folder in the data folder; rendering's finish reaches it
+    // through the program's services.
+    void programQueueSendsFinishedRendering() {
         QVERIFY2(Serve(), qPrintable(fake_->Error()));
-        auto center = Opened();
-        const QVariantMap extras = WRStatisticsPlugin::FinishEventExtras(
-            false, QStringLiteral("合成失败"), {QStringLiteral("b"), QStringLiteral("a")}, 2500);
-        center->PostEvent(RenderingServices::FinishRenderingEvent(extras));
+        QVERIFY(QDir(FileUtils::GetSentryDatabaseDir()).removeRecursively());
+        QTemporaryDir settings_dir;
+        ModelProvider* hub = ModelProvider::GetInstance();
+        hub->Init({test::SettingsIn(settings_dir.path())});
+        hub->SetValue(SETTING_GROUP_APP, SETTING_KEY_REPORT_DSN, settings_->dsn);
+
+        SentryCenter* center = SentryCenter::GetInstance();
+        center->PostEvent(SentryEvent(SentryEvent::KIND_INIT));
+        RenderingServices::ForProgram().PostFinishRendering(
+            WRStatisticsPlugin::FinishEventExtras(false, QStringLiteral("合成失败"), {"b", "a"}, 2500));
         QVERIFY(fake_->WaitForLines("request ", 1, kWait));
+        QVERIFY(Settle(center, kWait));
+        center->PostEvent(SentryEvent(SentryEvent::KIND_CLOSE));
+        QVERIFY(Settle(center, kWait));
+        hub->SlRelease();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
         const QJsonObject record = Requests(*fake_).at(0);
+        QVERIFY(record.value("auth").toString().contains(QStringLiteral("sentry_key=") + kKey));
         QCOMPARE(EventOf(record).value("message").toString(), "finish_rendering");
         QCOMPARE(QJsonDocument(PropertiesOf(record)).toJson(QJsonDocument::Compact),
                  QByteArray(R"({"how_long_rendering ":"2.50","is_successful":false,"which_failed_reason":"合成失败",)"
                             R"("which_font":"a-b"})"));
+        QVERIFY(ReportStore(FileUtils::GetSentryDatabaseDir()).Pending().isEmpty());
     }
 
     void orderFromTwoThreads() {
