@@ -106,8 +106,16 @@ void ReportClient::Flush() {
             store_->Remove(path);
             continue;
         }
-        const QByteArray body = file.readAll();
+        // Never more than the folder's bound in memory, whatever lies there.
+        const QByteArray body = file.read(ReportStore::kMaxBytes + 1);
         file.close();
+        if (body.size() > ReportStore::kMaxBytes || !ReportEnvelope::IsWellFormed(body)) {
+            // Damaged, or not written by us: the service would refuse it, and
+            // it may hold anything.
+            Warn("vynoa::ReportClient::Flush", __LINE__, QStringLiteral("%1 is not an event; dropped").arg(path));
+            store_->Remove(path);
+            continue;
+        }
         const int status = Post(&manager, body);
         if (!IsSettled(status)) {
             return;  // kept, in order, for the next event or the next Open

@@ -1,12 +1,33 @@
 #include "models/diagnostics/ReportEnvelope.h"
 
 #include <QJsonDocument>
+#include <QJsonParseError>
 #include <QMetaType>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include "models/diagnostics/SentryEvent.h"
 
 namespace vynoa {
+namespace {
+
+// The JSON object of one line; false for anything else.
+bool ParseObject(const QByteArray& line, QJsonObject* object) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return false;
+    }
+    *object = document.object();
+    return true;
+}
+
+bool IsEventId(const QJsonValue& value) {
+    static const QRegularExpression kId(QStringLiteral("^[0-9a-f]{32}$"));
+    return value.isString() && kId.match(value.toString()).hasMatch();
+}
+
+}  // namespace
 
 QString ReportEnvelope::Release() {
     return QStringLiteral("Vynoa 3@3.1.4");
@@ -67,6 +88,31 @@ QByteArray ReportEnvelope::Pack(const QString& event_id, const QJsonObject& even
     envelope += payload;
     envelope += '\n';
     return envelope;
+}
+
+bool ReportEnvelope::IsWellFormed(const QByteArray& envelope) {
+    const qsizetype header_end = envelope.indexOf('\n');
+    const qsizetype item_end = header_end < 0 ? -1 : envelope.indexOf('\n', header_end + 1);
+    if (item_end < 0) {
+        return false;
+    }
+    QJsonObject header;
+    QJsonObject item;
+    if (!ParseObject(envelope.left(header_end), &header) ||
+        !ParseObject(envelope.mid(header_end + 1, item_end - header_end - 1), &item)) {
+        return false;
+    }
+    const QJsonValue length = item.value(QStringLiteral("length"));
+    const qsizetype payload_size = envelope.size() - item_end - 1;
+    const qsizetype expected = payload_size > 0 && envelope.endsWith('\n') ? payload_size - 1 : payload_size;
+    if (!IsEventId(header.value(QStringLiteral("event_id"))) ||
+        item.value(QStringLiteral("type")).toString() != QLatin1String("event") || !length.isDouble() ||
+        length.toDouble() != static_cast<double>(expected)) {
+        return false;
+    }
+    QJsonObject event;
+    return ParseObject(envelope.mid(item_end + 1, expected), &event) &&
+           event.value(QStringLiteral("event_id")) == header.value(QStringLiteral("event_id"));
 }
 
 }  // namespace vynoa

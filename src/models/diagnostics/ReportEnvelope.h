@@ -39,6 +39,12 @@ public:
 
     // The envelope of one event.
     static QByteArray Pack(const QString& event_id, const QJsonObject& event);
+
+    // Whether bytes read back from the queue folder are one envelope as Pack
+    // makes them: the three lines, the item's length matching its payload,
+    // the same event id in header and event. A damaged or foreign file is
+    // not sent.
+    static bool IsWellFormed(const QByteArray& envelope);
 };
 
 }  // namespace vynoa

@@ -22,6 +22,7 @@
 #include "models/diagnostics/DiagnosticsSettings.h"
 #include "models/diagnostics/ReportClient.h"
 #include "models/diagnostics/ReportDsn.h"
+#include "models/diagnostics/ReportEnvelope.h"
 #include "models/diagnostics/ReportStore.h"
 #include "models/diagnostics/SentryCenter.h"
 #include "models/diagnostics/SentryEvent.h"
@@ -365,6 +366,50 @@ private slots:
         QCOMPARE(records.size(), 6);
         QCOMPARE((QList<int>{NumberOf(records[3]), NumberOf(records[4]), NumberOf(records[5])}),
                  (QList<int>{0, 1, 2}));
+        QVERIFY(ReportStore(settings_->dir).Pending().isEmpty());
+    }
+
+    // Files in the queue folder that are not whole envelopes of ours (a
+    // damaged disk, a stray file) are dropped unsent; good ones around them
+    // still go, in order.
+    void damagedQueueFilesDropped_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString id = ReportEnvelope::NewEventId();
+        const QByteArray good = ReportEnvelope::Pack(
+            id, ReportEnvelope::BuildEvent(Numbered(5), id, QDateTime::currentDateTimeUtc(), {}));
+        QTest::newRow("truncated") << good.left(good.size() - 10);
+        QTest::newRow("one byte more") << good + "x";
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("not json") << QByteArray("hello\nworld\n{}\n");
+        QByteArray other_id = good;
+        other_id.replace(int(good.lastIndexOf(id.toLatin1())), id.size(), QByteArray(32, 'f'));
+        QTest::newRow("event id differs") << other_id;
+    }
+
+    void damagedQueueFilesDropped() {
+        QFETCH(QByteArray, bytes);
+        QVERIFY2(Serve(), qPrintable(fake_->Error()));
+        QVERIFY(QDir().mkpath(settings_->dir));
+        const QString id = ReportEnvelope::NewEventId();
+        const QByteArray good = ReportEnvelope::Pack(
+            id, ReportEnvelope::BuildEvent(Numbered(1), id, QDateTime::currentDateTimeUtc(), {}));
+        const QDir folder(settings_->dir);
+        const auto write = [&](const char* name, const QByteArray& content) {
+            QFile file(folder.filePath(name));
+            return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+        };
+        QVERIFY(write("00000000000000000001.envelope", bytes));
+        QVERIFY(write("00000000000000000002.envelope", good));
+
+        auto center = Opened();
+        center->PostEvent(Numbered(2));
+        QVERIFY(fake_->WaitForLines("request ", 2, kWait));
+        QVERIFY(Settle(center.get(), kWait));
+        const QList<QJsonObject> records = Requests(*fake_);
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(NumberOf(records[0]), 1);
+        QCOMPARE(NumberOf(records[1]), 2);
+        QCOMPARE(log_->Count(QtWarningMsg, "is not an event; dropped"), 1);
         QVERIFY(ReportStore(settings_->dir).Pending().isEmpty());
     }
 
