@@ -159,7 +159,14 @@ bool WriteDump(int signal_number, const siginfo_t* info) {
     out.Text(")\ncode: ");
     out.Decimal(info ? info->si_code : 0);
     out.Text("\nfault address: ");
-    out.Hex(info ? reinterpret_cast<unsigned long long>(info->si_addr) : 0ULL);
+    if (info && info->si_code <= 0) {
+        // Sent (kill, raise, abort), not a fault: si_addr holds the sender.
+        out.Text("none (sent by process ");
+        out.Decimal(info->si_pid);
+        out.Text(")");
+    } else {
+        out.Hex(info ? reinterpret_cast<unsigned long long>(info->si_addr) : 0ULL);
+    }
     out.Text("\nprocess id: ");
     out.Decimal(::getpid());
     out.Text("\nthread id: ");

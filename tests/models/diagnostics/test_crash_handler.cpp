@@ -60,7 +60,7 @@ private slots:
         QTest::addColumn<int>("signal_number");
         QTest::addColumn<QString>("detail");  // a line the report must hold
         QTest::newRow("null write") << "null_write" << SIGSEGV << "fault address: 0x0\n";
-        QTest::newRow("abort") << "abort" << SIGABRT << "signal: 6 (SIGABRT)\n";
+        QTest::newRow("abort") << "abort" << SIGABRT << "fault address: none (sent by process ";
         QTest::newRow("exception out of the event loop")
             << "exception" << SIGABRT << "terminate: uncaught exception: thrown from a slot\n";
         QTest::newRow("fault on a second thread") << "thread_fault" << SIGSEGV << "fault address: 0x0\n";
