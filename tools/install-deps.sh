@@ -25,6 +25,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick sox ffmpeg fonts-wqy-microhei
+  # the openssl tool makes the test CA of the loopback fakes at build time
+  openssl
 )
 
 missing=()

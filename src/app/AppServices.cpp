@@ -7,6 +7,9 @@
 
 #include "models/audio/AudioBridge.h"
 #include "app/HomePageLauncher.h"
+#include "models/diagnostics/CrashHandler.h"
+#include "models/diagnostics/SentryCenter.h"
+#include "models/diagnostics/SentryEvent.h"
 #include "models/provider/ModelProvider.h"
 #include "models/works/UserWorkCenter.h"
 #include "util/pinyin/phone_map.h"
@@ -90,12 +93,16 @@ AppServices::Functions AppServices::Defaults() {
     functions.create_toast = [] { VnToast::GetInstance(); };
     functions.close_toast = [] { VnToast::GetInstance()->CloseToast(); };
     functions.init_providers = [] { ModelProvider::GetInstance()->Init(); };
-    // No report queue and no crash handler in this build yet: crashes end
-    // the process with the system's default action and usage events are
-    // not sent.
-    functions.take_pending_crash = [] {};
-    functions.install_crash_handler = [] {};
-    functions.post_report_event = [](const ReportEvent&) {};
+    functions.take_pending_crash = [] { CrashHandler::TakePendingCrash(); };
+    functions.install_crash_handler = [] { CrashHandler::Install(); };
+    functions.post_report_event = [](const ReportEvent& event) {
+        SentryEvent record = event.tracking_id == ReportEvent::TRACK_NONE ? SentryEvent(event.kind)
+                                                                          : SentryEvent(event.kind, event.tracking_id);
+        for (auto it = event.extras.cbegin(); it != event.extras.cend(); ++it) {
+            record.AddExtra(it.key(), it.value());
+        }
+        SentryCenter::GetInstance()->PostEvent(record);
+    };
     functions.open_first_work = [] {
         UserWorkCenter::GetInstance()->OpenWork(UserWorkCenter::NEW_WORK, -1, QString());
     };

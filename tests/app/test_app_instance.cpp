@@ -58,7 +58,12 @@ public:
     // Starts the program and waits until its first window is up (the
     // launcher clears the first-start flag just before it shows it).
     std::unique_ptr<QProcess> Start(const QString& program = QStringLiteral(VYNOA_EXECUTABLE)) {
-        QSettings(SettingsFile(), QSettings::IniFormat).setValue("app_setting/app_setting_is_first_start", true);
+        QSettings settings(SettingsFile(), QSettings::IniFormat);
+        settings.setValue("app_setting/app_setting_is_first_start", true);
+        // Usage events go to this machine, where nothing listens.
+        settings.setValue("app_setting/app_setting_report_dsn",
+                          QStringLiteral("http://0123456789abcdef0123456789abcdef@127.0.0.1:9/9"));
+        settings.sync();
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(env_);
         process->start(program, {});

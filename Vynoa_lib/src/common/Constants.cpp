@@ -52,6 +52,9 @@ const QString URL_MUSIC_TOKEN_REFRESH =
 const QString URL_MUSIC_USER_INFO =
     MUSIC_API_BASE_URL + QStringLiteral("/openapi/music/basic/user/info/bytoken/get/v2");
 
+// Placeholder of the deployment's address; installations set their own.
+const QString REPORT_DSN = QStringLiteral("https://5f0c3e8a1b9d4c7e8a2f6b1d3c9e7a40@reports.vynoa.kestrine.com/9");
+
 const QString URL_USER_AGREEMENT = QStringLiteral("https://www.vynoa.kestrine.com/docs/user_agreement.pdf");
 const QString URL_PRIVACY_POLICY = QStringLiteral("https://www.vynoa.kestrine.com/docs/privacy_policy.pdf");
 const QString URL_USER_MANUAL = QStringLiteral("https://www.vynoa.kestrine.com/manual");

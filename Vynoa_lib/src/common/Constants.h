@@ -67,6 +67,9 @@ extern const QString URL_MUSIC_QRCODE_LOGIN;
 extern const QString URL_MUSIC_TOKEN_REFRESH;
 extern const QString URL_MUSIC_USER_INFO;
 
+// ---- Report service (default; overridable by the setting app_setting_report_dsn)
+extern const QString REPORT_DSN;
+
 // ---- Documents opened in the browser -----------------------------------------
 extern const QString URL_USER_AGREEMENT;
 extern const QString URL_PRIVACY_POLICY;

@@ -1,17 +1,35 @@
 #include "models/rendering/RenderingServices.h"
 
 #include "audio/AudioApi.h"
+#include "models/diagnostics/SentryCenter.h"
+#include "models/diagnostics/SentryEvent.h"
 #include "models/singer/SingerCenter.h"
 #include "models/works/UserWorkCenter.h"
 #include "works/bean/Work.h"
 
 namespace vynoa {
 
+namespace {
+
+// The usage record of a finished rendering run with these extras.
+SentryEvent FinishRenderingEvent(const QVariantMap& extras) {
+    SentryEvent event(SentryEvent::KIND_USAGE_EVENT, SentryEvent::TRACK_FINISH_RENDERING);
+    for (auto it = extras.cbegin(); it != extras.cend(); ++it) {
+        event.AddExtra(it.key(), it.value());
+    }
+    return event;
+}
+
+}  // namespace
+
 RenderingServices RenderingServices::ForProgram() {
     RenderingServices services;
     services.current_work = [] { return UserWorkCenter::GetInstance()->GetCurrentWork(); };
     services.reset_work_stamp = [] { UserWorkCenter::GetInstance()->ResetStamp(); };
     services.singer_name = [](const QString& id) { return SingerCenter::GetInstance()->GetSingerNameById(id); };
+    services.post_finish_rendering = [](const QVariantMap& extras) {
+        SentryCenter::GetInstance()->PostEvent(FinishRenderingEvent(extras));
+    };
     services.sample_rate = [] { return audio::getSampleRate(); };
     services.add_fragment = [](int track_id, qint64 pattern, std::shared_ptr<audio::Fragment> fragment) {
         return static_cast<qint64>(audio::AddAISingerFragment(track_id, pattern, std::move(fragment)));

@@ -26,8 +26,8 @@ struct RenderingServices {
     std::function<void()> reset_work_stamp;
     // The display name of a singer id (the id itself for an unknown singer).
     std::function<QString(const QString& singer_id)> singer_name;
-    // Posts the "finish_rendering" usage event with these extras. Empty until
-    // the usage-event queue exists: the event is then dropped.
+    // Posts the "finish_rendering" usage event with these extras (returns at
+    // once); when empty the event is dropped.
     std::function<void(const QVariantMap& extras)> post_finish_rendering;
     // The audio engine's current sample rate; 0 while it is released.
     std::function<int()> sample_rate;
@@ -38,8 +38,8 @@ struct RenderingServices {
     // audio::RemoveAllFragments; (-1, -1) removes every AI-singer fragment.
     std::function<void(int track_id, qint64 pattern)> remove_all_fragments;
 
-    // The works centre, the singer catalogue and the audio engine of this
-    // process; post_finish_rendering stays empty.
+    // The works centre, the singer catalogue, the usage-event queue and the
+    // audio engine of this process.
     static RenderingServices ForProgram();
 
     // Calls that tolerate an empty member: null work, nothing done, the

@@ -17,6 +17,7 @@
 #include <limits>
 
 #include "common/FileUtils.h"
+#include "models/diagnostics/CrashHandler.h"
 #include "models/log/AppLogLine.h"
 #include "models/module/PianoModuleService.h"
 #include "models/provider/ModelProvider.h"
@@ -455,6 +456,7 @@ void UserWorkCenter::SetCurrentWorkId(int id) {
         previous = current_work_id_;
         current_work_id_ = id;
     }
+    CrashHandler::SetCurrentWorkId(id);
     if (previous != -1 && previous != id) {
         emit SnRemoveWorkAutoBackupByWorkCenter(previous, true);
     }
@@ -665,6 +667,7 @@ void UserWorkCenter::SlInsertWorkInfoSuccess(int new_id, int work_temp_id,
                 open_works_.insert(new_id, work);
                 if (current_work_id_ == insert.temp_id) {
                     current_work_id_ = new_id;
+                    CrashHandler::SetCurrentWorkId(new_id);
                 }
             }
         }

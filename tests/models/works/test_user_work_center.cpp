@@ -16,6 +16,7 @@
 
 #include "common/FileUtils.h"
 #include "models/ModelsTestSupport.h"
+#include "models/diagnostics/CrashHandler.h"
 #include "models/module/PianoModuleService.h"
 #include "models/provider/ModelProvider.h"
 #include "models/singer/AISinger.h"
@@ -275,6 +276,7 @@ private slots:
         const auto& work = opened.work;
         QCOMPARE(work->GetWorkId(), opened.id);
         QCOMPARE(centre_->GetCurrentWorkId(), opened.id);
+        QCOMPARE(CrashHandler::GetCurrentWorkId(), opened.id);  // what a crash would record
         QCOMPARE(centre_->GetCurrentWork(), work);
         QVERIFY(centre_->IsNewWork(opened.id));
         QVERIFY(centre_->GetWorkFilePath(opened.id).isEmpty());
@@ -547,6 +549,7 @@ private slots:
         QVERIFY(QFile::exists(path));
         QCOMPARE(centre_->GetWorkFilePath(centre_->GetCurrentWorkId()), path);  // at once
         QTRY_COMPARE_WITH_TIMEOUT(centre_->GetCurrentWorkId(), 42, kWait);
+        QCOMPARE(CrashHandler::GetCurrentWorkId(), 42);
         QCOMPARE(centre_->GetCurrentWork(), opened.work);
         QCOMPARE(opened.work->GetWorkId(), 42);
         QVERIFY(!centre_->IsNewWork(42));

@@ -1,0 +1,172 @@
+#include "models/diagnostics/ReportClient.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QTimer>
+
+#include "models/diagnostics/ReportEnvelope.h"
+#include "models/diagnostics/ReportStore.h"
+#include "models/diagnostics/SentryEvent.h"
+#include "models/log/AppLogLine.h"
+
+namespace vynoa {
+namespace {
+
+void Warn(const char* method, int line, const QString& text) {
+    qWarning().noquote() << AppLogLine("LOG_CAT_NETWORK", method, line, text);
+}
+
+// 2xx: taken. 4xx but 429: refused for good (malformed, unknown project,
+// revoked key); sending it again would only be refused again.
+bool IsSettled(int status) {
+    return (status >= 200 && status < 300) || (status >= 400 && status < 500 && status != 429);
+}
+
+}  // namespace
+
+ReportClient::ReportClient() = default;
+ReportClient::~ReportClient() = default;
+
+void ReportClient::Open(const Settings& settings) {
+    open_ = false;
+    const ReportDsn dsn = ReportDsn::Parse(settings.dsn);
+    if (!dsn.IsAllowed()) {
+        Warn("vynoa::ReportClient::Open", __LINE__,
+             QStringLiteral("report address refused (%1)%2; no event will be sent")
+                 .arg(dsn.Error(), dsn.IsValid() ? QStringLiteral(": ") + dsn.Origin() : QString()));
+        return;
+    }
+    if (settings.database_dir.isEmpty()) {
+        Warn("vynoa::ReportClient::Open", __LINE__, QStringLiteral("no folder for the report queue; nothing is sent"));
+        return;
+    }
+    dsn_ = dsn;
+    extra_cas_.clear();
+    if (!settings.extra_ca_file.isEmpty()) {
+        extra_cas_ = QSslCertificate::fromPath(settings.extra_ca_file, QSsl::Pem);
+        if (extra_cas_.isEmpty()) {
+            Warn("vynoa::ReportClient::Open", __LINE__,
+                 QStringLiteral("no certificate read from %1").arg(settings.extra_ca_file));
+        }
+    }
+    if (!store_ || store_->Dir() != settings.database_dir) {
+        store_ = std::make_unique<ReportStore>(settings.database_dir);
+    }
+    open_ = true;
+    Flush();
+}
+
+void ReportClient::Close() {
+    open_ = false;
+}
+
+void ReportClient::Capture(const SentryEvent& event) {
+    if (!open_) {
+        return;
+    }
+    const QString event_id = ReportEnvelope::NewEventId();
+    const QJsonObject object =
+        ReportEnvelope::BuildEvent(event, event_id, QDateTime::currentDateTimeUtc(), user_);
+    store_->Add(ReportEnvelope::Pack(event_id, object));
+    Flush();
+}
+
+void ReportClient::Stop() {
+    stopping_.store(true);
+}
+
+void ReportClient::AbortRequest() {
+    QMutexLocker lock(&abort_mutex_);
+    abort_requested_ = true;
+    if (waiting_) {
+        QMetaObject::invokeMethod(waiting_, &QEventLoop::quit, Qt::QueuedConnection);
+    }
+}
+
+void ReportClient::Flush() {
+    const QStringList pending = store_->Pending();
+    if (pending.isEmpty()) {
+        return;
+    }
+    QNetworkAccessManager manager;
+    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    for (const QString& path : pending) {
+        if (stopping_.load()) {
+            return;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            // Gone meanwhile, or unreadable: it would block the queue forever.
+            Warn("vynoa::ReportClient::Flush", __LINE__, QStringLiteral("cannot read %1; dropped").arg(path));
+            store_->Remove(path);
+            continue;
+        }
+        // Never more than the folder's bound in memory, whatever lies there.
+        const QByteArray body = file.read(ReportStore::kMaxBytes + 1);
+        file.close();
+        if (body.size() > ReportStore::kMaxBytes || !ReportEnvelope::IsWellFormed(body)) {
+            // Damaged, or not written by us: the service would refuse it, and
+            // it may hold anything.
+            Warn("vynoa::ReportClient::Flush", __LINE__, QStringLiteral("%1 is not an event; dropped").arg(path));
+            store_->Remove(path);
+            continue;
+        }
+        const int status = Post(&manager, body);
+        if (!IsSettled(status)) {
+            return;  // kept, in order, for the next event or the next Open
+        }
+        store_->Remove(path);
+    }
+}
+
+int ReportClient::Post(QNetworkAccessManager* manager, const QByteArray& body) {
+    QNetworkRequest request(dsn_.EnvelopeUrl());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-sentry-envelope"));
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("vynoa-report/3.1.4"));
+    request.setRawHeader(QByteArrayLiteral("X-Sentry-Auth"), dsn_.AuthHeader());
+    if (request.url().scheme() == QLatin1String("https")) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(extra_cas_);
+        request.setSslConfiguration(tls);
+    }
+
+    std::unique_ptr<QNetworkReply> reply(manager->post(request, body));
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    bool aborted = false;
+    {
+        QMutexLocker lock(&abort_mutex_);
+        aborted = abort_requested_;
+        waiting_ = &loop;
+    }
+    if (!aborted && !reply->isFinished()) {
+        timer.start(kRequestTimeoutMs);
+        loop.exec();
+    }
+    {
+        QMutexLocker lock(&abort_mutex_);
+        waiting_ = nullptr;
+    }
+    if (!reply->isFinished()) {
+        reply->abort();
+        Warn("vynoa::ReportClient::Post", __LINE__,
+             QStringLiteral("no answer from %1; the event stays queued").arg(dsn_.Origin()));
+        return 0;
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 0) {
+        Warn("vynoa::ReportClient::Post", __LINE__,
+             QStringLiteral("sending to %1 failed: %2").arg(dsn_.Origin(), reply->errorString()));
+    }
+    return status;
+}
+
+}  // namespace vynoa

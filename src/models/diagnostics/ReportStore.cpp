@@ -1,0 +1,109 @@
+#include "models/diagnostics/ReportStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include "models/log/AppLogLine.h"
+
+namespace vynoa {
+namespace {
+
+constexpr int kNumberDigits = 20;
+const QLatin1String kSuffix(".envelope");
+
+const QRegularExpression& EnvelopeName() {
+    static const QRegularExpression pattern(QStringLiteral("^[0-9]{20}\\.envelope$"));
+    return pattern;
+}
+
+// QSaveFile writes "<name>.XXXXXX" beside the final file; a crash during the
+// write leaves one behind.
+const QRegularExpression& LeftoverName() {
+    static const QRegularExpression pattern(QStringLiteral("^[0-9]{20}\\.envelope\\..+$"));
+    return pattern;
+}
+
+void Warn(int line, const QString& text) {
+    qWarning().noquote() << AppLogLine("LOG_CAT_APP", "vynoa::ReportStore", line, text);
+}
+
+}  // namespace
+
+ReportStore::ReportStore(const QString& dir, int max_files, qint64 max_bytes)
+    : dir_(dir), max_files_(max_files), max_bytes_(max_bytes) {
+    QDir folder(dir_);
+    if (!folder.exists() && !QDir().mkpath(dir_)) {
+        Warn(__LINE__, QStringLiteral("cannot create the report folder %1").arg(dir_));
+    }
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& name : names) {
+        if (LeftoverName().match(name).hasMatch()) {
+            folder.remove(name);
+        } else if (IsEnvelopeName(name)) {
+            next_number_ = qMax(next_number_, name.left(kNumberDigits).toULongLong() + 1);
+        }
+    }
+    Trim();
+}
+
+bool ReportStore::IsEnvelopeName(const QString& name) {
+    return EnvelopeName().match(name).hasMatch();
+}
+
+bool ReportStore::Add(const QByteArray& envelope) {
+    if (envelope.size() > max_bytes_) {
+        Warn(__LINE__, QStringLiteral("event of %1 bytes is larger than the report folder's bound; dropped")
+                           .arg(envelope.size()));
+        return false;
+    }
+    const QString name = QStringLiteral("%1").arg(next_number_, kNumberDigits, 10, QLatin1Char('0')) + kSuffix;
+    ++next_number_;
+    QSaveFile file(QDir(dir_).filePath(name));
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(envelope) != envelope.size() || !file.commit()) {
+        Warn(__LINE__, QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()));
+        file.cancelWriting();
+        return false;
+    }
+    Trim();
+    return true;
+}
+
+QStringList ReportStore::Pending() const {
+    QStringList paths;
+    const QDir folder(dir_);
+    const QStringList names = folder.entryList({QStringLiteral("*") + kSuffix}, QDir::Files, QDir::Name);
+    for (const QString& name : names) {
+        if (IsEnvelopeName(name)) {
+            paths << folder.filePath(name);
+        }
+    }
+    return paths;
+}
+
+bool ReportStore::Remove(const QString& path) {
+    return QFile::remove(path) || !QFileInfo::exists(path);
+}
+
+void ReportStore::Trim() {
+    const QStringList paths = Pending();
+    qint64 total = 0;
+    QList<qint64> sizes;
+    sizes.reserve(paths.size());
+    for (const QString& path : paths) {
+        sizes << QFileInfo(path).size();
+        total += sizes.back();
+    }
+    int count = static_cast<int>(paths.size());
+    for (int i = 0; i < paths.size() && (count > max_files_ || total > max_bytes_); ++i) {
+        if (Remove(paths[i])) {
+            --count;
+            total -= sizes[i];
+        }
+    }
+}
+
+}  // namespace vynoa

@@ -1,0 +1,45 @@
+#include "view/diagnostics/UploadCrashDialog.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "models/diagnostics/CrashLogUtils.h"
+#include "models/diagnostics/DiagnosticsSettings.h"
+#include "models/provider/ModelProvider.h"
+#include "ui_UploadCrashDialog.h"
+
+namespace vynoa {
+
+UploadCrashDialog::UploadCrashDialog(const QString& dump_id, int work_id, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::UploadCrashDialog>()), dump_id_(dump_id), work_id_(work_id) {
+    ui_->setupUi(this);
+    setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+    connect(ui_->close_bt, &QPushButton::clicked, this, &UploadCrashDialog::onCancel);
+    connect(ui_->cancel_bt, &QPushButton::clicked, this, &UploadCrashDialog::onCancel);
+    connect(ui_->post_bt, &QPushButton::clicked, this, &UploadCrashDialog::onPost);
+    connect(ui_->open_log_bt, &QPushButton::clicked, this, &UploadCrashDialog::onOpenLog);
+}
+
+UploadCrashDialog::~UploadCrashDialog() = default;
+
+void UploadCrashDialog::onOpenLog() {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(CrashLogUtils::DumpDir()));
+}
+
+void UploadCrashDialog::onPost() {
+    ModelProvider* hub = ModelProvider::GetInstance();
+    const bool with_project = ui_->upload_project_cb->isChecked();
+    hub->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_IS_NR_SHOW_UPLOAD_CRASH_TIPS, ui_->no_rem_cb->isChecked());
+    hub->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_IS_UPLOAD_CRASH_PRO_FILE, with_project);
+    CrashLogUtils::GetInstance()->UploadCrashLogWithProFile(dump_id_, work_id_, with_project);
+    accept();
+}
+
+void UploadCrashDialog::onCancel() {
+    ModelProvider::GetInstance()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_DUMP_ID, QString());
+    reject();
+}
+
+}  // namespace vynoa
