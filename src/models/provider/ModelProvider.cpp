@@ -43,6 +43,8 @@ QList<ModelProvider::ProviderEntry> ModelProvider::DefaultProviders() {
         {PROVIDER_PROTO, true, [] { return new ProtoProvider(); }},
         {PROVIDER_RESOURCE, true, [] { return new ResourceProvider(); }},
         {PROVIDER_LOCAL, false, [] { return new LocalProvider(); }},
+        // After the settings: its thread start reads the server addresses.
+        {PROVIDER_NETWORK, true, [] { return new NetworkProvider(); }},
     };
 }
 
@@ -171,12 +173,20 @@ QString ModelProvider::GetAesKeyText() const {
 }
 
 QString ModelProvider::GetServerBaseUrl() const {
+    const QString overridden = qEnvironmentVariable("VYNOA_SERVER_BASE_URL");
+    if (!overridden.isEmpty()) {
+        return overridden;
+    }
     const QString url =
         GetStringValue(kAppSettingGroup, SETTING_SERVER_BASE_URL.toUtf8().constData(), SERVER_BASE_URL);
     return url.isEmpty() ? SERVER_BASE_URL : url;
 }
 
 QString ModelProvider::GetMusicApiBaseUrl() const {
+    const QString overridden = qEnvironmentVariable("VYNOA_MUSIC_API_BASE_URL");
+    if (!overridden.isEmpty()) {
+        return overridden;
+    }
     const QString url =
         GetStringValue(kAppSettingGroup, SETTING_MUSIC_API_BASE_URL.toUtf8().constData(), MUSIC_API_BASE_URL);
     return url.isEmpty() ? MUSIC_API_BASE_URL : url;
