@@ -84,11 +84,13 @@ void HttpDownloader::onHead(QMap<QString, QString> headerForMap) {
 
 void HttpDownloader::onReadyRead(QNetworkReply* reply) {
     decide(reply);
-    if (reply->isRunning()) {
-        reply->abort();  // the probe has told what it can; onResponse goes on
-    } else {
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!reply->isRunning()) {
         proceed();
+    } else if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
+        reply->abort();  // the probe has told what it can; onResponse goes on
     }
+    // An error page runs to its end: its error (onResponse) goes on.
 }
 
 void HttpDownloader::onResponse(QNetworkReply::NetworkError) {
