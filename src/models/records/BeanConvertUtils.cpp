@@ -33,11 +33,11 @@ bool IsSecretKey(const QString& key) {
     return secret.match(key).hasMatch();
 }
 
-QJsonValue Redacted(const QJsonValue& value) {
+QJsonValue Redacted(const QJsonValue& value, bool* changed) {
     if (value.isArray()) {
         QJsonArray array;
         for (const QJsonValue& element : value.toArray()) {
-            array.append(Redacted(element));
+            array.append(Redacted(element, changed));
         }
         return array;
     }
@@ -46,24 +46,30 @@ QJsonValue Redacted(const QJsonValue& value) {
     }
     QJsonObject object = value.toObject();
     for (auto it = object.begin(); it != object.end(); ++it) {
-        it.value() = IsSecretKey(it.key()) && !it.value().isObject() && !it.value().isArray()
-                         ? QJsonValue(QStringLiteral("***"))
-                         : Redacted(it.value());
+        if (IsSecretKey(it.key()) && !it.value().isObject() && !it.value().isArray()) {
+            it.value() = QStringLiteral("***");
+            *changed = true;
+        } else {
+            it.value() = Redacted(it.value(), changed);
+        }
     }
     return object;
 }
 
-// A reply body fit for the log: tokens, secrets and signatures of a JSON body
-// blanked; anything else cut short.
+// A reply body fit for the log: as it came, but with the values of token,
+// secret and signature members of a JSON body blanked; a body that is no
+// JSON cut short.
 QString LoggableBody(const QString& body) {
     const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8());
-    if (document.isObject()) {
-        return QString::fromUtf8(
-            QJsonDocument(Redacted(document.object()).toObject()).toJson(QJsonDocument::Compact));
-    }
-    if (document.isArray()) {
-        return QString::fromUtf8(
-            QJsonDocument(Redacted(document.array()).toArray()).toJson(QJsonDocument::Compact));
+    if (document.isObject() || document.isArray()) {
+        bool changed = false;
+        const QJsonValue redacted =
+            Redacted(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()), &changed);
+        if (!changed) {
+            return body;
+        }
+        return QString::fromUtf8(redacted.isObject() ? QJsonDocument(redacted.toObject()).toJson(QJsonDocument::Compact)
+                                                     : QJsonDocument(redacted.toArray()).toJson(QJsonDocument::Compact));
     }
     return body.size() > kMaxLoggedBodyChars ? body.left(kMaxLoggedBodyChars) + QStringLiteral("…") : body;
 }
