@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QHttpMultiPart>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QUrlQuery>
 
 #include "models/kavu/HttpClient.h"
@@ -234,11 +235,18 @@ QObject* HttpRequest::exec() {
 
 HttpResponse* HttpRequest::send(HttpResponse* response) {
     HttpRequest copy(*this);
-    qDebug().noquote() << QStringLiteral("Request Url Report：") + request_.url().toString();
+    // The program switches the default category's output off: no text is
+    // built then.
+    const bool log = QLoggingCategory::defaultCategory()->isDebugEnabled();
+    if (log) {
+        qDebug().noquote() << QStringLiteral("Request Url Report：") + request_.url().toString();
+    }
     const QString verb = HttpClient::operationName(operation_);
     if (verb.isEmpty() || !client_) {
-        qDebug().noquote() << QStringLiteral("Url: [%1]; Method: [%2] not support!")
-                                  .arg(request_.url().toString(), verb);
+        if (log) {
+            qDebug().noquote() << QStringLiteral("Url: [%1]; Method: [%2] not support!")
+                                      .arg(request_.url().toString(), verb);
+        }
         return nullptr;
     }
 

@@ -103,6 +103,8 @@ void NetworkProvider::SlThreadInit() {
     }
     const QString server = hub_ ? hub_->GetServerBaseUrl() : SERVER_BASE_URL;
     const QString music = hub_ ? hub_->GetMusicApiBaseUrl() : MUSIC_API_BASE_URL;
+    LogNetwork(QtDebugMsg, "vynoa::NetworkProvider::SlThreadInit", __LINE__,
+               QStringLiteral("server %1, open API %2").arg(server, music));
     url_account_refresh_ = RebaseUrl(URL_ACCOUNT_REFRESH, SERVER_BASE_URL, server);
     url_union_login_ = RebaseUrl(URL_UNION_LOGIN, SERVER_BASE_URL, server);
     url_version_update_ = RebaseUrl(URL_VERSION_UPDATE, SERVER_BASE_URL, server);

@@ -21,6 +21,13 @@
 #include <cstdio>
 #include <memory>
 
+#ifdef __linux__
+#include <sys/prctl.h>
+
+#include <csignal>
+#include <unistd.h>
+#endif
+
 #include "server/FakeHttpConnection.h"
 #include "server/FakeRestService.h"
 #include "server/OpenApiVerifier.h"
@@ -58,6 +65,15 @@ bool LoadTls(const QString& cert_file, const QString& key_file, QSslConfiguratio
 }  // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef __linux__
+    // Ends with whoever started it (a test that crashed, ./run.sh), so no
+    // stand-in outlives its user.
+    const pid_t parent = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) {
+        return 0;
+    }
+#endif
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     quint16 port = 0;
