@@ -125,7 +125,7 @@ void BM_PlainDownload(benchmark::State& state) {
             state.SkipWithError("cannot write");
             return;
         }
-        QNetworkReply* reply = manager.sendCustomRequest(QNetworkRequest(QUrl(DownloadUrl())), "GET");
+        QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(DownloadUrl())));
         bool done = false;
         QObject::connect(reply, &QNetworkReply::readyRead, [&] { file.write(reply->readAll()); });
         QObject::connect(reply, &QNetworkReply::finished, [&] {

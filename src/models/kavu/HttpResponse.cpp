@@ -165,8 +165,8 @@ bool BindOverload(HttpResponse* response, void (HttpResponse::*signal)(Args...),
 void HttpResponse::bindHandlers(const HttpRequest& request) {
     using R = HttpResponse;
     for (auto it = request.handlers().cbegin(); it != request.handlers().cend(); ++it) {
-        for (const auto& [signature, handler] : it.value()) {
-            auto bind = [&](auto signal) { BindOverload(this, signal, signature, handler); };
+        for (const auto& bound : it.value()) {
+            auto bind = [&](auto signal) { BindOverload(this, signal, bound.first, bound.second); };
             switch (it.key()) {
             case HandleFinished:
                 bind(qOverload<>(&R::finished));
