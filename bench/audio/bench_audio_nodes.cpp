@@ -1,11 +1,16 @@
 // Cost of one device block in the source nodes and the metronome: how much of
-// a real-time block period rendering takes.
+// a real-time block period rendering takes. And what a device rate change
+// costs the message thread for the piano: decoding its 73 keys again.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "audio/AISingerNode.h"
 #include "audio/MetronomeNode.h"
+#include "audio/PianoNode.h"
 
 namespace {
 
@@ -65,6 +70,29 @@ void BM_MetronomeBlock(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 512);
 }
 BENCHMARK(BM_MetronomeBlock);
+
+// The application's 73 key samples loaded, then the rate switched between
+// 44100 and 48000 Hz: one iteration is one device rate change.
+void BM_PianoRateChange(benchmark::State& state)
+{
+    audio::PianoNode piano(kRate);
+    for (int k = 1; k <= audio::PianoNode::kKeys; ++k) {
+        std::ifstream in(std::string(VYNOA_PIANO_DIR) + "/" + std::to_string(k) + ".m4a",
+                         std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+        if (!piano.LoadPitch(bytes.data(), bytes.data() + bytes.size(), k)) {
+            state.SkipWithError("a key sample did not decode");
+            return;
+        }
+    }
+    int rate = kRate;
+    for (auto _ : state) {
+        rate = rate == 44100 ? 48000 : 44100;
+        piano.resample(rate);
+    }
+}
+BENCHMARK(BM_PianoRateChange)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,8 +1,10 @@
 #include "support/AudioFixtures.h"
 
+#include <QDataStream>
 #include <QProcess>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vynoa::test {
@@ -43,6 +45,25 @@ std::vector<float> ToneSamples(const ToneSpec& spec) {
         for (int c = 0; c < spec.channels; ++c) out[i * spec.channels + c] = v;
     }
     return out;
+}
+
+QByteArray ToneWavBytes(const ToneSpec& spec) {
+    const std::vector<float> samples = ToneSamples(spec);
+    const quint32 data_bytes = quint32(samples.size() * 2);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + data_bytes);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(spec.channels) << quint32(spec.sample_rate)
+        << quint32(spec.sample_rate * spec.channels * 2) << quint16(spec.channels * 2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << data_bytes;
+    for (const float v : samples) {
+        out << qint16(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+    }
+    return bytes;
 }
 
 double EstimateFrequency(const float* samples, size_t count, int sample_rate, int stride) {

@@ -2,6 +2,7 @@
 // Audio fixtures made by the tests themselves from a known tone, so no binary
 // sample files are kept in the repository.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,9 @@ bool MakeToneFile(const QString& path, const ToneSpec& spec,
 
 // The samples of the same tone computed here (interleaved, float).
 std::vector<float> ToneSamples(const ToneSpec& spec);
+
+// The same tone as the bytes of a 16-bit PCM WAV file, made in memory.
+QByteArray ToneWavBytes(const ToneSpec& spec);
 
 // Frequency estimate from zero crossings of one channel (rising edges).
 double EstimateFrequency(const float* samples, size_t count, int sample_rate,

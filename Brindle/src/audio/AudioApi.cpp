@@ -347,7 +347,7 @@ void SetRawAudioPatternPitch(int trackId, int64_t pattern, float semitones)
 
 double getRawAudioPatternRealDuration(int trackId, int64_t pattern)
 {
-    return onEngine("audio::getRawAudioPatternRealDuration", 0.0, [&](AudioContext& ctx) {
+    return guarded(0.0, [&](AudioContext& ctx) {
         return ctx.getRawAudioPatternRealDuration(trackId, pattern);
     });
 }
@@ -356,11 +356,9 @@ std::list<std::vector<float>> getRawAudioPatternWaveform(int trackId, int64_t pa
                                                          double start, double duration,
                                                          int pointPerSec)
 {
-    return onEngine("audio::getRawAudioPatternWaveform", std::list<std::vector<float>>(),
-                    [&](AudioContext& ctx) {
-                        return ctx.getRawAudioPatternWaveform(trackId, pattern, start, duration,
-                                                              pointPerSec);
-                    });
+    return guarded(std::list<std::vector<float>>(), [&](AudioContext& ctx) {
+        return ctx.getRawAudioPatternWaveform(trackId, pattern, start, duration, pointPerSec);
+    });
 }
 
 }  // namespace audio

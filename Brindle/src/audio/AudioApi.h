@@ -3,7 +3,8 @@
 // the thread that called create(); a call from another thread is refused
 // (logged, failure value). Exceptions, callable from any thread:
 // AddAISingerFragment, RemoveAISingerFragment, RemoveAllFragments,
-// getSampleRate, getMasterNodeId and exists. These test `released` first and
+// getRawAudioPatternRealDuration, getRawAudioPatternWaveform, getSampleRate,
+// getMasterNodeId and exists. These test `released` first and
 // hold a shared lock that destroy() takes exclusively, so destroy waits for
 // callers already inside and later callers see `released`.
 //
@@ -35,7 +36,13 @@ void destroy();
 
 int getSampleRate();
 std::string getCurrentAudioDeviceName();
+// The current device type's output devices, its default first (an empty name
+// when it has none).
 std::vector<std::string> getOutputAudioDeviceNames();
+// Re-opens the output on the named device. The outcome arrives through the
+// framework's message queue: DeviceListChangedCallback when the number of
+// devices changed, SampleRateChangedCallback once the engine has moved to a
+// new device rate (getSampleRate already returns it).
 void setOutputAudioDevice(std::string name);
 
 int addTrack(int type);
@@ -53,6 +60,9 @@ void stopMetronome();
 void SetSongTempos(std::vector<TempoMark> marks);
 void SetSongBeats(std::vector<BeatMark> marks);
 void PlayPitch(int pitch);
+// Decodes a piano key sample (index 1 ... 73) at the engine rate. False for
+// an index out of range (nothing changes) or bytes that cannot be opened or
+// decoded (the key then sounds silent).
 bool LoadPitch(std::vector<uint8_t> bytes, int index);
 
 void setMasterVolume(float gain);

@@ -341,13 +341,20 @@ int AudioContext::addTrack(int type)
     TrackChain chain;
     chain.inputSlots = {left, right};
     const int rate = getSampleRate();
-    NodePtr source;
+    // The source starts at the engine rate; when the graph is prepared for a
+    // device, preparing the node moves it to the device's rate.
+    std::unique_ptr<ProcessorBase> sourceNode;
     if (type == 1) {
-        source = graph->addNode(std::make_unique<RawAudioNode>(), {}, kDefer);
+        sourceNode = std::make_unique<RawAudioNode>();
+    } else {
+        sourceNode = std::make_unique<AISingerNode>();
+    }
+    sourceNode->setSampleRate(rate);
+    NodePtr source = graph->addNode(std::move(sourceNode), {}, kDefer);
+    if (type == 1) {
         auto pan = graph->addNode(std::make_unique<PanoramaNode>(), {}, kDefer);
         chain.nodes = {source, pan};
     } else {
-        source = graph->addNode(std::make_unique<AISingerNode>(), {}, kDefer);
         auto reverb = graph->addNode(std::make_unique<PresetReverbNode>(rate), {}, kDefer);
         auto pan = graph->addNode(std::make_unique<PanoramaNode>(), {}, kDefer);
         chain.nodes = {source, reverb, pan};
@@ -376,10 +383,9 @@ int AudioContext::addTrack(int type)
 
     auto* base = nodeAs<ProcessorBase>(source);
     if (playing) {
-        base->setPosition(nodeAs<ProcessorBase>(limiterNode)->getPosition());
+        base->followPosition(*nodeAs<ProcessorBase>(limiterNode));
         base->play();
     }
-    base->setSampleRate(rate);
     (type == 1 ? rawAudioTracks : aiSingerTracks).emplace(source, std::move(chain));
     {
         std::lock_guard<std::mutex> lock(sourcesMutex_);
@@ -876,7 +882,9 @@ void AudioContext::SetRawAudioPatternPitch(int trackId, int64_t pattern, float s
 
 double AudioContext::getRawAudioPatternRealDuration(int trackId, int64_t pattern)
 {
-    auto* node = dynamic_cast<RawAudioNode*>(getNodeProcessor(trackId));
+    // Any thread: the node is held by its pointer while it answers.
+    NodePtr holder = sourceNodeForAnyThread(trackId);
+    auto* node = nodeAs<RawAudioNode>(holder);
     const double duration = node != nullptr ? node->getPatternRealDuration(pattern) : 0.0;
     LOG(INFO) << "audio::AudioContext::getRawAudioPatternRealDuration" << ", track " << trackId
               << ", pattern " << pattern << ", duration " << duration;
@@ -891,7 +899,8 @@ std::list<std::vector<float>> AudioContext::getRawAudioPatternWaveform(int track
     LOG(INFO) << "audio::AudioContext::getRawAudioPatternWaveform" << ", track " << trackId
               << ", pattern " << pattern << ", start " << start << ", duration " << duration
               << ", pointPerSec " << pointPerSec;
-    auto* node = dynamic_cast<RawAudioNode*>(getNodeProcessor(trackId));
+    NodePtr holder = sourceNodeForAnyThread(trackId);
+    auto* node = nodeAs<RawAudioNode>(holder);
     return node != nullptr ? node->getPatternWaveform(pattern, start, duration, pointPerSec)
                            : std::list<std::vector<float>>{};
 }
@@ -974,6 +983,11 @@ bool AudioContext::exportTracks(const std::vector<int>& nodeIds,
     exporting.store(true);
     if (auto* limiter = nodeAs<PeakLimiterNode>(limiterNode)) {
         limiter->resetLimiter();
+    }
+    // Exports start from silence: no reverb tail of what played before, and
+    // two exports of a song give the same file.
+    for (auto& entry : aiSingerTracks) {
+        nodeAs<PresetReverbNode>(entry.second.nodes[1])->mute();
     }
     // Non-realtime: the graph waits for its processing order instead of
     // rendering a silent block.
@@ -1116,6 +1130,10 @@ void AudioContext::exportEnd()
 void AudioContext::restorePlayback()
 {
     start();
+    // The device may have changed its rate while the export rendered.
+    if (auto* device = deviceManager->getCurrentAudioDevice()) {
+        followDeviceRate(static_cast<int>(device->getCurrentSampleRate()));
+    }
     if (metronomeWasOn) {
         startMetronome();
     }
@@ -1257,17 +1275,26 @@ void AudioContext::changeListenerCallback(juce::ChangeBroadcaster*)
         return;
     }
     LOG(INFO) << "Current device sample rate " << device->getCurrentSampleRate();
-    if (device->getName().toStdString() == deviceName) {
+    deviceName = device->getName().toStdString();
+    // Not only a new device: the same device re-opened at another rate must
+    // move the engine as well.
+    followDeviceRate(static_cast<int>(device->getCurrentSampleRate()));
+}
+
+void AudioContext::followDeviceRate(int rate)
+{
+    if (rate <= 0 || rate == getSampleRate()) {
         return;
     }
-    deviceName = device->getName().toStdString();
-    const int rate = static_cast<int>(device->getCurrentSampleRate());
-    if (rate == getSampleRate()) {
+    if (exportActive_) {
+        // The export renders at the rate it began with; the engine follows
+        // the device once playback is restored.
+        LOG(INFO) << "Sample rate " << rate << " waits for the export to end";
         return;
     }
     LOG(INFO) << "Reset sample rate " << rate;
-    notifySampleRateChanged();
     applySampleRate(rate);
+    notifySampleRateChanged();
 }
 
 void AudioContext::applySampleRate(int rate)
@@ -1277,6 +1304,8 @@ void AudioContext::applySampleRate(int rate)
     }
     format.sampleRate = rate;
     sampleRate_.store(rate);
+    // Each node moves once: those the framework already prepared for the new
+    // device are at this rate and keep their positions.
     for (auto& entry : aiSingerTracks) {
         nodeAs<AISingerNode>(entry.first)->resample(rate);
         nodeAs<ProcessorBase>(entry.second.nodes[1])->setSampleRate(rate);
@@ -1284,9 +1313,12 @@ void AudioContext::applySampleRate(int rate)
     for (auto& entry : rawAudioTracks) {
         nodeAs<RawAudioNode>(entry.first)->resample(rate);
     }
-    if (auto* metronome = nodeAs<MetronomeNode>(metronomeNode)) {
-        metronome->setSampleRate(rate);
+    for (const auto& node : {limiterNode, metronomeNode, pianoNode}) {
+        if (auto* base = nodeAs<ProcessorBase>(node)) {
+            base->resample(rate);
+        }
     }
+    writer->setInputSampleRate(rate);
 }
 
 }  // namespace audio

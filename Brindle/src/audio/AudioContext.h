@@ -6,9 +6,10 @@
 //
 // Threads: the context is created on the application's UI thread, which
 // becomes the framework's message thread; every operation runs there unless
-// marked otherwise. The fragment operations, getSampleRate and
-// getMasterNodeId may be called from any thread (AudioApi.h keeps destroy
-// from running under them). The audio device thread only renders the graph.
+// marked otherwise. The fragment operations, the two clip queries,
+// getSampleRate and getMasterNodeId may be called from any thread (AudioApi.h
+// keeps destroy from running under them). The audio device thread only
+// renders the graph.
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -108,8 +109,9 @@ public:
     void SetPresetReverbSwitch(int trackId, bool on);
     void SetPresetReverb(int trackId, int presetType, float db);
 
-    // Patterns and fragments. The three fragment operations may be called
-    // from any thread.
+    // Patterns and fragments. The three fragment operations and the two clip
+    // queries (getRawAudioPatternRealDuration, getRawAudioPatternWaveform)
+    // may be called from any thread.
     int64_t addAISingerPattern(int trackId, double realStart, double realEnd, double playStart,
                                double playEnd);
     bool removeAISingerPattern(int trackId, int64_t pattern);
@@ -160,8 +162,13 @@ public:
     std::string getCurrentAudioDeviceName();
     // Any thread.
     int getSampleRate() const { return sampleRate_.load(); }
+    // The device manager's change: reports a new device count and follows
+    // the open device's rate.
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
-    // Moves every node that keeps sample positions to a new device rate.
+    // Moves every node that keeps sample positions (sources with their
+    // patterns, the play clock, the metronome) and the piano to a new device
+    // rate, and the export writer's render rate with them. A node the
+    // framework already prepared for that rate keeps its position.
     void applySampleRate(int rate);
 
     // For the offline render harness and diagnostics: the graph and nodes.
@@ -194,6 +201,9 @@ private:
     // were finished and moved into place.
     bool closeExportFiles(bool keep);
     void restorePlayback();
+    // A device rate that differs from the engine's: applySampleRate, then
+    // SampleRateChangedCallback. Waits while an export runs.
+    void followDeviceRate(int rate);
     const TrackChain* findChain(const std::map<NodePtr, TrackChain>& tracks, int trackId) const;
     NodePtr sourceNodeForAnyThread(int trackId) const;
     template <typename T>

@@ -23,9 +23,23 @@ void setNullDeviceRequested(bool requested)
     requestedBySetting.store(requested);
 }
 
-NullAudioDevice::NullAudioDevice()
-    : juce::AudioIODevice(kName, kName)
+NullAudioDevice::NullAudioDevice() : NullAudioDevice(kName, kName, {44100.0, 48000.0}) {}
+
+NullAudioDevice::NullAudioDevice(const juce::String& name, const juce::String& typeName,
+                                 juce::Array<double> sampleRates)
+    : juce::AudioIODevice(name, typeName), sampleRates_(std::move(sampleRates))
 {
+    if (sampleRates_.isEmpty()) {
+        sampleRates_.add(44100.0);
+    }
+}
+
+void NullAudioDevice::setHeld(bool held)
+{
+    held_.store(held);
+    // The device thread checks the flag under this lock: once we hold it,
+    // no block is in progress and none starts while held.
+    std::lock_guard<std::mutex> lock(callbackMutex_);
 }
 
 NullAudioDevice::~NullAudioDevice()
@@ -37,7 +51,7 @@ juce::String NullAudioDevice::open(const juce::BigInteger&, const juce::BigInteg
                                    double sampleRate, int bufferSizeSamples)
 {
     close();
-    sampleRate_ = sampleRate > 0 ? sampleRate : 44100.0;
+    sampleRate_ = sampleRates_.contains(sampleRate) ? sampleRate : sampleRates_.getFirst();
     bufferSize_ = bufferSizeSamples > 0 ? bufferSizeSamples : getDefaultBufferSize();
     outputs_.clear();
     const int wanted = juce::jlimit(0, 2, outputChannels.getHighestBit() + 1);
@@ -92,7 +106,7 @@ void NullAudioDevice::run()
         next += period;
         std::this_thread::sleep_until(next);
         std::lock_guard<std::mutex> lock(callbackMutex_);
-        if (callback_ != nullptr) {
+        if (callback_ != nullptr && !held_.load()) {
             scratch_.clear();
             callback_->audioDeviceIOCallbackWithContext(nullptr, 0, scratch_.getArrayOfWritePointers(),
                                                         2, bufferSize_, context);

@@ -3,9 +3,10 @@
 // headless machines): its thread calls the audio callback once per block
 // period, at real time, and discards the output.
 //
-// NullAudioDeviceType is the device type "Null" with one device "Null".
-// The engine registers it only when told to (see AudioContext), after the
-// framework's own types exist.
+// NullAudioDeviceType is the device type "Null" with one device "Null" (44.1
+// or 48 kHz). The engine registers it only when told to (see AudioContext),
+// after the framework's own types exist. Other device types (a test's
+// devices) may build paced devices of their own names and rates from it.
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -26,12 +27,16 @@ class NullAudioDevice : public juce::AudioIODevice {
 public:
     static constexpr const char* kName = "Null";
 
+    // The device "Null" of type "Null".
     NullAudioDevice();
+    // A paced device of another type, offering only `sampleRates`.
+    NullAudioDevice(const juce::String& name, const juce::String& typeName,
+                    juce::Array<double> sampleRates);
     ~NullAudioDevice() override;
 
     juce::StringArray getOutputChannelNames() override { return {"Left", "Right"}; }
     juce::StringArray getInputChannelNames() override { return {}; }
-    juce::Array<double> getAvailableSampleRates() override { return {44100.0, 48000.0}; }
+    juce::Array<double> getAvailableSampleRates() override { return sampleRates_; }
     juce::Array<int> getAvailableBufferSizes() override { return {256, 512, 1024, 2048}; }
     int getDefaultBufferSize() override { return 512; }
     juce::String open(const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,
@@ -52,10 +57,16 @@ public:
 
     // Blocks delivered since the device was opened (any thread).
     int64_t blocksDelivered() const { return blocks_.load(); }
+    // While held, the device keeps its pace but delivers no blocks, so the
+    // transport stays where it is; the setting survives re-opening. Holding
+    // returns once a block in progress has finished. Any thread.
+    void setHeld(bool held);
+    bool isHeld() const { return held_.load(); }
 
 private:
     void run();
 
+    juce::Array<double> sampleRates_;
     bool open_ = false;
     double sampleRate_ = 44100.0;
     int bufferSize_ = 512;
@@ -64,6 +75,7 @@ private:
     std::mutex callbackMutex_;  // held by the device thread around each callback
     juce::AudioIODeviceCallback* callback_ = nullptr;
     std::atomic<bool> running_{false};
+    std::atomic<bool> held_{false};
     std::atomic<int64_t> blocks_{0};
     std::thread thread_;
 };

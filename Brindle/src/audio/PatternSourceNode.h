@@ -75,19 +75,18 @@ public:
     }
 
     // Device rate change: the position and every pattern, those still waiting
-    // for hand-over included, move to the new rate.
-    void resample(int newRate)
+    // for hand-over included, move to the new rate, once: a node already at
+    // that rate changes nothing.
+    void resample(int newRate) override
     {
-        const int oldRate = getSampleRate();
-        if (newRate <= 0 || oldRate <= 0) {
+        std::lock_guard<std::mutex> lock(patternsMutex);
+        if (newRate <= 0 || newRate == getSampleRate()) {
             return;
         }
-        position.store(static_cast<int32_t>(int64_t(getPosition()) * newRate / oldRate));
-        std::lock_guard<std::mutex> lock(patternsMutex);
+        ProcessorBase::resample(newRate);
         for (auto& p : pendingPatterns) {
             p->setSampleRate(newRate);
         }
-        setSampleRate(newRate);
         publish();
     }
 
@@ -128,6 +127,9 @@ protected:
     int64_t insertPattern(PatternPtr pattern)
     {
         std::lock_guard<std::mutex> lock(patternsMutex);
+        // Built at the rate read before the lock: a rate change in between
+        // must not leave it behind.
+        pattern->setSampleRate(getSampleRate());
         pendingPatterns.push_back(pattern);
         sortAndPublishLocked();
         return pattern->handle();

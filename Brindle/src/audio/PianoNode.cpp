@@ -13,32 +13,62 @@ PianoNode::PianoNode(int rate) : slots_(std::make_shared<const Slots>())
     setSampleRate(rate);
 }
 
+std::shared_ptr<const PianoNode::Sample> PianoNode::decode(const Bytes& bytes, int rate,
+                                                           bool* decoded)
+{
+    auto sample = std::make_shared<Sample>(static_cast<size_t>(rate * kSampleSeconds), 0.0f);
+    *decoded = false;
+    media::FFmpegAudioDecoder decoder;
+    const AudioFormat format{1, rate, kSampleFloat};
+    if (!bytes.empty() && decoder.openMemory(bytes.data(), bytes.size(), &format)) {
+        float* out = nullptr;
+        const int64_t count = decoder.readAll(&out, kSampleSeconds);
+        if (out != nullptr && count > 0) {
+            const int64_t n = std::min<int64_t>(count, int64_t(sample->size()));
+            std::copy(out, out + n, sample->begin());
+            *decoded = true;
+        }
+        std::free(out);
+    }
+    decoder.close();
+    return sample;
+}
+
 bool PianoNode::LoadPitch(const uint8_t* begin, const uint8_t* end, int index)
 {
     if (index < 1 || index > kKeys) {
         LOG(INFO) << "audio::PianoNode::LoadPitch" << ", index " << index;
         return false;
     }
-    const int rate = getSampleRate();
-    auto sample = std::make_shared<Sample>(static_cast<size_t>(rate * kSampleSeconds), 0.0f);
-    const size_t size = begin != nullptr && end > begin ? size_t(end - begin) : 0;
-    media::FFmpegAudioDecoder decoder;
-    const AudioFormat format{1, rate, kSampleFloat};
-    if (size > 0 && decoder.openMemory(begin, size, &format)) {
-        float* out = nullptr;
-        const int64_t count = decoder.readAll(&out, kSampleSeconds);
-        if (out != nullptr) {
-            const int64_t n = std::min<int64_t>(count, int64_t(sample->size()));
-            std::copy(out, out + n, sample->begin());
-        }
-        std::free(out);
-    }
-    decoder.close();
-
+    auto bytes = std::make_shared<const Bytes>(begin != nullptr && end > begin ? Bytes(begin, end)
+                                                                                : Bytes());
+    bool decoded = false;
     std::lock_guard<std::mutex> lock(slotsMutex);
-    pendingSlots[static_cast<size_t>(index - 1)] = std::move(sample);
+    const auto slot = static_cast<size_t>(index - 1);
+    pendingSlots[slot] = decode(*bytes, getSampleRate(), &decoded);
+    encoded_[slot] = decoded ? std::move(bytes) : nullptr;
     slots_.publish(std::make_shared<const Slots>(pendingSlots));
-    return true;
+    return decoded;
+}
+
+void PianoNode::resample(int newRate)
+{
+    std::lock_guard<std::mutex> lock(slotsMutex);
+    if (newRate <= 0 || newRate == getSampleRate()) {
+        return;
+    }
+    ProcessorBase::resample(newRate);
+    for (size_t k = 0; k < pendingSlots.size(); ++k) {
+        if (encoded_[k]) {
+            bool decoded = false;
+            pendingSlots[k] = decode(*encoded_[k], newRate, &decoded);
+        } else if (pendingSlots[k]) {
+            // Silence stays silence, at the new length.
+            pendingSlots[k] = std::make_shared<const Sample>(
+                static_cast<size_t>(newRate * kSampleSeconds), 0.0f);
+        }
+    }
+    slots_.publish(std::make_shared<const Slots>(pendingSlots));
 }
 
 int64_t PianoNode::sampleLength(int slot)

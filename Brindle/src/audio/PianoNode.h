@@ -3,9 +3,13 @@
 // is previewed. A new note cuts the sounding one with a one-block fade and
 // starts at the next block.
 //
-// Threads: LoadPitch on the control side (decodes, then publishes the new
-// sample set; the renderer takes it over without waiting); PlayPitch from the
-// control side through atomics; processBlock on the rendering thread.
+// Each slot keeps its encoded bytes too, so a new device rate decodes the
+// samples again at that rate: a key keeps its pitch and length.
+//
+// Threads: LoadPitch and resample on the control side (decode, then publish
+// the new sample set; the renderer takes it over without waiting); PlayPitch
+// from the control side through atomics; processBlock on the rendering
+// thread.
 
 #include <array>
 #include <atomic>
@@ -26,12 +30,14 @@ public:
 
     explicit PianoNode(int sampleRate = 44100);
 
-    void prepareToPlay(double, int) override {}
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
     // Decodes one encoded sample (index 1 ... 73) into slot index - 1. False
-    // for an index out of range. Undecodable bytes leave 1.1 s of silence.
+    // for an index out of range (nothing changes) and for bytes that cannot
+    // be opened or decoded (the slot then holds 1.1 s of silence).
     bool LoadPitch(const uint8_t* begin, const uint8_t* end, int index);
+    // Decodes every loaded slot again at the new rate.
+    void resample(int newRate) override;
     // Starts slot `index` (0 ... 72) at the next block; others play nothing.
     void PlayPitch(int index);
 
@@ -41,6 +47,10 @@ public:
 private:
     using Sample = std::vector<float>;
     using Slots = std::array<std::shared_ptr<const Sample>, kKeys>;
+    using Bytes = std::vector<uint8_t>;
+
+    // 1.1 s at `rate` from `bytes`; `decoded` tells whether they decoded.
+    static std::shared_ptr<const Sample> decode(const Bytes& bytes, int rate, bool* decoded);
 
     std::atomic<int32_t> played{0};
     std::atomic<int32_t> pendingIndex{-1};
@@ -50,6 +60,7 @@ private:
 
     std::mutex slotsMutex;
     Slots pendingSlots;  // guarded by slotsMutex
+    std::array<std::shared_ptr<const Bytes>, kKeys> encoded_;  // guarded by slotsMutex
     Handover<Slots> slots_;
 };
 

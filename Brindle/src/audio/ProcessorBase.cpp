@@ -13,7 +13,27 @@ ProcessorBase::ProcessorBase(const BusesProperties& buses) : juce::AudioProcesso
 
 void ProcessorBase::prepareToPlay(double rate, int)
 {
-    sampleRate.store(static_cast<int32_t>(rate), std::memory_order_relaxed);
+    resample(static_cast<int32_t>(rate));
+}
+
+void ProcessorBase::resample(int newRate)
+{
+    const int oldRate = getSampleRate();
+    if (newRate <= 0 || newRate == oldRate) {
+        return;
+    }
+    // A compare-exchange, so a block that advances the position meanwhile is
+    // not lost.
+    int32_t old = position.load(std::memory_order_relaxed);
+    while (!position.compare_exchange_weak(old, rescale(old, oldRate, newRate),
+                                           std::memory_order_relaxed)) {
+    }
+    setSampleRate(newRate);
+}
+
+void ProcessorBase::followPosition(const ProcessorBase& clock)
+{
+    setPosition(rescale(clock.getPosition(), clock.getSampleRate(), getSampleRate()));
 }
 
 void ProcessorBase::seek(double seconds)

@@ -3,10 +3,17 @@
 // framework's obligatory questions, plus a small transport of its own (sample
 // position, play flag, seek by seconds, node and track identity, sample rate).
 //
+// Rate changes: a node moves to a new rate through resample(), which keeps
+// its position's place in seconds and does nothing when the node already
+// runs at that rate. Both the framework's prepareToPlay (when a device opens
+// at a new rate) and the engine's own rate change call it, so whichever comes
+// first moves the node and the other finds nothing left to do.
+//
 // Threads: processBlock runs on the thread that renders the graph. The
 // transport members (position, playing, sampleRate, nodeId, trackId) are
 // relaxed atomics: the control side writes them without a lock and the
-// rendering thread sees a change at its next block.
+// rendering thread sees a change at its next block. resample runs on the
+// control side while the graph is not rendered (a device re-opening).
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -22,6 +29,7 @@ public:
     ~ProcessorBase() override = default;
 
     const juce::String getName() const override { return {}; }
+    // Moves the node to the framework's rate (resample).
     void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
     void memoryWarningReceived() override {}
@@ -49,7 +57,20 @@ public:
     virtual void stop() { playing.store(false, std::memory_order_relaxed); }
     virtual void setNodeId(int id) { nodeId.store(id, std::memory_order_relaxed); }
     virtual void setTrackId(int id) { trackId.store(id, std::memory_order_relaxed); }
+    // Declares the rate without touching the position (a node not yet
+    // playing, or one whose position is set next).
     virtual void setSampleRate(int rate) { sampleRate.store(rate, std::memory_order_relaxed); }
+    // Moves to `newRate`, rescaling the position to keep its place in
+    // seconds; nothing happens for the current rate or a rate <= 0.
+    virtual void resample(int newRate);
+    // Takes over `clock`'s position, converted to this node's rate.
+    void followPosition(const ProcessorBase& clock);
+
+    // `samples` at rate `from` as samples at rate `to` (truncated).
+    static int32_t rescale(int32_t samples, int from, int to)
+    {
+        return from > 0 && to > 0 ? static_cast<int32_t>(int64_t(samples) * to / from) : samples;
+    }
 
     bool isPlaying() const { return playing.load(std::memory_order_relaxed); }
     int getNodeId() const { return nodeId.load(std::memory_order_relaxed); }

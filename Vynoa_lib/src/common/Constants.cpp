@@ -38,6 +38,8 @@ const QString URL_ACCOUNT_LOGOUT = SERVER_BASE_URL + QStringLiteral("/account/lo
 const QString URL_ACCOUNT_REFRESH = SERVER_BASE_URL + QStringLiteral("/account/refresh");
 const QString URL_DIAG_UPLOAD = SERVER_BASE_URL + QStringLiteral("/diag/upload");
 
+const QString SYNTHESIS_ENDPOINT = QStringLiteral("synthesis.vynoa.kestrine.com:5020");
+
 const QString MUSIC_API_BASE_URL = QStringLiteral("https://openapi.music.kestrine.com");
 const QString URL_MUSIC_LOGIN_ANONYMOUS =
     MUSIC_API_BASE_URL + QStringLiteral("/openapi/music/basic/oauth2/login/anonymous");
@@ -59,6 +61,7 @@ const QString URL_FEEDBACK_SHEET = QStringLiteral("https://www.vynoa.kestrine.co
 const QString SETTING_AES_KEY = QStringLiteral("app_setting_aes_key");
 const QString SETTING_SERVER_BASE_URL = QStringLiteral("app_setting_server_base_url");
 const QString SETTING_MUSIC_API_BASE_URL = QStringLiteral("app_setting_music_api_base_url");
+const QString SETTING_SYNTHESIS_ENDPOINT = QStringLiteral("app_setting_synthesis_endpoint");
 const QString SETTING_EXTRA_CA_FILE = QStringLiteral("app_setting_extra_ca_file");
 const QString SETTING_MUSIC_API_CLIENT_ID = QStringLiteral("app_setting_music_api_client_id");
 const QString SETTING_MUSIC_API_CLIENT_SECRET = QStringLiteral("app_setting_music_api_client_secret");

@@ -55,6 +55,10 @@ extern const QString URL_ACCOUNT_LOGOUT;
 extern const QString URL_ACCOUNT_REFRESH;
 extern const QString URL_DIAG_UPLOAD;
 
+// ---- Synthesis service (default; overridable by setting) ---------------------
+// gRPC target "host:port" of the synthesis service.
+extern const QString SYNTHESIS_ENDPOINT;
+
 // ---- External music-service open API (defaults; base overridable) -----------
 extern const QString MUSIC_API_BASE_URL;
 extern const QString URL_MUSIC_LOGIN_ANONYMOUS;
@@ -75,6 +79,7 @@ extern const QString URL_FEEDBACK_SHEET;
 extern const QString SETTING_AES_KEY;              // default AES_KEY
 extern const QString SETTING_SERVER_BASE_URL;      // default SERVER_BASE_URL
 extern const QString SETTING_MUSIC_API_BASE_URL;   // default MUSIC_API_BASE_URL
+extern const QString SETTING_SYNTHESIS_ENDPOINT;   // default SYNTHESIS_ENDPOINT
 // Secrets and trust of the network calls; all empty by default. A PEM file of
 // CA certificates trusted besides the system store; the music service's
 // client id, client secret and RSA private key file (PEM) for signed calls.

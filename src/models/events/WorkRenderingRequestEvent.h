@@ -16,6 +16,15 @@ namespace vynoa {
 
 class WorkRenderingRequestEvent {
 public:
+    enum Type : int {
+        kSinging = 0,
+        kParameter = 1,
+        kSeek = 2,
+        kChangeUrl = 3,
+        kInterrupt = 4,
+        kRelease = 5,
+    };
+
     explicit WorkRenderingRequestEvent(int type) : type_(type) {}
 
     // Sets params[key]; an earlier value under the key is replaced.

@@ -17,6 +17,19 @@ namespace vynoa {
 
 class WorkRenderingResponseEvent {
 public:
+    enum Type : int {
+        kPassStarted = 0,
+        kPassEnded = 1,
+        kInterrupted = 2,
+        kReleased = 3,
+        kSingingFragmentDone = 4,
+        kParameterFragmentDone = 5,
+        kAllSingingDone = 6,
+        kAllParameterDone = 7,
+        kFailed = 8,
+        kFailureNotice = 9,
+    };
+
     explicit WorkRenderingResponseEvent(int type) : type_(type) {}
 
     void SetCode(int code) { code_ = code; }

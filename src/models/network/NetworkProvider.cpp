@@ -21,6 +21,7 @@
 #include "models/kavu/HttpClient.h"
 #include "models/kavu/HttpRequest.h"
 #include "models/kavu/HttpResponse.h"
+#include "models/account/UserAccount.h"
 #include "models/log/AppLogLine.h"
 #include "models/module/HomeModuleService.h"
 #include "models/provider/ModelProvider.h"
@@ -56,11 +57,11 @@ int HttpStatusOf(const QNetworkReply* reply) {
 
 NetworkProvider::Services NetworkProvider::DefaultServices() {
     Services services;
-    services.refresh_token = [] { return QString(); };
-    services.is_login = [] { return false; };
-    services.logout = [] {};
-    services.set_refreshing_token = [](bool) {};
-    services.parse_login_data = [](const QString&) { return false; };
+    services.refresh_token = [] { return UserAccount::GetInstance()->GetRefreshToken(); };
+    services.is_login = [] { return UserAccount::GetInstance()->IsLogin(); };
+    services.logout = [] { UserAccount::GetInstance()->Logout(); };
+    services.set_refreshing_token = [](bool refreshing) { UserAccount::GetInstance()->SetRefreshingToken(refreshing); };
+    services.parse_login_data = [](const QString& json) { return UserAccount::GetInstance()->ParseLoginData(json); };
     services.notify_blacklisted = [] { emit HomeModuleService::GetInstance()->SnUserEventAtBlackListByHomeService(); };
     return services;
 }

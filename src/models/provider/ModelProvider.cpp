@@ -4,8 +4,11 @@
 #include <QThread>
 
 #include "common/Constants.h"
+#include "models/database/DatabaseProvider.h"
+#include "models/network/NetworkProvider.h"
 #include "models/provider/ProtoProvider.h"
 #include "models/provider/ResourceProvider.h"
+#include "models/rendering/WorkRenderingProvider.h"
 #include "models/settings/LocalProvider.h"
 
 namespace vynoa {
@@ -36,14 +39,16 @@ ModelProvider::ModelProvider(QObject* parent) : QObject(parent) {
 }
 
 QList<ModelProvider::ProviderEntry> ModelProvider::DefaultProviders() {
-    // One line per provider, in creation order. The rendering (0), network
-    // (1), template resource (4) and works database (5) providers join here
-    // with their own threads, 4 before 2 and 5 after it.
+    // One line per provider, in creation order. The rendering (0) and
+    // network (1) providers come after the settings (2): the rendering
+    // provider reads the synthesis endpoint when made, the network provider
+    // the server addresses at its thread start.
     return {
         {PROVIDER_PROTO, true, [] { return new ProtoProvider(); }},
         {PROVIDER_RESOURCE, true, [] { return new ResourceProvider(); }},
         {PROVIDER_LOCAL, false, [] { return new LocalProvider(); }},
-        // After the settings: its thread start reads the server addresses.
+        {PROVIDER_DATABASE, true, [] { return new DatabaseProvider(); }},
+        {PROVIDER_WORK_RENDERING, true, [] { return new WorkRenderingProvider(); }},
         {PROVIDER_NETWORK, true, [] { return new NetworkProvider(); }},
     };
 }
@@ -190,6 +195,12 @@ QString ModelProvider::GetMusicApiBaseUrl() const {
     const QString url =
         GetStringValue(kAppSettingGroup, SETTING_MUSIC_API_BASE_URL.toUtf8().constData(), MUSIC_API_BASE_URL);
     return url.isEmpty() ? MUSIC_API_BASE_URL : url;
+}
+
+QString ModelProvider::GetSynthesisEndpoint() const {
+    const QString endpoint =
+        GetStringValue(kAppSettingGroup, SETTING_SYNTHESIS_ENDPOINT.toUtf8().constData(), SYNTHESIS_ENDPOINT);
+    return endpoint.isEmpty() ? SYNTHESIS_ENDPOINT : endpoint;
 }
 
 }  // namespace vynoa

@@ -102,6 +102,8 @@ public:
     QString GetAesKeyText() const;
     QString GetServerBaseUrl() const;
     QString GetMusicApiBaseUrl() const;
+    // gRPC target ("host:port") of the synthesis service.
+    QString GetSynthesisEndpoint() const;
 
 public slots:
     // Tells every provider to shut down (ascending id) and empties the map.

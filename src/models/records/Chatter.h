@@ -10,7 +10,7 @@ namespace vynoa {
 class Chatter {
     VYNOA_FIELD(QString, Id, id_, {});
     VYNOA_FIELD(QString, Name, name_, {});
-    VYNOA_FIELD(QString, Image, image_, {});  // address of the partner's picture
+    VYNOA_FIELD(QString, ImageUrl, image_url_, {});  // address of the partner's picture
 };
 
 }  // namespace vynoa

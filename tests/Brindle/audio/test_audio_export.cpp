@@ -2,7 +2,8 @@
 // singing tracks, one clip track, pan and mute) rendered by the export thread
 // into WAV/MP3/M4A, whole mix or per track; exact lengths, levels, progress,
 // the refusals, cancel and write failures (nothing left behind), playback
-// restored afterwards. The test thread is the framework's message thread and
+// restored afterwards, reverb tails in the file and exports that start from
+// silence. The test thread is the framework's message thread and
 // dispatches its queue while it waits for the end of an export.
 #include <QtTest>
 #include <QTemporaryDir>
@@ -330,6 +331,78 @@ private slots:
         const QByteArray a = readBytes(path("a.wav"));
         QVERIFY(a.size() > 1000);
         QCOMPARE(readBytes(path("b.wav")), a);
+    }
+
+    // A singing track with reverb: a second of tone from 0.2 s, the other
+    // tracks muted. Returns the track.
+    int addReverbTrack(bool reverb)
+    {
+        const int track = audio::addTrack(0);
+        const int64_t pattern = audio::addAISingerPattern(track, 0.0, 4.0, 0.0, 4.0);
+        std::vector<float> tone(static_cast<size_t>(rate_));
+        for (size_t i = 0; i < tone.size(); ++i) {
+            tone[i] = 0.5f * float(std::sin(2.0 * M_PI * 440.0 * double(i) / rate_));
+        }
+        audio::AddAISingerFragment(track, pattern, audio::Fragment::fromSamples(tone, rate_ / 5, 0, 0, 0, 0));
+        audio::SetPresetReverbSwitch(track, reverb);
+        audio::SetPresetReverb(track, 4, 0.0f);
+        audio::setTrackMute(singerA_, true);
+        audio::setTrackMute(clipTrack_, true);
+        return track;
+    }
+
+    void reverbTailAfterTheLastFragment_data()
+    {
+        QTest::addColumn<bool>("reverb");
+        QTest::newRow("reverb on") << true;
+        QTest::newRow("reverb off") << false;
+    }
+    void reverbTailAfterTheLastFragment()
+    {
+        QFETCH(bool, reverb);
+        startEngine(44100);
+        addReverbTrack(reverb);
+        ExportWatch watch;
+        QVERIFY(runExport(watch, {audio::getMasterNodeId()}, {s(path("tail.wav"))}, 2, 44100, 32, 0.0, 3.0));
+        const Decoded d = decode(path("tail.wav"), 44100);
+        QCOMPARE(d.frames(), int64_t(3 * 44100));
+        // The tone ends at 1.2 s.
+        const auto rms = [&](double from, double to) {
+            double sum = 0.0;
+            for (int64_t i = int64_t(from * 44100); i < int64_t(to * 44100); ++i) {
+                sum += double(d.samples[size_t(2 * i)]) * d.samples[size_t(2 * i)];
+            }
+            return std::sqrt(sum / ((to - from) * 44100));
+        };
+        const double tone = rms(0.5, 1.0);
+        const double soon = rms(1.25, 1.5);
+        const double late = rms(2.5, 3.0);
+        const QString got = QString("tone %1, soon after %2, late %3").arg(tone).arg(soon).arg(late);
+        if (reverb) {
+            QVERIFY2(soon > 0.01 * tone, qPrintable(got));
+            QVERIFY2(late > 0.0 && late < 0.1 * soon, qPrintable(got));
+        } else {
+            QVERIFY2(d.peak(0, int64_t(1.25 * 44100)) == 0.0f, qPrintable(got));
+        }
+    }
+
+    void reverbExportsRepeat()
+    {
+        // Playback between the exports leaves a tail in the reverb; each
+        // export starts from silence all the same.
+        startEngine(44100);
+        addReverbTrack(true);
+        ExportWatch first;
+        QVERIFY(runExport(first, {audio::getMasterNodeId()}, {s(path("first.wav"))}, 2, 44100, 24, 0.0, 2.0));
+        audio::seek(0.5);
+        audio::startBeat();
+        dispatchFor(400);
+        audio::stopBeat();
+        ExportWatch second;
+        QVERIFY(runExport(second, {audio::getMasterNodeId()}, {s(path("second.wav"))}, 2, 44100, 24, 0.0, 2.0));
+        const QByteArray a = readBytes(path("first.wav"));
+        QVERIFY(a.size() > 1000);
+        QCOMPARE(readBytes(path("second.wav")), a);
     }
 
     void playbackRestored_data()

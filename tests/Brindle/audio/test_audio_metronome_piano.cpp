@@ -187,7 +187,7 @@ private slots:
         QVERIFY(load(tones[0], 1));
         QVERIFY(load(tones[1], 2));
         QCOMPARE(piano.sampleLength(0), int64_t(kRate * 11 / 10));
-        QVERIFY(load(QByteArray(100, 'z'), 3));  // undecodable: silence, still true
+        QVERIFY(!load(QByteArray(100, 'z'), 3));  // undecodable: reported, the key is silent
         QCOMPARE(piano.sampleLength(2), int64_t(kRate * 11 / 10));
 
         OfflineRender r(piano, kRate, kBlock);
@@ -211,6 +211,22 @@ private slots:
         piano.PlayPitch(-14);  // outside the slots: nothing
         r.block();
         QCOMPARE(r.block().getMagnitude(0, kBlock), 0.0f);
+
+        // Prepared for a device at another rate, the keys are decoded again:
+        // the same length in seconds and the same pitch.
+        OfflineRender r48(piano, 48000, kBlock);
+        QCOMPARE(piano.sampleLength(0), int64_t(48000 * 11 / 10));
+        QCOMPARE(piano.sampleLength(2), int64_t(48000 * 11 / 10));
+        QCOMPARE(piano.sampleLength(3), int64_t(0));
+        piano.PlayPitch(1);
+        r48.block();
+        heard.clear();
+        for (int b = 0; b < 40; ++b) {
+            const auto& out = r48.block();
+            heard.insert(heard.end(), out.getReadPointer(0), out.getReadPointer(0) + kBlock);
+        }
+        const double f48 = vynoa::test::EstimateFrequency(heard.data() + 4096, heard.size() - 4096, 48000);
+        QVERIFY2(std::fabs(f48 - 880.0) < 5.0, qPrintable(QString::number(f48)));
     }
 };
 

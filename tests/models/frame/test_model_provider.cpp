@@ -184,8 +184,12 @@ private slots:
         QVERIFY(proto != nullptr);
         QVERIFY(proto->thread() != QThread::currentThread());
         QPointer<QThread> thread = proto->thread();
+        ModelProviderInterface* rendering = hub.GetProvider(ModelProvider::PROVIDER_WORK_RENDERING);
+        QVERIFY(rendering != nullptr);
+        QPointer<QThread> rendering_thread = rendering->thread();
         emit hub.SnRelease();
         QTRY_VERIFY(thread.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(rendering_thread.isNull(), 30000);
     }
 
     void settingsOverridesOfBuiltInValues() {
@@ -194,12 +198,15 @@ private slots:
         InitHub(hub);
         QCOMPARE(hub.GetServerBaseUrl(), SERVER_BASE_URL);
         QCOMPARE(hub.GetMusicApiBaseUrl(), MUSIC_API_BASE_URL);
+        QCOMPARE(hub.GetSynthesisEndpoint(), SYNTHESIS_ENDPOINT);
         hub.SetValue("app_setting", SETTING_SERVER_BASE_URL.toUtf8().constData(), "http://127.0.0.1:8080");
         hub.SetValue("app_setting", SETTING_MUSIC_API_BASE_URL.toUtf8().constData(), "http://127.0.0.1:8081");
         hub.SetValue("app_setting", SETTING_AES_KEY.toUtf8().constData(), QString());
+        hub.SetValue("app_setting", SETTING_SYNTHESIS_ENDPOINT.toUtf8().constData(), "127.0.0.1:5020");
         QCOMPARE(hub.GetServerBaseUrl(), QStringLiteral("http://127.0.0.1:8080"));
         QCOMPARE(hub.GetMusicApiBaseUrl(), QStringLiteral("http://127.0.0.1:8081"));
         QCOMPARE(hub.GetAesKeyText(), AES_KEY);  // empty means the built-in key
+        QCOMPARE(hub.GetSynthesisEndpoint(), QStringLiteral("127.0.0.1:5020"));
         Release(hub);
     }
 

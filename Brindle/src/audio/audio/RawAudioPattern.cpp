@@ -239,7 +239,8 @@ std::list<std::vector<float>> RawAudioPattern::getWaveform(double start, double 
 
 void RawAudioPattern::setSampleRate(int newRate)
 {
-    if (!positions_.setSampleRate(newRate)) {
+    // The same rate keeps the clip as decoded (no second decode of the file).
+    if (newRate == sampleRate() || !positions_.setSampleRate(newRate)) {
         return;
     }
 

@@ -57,25 +57,11 @@ const std::vector<ParameterRange>& HallDSP::rangeTable()
 HallDSP::HallDSP(double sampleRate)
     : PresetDSP(presetTable(), rangeTable()),
       sampleRate_(sampleRate),
-      scratch_(size_t(6 * kMaxChunk), 0.0f)
+      scratch_(size_t(4 * kMaxChunk), 0.0f)
 {
-    earlyref_.loadPresetReflection(1);
-    earlyref_.setMuteOnChange(false);
-    earlyref_.setdryr(0);
-    earlyref_.setwet(0);
-    earlyref_.setwidth(0.8);
-    earlyref_.setLRDelay(0.3);
-    earlyref_.setLRCrossApFreq(750, 4);
-    earlyref_.setDiffusionApFreq(150, 4);
-    earlyref_.setCapacity(kMaxSize / kEarlySizeDivisor, 0.0);
-
-    late_.setMuteOnChange(false);
-    late_.setwet(0);
-    late_.setdryr(0);
-    late_.setwidth(1.0);
-    late_.setCapacity(kMaxSize / kLateSizeDivisor, kMaxPreDelayMs);
-
-    setSampleRate(sampleRate);
+    EarlyLateMix::setUpStages(sampleRate, earlyref_, kMaxSize / kEarlySizeDivisor, late_, kMaxSize / kLateSizeDivisor,
+                              kMaxPreDelayMs);
+    sampleRate_ = late_.getSampleRate();
 }
 
 void HallDSP::setSampleRate(double rate)
@@ -96,13 +82,13 @@ void HallDSP::applyParameter(int index, float v)
     const double nyquist = 0.5 * sampleRate_;
     switch (index) {
     case kDry:
-        dry_ = v / 100.0f;
+        mix_.dry = v / 100.0f;
         break;
     case kEarly:
-        early_ = v / 100.0f;
+        mix_.early = v / 100.0f;
         break;
     case kLate:
-        lateLevel_ = v / 100.0f;
+        mix_.late = v / 100.0f;
         break;
     case kSize:
         earlyref_.setRSFactor(v / kEarlySizeDivisor);
@@ -149,7 +135,7 @@ void HallDSP::applyParameter(int index, float v)
         late_.setrt60(v);
         break;
     case kSend:
-        send_ = v / 100.0f;
+        mix_.send = v / 100.0f;
         break;
     case kModulation: {
         const double depth = v < kEpsilon ? kModulationFloor : v / 100.0;
@@ -164,35 +150,7 @@ void HallDSP::applyParameter(int index, float v)
 
 void HallDSP::processChunk(const float* inL, const float* inR, float* outL, float* outR, int n)
 {
-    float* erL = scratch_.data();
-    float* erR = erL + kMaxChunk;
-    float* lateInL = erR + kMaxChunk;
-    float* lateInR = lateInL + kMaxChunk;
-    float* ltL = lateInR + kMaxChunk;
-    float* ltR = ltL + kMaxChunk;
-
-    earlyref_.processreplace(inL, inR, erL, erR, n);
-    for (int i = 0; i < n; ++i) {
-        lateInL[i] = erL[i] * send_ + inL[i];
-        lateInR[i] = erR[i] * send_ + inR[i];
-    }
-    late_.processreplace(lateInL, lateInR, ltL, ltR, n);
-    const bool withEarly = early_ > 0.0f;
-    const bool withLate = lateLevel_ > 0.0f;
-    for (int i = 0; i < n; ++i) {
-        float l = inL[i] * dry_;
-        float r = inR[i] * dry_;
-        if (withEarly) {
-            l += erL[i] * early_;
-            r += erR[i] * early_;
-        }
-        if (withLate) {
-            l += ltL[i] * lateLevel_;
-            r += ltR[i] * lateLevel_;
-        }
-        outL[i] = l;
-        outR[i] = r;
-    }
+    mix_.render(earlyref_, late_, inL, inR, inL, inR, outL, outR, n, scratch_.data());
 }
 
 }  // namespace audio::hall

@@ -30,6 +30,7 @@
 
 #include <vector>
 
+#include "audio/reverb/EarlyLateMix.h"
 #include "audio/reverb/PresetDSP.h"
 #include "audio/reverb/stages/EarlyReflections.h"
 #include "audio/reverb/stages/HallTail.h"
@@ -57,10 +58,10 @@ public:
     const reverb::EarlyReflections& earlyReflections() const { return earlyref_; }
     const reverb::HallTail& tail() const { return late_; }
     double getSampleRate() const { return sampleRate_; }
-    float dryLevel() const { return dry_; }
-    float earlyLevel() const { return early_; }
-    float sendLevel() const { return send_; }
-    float lateLevel() const { return lateLevel_; }
+    float dryLevel() const { return mix_.dry; }
+    float earlyLevel() const { return mix_.early; }
+    float sendLevel() const { return mix_.send; }
+    float lateLevel() const { return mix_.late; }
 
 protected:
     void applyParameter(int index, float value) override;
@@ -70,11 +71,8 @@ private:
     double sampleRate_;
     reverb::EarlyReflections earlyref_;
     reverb::HallTail late_;
-    float dry_ = 0.0f;
-    float early_ = 0.0f;
-    float send_ = 0.2f;
-    float lateLevel_ = 0.0f;
-    // er L/R, tail input L/R, tail output L/R.
+    EarlyLateMix mix_;
+    // For the mix: er L/R, tail L/R.
     std::vector<float> scratch_;
 };
 

@@ -3,46 +3,18 @@
 // changes while running.
 #include <QtTest>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "Brindle/audio/reverb/ReverbTestSupport.h"
+#include "Brindle/audio/support/AllocationCounter.h"
 #include "audio/reverb/HallDSP.h"
 #include "audio/reverb/stages/WhiteNoise.h"
 
 using audio::hall::HallDSP;
 using vynoa::test::Stereo;
-
-// Counts heap allocations while `countAllocations` is set, to show that
-// the engine allocates nothing while it runs.
-static std::atomic<bool> countAllocations{false};
-static std::atomic<int> allocations{0};
-
-void* operator new(std::size_t size)
-{
-    if (countAllocations.load()) {
-        ++allocations;
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -351,8 +323,7 @@ private slots:
         HallDSP hall(kRate);
         Stereo audio = vynoa::test::Noise(frames(0.5), 0.5f, 53u);
         float* channels[2] = {audio.left.data(), audio.right.data()};
-        allocations = 0;
-        countAllocations = true;
+        vynoa::test::StartCountingAllocations();
         int row = 0;
         for (int block : {1, 255, 4096, 10000}) {
             hall.loadPreset(row++ % 2);
@@ -361,8 +332,7 @@ private slots:
             hall.run(channels, channels, block);
             hall.mute();
         }
-        countAllocations = false;
-        QCOMPARE(allocations.load(), 0);
+        QCOMPARE(vynoa::test::StopCountingAllocations(), 0);
     }
 
     void muteMakesRendersRepeat()

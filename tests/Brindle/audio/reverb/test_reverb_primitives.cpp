@@ -126,28 +126,41 @@ private slots:
     {
         QTest::addColumn<float>("g");
         QTest::addColumn<float>("delay");
-        QTest::newRow("0.3, whole") << 0.3f << 37.0f;
-        QTest::newRow("0.7, fractional") << 0.7f << 23.4f;
-        QTest::newRow("-0.5") << -0.5f << 11.0f;
-        QTest::newRow("clamped 1.5") << 1.5f << 17.0f;
+        QTest::addColumn<bool>("classic");
+        QTest::newRow("0.3, whole") << 0.3f << 37.0f << false;
+        QTest::newRow("0.7, fractional") << 0.7f << 23.4f << false;
+        QTest::newRow("-0.5") << -0.5f << 11.0f << false;
+        QTest::newRow("clamped 1.5") << 1.5f << 17.0f << false;
+        QTest::newRow("classic 0.7") << 0.7f << 23.0f << true;
+        QTest::newRow("classic -0.5, fractional") << -0.5f << 11.6f << true;
     }
     void allpassKeepsEnergy()
     {
         QFETCH(float, g);
         QFETCH(float, delay);
+        QFETCH(bool, classic);
         Allpass ap;
         ap.allocate(64);
         ap.setFeedback(g);
+        ap.setClassicForm(classic);
         QVERIFY(std::fabs(ap.feedback()) <= Allpass::kMaxFeedback);
         const auto h = impulseResponse([&](float x) { return ap.process(x, delay); }, 200000);
-        // An impulse leaves as -g at once, the rest follows from the delay on.
-        QCOMPARE(h[0], -ap.feedback());
+        // An impulse leaves as -g at once (-1 in the classic form), the rest
+        // follows from the delay on.
+        QCOMPARE(h[0], classic ? -1.0f : -ap.feedback());
         double energy = 0.0;
         for (float v : h) {
             energy += double(v) * v;
         }
-        QVERIFY2(std::fabs(energy - 1.0) < 1e-3, qPrintable(QString::number(energy)));
-        // Flat at every frequency.
+        // The classic form lifts the energy by (2 - g²) / (1 - g²) and
+        // ripples over frequency; the true allpass keeps it at every
+        // frequency.
+        const double g2 = double(ap.feedback()) * ap.feedback();
+        const double expected = classic ? (2.0 - g2) / (1.0 - g2) : 1.0;
+        QVERIFY2(std::fabs(energy - expected) < 1e-3 * expected, qPrintable(QString::number(energy)));
+        if (classic) {
+            return;
+        }
         ap.clear();
         for (double hz : {100.0, 1000.0, 7000.0, 19000.0}) {
             QVERIFY(std::fabs(gainDb([&](float x) { return ap.process(x, delay); }, hz)) < 0.2);

@@ -1,5 +1,6 @@
-// The reverb stages (the common base, early reflections, hall tail) rendered
-// offline: mix formula, pre-delay, reflection pattern, decay times, clean
+// The reverb stages (the common base, early reflections, the hall and room
+// tails, the comb reverberators, the plate tank) rendered offline: mix
+// formula, pre-delay, reflection pattern, decay times, clean and bounded
 // samples, repeatable renders and tails that survive changes.
 #include <QtTest>
 
@@ -9,8 +10,12 @@
 #include <vector>
 
 #include "Brindle/audio/reverb/ReverbTestSupport.h"
+#include "audio/reverb/stages/CombReverb.h"
+#include "audio/reverb/stages/CombReverbB.h"
 #include "audio/reverb/stages/EarlyReflections.h"
 #include "audio/reverb/stages/HallTail.h"
+#include "audio/reverb/stages/PlateTank.h"
+#include "audio/reverb/stages/RoomTail.h"
 
 using namespace audio::reverb;
 using vynoa::test::Stereo;
@@ -82,12 +87,83 @@ std::unique_ptr<EarlyReflections> makeEarly(double rate, double size)
     return er;
 }
 
-std::unique_ptr<ReverbStage> makeStage(const QString& kind)
+std::unique_ptr<RoomTail> makeRoom(double rate, double rt60, double size)
+{
+    auto room = std::make_unique<RoomTail>();
+    plain(*room, rate);
+    room->setCapacity(4.0, 100.0);
+    room->setRSFactor(size);
+    room->setrt60(rt60);
+    room->setidiffusion1(0.8);
+    room->setodiffusion1(0.8);
+    room->setdamp(1e9);  // one decay for every frequency
+    room->setoutputdamp(1e9);
+    room->setspin(3.1);
+    room->setwander(0.16);
+    room->setspin2(3.6);
+    room->setwander2(0.16);
+    return room;
+}
+
+template <typename Comb>
+std::unique_ptr<Comb> makeComb(double rate, double rt60, double size)
+{
+    auto comb = std::make_unique<Comb>();
+    plain(*comb, rate);
+    comb->setCapacity(1.0, 100.0);
+    comb->setRSFactor(size);
+    comb->setrt60(rt60);
+    comb->setdamp(1e9);
+    return comb;
+}
+
+std::unique_ptr<PlateTank> makePlate(double rate, double rt60, double size)
+{
+    auto plate = std::make_unique<PlateTank>();
+    plain(*plate, rate);
+    plate->setCapacity(1.0, 100.0);
+    plate->setRSFactor(size);
+    plate->setrt60(rt60);
+    plate->setdamp(1e9);
+    plate->setoutputdamp(1e9);
+    return plate;
+}
+
+// The stages by name: "early", "hall", "room", "comb", "comb b", "plate";
+// `rt60` and `size` where they apply (size 0: the stage's own default).
+std::unique_ptr<ReverbStage> makeStage(const QString& kind, double rt60 = 1.0, double size = 0.0,
+                                       double rate = kRate)
 {
     if (kind == "early") {
-        return makeEarly(kRate, 4.0);
+        return makeEarly(rate, size > 0.0 ? size : 4.0);
     }
-    return makeTail(kRate, kind == "tail, long" ? 8.0 : 1.0, kind == "tail, long" ? 1.0 : 0.5);
+    if (kind == "room") {
+        return makeRoom(rate, rt60, size > 0.0 ? size : 1.5);
+    }
+    if (kind == "comb") {
+        return makeComb<CombReverb>(rate, rt60, size > 0.0 ? size : 1.0);
+    }
+    if (kind == "comb b") {
+        return makeComb<CombReverbB>(rate, rt60, size > 0.0 ? size : 1.0);
+    }
+    if (kind == "plate") {
+        return makePlate(rate, rt60, size > 0.0 ? size : 1.0);
+    }
+    return makeTail(rate, rt60, size > 0.0 ? size : 0.5);
+}
+
+// Sets the decay time of any stage but the reflections.
+void setDecay(ReverbStage& stage, double rt60)
+{
+    if (auto* hall = dynamic_cast<HallTail*>(&stage)) {
+        hall->setrt60(rt60);
+    } else if (auto* room = dynamic_cast<RoomTail*>(&stage)) {
+        room->setrt60(rt60);
+    } else if (auto* comb = dynamic_cast<CombReverb*>(&stage)) {
+        comb->setrt60(rt60);
+    } else if (auto* plate = dynamic_cast<PlateTank*>(&stage)) {
+        plate->setrt60(rt60);
+    }
 }
 
 // Reflections: local peaks of |x| above `floor` that dominate 2 ms around
@@ -256,22 +332,36 @@ private slots:
 
     void tailDecayFollowsRt60_data()
     {
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<double>("rt60");
         QTest::addColumn<double>("size");
         QTest::addColumn<double>("rate");
-        QTest::newRow("0.5 s, small") << 0.5 << 0.3 << kRate;
-        QTest::newRow("1.2 s") << 1.2 << 0.5 << kRate;
-        QTest::newRow("2.4 s") << 2.4 << 0.5 << kRate;
-        QTest::newRow("5 s, large") << 5.0 << 1.0 << kRate;
-        QTest::newRow("2.4 s at 22050 Hz") << 2.4 << 0.5 << 22050.0;
-        QTest::newRow("2.4 s at 96000 Hz") << 2.4 << 0.5 << 96000.0;
+        QTest::newRow("hall 0.5 s, small") << "hall" << 0.5 << 0.3 << kRate;
+        QTest::newRow("hall 1.2 s") << "hall" << 1.2 << 0.5 << kRate;
+        QTest::newRow("hall 2.4 s") << "hall" << 2.4 << 0.5 << kRate;
+        QTest::newRow("hall 5 s, large") << "hall" << 5.0 << 1.0 << kRate;
+        QTest::newRow("hall 2.4 s at 22050 Hz") << "hall" << 2.4 << 0.5 << 22050.0;
+        QTest::newRow("hall 2.4 s at 96000 Hz") << "hall" << 2.4 << 0.5 << 96000.0;
+        QTest::newRow("room 0.6 s, medium") << "room" << 0.6 << 1.2 << kRate;
+        QTest::newRow("room 1 s, large") << "room" << 1.0 << 2.0 << kRate;
+        QTest::newRow("room 3 s, largest") << "room" << 3.0 << 4.0 << kRate;
+        QTest::newRow("room 1 s at 96000 Hz") << "room" << 1.0 << 2.0 << 96000.0;
+        QTest::newRow("comb 0.6 s") << "comb" << 0.6 << 1.0 << kRate;
+        QTest::newRow("comb 2 s, smaller") << "comb" << 2.0 << 0.7 << kRate;
+        QTest::newRow("comb 1 s at 44100 Hz") << "comb" << 1.0 << 1.0 << 44100.0;
+        QTest::newRow("comb b 0.6 s") << "comb b" << 0.6 << 1.0 << kRate;
+        QTest::newRow("comb b 2 s") << "comb b" << 2.0 << 1.0 << kRate;
+        QTest::newRow("plate 1 s") << "plate" << 1.0 << 1.0 << kRate;
+        QTest::newRow("plate 3 s") << "plate" << 3.0 << 1.0 << kRate;
+        QTest::newRow("plate 2 s, smaller, at 44100 Hz") << "plate" << 2.0 << 0.6 << 44100.0;
     }
     void tailDecayFollowsRt60()
     {
+        QFETCH(QString, kind);
         QFETCH(double, rt60);
         QFETCH(double, size);
         QFETCH(double, rate);
-        auto tail = makeTail(rate, rt60, size);
+        auto tail = makeStage(kind, rt60, size, rate);
         const Stereo out = vynoa::test::RenderStage(*tail, vynoa::test::Impulse(frames(rt60 + 1.0, rate)), 4096);
         for (const auto* channel : {&out.left, &out.right}) {
             const double measured = vynoa::test::DecayTime(*channel, rate, -5.0, -30.0);
@@ -328,11 +418,46 @@ private slots:
         QVERIFY(vynoa::test::AllNormal(out.left) && vynoa::test::AllNormal(out.right));
     }
 
+    void longNoiseStaysBounded_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("size");
+        QTest::newRow("room, largest, most bass boost") << "room" << 4.0;
+        QTest::newRow("comb") << "comb" << 1.0;
+        QTest::newRow("comb b") << "comb b" << 1.0;
+        QTest::newRow("plate") << "plate" << 1.0;
+    }
+    void longNoiseStaysBounded()
+    {
+        // A minute of full-scale noise at the longest decay: the loops must
+        // settle at a steady level, whatever they boost.
+        QFETCH(QString, kind);
+        QFETCH(double, size);
+        auto stage = makeStage(kind, 30.0, size);
+        if (auto* room = dynamic_cast<RoomTail*>(stage.get())) {
+            room->setbassboost(1e6);
+            room->setbassfreq(1000.0);
+            QVERIFY(room->effectiveBassBoost() > 0.0);
+            QVERIFY(room->effectiveBassBoost() < 0.1);
+        }
+        const Stereo out = vynoa::test::RenderStage(*stage, vynoa::test::Noise(frames(60.0), 1.0f, 31u), 1024);
+        QVERIFY(vynoa::test::AllNormal(out.left) && vynoa::test::AllNormal(out.right));
+        const float peak = std::max(vynoa::test::Peak(out.left), vynoa::test::Peak(out.right));
+        QVERIFY2(peak < 50.0f, qPrintable(QString::number(peak)));
+        const double earlier = vynoa::test::Rms(out.left, frames(40.0), frames(50.0));
+        const double last = vynoa::test::Rms(out.left, frames(50.0), frames(60.0));
+        QVERIFY2(last < 1.2 * earlier, qPrintable(QString("%1 then %2").arg(earlier).arg(last)));
+    }
+
     void samplesStayClean_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("early reflections") << "early";
-        QTest::newRow("hall tail") << "tail";
+        QTest::newRow("hall tail") << "hall";
+        QTest::newRow("room tail") << "room";
+        QTest::newRow("comb reverb") << "comb";
+        QTest::newRow("comb reverb b") << "comb b";
+        QTest::newRow("plate tank") << "plate";
     }
     void samplesStayClean()
     {
@@ -367,19 +492,27 @@ private slots:
     void muteMakesRendersRepeat_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("early reflections") << "early";
-        QTest::newRow("hall tail") << "tail";
-        QTest::newRow("long hall tail") << "tail, long";
+        QTest::addColumn<double>("rt60");
+        QTest::newRow("early reflections") << "early" << 1.0;
+        QTest::newRow("hall tail") << "hall" << 1.0;
+        QTest::newRow("long hall tail") << "hall" << 8.0;
+        QTest::newRow("room tail") << "room" << 1.0;
+        QTest::newRow("comb reverb") << "comb" << 1.0;
+        QTest::newRow("comb reverb b") << "comb b" << 3.0;
+        QTest::newRow("plate tank") << "plate" << 2.0;
     }
     void muteMakesRendersRepeat()
     {
+        // The same input cut into other blocks, after a mute or through a
+        // fresh stage, gives the same samples.
         QFETCH(QString, kind);
+        QFETCH(double, rt60);
         const Stereo in = vynoa::test::Noise(frames(1.5), 0.5f, 21u, frames(0.5));
-        auto stage = makeStage(kind);
+        auto stage = makeStage(kind, rt60);
         const Stereo first = vynoa::test::RenderStage(*stage, in, 300);
         stage->mute();
         const Stereo again = vynoa::test::RenderStage(*stage, in, 1024);
-        auto fresh = makeStage(kind);
+        auto fresh = makeStage(kind, rt60);
         const Stereo other = vynoa::test::RenderStage(*fresh, in, 4096);
         QVERIFY(first.left == again.left && first.right == again.right);
         QVERIFY(first.left == other.left && first.right == other.right);
@@ -387,25 +520,38 @@ private slots:
 
     void changesKeepTails_data()
     {
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("muteOnChange");
         QTest::addColumn<QString>("change");
-        QTest::newRow("size, tails kept") << false << "size";
-        QTest::newRow("rate, tails kept") << false << "rate";
-        QTest::newRow("size, muted") << true << "size";
-        QTest::newRow("rate, muted") << true << "rate";
+        QTest::newRow("hall size, tails kept") << "hall" << false << "size";
+        QTest::newRow("hall rate, tails kept") << "hall" << false << "rate";
+        QTest::newRow("hall size, muted") << "hall" << true << "size";
+        QTest::newRow("hall rate, muted") << "hall" << true << "rate";
+        QTest::newRow("room size") << "room" << false << "size";
+        QTest::newRow("room rate") << "room" << false << "rate";
+        QTest::newRow("room decay") << "room" << false << "decay";
+        QTest::newRow("comb size") << "comb" << false << "size";
+        QTest::newRow("comb decay") << "comb" << false << "decay";
+        QTest::newRow("comb b rate") << "comb b" << false << "rate";
+        QTest::newRow("plate size") << "plate" << false << "size";
+        QTest::newRow("plate rate") << "plate" << false << "rate";
+        QTest::newRow("plate decay") << "plate" << false << "decay";
     }
     void changesKeepTails()
     {
+        QFETCH(QString, kind);
         QFETCH(bool, muteOnChange);
         QFETCH(QString, change);
-        auto tail = makeTail(kRate, 2.0, 0.5);
+        auto tail = makeStage(kind, 2.0);
         tail->setMuteOnChange(muteOnChange);
         const Stereo burst = vynoa::test::Noise(frames(0.5), 0.5f, 9u, frames(0.3));
         const Stereo before = vynoa::test::RenderStage(*tail, burst, 512);
         if (change == "size") {
-            tail->setRSFactor(0.8);
-        } else {
+            tail->setRSFactor(0.8 * tail->getRSFactor());
+        } else if (change == "rate") {
             tail->setSampleRate(44100.0);
+        } else {
+            setDecay(*tail, 1.5);
         }
         const Stereo after = vynoa::test::RenderStage(*tail, vynoa::test::Silence(frames(0.2)), 512);
         const double was = vynoa::test::Rms(before.left, frames(0.4), frames(0.5));

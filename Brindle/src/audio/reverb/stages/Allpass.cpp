@@ -9,6 +9,7 @@ void Allpass::setFeedback(float g)
 {
     if (std::isfinite(g)) {
         g_ = std::clamp(g, -kMaxFeedback, kMaxFeedback);
+        oneMinusG2_ = 1.0f - g_ * g_;
     }
 }
 

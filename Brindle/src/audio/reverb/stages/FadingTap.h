@@ -12,6 +12,14 @@
 
 #include "audio/reverb/stages/DelayLine.h"
 
+#if defined(__GNUC__) || defined(__clang__)
+#define REVERB_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define REVERB_INLINE __forceinline
+#else
+#define REVERB_INLINE inline
+#endif
+
 namespace audio::reverb {
 
 // The size cross-fade of a stage for one sample (ReverbStage::nextSizeFade).
@@ -26,7 +34,7 @@ class FadingTap {
 public:
     // Reads `delay` samples back (`oldDelay` while a fade runs; see
     // DelayLine::readAllpass for the range).
-    float read(const DelayLine& line, float delay, float oldDelay, const SizeFade& fade)
+    REVERB_INLINE float read(const DelayLine& line, float delay, float oldDelay, const SizeFade& fade)
     {
         if (fade.start) {
             // The current read carries on as the old one; the new one starts
@@ -35,17 +43,20 @@ public:
             oldMemory_ = memory_;
             memory_ = line.readFrac(delay + 1.0f);
         }
-        const float now = line.readAllpass(delay, memory_);
+        line.refresh(now_, delay);
+        const float now = line.readAllpass(now_, memory_);
         if (fade.oldWeight <= 0.0f) {
             return now;
         }
-        return now + fade.oldWeight * (line.readAllpass(oldDelay, oldMemory_) - now);
+        line.refresh(old_, oldDelay);
+        return now + fade.oldWeight * (line.readAllpass(old_, oldMemory_) - now);
     }
 
     // Without a fade.
-    float read(const DelayLine& line, float delay)
+    REVERB_INLINE float read(const DelayLine& line, float delay)
     {
-        return line.readAllpass(delay, memory_);
+        line.refresh(now_, delay);
+        return line.readAllpass(now_, memory_);
     }
 
     void clear()
@@ -57,6 +68,8 @@ public:
 private:
     float memory_ = 0.0f;
     float oldMemory_ = 0.0f;
+    // The reads last made, kept while their delays stay.
+    DelayLine::AllpassRead now_, old_;
 };
 
 }  // namespace audio::reverb

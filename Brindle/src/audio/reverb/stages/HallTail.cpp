@@ -70,16 +70,6 @@ inline void hadamard8(float* y)
     }
 }
 
-int samplesFor(double seconds, double rate)
-{
-    return int(std::ceil(seconds * rate)) + 2;
-}
-
-double clampFinite(double v, double lo, double hi, double fallback)
-{
-    return std::isnan(v) ? fallback : std::clamp(v, lo, hi);
-}
-
 }  // namespace
 
 HallTail::HallTail()
@@ -95,7 +85,7 @@ HallTail::HallTail()
 
 void HallTail::setidiffusion1(double g)
 {
-    inputDiffusion_ = clampFinite(g, -Allpass::kMaxFeedback, Allpass::kMaxFeedback, inputDiffusion_);
+    inputDiffusion_ = clampSetting(g, -Allpass::kMaxFeedback, Allpass::kMaxFeedback, inputDiffusion_);
     for (int k = 0; k < kInputs; ++k) {
         inputL_[size_t(k)].setFeedback(float(inputDiffusion_));
         inputR_[size_t(k)].setFeedback(float(inputDiffusion_));
@@ -104,7 +94,7 @@ void HallTail::setidiffusion1(double g)
 
 void HallTail::setapfeedback(double g)
 {
-    apFeedback_ = clampFinite(g, -Allpass::kMaxFeedback, Allpass::kMaxFeedback, apFeedback_);
+    apFeedback_ = clampSetting(g, -Allpass::kMaxFeedback, Allpass::kMaxFeedback, apFeedback_);
     for (auto& ap : lineAllpasses_) {
         ap.setFeedback(float(apFeedback_));
     }
@@ -112,55 +102,55 @@ void HallTail::setapfeedback(double g)
 
 void HallTail::setrt60(double seconds)
 {
-    rt60_ = clampFinite(seconds, 0.001, 1000.0, rt60_);
+    rt60_ = clampSetting(seconds, 0.001, 1000.0, rt60_);
     updateDecay();
 }
 
 void HallTail::setrt60_factor_low(double factor)
 {
-    factorLow_ = clampFinite(factor, 0.01, 100.0, factorLow_);
+    factorLow_ = clampSetting(factor, 0.01, 100.0, factorLow_);
     updateDecay();
 }
 
 void HallTail::setrt60_factor_high(double factor)
 {
-    factorHigh_ = clampFinite(factor, 0.01, 100.0, factorHigh_);
+    factorHigh_ = clampSetting(factor, 0.01, 100.0, factorHigh_);
     updateDecay();
 }
 
 void HallTail::setxover_low(double hz)
 {
-    xoverLow_ = clampFinite(hz, 0.0, 1e6, xoverLow_);
+    xoverLow_ = clampSetting(hz, 0.0, 1e6, xoverLow_);
     updateDecay();
 }
 
 void HallTail::setxover_high(double hz)
 {
-    xoverHigh_ = clampFinite(hz, 0.0, 1e6, xoverHigh_);
+    xoverHigh_ = clampSetting(hz, 0.0, 1e6, xoverHigh_);
     updateDecay();
 }
 
 void HallTail::setlfofactor(double factor)
 {
-    lfoFactor_ = clampFinite(factor, 0.0, 1.0, lfoFactor_);
+    lfoFactor_ = clampSetting(factor, 0.0, 1.0, lfoFactor_);
     updateModulation();
 }
 
 void HallTail::setspin(double hz)
 {
-    spin_ = clampFinite(hz, 0.0, kMaxSpinHz, spin_);
+    spin_ = clampSetting(hz, 0.0, kMaxSpinHz, spin_);
     updateSpin();
 }
 
 void HallTail::setspinfactor(double factor)
 {
-    spinFactor_ = clampFinite(factor, 0.0, 1.0, spinFactor_);
+    spinFactor_ = clampSetting(factor, 0.0, 1.0, spinFactor_);
     updateSpin();
 }
 
 void HallTail::setwander(double ms)
 {
-    wanderMs_ = clampFinite(ms, 0.0, kMaxWanderMs, wanderMs_);
+    wanderMs_ = clampSetting(ms, 0.0, kMaxWanderMs, wanderMs_);
     updateSpin();
 }
 
@@ -198,12 +188,14 @@ void HallTail::update()
     const double rate = getSampleRate();
     dcL_.setCutoff(kDCCutHz, rate);
     dcR_.setCutoff(kDCCutHz, rate);
-    inputLfoL_.setSampleRate(rate);
-    inputLfoR_.setSampleRate(rate);
+    // The LFOs step once per hold.
+    const double lfoRate = rate / kModulationHold;
+    inputLfoL_.setSampleRate(lfoRate);
+    inputLfoR_.setSampleRate(lfoRate);
     inputLfoL_.setFrequency(kInputLfoHz[0]);
     inputLfoR_.setFrequency(kInputLfoHz[1]);
     for (size_t j = 0; j < lineLfos_.size(); ++j) {
-        lineLfos_[j].setSampleRate(rate);
+        lineLfos_[j].setSampleRate(lfoRate);
         lineLfos_[j].setFrequency(kLineLfoHz[j]);
     }
     spinLfo_.setSampleRate(rate);
@@ -299,6 +291,7 @@ void HallTail::clear()
     }
     inputLfoL_.reset();
     inputLfoR_.reset();
+    holdLeft_ = 0;
     for (auto& lfo : lineLfos_) {
         lfo.reset();
     }
@@ -311,16 +304,25 @@ void HallTail::clear()
 
 void HallTail::processWet(const float* inL, const float* inR, float* outL, float* outR, int n)
 {
-    float sway[kLines];
     float y[kLines];
     for (int s = 0; s < n; ++s) {
         const SizeFade size = nextSizeFade();
+        if (holdLeft_ == 0) {
+            inputSway_[0] = inputLfoL_.next();
+            inputSway_[1] = inputLfoR_.next();
+            for (size_t j = 0; j < size_t(kLines / 2); ++j) {
+                lineLfos_[j].next(lineSway_[2 * j], lineSway_[2 * j + 1]);
+            }
+            holdLeft_ = kModulationHold;
+        }
+        --holdLeft_;
+        const float* sway = lineSway_.data();
 
         // Input diffusion; neighbouring allpasses sway in opposite directions.
         float l = dcL_.process(inL[s]);
         float r = dcR_.process(inR[s]);
-        const float swayL = inputLfoL_.next();
-        const float swayR = inputLfoR_.next();
+        const float swayL = inputSway_[0];
+        const float swayR = inputSway_[1];
         for (size_t k = 0; k < size_t(kInputs); ++k) {
             const float dl = (k & 1) ? -swayL : swayL;
             const float dr = (k & 1) ? -swayR : swayR;
@@ -332,9 +334,6 @@ void HallTail::processWet(const float* inL, const float* inR, float* outL, float
 
         // Network outputs (a delay of D samples is a read D - 1 back before
         // this sample's push).
-        for (size_t j = 0; j < size_t(kLines / 2); ++j) {
-            lineLfos_[j].next(sway[2 * j], sway[2 * j + 1]);
-        }
         float sumL = 0.0f;
         float sumR = 0.0f;
         for (size_t i = 0; i < size_t(kLines); ++i) {

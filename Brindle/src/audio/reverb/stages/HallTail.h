@@ -108,6 +108,13 @@ private:
     DCBlocker dcL_, dcR_;
     std::array<Allpass, kInputAllpasses> inputL_, inputR_;
     SineLFO inputLfoL_, inputLfoR_;
+    // The swaying delays hold each LFO value for kModulationHold samples:
+    // the read positions move by under 0.01 sample per step, far below
+    // hearing, and the reads skip their coefficient while they stand.
+    static constexpr int kModulationHold = 8;
+    int holdLeft_ = 0;
+    std::array<float, 2> inputSway_{};
+    std::array<float, kLines> lineSway_{};
 
     std::array<LoopDelay, kLines> lines_;
     std::array<Allpass, kLines> lineAllpasses_;

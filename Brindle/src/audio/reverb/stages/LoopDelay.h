@@ -19,10 +19,15 @@ public:
     }
 
     // The sample pushed `delay` pushes ago (fractional; 0 = the last one).
-    float read(float delay) { return tap_.read(line_, delay); }
+    REVERB_INLINE float read(float delay) { return tap_.read(line_, delay); }
     // The same while the size may be cross-fading from `oldDelay`.
-    float read(float delay, float oldDelay, const SizeFade& fade) { return tap_.read(line_, delay, oldDelay, fade); }
+    REVERB_INLINE float read(float delay, float oldDelay, const SizeFade& fade)
+    {
+        return tap_.read(line_, delay, oldDelay, fade);
+    }
     void push(float x) { line_.push(x); }
+    // The line itself, for taps that read inside the loop.
+    const DelayLine& line() const { return line_; }
 
 private:
     DelayLine line_;

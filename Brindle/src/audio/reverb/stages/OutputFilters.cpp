@@ -18,6 +18,13 @@ void OutputFilters::setSampleRate(double sampleRate)
     }
 }
 
+void OutputFilters::set(double sampleRate, double highPassHz, double lowPassHz)
+{
+    setSampleRate(sampleRate);
+    setHighPass(highPassHz);
+    setLowPass(lowPassHz);
+}
+
 void OutputFilters::setHighPass(double hz)
 {
     if (!std::isnan(hz)) {

@@ -1,7 +1,8 @@
 #pragma once
 // The band limit at a stage's output, both channels alike: a first-order
 // high-pass (rumble) followed by a second-order Butterworth low-pass (the
-// dull top of a real room). Frequencies are kept as given and clamped to
+// dull top of a real room). The plate and room engines use the same pair to
+// band-limit their input. Frequencies are kept as given and clamped to
 // [0, half the rate] when designed, so a later rate change re-designs them.
 
 #include "audio/reverb/stages/Biquad.h"
@@ -14,6 +15,8 @@ public:
     OutputFilters();
 
     void setSampleRate(double sampleRate);
+    // Rate and both frequencies at once.
+    void set(double sampleRate, double highPassHz, double lowPassHz);
     // 0 Hz: no high-pass.
     void setHighPass(double hz);
     double highPass() const { return highHz_; }
@@ -26,6 +29,14 @@ public:
     {
         left = lowL_.process(highL_.process(left));
         right = lowR_.process(highR_.process(right));
+    }
+    // n frames; out may alias in.
+    void process(const float* inL, const float* inR, float* outL, float* outR, int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            outL[i] = lowL_.process(highL_.process(inL[i]));
+            outR[i] = lowR_.process(highR_.process(inR[i]));
+        }
     }
 
 private:

@@ -39,8 +39,28 @@ void ReverbStage::endSizeFade()
 
 void ReverbStage::setSampleRate(double rate)
 {
+    if (takeRate(rate)) {
+        resizeAll();
+    }
+}
+
+void ReverbStage::setCapacity(double maxRSFactor, double maxPreDelayMs)
+{
+    takeCapacity(maxRSFactor, maxPreDelayMs);
+    resizeAll();
+}
+
+void ReverbStage::prepare(double rate, double maxRSFactor, double maxPreDelayMs)
+{
+    takeRate(rate);
+    takeCapacity(maxRSFactor, maxPreDelayMs);
+    resizeAll();
+}
+
+bool ReverbStage::takeRate(double rate)
+{
     if (!std::isfinite(rate) || !(rate > 0.0)) {
-        return;
+        return false;
     }
     rate_ = std::clamp(rate, kMinSampleRate, kMaxSampleRate);
     wet1_.setTime(kLevelGlideSeconds, rate_);
@@ -51,10 +71,10 @@ void ReverbStage::setSampleRate(double rate)
     endSizeFade();
     preDelayL_.setFadeLength(std::max(1, int(kPreDelayFadeSeconds * rate_)));
     preDelayR_.setFadeLength(std::max(1, int(kPreDelayFadeSeconds * rate_)));
-    resizeAll();
+    return true;
 }
 
-void ReverbStage::setCapacity(double maxRSFactor, double maxPreDelayMs)
+void ReverbStage::takeCapacity(double maxRSFactor, double maxPreDelayMs)
 {
     if (std::isfinite(maxRSFactor) && maxRSFactor > 0.0) {
         maxRSFactor_ = std::max(maxRSFactor, kMinRSFactor);
@@ -65,7 +85,6 @@ void ReverbStage::setCapacity(double maxRSFactor, double maxPreDelayMs)
     rsFactor_ = std::min(rsFactor_, maxRSFactor_);
     preDelayMs_ = std::min(preDelayMs_, maxPreDelayMs_);
     endSizeFade();
-    resizeAll();
 }
 
 void ReverbStage::resizeAll()

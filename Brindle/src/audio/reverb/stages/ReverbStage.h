@@ -27,6 +27,8 @@
 // clamped; subnormals are flushed in every feedback path and at the output.
 // Output is identical however a signal is cut into blocks.
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "audio/reverb/stages/CrossfadeDelay.h"
@@ -54,6 +56,8 @@ public:
     // Allocates; the current settings are clamped into the new capacity.
     void setCapacity(double maxRSFactor, double maxPreDelayMs);
     double getMaxRSFactor() const { return maxRSFactor_; }
+    // setSampleRate and setCapacity in one, with one allocation.
+    void prepare(double rate, double maxRSFactor, double maxPreDelayMs);
     double getMaxPreDelay() const { return maxPreDelayMs_; }
 
     // Scales every built-in delay and tap time (> 0; clamped to
@@ -127,7 +131,20 @@ protected:
 
     static constexpr int kChunk = 256;
 
+    // Samples a line needs for a delay of `seconds` at `rate` (with room for
+    // the interpolation).
+    static int samplesFor(double seconds, double rate) { return int(std::ceil(seconds * rate)) + 2; }
+    // A setter's value clamped to [lo, hi]; NaN keeps `current`.
+    static double clampSetting(double v, double lo, double hi, double current)
+    {
+        return std::isnan(v) ? current : std::clamp(v, lo, hi);
+    }
+
 private:
+    // The settings part of setSampleRate (false: rate refused) and of
+    // setCapacity.
+    bool takeRate(double rate);
+    void takeCapacity(double maxRSFactor, double maxPreDelayMs);
     void updateMix();
     void updatePreDelay();
     void resizeAll();

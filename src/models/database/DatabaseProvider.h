@@ -1,0 +1,121 @@
+#pragma once
+// The works database: the user's list of works (one row per project file) in
+// the SQLite file "vynoa_local.db" of the data folder's db folder. Provider
+// 5 of the hub, on a thread of its own: it opens (and if need be creates,
+// upgrades or rebuilds) the database when its thread starts, and serves the
+// hub's eight works-database requests there. The works centre is its client.
+//
+// Every value reaches SQLite as a bound parameter; only the delete writes its
+// integer ids into the statement. A failed statement is logged
+// (RecordDbError) and otherwise answered as the hub's signals say: the list
+// request always answers, the single insert answers with success or failure.
+//
+// Schema versions are kept in PRAGMA user_version: 0 is a database without a
+// version (an empty file, or one of the first releases), 1 the current one.
+// A database of a newer release is used as it is; its version is never
+// lowered.
+//
+// Damage never loses what was saved. When the file cannot be opened although
+// it exists, is not a database, fails SQLite's quick check, or a statement
+// reports corruption, the file is moved aside as
+// "vynoa_local.db.corrupt-<yyyyMMddHHmmss>" (never deleted), a fresh
+// database is made, every row still readable in the old file is copied with
+// its id, the settings file's recent projects are added (paths already stored
+// skipped), and the request that met the damage runs again on the fresh file.
+// Project files are never touched.
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "models/provider/ModelProviderInterface.h"
+#include "models/records/UserWorkInfo.h"
+
+class QSqlQuery;
+
+namespace vynoa {
+
+class DatabaseProvider : public ModelProviderInterface {
+    Q_OBJECT
+public:
+    // The schema version this build creates and upgrades to.
+    static constexpr int kSchemaVersion = 1;
+
+    // The data folder's database and settings file.
+    explicit DatabaseProvider(QObject* parent = nullptr);
+    // The database in `db_dir`, the settings file "kestrine_vynoa3.config"
+    // in `config_dir` (empty: the data folder's).
+    DatabaseProvider(QString db_dir, QString config_dir, QObject* parent = nullptr);
+    ~DatabaseProvider() override;
+
+    // Connects the hub's eight works-database requests (automatic type).
+    void InitSn(ModelProvider* hub) override;
+
+    // The works table's creation statement, line by line.
+    static QString CreateTableStatement();
+    // The database file (known once SlThreadInit has run).
+    QString GetDatabasePath() const { return db_path_; }
+    // Receives each statement text as it is prepared, on the provider's
+    // thread (tests).
+    void SetStatementObserver(std::function<void(const QString&)> observer) { observer_ = std::move(observer); }
+
+public slots:
+    void SlThreadInit() override;
+    void SlLoadUserWorkInfoList();
+    void SlInsertWorkInfo(int work_temp_id, std::shared_ptr<vynoa::UserWorkInfo> work_info_ptr);
+    void SlInsertWorkInfoList(QList<std::shared_ptr<vynoa::UserWorkInfo>> work_info_list);
+    void SlUpdateUserWorkInfo(std::shared_ptr<vynoa::UserWorkInfo> work_info_ptr);
+    void SlUpdateUserWorkInfoPath(int work_info_id, QString new_path);
+    void SlUpdateUserWorkInfoSingers(int work_info_id, QStringList singers);
+    void SlUpdateUserWorkInfoModifyTime(int work_info_id, QDateTime time);
+    void SlDeleteUserWorkInfoList(QList<int> work_info_ids);
+
+private:
+    using Bindings = QList<std::pair<QString, QVariant>>;
+
+    // Opening, checking, upgrading, rebuilding.
+    QString OpenAndCheck();  // the damage found, or empty
+    QString Configure();     // likewise
+    bool Migrate();
+    bool CreateTable();
+    bool SetUserVersion(int version);
+    bool NormaliseStoredTimes();
+    int ImportRecentWorks();
+    bool RaiseSequence(int max_id);
+    bool Recover(const QString& damage);
+    QString MoveAside();
+
+    // Runs `attempt` (one request's statements); when it met damage, rebuilds
+    // the database and runs it once more.
+    void Serve(const std::function<bool()>& attempt);
+    // Prepares `statement`, binds `values` and executes it; a failure is
+    // reported (unless `report` is false) and noted when it is damage.
+    bool Run(QSqlQuery& query, const QString& statement, const Bindings& values = {}, bool report = true);
+    bool Prepare(QSqlQuery& query, const QString& statement, bool report = true);
+    bool Exec(QSqlQuery& query, const QString& statement, const Bindings& values, bool report = true);
+    bool Begin();
+    bool Commit();
+    void Rollback();
+    void NoteError(const QSqlError& error);
+    void RecordDbError(const QSqlError& error, const QString& statement);
+
+    ModelProvider* hub_ = nullptr;
+    QString db_dir_;
+    QString config_dir_;
+    QString db_path_;
+    QString connection_name_;
+    QSqlDatabase db_;
+    std::function<void(const QString&)> observer_;
+    bool damage_seen_ = false;  // a statement of the running attempt met damage
+    bool recovering_ = false;
+};
+
+}  // namespace vynoa

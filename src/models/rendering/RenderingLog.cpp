@@ -1,0 +1,7 @@
+#include "models/rendering/RenderingLog.h"
+
+namespace vynoa {
+
+Q_LOGGING_CATEGORY(lcRendering, "vynoa.rendering")
+
+}  // namespace vynoa

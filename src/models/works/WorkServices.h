@@ -1,0 +1,57 @@
+#pragma once
+// Replaceable doors from the playback, menu and export code to the works
+// centre. Callers ask through the static functions below; the program's
+// defaults call the centre directly, and a test installs functions of its
+// own (a fixture work, say) so the code under test needs no open project.
+//
+// Threads: install and restore on the UI thread while nothing else calls
+// through the seam (tests do it before the code under test runs). The
+// defaults themselves may be called from any thread the centre allows.
+
+#include <functional>
+#include <memory>
+
+namespace vynoa {
+
+class Work;
+
+class WorkServices {
+public:
+    // The functions behind the static calls. A member left empty keeps the
+    // program's default when installed.
+    struct Functions {
+        // The open work; null while none is open.
+        std::function<std::shared_ptr<Work>()> open_work;
+    };
+
+    // The work shown in the editor: a copy of the pointer (hold it by value;
+    // ask again on every use). Null while no work is open.
+    static std::shared_ptr<Work> OpenWork();
+
+    // The program's functions: the works centre.
+    static Functions Defaults();
+    // Replaces the installed functions; empty members get the defaults.
+    static void Install(Functions functions);
+    // Puts the program's functions back.
+    static void Restore();
+    // What is installed now.
+    static Functions Installed();
+
+    // Installs `functions` for the life of the object, then puts back what
+    // was installed before.
+    class Scoped {
+    public:
+        explicit Scoped(Functions functions);
+        ~Scoped();
+        Scoped(const Scoped&) = delete;
+        Scoped& operator=(const Scoped&) = delete;
+
+    private:
+        Functions previous_;
+    };
+
+    // Shorthand for a test: OpenWork answers `work` (null: no open work).
+    static Functions WithOpenWork(std::shared_ptr<Work> work);
+};
+
+}  // namespace vynoa

@@ -1,0 +1,31 @@
+#pragma once
+// Look shared by the common widgets: style sheets that several classes apply
+// and the names of the reverb presets. Built before main runs, never changed.
+
+#include <QString>
+#include <QStringList>
+
+#include "common/Constants.h"
+
+namespace vynoa {
+
+// The in-place rename edit: borderless, transparent, red selection.
+extern const QString kRenameEditStyle;
+
+// The four looks of VNMenu (see VNMenu's kinds).
+extern const QString kMenuStyleDefault;    // context menus: 13 px, red band, 90 px items
+extern const QString kMenuStyleCheckable;  // track header column: 10 px, thin border, check image
+extern const QString kMenuStyleWide;       // works list: 10 px, wide padding, blue band
+extern const QString kMenuStyleCompact;    // parameter toolbars: as checkable, narrower items
+
+// Preset id = index; the one list of the core library under the widgets' name.
+inline const QStringList& kReverbPresetNames = REVERB_PRESET_NAMES;
+
+// The setting menus' style: dark, white items with 10 px left padding, a
+// band of `band_color` under the hovered item and an 18 px check image.
+// `item_height` (0: natural) and `selected_right_padding` (0: none) serve
+// the single-choice drop-down.
+QString SettingMenuStyle(int font_px, const QString& band_color, int item_height = 0,
+                         int selected_right_padding = 0);
+
+}  // namespace vynoa

@@ -1,0 +1,178 @@
+#include "view/common/VnToast.h"
+
+#include <QIcon>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QTimer>
+
+#include "ui_VnToast.h"
+#include "view/common/ScreenUtil.h"
+
+namespace vynoa {
+
+namespace {
+
+// Messages are measured in this font; fontconfig stands in the installed CJK
+// face where it is missing, and the widths come from the face actually used.
+QFont MeasureFont() {
+    QFont font(QStringLiteral("Microsoft YaHei"));
+    font.setPointSize(14);
+    return font;
+}
+
+QPixmap RenderIcon(const QString& path, const QSize& size, qreal ratio) {
+    return QIcon(path).pixmap(size, ratio, QIcon::Normal, QIcon::Off);
+}
+
+}  // namespace
+
+VnToast* VnToast::GetInstance() {
+    // Created once (static initialisation is thread-safe) and never deleted:
+    // a static destructor would delete the widget after QApplication is gone.
+    static VnToast* instance = new VnToast();
+    return instance;
+}
+
+VnToast::VnToast() : ui_(std::make_unique<Ui::VnToast>()), timer_(new QTimer(this)), metrics_(MeasureFont()) {
+    ui_->setupUi(this);
+    // Server texts are shown as they are, never interpreted as markup; the
+    // measured width is that of the plain text.
+    ui_->content_text->setTextFormat(Qt::PlainText);
+
+    const QSize icon_size = ui_->tips_img->size();
+    const qreal ratio = devicePixelRatioF();
+    info_pixmap_ = RenderIcon(QStringLiteral(":/img/tips/info"), icon_size, ratio);
+    right_pixmap_ = RenderIcon(QStringLiteral(":/img/tips/right"), icon_size, ratio);
+    error_pixmap_ = RenderIcon(QStringLiteral(":/img/tips/error"), icon_size, ratio);
+
+    timer_->setSingleShot(true);
+    connect(timer_, &QTimer::timeout, this, &VnToast::dismiss);
+
+    setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    connect(ui_->close_bt, &QPushButton::clicked, this, &VnToast::OnClose);
+}
+
+VnToast::~VnToast() = default;
+
+void VnToast::ShowToast(int type, const QString& text) {
+    // An empty text would show an empty toast and, once queued, stall the
+    // queue: it is dropped here.
+    if (text.isEmpty()) {
+        return;
+    }
+    if (!showing_) {
+        ShowNow(type, text);
+        return;
+    }
+    const ToastItem item(type, text);
+    if (queue_.contains(item) || ui_->content_text->text() == text) {
+        return;
+    }
+    queue_.append(item);
+}
+
+void VnToast::CloseToast() {
+    timer_->stop();
+    emit releaseAnim();
+    close();
+}
+
+void VnToast::dismiss() {
+    if (!showing_) {
+        return;
+    }
+    // One message ends once: a fade still running (or a timer still
+    // pending) must not end it, or the next one, a second time.
+    timer_->stop();
+    emit releaseAnim();
+    auto* fade = new QPropertyAnimation(this, "windowOpacity", this);
+    fade->setDuration(kFadeMs);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    connect(this, &VnToast::releaseAnim, fade, &QAbstractAnimation::stop);
+    connect(fade, &QAbstractAnimation::finished, this, [this] {
+        hide();
+        showing_ = false;
+        ShowNext();
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void VnToast::OnClose() {
+    timer_->stop();
+    // A fade-out that finished later would hide the next message and show
+    // yet another one.
+    emit releaseAnim();
+    showing_ = false;
+    hide();
+    ShowNext();
+}
+
+bool VnToast::ShowNow(int type, const QString& text) {
+    QString shown = text;
+    shown.remove(QStringLiteral("grpc"), Qt::CaseSensitive);
+    if (shown.isEmpty()) {
+        return false;
+    }
+    showing_ = true;
+
+    ui_->content_text->setText(shown);
+    ui_->tips_img->setPixmap(IconFor(type));
+    setAccessibleName(shown);
+
+    const int width = metrics_.boundingRect(shown).width();
+    ui_->content_text->setFixedWidth(width > max_text_width_ ? max_text_width_ : width + 5);
+    ui_->frame->adjustSize();
+    setFixedSize(ui_->frame->width(), ui_->frame->height());
+    move(ScreenUtil::GetInstance()->GetToastPos(this->width(), height()));
+
+    FadeIn();
+    return true;
+}
+
+void VnToast::ShowNext() {
+    while (!queue_.isEmpty()) {
+        const ToastItem item = queue_.takeFirst();
+        if (ShowNow(item.type, item.message)) {
+            return;
+        }
+    }
+}
+
+void VnToast::FadeIn() {
+    auto* fade = new QPropertyAnimation(this, "windowOpacity", this);
+    fade->setDuration(kFadeMs);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    connect(this, &VnToast::releaseAnim, fade, &QAbstractAnimation::stop);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    show();
+    timer_->start(show_time_);
+}
+
+const QPixmap& VnToast::IconFor(int type) const {
+    switch (type) {
+        case kInfo:
+        case kNotice:
+            return info_pixmap_;
+        case kSuccess:
+            return right_pixmap_;
+        case kError:
+            return error_pixmap_;
+        default:
+            return no_pixmap_;
+    }
+}
+
+void VnToast::paintEvent(QPaintEvent* event) {
+    Q_UNUSED(event);
+    // Fully transparent: only the rounded frame shows.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.fillRect(rect(), QColor(255, 255, 255, 0));
+}
+
+}  // namespace vynoa

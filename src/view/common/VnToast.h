@@ -1,0 +1,94 @@
+#pragma once
+// The program's one notification popup: a short message with an information,
+// success or error icon, low in the middle of the main window. It fades in,
+// stays, fades out; messages that arrive meanwhile wait in arrival order,
+// and a text already waiting or on screen is dropped. UI thread only.
+
+#include <QFontMetrics>
+#include <QList>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QTimer;
+
+namespace Ui {
+class VnToast;
+}
+
+namespace vynoa {
+
+class VnToast : public QWidget {
+    Q_OBJECT
+public:
+    // Message types: 0 and 1 information, 2 success, 3 error; any other
+    // value shows no icon.
+    enum Type { kInfo = 0, kNotice = 1, kSuccess = 2, kError = 3 };
+
+    // A waiting message. Two items are equal when their texts are, whatever
+    // their types: the first one queued wins.
+    struct ToastItem {
+        ToastItem(int type, const QString& message) : type(type), message(message) {}
+        bool operator==(const ToastItem& other) const { return message == other.message; }
+
+        int type;
+        QString message;
+    };
+
+    // The process-wide toast: made by the first call (start-up makes it
+    // before any view), no parent, never deleted before the process ends.
+    static VnToast* GetInstance();
+
+    // The program uses GetInstance; tests may build toasts of their own.
+    VnToast();
+    ~VnToast() override;
+
+    // Shows the message now, or queues it while another one is on screen. A
+    // null or empty text is dropped.
+    void ShowToast(int type, const QString& text);
+    // Ends the current message without a fade and closes the window (the
+    // quit sequences). The queue is kept.
+    void CloseToast();
+
+    // A message is on screen, fades included.
+    bool IsShowing() const { return showing_; }
+    // How long a message stays, from the start of its fade-in. Tests shorten it.
+    void SetShowTime(int msec) { show_time_ = msec; }
+
+signals:
+    // Stops every running fade; a stopped fade does not run its end action.
+    void releaseAnim();
+
+public slots:
+    // Fades the current message out, then shows the next one.
+    void dismiss();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    static constexpr int kFadeMs = 200;
+
+    void OnClose();
+    // False when the text has nothing to show: the caller moves on.
+    bool ShowNow(int type, const QString& text);
+    void ShowNext();
+    void FadeIn();
+    const QPixmap& IconFor(int type) const;
+
+    std::unique_ptr<Ui::VnToast> ui_;
+    QTimer* timer_;
+    QList<ToastItem> queue_;
+    QPixmap info_pixmap_;
+    QPixmap right_pixmap_;
+    QPixmap error_pixmap_;
+    QPixmap no_pixmap_;
+    QFontMetrics metrics_;
+    bool showing_ = false;
+    int show_time_ = 2000;
+    int max_text_width_ = 480;
+};
+
+}  // namespace vynoa

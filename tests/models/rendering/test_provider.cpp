@@ -1,0 +1,154 @@
+// The rendering provider: requests through the hub on its own thread, its
+// plugins, stubs and handlers, and the security of its channels.
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include "RenderingTestFixture.h"
+#include "common/Constants.h"
+#include "models/ModelsTestSupport.h"
+#include "models/events/WorkRenderingResponseEvent.h"
+#include "models/provider/ModelProvider.h"
+#include "models/rendering/SynthesisChannel.h"
+
+using namespace vynoa;
+using namespace vynoa::test;
+
+namespace {
+
+// Collects reply types on the test thread (queued from the rendering thread).
+class ReplyLog : public QObject {
+    Q_OBJECT
+public:
+    QList<int> types;
+public slots:
+    void SlReply(vynoa::WorkRenderingResponseEvent event) { types.append(event.GetType()); }
+};
+
+const QStringList kPluginKeys{
+    QStringLiteral("wr_cached_plugin"),         QStringLiteral("wr_cleaning_pattern_group_plugin"),
+    QStringLiteral("wr_delivery_task_plugin"),  QStringLiteral("wr_enqueue_task_plugin"),
+    QStringLiteral("wr_merge_fragment_plugin"), QStringLiteral("wr_pattern_info_plugin"),
+    QStringLiteral("wr_quantified_plugin"),     QStringLiteral("wr_release_plugin"),
+    QStringLiteral("wr_shutdown_plugin"),       QStringLiteral("wr_sort_fragment_plugin"),
+    QStringLiteral("wr_split_plugin"),          QStringLiteral("wr_statistics_plugin"),
+};
+
+}  // namespace
+
+class TestProvider : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(PrepareRenderingTests()); }
+
+    // A request sent right after Init waits for the thread start, runs on the
+    // rendering thread, and its replies reach the test thread.
+    void requestsRunOnTheRenderingThread() {
+        QTemporaryDir dir;
+        RenderingStandIns standins;
+        standins.SetWork(MakeSingingWork());
+        WorkRenderingProvider* provider = nullptr;
+        ModelProvider hub;
+        ReplyLog log;
+        connect(&hub, &ModelProvider::SnRepRenderingByWorkRendering, &log, &ReplyLog::SlReply);
+        hub.Init({SettingsIn(dir.path()),
+                  {ModelProvider::PROVIDER_WORK_RENDERING, true,
+                   [&] { return provider = new WorkRenderingProvider(standins.Services()); }}});
+        emit hub.SnReqRenderingByWorkRendering(WorkRenderingRequestEvent(WorkRenderingRequestEvent::kSinging));
+        emit hub.SnReqRenderingByWorkRendering(WorkRenderingRequestEvent(6));  // no such type: dropped
+        QTRY_COMPARE_WITH_TIMEOUT(log.types, (QList<int>{0, 1}), 30000);
+        QVERIFY(provider->thread() != QThread::currentThread());
+        {
+            std::lock_guard<std::mutex> lock(provider->State().mutex);
+            QCOMPARE(provider->State().waiting_lists.value(kSingingTask).size(), 2);
+        }
+
+        QPointer<QThread> thread = provider->thread();
+        QPointer<WorkRenderingProvider> alive(provider);
+        emit hub.SnRelease();
+        QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 30000);
+        delete alive.data();  // unless the hub deleted it with its thread
+    }
+
+    // Thread start: every plugin once by key, and one stub shared by the
+    // three calls, over a channel to the configured endpoint.
+    void threadStartMakesPluginsAndOneStub() {
+        QTemporaryDir dir;
+        ModelProvider hub;
+        hub.Init({SettingsIn(dir.path())});
+        hub.SetValue("app_setting", SETTING_SYNTHESIS_ENDPOINT.toUtf8().constData(), QStringLiteral("127.0.0.1:1"));
+        RenderingStandIns standins;
+        WorkRenderingProvider provider(standins.Services());
+        provider.InitSn(&hub);
+        QVERIFY(provider.Plugins().empty());
+        provider.SlThreadInit();
+
+        QStringList keys;
+        for (const auto& entry : provider.Plugins()) {
+            keys.append(QString::fromStdString(entry.first));
+            QVERIFY(entry.second != nullptr);
+        }
+        QCOMPARE(keys, kPluginKeys);
+        const auto stubs = provider.State().GetStubs();
+        QCOMPARE(stubs.size(), size_t(3));
+        QVERIFY(stubs.at(kBaseMetaDataStubKey) != nullptr);
+        QCOMPARE(stubs.at(kAdditionMetaDataStubKey), stubs.at(kBaseMetaDataStubKey));
+        QCOMPARE(stubs.at(kWaveDataStubKey), stubs.at(kBaseMetaDataStubKey));
+        emit hub.SnRelease();
+    }
+
+    // One handler per type, created on first use and reused; none outside
+    // the served types.
+    void handlersAreMadeOnceByType() {
+        ModelProvider hub;
+        RenderingStandIns standins;
+        WorkRenderingProvider provider(standins.Services());
+        provider.InitSn(&hub);
+        RenderingHandlerInterface* singing = provider.GetHandler(WorkRenderingRequestEvent::kSinging);
+        RenderingHandlerInterface* parameter = provider.GetHandler(WorkRenderingRequestEvent::kParameter);
+        QVERIFY(singing && parameter && singing != parameter);
+        QCOMPARE(provider.GetHandler(WorkRenderingRequestEvent::kSinging), singing);
+        QVERIFY(provider.GetHandler(6) == nullptr);
+        QVERIFY(provider.GetHandler(-1) == nullptr);
+
+        QSignalSpy replies(&hub, &ModelProvider::SnRepRenderingByWorkRendering);
+        provider.SlReqRendering(WorkRenderingRequestEvent(6));
+        QVERIFY(replies.isEmpty());
+    }
+
+    // Plaintext only to this machine; TLS for every other target.
+    void channelSecurity_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("plaintext");
+        QTest::newRow("ipv4 loopback") << QStringLiteral("127.0.0.1:5020") << true;
+        QTest::newRow("other 127/8") << QStringLiteral("127.1.2.3:5020") << true;
+        QTest::newRow("localhost") << QStringLiteral("localhost:5020") << true;
+        QTest::newRow("LOCALHOST") << QStringLiteral("LOCALHOST:5020") << true;
+        QTest::newRow("ipv6 loopback") << QStringLiteral("[::1]:5020") << true;
+        QTest::newRow("dns scheme") << QStringLiteral("dns:///localhost:5020") << true;
+        QTest::newRow("ipv4 scheme") << QStringLiteral("ipv4:127.0.0.1:5020,127.0.0.2:5020") << true;
+        QTest::newRow("ipv4 scheme, one remote") << QStringLiteral("ipv4:127.0.0.1:5020,10.0.0.2:5020") << false;
+        QTest::newRow("default endpoint") << SYNTHESIS_ENDPOINT << false;
+        QTest::newRow("remote address") << QStringLiteral("10.1.2.3:5020") << false;
+        QTest::newRow("localhost as a subdomain") << QStringLiteral("localhost.example.com:5020") << false;
+        QTest::newRow("loopback-looking host") << QStringLiteral("127.0.0.1.example.com:5020") << false;
+        QTest::newRow("dns with a name server") << QStringLiteral("dns://8.8.8.8/localhost:5020") << false;
+        QTest::newRow("dns remote") << QStringLiteral("dns:///synthesis.example.com:443") << false;
+        QTest::newRow("unix socket") << QStringLiteral("unix:/tmp/synthesis.sock") << false;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("ipv6 remote") << QStringLiteral("[2001:db8::1]:5020") << false;
+    }
+    void channelSecurity() {
+        QFETCH(QString, target);
+        QFETCH(bool, plaintext);
+        QCOMPARE(IsLoopbackTarget(target), plaintext);
+        QCOMPARE(ChannelSecurityFor(target) == ChannelSecurity::kPlaintext, plaintext);
+        QVERIFY(MakeSynthesisStub(target) != nullptr);  // a channel is made either way, not connected
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProvider)
+#include "test_provider.moc"
