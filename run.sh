@@ -22,18 +22,21 @@ stop_fakes() {
 trap stop_fakes EXIT
 trap 'exit 130' INT TERM
 
-# start_fake <program> [args...]: starts a fake on a free loopback port and
-# prints that port (the fake's first line is "listening 127.0.0.1:<port>").
+# start_fake <program> [args...]: starts a fake on a free loopback port in
+# this shell (not in a $(...) subshell: a fake ends with the process that
+# started it) and sets fake_port (empty when the fake did not come up). The
+# fake's first line is "listening 127.0.0.1:<port>".
 start_fake() {
   local out
   out=$(mktemp)
   "$@" --port 0 >"$out" &
   fake_pids+=("$!")
+  fake_port=""
   for _ in $(seq 1 100); do
-    if grep -q '^listening ' "$out"; then break; fi
+    fake_port=$(sed -n 's/^listening 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$out")
+    if [ -n "$fake_port" ]; then break; fi
     sleep 0.1
   done
-  sed -n 's/^listening 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$out"
   rm -f "$out"
 }
 
@@ -42,7 +45,8 @@ addresses=$(build/bin/vynoa_service_addresses)
 is_default() { echo "$addresses" | awk -v name="$1" '$1 == name && $3 == "default" {found = 1} END {exit !found}'; }
 
 if is_default server_base_url || is_default music_api_base_url; then
-  port=$(start_fake build/bin/fake_rest_server)
+  start_fake build/bin/fake_rest_server
+  port=$fake_port
   if [ -z "$port" ]; then
     echo "The local stand-in of the REST servers did not start." >&2
     exit 1
