@@ -116,33 +116,33 @@ FakeHttpResponse FakeRestService::Handle(const FakeHttpRequest& request) {
         return Control(request);
     }
     Log(request);
-    const QJsonObject spec = TakeScript(request);
+    const QJsonObject scripted = TakeScript(request);
     FakeHttpResponse response;
-    if (spec.value(QLatin1String("close")).toBool()) {
+    if (scripted.value(QLatin1String("close")).toBool()) {
         response.close_without_answer = true;
-    } else if (spec.contains(QLatin1String("redirect"))) {
-        response.status = spec.value(QLatin1String("status")).toInt(302);
-        response.SetHeader("Location", spec.value(QLatin1String("redirect")).toString().toUtf8());
+    } else if (scripted.contains(QLatin1String("redirect"))) {
+        response.status = scripted.value(QLatin1String("status")).toInt(302);
+        response.SetHeader("Location", scripted.value(QLatin1String("redirect")).toString().toUtf8());
     } else {
-        response = Default(request, spec);
-        if (spec.contains(QLatin1String("status"))) {
-            response.status = spec.value(QLatin1String("status")).toInt();
+        response = Default(request, scripted);
+        if (scripted.contains(QLatin1String("status"))) {
+            response.status = scripted.value(QLatin1String("status")).toInt();
         }
-        if (spec.contains(QLatin1String("body"))) {
+        if (scripted.contains(QLatin1String("body"))) {
             response.stream_length = -1;
-            response.body = spec.value(QLatin1String("body")).toString().toUtf8();
+            response.body = scripted.value(QLatin1String("body")).toString().toUtf8();
         }
-        if (spec.contains(QLatin1String("body_mode"))) {
-            response.body = TransformBody(response.body, spec.value(QLatin1String("body_mode")).toString());
+        if (scripted.contains(QLatin1String("body_mode"))) {
+            response.body = TransformBody(response.body, scripted.value(QLatin1String("body_mode")).toString());
         }
     }
-    const QJsonObject headers = spec.value(QLatin1String("headers")).toObject();
+    const QJsonObject headers = scripted.value(QLatin1String("headers")).toObject();
     for (auto it = headers.begin(); it != headers.end(); ++it) {
         response.SetHeader(it.key().toUtf8(), it.value().toString().toUtf8());
     }
-    response.delay_ms = spec.value(QLatin1String("delay_ms")).toInt(0);
-    if (spec.contains(QLatin1String("drop_after"))) {
-        response.drop_after = static_cast<qint64>(spec.value(QLatin1String("drop_after")).toDouble());
+    response.delay_ms = scripted.value(QLatin1String("delay_ms")).toInt(0);
+    if (scripted.contains(QLatin1String("drop_after"))) {
+        response.drop_after = static_cast<qint64>(scripted.value(QLatin1String("drop_after")).toDouble());
     }
     return response;
 }
@@ -161,12 +161,12 @@ FakeHttpResponse FakeRestService::Control(const FakeHttpRequest& request) {
         return Json(200, QJsonObject{{QStringLiteral("ok"), true}});
     }
     if (request.path == QLatin1String("/__fake/script") && document.isObject()) {
-        const QJsonObject spec = document.object();
+        const QJsonObject scripted = document.object();
         Script script;
-        script.method = spec.value(QLatin1String("method")).toString().toUpper();
-        script.path = spec.value(QLatin1String("path")).toString();
-        script.times = spec.value(QLatin1String("times")).toInt(0);
-        script.spec = spec;
+        script.method = scripted.value(QLatin1String("method")).toString().toUpper();
+        script.path = scripted.value(QLatin1String("path")).toString();
+        script.times = scripted.value(QLatin1String("times")).toInt(0);
+        script.scripted = scripted;
         if (script.path.isEmpty()) {
             return Error(400, QStringLiteral("script without path"));
         }
@@ -190,11 +190,11 @@ QJsonObject FakeRestService::TakeScript(const FakeHttpRequest& request) {
         if (script.path != request.path || (!script.method.isEmpty() && script.method != method)) {
             continue;
         }
-        const QJsonObject spec = script.spec;
+        const QJsonObject scripted = script.scripted;
         if (script.times > 0 && --script.times == 0) {
             scripts_.removeAt(i);
         }
-        return spec;
+        return scripted;
     }
     return {};
 }
@@ -244,14 +244,14 @@ QJsonObject FakeRestService::LoginData(const QString& base) const {
     };
 }
 
-FakeHttpResponse FakeRestService::Default(const FakeHttpRequest& request, const QJsonObject& spec) {
+FakeHttpResponse FakeRestService::Default(const FakeHttpRequest& request, const QJsonObject& scripted) {
     const QString& path = request.path;
     const QByteArray method = request.method.toUpper();
     const QString base = BaseOf(request);
     auto expect = [&](const char* wanted) { return method == wanted; };
 
     if (path.startsWith(QLatin1String("/files/")) && expect("GET")) {
-        return File(request, spec);
+        return File(request, scripted);
     }
     if (path.startsWith(QLatin1String("/images/")) && expect("GET")) {
         FakeHttpResponse response;
@@ -324,13 +324,13 @@ FakeHttpResponse FakeRestService::Default(const FakeHttpRequest& request, const 
     return Error(404, QStringLiteral("not found"));
 }
 
-FakeHttpResponse FakeRestService::File(const FakeHttpRequest& request, const QJsonObject& spec) {
+FakeHttpResponse FakeRestService::File(const FakeHttpRequest& request, const QJsonObject& scripted) {
     bool ok = false;
     qint64 size = request.query.queryItemValue(QStringLiteral("size")).toLongLong(&ok);
     if (!ok || size < 0) {
         size = kDefaultFileSize;
     }
-    const QString range_mode = spec.value(QLatin1String("range")).toString(QStringLiteral("honour"));
+    const QString range_mode = scripted.value(QLatin1String("range")).toString(QStringLiteral("honour"));
     FakeHttpResponse response;
     response.SetHeader("Content-Type", "application/octet-stream");
     if (range_mode == QLatin1String("none")) {
@@ -338,9 +338,9 @@ FakeHttpResponse FakeRestService::File(const FakeHttpRequest& request, const QJs
     } else {
         response.SetHeader("Accept-Ranges", "bytes");
     }
-    if (spec.contains(QLatin1String("filename"))) {
+    if (scripted.contains(QLatin1String("filename"))) {
         response.SetHeader("Content-Disposition",
-                           "attachment; filename=" + spec.value(QLatin1String("filename")).toString().toUtf8());
+                           "attachment; filename=" + scripted.value(QLatin1String("filename")).toString().toUtf8());
     }
     response.stream_offset = 0;
     response.stream_length = size;

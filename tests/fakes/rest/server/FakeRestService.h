@@ -29,13 +29,13 @@ private:
         QString method;  // empty: any
         QString path;
         int times = 0;   // answers left; 0: every time
-        QJsonObject spec;
+        QJsonObject scripted;
     };
 
     FakeHttpResponse Control(const FakeHttpRequest& request);
-    FakeHttpResponse Default(const FakeHttpRequest& request, const QJsonObject& spec);
+    FakeHttpResponse Default(const FakeHttpRequest& request, const QJsonObject& scripted);
     FakeHttpResponse OpenApi(const FakeHttpRequest& request);
-    FakeHttpResponse File(const FakeHttpRequest& request, const QJsonObject& spec);
+    FakeHttpResponse File(const FakeHttpRequest& request, const QJsonObject& scripted);
     FakeHttpResponse Upload(const FakeHttpRequest& request);
     QJsonObject LoginData(const QString& base) const;
     void Log(const FakeHttpRequest& request);
