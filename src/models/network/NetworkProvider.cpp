@@ -128,14 +128,17 @@ QString NetworkProvider::Setting(const QString& key) const {
 }
 
 QVariantMap NetworkProvider::BuildCommonHeaders() const {
+    // The system's name is read from files: once per run is enough.
+    static const QString platform = QSysInfo::prettyProductName();
+    static const QString architecture = QSysInfo::currentCpuArchitecture();
     return {
         {QStringLiteral("PartnerId"), QStringLiteral("123")},
         {QStringLiteral("TraceId"), g_trace_id},
         {QStringLiteral("application-version-code"), 17},
         {QStringLiteral("application-version-name"), QCoreApplication::applicationVersion()},
-        {QStringLiteral("architecture-abi"), QSysInfo::currentCpuArchitecture()},
+        {QStringLiteral("architecture-abi"), architecture},
         {QStringLiteral("authorization"), QStringLiteral("Bearer ") + services_.refresh_token()},
-        {QStringLiteral("platform-with-version"), QSysInfo::prettyProductName()},
+        {QStringLiteral("platform-with-version"), platform},
     };
 }
 
