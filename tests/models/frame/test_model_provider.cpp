@@ -80,11 +80,14 @@ private:
         });
     }
 
-    // Releases the hub and waits until the provider thread has ended.
+    // Releases the hub, waits until the provider thread has ended and
+    // deletes the provider (the hub only quits its thread).
     void Release(ModelProvider& hub) {
         QPointer<QThread> thread = fake_ ? fake_->thread() : nullptr;
         emit hub.SnRelease();
         QTRY_VERIFY(thread.isNull());
+        delete fake_;
+        fake_ = nullptr;
     }
 
 private slots:
@@ -186,10 +189,25 @@ private slots:
         QPointer<QThread> thread = proto->thread();
         ModelProviderInterface* rendering = hub.GetProvider(ModelProvider::PROVIDER_WORK_RENDERING);
         QVERIFY(rendering != nullptr);
-        QPointer<QThread> rendering_thread = rendering->thread();
+        QVERIFY(hub.GetProvider(ModelProvider::PROVIDER_NETWORK) != nullptr);
+        // The providers on threads of their own: released, they quit their
+        // threads; the hub does not delete them, so the test does once each
+        // thread has ended.
+        QList<QPair<ModelProviderInterface*, QPointer<QThread>>> threaded;
+        for (int id : {ModelProvider::PROVIDER_PROTO, ModelProvider::PROVIDER_RESOURCE,
+                       ModelProvider::PROVIDER_DATABASE, ModelProvider::PROVIDER_WORK_RENDERING,
+                       ModelProvider::PROVIDER_NETWORK}) {
+            ModelProviderInterface* provider = hub.GetProvider(id);
+            QVERIFY(provider != nullptr);
+            QVERIFY(provider->thread() != QThread::currentThread());
+            threaded.append({provider, QPointer<QThread>(provider->thread())});
+        }
         emit hub.SnRelease();
         QTRY_VERIFY(thread.isNull());
-        QTRY_VERIFY_WITH_TIMEOUT(rendering_thread.isNull(), 30000);
+        for (const auto& [provider, provider_thread] : threaded) {
+            QTRY_VERIFY_WITH_TIMEOUT(provider_thread.isNull(), 30000);
+            delete provider;
+        }
     }
 
     void settingsOverridesOfBuiltInValues() {

@@ -42,6 +42,12 @@ private slots:
         ModelProvider::GetInstance()->Init({test::SettingsIn(dir_.path())});
     }
 
+    void cleanupTestCase() {
+        // The settings provider goes with a deferred delete.
+        ModelProvider::GetInstance()->SlRelease();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void updateReplyIsRead() {
         const auto info = BeanConvertUtils::JStr2AppVersionInfo(
             UpdateReply(QString(), QStringLiteral("https://x/a/setup.exe"), QStringLiteral("2024-02-29"),

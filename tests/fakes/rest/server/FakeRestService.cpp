@@ -69,7 +69,8 @@ QByteArray TransformBody(const QByteArray& body, const QString& mode) {
         return "[1, 2, 3]";
     }
     if (mode == QLatin1String("garbage")) {
-        return QByteArray("\x00\xff<html>502 not json", 22);
+        static const char kGarbage[] = "\x00\xff<html>502 not json";
+        return QByteArray(kGarbage, sizeof kGarbage - 1);  // the leading NUL included
     }
     if (mode == QLatin1String("empty")) {
         return {};
