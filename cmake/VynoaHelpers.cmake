@@ -71,13 +71,18 @@ function(vynoa_add_bench name)
 endfunction()
 
 # vynoa_area_library(<target> INCLUDE <dir> [QT] [DIRS <recursive dirs>]
-#                    [FLAT_DIRS <dirs>] [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+#                    [FLAT_DIRS <dirs>] [EXCLUDE_DIRS <dirs>]
+#                    [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# EXCLUDE_DIRS leaves out folders below DIRS that are libraries of their own.
 # One static library of an area, its sources globbed from its folders. QT turns
 # on moc (Qt-free areas such as the audio engine leave it off). An area with no
 # sources yet still builds, from an empty unit.
 function(vynoa_area_library target)
-  cmake_parse_arguments(A "QT" "INCLUDE" "DIRS;FLAT_DIRS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(A "QT" "INCLUDE" "DIRS;FLAT_DIRS;EXCLUDE_DIRS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   vynoa_collect_sources(_sources ${A_DIRS})
+  foreach(dir ${A_EXCLUDE_DIRS})
+    list(FILTER _sources EXCLUDE REGEX "^${dir}/")
+  endforeach()
   foreach(dir ${A_FLAT_DIRS})
     file(GLOB _flat CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
     list(APPEND _sources ${_flat})

@@ -65,6 +65,10 @@ const QString SETTING_AES_KEY = QStringLiteral("app_setting_aes_key");
 const QString SETTING_SERVER_BASE_URL = QStringLiteral("app_setting_server_base_url");
 const QString SETTING_MUSIC_API_BASE_URL = QStringLiteral("app_setting_music_api_base_url");
 const QString SETTING_SYNTHESIS_ENDPOINT = QStringLiteral("app_setting_synthesis_endpoint");
+const QString SETTING_EXTRA_CA_FILE = QStringLiteral("app_setting_extra_ca_file");
+const QString SETTING_MUSIC_API_CLIENT_ID = QStringLiteral("app_setting_music_api_client_id");
+const QString SETTING_MUSIC_API_CLIENT_SECRET = QStringLiteral("app_setting_music_api_client_secret");
+const QString SETTING_MUSIC_API_KEY_FILE = QStringLiteral("app_setting_music_api_key_file");
 
 QString RebaseUrl(const QString& url, const QString& default_base, const QString& base) {
     if (base.isEmpty() || base == default_base || !url.startsWith(default_base)) {

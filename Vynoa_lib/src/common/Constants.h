@@ -83,6 +83,13 @@ extern const QString SETTING_AES_KEY;              // default AES_KEY
 extern const QString SETTING_SERVER_BASE_URL;      // default SERVER_BASE_URL
 extern const QString SETTING_MUSIC_API_BASE_URL;   // default MUSIC_API_BASE_URL
 extern const QString SETTING_SYNTHESIS_ENDPOINT;   // default SYNTHESIS_ENDPOINT
+// Secrets and trust of the network calls; all empty by default. A PEM file of
+// CA certificates trusted besides the system store; the music service's
+// client id, client secret and RSA private key file (PEM) for signed calls.
+extern const QString SETTING_EXTRA_CA_FILE;
+extern const QString SETTING_MUSIC_API_CLIENT_ID;
+extern const QString SETTING_MUSIC_API_CLIENT_SECRET;
+extern const QString SETTING_MUSIC_API_KEY_FILE;
 
 // Rebases an endpoint built on a default base address onto `base`: the
 // configured server for the URL_* constants of the application server, the

@@ -1,10 +1,34 @@
 #pragma once
-// Provider of every REST call and download, on a thread of its own. The
-// download type travels unchanged from a download request to its replies.
+// Provider of every REST call and download, on a thread of its own (provider
+// 1). Requests arrive as the hub's SnReq...ByNet signals, queued onto the
+// network thread; every answer leaves as one SnRep... signal of the hub.
+//
+// Calls to the application's server carry the common headers (with the
+// account's token); calls to the music service's open API carry a signed
+// form instead (RSA-SHA256 over the sorted parameters, with the client id,
+// secret and key file of the settings: a call missing one sends nothing).
+// Everything that carries a token, a signature or user data, and update
+// packages, goes over https, or plain http to a loopback host only; public
+// images may use the plain http address the server gives.
 
+#include <QMultiMap>
+#include <QNetworkReply>
 #include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
 
 #include "models/provider/ModelProviderInterface.h"
+#include "models/records/ChatRequestInfo.h"
+
+namespace Kavu {
+class HttpClient;
+class HttpRequest;
+class HttpResponse;
+}  // namespace Kavu
 
 namespace vynoa {
 
@@ -12,14 +36,106 @@ class NetworkProvider : public ModelProviderInterface {
     Q_OBJECT
 public:
     enum DOWNLOAD_TYPE : qint32 {
-        DOWNLOAD_USER_AVATAR = 0,     // head image of the logged-in user
+        DOWNLOAD_USER_AVATAR = 0,     // head image of the logged-in user (hash id: phone number)
         DOWNLOAD_SINGER_AVATAR = 1,   // singer image (hash id: the singer's id)
-        DOWNLOAD_CHATTER_AVATAR = 2,  // chat partner image
-        DOWNLOAD_UPDATE_PACKAGE = 3,  // update package
+        DOWNLOAD_CHATTER_AVATAR = 2,  // chat partner image (hash id: the partner's id)
+        DOWNLOAD_UPDATE_PACKAGE = 3,  // update package (hash id empty)
     };
     Q_ENUM(DOWNLOAD_TYPE)
 
-    using ModelProviderInterface::ModelProviderInterface;
+    // What the provider uses of the user account and the home page. The
+    // program's services are the account singleton and the home hub; tests
+    // put recording stand-ins here. Called on the network thread.
+    struct Services {
+        std::function<QString()> refresh_token;
+        std::function<bool()> is_login;
+        std::function<void()> logout;  // also clears the refreshing flag
+        std::function<void(bool)> set_refreshing_token;
+        std::function<bool(const QString&)> parse_login_data;
+        std::function<void()> notify_blacklisted;  // the server refused the account (HTTP 403)
+    };
+    static Services DefaultServices();
+
+    explicit NetworkProvider(QObject* parent = nullptr);
+    explicit NetworkProvider(Services services, QObject* parent = nullptr);
+
+    void InitSn(ModelProvider* hub) override;
+
+    // The headers of every call to the application's server.
+    QVariantMap BuildCommonHeaders() const;
+    // The run's trace id (a UUID without braces), set at thread start.
+    static QString TraceId();
+
+    // Update check (request SnReqCheckUpdateVersionByNet).
+    void CheckUpdateVersion();
+
+    // ---- open-API signing ----------------------------------------------------
+    static QString MapToJsonString(const QVariantMap& map);
+    QString GetDeviceInfo() const;
+    // All parameters of a signed call, "sign" last and percent-encoded;
+    // "sign" is empty when the call cannot be signed (no client id, no key,
+    // a key that does not sign).
+    QVariantMap BuildSignedParams(const QString& biz_content, const QString& access_token = QString()) const;
+    static QString JoinSignContent(const QVariantMap& params);
+    QString SignParams(const QVariantMap& params) const;
+    // Base64 RSASSA-PKCS1-v1_5 SHA-256 signature; empty on any failure.
+    static QString RsaSha256SignBase64(const QByteArray& pem_key, const QByteArray& content);
+
+public slots:
+    void SlThreadInit() override;
+    void SlRefreshAFTokenByNet(bool is_force_refresh, bool is_user_request);
+    void SlRefreshUserInfoWithOpenMusicTokenByNet(bool is_force_refresh, bool is_user_request);
+    void SlReqChatGetReply(QString chat_font_id, vynoa::ChatRequestInfo info);
+    void SlReqOpenMusicLoginAnonymous();
+    void SlReqOpenMusicGetQRCode(QString temp_access_token);
+    void SlReqOpenMusicQueryQRResult(QString temp_access_token, QString uni_key);
+    void SlReqInternalRenderingServer();
+    void SlUploadCrashLogWithProFileByNet(bool is_fragment, QString zip_file_path);
+    void SlDownloadFile(QString url, QString path, vynoa::NetworkProvider::DOWNLOAD_TYPE type, QString hash_id);
+    // Cancels the running downloads of that address and hash id; each
+    // answers with its failure reply. The .part file stays for a resume.
+    void SlCancelDownload(QString url, QString hash_id);
+
+private:
+    // The steps of the refresh through the music-service login.
+    void RefreshOpenMusicToken(bool is_user_request);
+    void GetOpenMusicUserInfo(bool is_user_request);
+    void RefreshOpenMusicAFToken(bool is_user_request);
+    // One signed step: `next` when `accepted` takes the reply.
+    void RunChainStep(const QString& url, const QVariantMap& biz_content, bool needs_secret,
+                      bool (*accepted)(const QString&), void (NetworkProvider::*next)(bool), bool is_user_request);
+    // The two account calls ("/account/refresh", "/union/login"): 5 s,
+    // login data on success, HandleAFTokenFail on failure.
+    void SendAccountCall(Kavu::HttpRequest request, bool is_user_request, const char* method);
+    void OnAccountRefreshed(bool is_user_request, QNetworkReply* reply);
+    void HandleAFTokenFail(bool is_user_request, QNetworkReply* reply, const char* method);
+
+    // A call to the application's server with the common headers.
+    Kavu::HttpRequest ServerRequest(bool post, const QString& url) const;
+    // Sends a signed open-API call; false (nothing sent) when the settings
+    // lack what the call needs or the form cannot be signed.
+    bool SendSigned(const QString& url, const QVariantMap& biz_content, const QString& access_token,
+                    bool needs_secret, const std::function<void(QByteArray)>& on_success,
+                    const std::function<void(QByteArray)>& on_failure, int timeout_ms);
+    QString Setting(const QString& key) const;
+
+    Services services_;
+    ModelProvider* hub_ = nullptr;
+    Kavu::HttpClient* client_ = nullptr;
+    // Endpoints on the configured bases, made at thread start.
+    QString url_account_refresh_;
+    QString url_union_login_;
+    QString url_version_update_;
+    QString url_chat_;
+    QString url_internal_servers_;
+    QString url_diag_upload_;
+    QString url_music_login_anonymous_;
+    QString url_music_qrcode_key_;
+    QString url_music_qrcode_login_;
+    QString url_music_token_refresh_;
+    QString url_music_user_info_;
+    // Running downloads by (url, hash id).
+    QMultiMap<QPair<QString, QString>, QPointer<Kavu::HttpResponse>> downloads_;
 };
 
 }  // namespace vynoa

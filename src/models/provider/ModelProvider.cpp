@@ -5,6 +5,7 @@
 
 #include "common/Constants.h"
 #include "models/database/DatabaseProvider.h"
+#include "models/network/NetworkProvider.h"
 #include "models/provider/ProtoProvider.h"
 #include "models/provider/ResourceProvider.h"
 #include "models/rendering/WorkRenderingProvider.h"
@@ -38,15 +39,17 @@ ModelProvider::ModelProvider(QObject* parent) : QObject(parent) {
 }
 
 QList<ModelProvider::ProviderEntry> ModelProvider::DefaultProviders() {
-    // One line per provider, in creation order; the network provider (1)
-    // joins here. The rendering provider (0) comes after the settings (2): it
-    // reads the synthesis endpoint when made.
+    // One line per provider, in creation order. The rendering (0) and
+    // network (1) providers come after the settings (2): the rendering
+    // provider reads the synthesis endpoint when made, the network provider
+    // the server addresses at its thread start.
     return {
         {PROVIDER_PROTO, true, [] { return new ProtoProvider(); }},
         {PROVIDER_RESOURCE, true, [] { return new ResourceProvider(); }},
         {PROVIDER_LOCAL, false, [] { return new LocalProvider(); }},
         {PROVIDER_DATABASE, true, [] { return new DatabaseProvider(); }},
         {PROVIDER_WORK_RENDERING, true, [] { return new WorkRenderingProvider(); }},
+        {PROVIDER_NETWORK, true, [] { return new NetworkProvider(); }},
     };
 }
 
@@ -178,12 +181,20 @@ QString ModelProvider::GetAesKeyText() const {
 }
 
 QString ModelProvider::GetServerBaseUrl() const {
+    const QString overridden = qEnvironmentVariable("VYNOA_SERVER_BASE_URL");
+    if (!overridden.isEmpty()) {
+        return overridden;
+    }
     const QString url =
         GetStringValue(kAppSettingGroup, SETTING_SERVER_BASE_URL.toUtf8().constData(), SERVER_BASE_URL);
     return url.isEmpty() ? SERVER_BASE_URL : url;
 }
 
 QString ModelProvider::GetMusicApiBaseUrl() const {
+    const QString overridden = qEnvironmentVariable("VYNOA_MUSIC_API_BASE_URL");
+    if (!overridden.isEmpty()) {
+        return overridden;
+    }
     const QString url =
         GetStringValue(kAppSettingGroup, SETTING_MUSIC_API_BASE_URL.toUtf8().constData(), MUSIC_API_BASE_URL);
     return url.isEmpty() ? MUSIC_API_BASE_URL : url;

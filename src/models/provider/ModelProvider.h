@@ -96,6 +96,9 @@ public:
 
     // Built-in keys and addresses an installation (or a test) may override in
     // group app_setting; an absent or empty setting gives the built-in value.
+    // The two base addresses also honour the environment variables
+    // VYNOA_SERVER_BASE_URL and VYNOA_MUSIC_API_BASE_URL, which win over
+    // the settings (./run.sh points a fresh machine at the local fake).
     QString GetAesKeyText() const;
     QString GetServerBaseUrl() const;
     QString GetMusicApiBaseUrl() const;
@@ -139,6 +142,10 @@ signals:
     void SnReqDownloadFileByNet(QString url, QString path, vynoa::NetworkProvider::DOWNLOAD_TYPE type,
                                 QString hash_id);
     void SnReqCheckUpdateVersionByNet();
+    // Cancels the downloads of that address and hash id (their failure
+    // replies follow); the response pointer of SnRepDownloadStart is never
+    // to be dereferenced off the network thread.
+    void SnReqCancelDownloadByNet(QString url, QString hash_id);
 
     // Network replies.
     void SnRepRefreshUserInfoWithOpenMusicTokenFailByNet(bool is_user_request, QString err_msg);

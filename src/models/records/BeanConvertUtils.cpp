@@ -2,9 +2,12 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QThread>
 
@@ -14,18 +17,69 @@
 
 #include "models/crypto/CryptoUtils.h"
 #include "models/provider/ModelProvider.h"
+#include "models/singer/AISinger.h"
+#include "models/singer/SingerCenter.h"
 
 namespace vynoa {
 namespace {
 
 constexpr int kQrLoginSucceeded = 803;
 
+constexpr int kMaxLoggedBodyChars = 512;
+
+bool IsSecretKey(const QString& key) {
+    static const QRegularExpression secret(QStringLiteral("token|secret|sign|password"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return secret.match(key).hasMatch();
+}
+
+QJsonValue Redacted(const QJsonValue& value, bool* changed) {
+    if (value.isArray()) {
+        QJsonArray array;
+        for (const QJsonValue& element : value.toArray()) {
+            array.append(Redacted(element, changed));
+        }
+        return array;
+    }
+    if (!value.isObject()) {
+        return value;
+    }
+    QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (IsSecretKey(it.key()) && !it.value().isObject() && !it.value().isArray()) {
+            it.value() = QStringLiteral("***");
+            *changed = true;
+        } else {
+            it.value() = Redacted(it.value(), changed);
+        }
+    }
+    return object;
+}
+
+// A reply body fit for the log: as it came, but with the values of token,
+// secret and signature members of a JSON body blanked; a body that is no
+// JSON cut short.
+QString LoggableBody(const QString& body) {
+    const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8());
+    if (document.isObject() || document.isArray()) {
+        bool changed = false;
+        const QJsonValue redacted =
+            Redacted(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()), &changed);
+        if (!changed) {
+            return body;
+        }
+        return QString::fromUtf8(redacted.isObject() ? QJsonDocument(redacted.toObject()).toJson(QJsonDocument::Compact)
+                                                     : QJsonDocument(redacted.toArray()).toJson(QJsonDocument::Compact));
+    }
+    return body.size() > kMaxLoggedBodyChars ? body.left(kMaxLoggedBodyChars) + QStringLiteral("…") : body;
+}
+
 void LogJsonFailure(const char* method, int line, const QString& text, const QString& body) {
     qWarning().noquote() << QStringLiteral("[LOG_CAT_JSON][vynoa::BeanConvertUtils::%1:%2][ThreadId%3]%4%5")
                                 .arg(QLatin1String(method))
                                 .arg(line)
                                 .arg(reinterpret_cast<quintptr>(QThread::currentThreadId()))
-                                .arg(text, body);
+                                .arg(text, LoggableBody(body));
 }
 
 // Reads one member of a reply object. A missing (or null) member gives the
@@ -77,6 +131,25 @@ public:
         }
         Check(value);
         return false;
+    }
+
+    // An array; missing gives an empty one.
+    QJsonArray Array(const char* key) {
+        const QJsonValue value = Value(key);
+        if (value.isArray()) {
+            return value.toArray();
+        }
+        Check(value);
+        return {};
+    }
+
+    // An array of texts; elements that are not texts read as empty texts.
+    QStringList Strings(const char* key) {
+        QStringList strings;
+        for (const QJsonValue& element : Array(key)) {
+            strings.append(element.isString() ? element.toString() : QString());
+        }
+        return strings;
     }
 
     // The nested object; with `required`, a missing member fails too.
@@ -160,6 +233,15 @@ bool CheckMusicReply(const QString& json, const char* method, const QString& fai
 }  // namespace
 
 std::shared_ptr<AppVersionInfo> BeanConvertUtils::JStr2AppVersionInfo(const QString& json) {
+    return JStr2AppVersionInfo(json, nullptr);
+}
+
+std::shared_ptr<AppVersionInfo> BeanConvertUtils::JStr2AppVersionInfo(const QString& json, bool* ok) {
+    bool shaped = false;
+    if (!ok) {
+        ok = &shaped;
+    }
+    *ok = false;
     QJsonObject root;
     if (!ParseObject(json, &root)) {
         LogJsonFailure(__func__, __LINE__, QStringLiteral("更新信息解析失败："), json);
@@ -200,7 +282,127 @@ std::shared_ptr<AppVersionInfo> BeanConvertUtils::JStr2AppVersionInfo(const QStr
         const int dot = url.lastIndexOf(QLatin1Char('.'));
         info->SetUrl(url.left(dot + 1) + info->GetPackage());
     }
+    *ok = true;
     return info;
+}
+
+bool BeanConvertUtils::JStr2ChatInfo(const QString& chat_font_id, const QString& json,
+                                     std::shared_ptr<ChatInfo>& info) {
+    QJsonObject root;
+    if (!ParseObject(json, &root) || !root.value(QLatin1String("message")).isString()) {
+        LogJsonFailure(__func__, __LINE__, QStringLiteral("解析对话失败："), json);
+        return false;
+    }
+    auto chat = std::make_shared<ChatInfo>();
+    if (const auto singer = SingerCenter::GetInstance()->GetSingerById(chat_font_id)) {
+        const QString picture = singer->GetLocalImagePath();
+        if (!picture.isEmpty() && QFile::exists(picture)) {
+            chat->SetAvatarPath(picture);
+        }
+    }
+    chat->SetMessage(root.value(QLatin1String("message")).toString());
+    info = chat;
+    return true;
+}
+
+namespace {
+
+std::shared_ptr<DebugServiceInfo> ReadService(JsonReader& server, const char* key, bool* ok) {
+    if (!server.Has(key)) {
+        return nullptr;
+    }
+    JsonReader reader(server.Object(key, true));
+    auto service = std::make_shared<DebugServiceInfo>();
+    service->SetEndpoint(reader.String("endpoint"));
+    service->SetTypes(reader.Strings("types"));
+    service->SetVersion(reader.String("version"));
+    service->SetDescription(reader.String("description"));
+    service->SetOwners(reader.Strings("owners"));
+    *ok = *ok && reader.ok();
+    return service;
+}
+
+std::shared_ptr<DebugSingerConf> ReadSingerConf(JsonReader& singer, bool* ok) {
+    if (!singer.Has("conf")) {
+        return nullptr;
+    }
+    JsonReader conf(singer.Object("conf", true));
+    auto result = std::make_shared<DebugSingerConf>();
+    if (conf.Has("meta0")) {
+        JsonReader reader(conf.Object("meta0", true));
+        auto meta0 = std::make_shared<DebugSingerConfMeta0>();
+        meta0->SetPhone(reader.String("phone"));
+        meta0->SetPitch(reader.String("pitch"));
+        result->SetMeta0(meta0);
+        *ok = *ok && reader.ok();
+    }
+    if (conf.Has("meta1")) {
+        JsonReader reader(conf.Object("meta1", true));
+        auto meta1 = std::make_shared<DebugSingerConfMeta1>();
+        meta1->SetPower(reader.String("power"));
+        meta1->SetBreath(reader.String("breath"));
+        meta1->SetFalsetto(reader.String("falsetto"));
+        meta1->SetEnergy(reader.String("energy"));
+        result->SetMeta1(meta1);
+        *ok = *ok && reader.ok();
+    }
+    if (conf.Has("wave")) {
+        auto wave = std::make_shared<DebugSingerConfWave>();
+        wave->SetWave(conf.String("wave"));
+        result->SetWave(wave);
+    }
+    *ok = *ok && conf.ok();
+    return result;
+}
+
+}  // namespace
+
+bool BeanConvertUtils::JStr2DebugServerInfoList(const QString& json, QList<std::shared_ptr<DebugServerInfo>>& list) {
+    QJsonObject root;
+    bool ok = ParseObject(json, &root) && root.value(QLatin1String("servers")).isArray();
+    QList<std::shared_ptr<DebugServerInfo>> servers;
+    if (ok) {
+        for (const QJsonValue& element : root.value(QLatin1String("servers")).toArray()) {
+            if (!element.isObject()) {
+                ok = false;
+                break;
+            }
+            JsonReader reader(element.toObject());
+            auto server = std::make_shared<DebugServerInfo>();
+            server->SetDescription(reader.String("description"));
+            server->SetSource(reader.String("source"));
+            server->SetMeta0(ReadService(reader, "meta0", &ok));
+            server->SetMeta1(ReadService(reader, "meta1", &ok));
+            server->SetWave(ReadService(reader, "wave", &ok));
+            QList<std::shared_ptr<DebugSingerInfo>> singers;
+            for (const QJsonValue& singer_value : reader.Array("singers")) {
+                if (!singer_value.isObject()) {
+                    ok = false;
+                    break;
+                }
+                JsonReader singer_reader(singer_value.toObject());
+                auto singer = std::make_shared<DebugSingerInfo>();
+                singer->SetName(singer_reader.String("name"));
+                singer->SetDescription(singer_reader.String("description"));
+                singer->SetExample(singer_reader.String("example"));
+                singer->SetConf(ReadSingerConf(singer_reader, &ok));
+                ok = ok && singer_reader.ok();
+                singers.append(singer);
+            }
+            server->SetSingers(singers);
+            ok = ok && reader.ok();
+            if (!ok) {
+                break;
+            }
+            servers.append(server);
+        }
+    }
+    if (!ok) {
+        LogJsonFailure(__func__, __LINE__, QStringLiteral("解析内部服务列表失败："), json);
+        return false;
+    }
+    list = servers;
+    return true;
 }
 
 bool BeanConvertUtils::JStr2OpenMusicAnonymous(const QString& json, QString& access_token) {

@@ -191,13 +191,25 @@ private slots:
         QPointer<ModelProviderInterface> deleted = proto;
         ModelProviderInterface* rendering = hub.GetProvider(ModelProvider::PROVIDER_WORK_RENDERING);
         QVERIFY(rendering != nullptr);
-        QPointer<QThread> rendering_thread = rendering->thread();
-        QPointer<ModelProviderInterface> rendering_deleted = rendering;
+        QVERIFY(hub.GetProvider(ModelProvider::PROVIDER_NETWORK) != nullptr);
+        // Released, the providers on threads of their own quit their threads
+        // and the hub deletes each once its thread has ended.
+        QList<QPair<QPointer<ModelProviderInterface>, QPointer<QThread>>> threaded;
+        for (int id : {ModelProvider::PROVIDER_PROTO, ModelProvider::PROVIDER_RESOURCE,
+                       ModelProvider::PROVIDER_DATABASE, ModelProvider::PROVIDER_WORK_RENDERING,
+                       ModelProvider::PROVIDER_NETWORK}) {
+            ModelProviderInterface* provider = hub.GetProvider(id);
+            QVERIFY(provider != nullptr);
+            QVERIFY(provider->thread() != QThread::currentThread());
+            threaded.append({QPointer<ModelProviderInterface>(provider), QPointer<QThread>(provider->thread())});
+        }
         emit hub.SnRelease();
         QTRY_VERIFY(thread.isNull());
         QTRY_VERIFY(deleted.isNull());
-        QTRY_VERIFY_WITH_TIMEOUT(rendering_thread.isNull(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(rendering_deleted.isNull(), 30000);
+        for (const auto& [provider, provider_thread] : threaded) {
+            QTRY_VERIFY_WITH_TIMEOUT(provider_thread.isNull(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(provider.isNull(), 30000);
+        }
     }
 
     void settingsOverridesOfBuiltInValues() {

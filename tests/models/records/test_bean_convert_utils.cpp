@@ -1,5 +1,9 @@
 // Reply converters: good replies, missing fields, wrong types, garbage.
 #include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -7,6 +11,8 @@
 #include "models/crypto/CryptoUtils.h"
 #include "models/provider/ModelProvider.h"
 #include "models/records/BeanConvertUtils.h"
+#include "models/singer/AISinger.h"
+#include "models/singer/SingerCenter.h"
 #include "models/ModelsTestSupport.h"
 
 using namespace vynoa;
@@ -155,6 +161,92 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("刷新音乐平台Token失败：") +
                                                               QRegularExpression::escape(body) + QLatin1Char('$')));
         QVERIFY(!BeanConvertUtils::JStr2OpenMusicAccessToken(body));
+    }
+
+    // Tokens, secrets and signatures of a refused body stay out of the log.
+    void failureLogBlanksSecrets() {
+        const QString body =
+            QStringLiteral(R"({"code": 401, "data": {"accessToken": "T0KEN", "list": [{"refresh_token": "R"}]}})");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               R"(刷新音乐平台Token失败：\{"code":401,"data":\{"accessToken":"\*\*\*",)"
+                                               R"("list":\[\{"refresh_token":"\*\*\*"\}\]\}\}$)")));
+        QVERIFY(!BeanConvertUtils::JStr2OpenMusicAccessToken(body));
+        const QString garbage = QString(2000, QLatin1Char('x'));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("获取音乐平台账号信息失败：x{512}…$")));
+        QVERIFY(!BeanConvertUtils::JStr2OpenMusicUserInfo(garbage));
+    }
+
+    void chatReply_data() {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("message") << QStringLiteral(R"({"message": "你好", "extra": 1})") << true;
+        QTest::newRow("empty message") << QStringLiteral(R"({"message": ""})") << true;
+        QTest::newRow("no message") << QStringLiteral(R"({"text": "x"})") << false;
+        QTest::newRow("message not text") << QStringLiteral(R"({"message": 5})") << false;
+        QTest::newRow("array") << QStringLiteral(R"(["message"])") << false;
+        QTest::newRow("garbage") << QStringLiteral("<html>") << false;
+    }
+    void chatReply() {
+        QFETCH(QString, json);
+        QFETCH(bool, ok);
+        if (!ok) {
+            ExpectFailureLog("解析对话失败：");
+        }
+        std::shared_ptr<ChatInfo> info;
+        QCOMPARE(BeanConvertUtils::JStr2ChatInfo(QStringLiteral("unknown-singer"), json, info), ok);
+        QCOMPARE(info != nullptr, ok);
+        if (ok) {
+            QCOMPARE(info->GetMessage(), QJsonDocument::fromJson(json.toUtf8()).object().value("message").toString());
+            QVERIFY(info->GetAvatarPath().isEmpty());
+        }
+    }
+
+    // The partner's picture comes from the singer catalogue, when cached.
+    void chatReplyTakesTheSingersPicture() {
+        const QString picture_name = QStringLiteral("0123456789abcdef0123456789abcdef");
+        SingerCenter::GetInstance()->LoadSingerByUserJsonData(QJsonArray{QJsonObject{
+            {"id", "chat-singer"}, {"font", "f"}, {"track_image_url", "https://cdn.example/" + picture_name}}});
+        const auto singer = SingerCenter::GetInstance()->GetSingerById(QStringLiteral("chat-singer"));
+        QVERIFY(singer);
+        const QString path = singer->GetLocalImagePath();
+        QVERIFY(!path.isEmpty());
+        QFile::remove(path);
+        std::shared_ptr<ChatInfo> info;
+        QVERIFY(BeanConvertUtils::JStr2ChatInfo(QStringLiteral("chat-singer"), R"({"message": "m"})", info));
+        QVERIFY(info->GetAvatarPath().isEmpty());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(BeanConvertUtils::JStr2ChatInfo(QStringLiteral("chat-singer"), R"({"message": "m"})", info));
+        QCOMPARE(info->GetAvatarPath(), path);
+        QFile::remove(path);
+    }
+
+    void serverList_data() {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<int>("servers");  // -1: refused
+        QTest::newRow("empty") << QStringLiteral(R"({"servers": []})") << 0;
+        QTest::newRow("two bare") << QStringLiteral(R"({"servers": [{}, {"description": "d"}]})") << 2;
+        QTest::newRow("no servers") << QStringLiteral(R"({"server": []})") << -1;
+        QTest::newRow("servers null") << QStringLiteral(R"({"servers": null})") << -1;
+        QTest::newRow("element not object") << QStringLiteral(R"({"servers": ["x"]})") << -1;
+        QTest::newRow("meta0 not object") << QStringLiteral(R"({"servers": [{"meta0": "x"}]})") << -1;
+        QTest::newRow("types not array") << QStringLiteral(R"({"servers": [{"wave": {"types": "a"}}]})") << -1;
+        QTest::newRow("endpoint not text") << QStringLiteral(R"({"servers": [{"meta1": {"endpoint": 1}}]})") << -1;
+        QTest::newRow("singer not object") << QStringLiteral(R"({"servers": [{"singers": [1]}]})") << -1;
+        QTest::newRow("conf wave not text")
+            << QStringLiteral(R"({"servers": [{"singers": [{"conf": {"wave": {}}}]}]})") << -1;
+        QTest::newRow("garbage") << QStringLiteral("{") << -1;
+    }
+    void serverList() {
+        QFETCH(QString, json);
+        QFETCH(int, servers);
+        if (servers < 0) {
+            ExpectFailureLog("解析内部服务列表失败：");
+        }
+        QList<std::shared_ptr<DebugServerInfo>> list{std::make_shared<DebugServerInfo>()};
+        QCOMPARE(BeanConvertUtils::JStr2DebugServerInfoList(json, list), servers >= 0);
+        QCOMPARE(list.size(), servers >= 0 ? servers : 1);  // unchanged on failure
     }
 
     void qrCode_data() {

@@ -1,0 +1,64 @@
+#pragma once
+// Runs one download: a probe GET learns the file's name, length and whether
+// the server takes byte ranges; then the partial file "<path>.part" is
+// continued with a range request, started over, or found complete, and the
+// real request is sent through the placeholder response that exec returned.
+// A file already at the path with the announced length counts as complete;
+// one of another length is moved to the partial file first.
+//
+// Lives on the client's thread as a child of the placeholder.
+
+#include <QList>
+#include <QMap>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "models/kavu/HttpRequest.h"
+
+namespace Kavu {
+
+class HttpResponse;
+
+class HttpDownloader : public QObject {
+    Q_OBJECT
+public:
+    explicit HttpDownloader(const HttpRequest& request, QObject* parent = nullptr);
+
+    // Sends the probe; returns the placeholder response.
+    HttpResponse* start();
+    // Stops a download that is still probing: the handlers hear the cancel.
+    void cancel();
+
+    const QString& fileName() const { return file_name_; }
+
+private slots:
+    void onResponse(QNetworkReply::NetworkError code);
+    void onHead(QList<QNetworkReply::RawHeaderPair> headerForPair);
+    void onHead(QMap<QString, QString> headerForMap);
+    void onReadyRead(QNetworkReply* reply);
+
+private:
+    void decide(QNetworkReply* probe_reply);
+    void readHeaders(const QList<QNetworkReply::RawHeaderPair>& pairs);
+    void proceed();
+    // Without a path from the caller, the file takes the announced name.
+    void EnsurePath();
+
+    HttpRequest request_;
+    bool accepts_ranges_ = false;
+    QString file_name_;
+    qint64 announced_length_ = 0;
+    bool has_length_ = false;
+    QList<QNetworkReply::RawHeaderPair> header_pairs_;
+    QMap<QString, QString> header_map_;
+    HttpResponse* placeholder_ = nullptr;
+    QPointer<HttpResponse> probe_;
+    bool decided_ = false;
+    bool complete_ = false;
+    bool cancelled_ = false;
+    bool proceeded_ = false;
+};
+
+}  // namespace Kavu

@@ -1,0 +1,620 @@
+#include "models/kavu/HttpResponse.h"
+
+#include <QAuthenticator>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaEnum>
+#include <QMetaMethod>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSslPreSharedKeyAuthenticator>
+
+#include <functional>
+
+#include "models/kavu/HttpBlocker.h"
+#include "models/kavu/HttpDownloader.h"
+#include "models/kavu/HttpResponseTimeout.h"
+
+namespace Kavu {
+namespace {
+
+int HttpStatus(const QNetworkReply* reply) {
+    return reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+}
+
+// "bytes <first>-<last>/<total>" that continues a file of `offset` bytes
+// (and, when both are known, of the expected total).
+bool ContinuesAt(const QByteArray& content_range, qint64 offset, qint64 total) {
+    static const QRegularExpression pattern(QStringLiteral("^\\s*bytes\\s+(\\d+)-(\\d+)/(\\d+|\\*)\\s*$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(content_range));
+    if (!match.hasMatch() || match.captured(1).toLongLong() != offset) {
+        return false;
+    }
+    const QString reported_total = match.captured(3);
+    return reported_total == QLatin1String("*") || total <= 0 || reported_total.toLongLong() == total;
+}
+
+QString ErrorName(QNetworkReply::NetworkError code) {
+    return QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(code));
+}
+
+}  // namespace
+
+HttpResponse::HttpResponse(const HttpRequest& request, QObject* parent)
+    : QObject(parent), request_(request), retries_left_(request.retryCount()) {
+    initialise(request);
+}
+
+template <class Signal>
+bool HttpResponse::hasReceiver(Signal signal) const {
+    return isSignalConnected(QMetaMethod::fromSignal(signal));
+}
+
+void HttpResponse::initialise(const HttpRequest& request) {
+    if (request.timeoutMs() > 0) {
+        new HttpResponseTimeout(this, request.timeoutMs());
+    }
+    QNetworkReply* reply = request.reply();
+    const QVariant policy = request.networkRequest().attribute(QNetworkRequest::RedirectPolicyAttribute);
+    redirect_policy_ = policy.isValid() ? static_cast<QNetworkRequest::RedirectPolicy>(policy.toInt())
+                                        : QNetworkRequest::NoLessSafeRedirectPolicy;
+    current_url_ = request.url();
+    header_read_ = false;
+    write_body_ = false;
+    file_failed_ = false;
+    redirect_refused_ = false;
+    expected_size_ = -1;
+
+    if (reply) {
+        connect(reply, &QNetworkReply::finished, this, &HttpResponse::onFinished);
+        connect(reply, &QNetworkReply::finished, this, &HttpResponse::onHandleHead);
+        connect(reply, &QNetworkReply::errorOccurred, this, &HttpResponse::onError);
+        connect(reply, &QNetworkReply::downloadProgress, this, &HttpResponse::onDownloadProgress);
+        connect(reply, &QNetworkReply::uploadProgress, this, &HttpResponse::onUploadProgress);
+        connect(reply, &QNetworkReply::readyRead, this, &HttpResponse::onReadOnceReplyHeader);
+        connect(reply, &QNetworkReply::readyRead, this, &HttpResponse::onReadyRead);
+        connect(reply, &QNetworkReply::readyRead, this, &HttpResponse::onHandleHead);
+        connect(reply, &QNetworkReply::encrypted, this, &HttpResponse::onEncrypted);
+        connect(reply, &QNetworkReply::metaDataChanged, this, &HttpResponse::onMetaDataChanged);
+        connect(reply, &QNetworkReply::redirected, this, &HttpResponse::onRedirected);
+        connect(reply, &QNetworkReply::sslErrors, this, &HttpResponse::onSslErrors);
+        connect(reply, &QNetworkReply::redirectAllowed, this, &HttpResponse::onRedirectAllowed);
+        connect(reply, &QNetworkReply::preSharedKeyAuthenticationRequired, this,
+                &HttpResponse::onPreSharedKeyAuthenticationRequired);
+        if (QNetworkAccessManager* manager = reply->manager()) {
+            connect(manager, &QNetworkAccessManager::authenticationRequired, this,
+                    &HttpResponse::onAuthenticationRequired);
+        }
+    }
+    // A download's placeholder binds at once, before it has a reply: the
+    // downloader may end the download without one (found complete,
+    // cancelled) and still has to tell the handlers.
+    if (!handlers_bound_ && (reply || request.isDownload())) {
+        bindHandlers(request);
+        handlers_bound_ = true;
+    }
+    QNetworkReply* previous = request_.reply();
+    request_ = request;
+    if (reply && reply != previous) {
+        emit replyChanged(reply);
+    }
+    if (reply && request.isBlocking() && reply->isRunning()) {
+        auto* blocker = new HttpBlocker(reply);
+        connect(reply, &QNetworkReply::finished, blocker, &QEventLoop::quit);
+        blocker->exec();
+    }
+}
+
+// ---- handler binding ---------------------------------------------------------
+
+namespace {
+
+// A receiver slot given as SLOT() writes it, connected when it takes the
+// signal's arguments (or a leading part of them).
+bool BindSlot(HttpResponse* response, const QMetaMethod& signal, const QString& signature,
+              const QVariant& handler) {
+    if (signature.isEmpty()) {
+        return false;
+    }
+    const int code = (signature.at(0).unicode() - '0') % 4;
+    if (code < 0 || code > 2) {
+        return false;
+    }
+    QObject* receiver = handler.value<QObject*>();
+    if (!receiver) {
+        return false;
+    }
+    QByteArray signal_text = signal.methodSignature();
+    signal_text.replace("qlonglong", "qint64");
+    const QByteArray normal_signal = QMetaObject::normalizedSignature(signal_text.constData());
+    const QByteArray normal_slot = QMetaObject::normalizedSignature(signature.mid(1).toLatin1().constData());
+    if (!QMetaObject::checkConnectArgs(normal_signal.constData(), normal_slot.constData())) {
+        return false;
+    }
+    const int index = receiver->metaObject()->indexOfMethod(normal_slot.constData());
+    if (index < 0) {
+        return false;
+    }
+    return bool(QObject::connect(response, signal, receiver, receiver->metaObject()->method(index)));
+}
+
+// One overload: a callable of exactly its parameter list, else a slot.
+template <class... Args>
+bool BindOverload(HttpResponse* response, void (HttpResponse::*signal)(Args...), const QString& signature,
+                  const QVariant& handler) {
+    using Function = std::function<void(Args...)>;
+    const QMetaType type = QMetaType::fromType<Function>();
+    if (signature == QLatin1String(type.name())) {
+        if (handler.metaType() != type && !handler.canConvert(type)) {
+            return false;
+        }
+        const Function function = handler.value<Function>();
+        if (!function) {
+            return false;
+        }
+        return bool(QObject::connect(
+            response, signal, response, [function](Args... args) { function(args...); }, Qt::DirectConnection));
+    }
+    return BindSlot(response, QMetaMethod::fromSignal(signal), signature, handler);
+}
+
+}  // namespace
+
+void HttpResponse::bindHandlers(const HttpRequest& request) {
+    using R = HttpResponse;
+    for (auto it = request.handlers().cbegin(); it != request.handlers().cend(); ++it) {
+        for (const auto& bound : it.value()) {
+            auto bind = [&](auto signal) { BindOverload(this, signal, bound.first, bound.second); };
+            switch (it.key()) {
+            case HandleFinished:
+                bind(qOverload<>(&R::finished));
+                bind(qOverload<QByteArray>(&R::finished));
+                bind(qOverload<QVariantMap>(&R::finished));
+                bind(qOverload<QNetworkReply*>(&R::finished));
+                break;
+            case HandleError:
+                bind(qOverload<>(&R::error));
+                bind(qOverload<QByteArray>(&R::error));
+                bind(qOverload<QNetworkReply*>(&R::error));
+                bind(qOverload<QNetworkReply::NetworkError>(&R::error));
+                break;
+            case HandleDownloadProgress:
+                bind(&R::downloadProgress);
+                break;
+            case HandleUploadProgress:
+                bind(&R::uploadProgress);
+                break;
+            case HandleTimeout:
+                bind(qOverload<QNetworkReply*>(&R::timeout));
+                bind(qOverload<>(&R::timeout));
+                break;
+            case HandleReadyRead:
+                bind(&R::readyRead);
+                break;
+            case HandleDownloadFileFinished:
+                bind(qOverload<>(&R::downloadFileFinished));
+                bind(qOverload<QString>(&R::downloadFileFinished));
+                break;
+            case HandleDownloadFileError:
+                bind(qOverload<>(&R::downloadFileError));
+                bind(qOverload<QString>(&R::downloadFileError));
+                break;
+            case HandleEncrypted:
+                bind(&R::encrypted);
+                break;
+            case HandleMetaDataChanged:
+                bind(&R::metaDataChanged);
+                break;
+            case HandlePreSharedKeyAuthenticationRequired:
+                bind(&R::preSharedKeyAuthenticationRequired);
+                break;
+            case HandleRedirectAllowed:
+                bind(&R::redirectAllowed);
+                break;
+            case HandleRedirected:
+                bind(&R::redirected);
+                break;
+            case HandleSslErrors:
+                bind(&R::sslErrors);
+                break;
+            case HandleRetried:
+                bind(&R::retried);
+                break;
+            case HandleRepeated:
+                bind(&R::repeated);
+                break;
+            case HandleAuthenticationRequired:
+                bind(&R::authenticationRequired);
+                break;
+            case HandleAuthenticationRequireFailed:
+                bind(qOverload<>(&R::authenticationRequireFailed));
+                bind(qOverload<QNetworkReply*>(&R::authenticationRequireFailed));
+                break;
+            case HandleHead:
+                bind(qOverload<QList<QNetworkReply::RawHeaderPair>>(&R::head));
+                bind(qOverload<QMap<QString, QString>>(&R::head));
+                break;
+            case HandleDownloadFileProgress:
+                bind(&R::downloadFileProgress);
+                break;
+            case HandleDownloadFileNameChanged:
+                bind(&R::downloadFileNameChanged);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+}
+
+// ---- reply events ------------------------------------------------------------
+
+void HttpResponse::onFinished() {
+    QNetworkReply* reply = request_.reply();
+    if (!reply || reply->error() != QNetworkReply::NoError || file_failed_) {
+        return;  // onError has dealt with it
+    }
+    if (request_.isRetried()) {
+        emit retried();
+    }
+    if (request_.isDownload() && !commitDownload()) {
+        return;
+    }
+    bool reply_taken = false;
+    if (hasReceiver(qOverload<QNetworkReply*>(&HttpResponse::finished))) {
+        emit finished(reply);
+        reply_taken = true;
+    }
+    if (hasReceiver(qOverload<>(&HttpResponse::finished)) ||
+        hasReceiver(qOverload<QByteArray>(&HttpResponse::finished)) ||
+        hasReceiver(qOverload<QVariantMap>(&HttpResponse::finished))) {
+        const QByteArray body = reply->readAll();
+        emit finished();
+        emit finished(body);
+        emit finished(QJsonDocument::fromJson(body).object().toVariantMap());
+    }
+    request_.repeat_count_ -= 1;
+    if (request_.repeat_count_ <= 0) {
+        emit repeated();
+    } else {
+        sendAgain(request_);
+    }
+    if (!reply_taken) {
+        reply->deleteLater();
+    }
+}
+
+void HttpResponse::onError(QNetworkReply::NetworkError code) {
+    QNetworkReply* reply = request_.reply();
+    if (file_failed_) {
+        scheduleReplyDeletion();  // the download's failure was reported already
+        return;
+    }
+    const int noted = retries_left_;
+    retries_left_ -= 1;
+    if (noted >= 1) {
+        HttpRequest again = request_;
+        again.retry_count_ = retries_left_;
+        again.retried_ = true;
+        sendAgain(again);
+        scheduleReplyDeletion();
+        return;
+    }
+    if (request_.isRetried()) {
+        emit retried();
+    }
+    QString text = reply ? reply->errorString() : QString();
+    if (redirect_refused_) {
+        code = QNetworkReply::InsecureRedirectError;
+        text = QStringLiteral("Redirect to an insecure address refused");
+    }
+    if (text.isEmpty()) {
+        text = ErrorName(code);
+    }
+    if (!emitFailure(code, text, true)) {
+        scheduleReplyDeletion();
+    }
+}
+
+bool HttpResponse::emitFailure(QNetworkReply::NetworkError code, const QString& text, bool may_repeat) {
+    QNetworkReply* reply = request_.reply();
+    if (request_.isDownload()) {
+        file_.close();
+        emit downloadFileError();
+        emit downloadFileError(QStringLiteral("Url: %1 file: %2 error: %3")
+                                   .arg(request_.url().toString(), request_.downloadPath(), text));
+    }
+    bool reply_taken = false;
+    if (reply && hasReceiver(qOverload<QNetworkReply*>(&HttpResponse::error))) {
+        emit error(reply);
+        reply_taken = true;
+    }
+    emit error();
+    emit error(code);
+    emit error(text.toLocal8Bit());
+    if (may_repeat) {
+        request_.repeat_count_ -= 1;
+        if (request_.repeat_count_ < 1) {
+            emit repeated();
+        } else {
+            sendAgain(request_);
+        }
+    }
+    return reply_taken;
+}
+
+void HttpResponse::onTimeout() {
+    QNetworkReply* reply = request_.reply();
+    if (!reply || !reply->isRunning()) {
+        return;
+    }
+    const QPointer<HttpResponse> alive(this);
+    // Qt reports the abort at once (OperationCanceledError, then finished):
+    // onError runs inside, so a time-out is a failed attempt.
+    reply->abort();
+    if (!alive) {
+        return;
+    }
+    bool reply_taken = false;
+    if (hasReceiver(qOverload<QNetworkReply*>(&HttpResponse::timeout))) {
+        emit timeout(reply);
+        reply_taken = true;
+    }
+    if (hasReceiver(qOverload<>(&HttpResponse::timeout))) {
+        emit timeout();
+    }
+    if (!reply_taken) {
+        reply->deleteLater();
+    }
+}
+
+void HttpResponse::onReadOnceReplyHeader() {
+    if (!request_.isDownload() || header_read_) {
+        return;
+    }
+    header_read_ = true;
+    QNetworkReply* reply = request_.reply();
+    disconnect(reply, &QNetworkReply::readyRead, this, &HttpResponse::onReadOnceReplyHeader);
+    const int status = HttpStatus(reply);
+    if (status < 200 || status >= 300) {
+        return;  // an error page: the failure path reports it
+    }
+    const qint64 offset = request_.bytes_in_file_;
+    // Appending is right only when the server sent exactly the rest; a
+    // server that ignored the range sends the whole file: start over.
+    const bool append = request_.networkRequest().hasRawHeader("Range") && status == 206 &&
+                        ContinuesAt(reply->rawHeader("Content-Range"), offset, request_.total_size_);
+    if (!append) {
+        request_.bytes_in_file_ = 0;
+    }
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && !reply->hasRawHeader("Content-Encoding")) {
+        expected_size_ = length.toLongLong() + request_.bytes_in_file_;
+        request_.total_size_ = expected_size_;
+    } else {
+        expected_size_ = request_.total_size_ > 0 ? request_.total_size_ : -1;
+    }
+    file_.setFileName(PartialPath(request_.downloadPath()));
+    const QIODevice::OpenMode mode = append ? (QIODevice::WriteOnly | QIODevice::Append)
+                                            : (QIODevice::WriteOnly | QIODevice::Truncate);
+    if (!file_.open(mode)) {
+        failDownloadFile(QStringLiteral("Url: %1 %2 Non-Writable")
+                             .arg(request_.url().toString(), request_.downloadPath()));
+        return;
+    }
+    write_body_ = true;
+}
+
+void HttpResponse::onReadyRead() {
+    QNetworkReply* reply = request_.reply();
+    if (request_.isDownload() && write_body_ && file_.isOpen()) {
+        const QByteArray data = reply->readAll();
+        if (file_.write(data) != data.size()) {
+            failDownloadFile(QStringLiteral("Url: %1 %2 Write failed!")
+                                 .arg(request_.url().toString(), request_.downloadPath()));
+            return;
+        }
+        request_.bytes_in_file_ += data.size();
+        emit downloadFileProgress(request_.bytes_in_file_, request_.total_size_);
+    }
+    emit readyRead(reply);
+}
+
+bool HttpResponse::commitDownload() {
+    QNetworkReply* reply = request_.reply();
+    onReadOnceReplyHeader();  // an empty body brings no readyRead
+    if (file_failed_) {
+        return false;
+    }
+    const QString path = request_.downloadPath();
+    if (!write_body_) {
+        file_.close();
+        if (!emitFailure(QNetworkReply::ProtocolFailure,
+                         QStringLiteral("unexpected HTTP status %1").arg(HttpStatus(reply)), false)) {
+            scheduleReplyDeletion();
+        }
+        return false;
+    }
+    if (!file_.flush() || (expected_size_ >= 0 && request_.bytes_in_file_ != expected_size_)) {
+        // Short of the announced length: the partial file stays for a resume.
+        const QString text = QStringLiteral("incomplete, %1 of %2 bytes")
+                                 .arg(request_.bytes_in_file_)
+                                 .arg(expected_size_);
+        if (!emitFailure(QNetworkReply::RemoteHostClosedError, text, false)) {
+            scheduleReplyDeletion();
+        }
+        return false;
+    }
+    file_.close();
+    if (QFile::exists(path) && !QFile::remove(path)) {
+        failDownloadFile(QStringLiteral("Url: %1 %2 Non-Writable").arg(request_.url().toString(), path));
+        return false;
+    }
+    if (!QFile::rename(PartialPath(path), path)) {
+        failDownloadFile(QStringLiteral("Url: %1 %2 Write failed!").arg(request_.url().toString(), path));
+        return false;
+    }
+    emit downloadFileFinished();
+    emit downloadFileFinished(path);
+    return true;
+}
+
+void HttpResponse::failDownloadFile(const QString& text) {
+    file_failed_ = true;
+    write_body_ = false;
+    file_.close();
+    QFile::remove(PartialPath(request_.downloadPath()));
+    emit downloadFileError();
+    emit downloadFileError(text);
+    emit error();
+    emit error(QNetworkReply::UnknownContentError);
+    emit error(text.toLocal8Bit());
+    QNetworkReply* reply = request_.reply();
+    if (reply && reply->isRunning()) {
+        reply->abort();  // onError only schedules the deletion now
+    } else {
+        scheduleReplyDeletion();
+    }
+}
+
+void HttpResponse::finishWithoutReply() {
+    const QString path = request_.downloadPath();
+    const qint64 length = request_.total_size_;
+    emit head(downloader_header_pairs_);
+    emit head(downloader_header_map_);
+    emit downloadFileProgress(length, length);
+    emit downloadFileFinished();
+    emit downloadFileFinished(path);
+    emit finished();
+    emit finished(QByteArray());
+    emit finished(QVariantMap());
+    emit finished(static_cast<QNetworkReply*>(nullptr));
+    emit repeated();
+    deleteLater();
+}
+
+void HttpResponse::failWithoutReply(QNetworkReply::NetworkError code, const QString& text) {
+    emitFailure(code, text, false);
+    deleteLater();
+}
+
+void HttpResponse::sendAgain(const HttpRequest& request) {
+    HttpRequest again = request;
+    again.reply_ = nullptr;
+    again.exec();
+}
+
+void HttpResponse::scheduleReplyDeletion() {
+    if (QNetworkReply* reply = request_.reply()) {
+        reply->deleteLater();
+    }
+}
+
+void HttpResponse::abort() {
+    QNetworkReply* reply = request_.reply();
+    if (reply) {
+        if (reply->isRunning()) {
+            reply->abort();
+        }
+        return;
+    }
+    if (auto* downloader = findChild<HttpDownloader*>(QString(), Qt::FindDirectChildrenOnly)) {
+        downloader->cancel();
+    }
+}
+
+// ---- forwarding ----------------------------------------------------------------
+
+void HttpResponse::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal) {
+    emit downloadProgress(bytesReceived, bytesTotal);
+}
+
+void HttpResponse::onUploadProgress(qint64 bytesSent, qint64 bytesTotal) {
+    emit uploadProgress(bytesSent, bytesTotal);
+}
+
+void HttpResponse::onEncrypted() {
+    emit encrypted();
+}
+
+void HttpResponse::onMetaDataChanged() {
+    emit metaDataChanged();
+}
+
+void HttpResponse::onPreSharedKeyAuthenticationRequired(QSslPreSharedKeyAuthenticator* authenticator) {
+    emit preSharedKeyAuthenticationRequired(authenticator);
+}
+
+void HttpResponse::onRedirectAllowed() {
+    emit redirectAllowed();
+}
+
+void HttpResponse::onRedirected(QUrl url) {
+    emit redirected(url);
+    QNetworkReply* reply = request_.reply();
+    if (!reply || !request_.isSecureTransport() || redirect_policy_ == QNetworkRequest::ManualRedirectPolicy ||
+        redirect_policy_ == QNetworkRequest::UserVerifiedRedirectPolicy) {
+        return;  // not ours to verify
+    }
+    const QUrl target = current_url_.resolved(url);
+    bool allowed = request_.transportAllowed(target, current_url_);
+    if (redirect_policy_ == QNetworkRequest::SameOriginRedirectPolicy) {
+        allowed = allowed && target.scheme() == current_url_.scheme() && target.host() == current_url_.host() &&
+                  target.port() == current_url_.port();
+    }
+    if (!allowed) {
+        redirect_refused_ = true;
+        reply->abort();
+        return;
+    }
+    current_url_ = target;
+    emit reply->redirectAllowed();
+}
+
+void HttpResponse::onSslErrors(QList<QSslError> errors) {
+    emit sslErrors(errors);
+}
+
+void HttpResponse::onAuthenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator) {
+    if (reply != request_.reply()) {
+        return;
+    }
+    authentication_attempts_ += 1;
+    if (authentication_attempts_ >= 2) {
+        emit authenticationRequireFailed();
+        emit authenticationRequireFailed(reply);
+    }
+    const int limit = request_.authenticationLimitValue();
+    if (limit >= 0 && authentication_attempts_ > limit) {
+        return;
+    }
+    if (request_.authenticatorValue().isNull()) {
+        emit authenticationRequired(authenticator);
+    } else {
+        authenticator->setUser(request_.authenticatorValue().user());
+        authenticator->setPassword(request_.authenticatorValue().password());
+    }
+}
+
+void HttpResponse::onHandleHead() {
+    if (head_emitted_) {
+        return;
+    }
+    head_emitted_ = true;
+    QNetworkReply* reply = request_.reply();
+    if (!reply || !(hasReceiver(qOverload<QList<QNetworkReply::RawHeaderPair>>(&HttpResponse::head)) ||
+                    hasReceiver(qOverload<QMap<QString, QString>>(&HttpResponse::head)))) {
+        return;
+    }
+    const QList<QNetworkReply::RawHeaderPair> pairs = reply->rawHeaderPairs();
+    emit head(pairs);
+    QMap<QString, QString> map;
+    for (const auto& [name, value] : pairs) {
+        map.insert(QString::fromUtf8(name), QString::fromUtf8(value));
+    }
+    emit head(map);
+}
+
+}  // namespace Kavu

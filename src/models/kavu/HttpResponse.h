@@ -1,0 +1,143 @@
+#pragma once
+// The per-request response: a child of its QNetworkReply that turns the
+// reply's events into its own signals, binds the request's handlers to them,
+// writes a download's body to "<path>.part" (renamed to the path once
+// complete), enforces the time-out and sends the request again for retries
+// and repetitions.
+//
+// The library deletes the reply (and with it the response) after the final
+// success, failure or time-out, unless a handler taking the reply pointer
+// (finished, error or timeout with QNetworkReply*) is connected: that handler
+// then owns the reply and must deleteLater it.
+
+#include <QFile>
+#include <QList>
+#include <QMap>
+#include <QNetworkReply>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+#include "models/kavu/HttpRequest.h"
+
+class QAuthenticator;
+class QSslPreSharedKeyAuthenticator;
+
+namespace Kavu {
+
+class HttpResponse : public QObject {
+    Q_OBJECT
+public:
+    HttpResponse(const HttpRequest& request, QObject* parent);
+
+    // The current reply (null while a download is still probing).
+    QNetworkReply* reply() const { return request_.reply(); }
+    const HttpRequest& request() const { return request_; }
+
+    // Cancels: aborts the running reply, or stops a download that is still
+    // probing. Either way the error handlers hear OperationCanceledError.
+    // Call on the thread the response lives on.
+    void abort();
+
+signals:
+    void replyChanged(QNetworkReply* reply);
+    void finished(QNetworkReply* reply);
+    void finished();
+    void finished(QByteArray result);
+    void finished(QVariantMap resultMap);
+    void downloadProgress(qint64 bytesReceived, qint64 bytesTotal);
+    void uploadProgress(qint64 bytesSent, qint64 bytesTotal);
+    void error(QByteArray error);
+    void error();
+    void error(QNetworkReply::NetworkError error);
+    void error(QNetworkReply* reply);
+    void timeout();
+    void timeout(QNetworkReply* reply);
+    void readyRead(QNetworkReply* reply);
+    void downloadFileNameChanged(QString fileName);
+    void downloadFileFinished();
+    void downloadFileFinished(QString file);
+    void downloadFileError();
+    void downloadFileError(QString errorString);
+    void encrypted();
+    void metaDataChanged();
+    void preSharedKeyAuthenticationRequired(QSslPreSharedKeyAuthenticator* authenticator);
+    void redirectAllowed();
+    void redirected(QUrl url);
+    void sslErrors(QList<QSslError> errors);
+    void retried();
+    void repeated();
+    void authenticationRequired(QAuthenticator* authentication);
+    void authenticationRequireFailed();
+    void authenticationRequireFailed(QNetworkReply* reply);
+    void head(QList<QNetworkReply::RawHeaderPair> headers);
+    void head(QMap<QString, QString> headers);
+    void downloadFileProgress(qint64 bytesReceived, qint64 bytesTotal);
+
+private slots:
+    void onFinished();
+    void onError(QNetworkReply::NetworkError error);
+    void onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal);
+    void onUploadProgress(qint64 bytesSent, qint64 bytesTotal);
+    void onTimeout();
+    void onReadyRead();
+    void onReadOnceReplyHeader();
+    void onEncrypted();
+    void onMetaDataChanged();
+    void onPreSharedKeyAuthenticationRequired(QSslPreSharedKeyAuthenticator* authenticator);
+    void onRedirectAllowed();
+    void onRedirected(QUrl url);
+    void onSslErrors(QList<QSslError> errors);
+    void onAuthenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator);
+    void onHandleHead();
+
+private:
+    friend class HttpDownloader;
+    friend class HttpRequest;
+    friend class HttpResponseTimeout;
+
+    // Connects to the request's reply (if any), binds its handlers, stores it;
+    // blocks until the reply ends when the request asks for it.
+    void initialise(const HttpRequest& request);
+    void bindHandlers(const HttpRequest& request);
+    template <class Signal>
+    bool hasReceiver(Signal signal) const;
+
+    // The final failure of an attempt: download error, error handlers,
+    // repetition. Returns whether a handler took the reply.
+    bool emitFailure(QNetworkReply::NetworkError code, const QString& text, bool may_repeat);
+    // Ends a download whose file cannot be written: one failure, the partial
+    // file removed, the reply aborted without a second report.
+    void failDownloadFile(const QString& text);
+    // A download that ends without a reply of its own (found complete, or
+    // cancelled while probing).
+    void finishWithoutReply();
+    void failWithoutReply(QNetworkReply::NetworkError code, const QString& text);
+    void emitDownloadFinished();
+    bool commitDownload();
+    void sendAgain(const HttpRequest& request);
+    void scheduleReplyDeletion();
+
+    HttpRequest request_;
+    QFile file_;
+    bool handlers_bound_ = false;
+    int retries_left_ = 0;
+    int authentication_attempts_ = 0;
+    bool head_emitted_ = false;
+    // Download state of the current reply.
+    bool header_read_ = false;    // the first data (or the end) was looked at
+    bool write_body_ = false;     // a 2xx reply whose body goes to the file
+    bool file_failed_ = false;    // the failure was reported already
+    qint64 expected_size_ = -1;   // final size of the file, -1 when unknown
+    // Redirects of a secure-transport request, checked here.
+    QNetworkRequest::RedirectPolicy redirect_policy_ = QNetworkRequest::NoLessSafeRedirectPolicy;
+    QUrl current_url_;
+    bool redirect_refused_ = false;
+    // The probe's headers, repeated to the handlers of a download found
+    // complete.
+    QList<QNetworkReply::RawHeaderPair> downloader_header_pairs_;
+    QMap<QString, QString> downloader_header_map_;
+};
+
+}  // namespace Kavu

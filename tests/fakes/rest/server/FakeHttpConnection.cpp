@@ -1,0 +1,249 @@
+#include "server/FakeHttpConnection.h"
+
+#include <QTimer>
+#include <QUrl>
+
+#include "FakeFileContent.h"
+
+namespace vynoa::fake {
+namespace {
+
+constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
+constexpr qint64 kMaxBodyBytes = 64LL * 1024 * 1024;
+constexpr qint64 kChunkBytes = 256 * 1024;
+constexpr qint64 kMaxQueuedBytes = 1024 * 1024;
+
+QByteArray ReasonPhrase(int status) {
+    switch (status) {
+    case 200: return "OK";
+    case 206: return "Partial Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 416: return "Range Not Satisfiable";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+}  // namespace
+
+QByteArray FakeHttpRequest::Header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            return value;
+        }
+    }
+    return {};
+}
+
+bool FakeHttpRequest::HasHeader(const QByteArray& name) const {
+    for (const auto& header : headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void FakeHttpResponse::SetHeader(const QByteArray& name, const QByteArray& value) {
+    for (auto& header : headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0) {
+            header.second = value;
+            return;
+        }
+    }
+    headers.append({name, value});
+}
+
+FakeHttpConnection::FakeHttpConnection(QTcpSocket* socket, bool tls, Handler handler, QObject* parent)
+    : QObject(parent), socket_(socket), tls_(tls), handler_(std::move(handler)) {
+    socket->setParent(this);
+    connect(socket, &QTcpSocket::readyRead, this, &FakeHttpConnection::OnReadyRead);
+    connect(socket, &QTcpSocket::bytesWritten, this, &FakeHttpConnection::Pump);
+    connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+    OnReadyRead();
+}
+
+void FakeHttpConnection::OnReadyRead() {
+    if (!socket_) {
+        return;
+    }
+    buffer_ += socket_->readAll();
+    if (busy_) {
+        return;  // one request at a time; the rest waits in the buffer
+    }
+    FakeHttpRequest request;
+    bool bad = false;
+    if (TakeRequest(&request, &bad)) {
+        Answer(request);
+    } else if (bad) {
+        Fail(400);
+    }
+}
+
+bool FakeHttpConnection::TakeRequest(FakeHttpRequest* request, bool* bad) {
+    const qsizetype header_end = buffer_.indexOf("\r\n\r\n");
+    if (header_end < 0) {
+        *bad = buffer_.size() > kMaxHeaderBytes;
+        return false;
+    }
+    const QList<QByteArray> lines = buffer_.left(header_end).split('\n');
+    const QList<QByteArray> request_line = lines.value(0).trimmed().split(' ');
+    if (request_line.size() != 3 || !request_line.at(2).startsWith("HTTP/1.")) {
+        *bad = true;
+        return false;
+    }
+    request->method = request_line.at(0);
+    request->target = request_line.at(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) {
+            *bad = !line.isEmpty();
+            if (*bad) {
+                return false;
+            }
+            continue;
+        }
+        request->headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    if (!request->Header("Transfer-Encoding").isEmpty()) {
+        Fail(411);
+        return false;
+    }
+    bool ok = true;
+    const QByteArray length_text = request->Header("Content-Length");
+    const qint64 length = length_text.isEmpty() ? 0 : length_text.toLongLong(&ok);
+    if (!ok || length < 0 || length > kMaxBodyBytes) {
+        Fail(ok && length > kMaxBodyBytes ? 413 : 400);
+        return false;
+    }
+    const qsizetype body_start = header_end + 4;
+    if (buffer_.size() - body_start < length) {
+        return false;
+    }
+    request->body = buffer_.mid(body_start, static_cast<qsizetype>(length));
+    buffer_.remove(0, body_start + static_cast<qsizetype>(length));
+
+    const QUrl url = QUrl::fromEncoded("http://fake" + request->target);
+    request->path = url.path();
+    request->query = QUrlQuery(url);
+    request->tls = tls_;
+    const QByteArray connection = request->Header("Connection").toLower();
+    keep_alive_ = request_line.at(2) == "HTTP/1.1" ? connection != "close" : connection == "keep-alive";
+    return true;
+}
+
+void FakeHttpConnection::Answer(const FakeHttpRequest& request) {
+    busy_ = true;
+    FakeHttpResponse response = handler_(request);
+    if (response.delay_ms > 0) {
+        const QPointer<FakeHttpConnection> self(this);
+        QTimer::singleShot(response.delay_ms, this, [self, response]() mutable {
+            if (self) {
+                self->Write(std::move(response));
+            }
+        });
+        return;
+    }
+    Write(std::move(response));
+}
+
+void FakeHttpConnection::Write(FakeHttpResponse response) {
+    if (!socket_) {
+        return;
+    }
+    if (response.close_without_answer) {
+        socket_->disconnectFromHost();
+        return;
+    }
+    const qint64 body_length = response.stream_length >= 0 ? response.stream_length : response.body.size();
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + ReasonPhrase(response.status) + "\r\n";
+    for (const auto& [name, value] : response.headers) {
+        head += name + ": " + value + "\r\n";
+    }
+    head += "Content-Length: " + QByteArray::number(body_length) + "\r\n";
+    if (!keep_alive_) {
+        head += "Connection: close\r\n";
+    }
+    head += "\r\n";
+    socket_->write(head);
+
+    stream_stop_ = response.drop_after;
+    if (response.stream_length >= 0) {
+        streaming_ = true;
+        stream_pos_ = response.stream_offset;
+        stream_end_ = response.stream_offset + response.stream_length;
+        if (stream_stop_ >= 0) {
+            stream_stop_ += response.stream_offset;
+        }
+        Pump();
+        return;
+    }
+    if (stream_stop_ >= 0 && stream_stop_ < response.body.size()) {
+        socket_->write(response.body.left(static_cast<qsizetype>(stream_stop_)));
+        socket_->disconnectFromHost();
+        return;
+    }
+    socket_->write(response.body);
+    Done();
+}
+
+void FakeHttpConnection::Pump() {
+    if (!streaming_ || !socket_) {
+        return;
+    }
+    while (stream_pos_ < stream_end_ && socket_->bytesToWrite() < kMaxQueuedBytes) {
+        qint64 chunk = qMin(kChunkBytes, stream_end_ - stream_pos_);
+        if (stream_stop_ >= 0) {
+            chunk = qMin(chunk, stream_stop_ - stream_pos_);
+        }
+        if (chunk <= 0) {
+            break;
+        }
+        socket_->write(FakeFileBytes(stream_pos_, chunk));
+        stream_pos_ += chunk;
+    }
+    if (stream_stop_ >= 0 && stream_pos_ >= stream_stop_ && stream_pos_ < stream_end_) {
+        streaming_ = false;
+        socket_->disconnectFromHost();  // drops the rest of the body
+        return;
+    }
+    if (stream_pos_ >= stream_end_) {
+        streaming_ = false;
+        Done();
+    }
+}
+
+void FakeHttpConnection::Done() {
+    if (!socket_) {
+        return;
+    }
+    if (!keep_alive_) {
+        socket_->disconnectFromHost();
+        return;
+    }
+    busy_ = false;
+    if (!buffer_.isEmpty()) {
+        QTimer::singleShot(0, this, &FakeHttpConnection::OnReadyRead);
+    }
+}
+
+void FakeHttpConnection::Fail(int status) {
+    keep_alive_ = false;
+    busy_ = true;
+    buffer_.clear();
+    FakeHttpResponse response;
+    response.status = status;
+    Write(response);
+}
+
+}  // namespace vynoa::fake

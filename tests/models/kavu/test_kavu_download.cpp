@@ -1,0 +1,326 @@
+// Downloads against the fake REST server: fresh, resumed, restarted when the
+// server ignores or refuses ranges, found complete, cut short, refused, an
+// unwritable file, a name announced by the server, cancelling while probing.
+// The file appears at its path only when complete.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "FakeFileContent.h"
+#include "FakeRestServer.h"
+#include "models/kavu/HttpClient.h"
+#include "models/kavu/HttpRequest.h"
+#include "models/kavu/HttpResponse.h"
+
+using namespace Kavu;
+using vynoa::fake::FakeFileBytes;
+using vynoa::fake::FakeRestServer;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+struct Outcome {
+    bool finished = false;
+    bool failed = false;
+    bool reply_was_null = false;
+    QStringList errors;
+    QList<QPair<qint64, qint64>> progress;
+    QString file_finished;
+    QString name_changed;
+    bool Done() const { return finished || failed; }
+};
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
+
+class TestKavuDownload : public QObject {
+    Q_OBJECT
+
+private:
+    FakeRestServer server_;
+    HttpClient client_;
+    std::unique_ptr<QTemporaryDir> dir_;
+
+    QString Url(const QString& name, qint64 size) const {
+        return server_.BaseUrl() + QStringLiteral("/files/%1?size=%2").arg(name).arg(size);
+    }
+    QString Path(const QString& name) const { return dir_->filePath(name); }
+
+    // Starts the download and waits for its end; null when it did not end.
+    HttpResponse* Download(const QString& url, const QString& path, Outcome* outcome, bool wait = true) {
+        HttpRequest request = client_.get(url);
+        request.attribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy)
+            .download(path)
+            .onSuccess(HandlerReply([outcome](QNetworkReply* reply) {
+                outcome->finished = true;
+                outcome->reply_was_null = reply == nullptr;
+                if (reply) {
+                    reply->deleteLater();
+                }
+            }))
+            .bind(HandleDownloadFileError, QVariant::fromValue(HandlerString([outcome](QString text) {
+                      outcome->failed = true;
+                      outcome->errors << text;
+                  })))
+            .bind(HandleDownloadFileProgress, QVariant::fromValue(HandlerProgress([outcome](qint64 got, qint64 total) {
+                      outcome->progress.append({got, total});
+                  })))
+            .bind(HandleDownloadFileFinished,
+                  QVariant::fromValue(HandlerString([outcome](QString file) { outcome->file_finished = file; })))
+            .bind(HandleDownloadFileNameChanged,
+                  QVariant::fromValue(HandlerString([outcome](QString name) { outcome->name_changed = name; })));
+        auto* response = qobject_cast<HttpResponse*>(request.exec());
+        if (wait) {
+            QTest::qWaitFor([outcome] { return outcome->Done(); }, kWaitMs);
+            QTest::qWait(50);  // a second report would come now
+        }
+        return response;
+    }
+
+    // The real (non-probe) requests to a file path, with their Range header.
+    QStringList RangesSent(const QString& name) {
+        QStringList ranges;
+        const QJsonArray sent = server_.Requests(QStringLiteral("/files/") + name);
+        for (qsizetype i = 1; i < sent.size(); ++i) {  // the first is the probe
+            ranges << sent.at(i).toObject().value("headers").toObject().value("range").toString();
+        }
+        return ranges;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(server_.Start()); }
+    void init() {
+        QVERIFY(server_.Reset());
+        dir_ = std::make_unique<QTemporaryDir>();
+    }
+    void cleanup() {
+        QTRY_VERIFY(client_.findChildren<QNetworkReply*>().isEmpty());
+        QTRY_VERIFY(client_.findChildren<HttpResponse*>().isEmpty());
+    }
+
+    void freshDownload() {
+        Outcome outcome;
+        Download(Url("a.bin", 300000), Path("a.bin"), &outcome);
+        QVERIFY(outcome.finished);
+        QVERIFY(!outcome.failed);
+        QCOMPARE(ReadFile(Path("a.bin")), FakeFileBytes(0, 300000));
+        QVERIFY(!QFile::exists(Path("a.bin.part")));
+        QCOMPARE(outcome.file_finished, Path("a.bin"));
+        QCOMPARE(RangesSent("a.bin"), QStringList({""}));
+        QVERIFY(!outcome.progress.isEmpty());
+        QVERIFY(outcome.progress.first().first > 0);
+        QCOMPARE(outcome.progress.last(), qMakePair(qint64(300000), qint64(300000)));
+    }
+
+    // A partial file is continued when the server answers the range; the
+    // file it left at the path itself (an older version wrote there) too.
+    void resumesAPartialFile_data() {
+        QTest::addColumn<QString>("left_as");
+        QTest::newRow("partial file") << ".part";
+        QTest::newRow("file at the path") << "";
+    }
+    void resumesAPartialFile() {
+        QFETCH(QString, left_as);
+        QVERIFY(WriteFile(Path("b.bin") + left_as, FakeFileBytes(0, 1000)));
+        Outcome outcome;
+        Download(Url("b.bin", 5000), Path("b.bin"), &outcome);
+        QVERIFY(outcome.finished);
+        QCOMPARE(RangesSent("b.bin"), QStringList({"bytes=1000-"}));
+        QCOMPARE(ReadFile(Path("b.bin")), FakeFileBytes(0, 5000));
+        QVERIFY(outcome.progress.first().first > 1000);
+        QCOMPARE(outcome.progress.last(), qMakePair(qint64(5000), qint64(5000)));
+        QVERIFY(!QFile::exists(Path("b.bin.part")));
+    }
+
+    // A server that ignores the range (200 with the whole file) or refuses
+    // ranges: the partial file starts over instead of growing a wrong tail.
+    void startsOverWithoutRanges_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("range_sent");
+        QTest::newRow("range ignored") << "ignore" << "bytes=1000-";
+        QTest::newRow("Accept-Ranges: none") << "none" << "";
+    }
+    void startsOverWithoutRanges() {
+        QFETCH(QString, mode);
+        QFETCH(QString, range_sent);
+        QVERIFY(server_.Script({{"path", "/files/c.bin"}, {"range", mode}}));
+        QVERIFY(WriteFile(Path("c.bin.part"), QByteArray(1000, 'x')));
+        QVERIFY(WriteFile(Path("c.bin"), QByteArray("old version")));
+        Outcome outcome;
+        Download(Url("c.bin", 5000), Path("c.bin"), &outcome);
+        QVERIFY(outcome.finished);
+        QCOMPARE(RangesSent("c.bin"), QStringList({range_sent}));
+        QCOMPARE(ReadFile(Path("c.bin")), FakeFileBytes(0, 5000));
+        QCOMPARE(outcome.progress.last(), qMakePair(qint64(5000), qint64(5000)));
+    }
+
+    void partialFileLongerThanTheFileStartsOver() {
+        QVERIFY(WriteFile(Path("d.bin.part"), QByteArray(6000, 'x')));
+        Outcome outcome;
+        Download(Url("d.bin", 5000), Path("d.bin"), &outcome);
+        QVERIFY(outcome.finished);
+        QCOMPARE(RangesSent("d.bin"), QStringList({""}));
+        QCOMPARE(ReadFile(Path("d.bin")), FakeFileBytes(0, 5000));
+    }
+
+    // A file of the announced length is taken as complete: the handlers
+    // hear the completion, no real request follows.
+    void completeFileIsNotFetchedAgain_data() {
+        QTest::addColumn<QString>("left_as");
+        QTest::newRow("at the path") << "";
+        QTest::newRow("partial file") << ".part";
+    }
+    void completeFileIsNotFetchedAgain() {
+        QFETCH(QString, left_as);
+        QVERIFY(WriteFile(Path("e.bin") + left_as, FakeFileBytes(0, 4000)));
+        Outcome outcome;
+        Download(Url("e.bin", 4000), Path("e.bin"), &outcome);
+        QVERIFY(outcome.finished);
+        QVERIFY(outcome.reply_was_null);
+        QCOMPARE(outcome.file_finished, Path("e.bin"));
+        using Progress = QList<QPair<qint64, qint64>>;
+        QCOMPARE(outcome.progress, Progress({{4000, 4000}}));
+        QCOMPARE(server_.Requests(QStringLiteral("/files/e.bin")).size(), 1);
+        QCOMPARE(ReadFile(Path("e.bin")), FakeFileBytes(0, 4000));
+        QVERIFY(!QFile::exists(Path("e.bin.part")));
+    }
+
+    void cutShortKeepsThePartialFileForLater() {
+        // Every answer is cut (the network layer may send a GET again by
+        // itself when a connection closes early).
+        QVERIFY(server_.Script({{"path", "/files/f.bin"}, {"drop_after", 70000}}));
+        Outcome outcome;
+        Download(Url("f.bin", 200000), Path("f.bin"), &outcome);
+        QVERIFY(outcome.failed);
+        QVERIFY(!outcome.finished);
+        QCOMPARE(outcome.errors.size(), 1);
+        QVERIFY(!QFile::exists(Path("f.bin")));
+        QCOMPARE(ReadFile(Path("f.bin.part")), FakeFileBytes(0, 70000));
+
+        QVERIFY(server_.Reset());
+        Outcome again;
+        Download(Url("f.bin", 200000), Path("f.bin"), &again);
+        QVERIFY(again.finished);
+        QCOMPARE(RangesSent("f.bin").last(), QStringLiteral("bytes=70000-"));
+        QCOMPARE(ReadFile(Path("f.bin")), FakeFileBytes(0, 200000));
+    }
+
+    void emptyFileCompletes() {
+        Outcome outcome;
+        Download(Url("g.bin", 0), Path("g.bin"), &outcome);
+        QVERIFY(outcome.finished);
+        QVERIFY(!outcome.failed);
+        QVERIFY(QFileInfo(Path("g.bin")).isFile());
+        QCOMPARE(QFileInfo(Path("g.bin")).size(), qint64(0));
+    }
+
+    void missingFileFails() {
+        QVERIFY(server_.Script({{"path", "/files/h.bin"}, {"status", 404}, {"body", "no such file"}}));
+        Outcome outcome;
+        Download(Url("h.bin", 100), Path("h.bin"), &outcome);
+        QVERIFY(outcome.failed);
+        QVERIFY(!outcome.finished);
+        QCOMPARE(outcome.errors.size(), 1);
+        QVERIFY(!QFile::exists(Path("h.bin")));
+        QVERIFY(!QFile::exists(Path("h.bin.part")));
+    }
+
+    void unwritableFileFailsOnce() {
+        const QString path = Path("no-such-folder/i.bin");
+        Outcome outcome;
+        Download(Url("i.bin", 200000), path, &outcome);
+        QVERIFY(outcome.failed);
+        QVERIFY(!outcome.finished);
+        QCOMPARE(outcome.errors.size(), 1);
+        QVERIFY2(outcome.errors.first().contains("Non-Writable"), qPrintable(outcome.errors.first()));
+        QVERIFY(!QFile::exists(path + ".part"));
+    }
+
+    // Without a path, the name the server announces is used, reduced to a
+    // plain file name in the working folder.
+    void announcedNameStaysInTheFolder_data() {
+        QTest::addColumn<QString>("announced");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "report.zip" << "report.zip";
+        QTest::newRow("quoted") << "\"report.zip\"" << "report.zip";
+        QTest::newRow("climbing") << "../../evil.zip" << "evil.zip";
+        QTest::newRow("dots") << ".." << "j.bin";
+    }
+    void announcedNameStaysInTheFolder() {
+        QFETCH(QString, announced);
+        QFETCH(QString, expected);
+        QVERIFY(server_.Script({{"path", "/files/j.bin"}, {"filename", announced}}));
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir_->path()));
+        Outcome outcome;
+        Download(Url("j.bin", 100), QString(), &outcome);
+        QDir::setCurrent(previous);
+        QVERIFY(outcome.finished);
+        QCOMPARE(outcome.name_changed, expected);
+        QCOMPARE(ReadFile(Path(expected)), FakeFileBytes(0, 100));
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList({expected}));
+    }
+
+    void cancelWhileProbing() {
+        QVERIFY(server_.Script({{"path", "/files/k.bin"}, {"delay_ms", 5000}, {"times", 1}}));
+        Outcome outcome;
+        HttpResponse* response = Download(Url("k.bin", 100), Path("k.bin"), &outcome, false);
+        QVERIFY(response);
+        QTRY_COMPARE_WITH_TIMEOUT(server_.Requests(QStringLiteral("/files/k.bin")).size(), 1, kWaitMs);
+        QVERIFY(response->reply() == nullptr);
+        response->abort();
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.Done(), kWaitMs);
+        QVERIFY(outcome.failed);
+        QTest::qWait(300);
+        QCOMPARE(server_.Requests(QStringLiteral("/files/k.bin")).size(), 1);
+        QVERIFY(!QFile::exists(Path("k.bin")));
+    }
+
+    void cancelWhileDownloading() {
+        QVERIFY(server_.Script({{"path", "/files/l.bin"}, {"delay_ms", 3000}, {"times", 2}}));
+        Outcome outcome;
+        QPointer<HttpResponse> response = Download(Url("l.bin", 100), Path("l.bin"), &outcome, false);
+        QTRY_VERIFY_WITH_TIMEOUT(response && response->reply() != nullptr, kWaitMs);
+        response->abort();
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.Done(), kWaitMs);
+        QVERIFY(outcome.failed);
+        QVERIFY(!outcome.finished);
+        QVERIFY(!QFile::exists(Path("l.bin")));
+    }
+
+    void redirectFromHttpsToHttpIsRefused() {
+        FakeRestServer tls({FakeRestServer::TestCertFile(), FakeRestServer::TestKeyFile(), QString()});
+        QVERIFY(tls.Start());
+        QVERIFY(client_.addCaCertificates(FakeRestServer::TestCaFile()));
+        QVERIFY(tls.Script({{"path", "/files/m.bin"}, {"redirect", Url("m.bin", 100)}}));
+        Outcome outcome;
+        Download(tls.BaseUrl() + QStringLiteral("/files/m.bin?size=100"), Path("m.bin"), &outcome);
+        QVERIFY(outcome.failed);
+        QVERIFY(!QFile::exists(Path("m.bin")));
+        QCOMPARE(server_.Requests(QStringLiteral("/files/m.bin")).size(), 0);
+
+        // Over https all the way it works.
+        Outcome secure;
+        Download(tls.BaseUrl() + QStringLiteral("/files/n.bin?size=100"), Path("n.bin"), &secure);
+        QVERIFY(secure.finished);
+        QCOMPARE(ReadFile(Path("n.bin")), FakeFileBytes(0, 100));
+    }
+};
+
+QTEST_MAIN(TestKavuDownload)
+#include "test_kavu_download.moc"

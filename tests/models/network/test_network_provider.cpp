@@ -1,0 +1,750 @@
+// The network provider on its own thread against the fake REST server: every
+// operation's request, its success and failure replies with their texts,
+// both refresh chains with the account's calls in order, signed forms
+// checked by the fake with a key pair made here, downloads, and that no
+// reply is left behind.
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include "FakeFileContent.h"
+#include "FakeRestServer.h"
+#include "TestRsaKey.h"
+#include "common/Constants.h"
+#include "models/ModelsTestSupport.h"
+#include "models/crypto/CryptoUtils.h"
+#include "models/kavu/HttpClient.h"
+#include "models/network/NetworkProvider.h"
+#include "models/provider/ModelProvider.h"
+#include "models/settings/LocalProvider.h"
+#include "models/singer/SingerCenter.h"
+#include "NetworkTestSupport.h"
+#include "server/OpenApiVerifier.h"
+
+using namespace vynoa;
+using vynoa::fake::FakeRestServer;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+const char kAppSetting[] = "app_setting";
+
+QMap<QString, QString> DecodeForm(const QString& body) {
+    QMap<QString, QString> form;
+    for (const QString& pair : body.split('&')) {
+        const qsizetype equals = pair.indexOf('=');
+        QByteArray value = pair.mid(equals + 1).toUtf8().replace('+', ' ');
+        form.insert(pair.left(equals), QString::fromUtf8(QByteArray::fromPercentEncoding(value)));
+    }
+    return form;
+}
+
+QJsonObject Header(const QJsonValue& request) {
+    return request.toObject().value("headers").toObject();
+}
+
+// Every log line of the process while installed (any thread).
+QMutex g_log_mutex;
+QStringList g_log;
+QtMessageHandler g_previous_handler = nullptr;
+
+void CaptureMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    {
+        QMutexLocker lock(&g_log_mutex);
+        g_log << message;
+    }
+    g_previous_handler(type, context, message);
+}
+
+}  // namespace
+
+class TestNetworkProvider : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<FakeRestServer> server_;
+    test::FakeAccount account_;
+    std::unique_ptr<test::ReplyCatcher> replies_;
+    ModelProvider* hub_ = nullptr;
+    NetworkProvider* provider_ = nullptr;
+
+    QString KeyPath() const { return dir_.filePath(QStringLiteral("open_api_private.pem")); }
+    void SetSetting(const QString& key, const QString& value) {
+        hub_->SetValue(kAppSetting, key.toUtf8().constData(), value);
+    }
+    bool WaitFor(const QString& name, int count = 1, int timeout_ms = kWaitMs) {
+        return QTest::qWaitFor([&] { return replies_->Count(name) >= count; }, timeout_ms);
+    }
+
+private slots:
+    void initTestCase() {
+        QCoreApplication::setApplicationVersion(QStringLiteral("3.1.4"));
+        const QString public_key = dir_.filePath(QStringLiteral("open_api_public.pem"));
+        QVERIFY(fake::WriteTestRsaKeyPair(KeyPath(), public_key));
+        server_ = std::make_unique<FakeRestServer>(FakeRestServer::Options{QString(), QString(), public_key});
+        QVERIFY(server_->Start());
+
+        // The settings exist before the network thread reads them at start.
+        {
+            LocalProvider settings(dir_.path());
+            settings.SetValue(kAppSetting, SETTING_SERVER_BASE_URL.toUtf8().constData(), server_->BaseUrl());
+            settings.SetValue(kAppSetting, SETTING_MUSIC_API_BASE_URL.toUtf8().constData(), server_->BaseUrl());
+            settings.SetValue(kAppSetting, SETTING_MUSIC_API_CLIENT_ID.toUtf8().constData(),
+                              QStringLiteral("0123456789abcdef0123456789abcdef"));
+            settings.SetValue(kAppSetting, SETTING_MUSIC_API_CLIENT_SECRET.toUtf8().constData(),
+                              QStringLiteral("fedcba9876543210fedcba9876543210"));
+            settings.SetValue(kAppSetting, SETTING_MUSIC_API_KEY_FILE.toUtf8().constData(), KeyPath());
+            settings.SetValue(kAppSetting, "app_setting_unique_code", QStringLiteral("install-1"));
+        }
+        hub_ = ModelProvider::GetInstance();
+        replies_ = std::make_unique<test::ReplyCatcher>(hub_);
+        account_.WatchReplies(hub_);
+        SingerCenter::GetInstance();  // the catalogue lives on this thread
+        const NetworkProvider::Services services = account_.Services();
+        hub_->Init({test::SettingsIn(dir_.path()),
+                    {ModelProvider::PROVIDER_NETWORK, true, [services, this] {
+                         provider_ = new NetworkProvider(services);
+                         return provider_;
+                     }}});
+    }
+
+    void init() {
+        QVERIFY(server_->Reset());
+        replies_->Clear();
+        account_.Reset(QStringLiteral("tok-1"), true);
+    }
+
+    void cleanupTestCase() {
+        hub_->SlRelease();
+        server_.reset();
+    }
+
+    // ---- the frame ---------------------------------------------------------
+
+    void commonHeadersOnEveryServerCall() {
+        emit hub_->SnReqCheckUpdateVersionByNet();
+        emit hub_->SnReqInternalRenderingServerByNet();
+        QVERIFY(WaitFor("update_ok"));
+        QVERIFY(WaitFor("servers_ok"));
+        const QJsonObject update = Header(server_->Requests("/version/update").at(0));
+        const QJsonObject servers = Header(server_->Requests("/admin/user/singer").at(0));
+        QCOMPARE(update.value("partnerid").toString(), QStringLiteral("123"));
+        QVERIFY(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
+                    .match(update.value("traceid").toString())
+                    .hasMatch());
+        QCOMPARE(servers.value("traceid"), update.value("traceid"));
+        QCOMPARE(update.value("traceid").toString(), NetworkProvider::TraceId());
+        QCOMPARE(update.value("application-version-code").toString(), QStringLiteral("17"));
+        QCOMPARE(update.value("application-version-name").toString(), QStringLiteral("3.1.4"));
+        QCOMPARE(update.value("architecture-abi").toString(), QSysInfo::currentCpuArchitecture());
+        QCOMPARE(update.value("platform-with-version").toString(), QSysInfo::prettyProductName());
+        QCOMPARE(update.value("authorization").toString(), QStringLiteral("Bearer tok-1"));
+
+        // Nobody logged in: the bearer is empty (the fake trims the blank).
+        account_.Reset(QString(), false);
+        emit hub_->SnReqCheckUpdateVersionByNet();
+        QVERIFY(WaitFor("update_ok", 2));
+        QCOMPARE(Header(server_->Requests("/version/update").at(1)).value("authorization").toString(),
+                 QStringLiteral("Bearer"));
+    }
+
+    void updateCheck_data() {
+        QTest::addColumn<QJsonObject>("script");
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("default") << QJsonObject() << true;
+        QTest::newRow("500") << QJsonObject{{"status", 500}} << false;
+        QTest::newRow("missing fields") << QJsonObject{{"body_mode", "missing"}} << false;
+        QTest::newRow("wrong types") << QJsonObject{{"body_mode", "wrong_types"}} << false;
+        QTest::newRow("not an object") << QJsonObject{{"body_mode", "non_object"}} << false;
+        QTest::newRow("garbage") << QJsonObject{{"body_mode", "garbage"}} << false;
+        QTest::newRow("closed") << QJsonObject{{"close", true}} << false;
+    }
+    void updateCheck() {
+        QFETCH(QJsonObject, script);
+        QFETCH(bool, succeeds);
+        if (!script.isEmpty()) {
+            script.insert("path", "/version/update");
+            QVERIFY(server_->Script(script));
+        }
+        if (!succeeds) {
+        }
+        emit hub_->SnReqCheckUpdateVersionByNet();
+        QVERIFY(QTest::qWaitFor([&] { return !replies_->replies.isEmpty(); }, kWaitMs));
+        if (succeeds) {
+            const auto info = replies_->Last("update_ok").value(0).value<std::shared_ptr<AppVersionInfo>>();
+            QVERIFY(info);
+            QCOMPARE(info->GetBuildId(), 0);
+            QCOMPARE(info->GetName(), QStringLiteral("Vynoa 3.1.4"));
+        } else {
+            QCOMPARE(replies_->Names(), QStringList({"update_fail"}));
+            QCOMPARE(replies_->Last("update_fail").value(0).toString(), QStringLiteral("无法获取升级信息"));
+        }
+    }
+
+    // 5 s time-outs: the update check and an account call, side by side.
+    void timeouts() {
+        QVERIFY(server_->Script({{"path", "/version/update"}, {"delay_ms", 9000}}));
+        QVERIFY(server_->Script({{"path", "/account/refresh"}, {"delay_ms", 9000}}));
+        emit hub_->SnReqCheckUpdateVersionByNet();
+        emit hub_->SnReqRefreshAFToken(false, true);
+        QVERIFY(WaitFor("update_fail", 1, 8000));
+        QVERIFY(WaitFor("refresh_fail", 1, 8000));
+        QCOMPARE(replies_->Last("refresh_fail"), QVariantList({true, QStringLiteral("登录失败，请检查网络～")}));
+        QCOMPARE(account_.Events(),
+                 QStringList({"refreshing", "refreshed", "fail:1:登录失败，请检查网络～"}));
+    }
+
+    // ---- account refresh -----------------------------------------------------
+
+    void accountRefresh_data() {
+        QTest::addColumn<QJsonObject>("script");
+        QTest::addColumn<bool>("accepts_login_data");
+        QTest::addColumn<bool>("user");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("ok") << QJsonObject() << true << true
+                            << QStringList{"refreshing", "refreshed", "parse", "ok:1"};
+        QTest::newRow("login data refused") << QJsonObject() << false << false
+                                            << QStringList{"refreshing", "refreshed", "parse",
+                                                           "fail:0:数据解析错误， 请稍后重试~"};
+        QTest::newRow("400") << QJsonObject{{"status", 400}} << true << true
+                             << QStringList{"refreshing", "logout", "fail:1:账号已过期，请重新登录～"};
+        QTest::newRow("401") << QJsonObject{{"status", 401}} << true << false
+                             << QStringList{"refreshing", "logout", "fail:0:账号已过期，请重新登录～"};
+        QTest::newRow("403") << QJsonObject{{"status", 403}} << true << true
+                             << QStringList{"refreshing", "logout", "fail:1:", "blacklisted"};
+        QTest::newRow("500") << QJsonObject{{"status", 500}} << true << true
+                             << QStringList{"refreshing", "refreshed", "fail:1:登录失败，请重试～"};
+        QTest::newRow("no answer") << QJsonObject{{"close", true}} << true << false
+                                   << QStringList{"refreshing", "refreshed", "fail:0:登录失败，请检查网络～"};
+    }
+    void accountRefresh() {
+        QFETCH(QJsonObject, script);
+        QFETCH(bool, accepts_login_data);
+        QFETCH(bool, user);
+        QFETCH(QStringList, events);
+        account_.Reset(QStringLiteral("tok-2"), true, accepts_login_data);
+        if (!script.isEmpty()) {
+            script.insert("path", "/account/refresh");
+            QVERIFY(server_->Script(script));
+        }
+        emit hub_->SnReqRefreshAFToken(false, user);
+        QVERIFY(QTest::qWaitFor([&] { return account_.Events().size() >= events.size(); }, kWaitMs));
+        QTest::qWait(50);
+        QCOMPARE(account_.Events(), events);
+        const QJsonArray sent = server_->Requests("/account/refresh");
+        QVERIFY(sent.size() >= 1);
+        QCOMPARE(Header(sent.at(0)).value("authorization").toString(), QStringLiteral("Bearer tok-2"));
+        if (events.contains("parse")) {
+            QCOMPARE(QJsonDocument::fromJson(account_.Parsed().toUtf8()).object().value("refresh_token").toString(),
+                     QStringLiteral("fake-refresh-token"));
+        }
+    }
+
+    void refreshWithoutTokenSendsNothing() {
+        account_.Reset(QString(), false);
+        emit hub_->SnReqRefreshAFToken(true, true);
+        QVERIFY(WaitFor("refresh_fail"));
+        QCOMPARE(account_.Events(), QStringList({"refreshing", "logout", "fail:1:登录失败，请稍后重试～"}));
+        QCOMPARE(server_->Requests().size(), 0);
+    }
+
+    void musicRefreshWithoutForce() {
+        emit hub_->SnReqRefreshUserInfoWithOpenMusicTokenByNet(false, true);
+        QVERIFY(WaitFor("refresh_ok"));
+        QCOMPARE(replies_->Last("refresh_ok"), QVariantList({true}));
+
+        // Logged out: nothing to do, and no refreshing flag left raised.
+        account_.Reset(QString(), false);
+        replies_->Clear();
+        emit hub_->SnReqRefreshUserInfoWithOpenMusicTokenByNet(false, true);
+        emit hub_->SnReqCheckUpdateVersionByNet();  // queued behind it: a marker
+        QVERIFY(WaitFor("update_ok"));
+        QCOMPARE(replies_->Names(), QStringList({"update_ok"}));
+        QVERIFY(account_.Events().isEmpty());
+        QCOMPARE(server_->Requests().size(), 1);
+    }
+
+    void musicRefreshChain_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QJsonObject>("script");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<QStringList>("events");
+        const QString refresh = "/openapi/music/basic/user/oauth2/token/refresh/v2";
+        const QString info = "/openapi/music/basic/user/info/bytoken/get/v2";
+        QTest::newRow("ok") << QString() << QJsonObject() << 3
+                            << QStringList{"refreshing", "refreshed", "parse", "ok:0"};
+        QTest::newRow("token refresh refused") << refresh << QJsonObject{{"body", R"({"code": 401})"}} << 1
+                                               << QStringList{"refreshing", "logout", "fail:0:登录失败，请稍后重试～"};
+        QTest::newRow("token refresh without answer")
+            << refresh << QJsonObject{{"close", true}} << 1
+            << QStringList{"refreshing", "refreshed", "fail:0:登录失败，请稍后重试～"};
+        QTest::newRow("code as text") << info << QJsonObject{{"body", R"({"code": "200", "data": {}})"}} << 2
+                                      << QStringList{"refreshing", "logout", "fail:0:登录失败，请稍后重试～"};
+        QTest::newRow("user info 500") << info << QJsonObject{{"status", 500}} << 2
+                                       << QStringList{"refreshing", "refreshed", "fail:0:登录失败，请稍后重试～"};
+        QTest::newRow("union login 401") << "/union/login" << QJsonObject{{"status", 401}} << 3
+                                         << QStringList{"refreshing", "logout", "fail:0:账号已过期，请重新登录～"};
+    }
+    void musicRefreshChain() {
+        QFETCH(QString, path);
+        QFETCH(QJsonObject, script);
+        QFETCH(int, requests);
+        QFETCH(QStringList, events);
+        account_.Reset(QString(), false);
+        if (!path.isEmpty()) {
+            script.insert("path", path);
+            QVERIFY(server_->Script(script));
+        }
+        emit hub_->SnReqRefreshUserInfoWithOpenMusicTokenByNet(true, false);
+        QVERIFY(QTest::qWaitFor([&] { return account_.Events().size() >= events.size(); }, kWaitMs));
+        QTest::qWait(50);
+        QCOMPARE(account_.Events(), events);
+        // One request per step reached (a connection closed without answer
+        // may make the network layer send its request again).
+        QJsonArray sent;
+        for (const QJsonValue& request : server_->Requests()) {
+            if (sent.isEmpty() || sent.last().toObject().value("path") != request.toObject().value("path")) {
+                sent.append(request);
+            }
+        }
+        QCOMPARE(sent.size(), requests);
+
+        // Each signed step passed the fake's signature check, or the chain
+        // would have stopped there.
+        const QJsonObject first = sent.at(0).toObject();
+        QCOMPARE(first.value("path").toString(), "/openapi/music/basic/user/oauth2/token/refresh/v2");
+        const QMap<QString, QString> form = DecodeForm(first.value("body").toString());
+        QCOMPARE(form.value("bizContent"),
+                 R"({"clientId":"0123456789abcdef0123456789abcdef","clientSecret":"fedcba9876543210fedcba9876543210"})");
+        QVERIFY(!Header(first).contains("authorization"));
+        if (requests >= 2) {
+            QCOMPARE(DecodeForm(sent.at(1).toObject().value("body").toString()).value("bizContent"), "{}");
+        }
+        if (requests == 3) {
+            const QJsonObject union_login = sent.at(2).toObject();
+            QCOMPARE(union_login.value("path").toString(), "/union/login");
+            QCOMPARE(union_login.value("method").toString(), "POST");
+            QCOMPARE(Header(union_login).value("content-type").toString(), "application/json");
+            QCOMPARE(Header(union_login).value("partnerid").toString(), "123");
+            QCOMPARE(QJsonDocument::fromJson(union_login.value("body").toString().toUtf8()).object(), QJsonObject());
+        }
+    }
+
+    // ---- open API ------------------------------------------------------------
+
+    void signedFormOnTheWire() {
+        emit hub_->SnReqOpenMusicLoginAnonymousByNet();
+        QVERIFY(WaitFor("anonymous_ok"));
+        QCOMPARE(replies_->Last("anonymous_ok"), QVariantList({QStringLiteral("fake-anonymous-token")}));
+        const QJsonObject sent = server_->Requests().at(0).toObject();
+        const QString body = sent.value("body").toString();
+        const QMap<QString, QString> form = DecodeForm(body);
+        QCOMPARE(form.keys(), QStringList({"appId", "bizContent", "device", "sign", "signType", "timestamp"}));
+        QCOMPARE(form.value("appId"), "0123456789abcdef0123456789abcdef");
+        QCOMPARE(form.value("signType"), "RSA_SHA256");
+        QVERIFY(QRegularExpression("^\\d{13}$").match(form.value("timestamp")).hasMatch());
+        QCOMPARE(form.value("bizContent"), R"({"clientId":"0123456789abcdef0123456789abcdef"})");
+        QCOMPARE(form.value("sign").size(), 344);
+        QVERIFY(form.value("sign").endsWith("=="));
+        const QRegularExpressionMatch raw_sign = QRegularExpression("(?:^|&)sign=([^&]*)").match(body);
+        QVERIFY(raw_sign.hasMatch());
+        QVERIFY(raw_sign.captured(1).endsWith("%3D%3D"));
+        QVERIFY(!raw_sign.captured(1).contains(QRegularExpression("[+/=]|%[0-9A-F][a-f]|%[a-f]")));
+        const QJsonObject device = QJsonDocument::fromJson(form.value("device").toUtf8()).object();
+        QCOMPARE(device.keys(), QStringList({"appVer", "brand", "channel", "clientIp", "deviceId", "deviceType",
+                                             "model", "os", "osVer"}));
+        QCOMPARE(device.value("deviceId").toString(), "install-1");
+        QCOMPARE(device.value("appVer").toString(), "3.1.4");
+        QVERIFY(device.value("clientIp").toString() != "0.0.0.0");
+        QVERIFY(!Header(sent).contains("partnerid"));
+        QVERIFY(!Header(sent).contains("authorization"));
+
+        // What the fake checked, checked here too.
+        fake::OpenApiVerifier verifier;
+        QVERIFY(verifier.Load(KeyPath()));
+        QVERIFY(verifier.Verify(form));
+        QVERIFY(fake::OpenApiVerifier::SignContent(form).startsWith("appId="));
+    }
+
+    void qrLogin() {
+        emit hub_->SnReqOpenMusicGetQRCodeByNet(QStringLiteral("temp-1"));
+        QVERIFY(WaitFor("qrcode_ok"));
+        QCOMPARE(replies_->Last("qrcode_ok").value(1).toString(), QStringLiteral("fake-uni-key"));
+        const QMap<QString, QString> key_form = DecodeForm(server_->Requests().at(0).toObject().value("body").toString());
+        QCOMPARE(key_form.value("accessToken"), "temp-1");
+        QCOMPARE(key_form.value("bizContent"), R"({"expiredKey":"300","type":2})");
+        QVERIFY(fake::OpenApiVerifier::SignContent(key_form).startsWith("accessToken=temp-1&appId="));
+
+        QVERIFY(server_->ScriptQr({801, 803}));
+        emit hub_->SnReqOpenMusicQueryQRResultByNet(QStringLiteral("temp-1"), QStringLiteral("fake-uni-key"));
+        emit hub_->SnReqOpenMusicQueryQRResultByNet(QStringLiteral("temp-1"), QStringLiteral("fake-uni-key"));
+        QVERIFY(WaitFor("qr_result", 2));
+        QCOMPARE(replies_->replies.at(1).mid(1), QVariantList({QStringLiteral("等待扫码"), 801}));
+        QCOMPARE(replies_->replies.at(2).mid(1), QVariantList({QStringLiteral("授权登录成功"), 803}));
+        const QMap<QString, QString> result_form =
+            DecodeForm(server_->Requests("/openapi/music/basic/oauth2/device/login/qrcode/get").at(0).toObject()
+                           .value("body").toString());
+        QCOMPARE(result_form.value("bizContent"),
+                 R"({"clientId":"0123456789abcdef0123456789abcdef","key":"fake-uni-key"})");
+        // The music service's refresh token is kept, encrypted.
+        const QString stored = hub_->GetStringValue("account", "account_openmusic_refresh_token", QString());
+        QCOMPARE(CryptoUtils::DecryptString(stored), QStringLiteral("fake-openmusic-refresh-token"));
+    }
+
+    void qrFailures() {
+        const QString result = "/openapi/music/basic/oauth2/device/login/qrcode/get";
+        QVERIFY(server_->Script({{"path", result}, {"body", R"({"code": 500})"}, {"times", 1}}));
+        emit hub_->SnReqOpenMusicQueryQRResultByNet(QStringLiteral("t"), QStringLiteral("k"));
+        QVERIFY(WaitFor("qr_result"));
+        QCOMPARE(replies_->Last("qr_result"), QVariantList({QString(), 800}));
+
+        // A failed request answers nothing (its log line only).
+        QVERIFY(server_->Script({{"path", result}, {"status", 502}}));
+        emit hub_->SnReqOpenMusicQueryQRResultByNet(QStringLiteral("t"), QStringLiteral("k"));
+        QVERIFY(QTest::qWaitFor([&] { return server_->Requests(result).size() == 2; }, kWaitMs));
+        emit hub_->SnReqCheckUpdateVersionByNet();  // a marker behind it
+        QVERIFY(WaitFor("update_ok"));
+        QCOMPARE(replies_->Count("qr_result"), 1);
+
+        const QString anonymous = "/openapi/music/basic/oauth2/login/anonymous";
+        QVERIFY(server_->Script({{"path", anonymous}, {"body_mode", "missing"}, {"times", 1}}));
+        QVERIFY(server_->Script({{"path", anonymous}, {"status", 500}, {"times", 1}}));
+        emit hub_->SnReqOpenMusicLoginAnonymousByNet();
+        QVERIFY(WaitFor("qr_fail"));
+        emit hub_->SnReqOpenMusicLoginAnonymousByNet();
+        QVERIFY(WaitFor("qr_fail", 2));
+        QCOMPARE(replies_->replies.at(replies_->replies.size() - 2).mid(1),
+                 QVariantList({QStringLiteral("获取失败，请稍后重试~")}));
+        QCOMPARE(replies_->Last("qr_fail"), QVariantList({QStringLiteral("获取失败，请检查您的网络~")}));
+    }
+
+    // Without its credentials (or with a key that cannot sign) a signed call
+    // sends nothing and answers the operation's refusal, logging nobody out.
+    void signedCallsNeedTheirSettings_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("no client id") << SETTING_MUSIC_API_CLIENT_ID << QString();
+        QTest::newRow("no key file") << SETTING_MUSIC_API_KEY_FILE << QString();
+        QTest::newRow("key file missing") << SETTING_MUSIC_API_KEY_FILE << "/nonexistent/key.pem";
+        QTest::newRow("not a key") << SETTING_MUSIC_API_KEY_FILE << dir_.filePath("setting.ini");
+        QTest::newRow("no secret") << SETTING_MUSIC_API_CLIENT_SECRET << QString();
+    }
+    void signedCallsNeedTheirSettings() {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const QString kept = hub_->GetStringValue(kAppSetting, key.toUtf8().constData(), QString());
+        SetSetting(key, value);
+        account_.Reset(QString(), false);
+        const bool only_secret = key == SETTING_MUSIC_API_CLIENT_SECRET;
+        emit hub_->SnReqRefreshUserInfoWithOpenMusicTokenByNet(true, true);
+        emit hub_->SnReqOpenMusicLoginAnonymousByNet();
+        emit hub_->SnReqOpenMusicQueryQRResultByNet(QStringLiteral("t"), QStringLiteral("k"));
+        emit hub_->SnReqCheckUpdateVersionByNet();  // a marker behind them
+        QVERIFY(WaitFor("update_ok"));
+        SetSetting(key, kept);
+        QCOMPARE(account_.Events(), QStringList({"refreshing", "refreshed", "fail:1:登录失败，请稍后重试～"}));
+        QCOMPARE(replies_->Count("refresh_fail"), 1);
+        if (only_secret) {  // the secret is needed by the token refresh only
+            QVERIFY(WaitFor("anonymous_ok"));
+            QVERIFY(WaitFor("qr_result"));
+            QCOMPARE(replies_->Count("qr_result"), 1);
+            QCOMPARE(server_->Requests().size(), 3);
+        } else {
+            QCOMPARE(replies_->Last("qr_fail"), QVariantList({QStringLiteral("获取失败，请稍后重试~")}));
+            QCOMPARE(replies_->Count("qr_result"), 0);
+            QCOMPARE(server_->Requests().size(), 1);
+        }
+    }
+
+    void signingPieces() {
+        QCOMPARE(NetworkProvider::MapToJsonString({}), QStringLiteral("{}"));
+        QCOMPARE(NetworkProvider::MapToJsonString({{"b", 1}, {"a", "x"}}), QStringLiteral(R"({"a":"x","b":1})"));
+        QCOMPARE(NetworkProvider::JoinSignContent({}), QString());
+        QCOMPARE(NetworkProvider::JoinSignContent({{"b", "2"}, {"B", "1"}, {"a", "x&y"}}),
+                 QStringLiteral("B=1&a=x&y&b=2"));
+        QFile key_file(KeyPath());
+        QVERIFY(key_file.open(QIODevice::ReadOnly));
+        const QByteArray pem = key_file.readAll();
+        const QString signature = NetworkProvider::RsaSha256SignBase64(pem, "appId=x");
+        QCOMPARE(signature.size(), 344);
+        QVERIFY(NetworkProvider::RsaSha256SignBase64("not a key", "appId=x").isEmpty());
+        fake::OpenApiVerifier verifier;
+        QVERIFY(verifier.Load(KeyPath()));
+        QVERIFY(verifier.Verify({{"appId", "x"}, {"sign", signature}}));
+        QVERIFY(!verifier.Verify({{"appId", "y"}, {"sign", signature}}));
+    }
+
+    // ---- server operations ----------------------------------------------------
+
+    void chat() {
+        ChatRequestInfo info;
+        info.SetChatter(QStringLiteral("fake-chatter"));
+        info.SetText(QStringLiteral("唱首歌吧"));
+        emit hub_->SnReqChatGetReplyByNet(QStringLiteral("no-such-singer"), info);
+        QVERIFY(WaitFor("chat_ok"));
+        const auto chat = replies_->Last("chat_ok").value(0).value<std::shared_ptr<ChatInfo>>();
+        QVERIFY(chat);
+        QCOMPARE(chat->GetMessage(), QStringLiteral("唱首歌吧"));
+        QVERIFY(chat->GetAvatarPath().isEmpty());
+        QVERIFY(chat->GetChatterId().isEmpty());
+        QVERIFY(!chat->IsSelf());
+        const QJsonObject sent = server_->Requests("/chatter/chat").at(0).toObject();
+        QCOMPARE(Header(sent).value("subpartnerid").toString(), "Chat");
+        QCOMPARE(Header(sent).value("partnerid").toString(), "123");
+        QCOMPARE(QJsonDocument::fromJson(sent.value("body").toString().toUtf8()).object(),
+                 QJsonObject({{"chatter", "fake-chatter"}, {"text", "唱首歌吧"}}));
+    }
+
+    void chatFailures_data() {
+        QTest::addColumn<QJsonObject>("script");
+        QTest::addColumn<QString>("text");  // empty: the network layer's text
+        QTest::newRow("no message") << QJsonObject{{"body", R"({"msg": "x"})"}} << "解析对话失败，请稍后重试~";
+        QTest::newRow("message not text") << QJsonObject{{"body_mode", "wrong_types"}} << "解析对话失败，请稍后重试~";
+        QTest::newRow("garbage") << QJsonObject{{"body_mode", "garbage"}} << "解析对话失败，请稍后重试~";
+        QTest::newRow("500") << QJsonObject{{"status", 500}} << "";
+    }
+    void chatFailures() {
+        QFETCH(QJsonObject, script);
+        QFETCH(QString, text);
+        script.insert("path", "/chatter/chat");
+        QVERIFY(server_->Script(script));
+        emit hub_->SnReqChatGetReplyByNet(QStringLiteral("x"), ChatRequestInfo());
+        QVERIFY(WaitFor("chat_fail"));
+        const QString got = replies_->Last("chat_fail").value(0).toString();
+        if (text.isEmpty()) {
+            QVERIFY(!got.isEmpty());
+            QVERIFY(!got.contains("解析"));
+        } else {
+            QCOMPARE(got, text);
+        }
+    }
+
+    void internalServers_data() {
+        QTest::addColumn<QJsonObject>("script");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty list") << QJsonObject() << "servers_ok" << "";
+        QTest::newRow("no servers") << QJsonObject{{"body_mode", "missing"}} << "servers_fail" << "解析数据失败";
+        QTest::newRow("servers not a list") << QJsonObject{{"body_mode", "wrong_types"}} << "servers_fail"
+                                            << "解析数据失败";
+        QTest::newRow("server not an object") << QJsonObject{{"body", R"({"servers": [1]})"}} << "servers_fail"
+                                              << "解析数据失败";
+        QTest::newRow("500") << QJsonObject{{"status", 500}} << "servers_fail" << "获取内部服务列表失败";
+    }
+    void internalServers() {
+        QFETCH(QJsonObject, script);
+        QFETCH(QString, reply);
+        QFETCH(QString, text);
+        if (!script.isEmpty()) {
+            script.insert("path", "/admin/user/singer");
+            QVERIFY(server_->Script(script));
+        }
+        emit hub_->SnReqInternalRenderingServerByNet();
+        QVERIFY(WaitFor(reply));
+        QCOMPARE(replies_->Names(), QStringList({reply}));
+        if (reply == "servers_ok") {
+            QVERIFY(replies_->Last(reply).value(0).value<QList<std::shared_ptr<DebugServerInfo>>>().isEmpty());
+        } else {
+            QCOMPARE(replies_->Last(reply).value(0).toString(), text);
+        }
+    }
+
+    void internalServerRecords() {
+        const char* body = R"({"servers": [{"description": "d", "source": "s",
+            "meta0": {"endpoint": "h:1", "types": ["a", 3], "version": "v", "description": "m", "owners": ["o"]},
+            "wave": {"endpoint": "h:3"},
+            "singers": [{"name": "n", "description": "sd", "example": "e",
+                         "conf": {"meta0": {"phone": "p", "pitch": "q"}, "wave": "w"}}, {"name": "bare"}]},
+            {"description": "second"}]})";
+        QVERIFY(server_->Script({{"path", "/admin/user/singer"}, {"body", body}}));
+        emit hub_->SnReqInternalRenderingServerByNet();
+        QVERIFY(WaitFor("servers_ok"));
+        const auto list = replies_->Last("servers_ok").value(0).value<QList<std::shared_ptr<DebugServerInfo>>>();
+        QCOMPARE(list.size(), 2);
+        const DebugServerInfo& first = *list.at(0);
+        QCOMPARE(first.GetDescription(), "d");
+        QCOMPARE(first.GetSource(), "s");
+        QVERIFY(first.GetMeta0());
+        QCOMPARE(first.GetMeta0()->GetEndpoint(), "h:1");
+        QCOMPARE(first.GetMeta0()->GetTypes(), QStringList({"a", ""}));
+        QCOMPARE(first.GetMeta0()->GetOwners(), QStringList({"o"}));
+        QVERIFY(!first.GetMeta1());
+        QCOMPARE(first.GetWave()->GetEndpoint(), "h:3");
+        QCOMPARE(first.GetSingers().size(), 2);
+        const auto conf = first.GetSingers().at(0)->GetConf();
+        QVERIFY(conf);
+        QCOMPARE(conf->GetMeta0()->GetPitch(), "q");
+        QVERIFY(!conf->GetMeta1());
+        QCOMPARE(conf->GetWave()->GetWave(), "w");
+        QVERIFY(!first.GetSingers().at(1)->GetConf());
+        QCOMPARE(list.at(1)->GetDescription(), "second");
+        QVERIFY(list.at(1)->GetSingers().isEmpty());
+    }
+
+    void crashLogUpload_data() {
+        QTest::addColumn<bool>("fragment");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("fragment") << true << "/diag/upload?debug=true";
+        QTest::newRow("whole") << false << "/diag/upload";
+    }
+    void crashLogUpload() {
+        QFETCH(bool, fragment);
+        QFETCH(QString, target);
+        const QString zip = dir_.filePath("dump.zip");
+        QFile file(zip);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(20000, 'd'));
+        file.close();
+        emit hub_->SnReqUploadCrashLogWithProFileByNet(fragment, zip);
+        QVERIFY(WaitFor("upload_ok"));
+        const QJsonObject answer =
+            QJsonDocument::fromJson(replies_->Last("upload_ok").value(0).toString().toUtf8()).object();
+        QCOMPARE(answer.value("name").toString(), "dump.zip");
+        QCOMPARE(answer.value("size").toInt(), 20000);
+        QVERIFY(replies_->Count("upload_progress") >= 1);
+        const QJsonObject sent = server_->Requests("/diag/upload").at(0).toObject();
+        QCOMPARE(sent.value("target").toString(), target);
+        QCOMPARE(Header(sent).value("partnerid").toString(), "123");
+    }
+
+    void crashLogUploadFailures() {
+        emit hub_->SnReqUploadCrashLogWithProFileByNet(false, dir_.filePath("missing.zip"));
+        QVERIFY(WaitFor("upload_fail"));
+        QVERIFY(replies_->Last("upload_fail").value(0).toString().contains("missing.zip"));
+        QVERIFY(server_->Script({{"path", "/diag/upload"}, {"status", 503}}));
+        emit hub_->SnReqUploadCrashLogWithProFileByNet(false, dir_.filePath("setting.ini"));
+        QVERIFY(WaitFor("upload_fail", 2));
+        QVERIFY(!replies_->Last("upload_fail").value(0).toString().isEmpty());
+    }
+
+    // ---- downloads -----------------------------------------------------------------
+
+    void download() {
+        const QString url = server_->BaseUrl() + "/files/pic.png?size=150000";
+        const QString path = dir_.filePath("pic.png");
+        emit hub_->SnReqDownloadFileByNet(url, path, NetworkProvider::DOWNLOAD_SINGER_AVATAR, "singer-1");
+        QVERIFY(WaitFor("download_ok"));
+        const QStringList names = replies_->Names();
+        QCOMPARE(names.first(), QStringLiteral("download_start"));
+        QCOMPARE(names.last(), QStringLiteral("download_ok"));
+        QVERIFY(names.count("download_progress") >= 1);
+        QCOMPARE(replies_->Last("download_ok"),
+                 QVariantList({url, path, QVariant::fromValue(NetworkProvider::DOWNLOAD_SINGER_AVATAR), "singer-1"}));
+        QCOMPARE(replies_->Last("download_progress").mid(1, 2), QVariantList({qlonglong(150000), qlonglong(150000)}));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), fake::FakeFileBytes(0, 150000));
+        QVERIFY(server_->Requests("/files/pic.png").at(0).toObject().value("headers").toObject().value("authorization").isUndefined());
+    }
+
+    void downloadFailures_data() {
+        QTest::addColumn<QJsonObject>("script");
+        QTest::addColumn<int>("type");
+        QTest::newRow("404") << QJsonObject{{"status", 404}} << int(NetworkProvider::DOWNLOAD_USER_AVATAR);
+        QTest::newRow("update package sent elsewhere over http")
+            << QJsonObject{{"redirect", "http://192.0.2.1/update.bin"}} << int(NetworkProvider::DOWNLOAD_UPDATE_PACKAGE);
+    }
+    void downloadFailures() {
+        QFETCH(QJsonObject, script);
+        QFETCH(int, type);
+        script.insert("path", "/files/fail.bin");
+        QVERIFY(server_->Script(script));
+        const QString url = server_->BaseUrl() + "/files/fail.bin?size=100";
+        emit hub_->SnReqDownloadFileByNet(url, dir_.filePath("fail.bin"), NetworkProvider::DOWNLOAD_TYPE(type), "h");
+        QVERIFY(WaitFor("download_fail"));
+        QTest::qWait(100);
+        QCOMPARE(replies_->Count("download_fail"), 1);
+        QCOMPARE(replies_->Count("download_ok"), 0);
+        QCOMPARE(replies_->Last("download_fail"),
+                 QVariantList({url, QStringLiteral("下载失败，请稍后重试"),
+                               QVariant::fromValue(NetworkProvider::DOWNLOAD_TYPE(type)), "h"}));
+        QVERIFY(!QFile::exists(dir_.filePath("fail.bin")));
+    }
+
+    void cancelledDownloadFails() {
+        QVERIFY(server_->Script({{"path", "/files/slow.bin"}, {"delay_ms", 8000}}));
+        const QString url = server_->BaseUrl() + "/files/slow.bin?size=100";
+        emit hub_->SnReqDownloadFileByNet(url, dir_.filePath("slow.bin"), NetworkProvider::DOWNLOAD_UPDATE_PACKAGE,
+                                          QString());
+        QVERIFY(WaitFor("download_start"));
+        emit hub_->SnReqCancelDownloadByNet(url, QString());
+        QVERIFY(WaitFor("download_fail", 1, 6000));
+        QCOMPARE(replies_->Count("download_ok"), 0);
+    }
+
+    // ---- housekeeping -------------------------------------------------------------
+
+    // No token, secret or signature reaches the log, not even in the reply
+    // bodies the converters log when they refuse them.
+    void secretsStayOutOfTheLog() {
+        QVERIFY(server_->Script({{"path", "/openapi/music/basic/oauth2/login/anonymous"},
+                                 {"body", R"({"code": 201, "data": {"accessToken": "SECRET-ANON"}})"}}));
+        QVERIFY(server_->Script(
+            {{"path", "/openapi/music/basic/oauth2/device/login/qrcode/get"},
+             {"body", R"({"code": 200, "data": {"status": "803", "accessToken": {"refreshToken": "SECRET-RT"}}})"}}));
+        QVERIFY(server_->Script({{"path", "/account/refresh"}, {"status", 500}, {"body", R"({"token": "SECRET-500"})"}}));
+        QVERIFY(server_->Script({{"path", "/union/login"},
+                                 {"body", R"({"access_token": "SECRET-AT", "refresh_token": 7})"}}));
+        account_.Reset(QStringLiteral("SECRET-BEARER"), true, false);
+        {
+            QMutexLocker lock(&g_log_mutex);
+            g_log.clear();
+        }
+        g_previous_handler = qInstallMessageHandler(CaptureMessage);
+        emit hub_->SnReqOpenMusicLoginAnonymousByNet();
+        emit hub_->SnReqOpenMusicQueryQRResultByNet(QStringLiteral("SECRET-TEMP"), QStringLiteral("k"));
+        emit hub_->SnReqRefreshAFToken(false, false);
+        emit hub_->SnReqRefreshUserInfoWithOpenMusicTokenByNet(true, false);
+        const bool ended = WaitFor("qr_fail") && WaitFor("qr_result") && WaitFor("refresh_fail", 2);
+        qInstallMessageHandler(g_previous_handler);
+        QVERIFY(ended);
+        QStringList secrets{"SECRET-", "fedcba9876543210fedcba9876543210"};
+        for (const QJsonValue& request : server_->Requests()) {
+            const QString sign = DecodeForm(request.toObject().value("body").toString()).value("sign");
+            if (!sign.isEmpty()) {
+                secrets << sign.left(40) << QString::fromLatin1(QUrl::toPercentEncoding(sign)).left(40);
+            }
+        }
+        QVERIFY(secrets.size() > 2);
+        QMutexLocker lock(&g_log_mutex);
+        QVERIFY(!g_log.isEmpty());
+        for (const QString& line : std::as_const(g_log)) {
+            for (const QString& secret : std::as_const(secrets)) {
+                QVERIFY2(!line.contains(secret), qPrintable(line));
+            }
+        }
+    }
+
+    void manyCallsLeaveNoReply() {
+        QVERIFY(server_->Script({{"path", "/version/update"}, {"status", 404}}));
+        for (int i = 0; i < 60; ++i) {
+            emit hub_->SnReqCheckUpdateVersionByNet();
+            emit hub_->SnReqInternalRenderingServerByNet();
+            emit hub_->SnReqRefreshAFToken(false, false);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return replies_->replies.size() >= 180; }, 60000));
+        Kavu::HttpClient* client = Kavu::HttpClient::instance();
+        int left = -1;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QMetaObject::invokeMethod(
+                    client, [&] { left = client->findChildren<QNetworkReply*>().size(); },
+                    Qt::BlockingQueuedConnection);
+                return left == 0;
+            },
+            kWaitMs));
+    }
+};
+
+QTEST_MAIN(TestNetworkProvider)
+#include "test_network_provider.moc"
