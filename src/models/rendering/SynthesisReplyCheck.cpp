@@ -30,16 +30,19 @@ QString CheckBaseReply(const ZR::Singing::MetadataReply& reply, const FragmentFe
             return QStringLiteral("base reply phone %1 has no finite start time").arg(i);
         }
     }
-    if (reply.f0s_size() == 0) {
-        return QStringLiteral("base reply has no pitch values");
+    if (reply.f0s_size() < fragment.GetFrameCount()) {
+        return QStringLiteral("base reply has %1 pitch values for %2 frames")
+            .arg(reply.f0s_size())
+            .arg(fragment.GetFrameCount());
     }
     return QString();
 }
 
 QString CheckAdditionReply(const ZR::Singing::MetadataReply& reply, const FragmentFeature& fragment) {
-    Q_UNUSED(fragment);
-    if (reply.pows_size() == 0) {
-        return QStringLiteral("addition reply has no power values");
+    if (reply.pows_size() < fragment.GetFrameCount()) {
+        return QStringLiteral("addition reply has %1 power values for %2 frames")
+            .arg(reply.pows_size())
+            .arg(fragment.GetFrameCount());
     }
     return QString();
 }

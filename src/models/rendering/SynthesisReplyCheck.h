@@ -5,11 +5,11 @@
 // pass asks for it again:
 //  - base metadata: (at least) one predicted phone per silence or short-pause
 //    syllable and three per sung one, each named by a decimal phone id, with
-//    finite start times, and at least one pitch value;
-//  - addition metadata: at least one power value;
+//    finite start times, and a pitch value for every frame of the fragment;
+//  - addition metadata: a power value for every frame;
 //  - wave: some bytes (whether they decode is the audio engine's test).
-// Fewer per-frame values than the fragment has frames are fine: they are
-// padded with the last one.
+// The few extra frames the requests carry past the fragment's end may be
+// missing: the builders pad them with the last value.
 
 #include <QString>
 

@@ -148,19 +148,21 @@ int FakeSynthesisServer::MaxInFlight() {
 
 QMap<QString, QString> FakeSynthesisServer::LastMetadata(const QString& method) {
     QMap<QString, QString> metadata;
-    for (const auto& entry : Record(method).last_metadata()) {
+    const vynoa::fake::MethodRecord record = Record(method);
+    for (const auto& entry : record.last_metadata()) {
         metadata.insert(QString::fromStdString(entry.key()), QString::fromStdString(entry.value()));
     }
     return metadata;
 }
 
 QByteArray FakeSynthesisServer::LastRequest(const QString& method) {
-    const std::string bytes = Record(method).last_request();
+    const vynoa::fake::MethodRecord record = Record(method);
+    const std::string& bytes = record.last_request();
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 QList<float> FakeSynthesisServer::FirstNoteFrames(const QString& method) {
-    const auto record = Record(method);
+    const vynoa::fake::MethodRecord record = Record(method);
     return QList<float>(record.first_note_frames().begin(), record.first_note_frames().end());
 }
 
