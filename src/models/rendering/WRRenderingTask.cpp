@@ -82,6 +82,21 @@ void WRRenderingTask::run() {
         }
         if (!snapshot.IsWaveDone()) {
             decoded = delivery->DecodeWave(snapshot);
+            if (!decoded || !decoded->samples || decoded->sampleCount <= 0) {
+                // A wave that does not decode is dropped, so the next pass asks
+                // the service again instead of failing on it for good.
+                {
+                    std::lock_guard<std::mutex> lock(state_.mutex);
+                    if (fragment_->wave_reply_ == snapshot.wave_reply_) {
+                        fragment_->wave_reply_.reset();
+                    }
+                }
+                error.code = WRDeliveryTaskPlugin::kEngineRefusedError;
+                if (!IsTaskStopped()) {
+                    ReportError(error);
+                }
+                return;
+            }
         }
     }
     bool all_done = false;

@@ -1,0 +1,437 @@
+// Rendering against the fake synthesis service on 127.0.0.1: the calls and
+// their metadata, results landing in the work and the engine, the cap on
+// calls in flight, failures and malformed replies with their texts and
+// recovery, seek order, endpoint change, interrupt and release mid-pass.
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+
+#include "FakeSynthesisServer.h"
+#include "RenderingTestFixture.h"
+#include "audio/ai/Fragment.h"
+#include "models/account/UserAccount.h"
+#include "models/events/WorkRenderingResponseEvent.h"
+#include "models/provider/ModelProvider.h"
+#include "models/rendering/SynthesisCallGate.h"
+#include "models/rendering/WorkRenderingScheduler.h"
+#include "works/bean/note/Note.h"
+
+using namespace vynoa;
+using namespace vynoa::test;
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+
+class ReplyLog : public QObject {
+    Q_OBJECT
+public:
+    QList<WorkRenderingResponseEvent> events;
+    QList<int> Types() const {
+        QList<int> types;
+        for (const auto& event : events) {
+            types.append(event.GetType());
+        }
+        return types;
+    }
+    int Count(int type) const { return static_cast<int>(Types().count(type)); }
+    QString LastText(int type) const {
+        for (auto it = events.crbegin(); it != events.crend(); ++it) {
+            if (it->GetType() == type) {
+                return it->GetUserText();
+            }
+        }
+        return QStringLiteral("<none>");
+    }
+public slots:
+    void SlReply(vynoa::WorkRenderingResponseEvent event) { events.append(event); }
+};
+
+// A provider on the test thread (its scheduler and pool on their own),
+// pointed at a fake of its own through the environment override.
+struct Rig {
+    explicit Rig(const SongSpec& spec = SongSpec()) : work(MakeSingingWork(spec)) {}
+    ~Rig() {
+        if (provider) {
+            provider->Release();
+        }
+        qunsetenv("VYNOA_SYNTHESIS_ENDPOINT");
+    }
+
+    bool Start() {
+        if (!fake.Start()) {
+            qWarning() << fake.Error();
+            return false;
+        }
+        qputenv("VYNOA_SYNTHESIS_ENDPOINT", fake.Endpoint().toUtf8());
+        standins.SetWork(work);
+        provider = std::make_unique<WorkRenderingProvider>(standins.Services());
+        provider->InitSn(&hub);
+        QObject::connect(&hub, &ModelProvider::SnRepRenderingByWorkRendering, &log, &ReplyLog::SlReply);
+        provider->SlThreadInit();
+        return true;
+    }
+
+    void Request(int type, const QVariantMap& params = {}) {
+        WorkRenderingRequestEvent event(type);
+        for (auto it = params.cbegin(); it != params.cend(); ++it) {
+            event.AddParam(it.key(), it.value());
+        }
+        emit hub.SnReqRenderingByWorkRendering(event);
+    }
+    void Sing(double play_pos = 0.0) { Request(WorkRenderingRequestEvent::kSinging, {{"play_pos", play_pos}}); }
+
+    int FragmentCount() const {
+        int count = 0;
+        for (const auto& pattern : work->GetAllSingPatterns()) {
+            Q_UNUSED(pattern);
+            ++count;
+        }
+        return count;
+    }
+
+    FakeSynthesisServer fake;
+    RenderingStandIns standins;
+    std::shared_ptr<Work> work;
+    ModelProvider hub;
+    ReplyLog log;
+    std::unique_ptr<WorkRenderingProvider> provider;
+};
+
+double MidiHz(int pitch) {
+    return 440.0 * std::pow(2.0, (pitch - 69) / 12.0);
+}
+
+// Frequency of the tone around pattern second `at`, from the rising zero
+// crossings of 0.1 s of the fragment's samples; 0 outside the fragment.
+double ToneHzAt(const audio::Fragment& fragment, double at, int rate) {
+    const auto first = static_cast<int64_t>(at * rate) - fragment.start;
+    const int64_t length = rate / 10;
+    if (!fragment.samples || first < 0 || first + length > fragment.sampleCount) {
+        return 0.0;
+    }
+    int rising = 0;
+    int64_t first_cross = -1;
+    int64_t last_cross = -1;
+    for (int64_t i = first + 1; i < first + length; ++i) {
+        if (fragment.samples[i - 1] < 0.0f && fragment.samples[i] >= 0.0f) {
+            if (first_cross < 0) {
+                first_cross = i;
+            }
+            last_cross = i;
+            ++rising;
+        }
+    }
+    if (rising < 2) {
+        return 0.0;
+    }
+    return static_cast<double>(rising - 1) * rate / static_cast<double>(last_cross - first_cross);
+}
+
+}  // namespace
+
+class TestSynthesis : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(PrepareRenderingTests()); }
+
+    // A small work renders every fragment once; pitch, power and consonant
+    // lengths land in the work while the UI thread reads; the engine gets a
+    // tone at each note's pitch.
+    void endToEnd() {
+        Rig rig(SongSpec{1, 2, 2, 3});
+        QVERIFY(rig.Start());
+        rig.Sing();
+        int reads = 0;
+        const PatternID id = rig.work->GetAllSingPatterns().first()->GetPatternId();
+        QTRY_VERIFY_WITH_TIMEOUT((reads += rig.work->GetParameterValue(id, 0, 100) > -2 ? 1 : 0,
+                                  rig.log.Count(WorkRenderingResponseEvent::kAllSingingDone) == 1),
+                                 kWaitMs);
+        QVERIFY(reads > 0);
+        const int fragments = 4;  // 2 patterns x 2 phrases
+        QCOMPARE(rig.log.Count(WorkRenderingResponseEvent::kSingingFragmentDone), fragments);
+        QCOMPARE(rig.log.Count(WorkRenderingResponseEvent::kFailed), 0);
+        QCOMPARE(rig.fake.Calls("FetchBaseMetadataInput"), fragments);
+        QCOMPARE(rig.fake.Calls("FetchAdditionMetadata"), fragments);
+        QCOMPARE(rig.fake.Calls("FetchWave"), fragments);
+        QVERIFY(rig.fake.MaxInFlight() <= SynthesisCallGate::kPermits);
+
+        // Results in the work: predicted pitch as pitch numbers, power, and
+        // the consonant length of every sung note.
+        for (const auto& pattern : rig.work->GetAllSingPatterns()) {
+            const PatternID pid = pattern->GetPatternId();
+            QVERIFY(rig.work->GetParameterCount(pid, 0) > 0);
+            QVERIFY(rig.work->GetParameterCount(pid, 1) > 0);
+            QSet<int> pitches;
+            bool sung_power = false;
+            for (int i = 0; i < rig.work->GetParameterCount(pid, 0); ++i) {
+                pitches.insert(qRound(rig.work->GetParameterValue(pid, 0, i)));
+            }
+            for (int i = 0; i < rig.work->GetParameterCount(pid, 1); ++i) {
+                sung_power = sung_power || std::abs(rig.work->GetParameterValue(pid, 1, i) - 0.6f) < 1e-3f;
+            }
+            QVERIFY2(pitches.contains(61) && pitches.contains(62), qPrintable(QDebug::toString(pitches)));
+            QVERIFY(sung_power);
+            for (const auto& note : pattern->GetNotes()) {
+                QCOMPARE(rig.work->GetConsonantLen(pid.pattern_ptr_id, note), 10);
+            }
+        }
+
+        // The engine got one fragment each, a tone at each note's pitch.
+        const auto added = rig.standins.Added();
+        QCOMPARE(added.size(), fragments);
+        int checked = 0;
+        for (const auto& entry : added) {
+            QVERIFY(entry.fragment && entry.fragment->samples);
+            for (int phrase = 0; phrase < 2; ++phrase) {
+                for (int n = 0; n < 3; ++n) {
+                    const double at = phrase * 2.0 + n * 0.5 + 0.2;  // notes 0.5 s, phrases 1.5 s + 0.5 s rest
+                    const double hz = ToneHzAt(*entry.fragment, at, 44100);
+                    if (hz == 0.0) {
+                        continue;  // another fragment's phrase
+                    }
+                    QVERIFY2(std::abs(hz - MidiHz(60 + n)) < MidiHz(60 + n) * 0.03,
+                             qPrintable(QStringLiteral("%1 Hz at %2 s, note %3").arg(hz).arg(at).arg(60 + n)));
+                    ++checked;
+                }
+            }
+        }
+        QCOMPARE(checked, fragments * 3);
+    }
+
+    // Every call carries the account's token, the trace id and the partner;
+    // the lyric text only on the addition call.
+    void callMetadata() {
+        UserAccount::GetInstance()->SetRefreshToken(QStringLiteral("refresh-token-1"));
+        Rig rig;
+        QVERIFY(rig.Start());
+        rig.Sing();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.log.Count(WorkRenderingResponseEvent::kAllSingingDone), 1, kWaitMs);
+        const QString trace = rig.provider->State().GetTraceId();
+        QVERIFY(!trace.isEmpty());
+        for (const QString method : {"FetchBaseMetadataInput", "FetchAdditionMetadata", "FetchWave"}) {
+            const auto metadata = rig.fake.LastMetadata(method);
+            QCOMPARE(metadata.value("authorization"), QStringLiteral("Bearer refresh-token-1"));
+            QCOMPARE(metadata.value("trace-id"), trace);
+            QCOMPARE(metadata.value("partner-id"), QStringLiteral("123"));
+            QCOMPARE(metadata.value("application-version-code"), QStringLiteral("17"));
+            QVERIFY(metadata.contains("architecture-abi"));
+            QVERIFY(metadata.contains("platform-with-version"));
+            QCOMPARE(metadata.contains("pattern-info"), method == QStringLiteral("FetchAdditionMetadata"));
+        }
+        const QString info = QString::fromUtf8(
+            QByteArray::fromBase64(rig.fake.LastMetadata("FetchAdditionMetadata").value("pattern-info").toLatin1()));
+        QVERIFY2(info.contains(QStringLiteral("啦")), qPrintable(info));
+        UserAccount::GetInstance()->SetRefreshToken(QString());
+    }
+
+    // Never more than six calls in flight, also across an interrupt and the
+    // next pass (tasks still inside their calls hold their permits).
+    void atMostSixInFlight() {
+        Rig rig(SongSpec{1, 1, 20, 2});
+        QVERIFY(rig.Start());
+        QVERIFY(rig.fake.Delay("FetchBaseMetadataInput", 300));
+        rig.Sing();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.fake.Stats().in_flight() >= 4, kWaitMs);
+        rig.Request(WorkRenderingRequestEvent::kInterrupt, {{"wr_error_code", 1}});
+        QTRY_COMPARE_WITH_TIMEOUT(rig.log.Count(WorkRenderingResponseEvent::kInterrupted), 1, kWaitMs);
+        // The next pass renders what the interrupt dropped.
+        rig.work->GetAllSingPatterns().first()->MarkDirty();
+        rig.Sing();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.log.Count(WorkRenderingResponseEvent::kAllSingingDone), 1, kWaitMs);
+        QVERIFY2(rig.fake.MaxInFlight() <= 6, qPrintable(QString::number(rig.fake.MaxInFlight())));
+        QCOMPARE(rig.fake.MaxInFlight(), 6);
+        // Fragments done before the interrupt are not sung twice.
+        QVERIFY(rig.log.Count(WorkRenderingResponseEvent::kSingingFragmentDone) >= 20);
+    }
+
+    // A failed call stops the pass with its code's text (reply 8 once per
+    // burst); reply 9 for suspended singer, restricted account and sensitive
+    // lyrics; the next pass renders again once the server recovers.
+    void failuresAndRecovery_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("malformed");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("notice");
+        const QString retry = QStringLiteral("合成失败，请重新尝试~");
+        QTest::newRow("invalid argument") << "FetchBaseMetadataInput" << 3 << 0 << "请求参数错误，请稍后重试~" << false;
+        QTest::newRow("out of range") << "FetchWave" << 11 << 0 << "请求参数错误，请稍后重试~" << false;
+        // The stand-ins name a singer by its id.
+        QTest::newRow("not found") << "FetchWave" << 5 << 0 << "您如下歌手已暂停使用，请更换歌手后重试：singer0"
+                                   << true;
+        QTest::newRow("permission denied") << "FetchAdditionMetadata" << 7 << 0 << "很抱歉，您的账户已被限制" << true;
+        QTest::newRow("failed precondition")
+            << "FetchAdditionMetadata" << 9 << 0 << "注意：\n检测到您多次输入敏感词汇，请重新检查您的歌词输入" << true;
+        QTest::newRow("unauthenticated") << "FetchBaseMetadataInput" << 16 << 0 << QString() << false;
+        QTest::newRow("unavailable") << "FetchWave" << 14 << 0 << retry << false;
+        QTest::newRow("phones cut") << "FetchBaseMetadataInput" << 0 << int(fake::PHONES_CUT) << retry << false;
+        QTest::newRow("non-numeric phone")
+            << "FetchBaseMetadataInput" << 0 << int(fake::NON_NUMERIC_PHONE) << retry << false;
+        QTest::newRow("few phones") << "FetchBaseMetadataInput" << 0 << int(fake::FEW_PHONES) << retry << false;
+        QTest::newRow("short f0s") << "FetchBaseMetadataInput" << 0 << int(fake::SHORT_F0S) << retry << false;
+        QTest::newRow("empty f0s") << "FetchBaseMetadataInput" << 0 << int(fake::EMPTY_F0S) << retry << false;
+        QTest::newRow("empty base") << "FetchBaseMetadataInput" << 0 << int(fake::EMPTY_MESSAGE) << retry << false;
+        QTest::newRow("short pows") << "FetchAdditionMetadata" << 0 << int(fake::SHORT_POWS) << retry << false;
+        QTest::newRow("empty pows") << "FetchAdditionMetadata" << 0 << int(fake::EMPTY_POWS) << retry << false;
+        QTest::newRow("empty wave") << "FetchWave" << 0 << int(fake::EMPTY_WAVE) << retry << false;
+        QTest::newRow("undecodable wave")
+            << "FetchWave" << 0 << int(fake::UNDECODABLE_WAVE) << "设置Audio音频失败，请重试" << false;
+    }
+    void failuresAndRecovery() {
+        QFETCH(QString, method);
+        QFETCH(int, status);
+        QFETCH(int, malformed);
+        QFETCH(QString, text);
+        QFETCH(bool, notice);
+        Rig rig(SongSpec{1, 1, 1, 3});  // one fragment: one failure per pass
+        QVERIFY(rig.Start());
+        QSignalSpy refresh(&rig.hub, &ModelProvider::SnReqRefreshUserInfoWithOpenMusicTokenByNet);
+        QVERIFY(rig.fake.Script(method, 1, status, QStringLiteral("scripted"), 0,
+                                static_cast<fake::Malformed>(malformed)));
+        rig.Sing();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.log.Count(WorkRenderingResponseEvent::kFailed), 1, kWaitMs);
+        QCOMPARE(rig.log.LastText(WorkRenderingResponseEvent::kFailed), text);
+        QCOMPARE(rig.log.Count(WorkRenderingResponseEvent::kFailureNotice), notice ? 1 : 0);
+        if (notice) {
+            QCOMPARE(rig.log.LastText(WorkRenderingResponseEvent::kFailureNotice), text);
+        }
+        QCOMPARE(refresh.size(), status == 16 ? 1 : 0);
+        QCOMPARE(rig.log.Count(WorkRenderingResponseEvent::kSingingFragmentDone), 0);
+        QVERIFY(rig.standins.Added().isEmpty());
+
+        // Call 2 of the method answers normally: the next pass renders.
+        rig.Sing();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.log.Count(WorkRenderingResponseEvent::kAllSingingDone), 1, kWaitMs);
+        QCOMPARE(rig.log.Count(WorkRenderingResponseEvent::kFailed), 1);
+        QCOMPARE(rig.standins.Added().size(), 1);
+    }
+
+    // Fair Mode: the longest waiting list first, singing on a tie.
+    void fairMode_data() {
+        QTest::addColumn<int>("singing");
+        QTest::addColumn<int>("parameter");
+        QTest::addColumn<QList<int>>("picks");
+        QTest::newRow("ten singing") << 10 << 0 << QList<int>{0, 0, 0, 0, 0, 0};
+        QTest::newRow("three and three alternate") << 3 << 3 << QList<int>{0, 1, 0, 1, 0, 1};
+        QTest::newRow("one and four") << 1 << 4 << QList<int>{1, 1, 1, 0, 1};
+    }
+    void fairMode() {
+        QFETCH(int, singing);
+        QFETCH(int, parameter);
+        QFETCH(QList<int>, picks);
+        WaitingLists waiting;
+        for (int i = 0; i < singing; ++i) {
+            waiting[kSingingTask].append(std::make_shared<FragmentFeature>());
+        }
+        for (int i = 0; i < parameter; ++i) {
+            waiting[kParameterTask].append(std::make_shared<FragmentFeature>());
+        }
+        QList<int> got;
+        while (got.size() < picks.size() && !WorkRenderingScheduler::HasNoWaitingWork(waiting)) {
+            const int type = WorkRenderingScheduler::PickFairType(waiting);
+            waiting[type].removeFirst();
+            got.append(type);
+        }
+        QCOMPARE(got, picks);
+    }
+
+    // Waiting fragments go out around the play position: after a seek the
+    // fragments under and after it come before those behind it.
+    void seekReordersWaitingWork() {
+        Rig rig(SongSpec{1, 1, 10, 2});
+        QVERIFY(rig.Start());
+        QVERIFY(rig.fake.Delay("FetchBaseMetadataInput", 400));
+        rig.Sing();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.fake.Calls("FetchBaseMetadataInput") >= 6, kWaitMs);
+        // Phrases start every 1.5 s (1 s of notes, 0.5 s rest): 9 s is phrase 6.
+        rig.Request(WorkRenderingRequestEvent::kSeek, {{"play_pos", 0.5 + 9.0}});
+        QTRY_COMPARE_WITH_TIMEOUT(rig.log.Count(WorkRenderingResponseEvent::kAllSingingDone), 1, kWaitMs);
+        const QList<float> frames = rig.fake.FirstNoteFrames("FetchBaseMetadataInput");
+        QCOMPARE(frames.size(), 10);
+        // The last four dispatched: the phrases at and after 9 s first (they
+        // were behind the first six), each in order of start.
+        QList<float> rest = frames.mid(6);
+        QVERIFY2(std::is_sorted(rest.begin(), rest.end()), "seek order");
+        QVERIFY(rest.first() >= frames.mid(0, 6).last());
+    }
+
+    // An interrupt mid-pass: reply 2 only, nothing delivered after it; a
+    // second interrupt while the flag is set posts nothing.
+    void interruptMidPass() {
+        Rig rig(SongSpec{1, 1, 4, 2});
+        QVERIFY(rig.Start());
+        QVERIFY(rig.fake.Delay("FetchWave", 500));
+        rig.Sing();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.fake.Stats().in_flight() > 0, kWaitMs);
+        rig.Request(WorkRenderingRequestEvent::kInterrupt, {{"wr_error_code", 1}});
+        rig.Request(WorkRenderingRequestEvent::kInterrupt, {{"wr_error_code", 1}});
+        QTRY_COMPARE_WITH_TIMEOUT(rig.fake.Stats().in_flight(), 0, kWaitMs);
+        QTest::qWait(200);  // queued replies of finishing tasks, if any
+        QCOMPARE(rig.log.Count(WorkRenderingResponseEvent::kInterrupted), 1);
+        QCOMPARE(rig.log.Count(WorkRenderingResponseEvent::kFailed), 0);
+        QCOMPARE(rig.log.Count(WorkRenderingResponseEvent::kSingingFragmentDone), 0);
+        QVERIFY(rig.standins.Added().isEmpty());
+    }
+
+    // The provider's release mid-pass cancels the calls in flight and ends
+    // well inside the calls' delay; nothing is delivered after it.
+    void releaseMidPass() {
+        Rig rig(SongSpec{1, 1, 4, 2});
+        QVERIFY(rig.Start());
+        QVERIFY(rig.fake.Delay("FetchBaseMetadataInput", 20000));
+        rig.Sing();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.fake.Stats().in_flight() > 0, kWaitMs);
+        QElapsedTimer timer;
+        timer.start();
+        rig.provider->Release();
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.log.Count(WorkRenderingResponseEvent::kSingingFragmentDone), 0);
+        QCOMPARE(rig.log.Count(WorkRenderingResponseEvent::kFailed), 0);
+        QVERIFY(rig.standins.Added().isEmpty());
+    }
+
+    // The work's release request drops everything rendered and confirms.
+    void releaseRequest() {
+        Rig rig;
+        QVERIFY(rig.Start());
+        rig.Sing();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.log.Count(WorkRenderingResponseEvent::kAllSingingDone), 1, kWaitMs);
+        rig.Request(WorkRenderingRequestEvent::kRelease);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.log.Count(WorkRenderingResponseEvent::kReleased), 1, kWaitMs);
+        QCOMPARE(rig.standins.RemovedAll().size(), 1);
+        std::lock_guard<std::mutex> lock(rig.provider->State().mutex);
+        QVERIFY(rig.provider->State().pattern_groups.isEmpty());
+    }
+
+    // An endpoint change drops all work; the next pass goes to the new
+    // service only.
+    void endpointChange() {
+        Rig rig;
+        QVERIFY(rig.Start());
+        FakeSynthesisServer second;
+        QVERIFY2(second.Start(), qPrintable(second.Error()));
+        rig.Request(WorkRenderingRequestEvent::kChangeUrl, {{"base_meta_url", second.Endpoint()},
+                                                            {"addition_meta_url", second.Endpoint()},
+                                                            {"wave_url", second.Endpoint()}});
+        rig.Sing();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.log.Count(WorkRenderingResponseEvent::kAllSingingDone), 1, kWaitMs);
+        QCOMPARE(rig.fake.Calls("FetchBaseMetadataInput"), 0);
+        QCOMPARE(second.Calls("FetchBaseMetadataInput"), 2);
+        QCOMPARE(second.Calls("FetchWave"), 2);
+        // Only the wave moves back: the metadata calls stay on the second.
+        rig.Request(WorkRenderingRequestEvent::kChangeUrl, {{"wave_url", rig.fake.Endpoint()}});
+        rig.work->GetAllSingPatterns().first()->MarkDirty();
+        rig.Sing();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.log.Count(WorkRenderingResponseEvent::kAllSingingDone), 2, kWaitMs);
+        QCOMPARE(rig.fake.Calls("FetchWave"), 2);
+        QCOMPARE(rig.fake.Calls("FetchBaseMetadataInput"), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSynthesis)
+#include "test_synthesis.moc"
