@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 #include "FakeSynthesisServer.h"
@@ -175,8 +176,9 @@ private slots:
             }
             QVERIFY2(pitches.contains(61) && pitches.contains(62), qPrintable(QDebug::toString(pitches)));
             QVERIFY(sung_power);
+            // The fake's initials start 10 frames (0.05 s, 48 ticks) before the note.
             for (const auto& note : pattern->GetNotes()) {
-                QCOMPARE(rig.work->GetConsonantLen(pid.pattern_ptr_id, note), 10);
+                QCOMPARE(rig.work->GetConsonantLen(pid.pattern_ptr_id, note), 48);
             }
         }
 
@@ -188,7 +190,7 @@ private slots:
             QVERIFY(entry.fragment && entry.fragment->samples);
             for (int phrase = 0; phrase < 2; ++phrase) {
                 for (int n = 0; n < 3; ++n) {
-                    const double at = phrase * 2.0 + n * 0.5 + 0.2;  // notes 0.5 s, phrases 1.5 s + 0.5 s rest
+                    const double at = phrase * 3.0 + n * 0.5 + 0.2;  // three 0.5 s notes, 1.5 s rest
                     const double hz = ToneHzAt(*entry.fragment, at, 44100);
                     if (hz == 0.0) {
                         continue;  // another fragment's phrase
@@ -344,19 +346,25 @@ private slots:
     void seekReordersWaitingWork() {
         Rig rig(SongSpec{1, 1, 10, 2});
         QVERIFY(rig.Start());
-        QVERIFY(rig.fake.Delay("FetchBaseMetadataInput", 400));
+        // The first six calls end 400 ms apart, so the four waiting fragments
+        // reach the fake one at a time, in the order they were dispatched.
+        for (int call = 1; call <= 6; ++call) {
+            QVERIFY(rig.fake.Script("FetchBaseMetadataInput", call, 0, QString(), 400 * call));
+        }
         rig.Sing();
         QTRY_VERIFY_WITH_TIMEOUT(rig.fake.Calls("FetchBaseMetadataInput") >= 6, kWaitMs);
-        // Phrases start every 1.5 s (1 s of notes, 0.5 s rest): 9 s is phrase 6.
-        rig.Request(WorkRenderingRequestEvent::kSeek, {{"play_pos", 0.5 + 9.0}});
+        // Phrases start every 2.5 s of the pattern, which starts at 0.5 s: the
+        // play position 21.1 s lies under phrase 8 while 6..9 wait.
+        rig.Request(WorkRenderingRequestEvent::kSeek, {{"play_pos", 0.5 + 8 * 2.5 + 0.6}});
         QTRY_COMPARE_WITH_TIMEOUT(rig.log.Count(WorkRenderingResponseEvent::kAllSingingDone), 1, kWaitMs);
         const QList<float> frames = rig.fake.FirstNoteFrames("FetchBaseMetadataInput");
         QCOMPARE(frames.size(), 10);
-        // The last four dispatched: the phrases at and after 9 s first (they
-        // were behind the first six), each in order of start.
-        QList<float> rest = frames.mid(6);
-        QVERIFY2(std::is_sorted(rest.begin(), rest.end()), "seek order");
-        QVERIFY(rest.first() >= frames.mid(0, 6).last());
+        QList<float> first = frames.mid(0, 6);
+        std::sort(first.begin(), first.end());
+        QVERIFY(first.last() < *std::min_element(frames.begin() + 6, frames.end()));  // phrases 0..5 first
+        // Then phrase 8 (under), 9 (ahead), 6 and 7 (behind).
+        const QList<float> rest = frames.mid(6);
+        QVERIFY2(rest[2] < rest[3] && rest[3] < rest[0] && rest[0] < rest[1], qPrintable(QDebug::toString(rest)));
     }
 
     // An interrupt mid-pass: reply 2 only, nothing delivered after it; a
