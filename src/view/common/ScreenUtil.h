@@ -17,6 +17,8 @@ public:
 
     // The window built last calls this with itself. Not owned.
     void SetAnchorWidget(QWidget* widget);
+    // An anchor is set and still alive.
+    bool HasAnchor() const { return !anchor_.isNull(); }
 
     // Low in the middle of the anchor: (x + W/2 - w/2, y + (H/4)*3 - h/2).
     QPoint GetToastPos(int width, int height) const;

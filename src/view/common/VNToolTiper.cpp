@@ -1,0 +1,97 @@
+#include "view/common/VNToolTiper.h"
+
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include "view/common/VNToolTip.h"
+
+namespace vynoa {
+
+VNToolTiper::VNToolTiper(QWidget* target, int type, const QString& title, const QString& text)
+    : QObject(target), tip_(new VNToolTip(type, title, text, nullptr)) {
+    hit_test_ = [](QWidget* widget, QPoint position) { return widget && widget->rect().contains(position); };
+    anchor_rect_ = [](QWidget* widget) {
+        if (!widget) {
+            return QRect();
+        }
+        return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->mapToGlobal(widget->rect().bottomRight()));
+    };
+    if (target) {
+        target->installEventFilter(this);
+        // Plain moves (no button held) must reach the filter too.
+        target->setAttribute(Qt::WA_MouseTracking);
+    }
+}
+
+VNToolTiper::~VNToolTiper() {
+    if (parent()) {
+        parent()->removeEventFilter(this);
+    }
+    // A top-level window of its own: deleted by the event loop.
+    tip_->deleteLater();
+    hit_test_ = nullptr;
+    anchor_rect_ = nullptr;
+}
+
+QWidget* VNToolTiper::TargetWidget() const {
+    return qobject_cast<QWidget*>(parent());
+}
+
+void VNToolTiper::PlaceTip(VNToolTip* tip, const QRect& anchor) {
+    QRect place(QPoint(0, 0), tip->size());
+    place.moveCenter(anchor.center());
+    place.moveTop(anchor.top() + 4);
+    tip->move(place.bottomLeft());
+}
+
+bool VNToolTiper::eventFilter(QObject* watched, QEvent* event) {
+    if (enabled_) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+                if (tip_->GetType() == 1 && tip_->isVisible()) {
+                    press_suppressed_ = true;
+                    tip_->HideTip();
+                }
+                break;
+            case QEvent::Enter:
+                if (show_on_enter_) {
+                    OnMove(static_cast<QEnterEvent*>(event)->position().toPoint());
+                }
+                break;
+            case QEvent::MouseMove:
+                // toPoint rounds halves away from zero.
+                OnMove(static_cast<QMouseEvent*>(event)->position().toPoint());
+                break;
+            case QEvent::FocusOut:
+            case QEvent::Leave:
+                OnLeave();
+                break;
+            default:
+                break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void VNToolTiper::OnMove(QPoint position) {
+    QWidget* target = TargetWidget();
+    if (!hit_test_(target, position)) {
+        // A move reported outside the target (a drag out of it with a
+        // button held) counts as leaving it.
+        OnLeave();
+        return;
+    }
+    if (press_suppressed_ || tip_->isVisible()) {
+        return;
+    }
+    tip_->ShowTip();
+    PlaceTip(tip_, anchor_rect_(target));
+}
+
+void VNToolTiper::OnLeave() {
+    tip_->HideTip();
+    press_suppressed_ = false;
+}
+
+}  // namespace vynoa
