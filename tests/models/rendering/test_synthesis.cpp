@@ -162,25 +162,37 @@ private slots:
 
         // Results in the work: predicted pitch as pitch numbers, power, and
         // the consonant length of every sung note.
+        QSet<int> keys;
         for (const auto& pattern : rig.work->GetAllSingPatterns()) {
             const PatternID pid = pattern->GetPatternId();
             QVERIFY(rig.work->GetParameterCount(pid, 0) > 0);
             QVERIFY(rig.work->GetParameterCount(pid, 1) > 0);
-            QSet<int> pitches;
             bool sung_power = false;
-            for (int i = 0; i < rig.work->GetParameterCount(pid, 0); ++i) {
-                pitches.insert(qRound(rig.work->GetParameterValue(pid, 0, i)));
+            // Every note's key from just after its start to just before its end
+            // (one 5 ms frame is under 5 ticks): the pitch line centres key k on
+            // k + 0.5, so the fake's 440·2^((k-69)/12) reads back as k + 0.5.
+            for (const auto& note : pattern->GetNotes()) {
+                for (int tick = note->GetStart() + 5; tick < note->GetStart() + note->GetWidth() - 5; ++tick) {
+                    const float read = rig.work->GetParameterValue(pid, 0, tick);
+                    QVERIFY2(std::abs(read - (note->GetKey() + 0.5f)) < 0.01f,
+                             qPrintable(QStringLiteral("key %1 reads %2 at tick %3")
+                                            .arg(note->GetKey())
+                                            .arg(read)
+                                            .arg(tick)));
+                }
+                keys.insert(note->GetKey());
             }
             for (int i = 0; i < rig.work->GetParameterCount(pid, 1); ++i) {
                 sung_power = sung_power || std::abs(rig.work->GetParameterValue(pid, 1, i) - 0.6f) < 1e-3f;
             }
-            QVERIFY2(pitches.contains(61) && pitches.contains(62), qPrintable(QDebug::toString(pitches)));
             QVERIFY(sung_power);
             // The fake's initials start 10 frames (0.05 s, 48 ticks) before the note.
             for (const auto& note : pattern->GetNotes()) {
                 QCOMPARE(rig.work->GetConsonantLen(pid.pattern_ptr_id, note), 48);
             }
         }
+
+        QCOMPARE(keys, (QSet<int>{60, 61, 62}));
 
         // The engine got one fragment each, a tone at each note's pitch.
         const auto added = rig.standins.Added();
