@@ -1,7 +1,8 @@
 // Rendering against the fake synthesis service on 127.0.0.1: the calls and
-// their metadata, results landing in the work and the engine, the cap on
+// their metadata, results landing in the work and sounding in the engine, the cap on
 // calls in flight, failures and malformed replies with their texts and
 // recovery, seek order, endpoint change, interrupt and release mid-pass.
+#include <QMap>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -11,6 +12,8 @@
 
 #include "FakeSynthesisServer.h"
 #include "RenderingTestFixture.h"
+#include "Brindle/audio/support/OfflineRender.h"
+#include "audio/AISingerNode.h"
 #include "audio/ai/Fragment.h"
 #include "models/account/UserAccount.h"
 #include "models/events/WorkRenderingResponseEvent.h"
@@ -21,6 +24,7 @@
 
 using namespace vynoa;
 using namespace vynoa::test;
+using vynoa::test::OfflineRender;
 
 namespace {
 
@@ -105,19 +109,18 @@ double MidiHz(int pitch) {
     return 440.0 * std::pow(2.0, (pitch - 69) / 12.0);
 }
 
-// Frequency of the tone around pattern second `at`, from the rising zero
-// crossings of 0.1 s of the fragment's samples; 0 outside the fragment.
-double ToneHzAt(const audio::Fragment& fragment, double at, int rate) {
-    const auto first = static_cast<int64_t>(at * rate) - fragment.start;
+// Frequency of the tone in the 0.1 s of `samples` from `first`, from its
+// rising zero crossings; 0 when that range is not all inside.
+double ToneHz(const float* samples, int64_t count, int64_t first, int rate) {
     const int64_t length = rate / 10;
-    if (!fragment.samples || first < 0 || first + length > fragment.sampleCount) {
+    if (!samples || first < 0 || first + length > count) {
         return 0.0;
     }
     int rising = 0;
     int64_t first_cross = -1;
     int64_t last_cross = -1;
     for (int64_t i = first + 1; i < first + length; ++i) {
-        if (fragment.samples[i - 1] < 0.0f && fragment.samples[i] >= 0.0f) {
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f) {
             if (first_cross < 0) {
                 first_cross = i;
             }
@@ -129,6 +132,11 @@ double ToneHzAt(const audio::Fragment& fragment, double at, int rate) {
         return 0.0;
     }
     return static_cast<double>(rising - 1) * rate / static_cast<double>(last_cross - first_cross);
+}
+
+// The same around pattern second `at` of a fragment; 0 outside it.
+double ToneHzAt(const audio::Fragment& fragment, double at, int rate) {
+    return ToneHz(fragment.samples, fragment.sampleCount, static_cast<int64_t>(at * rate) - fragment.start, rate);
 }
 
 }  // namespace
@@ -214,6 +222,49 @@ private slots:
             }
         }
         QCOMPARE(checked, fragments * 3);
+
+        // The engine's singing node sounds them: each pattern on its window of
+        // the song, the delivered fragments on it, blocks rendered offline
+        // from the song's start; every note sounds at its pitch.
+        constexpr int kRate = 44100;
+        constexpr int kBlock = 512;
+        audio::AISingerNode node;
+        node.setSampleRate(kRate);
+        QMap<qint64, int64_t> handles;  // engine pattern id -> the node's pattern
+        for (const auto& pattern : rig.work->GetAllSingPatterns()) {
+            const double start = rig.work->TickToTime(pattern->GetRealPos());
+            const double end = rig.work->TickToTime(pattern->GetRealPos() + pattern->GetRealDur());
+            handles.insert(pattern->GetPatternId().audio_pattern_id, node.addPattern(start, end, start, end));
+        }
+        for (const auto& entry : added) {
+            QVERIFY(node.addFragment(handles.value(entry.pattern, -1), entry.fragment) > 0);
+        }
+        OfflineRender render(node, kRate, kBlock);
+        node.play();
+        const double song = rig.work->TickToTime(rig.work->GetDuration());
+        const std::vector<float> out = render.render(static_cast<int>(song * kRate / kBlock) + 1);
+        int sounded = 0;
+        for (const auto& pattern : rig.work->GetAllSingPatterns()) {
+            const double start = rig.work->TickToTime(pattern->GetRealPos());
+            for (int phrase = 0; phrase < 2; ++phrase) {
+                for (int n = 0; n < 3; ++n) {
+                    const double at = start + phrase * 3.0 + n * 0.5 + 0.2;
+                    const double hz =
+                        ToneHz(out.data(), static_cast<int64_t>(out.size()), static_cast<int64_t>(at * kRate), kRate);
+                    QVERIFY2(std::abs(hz - MidiHz(60 + n)) < MidiHz(60 + n) * 0.03,
+                             qPrintable(QStringLiteral("%1 Hz at song second %2, note %3").arg(hz).arg(at).arg(60 + n)));
+                    ++sounded;
+                }
+            }
+            // The rest between the phrases is silent.
+            const double rest = start + 2.0;
+            float peak = 0.0f;
+            for (int64_t i = static_cast<int64_t>(rest * kRate); i < static_cast<int64_t>((rest + 0.5) * kRate); ++i) {
+                peak = std::max(peak, std::abs(out[static_cast<size_t>(i)]));
+            }
+            QCOMPARE(peak, 0.0f);
+        }
+        QCOMPARE(sounded, fragments * 3);
     }
 
     // Every call carries the account's token, the trace id and the partner;
