@@ -86,4 +86,11 @@ float Peak(const float* samples, size_t count, int stride) {
     return peak;
 }
 
+double Rms(const float* samples, size_t count, int stride) {
+    double sum = 0.0;
+    size_t n = 0;
+    for (size_t i = 0; i < count; i += stride, ++n) sum += double(samples[i]) * samples[i];
+    return n == 0 ? 0.0 : std::sqrt(sum / double(n));
+}
+
 }  // namespace vynoa::test

@@ -38,4 +38,7 @@ double EstimateFrequency(const float* samples, size_t count, int sample_rate,
 // Peak absolute value.
 float Peak(const float* samples, size_t count, int stride = 1);
 
+// Root mean square (0 for no samples).
+double Rms(const float* samples, size_t count, int stride = 1);
+
 }  // namespace vynoa::test

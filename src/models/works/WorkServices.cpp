@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "models/singer/AISinger.h"
+#include "models/singer/SingerCenter.h"
+#include "models/singer/SingerMetadata.h"
 #include "models/works/UserWorkCenter.h"
 
 namespace vynoa {
@@ -19,16 +22,41 @@ std::shared_ptr<Work> WorkServices::OpenWork() {
     return Current().open_work();
 }
 
+std::optional<float> WorkServices::SingerLoudnessDb(const QString& singer_id) {
+    return Current().singer_loudness_db(singer_id);
+}
+
+QString WorkServices::SingerName(const QString& singer_id) {
+    return Current().singer_name(singer_id);
+}
+
 WorkServices::Functions WorkServices::Defaults() {
     Functions functions;
     functions.open_work = [] { return UserWorkCenter::GetInstance()->GetCurrentWork(); };
+    functions.singer_loudness_db = [](const QString& singer_id) -> std::optional<float> {
+        const std::shared_ptr<AISinger> singer = SingerCenter::GetInstance()->GetSingerById(singer_id);
+        const std::shared_ptr<SingerMetadata> metadata = singer ? singer->GetMetadata() : nullptr;
+        if (!metadata) {
+            return std::nullopt;
+        }
+        return metadata->GetVolume();
+    };
+    functions.singer_name = [](const QString& singer_id) {
+        return SingerCenter::GetInstance()->GetSingerNameById(singer_id);
+    };
     return functions;
 }
 
 void WorkServices::Install(Functions functions) {
-    const Functions defaults = Defaults();
+    Functions defaults = Defaults();
     if (!functions.open_work) {
-        functions.open_work = defaults.open_work;
+        functions.open_work = std::move(defaults.open_work);
+    }
+    if (!functions.singer_loudness_db) {
+        functions.singer_loudness_db = std::move(defaults.singer_loudness_db);
+    }
+    if (!functions.singer_name) {
+        functions.singer_name = std::move(defaults.singer_name);
     }
     Current() = std::move(functions);
 }

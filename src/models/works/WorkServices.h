@@ -1,15 +1,19 @@
 #pragma once
 // Replaceable doors from the playback, menu and export code to the works
-// centre. Callers ask through the static functions below; the program's
-// defaults call the centre directly, and a test installs functions of its
-// own (a fixture work, say) so the code under test needs no open project.
+// centre and the singer catalogue. Callers ask through the static functions
+// below; the program's defaults call the centre and the catalogue directly,
+// and a test installs functions of its own (a fixture work, a singer's
+// loudness) so the code under test needs no open project and no account.
 //
 // Threads: install and restore on the UI thread while nothing else calls
 // through the seam (tests do it before the code under test runs). The
 // defaults themselves may be called from any thread the centre allows.
 
+#include <QString>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vynoa {
 
@@ -22,13 +26,23 @@ public:
     struct Functions {
         // The open work; null while none is open.
         std::function<std::shared_ptr<Work>()> open_work;
+        // A singer's loudness in dB; empty when the singer is not in the
+        // catalogue or the catalogue knows no loudness for it.
+        std::function<std::optional<float>(const QString& singer_id)> singer_loudness_db;
+        // A singer's name as the catalogue shows it (the id itself when the
+        // catalogue does not know the singer).
+        std::function<QString(const QString& singer_id)> singer_name;
     };
 
     // The work shown in the editor: a copy of the pointer (hold it by value;
     // ask again on every use). Null while no work is open.
     static std::shared_ptr<Work> OpenWork();
+    // The singer's loudness in dB, when the catalogue knows one.
+    static std::optional<float> SingerLoudnessDb(const QString& singer_id);
+    // The singer's name.
+    static QString SingerName(const QString& singer_id);
 
-    // The program's functions: the works centre.
+    // The program's functions: the works centre and the singer catalogue.
     static Functions Defaults();
     // Replaces the installed functions; empty members get the defaults.
     static void Install(Functions functions);

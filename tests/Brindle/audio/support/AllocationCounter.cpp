@@ -8,6 +8,8 @@ namespace {
 
 std::atomic<bool> counting{false};
 std::atomic<int> allocations{0};
+thread_local bool countingFreesHere = false;
+thread_local int freesHere = 0;
 
 void* allocate(std::size_t size) noexcept
 {
@@ -15,6 +17,14 @@ void* allocate(std::size_t size) noexcept
         allocations.fetch_add(1, std::memory_order_relaxed);
     }
     return std::malloc(size == 0 ? 1 : size);
+}
+
+void release(void* p) noexcept
+{
+    if (p != nullptr && countingFreesHere) {
+        ++freesHere;
+    }
+    std::free(p);
 }
 
 }  // namespace
@@ -50,32 +60,32 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 
 void operator delete(void* p) noexcept
 {
-    std::free(p);
+    release(p);
 }
 
 void operator delete[](void* p) noexcept
 {
-    std::free(p);
+    release(p);
 }
 
 void operator delete(void* p, std::size_t) noexcept
 {
-    std::free(p);
+    release(p);
 }
 
 void operator delete[](void* p, std::size_t) noexcept
 {
-    std::free(p);
+    release(p);
 }
 
 void operator delete(void* p, const std::nothrow_t&) noexcept
 {
-    std::free(p);
+    release(p);
 }
 
 void operator delete[](void* p, const std::nothrow_t&) noexcept
 {
-    std::free(p);
+    release(p);
 }
 
 namespace vynoa::test {
@@ -90,6 +100,18 @@ int StopCountingAllocations()
 {
     counting.store(false);
     return allocations.load();
+}
+
+void StartCountingFreesHere()
+{
+    freesHere = 0;
+    countingFreesHere = true;
+}
+
+int StopCountingFreesHere()
+{
+    countingFreesHere = false;
+    return freesHere;
 }
 
 }  // namespace vynoa::test

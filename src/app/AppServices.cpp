@@ -1,0 +1,133 @@
+#include "app/AppServices.h"
+
+#include <QFile>
+#include <QString>
+
+#include <utility>
+
+#include "models/audio/AudioBridge.h"
+#include "app/HomePageLauncher.h"
+#include "models/provider/ModelProvider.h"
+#include "models/works/UserWorkCenter.h"
+#include "util/pinyin/phone_map.h"
+#include "util/pinyin/pinyin_util.h"
+#include "view/common/VnToast.h"
+
+namespace vynoa {
+
+namespace {
+
+AppServices::Functions& Current() {
+    static AppServices::Functions functions = AppServices::Defaults();
+    return functions;
+}
+
+void LoadDictionariesFromResources() {
+    // The loaders open the devices themselves and log their own failures;
+    // start-up goes on without the tables (lyrics then give no phones).
+    QFile phone_map(QStringLiteral(":/dict/sr_phone2tts.xml"));
+    LoadPhoneMap(&phone_map);
+    QFile phone_set(QStringLiteral(":/dict/phone_set.xml"));
+    LoadPhoneSet(&phone_set);
+    LoadPinyinDictionary();
+}
+
+template <class Function>
+void FillEmpty(Function& member, const Function& fallback) {
+    if (!member) {
+        member = fallback;
+    }
+}
+
+}  // namespace
+
+void AppServices::CreateToast() {
+    Current().create_toast();
+}
+
+void AppServices::CloseToast() {
+    Current().close_toast();
+}
+
+void AppServices::InitProviders() {
+    Current().init_providers();
+}
+
+void AppServices::TakePendingCrash() {
+    Current().take_pending_crash();
+}
+
+void AppServices::InstallCrashHandler() {
+    Current().install_crash_handler();
+}
+
+void AppServices::PostReportEvent(const ReportEvent& event) {
+    Current().post_report_event(event);
+}
+
+void AppServices::OpenFirstWork() {
+    Current().open_first_work();
+}
+
+void AppServices::LoadDictionaries() {
+    Current().load_dictionaries();
+}
+
+void AppServices::ShowHomePage() {
+    Current().show_home_page();
+}
+
+bool AppServices::StartAudioEngine() {
+    return Current().start_audio_engine();
+}
+
+void AppServices::ReleaseAudioEngine() {
+    Current().release_audio_engine();
+}
+
+AppServices::Functions AppServices::Defaults() {
+    Functions functions;
+    functions.create_toast = [] { VnToast::GetInstance(); };
+    functions.close_toast = [] { VnToast::GetInstance()->CloseToast(); };
+    functions.init_providers = [] { ModelProvider::GetInstance()->Init(); };
+    // No report queue and no crash handler in this build yet: crashes end
+    // the process with the system's default action and usage events are
+    // not sent.
+    functions.take_pending_crash = [] {};
+    functions.install_crash_handler = [] {};
+    functions.post_report_event = [](const ReportEvent&) {};
+    functions.open_first_work = [] {
+        UserWorkCenter::GetInstance()->OpenWork(UserWorkCenter::NEW_WORK, -1, QString());
+    };
+    functions.load_dictionaries = &LoadDictionariesFromResources;
+    functions.show_home_page = &LaunchHomePage;
+    functions.start_audio_engine = [] { return AudioBridge::GetInstance()->InitAudioEngine(); };
+    functions.release_audio_engine = [] { AudioBridge::GetInstance()->ReleaseAudioEngine(); };
+    return functions;
+}
+
+void AppServices::Install(Functions functions) {
+    const Functions defaults = Defaults();
+    FillEmpty(functions.create_toast, defaults.create_toast);
+    FillEmpty(functions.close_toast, defaults.close_toast);
+    FillEmpty(functions.init_providers, defaults.init_providers);
+    FillEmpty(functions.take_pending_crash, defaults.take_pending_crash);
+    FillEmpty(functions.install_crash_handler, defaults.install_crash_handler);
+    FillEmpty(functions.post_report_event, defaults.post_report_event);
+    FillEmpty(functions.open_first_work, defaults.open_first_work);
+    FillEmpty(functions.load_dictionaries, defaults.load_dictionaries);
+    FillEmpty(functions.show_home_page, defaults.show_home_page);
+    FillEmpty(functions.start_audio_engine, defaults.start_audio_engine);
+    FillEmpty(functions.release_audio_engine, defaults.release_audio_engine);
+    Current() = std::move(functions);
+}
+
+void AppServices::Restore() {
+    Current() = Defaults();
+}
+
+AppServices::Functions AppServices::Installed() {
+    return Current();
+}
+
+}  // namespace vynoa

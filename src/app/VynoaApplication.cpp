@@ -1,0 +1,246 @@
+#include "app/VynoaApplication.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileOpenEvent>
+#include <QLockFile>
+#include <QLoggingCategory>
+#include <QUuid>
+
+#include <memory>
+
+#include "app/AppServices.h"
+#include "app/FileAssociationWriter.h"
+#include "models/account/UserAccount.h"
+#include "models/crypto/CryptoUtils.h"
+#include "models/diagnostics/AppMessageHandler.h"
+#include "models/export/AppConfigCenter.h"
+#include "models/log/AppLogLine.h"
+#include "models/module/HomeModuleService.h"
+#include "models/module/ModuleRegistry.h"
+#include "models/provider/ModelProvider.h"
+#include "models/singer/SingerCenter.h"
+#include "view/common/VnToast.h"
+#include "view/diagnostics/AppMonitorControl.h"
+
+namespace vynoa {
+
+const QString VynoaApplication::kLockFileName = QStringLiteral("vynoa.lock");
+
+namespace {
+
+constexpr const char kAppSetting[] = "app_setting";
+
+// Held for the life of the process; the static destructor removes the file
+// at a normal exit, and after a crash Qt finds the owner gone and takes the
+// lock over.
+std::unique_ptr<QLockFile>& InstanceLock() {
+    static std::unique_ptr<QLockFile> lock;
+    return lock;
+}
+
+void SwitchOffDefaultLogging() {
+    QLoggingCategory* category = QLoggingCategory::defaultCategory();
+    category->setEnabled(QtDebugMsg, false);
+    category->setEnabled(QtWarningMsg, false);
+    category->setEnabled(QtCriticalMsg, false);
+    category->setEnabled(QtInfoMsg, false);
+}
+
+// The stored token of `key`, decrypted. A token that does not decrypt (a
+// damaged file, another key) is not handed to the account as if it were
+// one: its setting is cleared and the user starts logged out.
+QString DecryptStoredToken(ModelProvider* hub, const char* key) {
+    const QString stored = hub->GetStringValue(UserAccount::kGroup, key, QString());
+    if (stored.isEmpty()) {
+        return QString();
+    }
+    const QString token = CryptoUtils::DecryptString(stored);
+    if (token.isEmpty()) {
+        qWarning().noquote() << AppLogLine("LOG_CAT_APP", "vynoa::VynoaApplication::LoadAccountSetting", __LINE__,
+                                           QStringLiteral("stored token does not decrypt; cleared: ") +
+                                               QString::fromLatin1(key));
+        hub->SetValue(UserAccount::kGroup, key, QString());
+    }
+    return token;
+}
+
+}  // namespace
+
+VynoaApplication::VynoaApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setOrganizationName(QStringLiteral("Kestrine"));
+    setOrganizationDomain(QStringLiteral("kestrine.example"));
+    setApplicationName(QStringLiteral("Vynoa3"));
+    setDesktopFileName(FileAssociationWriter::kDesktopEntryId);
+    setApplicationVersion(QStringLiteral("3.1.4"));
+    // Closing a window never ends the program by itself: the home window
+    // gives way to the editor window and back. The quit sequences end it.
+    setQuitOnLastWindowClosed(false);
+    AppLifecycle::Install(this);
+}
+
+VynoaApplication::~VynoaApplication() {
+    if (AppLifecycle::Get() == this) {
+        AppLifecycle::Install(nullptr);
+    }
+}
+
+bool VynoaApplication::InitVynoa(int argc, char** argv) {
+    auto& lock = InstanceLock();
+    lock = std::make_unique<QLockFile>(QDir::temp().absoluteFilePath(kLockFileName));
+    // Held until the process ends, however long: only a lock whose owner is
+    // gone counts as stale, never an old one.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        // The message handler is not installed yet and the default category
+        // still writes: this line reaches standard error.
+        qCritical().noquote() << AppLogLine("LOG_CAT_APP", "vynoa::VynoaApplication::InitVynoa", __LINE__,
+                                            QStringLiteral("warn! warn! warn! ---------studio is running--------------"));
+        lock.reset();
+        return false;
+    }
+    InitBase();
+    InitModules();
+    OpenCommandLineWork(argc, argv);
+    return true;
+}
+
+void VynoaApplication::InitBase() {
+    SwitchOffDefaultLogging();
+    AppServices::CreateToast();
+    SingerCenter::GetInstance();
+    qInstallMessageHandler(&AppMessageHandler);
+    AppMonitorControl::GetInstance();
+    AppServices::InitProviders();
+    // A crash of the last run becomes the settings the crash-log upload
+    // reads; the settings store exists from here on.
+    AppServices::TakePendingCrash();
+
+    ModelProvider* hub = ModelProvider::GetInstance();
+    if (hub->GetStringValue(kAppSetting, "app_setting_unique_code", QString()).isEmpty()) {
+        hub->SetValue(kAppSetting, "app_setting_unique_code", QUuid::createUuid().toString());
+    }
+    AppServices::OpenFirstWork();
+}
+
+void VynoaApplication::InitModules() {
+    RegisterFileAssociation();
+    InitCrashReportAndDict();
+    LoadAccountSetting();
+    LoadExportSetting();
+    RegisterModules();
+    ShowHomePage();
+    start_time_ = QDateTime::currentDateTime();
+}
+
+void VynoaApplication::RegisterFileAssociation() {
+    ModelProvider* hub = ModelProvider::GetInstance();
+    if (hub->GetIntValue("preferences", "file_type_5", 0) != 0) {
+        return;
+    }
+    const QString data_home = FileAssociationWriter::DataHome();
+    if (!FileAssociationWriter::Write(data_home, QCoreApplication::applicationFilePath())) {
+        // Not marked done: the next start tries again.
+        qWarning().noquote() << AppLogLine("LOG_CAT_APP", "vynoa::VynoaApplication::RegisterFileAssociation",
+                                           __LINE__, QStringLiteral("file association not written in ") + data_home);
+        return;
+    }
+    FileAssociationWriter::RefreshDesktopCaches(data_home);
+    hub->SetValue("preferences", "file_type_5", 1);
+}
+
+void VynoaApplication::InitCrashReportAndDict() {
+    AppServices::PostReportEvent({AppServices::ReportEvent::KIND_INIT, AppServices::ReportEvent::TRACK_NONE, {}});
+    AppServices::LoadDictionaries();
+}
+
+void VynoaApplication::LoadAccountSetting() {
+    ModelProvider* hub = ModelProvider::GetInstance();
+    UserAccount* account = UserAccount::GetInstance();
+    const QString access_token = DecryptStoredToken(hub, UserAccount::kAccessTokenKey);
+    if (!access_token.isEmpty()) {
+        account->SetAccessToken(access_token);
+    }
+    const QString refresh_token = DecryptStoredToken(hub, UserAccount::kRefreshTokenKey);
+    if (!refresh_token.isEmpty()) {
+        account->SetRefreshToken(refresh_token);
+    }
+    account->SetPhoneNum(hub->GetStringValue(UserAccount::kGroup, UserAccount::kPhoneNumKey, QString()));
+    account->SetHeadImgUrl(hub->GetStringValue(UserAccount::kGroup, UserAccount::kHeadImgUrlKey, QString()));
+}
+
+void VynoaApplication::LoadExportSetting() {
+    const QString json = ModelProvider::GetInstance()->GetStringValue("project", "project_export_setting_1", QString());
+    if (!json.isEmpty()) {
+        AppConfigCenter::GetInstance()->SetExportSetting(ExportAudioSetting::FromJson(json));
+    }
+}
+
+void VynoaApplication::ShowHomePage() {
+    AppServices::ShowHomePage();
+}
+
+void VynoaApplication::OpenCommandLineWork(int argc, char** argv) {
+    if (argc < 2) {
+        return;
+    }
+    // Whether the file exists and what it is, and when to open it, is the
+    // listeners' business (the home window waits for a login).
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    if (!path.isNull() && path.size() > 2) {
+        emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(path);
+    }
+}
+
+bool VynoaApplication::event(QEvent* e) {
+    if (e->type() == QEvent::FileOpen) {
+        const QString path = static_cast<QFileOpenEvent*>(e)->file();
+        VnToast::GetInstance()->ShowToast(VnToast::kInfo, QStringLiteral("Received Open Work Path Command：") + path);
+        if (!path.isNull() && path.size() >= 3) {
+            emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(path);
+        }
+    }
+    return QApplication::event(e);
+}
+
+void VynoaApplication::SendLaunchEvent(bool is_successful, const QString& which_failed_reason) {
+    AppServices::ReportEvent event{AppServices::ReportEvent::KIND_USAGE_EVENT,
+                                   AppServices::ReportEvent::TRACK_LAUNCH,
+                                   {}};
+    // Read now: the home page clears the flag only after this event.
+    event.extras.insert(QStringLiteral("is_first_time"),
+                        ModelProvider::GetInstance()->GetBoolValue(kAppSetting, "app_setting_is_first_start", true));
+    event.extras.insert(QStringLiteral("is_successful"), is_successful);
+    event.extras.insert(QStringLiteral("which_failed_reason"), which_failed_reason);
+    event.extras.insert(QStringLiteral("user_id"), UserAccount::GetInstance()->GetPhoneNum());
+    AppServices::PostReportEvent(event);
+}
+
+void VynoaApplication::QuitApplication() {
+    // Nothing here waits for a thread: the providers and the report queue
+    // wind down on their own threads while the event loop ends.
+    emit ModelProvider::GetInstance()->SnRelease();
+    AppServices::PostReportEvent({AppServices::ReportEvent::KIND_CLOSE, AppServices::ReportEvent::TRACK_NONE, {}});
+    AppServices::CloseToast();
+    AppServices::ReleaseAudioEngine();
+    quit_requested_ = true;
+    QCoreApplication::exit(0);
+}
+
+void VynoaApplication::QuitOnStartFailure(bool is_successful, const QString& which_failed_reason) {
+    SendLaunchEvent(is_successful, which_failed_reason);
+    QuitApplication();
+}
+
+void VynoaApplication::ExitApplication() {
+    // Counted from the end of start-up (the home page shown), not from the
+    // process start.
+    const QDateTime now = QDateTime::currentDateTime();
+    AppServices::ReportEvent event{AppServices::ReportEvent::KIND_USAGE_EVENT, AppServices::ReportEvent::TRACK_EXIT,
+                                   {}};
+    event.extras.insert(QStringLiteral("using_time"), static_cast<qint64>(start_time_.secsTo(now)));
+    AppServices::PostReportEvent(event);
+    QuitApplication();
+}
+
+}  // namespace vynoa

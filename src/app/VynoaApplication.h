@@ -1,0 +1,75 @@
+#pragma once
+// The application object and the program's start-up. One instance runs at a
+// time (a lock file in the temporary folder); InitVynoa brings every
+// subsystem up in a fixed order and hands over to the home page, and the
+// program ends only through the quit sequences (closing the last window
+// does not end it).
+//
+// Start-up, on the UI thread:
+//   InitBase     default logging category off, toast, singer catalogue,
+//                message handler, log monitor, providers (five on threads of
+//                their own), the last run's crash noted, installation id,
+//                the works centre's first job
+//   InitModules  file association (once), report queue opened, lyric
+//                tables, stored account, stored export setting, module hubs,
+//                the home page (which starts the audio engine), start time
+//   then the project path of the command line, if any.
+//
+// The quit operations (AppLifecycle) may be called from any window on the
+// UI thread; they do not wait for any thread.
+
+#include <QApplication>
+#include <QDateTime>
+#include <QString>
+
+#include "models/module/AppLifecycle.h"
+
+class QEvent;
+
+namespace vynoa {
+
+class VynoaApplication : public QApplication, public AppLifecycle {
+    Q_OBJECT
+public:
+    // The lock file's name in the temporary folder.
+    static const QString kLockFileName;  // "vynoa.lock"
+
+    // Sets the application's identity and installs it as the AppLifecycle.
+    VynoaApplication(int& argc, char** argv);
+    ~VynoaApplication() override;
+
+    // Takes the single-instance lock without waiting and runs the whole
+    // start-up. False only when another instance holds the lock: then
+    // nothing has been started or shown.
+    bool InitVynoa(int argc, char** argv);
+
+    // A quit sequence has run (during start-up: the audio engine could not
+    // start); main then ends without running the event loop.
+    bool IsQuitRequested() const { return quit_requested_; }
+
+    void SendLaunchEvent(bool is_successful, const QString& which_failed_reason) override;
+    void QuitApplication() override;
+    void QuitOnStartFailure(bool is_successful, const QString& which_failed_reason) override;
+    void ExitApplication() override;
+    QDateTime GetStartTime() const override { return start_time_; }
+
+protected:
+    // A file handed over by the system (QFileOpenEvent) is shown in a toast
+    // and opened like a path of the command line.
+    bool event(QEvent* e) override;
+
+private:
+    void InitBase();
+    void InitModules();
+    void RegisterFileAssociation();
+    void InitCrashReportAndDict();
+    void LoadAccountSetting();
+    void LoadExportSetting();
+    void ShowHomePage();
+    void OpenCommandLineWork(int argc, char** argv);
+
+    QDateTime start_time_;
+    bool quit_requested_ = false;
+};
+
+}  // namespace vynoa

@@ -1,0 +1,20 @@
+#include "models/audio/OnOwnerThread.h"
+
+#include <QDebug>
+#include <QObject>
+#include <QThread>
+
+#include "models/log/AppLogLine.h"
+
+namespace vynoa {
+
+bool OnOwnerThread(const QObject* owner, const char* method) {
+    if (QThread::currentThread() == owner->thread()) {
+        return true;
+    }
+    qCritical().noquote() << AppLogLine("LOG_CAT_CREATE", method, 0,
+                                        QStringLiteral("called off the UI thread, refused"));
+    return false;
+}
+
+}  // namespace vynoa

@@ -1,0 +1,44 @@
+#pragma once
+// The application's start and end, as the views see them. The application
+// object installs itself at construction; windows and dialogs reach it here
+// instead of casting QCoreApplication::instance, and tests install a
+// recording stand-in.
+//
+//     AppLifecycle::Get()->ExitApplication();   // the user closed the home window
+//
+// UI thread only, both the calls and Install. Get never returns null: with
+// nothing installed it answers with an inert lifecycle (no events, no quit,
+// an invalid start time), so a view tested on its own can still call it.
+
+#include <QDateTime>
+#include <QString>
+
+namespace vynoa {
+
+class AppLifecycle {
+public:
+    virtual ~AppLifecycle() = default;
+
+    // Queues the launch usage event ("launch_vynoa3") with the caller's
+    // outcome; the home page calls it once the audio engine has started.
+    virtual void SendLaunchEvent(bool is_successful, const QString& which_failed_reason) = 0;
+    // The common quit sequence: providers released, report queue closed,
+    // toast closed, audio engine released, event loop told to end.
+    virtual void QuitApplication() = 0;
+    // The launch event with the failure, then the quit sequence (start-up
+    // could not bring the audio engine up).
+    virtual void QuitOnStartFailure(bool is_successful, const QString& which_failed_reason) = 0;
+    // The exit usage event with the seconds in use, then the quit sequence
+    // (the user ends the program).
+    virtual void ExitApplication() = 0;
+    // The end of start-up, from which the time in use is counted; invalid
+    // until start-up has shown the home page.
+    virtual QDateTime GetStartTime() const = 0;
+
+    // Makes `lifecycle` the one Get returns (not owned); null puts the inert
+    // one back.
+    static void Install(AppLifecycle* lifecycle);
+    static AppLifecycle* Get();
+};
+
+}  // namespace vynoa

@@ -1,0 +1,39 @@
+#pragma once
+// Signal hub of the one undo stack. Holds no state; anybody may emit. The
+// undo presenter, which owns the stack, connects to the request signals
+// (PushCommand, Undo, Redo, ClearUndoStack) and relays the stack's own
+// notifications through the others. Everything runs on the UI thread.
+
+#include <QObject>
+#include <QUndoCommand>
+
+#include "models/module/ProcessSingleton.h"
+
+namespace vynoa {
+
+class UndoModuleService : public QObject {
+    Q_OBJECT
+public:
+    static UndoModuleService* GetInstance() { return ProcessSingleton<UndoModuleService>::Get(); }
+
+signals:
+    // Hands a new command to the stack, which takes ownership and runs its
+    // redo at once. Commands never push themselves; their creators do.
+    void PushCommand(QUndoCommand* command);
+    // Undo one step (refused while a rendering pass reads the model).
+    void Undo();
+    void CanUndoChanged(bool can_undo);
+    // Redo one step (refused like Undo).
+    void Redo();
+    void CanRedoChanged(bool can_redo);
+    // The stack's index changed; a work counts as modified while it is not 0.
+    void OccursChanged(int index);
+    // Drops every command: a new work is shown, or the editor closes.
+    void ClearUndoStack();
+
+private:
+    friend class ProcessSingleton<UndoModuleService>;
+    UndoModuleService() = default;
+};
+
+}  // namespace vynoa

@@ -1,0 +1,188 @@
+// The program itself in child processes, each with its own HOME, XDG
+// folders and TMPDIR (where the instance lock lives), on the null audio
+// device: one instance at a time, what the first start writes once, and the
+// desktop entry's Exec line for executables in awkward folders.
+#include <QtTest>
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <unistd.h>
+
+#include <memory>
+
+#include "app/DesktopEntryReader.h"
+#include "support/ChildProcess.h"
+
+using namespace vynoa;
+
+namespace {
+
+constexpr int kStartMs = 120000;  // a start under the sanitizers on a busy machine
+
+// A folder below the test's home, on the build tree's file system (so the
+// executable can be hard-linked there).
+QString ProfileTemplate() {
+    QDir().mkpath(QDir::homePath());
+    return QDir::homePath() + QStringLiteral("/profile-XXXXXX");
+}
+
+// One profile (home, data, temporary folder) for any number of starts.
+class Profile {
+public:
+    // Without the desktop's tools the program finds no cache updaters to
+    // start: started detached, they would still be writing in the profile
+    // when it is removed.
+    enum Tools { kNoDesktopTools, kDesktopTools };
+
+    explicit Profile(Tools tools = kNoDesktopTools)
+        : dir_(ProfileTemplate()), env_(test::IsolatedEnvironment(dir_.path())) {
+        QVERIFY2(dir_.isValid(), qPrintable(dir_.errorString()));
+        env_.insert(QStringLiteral("VYNOA_AUDIO_DEVICE"), QStringLiteral("null"));
+        env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (tools == kNoDesktopTools) {
+            QDir(dir_.path()).mkpath(QStringLiteral("bin"));
+            env_.insert(QStringLiteral("PATH"), dir_.filePath(QStringLiteral("bin")));
+        }
+    }
+
+    QString DataHome() const { return env_.value(QStringLiteral("XDG_DATA_HOME")); }
+    QString SettingsFile() const { return DataHome() + QStringLiteral("/Kestrine/Vynoa3/Config/setting.ini"); }
+    QString DesktopEntry() const { return DataHome() + QStringLiteral("/applications/vynoa3.desktop"); }
+    QString Setting(const QString& key) const { return QSettings(SettingsFile(), QSettings::IniFormat).value(key).toString(); }
+    const QProcessEnvironment& Env() const { return env_; }
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+    // Starts the program and waits until its first window is up (the
+    // launcher clears the first-start flag just before it shows it).
+    std::unique_ptr<QProcess> Start(const QString& program = QStringLiteral(VYNOA_EXECUTABLE)) {
+        QSettings(SettingsFile(), QSettings::IniFormat).setValue("app_setting/app_setting_is_first_start", true);
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(env_);
+        process->start(program, {});
+        if (!process->waitForStarted(kStartMs)) {
+            return nullptr;
+        }
+        QElapsedTimer since;
+        since.start();
+        while (Setting("app_setting/app_setting_is_first_start") != QLatin1String("false")) {
+            if (process->state() != QProcess::Running || since.elapsed() > kStartMs) {
+                qWarning() << "the program did not come up:" << process->readAllStandardError();
+                return nullptr;
+            }
+            process->waitForFinished(50);
+        }
+        return process;
+    }
+
+private:
+    QTemporaryDir dir_;
+    QProcessEnvironment env_;
+};
+
+void Stop(QProcess* process) {
+    process->terminate();
+    if (!process->waitForFinished(kStartMs)) {
+        process->kill();
+        process->waitForFinished(kStartMs);
+    }
+}
+
+// A second name for the executable (a hard link where the file system
+// allows, else a copy), so that it runs from another folder.
+bool PlaceExecutable(const QString& target) {
+    const QString source = QStringLiteral(VYNOA_EXECUTABLE);
+    if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+        return false;
+    }
+    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0) {
+        return true;
+    }
+    return QFile::copy(source, target) && QFile::setPermissions(target, QFile::permissions(source));
+}
+
+}  // namespace
+
+class TestAppInstance : public QObject {
+    Q_OBJECT
+private slots:
+    // A second start while the first runs ends at once with code 0 and one
+    // critical line; the first one runs on.
+    void secondInstanceExitsAtOnce() {
+        Profile profile;
+        std::unique_ptr<QProcess> first = profile.Start();
+        QVERIFY(first);
+        QVERIFY(QFileInfo::exists(profile.Env().value("TMPDIR") + QStringLiteral("/vynoa.lock")));
+
+        const test::ChildResult second = test::RunChild(QStringLiteral(VYNOA_EXECUTABLE), {}, profile.Env(), kStartMs);
+        QVERIFY2(second.EndedNormallyWith(0), second.Describe().constData());
+        QVERIFY2(second.err.contains("[LOG_CAT_APP][vynoa::VynoaApplication::InitVynoa:"), second.Describe().constData());
+        QVERIFY2(second.err.contains("warn! warn! warn! ---------studio is running--------------"),
+                 second.Describe().constData());
+
+        QVERIFY(!first->waitForFinished(500));
+        QCOMPARE(first->state(), QProcess::Running);
+        Stop(first.get());
+
+        // Once the first has ended, a new start takes the lock over.
+        std::unique_ptr<QProcess> again = profile.Start();
+        QVERIFY(again);
+        Stop(again.get());
+    }
+
+    // The first start makes the installation id and registers the desktop
+    // association; later starts keep the id and do not register again.
+    void installationIdAndAssociationWrittenOnce() {
+        Profile profile(Profile::kDesktopTools);
+        std::unique_ptr<QProcess> first = profile.Start();
+        QVERIFY(first);
+        const QString id = profile.Setting("app_setting/app_setting_unique_code");
+        QCOMPARE(id.size(), 38);
+        QVERIFY(!QUuid(id).isNull());
+        QCOMPARE(profile.Setting("preferences/file_type_5"), QStringLiteral("1"));
+        QVERIFY(QFileInfo::exists(profile.DesktopEntry()));
+        if (!QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty()) {
+            // The type database is rebuilt in the background; "version" is
+            // the last file the updater writes.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                QFileInfo::exists(profile.DataHome() + QStringLiteral("/mime/application/x-vynoa3-works.xml")) &&
+                    QFileInfo::exists(profile.DataHome() + QStringLiteral("/mime/version")),
+                kStartMs);
+        }
+        Stop(first.get());
+
+        QVERIFY(QFile::remove(profile.DesktopEntry()));
+        std::unique_ptr<QProcess> second = profile.Start();
+        QVERIFY(second);
+        Stop(second.get());
+        QCOMPARE(profile.Setting("app_setting/app_setting_unique_code"), id);
+        QVERIFY(!QFileInfo::exists(profile.DesktopEntry()));
+    }
+
+    // Run from folders whose names need quoting, the program writes an Exec
+    // line that launchers turn back into its own path.
+    void execLineForAwkwardFolders_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("blanks") << "My Programs/vynoa 3";
+        QTest::newRow("quotes") << "say \"hi\" it's";
+        QTest::newRow("percent signs") << "100% %f %%u";
+        QTest::newRow("shell characters") << "a$HOME`id`\\b";
+    }
+
+    void execLineForAwkwardFolders() {
+        QFETCH(QString, folder);
+        Profile profile;
+        const QString exe = profile.Path(folder + QStringLiteral("/vy noa"));
+        QVERIFY(PlaceExecutable(exe));
+        std::unique_ptr<QProcess> process = profile.Start(exe);
+        QVERIFY(process);
+        Stop(process.get());
+        const QString exec = test::DesktopEntryValue(profile.DesktopEntry(), QStringLiteral("Exec"));
+        QCOMPARE(test::ExecArguments(exec), (QStringList{exe, "%f"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppInstance)
+#include "test_app_instance.moc"

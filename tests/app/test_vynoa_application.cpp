@@ -1,0 +1,550 @@
+// Start-up and the quit sequences, in process: each scenario runs in a child
+// process of this program (one application object per process), with
+// recording stand-ins behind AppServices, and prints what happened in order.
+#include <QtTest>
+
+#include <QFileOpenEvent>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QSettings>
+#include <QAbstractButton>
+#include <QRegularExpression>
+#include <QThread>
+#include <QUuid>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/AppServices.h"
+#include "app/PlaceholderHomeWindow.h"
+#include "app/VynoaMain.h"
+#include "common/Constants.h"
+#include "models/account/UserAccount.h"
+#include "models/crypto/CryptoUtils.h"
+#include "models/diagnostics/AppMessageHandler.h"
+#include "models/export/AppConfigCenter.h"
+#include "models/module/AppLifecycle.h"
+#include "models/module/HomeModuleService.h"
+#include "models/provider/ModelProvider.h"
+#include "models/settings/LocalProvider.h"
+#include "support/ChildProcess.h"
+#include "view/common/VnToast.h"
+#include "view/support/ModalAnswerer.h"
+
+using namespace vynoa;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The child side: one scenario, its steps printed as "step ..." lines.
+
+void Say(const QString& line) {
+    std::fprintf(stdout, "step %s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QString YesNo(bool value) {
+    return value ? QStringLiteral("yes") : QStringLiteral("no");
+}
+
+bool HandlerInstalled() {
+    const QtMessageHandler current = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(current);
+    return current == &AppMessageHandler;
+}
+
+bool DefaultLoggingOff() {
+    const QLoggingCategory* category = QLoggingCategory::defaultCategory();
+    return !category->isDebugEnabled() && !category->isInfoEnabled() && !category->isWarningEnabled() &&
+           !category->isCriticalEnabled();
+}
+
+QString Setting(const char* group, const char* key) {
+    return ModelProvider::GetInstance()->GetStringValue(group, key, QStringLiteral("(none)"));
+}
+
+void ListenForOpenPaths() {
+    QObject::connect(HomeModuleService::GetInstance(), &HomeModuleService::SnOpenProgramWorkPath,
+                     [](const QString& path) { Say(QStringLiteral("open path [%1]").arg(path)); });
+}
+
+// "report kind=5 id=0 key=value:type ..." (extras in key order).
+QString DescribeReport(const AppServices::ReportEvent& event) {
+    QString text = QStringLiteral("report kind=%1").arg(event.kind);
+    if (event.tracking_id != AppServices::ReportEvent::TRACK_NONE) {
+        text += QStringLiteral(" id=%1").arg(event.tracking_id);
+    }
+    for (auto it = event.extras.cbegin(); it != event.extras.cend(); ++it) {
+        text += QStringLiteral(" %1=%2:%3").arg(it.key(), it.value().toString(), it.value().typeName());
+    }
+    return text;
+}
+
+// Runs `action` once the event loop runs.
+void WhenRunning(std::function<void()> action) {
+    QTimer::singleShot(0, qApp, [action = std::move(action)] {
+        Say(QStringLiteral("loop running"));
+        action();
+    });
+}
+
+// The stand-ins every scenario uses: each step is printed with what must
+// already be true at that point.
+AppServices::Functions Recording() {
+    AppServices::Functions functions;
+    functions.create_toast = [] {
+        Say(QStringLiteral("toast"));
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { Say(QStringLiteral("loop ended")); });
+        VnToast::GetInstance();
+    };
+    functions.close_toast = [] {
+        Say(QStringLiteral("close toast"));
+        AppServices::Defaults().close_toast();
+    };
+    functions.init_providers = [] {
+        Say(QStringLiteral("providers handler=%1 default-logging-off=%2")
+                .arg(YesNo(HandlerInstalled()), YesNo(DefaultLoggingOff())));
+        ModelProvider::GetInstance()->Init(
+            {{ModelProvider::PROVIDER_LOCAL, false, [] { return new LocalProvider(); }}});
+        QObject::connect(ModelProvider::GetInstance(), &ModelProvider::SnRelease,
+                         [] { Say(QStringLiteral("release providers")); });
+    };
+    functions.take_pending_crash = [] {
+        Say(QStringLiteral("pending crash settings=%1").arg(YesNo(ModelProvider::GetInstance()->GetLocalProvider() != nullptr)));
+    };
+    functions.install_crash_handler = [] { Say(QStringLiteral("install crash handler")); };
+    functions.post_report_event = [](const AppServices::ReportEvent& event) { Say(DescribeReport(event)); };
+    functions.open_first_work = [] {
+        const QString id = Setting("app_setting", "app_setting_unique_code");
+        Say(QStringLiteral("first work install-id=%1").arg(YesNo(!QUuid(id).isNull())));
+    };
+    functions.load_dictionaries = [] {
+        Say(QStringLiteral("dictionaries association=%1").arg(Setting("preferences", "file_type_5")));
+    };
+    functions.start_audio_engine = [] {
+        Say(QStringLiteral("start engine"));
+        return true;
+    };
+    functions.release_audio_engine = [] { Say(QStringLiteral("release engine")); };
+    return functions;
+}
+
+// The home page stand-in: prints, then runs `then` in the event loop.
+std::function<void()> HomePage(std::function<void()> then) {
+    return [then = std::move(then)] {
+        Say(QStringLiteral("home page start-time=%1")
+                .arg(YesNo(AppLifecycle::Get()->GetStartTime().isValid())));
+        ListenForOpenPaths();
+        WhenRunning(then);
+    };
+}
+
+int RunScenario(const QString& name, int argc, char** argv) {
+    AppServices::Functions functions = Recording();
+    std::unique_ptr<test::ModalAnswerer> answerer;
+    if (name == QLatin1String("quit")) {
+        functions.show_home_page = HomePage([] { AppLifecycle::Get()->QuitApplication(); });
+    } else if (name == QLatin1String("exit")) {
+        functions.show_home_page = HomePage([] {
+            Say(QStringLiteral("start-time=%1").arg(YesNo(AppLifecycle::Get()->GetStartTime().isValid())));
+            AppLifecycle::Get()->ExitApplication();
+        });
+    } else if (name == QLatin1String("exit-late")) {
+        // A home page that takes three seconds; the user leaves about 1.2 s
+        // after it appeared.
+        functions.show_home_page = [] {
+            QThread::msleep(3000);
+            WhenRunning([] {
+                const QDateTime leave = AppLifecycle::Get()->GetStartTime().addMSecs(1200);
+                QTimer::singleShot(std::max<qint64>(0, QDateTime::currentDateTime().msecsTo(leave)), qApp,
+                                   [] { AppLifecycle::Get()->ExitApplication(); });
+            });
+        };
+    } else if (name == QLatin1String("start-failure")) {
+        // The program's home page launcher, with an engine that fails.
+        functions.start_audio_engine = [&answerer] {
+            Say(QStringLiteral("start engine"));
+            answerer = std::make_unique<test::ModalAnswerer>([](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                Say(QStringLiteral("box [%1] [%2] ok-only=%3")
+                        .arg(box->windowTitle(), box->text(), YesNo(box->standardButtons() == QMessageBox::Ok)));
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            });
+            return false;
+        };
+    } else if (name == QLatin1String("launch")) {
+        // The program's launcher with a working engine; the user then closes
+        // the window.
+        functions.start_audio_engine = [] {
+            Say(QStringLiteral("start engine first-start=%1").arg(Setting("app_setting", "app_setting_is_first_start")));
+            WhenRunning([] {
+                PlaceholderHomeWindow* window = PlaceholderHomeWindow::GetInstance();
+                Say(QStringLiteral("window shown=%1 first-start=%2")
+                        .arg(YesNo(window->isVisible()), Setting("app_setting", "app_setting_is_first_start")));
+                window->close();
+            });
+            return true;
+        };
+    } else if (name == QLatin1String("file-open")) {
+        // Each argument is handed over as a file-open event.
+        QStringList paths;
+        for (int i = 1; i < argc; ++i) {
+            paths << QString::fromUtf8(argv[i]);
+        }
+        argc = 1;
+        functions.show_home_page = HomePage([paths] {
+            for (const QString& path : paths) {
+                QFileOpenEvent event(path);
+                QCoreApplication::sendEvent(qApp, &event);
+                auto* label = VnToast::GetInstance()->findChild<QLabel*>(QStringLiteral("content_text"));
+                Say(QStringLiteral("toast [%1]").arg(label->text()));
+            }
+            AppLifecycle::Get()->QuitApplication();
+            // Closed, not deleted: the quit sequence leaves the object.
+            Say(QStringLiteral("after quit toast visible=%1").arg(YesNo(VnToast::GetInstance()->isVisible())));
+        });
+    } else if (name == QLatin1String("stored-settings")) {
+        functions.show_home_page = HomePage([] {
+            const ExportAudioSetting* setting = AppConfigCenter::GetInstance()->GetExportSetting();
+            Say(QStringLiteral("export dwg=%1 sample=%2").arg(setting->GetDwg()).arg(setting->GetSample()));
+            AppLifecycle::Get()->QuitApplication();
+        });
+    } else if (name == QLatin1String("account")) {
+        functions.show_home_page = HomePage([] {
+            const UserAccount* account = UserAccount::GetInstance();
+            Say(QStringLiteral("account access=[%1] refresh=[%2] phone=[%3] head=[%4]")
+                    .arg(account->GetAccessToken(), account->GetRefreshToken(), account->GetPhoneNum(),
+                         account->GetHeadImgUrl()));
+            AppLifecycle::Get()->QuitApplication();
+        });
+    } else {
+        Say(QStringLiteral("unknown scenario"));
+        return 2;
+    }
+    AppServices::Install(functions);
+    const int code = RunVynoa(argc, argv);
+    Say(QStringLiteral("exit code %1").arg(code));
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The parent side.
+
+struct Scenario {
+    QTemporaryDir dir;
+    QProcessEnvironment env;
+    // The child finds no programs: the desktop's cache updaters, started
+    // detached, would still be writing in the folder when it is removed.
+    Scenario() : env(test::IsolatedEnvironment(dir.path())) {
+        QDir(dir.path()).mkpath(QStringLiteral("bin"));
+        env.insert(QStringLiteral("PATH"), dir.filePath(QStringLiteral("bin")));
+    }
+
+    // Puts stand-ins for the cache updaters on the child's path; each
+    // appends its name and arguments to UpdaterLog() (shell built-ins only).
+    void AddUpdaterStandIns() const {
+        for (const char* name : {"update-mime-database", "update-desktop-database"}) {
+            QFile script(dir.filePath(QStringLiteral("bin/") + QLatin1String(name)));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nprintf '%s %s\\n' \"${0##*/}\" \"$*\" >> \"${0%/*}/../updaters.log\"\n");
+            script.close();
+            QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+    }
+
+    QStringList UpdaterLog() const {
+        QFile log(dir.filePath(QStringLiteral("updaters.log")));
+        if (!log.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        lines.sort();
+        return lines;
+    }
+
+    // setting.ini of the program's data folder in this environment.
+    QString SettingsFile() const {
+        return env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Kestrine/Vynoa3/Config/setting.ini");
+    }
+
+    test::ChildResult Run(const QString& name, const QStringList& args = {}) const {
+        return test::RunChild(QCoreApplication::applicationFilePath(),
+                              QStringList{QStringLiteral("--scenario"), name} + args, env);
+    }
+};
+
+const QStringList kStartSteps = {
+    "toast",
+    "providers handler=yes default-logging-off=yes",
+    "pending crash settings=yes",
+    "first work install-id=yes",
+    "report kind=0",
+    "dictionaries association=1",
+};
+
+const QStringList kQuitSteps = {"release providers", "report kind=1", "close toast", "release engine"};
+
+// The launch event as the recording queue prints it.
+QString LaunchReport(bool first_time, bool successful, const QString& reason, const QString& user) {
+    return QStringLiteral("report kind=5 id=0 is_first_time=%1:bool is_successful=%2:bool user_id=%3:QString "
+                          "which_failed_reason=%4:QString")
+        .arg(first_time ? "true" : "false", successful ? "true" : "false", user, reason);
+}
+
+// The steps with the seconds in use blanked out (they depend on speed).
+QStringList StepsWithoutUsingTime(const test::ChildResult& result) {
+    QStringList steps = result.Lines("step ");
+    steps.replaceInStrings(QRegularExpression(QStringLiteral("using_time=\\d+")), QStringLiteral("using_time=N"));
+    return steps;
+}
+
+const QString kExitReport = QStringLiteral("report kind=5 id=7 using_time=N:qlonglong");
+
+}  // namespace
+
+class TestVynoaApplication : public QObject {
+    Q_OBJECT
+private slots:
+    // Start-up runs its steps in order and hands over to the home page
+    // before the start time is set; the crash handler is installed after
+    // the whole start-up; each quit operation then runs the quit sequence
+    // (the exit one after its usage event) and ends the event loop, and main
+    // returns its result.
+    void startAndQuitOrder_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QStringList>("loop_steps");
+        QTest::newRow("quit application") << "quit" << QStringList{"loop running"};
+        QTest::newRow("exit application") << "exit" << QStringList{"loop running", "start-time=yes", kExitReport};
+    }
+
+    void startAndQuitOrder() {
+        QFETCH(QString, scenario);
+        QFETCH(QStringList, loop_steps);
+        const Scenario run;
+        const test::ChildResult result = run.Run(scenario);
+        QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
+        const QStringList expected = kStartSteps + QStringList{"home page start-time=no", "install crash handler"} +
+                                     loop_steps + kQuitSteps + QStringList{"loop ended", "exit code 0"};
+        QCOMPARE(StepsWithoutUsingTime(result), expected);
+    }
+
+    // The time in use counts from the end of start-up: a home page that took
+    // three seconds to appear, left 1.2 s later, reports one second or
+    // little more, never the three before it.
+    void usingTimeCountsFromEndOfStartUp() {
+        const Scenario run;
+        const test::ChildResult result = run.Run(QStringLiteral("exit-late"));
+        QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
+        const QStringList reports = result.Lines("step report kind=5 id=7 using_time=");
+        QCOMPARE(reports.size(), 1);
+        const qint64 seconds = reports.first().section(QLatin1Char(':'), 0, 0).toLongLong();
+        QVERIFY2(seconds >= 1 && seconds <= 3, qPrintable(reports.first()));
+    }
+
+    // An audio engine that cannot start: one warning box, the launch event
+    // with the failure, the quit sequence, and main returns 0 without ever
+    // running the event loop or installing the crash handler.
+    void engineFailureEndsWithoutEventLoop() {
+        const Scenario run;
+        const test::ChildResult result = run.Run(QStringLiteral("start-failure"));
+        QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
+        const QStringList expected =
+            kStartSteps +
+            QStringList{"start engine", "box [错误信息] [加载AudioSdk失败，请联系客服人员] ok-only=yes",
+                        LaunchReport(true, false, QStringLiteral("Init audio sdk failed."), QString())} +
+            kQuitSteps + QStringList{"exit code 0"};
+        QCOMPARE(result.Lines("step "), expected);
+        // The first start was not completed.
+        QCOMPARE(QSettings(run.SettingsFile(), QSettings::IniFormat).value("app_setting/app_setting_is_first_start"),
+                 QVariant());
+    }
+
+    // The launcher sends the launch event once the engine runs (first start,
+    // the stored phone number as the user), then clears the first-start flag
+    // and shows the first window; closing that window sends the exit event
+    // and ends the program. The next start is no longer the first.
+    void launchShowsWindowAndCloseExits() {
+        const Scenario run;
+        {
+            QSettings settings(run.SettingsFile(), QSettings::IniFormat);
+            settings.setValue("account/account_user_phone_num", "13800000000");
+        }
+        const QStringList after_launch = {"install crash handler", "loop running", "window shown=yes first-start=false",
+                                          kExitReport};
+        const QStringList end = kQuitSteps + QStringList{"loop ended", "exit code 0"};
+
+        test::ChildResult result = run.Run(QStringLiteral("launch"));
+        QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
+        const QStringList first_start = {"start engine first-start=(none)",
+                                         LaunchReport(true, true, QString(), QStringLiteral("13800000000"))};
+        QCOMPARE(StepsWithoutUsingTime(result), kStartSteps + first_start + after_launch + end);
+
+        result = run.Run(QStringLiteral("launch"));
+        QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
+        QCOMPARE(result.Lines("step report kind=5 id=0 "),
+                 QStringList{LaunchReport(false, true, QString(), QStringLiteral("13800000000"))
+                                 .mid(QStringLiteral("report kind=5 id=0 ").size())});
+    }
+
+    // The first argument is a project path when it has more than two
+    // characters; it is passed on unchecked.
+    void commandLinePath_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("opened");
+        QTest::newRow("none") << QStringList{} << QStringList{};
+        QTest::newRow("empty") << QStringList{""} << QStringList{};
+        QTest::newRow("two characters") << QStringList{"ab"} << QStringList{};
+        QTest::newRow("three characters") << QStringList{"abc"} << QStringList{"[abc]"};
+        QTest::newRow("missing file, Chinese name")
+            << QStringList{"/nowhere/我的作品 1.vynp3", "second"} << QStringList{"[/nowhere/我的作品 1.vynp3]"};
+    }
+
+    void commandLinePath() {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, opened);
+        const Scenario run;
+        const test::ChildResult result = run.Run(QStringLiteral("quit"), args);
+        QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
+        QCOMPARE(result.Lines("step open path "), opened);
+        // Handed over after the home page, before the event loop.
+        if (!opened.isEmpty()) {
+            const QStringList steps = result.Lines("step ");
+            QCOMPARE(steps.indexOf("open path " + opened.first()), steps.indexOf("install crash handler") - 1);
+        }
+    }
+
+    // A file-open event always shows the toast, even for an empty path; a
+    // path of three characters or more is passed on.
+    void fileOpenEvent_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("opened");
+        QTest::newRow("empty") << "" << QStringList{};
+        QTest::newRow("two characters") << "ab" << QStringList{};
+        QTest::newRow("three characters") << "abc" << QStringList{"[abc]"};
+        QTest::newRow("project file") << "/home/用户/歌.vynp3" << QStringList{"[/home/用户/歌.vynp3]"};
+    }
+
+    void fileOpenEvent() {
+        QFETCH(QString, path);
+        QFETCH(QStringList, opened);
+        const Scenario run;
+        const test::ChildResult result = run.Run(QStringLiteral("file-open"), {path});
+        QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
+        QCOMPARE(result.Lines("step toast ["),
+                 QStringList{QStringLiteral("Received Open Work Path Command：%1]").arg(path)});
+        QCOMPARE(result.Lines("step open path "), opened);
+        QCOMPARE(result.Lines("step after quit "), QStringList{"toast visible=no"});
+    }
+
+    // What an earlier run stored is kept: the installation id is not made
+    // again, the association is not written again, the export setting is
+    // loaded before the home page.
+    void storedSettings() {
+        const Scenario run;
+        const QString id = QUuid::createUuid().toString();
+        {
+            QSettings settings(run.SettingsFile(), QSettings::IniFormat);
+            settings.setValue("app_setting/app_setting_unique_code", id);
+            settings.setValue("preferences/file_type_5", 1);
+            settings.setValue("project/project_export_setting_1",
+                              R"({"dwg":2,"bit":1,"sample":1,"is_range":0,"is_sub_track":0,"is_single_track":1})");
+        }
+        const test::ChildResult result = run.Run(QStringLiteral("stored-settings"));
+        QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
+        QVERIFY(result.Lines("step ").contains("export dwg=2 sample=1"));
+        const QSettings settings(run.SettingsFile(), QSettings::IniFormat);
+        QCOMPARE(settings.value("app_setting/app_setting_unique_code").toString(), id);
+        const QString data_home = run.env.value(QStringLiteral("XDG_DATA_HOME"));
+        QVERIFY(!QFileInfo::exists(data_home + QStringLiteral("/applications/vynoa3.desktop")));
+    }
+
+    // Stored tokens are decrypted into the account. One that does not
+    // decrypt is not handed on and its setting is cleared (the user starts
+    // logged out); the phone number and head image are handed on as stored.
+    void storedAccount_data() {
+        QTest::addColumn<QString>("stored_access");
+        QTest::addColumn<QString>("stored_refresh");
+        QTest::addColumn<QString>("access");
+        QTest::addColumn<QString>("refresh");
+        const QString access = CryptoUtils::EncryptString("access-令牌-1", AES_KEY);
+        const QString refresh = CryptoUtils::EncryptString("refresh-token-2", AES_KEY);
+        QTest::newRow("both decrypt") << access << refresh << "access-令牌-1" << "refresh-token-2";
+        QTest::newRow("access is not Base64") << "%%not base64%%" << refresh << "" << "refresh-token-2";
+        QTest::newRow("refresh is not whole blocks") << access << "QUJD" << "access-令牌-1" << "";
+        QTest::newRow("other key") << CryptoUtils::EncryptString("x", "another key") << refresh << ""
+                                   << "refresh-token-2";
+        QTest::newRow("none stored") << "" << "" << "" << "";
+    }
+
+    void storedAccount() {
+        QFETCH(QString, stored_access);
+        QFETCH(QString, stored_refresh);
+        QFETCH(QString, access);
+        QFETCH(QString, refresh);
+        const Scenario run;
+        {
+            QSettings settings(run.SettingsFile(), QSettings::IniFormat);
+            if (!stored_access.isEmpty()) {
+                settings.setValue("account/account_access_token", stored_access);
+            }
+            if (!stored_refresh.isEmpty()) {
+                settings.setValue("account/account_refresh_token", stored_refresh);
+            }
+            settings.setValue("account/account_user_phone_num", "13800000000");
+            settings.setValue("account/account_user_head_img_url", "https://img.example/head.png");
+        }
+        const test::ChildResult result = run.Run(QStringLiteral("account"));
+        QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
+        QCOMPARE(result.Lines("step account "),
+                 QStringList{QStringLiteral("access=[%1] refresh=[%2] phone=[13800000000] "
+                                            "head=[https://img.example/head.png]")
+                                 .arg(access, refresh)});
+        const QSettings settings(run.SettingsFile(), QSettings::IniFormat);
+        QCOMPARE(settings.value("account/account_access_token").toString(), access.isEmpty() ? QString() : stored_access);
+        QCOMPARE(settings.value("account/account_refresh_token").toString(),
+                 refresh.isEmpty() ? QString() : stored_refresh);
+    }
+
+    // An association that cannot be written is tried again at the next
+    // start rather than marked done; once written, the desktop's caches are
+    // refreshed for its folders.
+    void unwritableAssociationIsRetried() {
+        const Scenario run;
+        run.AddUpdaterStandIns();
+        const QString data_home = run.env.value(QStringLiteral("XDG_DATA_HOME"));
+        QFile blocker(data_home + QStringLiteral("/applications"));  // a file where the folder belongs
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        test::ChildResult result = run.Run(QStringLiteral("quit"));
+        QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
+        QVERIFY(result.Lines("step ").contains("dictionaries association=(none)"));
+        QCOMPARE(run.UpdaterLog(), QStringList{});
+
+        QVERIFY(blocker.remove());
+        result = run.Run(QStringLiteral("quit"));
+        QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
+        QVERIFY(result.Lines("step ").contains("dictionaries association=1"));
+        QVERIFY(QFileInfo::exists(data_home + QStringLiteral("/applications/vynoa3.desktop")));
+        const QStringList refreshed = {QStringLiteral("update-desktop-database ") + data_home + "/applications",
+                                       QStringLiteral("update-mime-database ") + data_home + "/mime"};
+        QTRY_COMPARE_WITH_TIMEOUT(run.UpdaterLog(), refreshed, 60000);
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--scenario") == 0) {
+        // The scenario's own arguments follow the program name, as they
+        // would on the program's command line.
+        const QString name = QString::fromUtf8(argv[2]);
+        argv[2] = argv[0];
+        return RunScenario(name, argc - 2, argv + 2);
+    }
+    QCoreApplication app(argc, argv);
+    TestVynoaApplication test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_vynoa_application.moc"
