@@ -56,6 +56,16 @@ if is_default server_base_url || is_default music_api_base_url; then
   if is_default music_api_base_url; then export VYNOA_MUSIC_API_BASE_URL="http://127.0.0.1:$port"; fi
 fi
 
+if is_default synthesis_endpoint; then
+  start_fake build/bin/fake_synthesis_server
+  if [ -z "$fake_port" ]; then
+    echo "The local stand-in of the synthesis service did not start." >&2
+    exit 1
+  fi
+  echo "No synthesis service configured: a local stand-in sings a plain tone along the notes at 127.0.0.1:$fake_port." >&2
+  export VYNOA_SYNTHESIS_ENDPOINT="127.0.0.1:$fake_port"
+fi
+
 status=0
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: starting the program under a virtual X server (xvfb-run)." >&2

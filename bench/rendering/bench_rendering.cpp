@@ -6,7 +6,12 @@
 //  - the cache hit (three replies cached, parameters written, wave handed to
 //    the engine) against decoding that wave into an audio::Fragment alone;
 //    goal <= 1.2x.
-// The audio engine is a stand-in that takes every fragment.
+//  - a full singing pass against the fake synthesis service (no delay), from
+//    the request to the all-done reply, against the same requests replayed
+//    with the generated stub from six threads on the same fake (the calls
+//    alone, without scheduling, checks, decoding or delivery); goal <= 2x.
+// The audio engine is a stand-in that takes every fragment. The program
+// prints its peak memory and the fake's.
 //
 // Quantifying copies each pattern's curves (hundreds of kilobytes a pattern);
 // with glibc's adaptive mmap and trim thresholds the cost of those copies
@@ -18,29 +23,43 @@
 #include <QLoggingCategory>
 #include <QVariantMap>
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <benchmark/benchmark.h>
 #include <glog/logging.h>
+#include <grpcpp/grpcpp.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include "FakeSynthesisServer.h"
 
 #include "LargeWork.h"
 #include "RatioReporter.h"
 #include "ai/engine/score_util.h"
 #include "ai/engine/split_util.h"
+#include "ai/engine/synth_util.h"
 #include "audio/ai/Fragment.h"
 #include "fastspeech_singing.pb.h"
 #include "media/codec/FFmpegAudioEncoder.h"
+#include "models/events/WorkRenderingRequestEvent.h"
+#include "models/events/WorkRenderingResponseEvent.h"
 #include "models/provider/ModelProvider.h"
 #include "models/rendering/FragmentHash.h"
 #include "models/rendering/RenderingState.h"
+#include "models/rendering/SynthesisCall.h"
+#include "models/rendering/SynthesisChannel.h"
 #include "models/rendering/WRSingingHandler.h"
 #include "models/rendering/WorkRenderingProvider.h"
 #include "models/rendering/plugins/wr_cached_plugin.h"
@@ -222,6 +241,157 @@ void BM_DecodeWaveAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeWaveAlone)->Unit(benchmark::kMillisecond);
 
+// The fake synthesis service both sides call, started once.
+test::FakeSynthesisServer& Fake() {
+    static test::FakeSynthesisServer fake;
+    return fake;
+}
+
+// The three requests of every fragment of the last singing pass, built from
+// its fragments and their replies the way the tasks build them.
+struct RecordedFragment {
+    FragmentFeature metadata;  // what the call metadata reads (the lyric text), without the replies
+    ZR::Singing::SingingBaseMetadataRequest base;
+    ZR::Singing::SingingAdditionMetadataRequest addition;
+    ZR::Singing::SingingRequest wave;
+};
+std::vector<RecordedFragment>& Recorded() {
+    static std::vector<RecordedFragment> recorded;
+    return recorded;
+}
+
+void RecordRequests(RenderingState& rendering) {
+    std::vector<RecordedFragment> recorded;
+    std::lock_guard<std::mutex> lock(rendering.mutex);
+    for (const FragmentList& group : rendering.pattern_groups) {
+        for (const FragmentPtr& fragment : group) {
+            RecordedFragment r;
+            r.metadata.SetPatternInfo(fragment->GetPatternInfo());
+            if (!HasAllReplies(*fragment) || BuildBaseMetadataRequest(&r.base, fragment) != 0 ||
+                BuildAdditionMetadataRequest(&r.addition, fragment) != 0 ||
+                BuildSingingRequest(&r.wave, fragment) != 0) {
+                continue;
+            }
+            recorded.push_back(std::move(r));
+        }
+    }
+    Recorded() = std::move(recorded);
+}
+
+// A fresh provider (empty reply cache, nothing split) renders the whole work
+// once: the singing request to the all-done reply.
+void BM_SingingPassAgainstFake(benchmark::State& state) {
+    if (!Fake().IsRunning() && !Fake().Start()) {
+        state.SkipWithError(qPrintable(Fake().Error()));
+        return;
+    }
+    qputenv("VYNOA_SYNTHESIS_ENDPOINT", Fake().Endpoint().toUtf8());
+    std::atomic<qint64> delivered{0};
+    RenderingServices services = Services();
+    services.add_fragment = [&delivered](int, qint64, std::shared_ptr<audio::Fragment> fragment) {
+        return fragment && fragment->samples ? ++delivered : qint64(-1);
+    };
+    int failures = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MarkAllDirty();
+        ModelProvider hub;
+        auto provider = std::make_unique<WorkRenderingProvider>(services);
+        provider->InitSn(&hub);
+        provider->SlThreadInit();
+        QEventLoop loop;
+        QObject::connect(&hub, &ModelProvider::SnRepRenderingByWorkRendering, &loop,
+                         [&](const WorkRenderingResponseEvent& event) {
+                             if (event.GetType() == WorkRenderingResponseEvent::kFailed) {
+                                 ++failures;
+                             }
+                             if (event.GetType() == WorkRenderingResponseEvent::kAllSingingDone ||
+                                 event.GetType() == WorkRenderingResponseEvent::kFailed) {
+                                 loop.quit();
+                             }
+                         });
+        delivered = 0;
+        WorkRenderingRequestEvent request(WorkRenderingRequestEvent::kSinging);
+        request.AddParam(QStringLiteral("play_pos"), 0.0);
+        state.ResumeTiming();
+        emit hub.SnReqRenderingByWorkRendering(request);
+        loop.exec();
+        state.PauseTiming();
+        RecordRequests(provider->State());
+        provider->Release();
+        provider.reset();
+        state.ResumeTiming();
+    }
+    qunsetenv("VYNOA_SYNTHESIS_ENDPOINT");
+    if (failures > 0) {
+        state.SkipWithError("the pass failed");
+        return;
+    }
+    state.counters["fragments"] = double(Recorded().size());
+    state.counters["delivered"] = double(delivered.load());
+}
+BENCHMARK(BM_SingingPassAgainstFake)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The pass's requests, three calls a fragment in order, replayed with the
+// generated stub from six threads (one channel, like the provider's).
+void BM_ReplayRequestsSixThreads(benchmark::State& state) {
+    const std::vector<RecordedFragment>& recorded = Recorded();
+    if (recorded.empty() || !Fake().IsRunning()) {
+        state.SkipWithError("no recorded pass");
+        return;
+    }
+    const auto stub = ZR::Singing::FastspeechSinging::NewStub(MakeSynthesisChannel(Fake().Endpoint()));
+    const QString trace = QStringLiteral("bench-trace");
+    std::atomic<int> failed{0};
+    for (auto _ : state) {
+        std::atomic<size_t> next{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 6; ++t) {
+            threads.emplace_back([&] {
+                for (size_t i = next++; i < recorded.size(); i = next++) {
+                    const RecordedFragment& r = recorded[i];
+                    ZR::Singing::MetadataReply base;
+                    ZR::Singing::MetadataReply addition;
+                    ZR::Singing::WaveReply wave;
+                    const bool ok =
+                        stub->FetchBaseMetadataInput(CreateClientContext(trace, false, r.metadata).get(), r.base,
+                                                     &base).ok() &&
+                        stub->FetchAdditionMetadata(CreateClientContext(trace, true, r.metadata).get(), r.addition,
+                                                    &addition).ok() &&
+                        stub->FetchWave(CreateClientContext(trace, false, r.metadata).get(), r.wave, &wave).ok();
+                    if (!ok) {
+                        ++failed;
+                    }
+                    benchmark::DoNotOptimize(wave.wavedata().size());
+                }
+            });
+        }
+        for (auto& thread : threads) {
+            thread.join();
+        }
+    }
+    if (failed > 0) {
+        state.SkipWithError("a replayed call failed");
+        return;
+    }
+    state.counters["fragments"] = double(recorded.size());
+}
+BENCHMARK(BM_ReplayRequestsSixThreads)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Peak resident memory of a process in MiB from /proc (VmHWM); -1 unknown.
+double PeakMiB(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1.0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        }
+    }
+    return -1.0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -245,5 +415,14 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("pass, everything dirty and merged (goal <= 1.5)", "BM_PassAllDirtyMerged",
                         "BM_PrepareEveryPattern");
     reporter.PrintRatio("cache hit (goal <= 1.2)", "BM_CacheHit", "BM_DecodeWaveAlone");
+    reporter.PrintRatio("singing pass against the fake (goal <= 2)", "BM_SingingPassAgainstFake/iterations:3/real_time",
+                        "BM_ReplayRequestsSixThreads/iterations:3/real_time");
+    std::printf("peak memory: %.1f MiB (this process)", PeakMiB(QCoreApplication::applicationPid()));
+    if (Fake().IsRunning()) {
+        std::printf(", %.1f MiB (the fake)", PeakMiB(Fake().Pid()));
+    }
+    std::printf("\n");
+    Recorded().clear();
+    Fake().Stop();
     return 0;
 }

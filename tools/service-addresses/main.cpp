@@ -32,8 +32,7 @@ int main(int argc, char* argv[]) {
     hub.Init({{vynoa::ModelProvider::PROVIDER_LOCAL, false, [] { return new vynoa::LocalProvider(); }}});
 
     QTextStream out(stdout);
-    // The synthesis endpoint joins here as "synthesis_endpoint" once the
-    // rendering provider's getter exists.
+    Print(out, "synthesis_endpoint", hub.GetSynthesisEndpoint(), vynoa::SYNTHESIS_ENDPOINT);
     Print(out, "server_base_url", hub.GetServerBaseUrl(), vynoa::SERVER_BASE_URL);
     Print(out, "music_api_base_url", hub.GetMusicApiBaseUrl(), vynoa::MUSIC_API_BASE_URL);
     out.flush();

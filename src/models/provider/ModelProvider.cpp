@@ -201,6 +201,11 @@ QString ModelProvider::GetMusicApiBaseUrl() const {
 }
 
 QString ModelProvider::GetSynthesisEndpoint() const {
+    // A process-wide override (run.sh points the program at a local stand-in).
+    const QString override = qEnvironmentVariable("VYNOA_SYNTHESIS_ENDPOINT").trimmed();
+    if (!override.isEmpty()) {
+        return override;
+    }
     const QString endpoint =
         GetStringValue(kAppSettingGroup, SETTING_SYNTHESIS_ENDPOINT.toUtf8().constData(), SYNTHESIS_ENDPOINT);
     return endpoint.isEmpty() ? SYNTHESIS_ENDPOINT : endpoint;

@@ -102,7 +102,8 @@ public:
     QString GetAesKeyText() const;
     QString GetServerBaseUrl() const;
     QString GetMusicApiBaseUrl() const;
-    // gRPC target ("host:port") of the synthesis service.
+    // gRPC target ("host:port") of the synthesis service; the environment
+    // variable VYNOA_SYNTHESIS_ENDPOINT, when set, wins over the setting.
     QString GetSynthesisEndpoint() const;
 
 public slots:

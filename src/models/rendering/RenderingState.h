@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QMetaType>
 #include <QString>
 #include <QtGlobal>
 
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "ai/data/FragmentFeature.h"
+#include "models/rendering/ActiveSynthesisCalls.h"
 #include "models/rendering/ReplyCache.h"
 #include "works/bean/PatternID.h"
 
@@ -81,6 +83,8 @@ struct RenderingState {
     std::atomic<bool> interrupted{false};
     // Set only while the provider is being destroyed.
     std::atomic<bool> released{false};
+    // The synthesis calls in flight, cancelled when the provider is released.
+    ActiveSynthesisCalls active_calls;
 
     // ---- Behind a lock of their own; readers get copies ----
     // The trace id of the latest pass that found a dirty pattern (a UUID
@@ -101,3 +105,6 @@ private:
 };
 
 }  // namespace vynoa
+
+// A failed fragment travels in an interrupt request ("target_fragment").
+Q_DECLARE_METATYPE(vynoa::FragmentFeature)

@@ -3,8 +3,13 @@
 #include "models/provider/ModelProvider.h"
 #include "models/rendering/RenderingLog.h"
 #include "models/rendering/SynthesisChannel.h"
+#include "models/rendering/WRChangeUrlHandler.h"
 #include "models/rendering/WRParameterHandler.h"
+#include "models/rendering/WRReleaseHandler.h"
+#include "models/rendering/WRSeekPosHandler.h"
+#include "models/rendering/WRShutdownHandler.h"
 #include "models/rendering/WRSingingHandler.h"
+#include "models/rendering/WorkRenderingScheduler.h"
 #include "models/rendering/plugins/wr_cached_plugin.h"
 #include "models/rendering/plugins/wr_cleaning_pattern_group_plugin.h"
 #include "models/rendering/plugins/wr_delivery_task_plugin.h"
@@ -13,6 +18,9 @@
 #include "models/rendering/plugins/wr_pattern_info_plugin.h"
 #include "models/rendering/plugins/wr_quantified_plugin.h"
 #include "models/rendering/plugins/wr_release_plugin.h"
+#include "models/rendering/plugins/wr_request_addition_meta_data_plugin.h"
+#include "models/rendering/plugins/wr_request_base_meta_data_plugin.h"
+#include "models/rendering/plugins/wr_request_wave_data_plugin.h"
 #include "models/rendering/plugins/wr_shutdown_plugin.h"
 #include "models/rendering/plugins/wr_sort_fragment_plugin.h"
 #include "models/rendering/plugins/wr_split_plugin.h"
@@ -35,8 +43,18 @@ WorkRenderingProvider::WorkRenderingProvider(RenderingServices services, QObject
     : ModelProviderInterface(parent), services_(std::move(services)) {}
 
 WorkRenderingProvider::~WorkRenderingProvider() {
+    Release();
+    scheduler_.reset();
+    plugins_.clear();
+    handlers_.clear();
+}
+
+void WorkRenderingProvider::Release() {
+    std::lock_guard<std::mutex> once(release_mutex_);
     state_.interrupted.store(true);
     state_.released.store(true);
+    // Calls in flight end at once instead of running out their deadlines.
+    state_.active_calls.CancelAll();
     {
         std::lock_guard<std::mutex> lock(state_.mutex);
         state_.waiting_lists.clear();
@@ -44,12 +62,24 @@ WorkRenderingProvider::~WorkRenderingProvider() {
         state_.reply_cache.Clear();
     }
     state_.condition.notify_all();
-    plugins_.clear();
-    handlers_.clear();
+    if (!scheduler_) {
+        return;
+    }
+    scheduler_->wait();
+    if (!scheduler_->ReleasePool(WorkRenderingScheduler::kReleaseWaitMs)) {
+        // Tasks borrow this provider's state: none may outlive it. Their calls
+        // are cancelled, so they end soon.
+        WR_WARN("vynoa::WorkRenderingProvider::Release", QStringLiteral("rendering tasks still running after 2000 ms"));
+        scheduler_->ReleasePool(-1);
+    }
+    WR_LOG("vynoa::WorkRenderingProvider::Release", QStringLiteral("Release Scheduler释放完成"));
 }
 
 void WorkRenderingProvider::InitSn(ModelProvider* hub) {
     hub_ = hub;
+    // The hub's release ends rendering before the thread quits: no call runs
+    // into process exit. Direct: the rendering thread may be busy or gone.
+    connect(this, &ModelProviderInterface::SnRelease, this, &WorkRenderingProvider::Release, Qt::DirectConnection);
     // Read on the hub's thread now: the thread start makes the channel
     // without touching the settings.
     endpoint_ = hub->GetSynthesisEndpoint();
@@ -70,6 +100,9 @@ WRPluginRegistry WorkRenderingProvider::CreatePlugins(const RenderingServices& s
     Register<WRShutdownPlugin>(registry);
     Register<WRStatisticsPlugin>(registry, services);
     Register<WRReleasePlugin>(registry, services);
+    Register<WRRequestBaseMetaDataPlugin>(registry);
+    Register<WRRequestAdditionMetaDataPlugin>(registry);
+    Register<WRRequestWaveDataPlugin>(registry);
     return registry;
 }
 
@@ -77,6 +110,10 @@ void WorkRenderingProvider::SlThreadInit() {
     WR_LOG("vynoa::WorkRenderingProvider::SlThreadInit", QStringLiteral("1.0 Work合成主线程初始化"));
     InitGrpcRequest();
     plugins_ = CreatePlugins(services_);
+    if (!state_.released.load()) {
+        scheduler_ = std::make_unique<WorkRenderingScheduler>(state_, plugins_, hub_ ? hub_ : ModelProvider::GetInstance());
+        scheduler_->start(QThread::HighestPriority);
+    }
 }
 
 void WorkRenderingProvider::InitGrpcRequest() {
@@ -114,9 +151,15 @@ std::unique_ptr<RenderingHandlerInterface> WorkRenderingProvider::CreateHandler(
         return std::make_unique<WRSingingHandler>(hub, services_);
     case WorkRenderingRequestEvent::kParameter:
         return std::make_unique<WRParameterHandler>(hub, services_);
+    case WorkRenderingRequestEvent::kSeek:
+        return std::make_unique<WRSeekPosHandler>();
+    case WorkRenderingRequestEvent::kChangeUrl:
+        return std::make_unique<WRChangeUrlHandler>();
+    case WorkRenderingRequestEvent::kInterrupt:
+        return std::make_unique<WRShutdownHandler>(hub, services_);
+    case WorkRenderingRequestEvent::kRelease:
+        return std::make_unique<WRReleaseHandler>(hub);
     default:
-        // Seek, endpoint change, interrupt and release join here with the
-        // scheduler and the tasks.
         return nullptr;
     }
 }

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
 #include "models/events/WorkRenderingRequestEvent.h"
 #include "models/provider/ModelProviderInterface.h"
@@ -20,14 +21,21 @@
 
 namespace vynoa {
 
+class WorkRenderingScheduler;
+
 class WorkRenderingProvider : public ModelProviderInterface {
     Q_OBJECT
 public:
     explicit WorkRenderingProvider(RenderingServices services = RenderingServices::ForProgram(),
                                    QObject* parent = nullptr);
-    // Interrupts and drops all work, wakes the scheduler so it can end, then
-    // deletes the plugins and handlers.
+    // Release(), then deletes the scheduler, the plugins and the handlers.
     ~WorkRenderingProvider() override;
+
+    // Ends all rendering for good: sets the interrupt and release flags,
+    // cancels the calls in flight, empties the lists, wakes and joins the
+    // scheduler and waits for its tasks. Any thread; runs when the hub
+    // releases its providers, and again (doing nothing new) on destruction.
+    void Release();
 
     // Connects the hub's rendering requests (before the thread starts: a
     // request sent meanwhile waits until SlThreadInit has run).
@@ -60,6 +68,8 @@ private:
     RenderingState state_;
     WRPluginRegistry plugins_;
     QMap<int, std::shared_ptr<RenderingHandlerInterface>> handlers_;
+    std::unique_ptr<WorkRenderingScheduler> scheduler_;
+    std::mutex release_mutex_;
 };
 
 }  // namespace vynoa

@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <cmath>
 #include <limits>
 
 using namespace vynoa;
@@ -100,6 +101,43 @@ private slots:
         QCOMPARE(r.work->GetParameterValue(id, 0, 0), 57.5f);
         QCOMPARE(r.work->GetParameterValue(id, 0, 96), -1.0f);  // 0 Hz: no pitch, never NaN
         QCOMPARE(r.work->GetParameterValue(id, 0, 500), -1.0f);  // unfilled
+    }
+
+    // A fragment the way rendering builds it: frame 0 is its leading silence
+    // (`start` seconds into the pattern), then notes of keys 60, 61, 62 of
+    // 0.5 s each from 0.5 s, with the pitch on the frames of each note. Every
+    // note's ticks read its key on the pitch line's scale (key k centred on
+    // k + 0.5); the ticks of the silence take no pitch.
+    void notesReadAtTheirKeys_data() {
+        QTest::addColumn<double>("start");
+        QTest::newRow("silence from the pattern start") << 0.0;
+        QTest::newRow("silence 0.2 s in") << 0.2;
+        QTest::newRow("silence off the frame grid") << 0.2031;
+        QTest::newRow("silence before the pattern") << -0.3;
+    }
+    void notesReadAtTheirKeys() {
+        QFETCH(double, start);
+        Rendered r;
+        constexpr double kFirstNote = 0.5;
+        std::vector<float> f0s(static_cast<size_t>(std::lround((kFirstNote + 1.5 + 0.3 - start) * 200)) + 4, 0.0f);
+        for (int key = 60; key <= 62; ++key) {
+            const double from = kFirstNote + (key - 60) * 0.5 - start;
+            for (auto f = static_cast<size_t>(std::ceil(from * 200)); f < f0s.size() && f < from * 200 + 100; ++f) {
+                f0s[f] = MidiToHz(key + 0.5);
+            }
+        }
+        r.work->SetBaseParameter(r.Span(start, kFirstNote + 1.5), f0s, {});
+        const PatternID id = r.pattern->GetPatternId();
+        for (int key = 60; key <= 62; ++key) {
+            const int first = 480 + (key - 60) * 480;
+            for (int tick = first + 5; tick < first + 475; ++tick) {
+                QVERIFY2(std::abs(r.work->GetParameterValue(id, 0, tick) - (key + 0.5f)) < 1e-3f,
+                         qPrintable(QStringLiteral("tick %1 reads %2").arg(tick).arg(
+                             r.work->GetParameterValue(id, 0, tick))));
+            }
+        }
+        QCOMPARE(r.work->GetParameterValue(id, 0, std::max(0, static_cast<int>(start * 960)) + 5), -1.0f);
+        QCOMPARE(r.work->GetParameterValue(id, 0, 470), -1.0f);
     }
 
     void spanStopsAtThePatternEnd() {

@@ -32,7 +32,8 @@ const QStringList kPluginKeys{
     QStringLiteral("wr_delivery_task_plugin"),  QStringLiteral("wr_enqueue_task_plugin"),
     QStringLiteral("wr_merge_fragment_plugin"), QStringLiteral("wr_pattern_info_plugin"),
     QStringLiteral("wr_quantified_plugin"),     QStringLiteral("wr_release_plugin"),
-    QStringLiteral("wr_shutdown_plugin"),       QStringLiteral("wr_sort_fragment_plugin"),
+    QStringLiteral("wr_request_addition_meta_data_plugin"), QStringLiteral("wr_request_base_meta_data_plugin"),
+    QStringLiteral("wr_request_wave_data_plugin"), QStringLiteral("wr_shutdown_plugin"),       QStringLiteral("wr_sort_fragment_plugin"),
     QStringLiteral("wr_split_plugin"),          QStringLiteral("wr_statistics_plugin"),
 };
 
@@ -54,17 +55,17 @@ private slots:
         ModelProvider hub;
         ReplyLog log;
         connect(&hub, &ModelProvider::SnRepRenderingByWorkRendering, &log, &ReplyLog::SlReply);
+        // Nothing listens there: the pass's calls fail (never leaving this
+        // machine) and the failure reply follows the pass's replies.
+        qputenv("VYNOA_SYNTHESIS_ENDPOINT", "127.0.0.1:1");
         hub.Init({SettingsIn(dir.path()),
                   {ModelProvider::PROVIDER_WORK_RENDERING, true,
                    [&] { return provider = new WorkRenderingProvider(standins.Services()); }}});
         emit hub.SnReqRenderingByWorkRendering(WorkRenderingRequestEvent(WorkRenderingRequestEvent::kSinging));
         emit hub.SnReqRenderingByWorkRendering(WorkRenderingRequestEvent(6));  // no such type: dropped
-        QTRY_COMPARE_WITH_TIMEOUT(log.types, (QList<int>{0, 1}), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.types, (QList<int>{0, 1, WorkRenderingResponseEvent::kFailed}), 30000);
+        qunsetenv("VYNOA_SYNTHESIS_ENDPOINT");
         QVERIFY(provider->thread() != QThread::currentThread());
-        {
-            std::lock_guard<std::mutex> lock(provider->State().mutex);
-            QCOMPARE(provider->State().waiting_lists.value(kSingingTask).size(), 2);
-        }
 
         // The hub deletes the provider with its thread.
         QVERIFY(test::ReleaseProviders(hub, 30000));
@@ -108,6 +109,9 @@ private slots:
         RenderingHandlerInterface* parameter = provider.GetHandler(WorkRenderingRequestEvent::kParameter);
         QVERIFY(singing && parameter && singing != parameter);
         QCOMPARE(provider.GetHandler(WorkRenderingRequestEvent::kSinging), singing);
+        for (int type = WorkRenderingRequestEvent::kSeek; type <= WorkRenderingRequestEvent::kRelease; ++type) {
+            QVERIFY(provider.GetHandler(type) != nullptr);
+        }
         QVERIFY(provider.GetHandler(6) == nullptr);
         QVERIFY(provider.GetHandler(-1) == nullptr);
 
