@@ -24,6 +24,14 @@ FocusClearLineEdit::~FocusClearLineEdit() {
     }
 }
 
+void FocusClearLineEdit::StartTyping(const QString& text) {
+    setText(text);
+    show();
+    raise();
+    selectAll();
+    setFocus(Qt::MouseFocusReason);
+}
+
 void FocusClearLineEdit::focusInEvent(QFocusEvent* event) {
     if (!watching) {
         qApp->installEventFilter(this);

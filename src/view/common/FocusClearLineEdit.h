@@ -15,6 +15,9 @@ public:
     explicit FocusClearLineEdit(QWidget* parent = nullptr);
     ~FocusClearLineEdit() override;
 
+    // Shows the box with `text` all selected and gives it the focus.
+    void StartTyping(const QString& text);
+
 signals:
     // The text, on every loss of the keyboard focus.
     void CommitValue(QString value);

@@ -171,10 +171,7 @@ void VolumeSetWidget::mouseDoubleClickEvent(QMouseEvent*) {
     if (IsInert()) {
         return;
     }
-    edit->setText(OneDecimal(CurrentValue()));
-    edit->show();
-    edit->selectAll();
-    edit->setFocus(Qt::MouseFocusReason);
+    edit->StartTyping(OneDecimal(CurrentValue()));
 }
 
 void VolumeSetWidget::CommitTyped(const QString& text) {
