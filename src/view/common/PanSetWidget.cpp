@@ -36,6 +36,10 @@ PanSetWidget::PanSetWidget(QWidget* parent) : QWidget(parent) {
     setAccessibleName(PanText(value));
 }
 
+PanSetWidget::~PanSetWidget() {
+    disconnect(edit, nullptr, this, nullptr);
+}
+
 void PanSetWidget::SetValue(float pan) {
     value = std::isnan(pan) ? 0.0 : std::clamp(static_cast<double>(pan), -1.0, 1.0);
     setAccessibleName(PanText(value));

@@ -16,6 +16,9 @@ class PanSetWidget : public QWidget {
     Q_OBJECT
 public:
     explicit PanSetWidget(QWidget* parent = nullptr);
+    // Typing still open is dropped: its box loses the focus while this
+    // control is half destroyed.
+    ~PanSetWidget() override;
 
     // Stores the pan (−1 … 1) and repaints; reports nothing.
     void SetValue(float pan);

@@ -30,6 +30,10 @@ ReverbSetWidget::ReverbSetWidget(QWidget* parent) : QWidget(parent) {
     setAccessibleName(name);
 }
 
+ReverbSetWidget::~ReverbSetWidget() {
+    disconnect(edit, nullptr, this, nullptr);
+}
+
 void ReverbSetWidget::SetReverb(const QString& name, float level) {
     this->name = name;
     this->level = ClampDb(level);

@@ -18,6 +18,9 @@ class ReverbSetWidget : public QWidget {
     Q_OBJECT
 public:
     explicit ReverbSetWidget(QWidget* parent = nullptr);
+    // Typing still open is dropped: its box loses the focus while this
+    // control is half destroyed.
+    ~ReverbSetWidget() override;
 
     // The preset's name and the level in dB; repaints.
     void SetReverb(const QString& name, float level);

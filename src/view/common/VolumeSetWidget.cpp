@@ -50,6 +50,10 @@ VolumeSetWidget::VolumeSetWidget(QObject* state, std::shared_ptr<Track> track, Q
     setAccessibleName(OneDecimal(CurrentValue()));
 }
 
+VolumeSetWidget::~VolumeSetWidget() {
+    disconnect(edit, nullptr, this, nullptr);
+}
+
 void VolumeSetWidget::SetRms(float left, float right) {
     rmsLeft = left;
     rmsRight = right;

@@ -25,6 +25,9 @@ public:
     // `state` is the track view's state object (null for the master);
     // `track` is empty for the master fader.
     VolumeSetWidget(QObject* state, std::shared_ptr<Track> track, QWidget* parent = nullptr);
+    // Typing still open is dropped: its box loses the focus while this
+    // control is half destroyed.
+    ~VolumeSetWidget() override;
 
     // The latest level readings (linear, 1.0 is full scale); repaints.
     void SetRms(float left, float right);

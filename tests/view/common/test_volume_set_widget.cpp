@@ -315,6 +315,20 @@ private slots:
         QVERIFY(TrackAt(kTrackDb));
     }
 
+    // Closing the header while typing drops the typing: nothing reaches the
+    // half-destroyed fader.
+    void destroyedWhileTyping() {
+        auto fader = std::make_unique<VolumeSetWidget>(nullptr, track_);
+        QVERIFY(Show(fader.get()));
+        DoubleClick(fader.get(), QPoint(HandleX(kTrackDb), 6));
+        auto* edit = fader->findChild<FocusClearLineEdit*>();
+        QTRY_VERIFY_WITH_TIMEOUT(edit->hasFocus(), kPlaybackWaitMs);
+        QTest::keyClicks(edit, QStringLiteral("3"));
+        fader.reset();
+        QCOMPARE(stack_->count(), 1);  // the double-click's own click
+        QVERIFY(TrackAt(kTrackDb));
+    }
+
     // ---- The master fader ----
 
     void masterWithWork() {

@@ -23,6 +23,9 @@ public:
     // The volume (dB) redo sets; also names the command.
     void SetNewVolume(float volume);
 
+    // The track view's state object, told of the change by the track view.
+    QObject* GetState() const { return state; }
+
     void undo() override;
     void redo() override;
 
