@@ -144,11 +144,11 @@ bool FakeSynthesisService::Delay(const ScriptRequest& script, grpc::ServerContex
     return true;
 }
 
-grpc::Status FakeSynthesisService::FetchBaseMetadataInput(grpc::ServerContext* context,
-                                                          const ZR::Singing::SingingBaseMetadataRequest* request,
-                                                          MetadataReply* reply) {
-    const ScriptRequest script =
-        BeginCall("FetchBaseMetadataInput", context, *request, FirstNote(request->scoretemplate()));
+grpc::Status FakeSynthesisService::ServeMetadata(const char* method, grpc::ServerContext* context,
+                                                 const google::protobuf::Message& request,
+                                                 const ZR::Singing::ScoreTemplate& score_template, MetadataReply* reply,
+                                                 const MetadataBody& body) {
+    const ScriptRequest script = BeginCall(method, context, request, FirstNote(score_template));
     InFlight end([this] { EndCall(); });
     if (!Delay(script, context)) {
         return grpc::Status::CANCELLED;
@@ -157,45 +157,45 @@ grpc::Status FakeSynthesisService::FetchBaseMetadataInput(grpc::ServerContext* c
         return grpc::Status(static_cast<grpc::StatusCode>(script.status_code()), script.message());
     }
     std::string error;
-    const FakeSynthesisScore score = FakeSynthesisScore::Parse(request->scoretemplate(), &error);
+    const FakeSynthesisScore score = FakeSynthesisScore::Parse(score_template, &error);
     if (!error.empty()) {
         return Invalid(error);
     }
-    score.FillPhones(reply);
-    const std::vector<float> f0 = score.F0s();
-    reply->mutable_f0s()->Add(f0.begin(), f0.end());
-    BreakMetadata(script.malformed(), score, reply);
-    return grpc::Status::OK;
+    const grpc::Status status = body(score);
+    if (status.ok()) {
+        BreakMetadata(script.malformed(), score, reply);
+    }
+    return status;
+}
+
+grpc::Status FakeSynthesisService::FetchBaseMetadataInput(grpc::ServerContext* context,
+                                                          const ZR::Singing::SingingBaseMetadataRequest* request,
+                                                          MetadataReply* reply) {
+    return ServeMetadata("FetchBaseMetadataInput", context, *request, request->scoretemplate(), reply,
+                         [reply](const FakeSynthesisScore& score) {
+                             score.FillPhones(reply);
+                             const std::vector<float> f0 = score.F0s();
+                             reply->mutable_f0s()->Add(f0.begin(), f0.end());
+                             return grpc::Status::OK;
+                         });
 }
 
 grpc::Status FakeSynthesisService::FetchAdditionMetadata(grpc::ServerContext* context,
                                                          const ZR::Singing::SingingAdditionMetadataRequest* request,
                                                          MetadataReply* reply) {
-    const ScriptRequest script =
-        BeginCall("FetchAdditionMetadata", context, *request, FirstNote(request->scoretemplate()));
-    InFlight end([this] { EndCall(); });
-    if (!Delay(script, context)) {
-        return grpc::Status::CANCELLED;
-    }
-    if (script.status_code() != 0) {
-        return grpc::Status(static_cast<grpc::StatusCode>(script.status_code()), script.message());
-    }
-    std::string error;
-    const FakeSynthesisScore score = FakeSynthesisScore::Parse(request->scoretemplate(), &error);
-    if (!error.empty()) {
-        return Invalid(error);
-    }
     const auto& param = request->param();
-    for (const std::string& check :
-         {score.CheckList("f0", param.f0_size(), param.framecount()), score.CheckPhones(param.phones())}) {
-        if (!check.empty()) {
-            return Invalid(check);
-        }
-    }
-    const std::vector<float> pows = score.Pows();
-    reply->mutable_pows()->Add(pows.begin(), pows.end());
-    BreakMetadata(script.malformed(), score, reply);
-    return grpc::Status::OK;
+    return ServeMetadata("FetchAdditionMetadata", context, *request, request->scoretemplate(), reply,
+                         [reply, &param](const FakeSynthesisScore& score) {
+                             for (const std::string& check : {score.CheckList("f0", param.f0_size(), param.framecount()),
+                                                              score.CheckPhones(param.phones())}) {
+                                 if (!check.empty()) {
+                                     return Invalid(check);
+                                 }
+                             }
+                             const std::vector<float> pows = score.Pows();
+                             reply->mutable_pows()->Add(pows.begin(), pows.end());
+                             return grpc::Status::OK;
+                         });
 }
 
 grpc::Status FakeSynthesisService::FetchWave(grpc::ServerContext* context, const ZR::Singing::SingingRequest* request,

@@ -3,6 +3,7 @@
 // scripts and calls. Both are served on one port by fake_synthesis_server.
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -13,6 +14,8 @@
 #include "fastspeech_singing.grpc.pb.h"
 
 namespace vynoa::fake {
+
+class FakeSynthesisScore;
 
 class FakeSynthesisService final : public ZR::Singing::FastspeechSinging::Service,
                                    public vynoa::fake::FakeSynthesisControl::Service {
@@ -47,6 +50,13 @@ private:
     ScriptRequest BeginCall(const char* method, grpc::ServerContext* context,
                             const google::protobuf::Message& request, float first_note);
     void EndCall();
+    // The common road of both metadata calls: record, delay, scripted
+    // status, parse the score; then the call's own body fills the reply,
+    // which the script may break afterwards.
+    using MetadataBody = std::function<grpc::Status(const FakeSynthesisScore&)>;
+    grpc::Status ServeMetadata(const char* method, grpc::ServerContext* context,
+                               const google::protobuf::Message& request, const ZR::Singing::ScoreTemplate& score_template,
+                               ZR::Singing::MetadataReply* reply, const MetadataBody& body);
     // Waits the script's delay; false when the caller cancelled meanwhile.
     static bool Delay(const ScriptRequest& script, grpc::ServerContext* context);
 
