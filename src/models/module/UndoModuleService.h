@@ -1,7 +1,7 @@
 #pragma once
 // Signal hub of the one undo stack. Holds no state; anybody may emit. The
 // undo presenter, which owns the stack, connects to the request signals
-// (PushCommand, Undo, Redo, ClearUndoStack) and relays the stack's own
+// (PushCommand, Undo, Redo, ClearUndoStack, SetClean) and relays the stack's own
 // notifications through the others. Everything runs on the UI thread.
 
 #include <QObject>
@@ -26,10 +26,18 @@ signals:
     // Redo one step (refused like Undo).
     void Redo();
     void CanRedoChanged(bool can_redo);
-    // The stack's index changed; a work counts as modified while it is not 0.
+    // The stack's index changed (0: nothing below, nothing to undo).
     void OccursChanged(int index);
-    // Drops every command: a new work is shown, or the editor closes.
+    // Drops every command: a new work is shown, or the editor closes. The
+    // emptied stack is clean.
     void ClearUndoStack();
+    // The work was saved: the stack's present position becomes its clean
+    // state.
+    void SetClean();
+    // The stack reached (true) or left (false) its clean state; the work is
+    // modified exactly while it is not clean, so an undo back past a save
+    // counts as a change too.
+    void CleanChanged(bool clean);
 
 private:
     friend class ProcessSingleton<UndoModuleService>;

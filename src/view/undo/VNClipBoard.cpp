@@ -1,0 +1,93 @@
+#include "view/undo/VNClipBoard.h"
+
+#include <QDebug>
+
+#include "models/audio/AudioControl.h"
+#include "models/log/AppLogLine.h"
+
+namespace vynoa {
+
+VNClipBoard::VNClipBoard() = default;
+
+void VNClipBoard::set_focus_type(int focus_type) {
+    focus_type_ = static_cast<FocusType>(focus_type);
+    emit FocusChanged(focus_type_);
+    emit RefreshOperateCanUse();
+    qDebug().noquote() << AppLogLine("LOG_CAT_WORK", "vynoa::VNClipBoard::set_focus_type", __LINE__,
+                                     QStringLiteral("vn clip change focus: %1").arg(focus_type));
+}
+
+bool VNClipBoard::Ask(const std::function<bool()>& probe) {
+    return probe && probe();
+}
+
+bool VNClipBoard::PassFinished() {
+    return AudioControl::GetInstance()->IsPassFinished();
+}
+
+bool VNClipBoard::FocusedSelection() const {
+    switch (focus_type_) {
+        case FocusType::TrackList:
+            return Ask(track_selection_);
+        case FocusType::TrackView:
+            return Ask(pattern_selection_);
+        case FocusType::Piano:
+            return Ask(note_selection_);
+        default:
+            return false;
+    }
+}
+
+bool VNClipBoard::HasSelection() const {
+    return PassFinished() && FocusedSelection();
+}
+
+bool VNClipBoard::CanPaste() const {
+    return PassFinished() && content_type_ == static_cast<int>(focus_type_) && content_type_ >= 1 &&
+           content_type_ <= 3;
+}
+
+bool VNClipBoard::CanSplit() const {
+    if (!PassFinished()) {
+        return false;
+    }
+    return (focus_type_ == FocusType::TrackView && Ask(pattern_selection_)) ||
+           (focus_type_ == FocusType::Piano && Ask(note_selection_));
+}
+
+void VNClipBoard::SetTrackSelectionFunc(std::function<bool()> probe) {
+    track_selection_ = std::move(probe);
+}
+
+void VNClipBoard::SetPatternSelectionFunc(std::function<bool()> probe) {
+    pattern_selection_ = std::move(probe);
+}
+
+void VNClipBoard::SetNoteSelectionFunc(std::function<bool()> probe) {
+    note_selection_ = std::move(probe);
+}
+
+void VNClipBoard::EmitIf(bool gate, OperateType operate) {
+    if (gate) {
+        emit ExcuteOperate(focus_type_, operate);
+    }
+}
+
+void VNClipBoard::Cut() { EmitIf(HasSelection(), OperateType::Cut); }
+
+void VNClipBoard::Copy() {
+    if (HasSelection()) {
+        EmitIf(true, OperateType::Copy);
+        // Paste may have become possible.
+        emit RefreshOperateCanUse();
+    }
+}
+
+void VNClipBoard::Paste() { EmitIf(CanPaste(), OperateType::Paste); }
+void VNClipBoard::Clone() { EmitIf(HasSelection(), OperateType::Clone); }
+void VNClipBoard::Delete() { EmitIf(HasSelection(), OperateType::Delete); }
+void VNClipBoard::Split() { EmitIf(CanSplit(), OperateType::Split); }
+void VNClipBoard::SelectAll() { EmitIf(focus_type_ != FocusType::None, OperateType::SelectAll); }
+void VNClipBoard::DeSelect() { EmitIf(focus_type_ != FocusType::None, OperateType::DeSelect); }
+
+}  // namespace vynoa
