@@ -45,8 +45,8 @@ LoginDialog::LoginDialog(QWidget* parent, ModelProvider* hub) : QDialog(parent) 
 }
 
 LoginDialog::~LoginDialog() {
-    // The presenter may still be told to stop by a late reply: end it first,
-    // while the view it talks to is whole.
+    // The presenter holds a pointer to this view: it goes first, while the
+    // view is still whole, not among the children QObject deletes later.
     delete presenter_;
 }
 
