@@ -62,4 +62,16 @@ private:
     bool beat_grid_;
 };
 
+// The integer viewport (or ruler) x whose unsnapped tick is `tick`, for
+// factors of 20 and more (a pixel per tick or finer); -1 when none is near.
+inline int XForTick(const ScaledXAxis& axis, int tick) {
+    const int guess = axis.TickToViewX(tick);
+    for (int x = guess - 2; x <= guess + 2; ++x) {
+        if (axis.ViewXToTick(x) == tick) {
+            return x;
+        }
+    }
+    return -1;
+}
+
 }  // namespace vynoa::test

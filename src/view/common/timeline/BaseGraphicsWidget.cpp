@@ -256,7 +256,9 @@ void BaseGraphicsWidget::wheelEvent(QWheelEvent* event) {
 
 void BaseGraphicsWidget::resizeEvent(QResizeEvent* event) {
     QGraphicsView::resizeEvent(event);
-    UpdateScrollBarGeometry();
+    // A new viewport size changes the native page steps after their ranges,
+    // and no signal tells of it: mirror them again (this also places the bars).
+    SyncScrollBars();
 }
 
 }  // namespace vynoa

@@ -59,10 +59,13 @@ void TimeScaleWidget::UpdateCursor(QPointF pos) {
 }
 
 void TimeScaleWidget::mousePressEvent(QMouseEvent* event) {
-    const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    if (event->button() != Qt::LeftButton || !work) {
+    if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
+    }
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    if (!work) {
+        return;  // nothing to seek in or loop over
     }
     const QPointF pos = event->position();
     drag_part = HitTest(pos);
@@ -138,6 +141,9 @@ void TimeScaleWidget::mouseReleaseEvent(QMouseEvent* event) {
         } else if (drag_part == kLoopBar && !dragging) {
             control->SetLoopEnabled(!work->IsLoop());
         }
+    }
+    if (event->button() == Qt::LeftButton) {
+        event->accept();  // the ruler's own gesture; nothing beneath takes it
     }
     drag_part = kNoPress;
     dragging = false;
