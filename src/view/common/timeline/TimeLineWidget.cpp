@@ -14,7 +14,7 @@ namespace vynoa {
 
 namespace {
 
-constexpr double kOpacity = 0.7;
+constexpr float kOpacity = 0.7f;
 // The last-play line shows once playback has moved this far from it.
 constexpr double kLastPlayGap = 0.005;
 
@@ -31,11 +31,13 @@ void TimeLineWidget::paintEvent(QPaintEvent* /*event*/) {
     const double x = line_x_axis->TimeToViewX(control->play_pos());
     const double bottom = rect().bottom();
 
+    // The opacity goes into the colours: the same pixels as a painter
+    // opacity, which makes the raster engine blend every span the slow way
+    // (it cost more than the rest of the view's repaint together).
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(kOpacity);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
+    painter.setBrush(QColor::fromRgbF(1.0f, 1.0f, 1.0f, kOpacity));
 
     // The marker: a rounded square in the ruler narrowing to the stem.
     const double l = x - 8.0;
@@ -59,7 +61,9 @@ void TimeLineWidget::paintEvent(QPaintEvent* /*event*/) {
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     if (work && work->IsLastPlay() && std::abs(control->play_pos() - control->seek_pos()) > kLastPlayGap) {
         const double sx = line_x_axis->TimeToViewX(control->seek_pos());
-        QPen pen(QColor(0xFF, 0x3A, 0x3A));
+        QColor red(0xFF, 0x3A, 0x3A);
+        red.setAlphaF(kOpacity);
+        QPen pen(red);
         pen.setDashPattern({5.0, 3.0});
         painter.setPen(pen);
         painter.drawLine(QPointF(sx, 30.0), QPointF(sx, height()));

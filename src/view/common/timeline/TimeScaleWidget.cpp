@@ -23,6 +23,12 @@ const QColor kBackground(0x28, 0x2C, 0x30);
 const QColor kLoopOn(0xFF, 0x3A, 0x3A);
 const QColor kLoopOff(0x53, 0x56, 0x59);
 
+QColor WhiteAt(float alpha) {
+    QColor colour(Qt::white);
+    colour.setAlphaF(alpha);
+    return colour;
+}
+
 }  // namespace
 
 TimeScaleWidget::TimeScaleWidget(ScaledXAxis* x_axis, QWidget* parent) : QWidget(parent), ruler_x_axis(x_axis) {
@@ -201,18 +207,18 @@ void TimeScaleWidget::paintEvent(QPaintEvent* /*event*/) {
         }
     }
 
+    // Opacities go into the pens' colours: the same pixels as a painter
+    // opacity, without the raster engine's slow blending of every span.
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setOpacity(0.12);
+    painter.setPen(WhiteAt(0.12f));
     painter.drawLines(bars.constData(), static_cast<int>(bars.size()));
-    painter.setOpacity(0.36);
+    painter.setPen(WhiteAt(0.36f));
     painter.drawLines(beats.constData(), static_cast<int>(beats.size()));
-    painter.setOpacity(0.12);
-    QPen dashed(Qt::white);
+    QPen dashed(WhiteAt(0.12f));
     dashed.setDashPattern({3.0, 6.0});
     painter.setPen(dashed);
     painter.drawLines(units.constData(), static_cast<int>(units.size()));
 
-    painter.setOpacity(1.0);
     painter.setPen(Qt::NoPen);
     painter.setBrush(work->IsLoop() ? kLoopOn : kLoopOff);
     const double sx = ruler_x_axis->TickToViewXF(work->GetLoopStart());

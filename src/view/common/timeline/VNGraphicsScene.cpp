@@ -5,6 +5,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cmath>
 
 #include "models/works/WorkServices.h"
 #include "view/common/timeline/ScaledXAxis.h"
@@ -15,7 +16,10 @@ namespace vynoa {
 
 namespace {
 
-constexpr double kGridOpacity = 0.12;
+constexpr float kGridOpacity = 0.12f;
+constexpr double kDashOn = 3.0;
+constexpr double kDashOff = 6.0;
+constexpr double kDashPeriod = kDashOn + kDashOff;  // with a pen 1 pixel wide
 
 }  // namespace
 
@@ -52,6 +56,15 @@ void VNGraphicsScene::drawBackground(QPainter* painter, const QRectF& rect) {
     }
     extent.setHeight(height);
 
+    // Only the exposed rows are stroked, from a start on the dash period
+    // counted from the line extent's top, so a partial repaint draws the
+    // dashes exactly where a full one does.
+    const double top = extent.top() + std::floor(std::max(0.0, rect.top() - extent.top()) / kDashPeriod) * kDashPeriod;
+    const double bottom = std::min(extent.bottom(), rect.bottom() + 1.0);
+    if (bottom <= top) {
+        return;
+    }
+
     const std::vector<GridLine> lines =
         ListGridLines(*work, *scene_x_axis, scene_x_axis->SceneXToTick(rect.left()),
                       scene_x_axis->SceneXToTick(rect.right()), scene_x_axis->UseBeatGrid());
@@ -59,15 +72,18 @@ void VNGraphicsScene::drawBackground(QPainter* painter, const QRectF& rect) {
     QVarLengthArray<QLineF, 256> dashed;
     for (const GridLine& line : lines) {
         const double x = scene_x_axis->TickToSceneX(line.tick);
-        (line.kind == GridLine::kUnit ? dashed : solid).append(QLineF(x, extent.top(), x, extent.bottom()));
+        (line.kind == GridLine::kUnit ? dashed : solid).append(QLineF(x, top, x, bottom));
     }
 
+    // The opacity is in the pen's colour: the same pixels as a painter
+    // opacity, without the raster engine's slow blending of every span.
     painter->save();
-    painter->setOpacity(kGridOpacity);
-    QPen pen(Qt::white);
+    QColor colour(Qt::white);
+    colour.setAlphaF(kGridOpacity);
+    QPen pen(colour);
     painter->setPen(pen);
     painter->drawLines(solid.constData(), static_cast<int>(solid.size()));
-    pen.setDashPattern({3.0, 6.0});
+    pen.setDashPattern({kDashOn, kDashOff});
     painter->setPen(pen);
     painter->drawLines(dashed.constData(), static_cast<int>(dashed.size()));
     painter->restore();
