@@ -39,6 +39,10 @@ VNGraphicsWidget::VNGraphicsWidget(QWidget* parent)
     const QMargins margins = viewportMargins();
     setViewportMargins(margins.left(), time_scale_widget->height(), margins.right(), margins.bottom());
     time_line_widget = new TimeLineWidget(x_axis, this);
+    // A zoom from anywhere (a scrollbar grip, a side widget) moves the
+    // ruler's marks and the playhead as well as the scene.
+    connect(x_axis, &BaseScale::ScaleChanged, time_scale_widget, qOverload<>(&QWidget::update));
+    connect(x_axis, &BaseScale::ScaleChanged, time_line_widget, qOverload<>(&QWidget::update));
 
     AudioControl* control = AudioControl::GetInstance();
     connect(control, &AudioControl::PosChanged, this, [this] { OnPlayPosChanged(); });
@@ -62,7 +66,11 @@ QWidget* VNGraphicsWidget::GetTimeScaleWidget() const {
 }
 
 void VNGraphicsWidget::SyncScroll() {
-    if (time_line_widget) {  // null while the constructor runs
+    // The ruler too: its marks move with the scene.
+    if (time_scale_widget) {  // null while the constructor runs
+        time_scale_widget->update();
+    }
+    if (time_line_widget) {
         time_line_widget->update();
     }
 }

@@ -33,7 +33,8 @@ public:
     // True: grid and snapping follow the beats (track view); false: the
     // work's snap division (piano roll).
     virtual bool UseBeatGrid() = 0;
-    // After a scroll, a zoom or a resize; the base repaints the overlay.
+    // After a scroll, a zoom or a resize; the base repaints the ruler and
+    // the overlay.
     // Overrides call the base.
     virtual void SyncScroll();
     // On the transport's position signal: repaints the overlay and keeps
