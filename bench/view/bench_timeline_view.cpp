@@ -1,0 +1,243 @@
+// The timeline view bases against a plain QGraphicsView, offscreen.
+//
+// Ours: a view and scene derived from VNGraphicsWidget / VNGraphicsScene
+// holding 20,000 rectangles laid out like notes (a melody of eighth notes
+// and rests over 2,500 bars), with the grid, the ruler, the playhead overlay
+// and the own scrollbars, its viewport 1600 × 900 under the ruler.
+// Anchor: a QGraphicsView of a 1600 × 900 viewport over a QGraphicsScene with
+// the same 20,000 QGraphicsRectItems, with Qt's default (BSP) item index and
+// again with NoIndex, the index the timeline scene uses.
+//
+//   *_Repaint: one full repaint of the view into a QImage.
+//   *_Scroll:  the horizontal bar moved by its single step, then a repaint.
+//
+// Goal: each ratio ours / anchor (BSP) at most 2. The NoIndex anchor, and
+// ours with the index switched to BSP, show how much of the difference is
+// the scene's index choice.
+#include <QApplication>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QImage>
+#include <QScrollBar>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "RatioReporter.h"
+#include "models/audio/AudioControl.h"
+#include "models/works/WorkServices.h"
+#include "view/common/timeline/BaseScrollbar.h"
+#include "view/common/timeline/ScaledXAxis.h"
+#include "view/common/timeline/VNGraphicsScene.h"
+#include "view/common/timeline/VNGraphicsWidget.h"
+#include "works/bean/Work.h"
+
+using namespace vynoa;
+
+namespace {
+
+constexpr int kNotes = 20000;
+constexpr int kNoteTicks = 240;  // an eighth note
+constexpr int kStepTicks = 480;  // a note, then a rest of the same length
+constexpr int kSongTicks = kNotes * kStepTicks;
+constexpr double kKeyHeight = 19.0;
+constexpr double kSceneHeight = 128 * kKeyHeight;
+constexpr int kViewportWidth = 1600;
+constexpr int kViewportHeight = 900;
+constexpr int kRulerHeight = 30;
+
+std::shared_ptr<Work> MakeSong() {
+    auto work = std::make_shared<Work>();
+    work->AddTempo(0, 120.0f);
+    work->AddBeat(0, 4, 4);
+    work->AddBeat(1200, 3, 4);  // one change of signature half-way
+    work->SetDuration(kSongTicks);
+    work->SetPianoCells(16);
+    work->SetLoopStart(kSongTicks / 2);
+    work->SetLoopEnd(kSongTicks / 2 + 7680);
+    return work;
+}
+
+// The notes' rectangles in scene coordinates at factor 1: a melody walking
+// up and down two octaves around middle C.
+QRectF NoteRect(int index) {
+    static constexpr int kContour[] = {0, 2, 4, 5, 7, 9, 11, 12, 11, 9, 7, 5, 4, 2};
+    const int pitch = 48 + kContour[index % 14] + 12 * ((index / 14) % 2);
+    const double x = index * kStepTicks * ScaledXAxis::kUnitSize;
+    return QRectF(x, (128 - pitch) * kKeyHeight, kNoteTicks * ScaledXAxis::kUnitSize, kKeyHeight);
+}
+
+void AddNotes(QGraphicsScene& scene) {
+    for (int i = 0; i < kNotes; ++i) {
+        auto* item = new QGraphicsRectItem(NoteRect(i));
+        item->setBrush(QColor(0xEC, 0x8E, 0x59));
+        item->setPen(QPen(QColor(0x28, 0x2C, 0x30), 1.0));
+        scene.addItem(item);
+    }
+}
+
+class NoteScene : public VNGraphicsScene {
+public:
+    NoteScene(ScaledXAxis* axis, QObject* parent, bool bsp_index) : VNGraphicsScene(axis, parent) {
+        if (bsp_index) {
+            setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+        }
+        AddNotes(*this);
+        SyncSceneRect();
+    }
+    double SceneHeight() override { return kSceneHeight; }
+};
+
+class NoteView : public VNGraphicsWidget {
+public:
+    explicit NoteView(bool bsp_index) : VNGraphicsWidget(nullptr) {
+        setScene(new NoteScene(GetScaledXAxis(), this, bsp_index));
+        SetHorScrollBar(new BaseScrollbar(this, Qt::Horizontal));
+        resize(kViewportWidth, kViewportHeight + kRulerHeight);
+        ForceResize();
+        show();  // lays out the viewport (offscreen)
+    }
+    bool UseBeatGrid() override { return false; }
+    bool WheelScaleY(double, QPointF) override { return false; }
+};
+
+struct Anchor {
+    explicit Anchor(QGraphicsScene::ItemIndexMethod index) {
+        scene.setItemIndexMethod(index);
+        AddNotes(scene);
+        scene.setSceneRect(0, 0, kSongTicks * ScaledXAxis::kUnitSize, kSceneHeight);
+        view.setScene(&scene);
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        view.setFrameShape(QFrame::NoFrame);
+        view.resize(kViewportWidth, kViewportHeight);
+        view.show();
+    }
+    QGraphicsScene scene;
+    QGraphicsView view;
+};
+
+void Settle() {
+    QCoreApplication::processEvents();
+}
+
+// Starts in the middle of the song, a quarter of the way down the keys.
+void Centre(QAbstractSlider* hor, QAbstractSlider* ver) {
+    hor->setValue(hor->maximum() / 2);
+    ver->setValue(ver->maximum() / 4);
+}
+
+void Repaint(QWidget* widget, QImage& image) {
+    widget->render(&image);
+    benchmark::DoNotOptimize(image.constBits());
+}
+
+void ScrollStep(QAbstractSlider* bar, QWidget* widget, QImage& image) {
+    int next = bar->value() + bar->singleStep();
+    if (next > bar->maximum()) {
+        next = bar->minimum();
+    }
+    bar->setValue(next);
+    Repaint(widget, image);
+}
+
+void RunOurs(benchmark::State& state, bool scroll, bool bsp_index = false) {
+    WorkServices::Scoped services(WorkServices::WithOpenWork(MakeSong()));
+    NoteView view(bsp_index);
+    Settle();
+    Centre(view.GetHorScrollBar(), view.GetVerScrollBar());
+    // The playhead in view.
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    AudioControl::GetInstance()->Seek(work->TickToTime(view.GetScaledXAxis()->ViewXToTick(400)));
+    if (view.viewport()->size() != QSize(kViewportWidth, kViewportHeight)) {
+        state.SkipWithError("viewport is not 1600 x 900");
+        return;
+    }
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        if (scroll) {
+            ScrollStep(view.GetHorScrollBar(), &view, image);
+        } else {
+            Repaint(&view, image);
+        }
+    }
+}
+
+void RunAnchor(benchmark::State& state, QGraphicsScene::ItemIndexMethod index, bool scroll) {
+    Anchor anchor(index);
+    Settle();
+    Centre(anchor.view.horizontalScrollBar(), anchor.view.verticalScrollBar());
+    if (anchor.view.viewport()->size() != QSize(kViewportWidth, kViewportHeight)) {
+        state.SkipWithError("viewport is not 1600 x 900");
+        return;
+    }
+    QImage image(anchor.view.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        if (scroll) {
+            ScrollStep(anchor.view.horizontalScrollBar(), &anchor.view, image);
+        } else {
+            Repaint(&anchor.view, image);
+        }
+    }
+}
+
+void BM_Ours_Repaint(benchmark::State& state) {
+    RunOurs(state, false);
+}
+void BM_Ours_Scroll(benchmark::State& state) {
+    RunOurs(state, true);
+}
+// Ours with the scene's index switched to Qt's default: what the bases
+// themselves cost beside the index choice.
+void BM_OursBsp_Repaint(benchmark::State& state) {
+    RunOurs(state, false, true);
+}
+void BM_OursBsp_Scroll(benchmark::State& state) {
+    RunOurs(state, true, true);
+}
+void BM_Anchor_Repaint(benchmark::State& state) {
+    RunAnchor(state, QGraphicsScene::BspTreeIndex, false);
+}
+void BM_Anchor_Scroll(benchmark::State& state) {
+    RunAnchor(state, QGraphicsScene::BspTreeIndex, true);
+}
+void BM_AnchorNoIndex_Repaint(benchmark::State& state) {
+    RunAnchor(state, QGraphicsScene::NoIndex, false);
+}
+void BM_AnchorNoIndex_Scroll(benchmark::State& state) {
+    RunAnchor(state, QGraphicsScene::NoIndex, true);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Ours_Repaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursBsp_Repaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Anchor_Repaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnchorNoIndex_Repaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ours_Scroll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursBsp_Scroll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Anchor_Scroll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnchorNoIndex_Scroll)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    vynoa::bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nGoal: each ratio against the default-index anchor at most 2.\n");
+    reporter.PrintRatio("repaint, ours / anchor", "BM_Ours_Repaint", "BM_Anchor_Repaint");
+    reporter.PrintRatio("scroll step, ours / anchor", "BM_Ours_Scroll", "BM_Anchor_Scroll");
+    reporter.PrintRatio("repaint, ours / NoIndex anchor", "BM_Ours_Repaint", "BM_AnchorNoIndex_Repaint");
+    reporter.PrintRatio("scroll step, ours / NoIndex anchor", "BM_Ours_Scroll", "BM_AnchorNoIndex_Scroll");
+    reporter.PrintRatio("repaint, ours with a BSP index / anchor", "BM_OursBsp_Repaint", "BM_Anchor_Repaint");
+    reporter.PrintRatio("scroll step, ours with a BSP index / anchor", "BM_OursBsp_Scroll", "BM_Anchor_Scroll");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,208 @@
+#include "view/common/timeline/VNGraphicsWidget.h"
+
+#include <QGraphicsScene>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+#include "models/audio/AudioControl.h"
+#include "models/works/WorkServices.h"
+#include "view/common/timeline/ScaledXAxis.h"
+#include "view/common/timeline/TimeLineWidget.h"
+#include "view/common/timeline/TimeScaleWidget.h"
+#include "works/bean/Work.h"
+
+namespace vynoa {
+
+VNGraphicsWidget::VNGraphicsWidget(QWidget* parent)
+    : BaseGraphicsWidget(parent), x_axis(new ScaledXAxis(this, this, ScaledXAxis::kUnitSize, 1.0)) {
+    setDragMode(QGraphicsView::RubberBandDrag);
+
+    connect(x_axis, &BaseScale::ScaleChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(x_axis, &BaseScale::OtherWidgetNativeEventChanged, this,
+            [this](QNativeGestureEvent* event) { OnNativeGesture(event); });
+    connect(x_axis, &BaseScale::OtherWidgetScrollChanged, this, [this](QWheelEvent* event) { wheelEvent(event); });
+    connect(x_axis, &BaseScale::OtherWidgetScaleXChanged, this,
+            [this](double angle, QPointF pos) { ScaleXByWheel(angle, pos); });
+    connect(x_axis, &BaseScale::OtherWidgetScrollXChanged, this,
+            [this](int tick, int x) { ScrollTickToViewX(tick, x); });
+    connect(horizontalScrollBar(), &QAbstractSlider::valueChanged, this, [this] { SyncScroll(); });
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this] { SyncScroll(); });
+
+    time_scale_widget = new TimeScaleWidget(x_axis, this);
+    const QMargins margins = viewportMargins();
+    setViewportMargins(margins.left(), time_scale_widget->height(), margins.right(), margins.bottom());
+    time_line_widget = new TimeLineWidget(x_axis, this);
+    // A zoom from anywhere (a scrollbar grip, a side widget) moves the
+    // ruler's marks and the playhead as well as the scene.
+    connect(x_axis, &BaseScale::ScaleChanged, time_scale_widget, qOverload<>(&QWidget::update));
+    connect(x_axis, &BaseScale::ScaleChanged, time_line_widget, qOverload<>(&QWidget::update));
+
+    AudioControl* control = AudioControl::GetInstance();
+    connect(control, &AudioControl::PosChanged, this, [this] { OnPlayPosChanged(); });
+    connect(control, &AudioControl::StateChanged, this, [this] { ForceResize(); });
+
+    follow_resume_timer = new QTimer(this);
+    connect(follow_resume_timer, &QTimer::timeout, this, [this] {
+        if (AudioControl::GetInstance()->is_play()) {
+            follow_playhead = true;
+        }
+    });
+    connect(control, &AudioControl::PlayStateChanged, this, [this](bool playing) {
+        if (playing) {
+            follow_playhead = true;
+        }
+    });
+}
+
+QWidget* VNGraphicsWidget::GetTimeScaleWidget() const {
+    return time_scale_widget;
+}
+
+void VNGraphicsWidget::SyncScroll() {
+    // The ruler too: its marks move with the scene.
+    if (time_scale_widget) {  // null while the constructor runs
+        time_scale_widget->update();
+    }
+    if (time_line_widget) {
+        time_line_widget->update();
+    }
+}
+
+void VNGraphicsWidget::OnPlayPosChanged() {
+    if (time_line_widget) {
+        time_line_widget->update();
+    }
+    FollowPlayhead();
+}
+
+void VNGraphicsWidget::FollowPlayhead() {
+    AudioControl* control = AudioControl::GetInstance();
+    if (!follow_playhead || !control->is_play()) {
+        return;
+    }
+    const int px = mapFromScene(QPointF(x_axis->TimeToSceneX(control->play_pos()), 0.0)).x();
+    if (px < 0 || px > viewport()->rect().right()) {
+        ScrollTickToViewX(control->play_pos_tick(), 0);
+    }
+}
+
+void VNGraphicsWidget::OnUserWheel() {
+    follow_playhead = false;
+    if (AudioControl::GetInstance()->is_play()) {
+        follow_resume_timer->stop();
+        follow_resume_timer->setSingleShot(true);
+        follow_resume_timer->start(kFollowResumeMs);
+    }
+}
+
+bool VNGraphicsWidget::SetScaleX(double factor) {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    const int duration = std::max(1, work ? work->GetDuration() : 0);
+    const double min = viewport()->width() / x_axis->unit_size() / duration;
+    if (!std::isfinite(factor)) {
+        x_axis->set_scale_factor(std::min(std::max(x_axis->scale_factor(), min), kMaxScaleX));
+        return false;
+    }
+    const double g = std::max(factor, min);
+    x_axis->set_scale_factor(std::min(g, kMaxScaleX));
+    return min <= factor && g <= kMaxScaleX;
+}
+
+bool VNGraphicsWidget::ScaleXByWheel(double angle, QPointF pos) {
+    const double factor = x_axis->scale_factor() * (angle / 120.0 * 0.2 + 1.0);
+    const int tick = x_axis->ViewXToTick(std::round(pos.x()));
+    SetScaleX(factor);
+    ScrollTickToViewX(tick, static_cast<int>(pos.x()));
+    SyncScroll();
+    return true;
+}
+
+void VNGraphicsWidget::ScrollTickToViewX(int tick, int view_x) {
+    const double off = mapToScene(QPoint(view_x, 0)).x() - x_axis->TickToSceneX(tick);
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setValue(static_cast<int>(bar->value() - std::trunc(off)));
+}
+
+bool VNGraphicsWidget::OnNativeGesture(QNativeGestureEvent* event) {
+    if (!event || event->gestureType() != Qt::ZoomNativeGesture) {
+        return false;
+    }
+    const QPoint centre = viewport()->rect().center();
+    const int tick = x_axis->SceneXToTick(mapToScene(centre).x());
+    if (SetScaleX(x_axis->scale_factor() * (event->value() + 1.0))) {
+        ScrollTickToViewX(tick, centre.x());
+    }
+    event->accept();
+    return true;
+}
+
+double VNGraphicsWidget::SceneXToViewX(double x) const {
+    return viewportTransform().map(QPointF(x, 0.0)).x();
+}
+
+double VNGraphicsWidget::ViewXToSceneX(double x) const {
+    return viewportTransform().inverted().map(QPointF(x, 0.0)).x();
+}
+
+double VNGraphicsWidget::ViewYToSceneY(double y) const {
+    return viewportTransform().inverted().map(QPointF(0.0, y)).y();
+}
+
+bool VNGraphicsWidget::event(QEvent* event) {
+    bool handled = BaseGraphicsWidget::event(event);
+    if (event->type() == QEvent::NativeGesture) {
+        handled = OnNativeGesture(static_cast<QNativeGestureEvent*>(event)) || handled;
+    }
+    return handled;
+}
+
+void VNGraphicsWidget::mouseReleaseEvent(QMouseEvent* event) {
+    const QRect band = rubberBandRect();
+    const bool click = band.width() <= 1 && band.height() <= 1;
+    const Qt::MouseButton button = event->button();
+    if (click_moves_playhead && click && (button == Qt::LeftButton || button == Qt::RightButton) && scene() &&
+        WorkServices::OpenWork()) {
+        const QPoint pos = event->position().toPoint();
+        const QList<QGraphicsItem*> hit = scene()->items(mapToScene(pos), Qt::IntersectsItemShape,
+                                                         Qt::DescendingOrder, viewportTransform());
+        if (hit.isEmpty()) {
+            AudioControl::GetInstance()->SeekByTick(x_axis->ViewXToSnappedTick(pos.x()));
+        }
+    }
+    BaseGraphicsWidget::mouseReleaseEvent(event);
+}
+
+void VNGraphicsWidget::wheelEvent(QWheelEvent* event) {
+    const double angle = event->angleDelta().y();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (mods.testFlag(Qt::ControlModifier) && !mods.testFlag(Qt::ShiftModifier)) {
+        ScaleXByWheel(angle, event->position());
+        event->accept();
+        return;
+    }
+    if (mods.testFlag(Qt::ControlModifier) && WheelScaleY(angle, event->position())) {
+        event->accept();
+        return;
+    }
+    OnUserWheel();
+    BaseGraphicsWidget::wheelEvent(event);
+}
+
+void VNGraphicsWidget::resizeEvent(QResizeEvent* event) {
+    BaseGraphicsWidget::resizeEvent(event);
+    SyncScroll();
+    SetScaleX(x_axis->scale_factor());
+    const QRect area = viewport()->geometry();
+    const int left = viewportMargins().left();
+    time_scale_widget->setGeometry(left, 0, area.width(), time_scale_widget->height());
+    time_line_widget->setGeometry(left, 0, area.width(), area.height() + time_scale_widget->height());
+}
+
+}  // namespace vynoa

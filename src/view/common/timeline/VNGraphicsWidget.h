@@ -1,0 +1,91 @@
+#pragma once
+// The timeline view base of the piano roll and the track view: a
+// BaseGraphicsWidget with a time axis (ScaledXAxis), the ruler above the
+// viewport and the transparent playhead overlay over both. It zooms with
+// Ctrl+wheel about the pointer and with a pinch about the viewport's centre,
+// keeps the playhead in view while playing (paused for 1800 ms after the user
+// scrolls), and moves the play position on a plain click on empty scene
+// space.
+//
+// A derived view sets a VNGraphicsScene, provides UseBeatGrid and
+// WheelScaleY, installs its own horizontal bar with SetHorScrollBar, and
+// ends its constructor with ForceResize.
+//
+// UI thread only.
+
+#include "view/common/timeline/BaseGraphicsWidget.h"
+
+class QNativeGestureEvent;
+
+namespace vynoa {
+
+class ScaledXAxis;
+class TimeLineWidget;
+class TimeScaleWidget;
+
+class VNGraphicsWidget : public BaseGraphicsWidget {
+public:
+    static constexpr double kMaxScaleX = 30.0;
+    static constexpr int kFollowResumeMs = 1800;
+
+    explicit VNGraphicsWidget(QWidget* parent);
+
+    // True: grid and snapping follow the beats (track view); false: the
+    // work's snap division (piano roll).
+    virtual bool UseBeatGrid() = 0;
+    // After a scroll, a zoom or a resize; the base repaints the ruler and
+    // the overlay.
+    // Overrides call the base.
+    virtual void SyncScroll();
+    // On the transport's position signal: repaints the overlay and keeps
+    // the playhead in view while playing.
+    virtual void OnPlayPosChanged();
+    // Ctrl+Shift+wheel; true when it zoomed (consumed the wheel).
+    virtual bool WheelScaleY(double angle, QPointF pos) = 0;
+
+    ScaledXAxis* GetScaledXAxis() const { return x_axis; }
+    QWidget* GetTimeScaleWidget() const;
+    TimeLineWidget* GetTimeLineWidget() const { return time_line_widget; }
+
+    void SetClickMovesPlayhead(bool on) { click_moves_playhead = on; }
+    bool IsClickMovesPlayhead() const { return click_moves_playhead; }
+    bool IsFollowPlayhead() const { return follow_playhead; }
+    void SetFollowPlayhead(bool on) { follow_playhead = on; }
+    QTimer* GetFollowResumeTimer() const { return follow_resume_timer; }
+
+    // Clamps the factor between the one at which the whole song fills the
+    // viewport and 30 (30 wins), applies it; true when `factor` lay inside.
+    // A song shorter than a tick counts as one tick.
+    bool SetScaleX(double factor);
+    // Zoom by a wheel angle (120: ×1.2, −120: ×0.8) keeping the tick under
+    // viewport position `pos` in place; always true.
+    bool ScaleXByWheel(double angle, QPointF pos);
+    // Scrolls so that `tick` stands at viewport x `view_x`.
+    void ScrollTickToViewX(int tick, int view_x);
+    // Pinch zoom by (1 + value) about the viewport's centre; false for any
+    // other gesture.
+    bool OnNativeGesture(QNativeGestureEvent* event);
+    // A page turn when the playing position has left the viewport.
+    void FollowPlayhead();
+    // The user scrolled: following pauses (for 1800 ms while playing).
+    void OnUserWheel();
+
+    double SceneXToViewX(double x) const;
+    double ViewXToSceneX(double x) const;
+    double ViewYToSceneY(double y) const;
+
+protected:
+    bool event(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+    ScaledXAxis* x_axis;
+    TimeScaleWidget* time_scale_widget = nullptr;
+    TimeLineWidget* time_line_widget = nullptr;
+    bool follow_playhead = true;
+    QTimer* follow_resume_timer = nullptr;
+    bool click_moves_playhead = true;
+};
+
+}  // namespace vynoa
