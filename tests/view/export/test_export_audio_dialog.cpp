@@ -706,9 +706,12 @@ private slots:
         {
             FileSizeLimit limit(64 * 1024);
             QVERIFY(limit.ok());
+            // The engine accepts the export and fails while writing (which
+            // may already have happened when the pass's reply was handled).
+            QSignalSpy failed(AudioControl::GetInstance(), &AudioControl::ExportAudioFailed);
             PostAndRender();
-            QCOMPARE(StateOf(), State::kWriting);
-            QTRY_COMPARE_WITH_TIMEOUT(StateOf(), State::kFailed, kPlaybackWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, kPlaybackWaitMs);
+            QCOMPARE(StateOf(), State::kFailed);
         }
         QCOMPARE(Progress()->GetState(), 2);
         QCOMPARE(poster_->Events().size(), 1);
