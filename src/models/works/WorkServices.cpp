@@ -6,6 +6,7 @@
 #include "models/singer/SingerCenter.h"
 #include "models/singer/SingerMetadata.h"
 #include "models/works/UserWorkCenter.h"
+#include "works/bean/Work.h"
 
 namespace vynoa {
 
@@ -26,6 +27,10 @@ std::optional<float> WorkServices::SingerLoudnessDb(const QString& singer_id) {
     return Current().singer_loudness_db(singer_id);
 }
 
+QString WorkServices::OpenWorkFilePath() {
+    return Current().open_work_file_path();
+}
+
 QString WorkServices::SingerName(const QString& singer_id) {
     return Current().singer_name(singer_id);
 }
@@ -33,6 +38,10 @@ QString WorkServices::SingerName(const QString& singer_id) {
 WorkServices::Functions WorkServices::Defaults() {
     Functions functions;
     functions.open_work = [] { return UserWorkCenter::GetInstance()->GetCurrentWork(); };
+    functions.open_work_file_path = [] {
+        const UserWorkCenter* center = UserWorkCenter::GetInstance();
+        return center->GetWorkFilePath(center->GetCurrentWorkId());
+    };
     functions.singer_loudness_db = [](const QString& singer_id) -> std::optional<float> {
         const std::shared_ptr<AISinger> singer = SingerCenter::GetInstance()->GetSingerById(singer_id);
         const std::shared_ptr<SingerMetadata> metadata = singer ? singer->GetMetadata() : nullptr;
@@ -51,6 +60,9 @@ void WorkServices::Install(Functions functions) {
     Functions defaults = Defaults();
     if (!functions.open_work) {
         functions.open_work = std::move(defaults.open_work);
+    }
+    if (!functions.open_work_file_path) {
+        functions.open_work_file_path = std::move(defaults.open_work_file_path);
     }
     if (!functions.singer_loudness_db) {
         functions.singer_loudness_db = std::move(defaults.singer_loudness_db);
@@ -71,6 +83,7 @@ WorkServices::Functions WorkServices::Installed() {
 
 WorkServices::Functions WorkServices::WithOpenWork(std::shared_ptr<Work> work) {
     Functions functions;
+    functions.open_work_file_path = [work] { return work ? work->GetProjectFilePath() : QString(); };
     functions.open_work = [work = std::move(work)] { return work; };
     return functions;
 }

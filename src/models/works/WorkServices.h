@@ -26,6 +26,9 @@ public:
     struct Functions {
         // The open work; null while none is open.
         std::function<std::shared_ptr<Work>()> open_work;
+        // The open work's project file; empty for a work never saved and
+        // while none is open.
+        std::function<QString()> open_work_file_path;
         // A singer's loudness in dB; empty when the singer is not in the
         // catalogue or the catalogue knows no loudness for it.
         std::function<std::optional<float>(const QString& singer_id)> singer_loudness_db;
@@ -37,6 +40,9 @@ public:
     // The work shown in the editor: a copy of the pointer (hold it by value;
     // ask again on every use). Null while no work is open.
     static std::shared_ptr<Work> OpenWork();
+    // The project file of the work shown in the editor; empty while it was
+    // never saved or no work is open.
+    static QString OpenWorkFilePath();
     // The singer's loudness in dB, when the catalogue knows one.
     static std::optional<float> SingerLoudnessDb(const QString& singer_id);
     // The singer's name.
@@ -64,7 +70,8 @@ public:
         Functions previous_;
     };
 
-    // Shorthand for a test: OpenWork answers `work` (null: no open work).
+    // Shorthand for a test: OpenWork answers `work` (null: no open work),
+    // OpenWorkFilePath its project file path at the time of the call.
     static Functions WithOpenWork(std::shared_ptr<Work> work);
 };
 

@@ -26,13 +26,15 @@ namespace vynoa::test {
 // Generous: a loaded two-core machine, or a sanitized build.
 constexpr int kPlaybackWaitMs = 30000;
 
-// The process-wide hub, started with only the fake rendering provider.
-// Start once per test program; Release at its end waits for the fake's
-// thread, so nothing outlives the test.
+// The process-wide hub, started with the fake rendering provider (and any
+// `others`, such as a settings store in a folder of the test). Start once
+// per test program; Release at its end waits for the fake's thread, so
+// nothing outlives the test.
 class PlaybackHub {
 public:
-    FakeRenderingProvider* Start() {
-        ModelProvider::GetInstance()->Init({FakeRenderingProvider::Entry(&rendering_)});
+    FakeRenderingProvider* Start(const QList<ModelProvider::ProviderEntry>& others = {}) {
+        ModelProvider::GetInstance()->Init(QList<ModelProvider::ProviderEntry>{FakeRenderingProvider::Entry(&rendering_)} +
+                                           others);
         thread_ = rendering_ ? rendering_->thread() : nullptr;
         return rendering_;
     }

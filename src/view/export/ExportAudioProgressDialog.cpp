@@ -1,0 +1,154 @@
+#include "view/export/ExportAudioProgressDialog.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace vynoa {
+
+namespace {
+
+const char* const kIcons[] = {":img/tips/export_audio1", ":img/tips/export_audio2", ":img/tips/export_audio3",
+                              ":img/tips/export_audio4"};
+
+}  // namespace
+
+ExportAudioProgressDialog::ExportAudioProgressDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("ExportAudioProgressDialog"));
+    setWindowTitle(QStringLiteral("ExportAudioProgressDialog"));
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::Tool);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::WindowModal);
+    resize(157, 40);
+    setFixedHeight(40);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* box = new QWidget(this);
+    box->setObjectName(QStringLiteral("widget"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("background-color:#282C30;\nborder-radius:4px;"));
+    outer->addWidget(box);
+    auto* row = new QHBoxLayout(box);
+    row->setSpacing(20);
+    row->setContentsMargins(10, 10, 10, 10);
+
+    icon_label_ = new QLabel(box);
+    icon_label_->setObjectName(QStringLiteral("tips_icon_label"));
+    icon_label_->setFixedSize(20, 20);
+    icon_label_->setAlignment(Qt::AlignCenter);
+    icon_label_->setStyleSheet(QStringLiteral("border:none;\nimage: url(:/img/tips/export_audio1);"));
+    content_label_ = new QLabel(box);
+    content_label_->setObjectName(QStringLiteral("tips_content_label"));
+    content_label_->setStyleSheet(QStringLiteral("color:#dbffffff;\nfont-size:14px;\nborder:none;"));
+    shut_down_label_ = new QLabel(QStringLiteral("取消"), box);
+    shut_down_label_->setObjectName(QStringLiteral("shut_down_label"));
+    shut_down_label_->setStyleSheet(QStringLiteral("font-size:12px;\ncolor:#a3ffffff;\nborder:none;"));
+    shut_down_label_->setCursor(Qt::PointingHandCursor);
+    shut_down_label_->installEventFilter(this);
+    close_button_ = new QPushButton(box);
+    close_button_->setObjectName(QStringLiteral("close_bt"));
+    close_button_->setFixedSize(20, 20);
+    close_button_->setStyleSheet(QStringLiteral("border:none;\nimage: url(:/img/tips/close);"));
+    close_button_->setAccessibleName(QStringLiteral("关闭"));
+    row->addWidget(icon_label_);
+    row->addWidget(content_label_);
+    row->addWidget(shut_down_label_);
+    row->addWidget(close_button_);
+
+    connect(close_button_, &QPushButton::clicked, this, &QWidget::hide);
+}
+
+QString ExportAudioProgressDialog::Text() const {
+    return content_label_->text();
+}
+
+bool ExportAudioProgressDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == shut_down_label_ && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        emit SnCancel();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ExportAudioProgressDialog::MarkCancelled() {
+    cancelled = true;
+    hide();
+}
+
+void ExportAudioProgressDialog::SetProgress(int percent_value) {
+    percent = percent_value;
+    if (state_ == 1) {
+        ShowText(TextFor(1));
+    }
+    if (isHidden() && !cancelled) {
+        show();
+        Place();
+    }
+}
+
+void ExportAudioProgressDialog::SetState(int state) {
+    if (cancelled) {
+        if (state != 0) {
+            hide();
+            return;
+        }
+        cancelled = false;
+    }
+    if (state == 0) {
+        percent = 0;
+    }
+    state_ = state;
+    shut_down_label_->setVisible(state != 3);
+    const int index = state >= 0 && state < 4 ? state : 0;
+    image = QImage(QString::fromLatin1(kIcons[index]));
+    image.setDevicePixelRatio(devicePixelRatioF());
+    icon_label_->setStyleSheet(QStringLiteral("border:none;"));
+    icon_label_->setPixmap(QPixmap::fromImage(image).scaled(icon_label_->size() * devicePixelRatioF(),
+                                                            Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    ShowText(TextFor(state));
+    if (isHidden()) {
+        show();
+    }
+    Place();
+}
+
+QString ExportAudioProgressDialog::TextFor(int state) const {
+    switch (state) {
+    case 1:
+        return tr("正在导出（%1%）").arg(percent);
+    case 2:
+        return tr("导出失败（已完成%1%），请重试").arg(percent);
+    case 3:
+        return QStringLiteral("导出完成");
+    default:
+        return QStringLiteral("正在准备导出......");
+    }
+}
+
+void ExportAudioProgressDialog::ShowText(const QString& text) {
+    content_label_->setText(text);
+    content_label_->setAccessibleName(text);
+    adjustSize();
+}
+
+void ExportAudioProgressDialog::Place() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    const QSize available = screen->availableSize();
+    const QSize hint = sizeHint();
+    const float x = static_cast<float>(available.width()) * 0.5f - static_cast<float>(hint.width()) * 0.5f;
+    const float y = static_cast<float>(available.height()) * 0.75f - static_cast<float>(hint.height()) * 0.5f;
+    move(static_cast<int>(x), static_cast<int>(y));
+}
+
+}  // namespace vynoa
