@@ -190,6 +190,9 @@ private slots:
         QTest::newRow("most tempo marks") << ToQt(ManyTempos(ProjectFileManager::kMaxTempoMarks)) << 0 << true;
         QTest::newRow("one tempo mark too many")
             << ToQt(ManyTempos(ProjectFileManager::kMaxTempoMarks + 1)) << 0 << false;
+        std::string late = ManyTempos(ProjectFileManager::kMaxTempoMarks);
+        late[22] = 1;  // the first mark's delta: all of them at tick 1, and an opening mark to add
+        QTest::newRow("most tempo marks, none at tick 0") << ToQt(late) << 0 << false;
         QTest::newRow("a tempo mark past the last tick")
             << ToQt(MidiOf(1, {"v600000 ff 51 03 t120 v0 ff 2f 00"})) << 0 << false;
         QTest::newRow("placed before the song") << ToQt(OneNote(480, 0, 480)) << -1 << false;

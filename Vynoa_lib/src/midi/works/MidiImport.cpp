@@ -261,6 +261,13 @@ std::shared_ptr<MidiProject> BuildProject(MidiFile& file, int tick) {
             return nullptr;
         }
     }
+    // A list that opens after tick 0 gets an opening mark when it replaces
+    // the work's: that one must fit too.
+    if (!project->tempos.isEmpty() && project->tempos.size() == ProjectFileManager::kMaxTempoMarks &&
+        std::none_of(project->tempos.begin(), project->tempos.end(), [](const auto& t) { return t->GetTick() == 0; })) {
+        LOG(WARNING) << "MIDI import: tempo marks beyond what a work holds";
+        return nullptr;
+    }
     if (!FitsProjectFile(lines, tick)) {
         LOG(WARNING) << "MIDI import: the notes do not fit a work at tick " << tick;
         return nullptr;
