@@ -58,7 +58,7 @@ public:
     BinaryReader(const std::string& data, const std::string& source_name)
         : data_(data), source_name_(source_name), limit_(data.size()) {}
 
-    bool read(std::vector<MidiTrackEvents>& tracks, int& resolution) {
+    bool read(std::vector<MidiTrackEvents>& tracks, int& resolution, bool& frame_based) {
         if (!readTag("MThd", false) || !readHeaderLength()) {
             return false;
         }
@@ -81,6 +81,7 @@ public:
             return false;
         }
         resolution = ResolutionOf(division);
+        frame_based = (division & 0x8000) != 0;
 
         // Tracks are made as their chunks are met: the count only says how
         // many chunks to look for.
@@ -477,8 +478,9 @@ bool MidiFile::loadFrom(std::istream& in) {
 bool MidiFile::parseBinary(const std::string& data) {
     absolute_ticks_ = true;
     paired_ = false;
+    frame_based_ = false;
     BinaryReader reader(data, source_name_);
-    if (!reader.read(tracks_, resolution_)) {
+    if (!reader.read(tracks_, resolution_, frame_based_)) {
         return false;
     }
     numberEvents();

@@ -58,7 +58,14 @@ public:
     // second (frames per second times subframes). 0 when the file says 0.
     // Written as 16 bits.
     int resolution() const { return resolution_; }
-    void setResolution(int resolution) { resolution_ = resolution; }
+    // Makes the resolution ticks per quarter note.
+    void setResolution(int resolution) {
+        resolution_ = resolution;
+        frame_based_ = false;
+    }
+    // Whether the file read had a frame-based division: its ticks count
+    // time in seconds and ignore the tempo events.
+    bool isFrameBased() const { return frame_based_; }
     bool isAbsoluteTicks() const { return absolute_ticks_; }
     // Set by pairNoteEvents, cleared by reading and reset.
     bool isPaired() const { return paired_; }
@@ -109,6 +116,7 @@ private:
 
     std::vector<MidiTrackEvents> tracks_;
     int resolution_ = 120;
+    bool frame_based_ = false;
     bool absolute_ticks_ = true;
     std::string source_name_;
     bool status_ = true;

@@ -40,8 +40,8 @@ namespace {
 
 using PointList = google::protobuf::RepeatedPtrField<proto::LineParamNode>;
 
-constexpr float kMinBpm = 30.0f;
-constexpr float kMaxBpm = 400.0f;
+constexpr float kMinBpm = ProjectFileManager::kMinBpm;
+constexpr float kMaxBpm = ProjectFileManager::kMaxBpm;
 constexpr float kBpmScale = 100.0f;
 constexpr double kPi = 3.14159265358979323846;
 

@@ -50,6 +50,10 @@ public:
     static constexpr int kMaxBeatNumerator = 32;
     // Largest number of tempo marks.
     static constexpr int kMaxTempoMarks = 10000;
+    // The tempo range a file may hold, in BPM (a file outside it is refused
+    // with WorksParseError::kBpm).
+    static constexpr float kMinBpm = 30.0f;
+    static constexpr float kMaxBpm = 400.0f;
     // Largest project file that is read at all.
     static constexpr qint64 kMaxFileBytes = qint64(1) << 30;
 

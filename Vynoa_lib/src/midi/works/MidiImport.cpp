@@ -1,0 +1,316 @@
+#include "midi/works/MidiImport.h"
+
+#include "midi/MidiFile.h"
+#include "util/pinyin/pinyin_util.h"
+#include "works/bean/Tempo.h"
+#include "works/bean/note/Note.h"
+#include "works/bean/pattern/SingPattern.h"
+#include "works/project/ProjectFileManager.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vynoa {
+namespace {
+
+constexpr int kTicksPerQuarter = 480;
+constexpr int kMinPatternTicks = 480;
+// A frame-timed file counts 480 ticks a second, which is 480 ticks per
+// quarter note at this tempo.
+constexpr float kFrameTimedBpm = 60.0f;
+
+const QString kDefaultLyric = QStringLiteral("啦");
+const QString kDefaultPronunciation = QStringLiteral("la");
+const QString kContinuation = QStringLiteral("-");
+
+// One note of the line being built, in 64-bit ticks: a rescaled tick of a
+// low-resolution file may pass the int range before the limits refuse it.
+struct LineNote {
+    qint64 start = 0;
+    qint64 width = -1;
+    int key = 0;
+    QString lyric;
+    QString pronunciation;
+};
+
+struct SoundingNote {
+    qint64 start = 0;
+    qint64 width = 0;
+    int key = 0;
+};
+
+// A note line and what it needs once the track's events are read.
+struct TrackLine {
+    std::vector<LineNote> notes;
+    qint64 length = 0;
+};
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+class TrackReader {
+public:
+    TrackReader(int resolution, bool frame_timed, MidiProject& project)
+        : resolution_(resolution), frame_timed_(frame_timed), project_(project) {}
+
+    // Walks one track in file order; false when its tempo marks cannot be kept.
+    bool Read(const MidiTrackEvents& track, TrackLine& line) {
+        line_.clear();
+        sounding_.clear();
+        lyrics_.clear();
+        for (const MidiTimedEvent& event : track) {
+            if (event.isTempoChange() && !frame_timed_ && !AddTempo(event)) {
+                return false;
+            }
+            if (event.isTrackNameMeta()) {
+                project_.trackNames.append(FromUtf8(event.metaText()));
+            }
+            if (event.isLyricMeta()) {
+                lyrics_.append(FromUtf8(event.metaText()));
+            }
+            if (event.isNoteStart()) {
+                NoteStart(event);
+            } else if (event.isNoteEnd() && !sounding_.empty()) {
+                NoteEnd(event);
+            }
+        }
+        ApplyLyrics();
+        line.notes.clear();
+        line.length = 0;
+        for (LineNote& note : line_) {
+            if (note.width > 0) {
+                line.length = std::max(line.length, note.start + note.width);
+                line.notes.push_back(std::move(note));
+            }
+        }
+        if (!line.notes.empty()) {
+            line.length = std::max<qint64>(line.length, kMinPatternTicks);
+        }
+        return true;
+    }
+
+private:
+    qint64 Rescale(int ticks) const { return static_cast<qint64>(ticks) * kTicksPerQuarter / resolution_; }
+
+    bool AddTempo(const MidiTimedEvent& event) {
+        const qint64 tick = Rescale(event.tick());
+        if (tick > ProjectFileManager::kMaxTick || project_.tempos.size() >= ProjectFileManager::kMaxTempoMarks) {
+            LOG(WARNING) << "MIDI import: tempo marks beyond what a work holds";
+            return false;
+        }
+        // 0 microseconds a quarter note is the fastest tempo there is.
+        const double bpm = event.tempoMicroseconds() == 0 ? ProjectFileManager::kMaxBpm : event.tempoBpm();
+        const float kept = std::clamp(static_cast<float>(bpm), ProjectFileManager::kMinBpm, ProjectFileManager::kMaxBpm);
+        project_.tempos.append(std::make_shared<Tempo>(static_cast<int>(tick), kept));
+        return true;
+    }
+
+    void CutLastAt(qint64 tick) {
+        if (!line_.empty()) {
+            line_.back().width = tick - line_.back().start;
+        }
+    }
+
+    void NoteStart(const MidiTimedEvent& event) {
+        const qint64 start = Rescale(event.tick());
+        LineNote note;
+        note.start = start;
+        note.key = event.keyNumber();
+        bool continues = false;
+        if (!sounding_.empty()) {
+            CutLastAt(start);
+            const SoundingNote& latest = sounding_.back();
+            continues = latest.start + latest.width != start;
+        }
+        note.lyric = continues ? kContinuation : kDefaultLyric;
+        note.pronunciation = continues ? kContinuation : kDefaultPronunciation;
+        line_.push_back(std::move(note));
+        sounding_.push_back({start, Rescale(event.pairedDuration()), event.keyNumber()});
+    }
+
+    void NoteEnd(const MidiTimedEvent& event) {
+        const qint64 end = Rescale(event.tick());
+        const qint64 width = Rescale(event.pairedDuration());
+        const auto found = std::find_if(sounding_.begin(), sounding_.end(),
+                                        [width](const SoundingNote& note) { return note.width == width; });
+        if (found == sounding_.end()) {
+            CutLastAt(end);
+            return;
+        }
+        const bool latest = found + 1 == sounding_.end();
+        const int released = found->key;
+        sounding_.erase(found);
+        if (sounding_.empty()) {
+            CutLastAt(end);
+            return;
+        }
+        if (!latest) {
+            return;
+        }
+        // The line goes on with the sounding note nearest the released key.
+        CutLastAt(end);
+        int key = sounding_.front().key;
+        int distance = std::abs(key - released);
+        for (const SoundingNote& note : sounding_) {
+            if (note.start < end && note.start + note.width > end && std::abs(note.key - released) < distance) {
+                key = note.key;
+                distance = std::abs(note.key - released);
+            }
+        }
+        LineNote next;
+        next.start = end;
+        next.key = key;
+        next.lyric = kContinuation;
+        next.pronunciation = kContinuation;
+        line_.push_back(std::move(next));
+    }
+
+    // Lyric text i goes to line note i (continuations keep "-" and leave
+    // their text unused).
+    void ApplyLyrics() {
+        if (lyrics_.isEmpty()) {
+            return;
+        }
+        for (size_t i = 0; i < line_.size(); ++i) {
+            LineNote& note = line_[i];
+            if (note.lyric == kContinuation) {
+                continue;
+            }
+            const QString text = i < static_cast<size_t>(lyrics_.size()) ? lyrics_[static_cast<qsizetype>(i)] : QString();
+            if (text.isEmpty()) {
+                note.lyric = kDefaultLyric;
+                note.pronunciation = kDefaultPronunciation;
+                continue;
+            }
+            const QString reading = FromUtf8(LyricToPinyin(text));
+            note.lyric = text;
+            note.pronunciation = reading.isEmpty() ? text : reading;
+        }
+    }
+
+    const int resolution_;
+    const bool frame_timed_;
+    MidiProject& project_;
+    std::vector<LineNote> line_;
+    std::vector<SoundingNote> sounding_;
+    QList<QString> lyrics_;
+};
+
+// Whether lines placed at `tick` fit a project file: every pattern ending by
+// kMaxTick, none longer than kMaxPatternTicks, their curves (one value per
+// tick and one more) within kMaxCurveTicks together.
+bool FitsProjectFile(const std::vector<TrackLine>& lines, int tick) {
+    if (tick < 0 || tick > ProjectFileManager::kMaxTick) {
+        return false;
+    }
+    qint64 curve_ticks = 0;
+    for (const TrackLine& line : lines) {
+        if (line.notes.empty()) {
+            continue;
+        }
+        if (line.length > ProjectFileManager::kMaxPatternTicks || tick + line.length > ProjectFileManager::kMaxTick) {
+            return false;
+        }
+        curve_ticks += line.length + 1;
+        if (curve_ticks > ProjectFileManager::kMaxCurveTicks) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::shared_ptr<SingPattern> MakePattern(const TrackLine& line, int tick) {
+    auto pattern = std::make_shared<SingPattern>(tick, static_cast<int>(line.length));
+    for (const LineNote& in : line.notes) {
+        auto note = std::make_shared<Note>(static_cast<int>(in.start), static_cast<int>(in.width), in.key);
+        note->SetLyric(in.lyric);
+        note->SetPronouncing(in.pronunciation);
+        pattern->AddNote(std::move(note));
+    }
+    return pattern;
+}
+
+std::shared_ptr<MidiProject> BuildProject(MidiFile& file, int tick) {
+    const int resolution = file.resolution();
+    if (resolution <= 0) {
+        LOG(WARNING) << "MIDI import: the file has no time resolution";
+        return nullptr;
+    }
+    file.pairNoteEvents();
+
+    auto project = std::make_shared<MidiProject>();
+    const bool frame_timed = file.isFrameBased();
+    if (frame_timed) {
+        // Frame time ignores tempo events: the ticks are seconds.
+        project->tempos.append(std::make_shared<Tempo>(0, kFrameTimedBpm));
+    }
+    TrackReader reader(resolution, frame_timed, *project);
+    std::vector<TrackLine> lines(static_cast<size_t>(file.trackCount()));
+    for (int t = 0; t < file.trackCount(); ++t) {
+        if (!reader.Read(file.track(t), lines[static_cast<size_t>(t)])) {
+            return nullptr;
+        }
+    }
+    // A list that opens after tick 0 gets an opening mark when it replaces
+    // the work's: that one must fit too.
+    if (!project->tempos.isEmpty() && project->tempos.size() == ProjectFileManager::kMaxTempoMarks &&
+        std::none_of(project->tempos.begin(), project->tempos.end(), [](const auto& t) { return t->GetTick() == 0; })) {
+        LOG(WARNING) << "MIDI import: tempo marks beyond what a work holds";
+        return nullptr;
+    }
+    if (!FitsProjectFile(lines, tick)) {
+        LOG(WARNING) << "MIDI import: the notes do not fit a work at tick " << tick;
+        return nullptr;
+    }
+    for (const TrackLine& line : lines) {
+        if (!line.notes.empty()) {
+            project->patterns.append(MakePattern(line, tick));
+        }
+    }
+    return project;
+}
+
+}  // namespace
+
+std::shared_ptr<MidiProject> ImportMidiData(const QByteArray& data, int tick) {
+    try {
+        std::istringstream in(data.toStdString());
+        MidiFile file(in);
+        if (!file.status()) {
+            return nullptr;
+        }
+        return BuildProject(file, tick);
+    } catch (const std::exception& e) {
+        LOG(ERROR) << "MIDI import failed: " << e.what();
+    } catch (...) {
+        LOG(ERROR) << "MIDI import failed";
+    }
+    return nullptr;
+}
+
+std::shared_ptr<MidiProject> ImportMidiFile(const QString& path, int tick) {
+    // Only a regular file: a FIFO or a device would block or never end.
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        LOG(WARNING) << "MIDI import: cannot open " << path.toStdString();
+        return nullptr;
+    }
+    try {
+        return ImportMidiData(file.readAll(), tick);
+    } catch (...) {
+        LOG(ERROR) << "MIDI import: cannot read " << path.toStdString();
+    }
+    return nullptr;
+}
+
+}  // namespace vynoa

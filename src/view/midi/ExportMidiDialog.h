@@ -1,0 +1,61 @@
+#pragma once
+// Asks for the name and the folder of a MIDI export. The top toolbar opens
+// it modally when the open work has notes to export (HasExportableNotes),
+// builds the path with ExportPath from postSettingResult and calls
+// ExportMidiFile. Frameless, deletes itself when closed. UI thread only.
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vynoa {
+
+class ExportMidiDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Asks for a folder; an empty answer when the user cancels.
+    using FolderChooser = std::function<QString()>;
+    // Shows a message (kind 0 information ... 3 error).
+    using Toast = std::function<void(int kind, const QString& text)>;
+
+    explicit ExportMidiDialog(QWidget* parent = nullptr);
+
+    // The file the export writes: the folder, the platform's separator, the
+    // name and ".mid".
+    static QString ExportPath(const QString& file_name, const QString& save_path);
+
+    // Seams for tests: the folder chooser (a directory dialog titled
+    // "选择导出目录") and the toast (the program's VnToast).
+    void SetFolderChooser(FolderChooser chooser) { choose_folder_ = std::move(chooser); }
+    void SetToast(Toast toast) { toast_ = std::move(toast); }
+
+    QString FileName() const;
+    QString SavePath() const;
+
+signals:
+    // The accepted answer: the name (path separators and control characters
+    // made "_") and the folder.
+    void postSettingResult(const QString& fileName, const QString& savePath);
+
+public slots:
+    // Accepts and reports when both name and folder are given; otherwise
+    // shows "路径或文件名不能为空哦" and stays open.
+    void onPost();
+    void onCancel();
+
+private:
+    void ChooseFolder();
+
+    QLineEdit* file_name_edit_ = nullptr;
+    QLabel* file_path_label_ = nullptr;
+    QPushButton* file_save_bt_ = nullptr;
+    FolderChooser choose_folder_;
+    Toast toast_;
+};
+
+}  // namespace vynoa
