@@ -20,6 +20,7 @@
 #include "models/module/ModuleRegistry.h"
 #include "models/provider/ModelProvider.h"
 #include "models/singer/SingerCenter.h"
+#include "view/ViewModules.h"
 #include "view/common/VnToast.h"
 #include "view/diagnostics/AppMonitorControl.h"
 
@@ -129,6 +130,7 @@ void VynoaApplication::InitModules() {
     LoadAccountSetting();
     LoadExportSetting();
     RegisterModules();
+    RegisterViewModules();
     ShowHomePage();
     start_time_ = QDateTime::currentDateTime();
 }

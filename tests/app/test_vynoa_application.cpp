@@ -19,7 +19,6 @@
 #include <memory>
 
 #include "app/AppServices.h"
-#include "app/PlaceholderHomeWindow.h"
 #include "app/VynoaMain.h"
 #include "common/Constants.h"
 #include "models/account/UserAccount.h"
@@ -32,6 +31,7 @@
 #include "models/settings/LocalProvider.h"
 #include "support/ChildProcess.h"
 #include "view/common/VnToast.h"
+#include "view/home/HomeWidget.h"
 #include "view/support/ModalAnswerer.h"
 
 using namespace vynoa;
@@ -89,6 +89,16 @@ void WhenRunning(std::function<void()> action) {
         Say(QStringLiteral("loop running"));
         action();
     });
+}
+
+// The home window start-up made, if any.
+HomeWidget* HomeWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* home = qobject_cast<HomeWidget*>(widget)) {
+            return home;
+        }
+    }
+    return nullptr;
 }
 
 // The stand-ins every scenario uses: each step is printed with what must
@@ -181,10 +191,13 @@ int RunScenario(const QString& name, int argc, char** argv) {
         functions.start_audio_engine = [] {
             Say(QStringLiteral("start engine first-start=%1").arg(Setting("app_setting", "app_setting_is_first_start")));
             WhenRunning([] {
-                PlaceholderHomeWindow* window = PlaceholderHomeWindow::GetInstance();
+                HomeWidget* window = HomeWindow();
                 Say(QStringLiteral("window shown=%1 first-start=%2")
-                        .arg(YesNo(window->isVisible()), Setting("app_setting", "app_setting_is_first_start")));
-                window->close();
+                        .arg(YesNo(window && window->isVisible()),
+                             Setting("app_setting", "app_setting_is_first_start")));
+                if (window) {
+                    window->close();
+                }
             });
             return true;
         };
