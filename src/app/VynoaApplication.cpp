@@ -81,6 +81,8 @@ VynoaApplication::VynoaApplication(int& argc, char** argv) : QApplication(argc, 
 }
 
 VynoaApplication::~VynoaApplication() {
+    // The modules (the home manager) go with the application, not after it.
+    ModuleRegistry::ReleaseModules();
     if (AppLifecycle::Get() == this) {
         AppLifecycle::Install(nullptr);
     }
