@@ -1,25 +1,27 @@
 #include "app/HomePageLauncher.h"
 
-#include <QMessageBox>
-#include <QString>
+#include <QDebug>
 
 #include "app/AppServices.h"
-#include "app/PlaceholderHomeWindow.h"
-#include "models/module/AppLifecycle.h"
-#include "models/provider/ModelProvider.h"
+#include "models/log/AppLogLine.h"
+#include "models/module/HomeModuleService.h"
+#include "models/module/ModuleRegistry.h"
+#include "view/home/HomeManager.h"
+#include "view/home/HomeWidget.h"
 
 namespace vynoa {
 
 void LaunchHomePage() {
-    if (!AppServices::StartAudioEngine()) {
-        QMessageBox::warning(nullptr, QStringLiteral("错误信息"), QStringLiteral("加载AudioSdk失败，请联系客服人员"),
-                             QMessageBox::Ok);
-        AppLifecycle::Get()->QuitOnStartFailure(false, QStringLiteral("Init audio sdk failed."));
+    HomeManager* manager = ModuleRegistry::GetModule<HomeManager>();
+    if (!manager) {
+        qCritical().noquote() << AppLogLine("LOG_CAT_APP", "vynoa::LaunchHomePage", __LINE__,
+                                            QStringLiteral("the home module is not registered"));
         return;
     }
-    AppLifecycle::Get()->SendLaunchEvent(true, QString());
-    ModelProvider::GetInstance()->SetValue("app_setting", "app_setting_is_first_start", false);
-    PlaceholderHomeWindow::GetInstance()->show();
+    // One door to the engine for start-up and its tests.
+    manager->SetEngineStart(&AppServices::StartAudioEngine);
+    manager->BindView(new HomeWidget());
+    emit HomeModuleService::GetInstance()->SnShowHomePageByHomeService();
 }
 
 }  // namespace vynoa

@@ -1,9 +1,9 @@
 #pragma once
-// What start-up runs to show the first window. The home page is not built
-// yet: until it is, the launcher shows a small placeholder window and does
-// what the home page will do when it is shown: start the audio engine, then
-// either report the failure in a box and quit, or send the launch event,
-// clear the first-start flag and show the window. UI thread.
+// What start-up runs to show the first window: the home manager from the
+// module registry takes a new home window (which builds itself and starts
+// its start checks), then the home page is asked for; the manager starts the
+// audio engine through AppServices::StartAudioEngine and shows the window,
+// or reports the failure in a box and runs the quit sequence. UI thread.
 
 namespace vynoa {
 

@@ -20,6 +20,7 @@
 #include "models/module/ModuleRegistry.h"
 #include "models/provider/ModelProvider.h"
 #include "models/singer/SingerCenter.h"
+#include "view/ViewModules.h"
 #include "view/common/VnToast.h"
 #include "view/diagnostics/AppMonitorControl.h"
 
@@ -80,6 +81,8 @@ VynoaApplication::VynoaApplication(int& argc, char** argv) : QApplication(argc, 
 }
 
 VynoaApplication::~VynoaApplication() {
+    // The modules (the home manager) go with the application, not after it.
+    ModuleRegistry::ReleaseModules();
     if (AppLifecycle::Get() == this) {
         AppLifecycle::Install(nullptr);
     }
@@ -129,6 +132,7 @@ void VynoaApplication::InitModules() {
     LoadAccountSetting();
     LoadExportSetting();
     RegisterModules();
+    RegisterViewModules();
     ShowHomePage();
     start_time_ = QDateTime::currentDateTime();
 }

@@ -5,6 +5,7 @@
 
 #include <QFileOpenEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QSettings>
@@ -19,7 +20,6 @@
 #include <memory>
 
 #include "app/AppServices.h"
-#include "app/PlaceholderHomeWindow.h"
 #include "app/VynoaMain.h"
 #include "common/Constants.h"
 #include "models/account/UserAccount.h"
@@ -27,11 +27,13 @@
 #include "models/diagnostics/AppMessageHandler.h"
 #include "models/export/AppConfigCenter.h"
 #include "models/module/AppLifecycle.h"
+#include "models/module/CreateModuleService.h"
 #include "models/module/HomeModuleService.h"
 #include "models/provider/ModelProvider.h"
 #include "models/settings/LocalProvider.h"
 #include "support/ChildProcess.h"
 #include "view/common/VnToast.h"
+#include "view/home/HomeWidget.h"
 #include "view/support/ModalAnswerer.h"
 
 using namespace vynoa;
@@ -89,6 +91,16 @@ void WhenRunning(std::function<void()> action) {
         Say(QStringLiteral("loop running"));
         action();
     });
+}
+
+// The home window start-up made, if any.
+HomeWidget* HomeWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* home = qobject_cast<HomeWidget*>(widget)) {
+            return home;
+        }
+    }
+    return nullptr;
 }
 
 // The stand-ins every scenario uses: each step is printed with what must
@@ -181,10 +193,42 @@ int RunScenario(const QString& name, int argc, char** argv) {
         functions.start_audio_engine = [] {
             Say(QStringLiteral("start engine first-start=%1").arg(Setting("app_setting", "app_setting_is_first_start")));
             WhenRunning([] {
-                PlaceholderHomeWindow* window = PlaceholderHomeWindow::GetInstance();
+                HomeWidget* window = HomeWindow();
                 Say(QStringLiteral("window shown=%1 first-start=%2")
-                        .arg(YesNo(window->isVisible()), Setting("app_setting", "app_setting_is_first_start")));
-                window->close();
+                        .arg(YesNo(window && window->isVisible()),
+                             Setting("app_setting", "app_setting_is_first_start")));
+                if (window) {
+                    window->close();
+                }
+            });
+            return true;
+        };
+    } else if (name == QLatin1String("jump")) {
+        // The program's launcher; a logged-in user starts creating, which
+        // closes the home window without ending the program.
+        functions.start_audio_engine = [] {
+            UserAccount* account = UserAccount::GetInstance();
+            account->SetAccessToken(QStringLiteral("access"));
+            account->SetRefreshToken(QStringLiteral("refresh"));
+            account->SetPhoneNum(QStringLiteral("13800000000"));
+            QObject::connect(CreateModuleService::GetInstance(), &CreateModuleService::SnOpenProjectByCreateService,
+                             [](int type, int work_id, const QString& path) {
+                                 Say(QStringLiteral("open work %1 %2 [%3]").arg(type).arg(work_id).arg(path));
+                             });
+            WhenRunning([] {
+                // The start-up refresh answered: the busy overlay goes.
+                emit ModelProvider::GetInstance()->SnRepRefreshUserInfoWithOpenMusicTokenSuccessByNet(false);
+                HomeWidget* window = HomeWindow();
+                if (!window || !QTest::qWaitForWindowExposed(window)) {
+                    Say(QStringLiteral("no home window"));
+                    AppLifecycle::Get()->QuitApplication();
+                    return;
+                }
+                QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("jump_studio_")), Qt::LeftButton);
+                QTimer::singleShot(300, qApp, [] {
+                    Say(QStringLiteral("loop still running home=%1").arg(YesNo(HomeWindow() != nullptr)));
+                    AppLifecycle::Get()->QuitApplication();
+                });
             });
             return true;
         };
@@ -387,6 +431,21 @@ private slots:
         QCOMPARE(result.Lines("step report kind=5 id=0 "),
                  QStringList{LaunchReport(false, true, QString(), QStringLiteral("13800000000"))
                                  .mid(QStringLiteral("report kind=5 id=0 ").size())});
+    }
+
+    // Opening the editor closes the home window, the last one on screen,
+    // without ending the event loop or sending the exit event.
+    void jumpKeepsTheProgramRunning() {
+        const Scenario run;
+        const test::ChildResult result = run.Run(QStringLiteral("jump"));
+        QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
+        const QStringList steps = result.Lines("step ");
+        const int opened = steps.indexOf("open work 1 -1 []");
+        QVERIFY2(opened >= 0, result.Describe().constData());
+        const QStringList expected = QStringList{"open work 1 -1 []", "loop still running home=no"} + kQuitSteps +
+                                     QStringList{"loop ended", "exit code 0"};
+        QCOMPARE(steps.mid(opened), expected);
+        QVERIFY(result.Lines("step report kind=5 id=7").isEmpty());
     }
 
     // The first argument is a project path when it has more than two

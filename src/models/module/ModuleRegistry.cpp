@@ -1,5 +1,7 @@
 #include "models/module/ModuleRegistry.h"
 
+#include <utility>
+
 #include "models/module/CreateModuleService.h"
 #include "models/module/HomeModuleService.h"
 #include "models/module/SingerModuleService.h"
@@ -32,8 +34,21 @@ ModuleManagerInterface* ModuleRegistry::GetModuleByName(const QString& name, QOb
     ModuleManagerInterface* module = factory.value()(parent);
     if (module) {
         GetInstanceMap().insert(name, module);
+        // A module deleted with its parent leaves the registry, so it is
+        // neither handed out nor deleted again.
+        QObject::connect(module, &QObject::destroyed, [name, module] {
+            auto& instances = GetInstanceMap();
+            if (instances.value(name) == module) {
+                instances.remove(name);
+            }
+        });
     }
     return module;
+}
+
+void ModuleRegistry::ReleaseModules() {
+    const QHash<QString, ModuleManagerInterface*> modules = std::exchange(GetInstanceMap(), {});
+    qDeleteAll(modules);
 }
 
 void RegisterModules() {

@@ -15,7 +15,7 @@ public:
 
     // Class name (with namespace, e.g. "vynoa::HomeManager") -> factory.
     static QHash<QString, ModuleFactory>& GetFactoryMap();
-    // Class name -> the module created for it. Not owning; never shrinks.
+    // Class name -> the module created for it, kept until ReleaseModules.
     static QHash<QString, ModuleManagerInterface*>& GetInstanceMap();
 
     // Registers the factory of module class T under T's class name.
@@ -33,6 +33,11 @@ public:
                                                     return dynamic_cast<T*>(module) != nullptr;
                                                 }));
     }
+
+    // Deletes every module created so far and forgets them; the next request
+    // creates a module again. The application object calls it as it ends,
+    // so no module outlives it.
+    static void ReleaseModules();
 
 private:
     static ModuleManagerInterface* GetModuleByName(const QString& name, QObject* parent,

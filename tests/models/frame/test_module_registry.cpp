@@ -1,4 +1,5 @@
 // Process-wide singletons and the module registry.
+#include <QPointer>
 #include <QTest>
 #include <QThread>
 
@@ -80,6 +81,27 @@ private slots:
         QCOMPARE(module->parent(), &first_parent);  // only the first parent counts
         QCOMPARE(ModuleRegistry::GetInstanceMap().size(), 1);
         ModuleRegistry::GetInstanceMap().clear();  // `module` dies with first_parent
+    }
+
+    // A module deleted with its parent leaves the registry (the next request
+    // makes a new one); ReleaseModules deletes the rest and forgets them.
+    void modulesLeaveWhenDeletedOrReleased() {
+        ModuleRegistry::RegisterFactory<FakeManager>(&CreateFakeManager);
+        QPointer<FakeManager> first;
+        {
+            QObject parent;
+            first = ModuleRegistry::GetModule<FakeManager>(&parent);
+            QVERIFY(first);
+        }
+        QVERIFY(first.isNull());
+        QVERIFY(ModuleRegistry::GetInstanceMap().isEmpty());
+        QPointer<FakeManager> second = ModuleRegistry::GetModule<FakeManager>();
+        QVERIFY(second);
+        QCOMPARE(ModuleRegistry::GetModule<FakeManager>(), second.data());
+        ModuleRegistry::ReleaseModules();
+        QVERIFY(second.isNull());
+        QVERIFY(ModuleRegistry::GetInstanceMap().isEmpty());
+        ModuleRegistry::ReleaseModules();  // nothing left: nothing happens
     }
 
     void moduleWithoutFactoryIsNull() {

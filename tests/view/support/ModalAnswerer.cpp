@@ -7,16 +7,37 @@
 
 namespace vynoa::test {
 
-ModalAnswerer::ModalAnswerer(Answer answer, int timeout_ms) : answer_(std::move(answer)), timeout_ms_(timeout_ms) {
+ModalAnswerer::ModalAnswerer(Answer answer, int timeout_ms, const char* class_name)
+    : answer_(std::move(answer)), timeout_ms_(timeout_ms), class_name_wanted_(class_name) {
     timer_.setInterval(0);
     connect(&timer_, &QTimer::timeout, this, &ModalAnswerer::Poll);
     since_.start();
     timer_.start();
 }
 
+QWidget* ModalAnswerer::FindModal() const {
+    QWidget* active = QApplication::activeModalWidget();
+    if (class_name_wanted_.isEmpty()) {
+        return active && active->isVisible() ? active : nullptr;
+    }
+    const auto wanted = [this](QWidget* widget) {
+        return widget && widget->isVisible() && widget->isModal() && widget->inherits(class_name_wanted_.constData());
+    };
+    if (wanted(active)) {
+        return active;
+    }
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (wanted(window)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
 void ModalAnswerer::Poll() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible()) {
+    QWidget* modal = FindModal();
+    if (!modal) {
         if (since_.elapsed() > timeout_ms_) {
             timer_.stop();
         }

@@ -3,13 +3,18 @@
 // QMessageBox, a QDialog run with exec()). Create it before the action that
 // opens the box: a zero-delay timer looks for QApplication::activeModalWidget
 // on every turn of the event loop, the box's own loop included, and hands
-// the first visible one to the answer, once.
+// the first visible one to the answer, once. With a class given, only a
+// modal widget of that class is answered (the busy overlay, which is modal
+// too, may be up at the same time):
+//
+//     test::ModalAnswerer answer(test::ModalAnswerer::ClickButton(QMessageBox::Ok), kViewWaitMs, "QMessageBox");
 //
 //     test::ModalAnswerer answer(test::ModalAnswerer::ClickButton(QMessageBox::Yes));
 //     QTest::mouseClick(close_button, Qt::LeftButton);
 //     QVERIFY(answer.Answered());
 //     QCOMPARE(answer.Text(), QStringLiteral("..."));
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QObject>
@@ -29,8 +34,9 @@ class ModalAnswerer : public QObject {
 public:
     using Answer = std::function<void(QWidget* modal)>;
 
-    // Stops looking after `timeout_ms` without a box.
-    explicit ModalAnswerer(Answer answer, int timeout_ms = kViewWaitMs);
+    // Stops looking after `timeout_ms` without a box. `class_name`, when
+    // given, is the class the box must inherit (QObject::inherits).
+    explicit ModalAnswerer(Answer answer, int timeout_ms = kViewWaitMs, const char* class_name = nullptr);
 
     // Ready-made answers.
     // Clicks that standard button of a QMessageBox (with a mouse click).
@@ -51,9 +57,12 @@ public:
 
 private:
     void Poll();
+    // The modal widget to answer now, or null.
+    QWidget* FindModal() const;
 
     Answer answer_;
     int timeout_ms_;
+    QByteArray class_name_wanted_;
     QTimer timer_;
     QElapsedTimer since_;
     bool answered_ = false;

@@ -103,6 +103,21 @@ private slots:
         QCOMPARE(answer.Title(), QStringLiteral("later"));
     }
 
+    // A modal overlay shown over the box (as the busy overlay may be) is
+    // passed over when a class is asked for.
+    void answersOnlyTheClassAskedFor() {
+        QDialog overlay;
+        overlay.setModal(true);
+        QTimer::singleShot(0, &overlay, [&overlay] { overlay.show(); });
+        test::ModalAnswerer answer(test::ModalAnswerer::ClickButton(QMessageBox::No), test::kViewWaitMs,
+                                   "QMessageBox");
+        const int result = QMessageBox::question(nullptr, QStringLiteral("提示"), QStringLiteral("是否保存？"),
+                                                 QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(result, int(QMessageBox::No));
+        QVERIFY(overlay.isVisible());
+        QCOMPARE(answer.ClassName(), QStringLiteral("QMessageBox"));
+    }
+
     void givesUpWithoutABox() {
         test::ModalAnswerer answer(test::ModalAnswerer::Finish(QDialog::Accepted), 100);
         QVERIFY(!answer.WaitAnswered(300));

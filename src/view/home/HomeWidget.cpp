@@ -1,0 +1,256 @@
+#include "view/home/HomeWidget.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+#include <QTimer>
+
+#include <utility>
+
+#include "models/account/UserAccount.h"
+#include "models/log/AppLogLine.h"
+#include "models/module/AppLifecycle.h"
+#include "models/module/CreateModuleService.h"
+#include "models/module/HomeModuleService.h"
+#include "models/works/UserWorkCenter.h"
+#include "ui_HomeWidget.h"
+#include "view/common/ScreenUtil.h"
+#include "view/diagnostics/UploadCrashDialog.h"
+#include "view/home/HomeWidgetPresenter.h"
+#include "view/home/OpSelDialog.h"
+
+namespace vynoa {
+
+namespace {
+
+constexpr int kWidth = 890;
+constexpr int kHeight = 532;
+// How long a path from the command line waits before the editor opens it.
+constexpr int kPendingPathDelayMs = 500;
+
+}  // namespace
+
+HomeWidget::HomeWidget(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::HomeWidget>()) {
+    ui_->setupUi(this);
+    // Toasts and the busy overlay are placed over this window.
+    ScreenUtil::GetInstance()->SetAnchorWidget(this);
+    setWindowTitle(QStringLiteral("Vynoa 3"));
+    resize(kWidth, kHeight);
+    setMinimumSize(kWidth, kHeight);
+    setMaximumSize(kWidth, kHeight);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_TranslucentBackground);
+    presenter_ = std::make_unique<HomeWidgetPresenter>(this);
+    presenter_->InitSn();
+}
+
+HomeWidget::~HomeWidget() = default;
+
+void HomeWidget::InitView() {
+    InitLogo();
+    InitWorksWidget();
+    InitSignals();
+}
+
+void HomeWidget::InitLogo() {
+    const qreal ratio = devicePixelRatioF();
+    const std::pair<QLabel*, const char*> logos[] = {
+        {ui_->logo_img_, "vynoa_logo"}, {ui_->logo_v_lb_, "logo_v"}, {ui_->logo_n_lb_, "logo_n"}};
+    for (const auto& [label, name] : logos) {
+        const QIcon icon(QStringLiteral(":/img/home/%1").arg(QLatin1String(name)));
+        label->setPixmap(icon.pixmap(label->size(), ratio));
+    }
+    // Centred on the primary screen (offset by the screen's own position,
+    // which is not the origin on every multi-screen desktop).
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    }
+}
+
+void HomeWidget::InitWorksWidget() {
+    // home_content_parent_layout keeps the works lists' place; they are
+    // built into it once they exist.
+}
+
+void HomeWidget::InitSignals() {
+    connect(HomeModuleService::GetInstance(), &HomeModuleService::SnOpenProgramWorkPath, this,
+            &HomeWidget::SlOpenProgramWorkPath);
+    connect(ui_->login_btn_, &QPushButton::clicked, this, &HomeWidget::OnOpenMusicLoginBtnClicked);
+    connect(ui_->login_btn_, &LoginButton::SnLogoutClickedByLoginBt, this, &HomeWidget::OnOpenMusicLogoutBtnClicked);
+}
+
+void HomeWidget::InitConnect() {
+    const QString dump_id = presenter_->GetLatestCrashDumpId();
+    if (dump_id.isEmpty()) {
+        presenter_->CheckAppUpdate();
+    } else if (presenter_->IsNotRemindUploadCrashTips()) {
+        presenter_->UploadCrashLog(dump_id);
+        presenter_->CheckAppUpdate();
+    } else {
+        // The update check (and after it the recovery prompt) waits until
+        // the user has answered the crash-log question, whatever the answer.
+        auto* dialog = new UploadCrashDialog(dump_id, presenter_->GetLatestCrashWorkId(false), this);
+        connect(dialog, &QDialog::finished, presenter_.get(), [this] { presenter_->CheckAppUpdate(); });
+        dialog->open();
+    }
+    presenter_->InitData();
+}
+
+void HomeWidget::ShowRestProject() {
+    const int work_id = presenter_->GetLatestCrashWorkId(true);
+    const bool has_backup = UserWorkCenter::HasAutoBackup(work_id);
+    qDebug().noquote() << AppLogLine("LOG_CAT_WORK", "vynoa::HomeWidget::ShowRestProject", __LINE__,
+                                     QStringLiteral("恢复工程检测：%1，%2")
+                                         .arg(work_id)
+                                         .arg(has_backup ? QStringLiteral("true") : QStringLiteral("false")));
+    if (work_id == 0 || !has_backup) {
+        return;
+    }
+    auto* dialog = new OpSelDialog(tr("恢复工程文件"), tr("检测到程序意外退出，是否打开并恢复上次编辑的工程文件？"), this);
+    connect(dialog, &QDialog::finished, this, [this, work_id](int result) {
+        if (result == QDialog::Accepted) {
+            JumpToCreate(UserWorkCenter::RECOVER_WORK, work_id, QString());
+        }
+    });
+    dialog->open();
+}
+
+void HomeWidget::ShowAppUpdate(bool need_update, std::shared_ptr<AppVersionInfo> version_info) {
+    if (need_update) {
+        ShowUpdateDialog(std::move(version_info));
+    } else {
+        ShowRestProject();
+    }
+}
+
+void HomeWidget::ShowUpdateDialog(std::shared_ptr<AppVersionInfo> version_info) {
+    // Until the update dialog exists an offered release is treated as
+    // declined, which leads on to the recovery prompt.
+    Q_UNUSED(version_info);
+    ShowRestProject();
+}
+
+void HomeWidget::UpdateLoginState() {
+    ui_->login_btn_->RefreshLoginState();
+}
+
+void HomeWidget::OnLoadUserInfoSuccess(bool is_user_request) {
+    ui_->login_btn_->RefreshLoginState();
+    // Only the silent start-up refresh releases a waiting command-line path,
+    // not a login the user made.
+    if (!is_user_request) {
+        OpenPendingWorkPath();
+    }
+}
+
+void HomeWidget::UpdateUserAvatar() {
+    ui_->login_btn_->UpdateAvatar();
+}
+
+void HomeWidget::ShowBlackUserDialog() {
+    // The blocked-account notice is not part of this window yet; the
+    // account has already been logged out and the button refreshed.
+}
+
+void HomeWidget::SlOpenProgramWorkPath(QString path) {
+    pending_work_path_ = path;
+    if (UserAccount::GetInstance()->IsLogin()) {
+        OpenPendingWorkPath();
+    }
+}
+
+void HomeWidget::OpenPendingWorkPath() {
+    if (pending_work_path_.isEmpty()) {
+        return;
+    }
+    // Later paths go to the editor window.
+    disconnect(HomeModuleService::GetInstance(), &HomeModuleService::SnOpenProgramWorkPath, this,
+               &HomeWidget::SlOpenProgramWorkPath);
+    is_opening_pending_work_ = true;
+    const QString path = pending_work_path_;
+    pending_work_path_.clear();
+    // The window is the timer's context: a window closed and deleted during
+    // the wait is not called.
+    QTimer::singleShot(kPendingPathDelayMs, this, [this, path] {
+        is_opening_pending_work_ = false;
+        JumpToCreate(UserWorkCenter::FILE_WORK, -1, path);
+    });
+}
+
+void HomeWidget::on_jump_studio__clicked() {
+    TryJumpToCreate(UserWorkCenter::NEW_WORK, -1, QString());
+}
+
+void HomeWidget::TryJumpToCreate(int type, int work_id, const QString& path) {
+    const UserAccount* account = UserAccount::GetInstance();
+    if (account->IsRefreshingToken()) {
+        ShowToast(tr("正在登录中，请稍等～"), 1);
+        return;
+    }
+    if (!account->IsLogin()) {
+        ShowToast(tr("请登录后再进行创作哦~"), 1);
+        return;
+    }
+    if (!presenter_->IsHaveShowCreateAgreement1() && !AskCreationNotice()) {
+        return;
+    }
+    JumpToCreate(type, work_id, path);
+}
+
+bool HomeWidget::AskCreationNotice() {
+    // No creation notice yet: the way to the editor stays open.
+    return true;
+}
+
+void HomeWidget::JumpToCreate(int type, int work_id, const QString& path) {
+    if (is_opening_pending_work_ || is_closed_) {
+        return;
+    }
+    is_jump_to_create_ = true;
+    close();  // deleted on the next turn of the event loop
+    CreateEditorWindow();
+    emit CreateModuleService::GetInstance()->SnOpenProjectByCreateService(type, work_id, path);
+}
+
+void HomeWidget::CreateEditorWindow() {}
+
+void HomeWidget::OnOpenMusicLoginBtnClicked(bool checked) {
+    Q_UNUSED(checked);
+    const UserAccount* account = UserAccount::GetInstance();
+    if (account->IsLogin()) {
+        return;  // the button's own logout entry serves a logged-in user
+    }
+    if (account->IsRefreshingToken()) {
+        ShowToast(tr("正在登录中，请稍等～"), 1);
+        return;
+    }
+    ShowLoginEntry();
+}
+
+void HomeWidget::ShowLoginEntry() {
+    // The user agreement and the browser login are not part of this window
+    // yet.
+}
+
+void HomeWidget::OnOpenMusicLogoutBtnClicked() {
+    if (UserAccount::GetInstance()->IsLogin()) {
+        LogoutUser();
+    }
+}
+
+void HomeWidget::LogoutUser() {
+    // Logging out is not part of this window yet.
+}
+
+void HomeWidget::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    is_closed_ = true;
+    if (!is_jump_to_create_) {
+        AppLifecycle::Get()->ExitApplication();
+    }
+}
+
+}  // namespace vynoa

@@ -1,0 +1,95 @@
+#pragma once
+// The home window: the program's first window. It shows the logo, the login
+// button and "开始创作" (the works lists go below it), and it is the gate to
+// the editor: a work is opened or created only for a logged-in user, a path
+// from the command line once the user is logged in, a crashed work after the
+// recovery prompt. Opening the editor closes the window for good; closing it
+// otherwise ends the program.
+//
+// Built with no parent by start-up and handed to the home manager, which
+// calls InitView and InitConnect (the start checks) before showing it. It
+// deletes itself when closed. Its presenter (HomeWidgetPresenter) owns the
+// settings and the requests. UI thread only.
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+#include "view/home/HomeWidgetContract.h"
+
+class QCloseEvent;
+
+namespace vynoa {
+
+namespace Ui {
+class HomeWidget;
+}
+
+class HomeWidgetPresenter;
+
+class HomeWidget : public QWidget, public HomeWidgetContract::ViewInterface {
+    Q_OBJECT
+    Q_INTERFACES(vynoa::BaseViewInterface vynoa::HomeWidgetContract::ViewInterface)
+public:
+    explicit HomeWidget(QWidget* parent = nullptr);
+    ~HomeWidget() override;
+
+    // Logos, centring on the primary screen, the works lists, connections.
+    void InitView() override;
+    // The start checks: the crash-log question or upload, the update check,
+    // and the silent account refresh behind the busy overlay.
+    void InitConnect() override;
+
+    void ShowRestProject() override;
+    void ShowAppUpdate(bool need_update, std::shared_ptr<AppVersionInfo> version_info) override;
+    void UpdateLoginState() override;
+    void OnLoadUserInfoSuccess(bool is_user_request) override;
+    void UpdateUserAvatar() override;
+    void ShowBlackUserDialog() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void SlOpenProgramWorkPath(QString path);
+    void on_jump_studio__clicked();
+    void OnOpenMusicLoginBtnClicked(bool checked);
+    void OnOpenMusicLogoutBtnClicked();
+
+private:
+    void InitLogo();
+    void InitWorksWidget();
+    void InitSignals();
+    // The gate: refreshing tokens or no login refuse with a toast; then the
+    // creation notice; then JumpToCreate.
+    void TryJumpToCreate(int type, int work_id, const QString& path);
+    // Closes the window for good and opens the work in the editor.
+    void JumpToCreate(int type, int work_id, const QString& path);
+    // Makes the editor window, which then takes the open request
+    // (CreateModuleService::SnOpenProjectByCreateService). Until the editor
+    // window exists it makes nothing; the request is still sent.
+    void CreateEditorWindow();
+    void OpenPendingWorkPath();
+    // The account roads (agreement, browser login, logout, the creation
+    // notice); the dialogs they open are not part of this window yet.
+    bool AskCreationNotice();
+    void ShowLoginEntry();
+    void LogoutUser();
+    void ShowUpdateDialog(std::shared_ptr<AppVersionInfo> version_info);
+
+    std::unique_ptr<Ui::HomeWidget> ui_;
+    std::unique_ptr<HomeWidgetPresenter> presenter_;
+    QString pending_work_path_;
+    // A pending path waits for its timer; every other way into the editor
+    // is refused meanwhile.
+    bool is_opening_pending_work_ = false;
+    // The window closed itself to open the editor: closing does not end the
+    // program.
+    bool is_jump_to_create_ = false;
+    // The window has been closed (it is deleted on the next turn of the
+    // event loop): nothing opens the editor from it any more.
+    bool is_closed_ = false;
+};
+
+}  // namespace vynoa

@@ -1,0 +1,30 @@
+#include "view/home/OpSelDialog.h"
+
+#include "ui_OpSelDialog.h"
+
+namespace vynoa {
+
+OpSelDialog::OpSelDialog(const QString& title, const QString& content, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::OpSelDialog>()), title_(title), content_(content) {
+    ui_->setupUi(this);
+    ui_->op_title->setText(title_);
+    ui_->op_content->setText(content_);
+    setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+    connect(ui_->confirm_bt, &QPushButton::clicked, this, &OpSelDialog::confirm);
+    connect(ui_->cancel_bt, &QPushButton::clicked, this, &OpSelDialog::cancel);
+    connect(ui_->close_bt, &QPushButton::clicked, this, &OpSelDialog::cancel);
+}
+
+OpSelDialog::~OpSelDialog() = default;
+
+void OpSelDialog::confirm() {
+    accept();
+}
+
+void OpSelDialog::cancel() {
+    reject();
+}
+
+}  // namespace vynoa

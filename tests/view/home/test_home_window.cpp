@@ -1,0 +1,463 @@
+// The home manager and the home window, offscreen, built the way start-up
+// builds them (BindView, then the home page asked for) with the engine start
+// stubbed and the application's start and end recorded: the engine's
+// outcome, the gate to the editor, a path from the command line, the start
+// checks, the recovery prompt and closing the window. Provider replies are
+// emitted on the hub as they would arrive on the UI thread.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "models/account/UserAccount.h"
+#include "models/diagnostics/CrashLogUtils.h"
+#include "models/diagnostics/DiagnosticsSettings.h"
+#include "models/module/CreateModuleService.h"
+#include "models/module/HomeModuleService.h"
+#include "models/provider/ModelProvider.h"
+#include "models/support/RecordingUploadNet.h"
+#include "models/works/UserWorkCenter.h"
+#include "view/common/AvatarIcon.h"
+#include "view/common/QuietOffscreen.h"
+#include "view/common/VNLoading.h"
+#include "view/diagnostics/UploadCrashDialog.h"
+#include "view/home/HomeManager.h"
+#include "view/home/HomeWidget.h"
+#include "view/home/OpSelDialog.h"
+#include "view/support/FixtureWork.h"
+#include "view/support/ModalAnswerer.h"
+#include "view/support/RecordingLifecycle.h"
+#include "view/support/ToastReader.h"
+
+using namespace vynoa;
+using test::RecordingUploadNet;
+
+namespace {
+
+const QString kDumpId = QStringLiteral("5e0c2a1b-7d3f-4b6e-9a8c-1f2e3d4c5b6a");
+constexpr int kCrashWorkId = 77;
+// Well past the 500 ms a command-line path waits, for what must not happen.
+constexpr int kQuietMs = 1200;
+
+ModelProvider* Hub() {
+    return ModelProvider::GetInstance();
+}
+
+QString Setting(const char* group, const char* key) {
+    return Hub()->GetStringValue(group, key, QStringLiteral("(none)"));
+}
+
+void LogIn() {
+    UserAccount* account = UserAccount::GetInstance();
+    account->SetAccessToken(QStringLiteral("access"));
+    account->SetRefreshToken(QStringLiteral("refresh"));
+    account->SetPhoneNum(QStringLiteral("13800138000"));
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The home page as start-up builds it: the manager binds a new window (its
+// start checks run), then the home page is asked for.
+class Home {
+public:
+    explicit Home(bool engine_starts = true) {
+        manager_.SetEngineStart([engine_starts] { return engine_starts; });
+        window_ = new HomeWidget;
+        manager_.BindView(window_);
+        emit HomeModuleService::GetInstance()->SnShowHomePageByHomeService();
+    }
+    ~Home() {
+        delete window_.data();
+        VNLoading::GetInstance()->HideLoading();
+    }
+
+    HomeWidget* Window() const { return window_.data(); }
+    bool Gone() const { return window_.isNull(); }
+    QPushButton* StartButton() const { return window_->findChild<QPushButton*>(QStringLiteral("jump_studio_")); }
+
+    // Answers the start-up account refresh as the network provider would,
+    // which takes the busy overlay down.
+    void AnswerRefresh(bool success) const {
+        if (success) {
+            emit Hub()->SnRepRefreshUserInfoWithOpenMusicTokenSuccessByNet(false);
+        } else {
+            emit Hub()->SnRepRefreshUserInfoWithOpenMusicTokenFailByNet(false, QStringLiteral("登录失败，请稍后重试～"));
+        }
+    }
+
+    // Shown on screen, the start-up refresh answered.
+    bool Ready(bool refresh_succeeds) const {
+        AnswerRefresh(refresh_succeeds);
+        return !VNLoading::GetInstance()->isVisible() && QTest::qWaitForWindowExposed(window_.data());
+    }
+
+private:
+    HomeManager manager_;
+    QPointer<HomeWidget> window_;
+};
+
+}  // namespace
+
+class TestHomeWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        test::QuietOffscreenWarnings();
+        QVERIFY(settings_dir_.isValid());
+        net_ = RecordingUploadNet::InitProcessHub(settings_dir_.path());
+        lifecycle_ = std::make_unique<test::RecordingLifecycle>();
+    }
+
+    void cleanupTestCase() {
+        lifecycle_.reset();
+        RecordingUploadNet::ReleaseProcessHub();
+    }
+
+    void init() {
+        UserAccount::GetInstance()->Logout();
+        UserAccount::GetInstance()->SetRefreshingToken(false);
+        Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_DUMP_ID, QString());
+        Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, 0);
+        Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_IS_NR_SHOW_UPLOAD_CRASH_TIPS, false);
+        Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_IS_UPLOAD_CRASH_PRO_FILE, false);
+        QFile::remove(UserWorkCenter::GetAutoBackupPath(kCrashWorkId));
+        test::ClearToasts();
+        lifecycle_->Clear();
+        lifecycle_->SetObserver(nullptr);
+    }
+
+    // ---- The engine
+
+    // The engine does not start: the warning box, then the quit on start
+    // failure; the window is never shown and the first start stays open.
+    void engineFailure() {
+        Hub()->SetValue("app_setting", "app_setting_is_first_start", true);
+        test::ModalAnswerer answer(test::ModalAnswerer::ClickButton(QMessageBox::Ok), test::kViewWaitMs,
+                                   "QMessageBox");
+        const Home home(false);
+        QVERIFY(answer.Answered());
+        QCOMPARE(answer.Title(), QStringLiteral("错误信息"));
+        QCOMPARE(answer.Text(), QStringLiteral("加载AudioSdk失败，请联系客服人员"));
+        QCOMPARE(lifecycle_->Calls(), QStringList{"QuitOnStartFailure(false, Init audio sdk failed.)"});
+        QVERIFY(!home.Window()->isVisible());
+        QCOMPARE(Setting("app_setting", "app_setting_is_first_start"), QStringLiteral("true"));
+    }
+
+    // The engine starts: the launch event reports the first-start flag as
+    // stored before, which is cleared afterwards; the window is shown at its
+    // fixed size, centred on the primary screen.
+    void engineStarts_data() {
+        QTest::addColumn<bool>("first_start");
+        QTest::newRow("first start") << true;
+        QTest::newRow("later start") << false;
+    }
+    void engineStarts() {
+        QFETCH(bool, first_start);
+        Hub()->SetValue("app_setting", "app_setting_is_first_start", first_start);
+        QString first_start_at_launch;
+        lifecycle_->SetObserver([&first_start_at_launch](const QString& call) {
+            if (call.startsWith(QLatin1String("SendLaunchEvent"))) {
+                first_start_at_launch = Setting("app_setting", "app_setting_is_first_start");
+            }
+        });
+        const Home home;
+        QCOMPARE(lifecycle_->Calls(), QStringList{"SendLaunchEvent(true, )"});
+        QCOMPARE(first_start_at_launch, first_start ? QStringLiteral("true") : QStringLiteral("false"));
+        QCOMPARE(Setting("app_setting", "app_setting_is_first_start"), QStringLiteral("false"));
+
+        HomeWidget* window = home.Window();
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Vynoa 3"));
+        QCOMPARE(window->size(), QSize(890, 532));
+        QCOMPARE(window->minimumSize(), QSize(890, 532));
+        QCOMPARE(window->maximumSize(), QSize(890, 532));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(window->pos(), QPoint(screen.x() + (screen.width() - 890) / 2, screen.y() + (screen.height() - 532) / 2));
+        QCOMPARE(qobject_cast<HomeWidgetContract::ViewInterface*>(window),
+                 static_cast<HomeWidgetContract::ViewInterface*>(window));
+        const auto* logo = window->findChild<QLabel*>(QStringLiteral("logo_img_"));
+        QVERIFY(logo && !logo->pixmap().isNull());
+        QVERIFY(!window->grab().isNull());
+    }
+
+    // ---- The gate to the editor
+
+    void startCreating_data() {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("refreshing") << "refreshing" << "正在登录中，请稍等～" << false;
+        QTest::newRow("logged out") << "logged out" << "请登录后再进行创作哦~" << false;
+        QTest::newRow("logged in") << "logged in" << "" << true;
+    }
+    void startCreating() {
+        QFETCH(QString, account);
+        QFETCH(QString, toast);
+        QFETCH(bool, opens);
+        const Home home;
+        QVERIFY(home.Ready(false));
+        if (account == QLatin1String("refreshing")) {
+            UserAccount::GetInstance()->SetRefreshingToken(true);
+        } else if (account == QLatin1String("logged in")) {
+            LogIn();
+        }
+        lifecycle_->Clear();
+        QSignalSpy opened(CreateModuleService::GetInstance(), &CreateModuleService::SnOpenProjectByCreateService);
+        QTest::mouseClick(home.StartButton(), Qt::LeftButton);
+        QCOMPARE(test::ShownToast(), toast);
+        if (!opens) {
+            QCOMPARE(opened.count(), 0);
+            QVERIFY(home.Window()->isVisible());
+            return;
+        }
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(opened.first(), (QVariantList{1, -1, QString()}));
+        // The window gave way for good, without ending the program.
+        QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
+        QCOMPARE(lifecycle_->Calls(), QStringList{});
+    }
+
+    // ---- A path from the command line
+
+    // Logged in: the editor opens the path about 500 ms later, by itself;
+    // meanwhile a second path and "开始创作" are ignored.
+    void pendingPathWhileLoggedIn() {
+        LogIn();
+        const Home home;
+        QVERIFY(home.Ready(true));
+        QSignalSpy opened(CreateModuleService::GetInstance(), &CreateModuleService::SnOpenProjectByCreateService);
+        QElapsedTimer since;
+        since.start();
+        emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(QStringLiteral("/songs/第一首.vynp3"));
+        emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(QStringLiteral("/songs/second.vynp3"));
+        QTest::mouseClick(home.StartButton(), Qt::LeftButton);
+        QCOMPARE(opened.count(), 0);
+        QVERIFY(opened.wait(test::kViewWaitMs));
+        QVERIFY2(since.elapsed() >= 450, qPrintable(QString::number(since.elapsed())));
+        QCOMPARE(opened.first(), (QVariantList{3, -1, QStringLiteral("/songs/第一首.vynp3")}));
+        QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
+        QTest::qWait(kQuietMs);
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(lifecycle_->Calls(), QStringList{"SendLaunchEvent(true, )"});
+    }
+
+    // Logged out: the path waits for the silent start-up refresh to succeed;
+    // a login the user makes does not release it.
+    void pendingPathWaitsForTheStartUpRefresh() {
+        const Home home;
+        QVERIFY(QTest::qWaitForWindowExposed(home.Window()));
+        QSignalSpy opened(CreateModuleService::GetInstance(), &CreateModuleService::SnOpenProjectByCreateService);
+        emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(QStringLiteral("/songs/a.vynp3"));
+        LogIn();
+        emit Hub()->SnRepRefreshUserInfoWithOpenMusicTokenSuccessByNet(true);
+        QTest::qWait(kQuietMs);
+        QCOMPARE(opened.count(), 0);
+        emit Hub()->SnRepRefreshUserInfoWithOpenMusicTokenSuccessByNet(false);
+        QVERIFY(opened.wait(test::kViewWaitMs));
+        QCOMPARE(opened.first(), (QVariantList{3, -1, QStringLiteral("/songs/a.vynp3")}));
+    }
+
+    // The window closed during the wait: nothing is opened.
+    void windowClosedDuringTheWait() {
+        LogIn();
+        const Home home;
+        QVERIFY(home.Ready(true));
+        QSignalSpy opened(CreateModuleService::GetInstance(), &CreateModuleService::SnOpenProjectByCreateService);
+        emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(QStringLiteral("/songs/a.vynp3"));
+        home.Window()->close();
+        QTest::qWait(kQuietMs);
+        QCOMPARE(opened.count(), 0);
+        QVERIFY(home.Gone());
+    }
+
+    // ---- The start checks
+
+    // With or without a crash log: the upload starts on its own, or the
+    // question comes first and the update check waits for its answer; the
+    // silent account refresh is sent at once, with the overlay up.
+    void startChecks_data() {
+        QTest::addColumn<QString>("dump_id");
+        QTest::addColumn<bool>("no_reminder");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("no crash log") << "" << false << false;
+        QTest::newRow("crash log, no reminder") << kDumpId << true << false;
+        QTest::newRow("crash log, ask first") << kDumpId << false << true;
+    }
+    void startChecks() {
+        QFETCH(QString, dump_id);
+        QFETCH(bool, no_reminder);
+        QFETCH(bool, asks);
+        QDir(CrashLogUtils::DumpDir()).removeRecursively();
+        QVERIFY(WriteFile(QDir(CrashLogUtils::DumpDir()).filePath(kDumpId + ".dmp"), "minidump"));
+        QVERIFY(WriteFile(UserWorkCenter::GetAutoBackupPath(kCrashWorkId), "project"));
+        Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_DUMP_ID, dump_id);
+        Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, kCrashWorkId);
+        Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_IS_NR_SHOW_UPLOAD_CRASH_TIPS, no_reminder);
+        Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_IS_UPLOAD_CRASH_PRO_FILE, true);
+        const int uploads_before = net_->Count();
+
+        QSignalSpy updates(Hub(), &ModelProvider::SnReqCheckUpdateVersionByNet);
+        QList<bool> overlay_at_refresh;
+        QList<QVariantList> refreshes;
+        const QMetaObject::Connection refresh_watch =
+            connect(Hub(), &ModelProvider::SnReqRefreshAFToken, this, [&](bool force, bool user) {
+                overlay_at_refresh << VNLoading::GetInstance()->isVisible();
+                refreshes << QVariantList{force, user};
+            });
+        const Home home;
+        disconnect(refresh_watch);
+        QCOMPARE(refreshes, (QList<QVariantList>{{false, false}}));
+        QCOMPARE(overlay_at_refresh, QList<bool>{true});
+
+        QPointer<UploadCrashDialog> question = home.Window()->findChild<UploadCrashDialog*>();
+        QCOMPARE(!question.isNull(), asks);
+        if (!asks) {
+            QCOMPARE(updates.count(), 1);
+            if (!dump_id.isEmpty()) {
+                // Uploaded with the project, as the stored answer says.
+                QTRY_COMPARE_WITH_TIMEOUT(net_->Count(), uploads_before + 1, test::kViewWaitMs);
+                QStringList entries{kDumpId + ".dmp", QString::number(kCrashWorkId) + ".vynp3"};
+                entries.sort();
+                QCOMPARE(net_->Requests().constLast().entries, entries);
+                // Finished before the next case begins.
+                QTRY_COMPARE_WITH_TIMEOUT(Setting(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_DUMP_ID), QString(),
+                                          test::kViewWaitMs);
+            } else {
+                QTest::qWait(100);
+                QCOMPARE(net_->Count(), uploads_before);
+            }
+            return;
+        }
+        QVERIFY(question->isVisible());
+        QCOMPARE(question->windowModality(), Qt::WindowModal);
+        QCOMPARE(updates.count(), 0);
+        QVERIFY(home.Ready(false));
+        QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("close_bt")), Qt::LeftButton);
+        QCOMPARE(updates.count(), 1);
+        QCOMPARE(net_->Count(), uploads_before);
+    }
+
+    // The avatar notice of the home hub shows the user's downloaded picture
+    // on the login button.
+    void avatarNoticeRefreshesTheLoginButton() {
+        const QString url = QStringLiteral("https://h.example/home-window.png");
+        const QString path = UserAccount::AvatarFilePath(url);
+        QFile::remove(path);
+        LogIn();
+        UserAccount::GetInstance()->SetHeadImgUrl(url);
+        const Home home;
+        QVERIFY(home.Ready(true));
+        const auto* avatar = home.Window()->findChild<AvatarIcon*>();
+        QVERIFY(avatar);
+        QImage red(40, 40, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(path, "PNG"));
+        QVERIFY(avatar->pixmap().toImage().convertToFormat(QImage::Format_ARGB32) != red);
+        emit HomeModuleService::GetInstance()->SnUserOpenMusicAvatarImgUpdateByHomeService();
+        QCOMPARE(avatar->pixmap().toImage().convertToFormat(QImage::Format_ARGB32), red);
+        QFile::remove(path);
+    }
+
+    // ---- The recovery prompt
+
+    // A crashed work with a backup is offered once: "确定" opens its backup in
+    // the editor; "取消" or the close button leave the window as it is. The
+    // stored id is reset by the first look, so a second check asks nothing.
+    void recovery_data() {
+        QTest::addColumn<bool>("backup");
+        QTest::addColumn<QString>("button");  // "" when nothing is asked
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("确定") << true << "confirm_bt" << true;
+        QTest::newRow("取消") << true << "cancel_bt" << false;
+        QTest::newRow("close button") << true << "close_bt" << false;
+        QTest::newRow("no backup file") << false << "" << false;
+    }
+    void recovery() {
+        QFETCH(bool, backup);
+        QFETCH(QString, button);
+        QFETCH(bool, opens);
+        if (backup) {
+            QVERIFY(WriteFile(UserWorkCenter::GetAutoBackupPath(kCrashWorkId), "project"));
+        }
+        Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, kCrashWorkId);
+        const Home home;
+        QVERIFY(home.Ready(false));
+        QSignalSpy opened(CreateModuleService::GetInstance(), &CreateModuleService::SnOpenProjectByCreateService);
+        // The update check failed: on to the recovery prompt.
+        emit Hub()->SnRepCheckUpdateVersionFailByNet(QStringLiteral("无法获取升级信息"));
+        QCOMPARE(Hub()->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, -1), 0);
+        QPointer<OpSelDialog> prompt = home.Window()->findChild<OpSelDialog*>();
+        if (button.isEmpty()) {
+            QVERIFY(prompt.isNull());
+            return;
+        }
+        QVERIFY(prompt);
+        QVERIFY(QTest::qWaitForWindowExposed(prompt.data()));
+        QCOMPARE(prompt->windowModality(), Qt::WindowModal);
+        QCOMPARE(prompt->findChild<QLabel*>(QStringLiteral("op_title"))->text(), QStringLiteral("恢复工程文件"));
+        QCOMPARE(prompt->findChild<QLabel*>(QStringLiteral("op_content"))->text(),
+                 QStringLiteral("检测到程序意外退出，是否打开并恢复上次编辑的工程文件？"));
+        QTest::mouseClick(prompt->findChild<QPushButton*>(button), Qt::LeftButton);
+        if (opens) {
+            // No login is needed to restore a work.
+            QCOMPARE(opened.count(), 1);
+            QCOMPARE(opened.first(), (QVariantList{4, kCrashWorkId, QString()}));
+            QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
+            return;
+        }
+        QCOMPARE(opened.count(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(prompt.isNull(), test::kViewWaitMs);
+        QVERIFY(home.Window()->isVisible());
+        // A second check finds nothing to restore.
+        emit Hub()->SnRepCheckUpdateVersionFailByNet(QString());
+        QVERIFY(!home.Window()->findChild<OpSelDialog*>());
+    }
+
+    // An offered release leads on to the recovery prompt too, as long as
+    // there is no update dialog to decline.
+    void offeredReleaseLeadsToTheRecoveryPrompt() {
+        QVERIFY(WriteFile(UserWorkCenter::GetAutoBackupPath(kCrashWorkId), "project"));
+        Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, kCrashWorkId);
+        Hub()->SetValue("app_version", "app_version_ignore_version_code", -1);
+        const Home home;
+        auto release = std::make_shared<AppVersionInfo>();
+        release->SetBuildId(18);
+        emit Hub()->SnRepCheckUpdateVersionSuccessByNet(release);
+        QVERIFY(home.Window()->findChild<OpSelDialog*>());
+    }
+
+    // ---- Closing
+
+    // The user closes the window: the program ends (exit usage event and
+    // quit sequence).
+    void closingEndsTheProgram() {
+        const Home home;
+        QVERIFY(home.Ready(false));
+        lifecycle_->Clear();
+        home.Window()->close();
+        QCOMPARE(lifecycle_->Calls(), QStringList{"ExitApplication"});
+        QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
+    }
+
+private:
+    QTemporaryDir settings_dir_;
+    RecordingUploadNet* net_ = nullptr;
+    std::unique_ptr<test::RecordingLifecycle> lifecycle_;
+};
+
+QTEST_MAIN(TestHomeWindow)
+#include "test_home_window.moc"
