@@ -583,7 +583,11 @@ std::shared_ptr<Work> RunLoad(const QString& path, WorksParseError* error, Build
         if (error) {
             *error = WorksParseError(WorksParseError::kNoError);
         }
-        work->Dump();
+        // The dump is one formatted line per note: a large song would spend
+        // most of its load building log text nobody asked for.
+        if (VLOG_IS_ON(1)) {
+            work->Dump();
+        }
         return work;
     } catch (const WorksParseError& failure) {
         if (error) {
