@@ -546,10 +546,13 @@ void CheckVibratoBake(const Work& work) {
 
 // Messages of one load or save live on an arena: a large project holds
 // millions of curve points, which would otherwise be one allocation each.
+// The blocks stay below malloc's mmap threshold: blocks of megabytes were
+// mapped fresh and returned to the system on every load, and touching their
+// new pages cost several times the parse itself.
 google::protobuf::ArenaOptions LargeBlockArena() {
     google::protobuf::ArenaOptions options;
     options.start_block_size = 4 << 10;
-    options.max_block_size = 4 << 20;
+    options.max_block_size = 64 << 10;
     return options;
 }
 
