@@ -378,7 +378,7 @@ std::string SingPattern::GetSingerWaveFontId() const {
     return ResolveFontId(FontStage::kWave);
 }
 
-SingPattern::RenderSnapshot SingPattern::TakeRenderSnapshot() const {
+SingPattern::RenderSnapshot SingPattern::TakeRenderSnapshot(SnapshotCurves curves) const {
     RenderSnapshot snapshot;
     const EditGuard guard(*lock_);
     snapshot.pattern_id = pattern_id_;
@@ -392,6 +392,9 @@ SingPattern::RenderSnapshot SingPattern::TakeRenderSnapshot() const {
     for (const auto& note : notes_) {
         snapshot.notes.append(note->CloneLocked());  // the notes share this lock
         snapshot.note_ids.append(note->GetIdentity());
+    }
+    if (curves == SnapshotCurves::kWithout) {
+        return snapshot;
     }
     // A deep copy: the live lists must never be shared with another thread,
     // or the UI's next in-place write would reallocate them.
