@@ -9,6 +9,10 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vynoa {
 
 bool IsPortableMode() {
@@ -192,6 +196,42 @@ QString CopyToWorkAudioDir(const QString& path) {
         return QString();
     }
     return target;
+}
+
+ReadResult ReadRegularFile(const QString& path, qint64 limit, QByteArray* data) {
+    constexpr qint64 kChunkBytes = 1 << 20;
+    data->clear();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return ReadResult::kNotOpened;
+    }
+    struct stat info {};
+    QFile file;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return ReadResult::kNotOpened;
+    }
+    if (info.st_size > limit) {
+        return ReadResult::kTooLarge;
+    }
+    data->reserve(static_cast<qsizetype>(info.st_size));
+    while (true) {
+        const QByteArray chunk = file.read(kChunkBytes);
+        if (chunk.isEmpty()) {
+            break;
+        }
+        data->append(chunk);
+        if (data->size() > limit) {
+            data->clear();
+            return ReadResult::kTooLarge;
+        }
+    }
+    if (file.error() != QFileDevice::NoError) {
+        data->clear();
+        return ReadResult::kUnreadable;
+    }
+    return ReadResult::kRead;
 }
 
 }  // namespace FileUtils

@@ -5,6 +5,7 @@
 // "portable" entry appearing beside the executable takes effect at the next
 // call. Safe from any thread (they share nothing but the file system).
 
+#include <QByteArray>
 #include <QString>
 
 namespace vynoa {
@@ -62,6 +63,14 @@ bool RenameFile(const QString& old_path, const QString& new_path, bool overwrite
 // `path` unchanged when no file exists there, and an empty string when the
 // copy fails (never the path of a file that does not exist).
 QString CopyToWorkAudioDir(const QString& path);
+
+enum class ReadResult { kRead, kNotOpened, kTooLarge, kUnreadable };
+// Reads a whole regular file of at most `limit` bytes into `data`. The file
+// is opened without blocking and checked on the open descriptor, so a FIFO or
+// a device (or a file swapped for one between a check and the open) is
+// refused (kNotOpened) rather than waited on or read forever. A file that
+// grows past the limit while it is read is kTooLarge too.
+ReadResult ReadRegularFile(const QString& path, qint64 limit, QByteArray* data);
 
 }  // namespace FileUtils
 }  // namespace vynoa

@@ -119,7 +119,11 @@ private slots:
         QVERIFY(WaitFor("qr_fail", 2));
         emit hub_->SnReqCheckUpdateVersionByNet();  // a marker behind them
         QVERIFY(WaitFor("update_fail"));
-        QCOMPARE(replies_->Names().mid(0, 2), QStringList({"qr_fail", "qr_fail"}));
+        // The upload of the case before may still report progress (Qt sends a
+        // last 0/0 after a refused connection); only the answers matter here.
+        QStringList names = replies_->Names();
+        names.removeAll(QStringLiteral("upload_progress"));
+        QCOMPARE(names.mid(0, 2), QStringList({"qr_fail", "qr_fail"}));
         QCOMPARE(replies_->Last("qr_fail"), QVariantList({QStringLiteral("获取失败，请检查您的网络~")}));
         QCOMPARE(replies_->Count("qr_result"), 0);
     }

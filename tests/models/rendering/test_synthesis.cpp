@@ -300,7 +300,9 @@ private slots:
         QVERIFY(rig.Start());
         QVERIFY(rig.fake.Delay("FetchBaseMetadataInput", 300));
         rig.Sing();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.fake.Stats().in_flight() >= 4, kWaitMs);
+        // Arrivals, not the calls in flight now: a QTRY check reads its
+        // expression more than once, and a passing state must stay true.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.fake.Calls("FetchBaseMetadataInput") >= 4, kWaitMs);
         rig.Request(WorkRenderingRequestEvent::kInterrupt, {{"wr_error_code", 1}});
         QTRY_COMPARE_WITH_TIMEOUT(rig.log.Count(WorkRenderingResponseEvent::kInterrupted), 1, kWaitMs);
         // The next pass renders what the interrupt dropped.
@@ -435,9 +437,10 @@ private slots:
     void interruptMidPass() {
         Rig rig(SongSpec{1, 1, 4, 2});
         QVERIFY(rig.Start());
-        QVERIFY(rig.fake.Delay("FetchWave", 500));
+        QVERIFY(rig.fake.Delay("FetchWave", 3000));
         rig.Sing();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.fake.Stats().in_flight() > 0, kWaitMs);
+        // The first wave call has arrived and is held for 3 s.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.fake.Calls("FetchWave") >= 1, kWaitMs);
         rig.Request(WorkRenderingRequestEvent::kInterrupt, {{"wr_error_code", 1}});
         rig.Request(WorkRenderingRequestEvent::kInterrupt, {{"wr_error_code", 1}});
         QTRY_COMPARE_WITH_TIMEOUT(rig.fake.Stats().in_flight(), 0, kWaitMs);
@@ -455,7 +458,7 @@ private slots:
         QVERIFY(rig.Start());
         QVERIFY(rig.fake.Delay("FetchBaseMetadataInput", 20000));
         rig.Sing();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.fake.Stats().in_flight() > 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.fake.Calls("FetchBaseMetadataInput") >= 1, kWaitMs);
         QElapsedTimer timer;
         timer.start();
         rig.provider->Release();

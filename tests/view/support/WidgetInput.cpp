@@ -37,6 +37,12 @@ void Drag(QWidget* widget, QPoint from, QPoint to, int steps, Qt::MouseButton bu
     QTest::mouseRelease(widget, button, modifiers, to);
 }
 
+void DoubleClick(QWidget* widget, QPoint pos, Qt::MouseButton button) {
+    QTest::mouseClick(widget, button, Qt::NoModifier, pos);
+    QTest::mouseDClick(widget, button, Qt::NoModifier, pos);
+    QTest::mouseRelease(widget, button, Qt::NoModifier, pos);
+}
+
 bool Wheel(QWidget* widget, QPoint pos, QPoint angle, Qt::KeyboardModifiers modifiers) {
     QWheelEvent wheel(pos, widget->mapToGlobal(pos), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
                       false);

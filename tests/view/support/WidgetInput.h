@@ -26,6 +26,11 @@ void Hover(QWidget* widget, QPoint pos);
 void Drag(QWidget* widget, QPoint from, QPoint to, int steps = 4, Qt::MouseButton button = Qt::LeftButton,
           Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
+// A real double-click at `pos`: press, release, double-click, release,
+// as the window system delivers it (QTest's mouseDClick sends the
+// double-click event alone).
+void DoubleClick(QWidget* widget, QPoint pos, Qt::MouseButton button = Qt::LeftButton);
+
 // Turns the wheel over `widget` at `pos`; `angle` in eighths of a degree
 // (one notch is 120). True when a widget accepted the turn.
 bool Wheel(QWidget* widget, QPoint pos, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

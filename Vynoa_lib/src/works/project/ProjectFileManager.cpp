@@ -28,10 +28,6 @@
 
 #include <glog/logging.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -47,7 +43,6 @@ using PointList = google::protobuf::RepeatedPtrField<proto::LineParamNode>;
 constexpr float kMinBpm = 30.0f;
 constexpr float kMaxBpm = 400.0f;
 constexpr float kBpmScale = 100.0f;
-constexpr int kReadChunkBytes = 1 << 20;
 constexpr double kPi = 3.14159265358979323846;
 
 const QVersionNumber& MigrationVersion() {
@@ -122,44 +117,23 @@ std::string ToUtf8(const QString& text) {
     return text.toStdString();
 }
 
-// Opens `path` for reading when it is a regular file, else fails with code 2
-// before a byte is read: a FIFO would block the open (and every read) until
-// a writer comes, and a device such as /dev/zero never ends. The open does
-// not block, and the check is made on the open descriptor, so the path
-// cannot change between the check and the read.
-void OpenRegularFile(const QString& path, QFile& file) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        Fail(WorksParseError::kFileOpenFailed);
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        Fail(WorksParseError::kFileOpenFailed);
-    }
-}
-
-// Reads the whole file; one larger than ProjectFileManager::kMaxFileBytes is
-// refused (code 5) before it is read.
-QByteArray ReadProjectBytes(QFile& file) {
-    const qint64 size = file.size();
-    Require(size <= ProjectFileManager::kMaxFileBytes);
+// Reads the whole project file. Anything but a regular file (a FIFO would
+// block, a device such as /dev/zero never ends) fails with code 2 before a
+// byte is read; a file over ProjectFileManager::kMaxFileBytes, or one that
+// grows past it while read, with code 5.
+QByteArray ReadProjectBytes(const QString& path) {
     QByteArray data;
-    data.reserve(static_cast<qsizetype>(size));
-    while (true) {
-        const QByteArray chunk = file.read(kReadChunkBytes);
-        if (chunk.isEmpty()) {
+    switch (FileUtils::ReadRegularFile(path, ProjectFileManager::kMaxFileBytes, &data)) {
+        case FileUtils::ReadResult::kRead:
+            return data;
+        case FileUtils::ReadResult::kTooLarge:
+            Require(false);
             break;
-        }
-        data.append(chunk);
-        // A file that grows while it is read stays within the limit too.
-        Require(data.size() <= ProjectFileManager::kMaxFileBytes);
+        case FileUtils::ReadResult::kNotOpened:
+        case FileUtils::ReadResult::kUnreadable:
+            break;
     }
-    if (file.error() != QFileDevice::NoError) {
-        Fail(WorksParseError::kFileOpenFailed);  // opened, but the content cannot be read
-    }
-    return data;
+    Fail(WorksParseError::kFileOpenFailed);
 }
 
 // Positions strictly ascending and values finite.
@@ -773,9 +747,7 @@ std::shared_ptr<Work> ProjectFileManager::LoadCurrentProjectFile(const QString& 
         if (!QFile::exists(path)) {
             Fail(WorksParseError::kFileNotFound);
         }
-        QFile file;
-        OpenRegularFile(path, file);
-        const QByteArray data = ReadProjectBytes(file);
+        const QByteArray data = ReadProjectBytes(path);
         return BuildWork(data, path, *this);
     });
 }

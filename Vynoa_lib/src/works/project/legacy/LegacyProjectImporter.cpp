@@ -1,6 +1,7 @@
 #include "works/project/legacy/LegacyProjectImporter.h"
 
 #include "common/Constants.h"
+#include "common/FileUtils.h"
 #include "util/pinyin/pinyin_util.h"
 #include "works/bean/Beat.h"
 #include "works/bean/Tempo.h"
@@ -23,10 +24,6 @@
 #include <QFile>
 
 #include <glog/logging.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -58,46 +55,12 @@ constexpr float kPitchScale = 100.0f;
 constexpr float kPitchOffset = -11.0f;
 constexpr int kLoopEnd = 7680;
 constexpr int kDurationTail = 480;
-constexpr qsizetype kReadChunkBytes = 1 << 20;
 
 void LogRefusal(const char* line, const char* reason) {
     qDebug("%s", line);
     if (reason) {
         LOG(INFO) << "Legacy project refused: " << reason;
     }
-}
-
-// Reads a regular file of at most `limit` bytes. The file is opened without
-// blocking and checked on the open descriptor, so a FIFO or device (or a
-// file swapped for one) is refused rather than waited on.
-bool ReadRegularFile(const QString& path, qint64 limit, QByteArray* data) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit) {
-        ::close(fd);
-        return false;
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    data->reserve(static_cast<qsizetype>(info.st_size));
-    // The file may grow while it is read: the limit holds for what is read.
-    while (true) {
-        const QByteArray chunk = file.read(kReadChunkBytes);
-        if (chunk.isEmpty()) {
-            break;
-        }
-        data->append(chunk);
-        if (data->size() > limit) {
-            return false;
-        }
-    }
-    return file.error() == QFileDevice::NoError;
 }
 
 // The text at the root of the next stream (the file's first two streams are
@@ -215,7 +178,7 @@ void ApplyPitchLine(const VNSingingTrack& track, int bar_ticks, const std::share
 
 std::shared_ptr<Work> LegacyProjectImporter::ImportFile(const QString& path) const {
     QByteArray data;
-    if (!ReadRegularFile(path, kMaxFileBytes, &data)) {
+    if (FileUtils::ReadRegularFile(path, kMaxFileBytes, &data) != FileUtils::ReadResult::kRead) {
         LogRefusal("Failed to load file", nullptr);
         return nullptr;
     }

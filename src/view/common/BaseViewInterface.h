@@ -1,0 +1,34 @@
+#pragma once
+// Base of every view of the view-presenter layer. A view builds its widgets
+// in InitView, connects them (and asks its presenter for the first data) in
+// InitConnect; toasts and the busy overlay have one shared body for all
+// views: the process-wide toast and the process-wide overlay. UI thread only.
+//
+// Each view's contract derives its view interface from this class and
+// declares it to the meta-object system with Q_DECLARE_INTERFACE (id: the
+// interface's own name), so qobject_cast reaches it from the window.
+
+#include <QString>
+#include <QtPlugin>
+
+namespace vynoa {
+
+class BaseViewInterface {
+public:
+    virtual ~BaseViewInterface() = default;
+
+    virtual void InitView() = 0;
+    virtual void InitConnect() = 0;
+    // Kinds: 0 and 1 information, 2 success, 3 error. An empty text shows
+    // nothing; a text already waiting is not queued twice.
+    virtual void ShowToast(const QString& text, int kind);
+    // One overlay for the whole process: a second ShowLoading while it is up
+    // does nothing, the first HideLoading of any view closes it, and it closes
+    // itself after 15 s.
+    virtual void ShowLoading();
+    virtual void HideLoading();
+};
+
+}  // namespace vynoa
+
+Q_DECLARE_INTERFACE(vynoa::BaseViewInterface, "BaseViewInterface")

@@ -1,0 +1,120 @@
+#include "view/common/PanSetWidget.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "view/common/DecibelScale.h"
+#include "view/common/FocusClearLineEdit.h"
+#include "view/common/WidgetValueIndicator.h"
+
+namespace vynoa {
+
+namespace {
+
+constexpr int kSide = 22;
+constexpr double kIndicatorOffset = 25.0;
+// Pixels of horizontal travel for the whole range, −1 to +1.
+constexpr double kTravel = 200.0;
+
+// "L 3.5", "R 10.0"; the centre reads "R 0.0".
+QString PanText(double value) {
+    return (value < 0 ? QStringLiteral("L ") : QStringLiteral("R ")) + QString::number(std::abs(value) * 10, 'f', 1);
+}
+
+}  // namespace
+
+PanSetWidget::PanSetWidget(QWidget* parent) : QWidget(parent) {
+    setFixedSize(kSide, kSide);
+    indicator = new WidgetValueIndicator(this);
+    edit = new FocusClearLineEdit(this);
+    edit->setGeometry(-2, 2, 26, 18);
+    edit->hide();
+    connect(edit, &FocusClearLineEdit::CommitValue, this, &PanSetWidget::CommitTyped);
+    setAccessibleName(PanText(value));
+}
+
+PanSetWidget::~PanSetWidget() {
+    disconnect(edit, nullptr, this, nullptr);
+}
+
+void PanSetWidget::SetValue(float pan) {
+    value = std::isnan(pan) ? 0.0 : std::clamp(static_cast<double>(pan), -1.0, 1.0);
+    setAccessibleName(PanText(value));
+    update();
+}
+
+void PanSetWidget::Report(bool isCommit) {
+    indicator->SetText(PanText(value));
+    setAccessibleName(PanText(value));
+    emit CommitValue(isCommit, value * 10, downValue * 10);
+}
+
+void PanSetWidget::PlaceIndicator(const QPointF& globalPos) {
+    indicator->MoveNear(globalPos, mapToGlobal(QPoint(0, 0)), kIndicatorOffset);
+}
+
+void PanSetWidget::mousePressEvent(QMouseEvent* event) {
+    downValue = value;
+    downX = event->position().x();
+    PlaceIndicator(event->globalPosition());
+    indicator->show();
+    dragging = true;
+}
+
+void PanSetWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging) {
+        return;
+    }
+    value = std::clamp(downValue + 2.0 * (event->position().x() - downX) / kTravel, -1.0, 1.0);
+    update();
+    PlaceIndicator(event->globalPosition());
+    Report(false);
+}
+
+void PanSetWidget::mouseReleaseEvent(QMouseEvent*) {
+    if (!dragging) {
+        return;
+    }
+    Report(true);
+    indicator->hide();
+    dragging = false;
+}
+
+void PanSetWidget::mouseDoubleClickEvent(QMouseEvent*) {
+    edit->StartTyping(QString::number(value * 10, 'f', 1));
+}
+
+void PanSetWidget::CommitTyped(const QString& text) {
+    edit->hide();
+    value = static_cast<float>(std::clamp(TypedNumber(text) / 10.0, -1.0, 1.0));
+    Report(true);
+    update();
+}
+
+void PanSetWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int w = width();
+    const int h = height();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x10, 0x12, 0x16));
+    painter.drawEllipse(QRectF(2, 2, w - 4, h - 4));
+
+    const QRectF ring(1, 1, w - 2, h - 2);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(0x53, 0x56, 0x59), 2));
+    painter.drawArc(ring, 310 * 16, 280 * 16);
+    painter.setPen(QPen(QColor(0x9C, 0x9E, 0xA0), 2));
+    painter.drawArc(ring, 90 * 16, -static_cast<int>(value * 140) * 16);
+
+    painter.setPen(QPen(Qt::white, 2));
+    const double angle = (value * 140 + 270) * M_PI / 180.0;
+    const QPointF centre = ring.center();
+    const double radius = (w - 2) / 2.0;
+    painter.drawLine(centre, centre + QPointF(radius * std::cos(angle), radius * std::sin(angle)));
+}
+
+}  // namespace vynoa

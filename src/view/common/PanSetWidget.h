@@ -1,0 +1,53 @@
+#pragma once
+// The round stereo-position knob of a track header, 22 × 22. It owns no
+// model object: a horizontal drag (100 pixels per unit) or a typed value
+// is reported through CommitValue, and the track header records it.
+// Values are shown and reported ten times their stored size: −10.0 (fully
+// left) to 10.0 (fully right).
+
+#include <QWidget>
+
+namespace vynoa {
+
+class FocusClearLineEdit;
+class WidgetValueIndicator;
+
+class PanSetWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit PanSetWidget(QWidget* parent = nullptr);
+    // Typing still open is dropped: its box loses the focus while this
+    // control is half destroyed.
+    ~PanSetWidget() override;
+
+    // Stores the pan (−1 … 1) and repaints; reports nothing.
+    void SetValue(float pan);
+    double Value() const { return value; }
+
+signals:
+    // `curValue` and `downValue` (the value at the last press) × 10;
+    // isCommit is false for every movement of a drag and true at release
+    // and for an accepted typed value.
+    void CommitValue(bool isCommit, double curValue, double downValue);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void Report(bool isCommit);
+    void PlaceIndicator(const QPointF& globalPos);
+    void CommitTyped(const QString& text);
+
+    WidgetValueIndicator* indicator;
+    FocusClearLineEdit* edit;
+    double value = 0.0;
+    double downValue = 0.0;
+    double downX = 0.0;
+    bool dragging = false;
+};
+
+}  // namespace vynoa

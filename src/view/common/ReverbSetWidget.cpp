@@ -1,0 +1,118 @@
+#include "view/common/ReverbSetWidget.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "view/common/DecibelScale.h"
+#include "view/common/FocusClearLineEdit.h"
+#include "view/common/WidgetValueIndicator.h"
+
+namespace vynoa {
+
+namespace {
+
+constexpr double kIndicatorOffset = 20.0;
+
+QString OneDecimal(double value) {
+    return QString::number(value, 'f', 1);
+}
+
+}  // namespace
+
+ReverbSetWidget::ReverbSetWidget(QWidget* parent) : QWidget(parent) {
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    indicator = new WidgetValueIndicator(this);
+    edit = new FocusClearLineEdit(this);
+    edit->setGeometry(0, 0, 40, 12);
+    edit->hide();
+    connect(edit, &FocusClearLineEdit::CommitValue, this, &ReverbSetWidget::CommitTyped);
+    setAccessibleName(name);
+}
+
+ReverbSetWidget::~ReverbSetWidget() {
+    disconnect(edit, nullptr, this, nullptr);
+}
+
+void ReverbSetWidget::SetReverb(const QString& name, float level) {
+    this->name = name;
+    this->level = ClampDb(level);
+    setAccessibleName(name);
+    update();
+}
+
+void ReverbSetWidget::SetActive(bool on) {
+    active = on;
+    update();
+}
+
+float ReverbSetWidget::FromPos(int x) const {
+    return ClampDb(PosToDb(x, width(), 0.0));
+}
+
+void ReverbSetWidget::ShowIndicator(const QPointF& globalPos, const QString& text) {
+    indicator->SetText(text);
+    indicator->MoveNear(globalPos, mapToGlobal(QPoint(0, 0)), kIndicatorOffset);
+    indicator->show();
+}
+
+void ReverbSetWidget::mousePressEvent(QMouseEvent* event) {
+    if (!active) {
+        return;
+    }
+    dragging = true;
+    level = FromPos(static_cast<int>(event->position().x()));
+    ShowIndicator(event->globalPosition(), OneDecimal(level));
+    update();
+}
+
+void ReverbSetWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (!active || !dragging) {
+        return;
+    }
+    const int x = static_cast<int>(event->position().x());
+    level = FromPos(x);
+    ShowIndicator(event->globalPosition(), x < 2 ? QStringLiteral("-∞") : OneDecimal(level));
+    update();
+    emit ValueChange(level);
+}
+
+void ReverbSetWidget::mouseReleaseEvent(QMouseEvent*) {
+    if (!active || !dragging) {
+        return;
+    }
+    dragging = false;
+    indicator->hide();
+    emit CommitValue(level);
+}
+
+void ReverbSetWidget::mouseDoubleClickEvent(QMouseEvent*) {
+    if (!active) {
+        return;
+    }
+    edit->StartTyping(OneDecimal(level));
+}
+
+void ReverbSetWidget::CommitTyped(const QString& text) {
+    edit->hide();
+    level = ClampDb(TypedNumber(text));
+    emit CommitValue(level);
+    update();
+}
+
+void ReverbSetWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect all = rect();
+    painter.fillRect(all, QColor(0x10, 0x12, 0x16));
+    if (active) {
+        painter.fillRect(QRect(0, 0, DbToPos(level, width(), 0.0), height()), QColor(0xFF, 0x3A, 0x3A));
+    }
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPointSize(9);
+    painter.setFont(font);
+    painter.drawText(QRect(5, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+}
+
+}  // namespace vynoa

@@ -1,0 +1,60 @@
+#pragma once
+// The reverb level bar of a track header, in decibels from −70 to +6,
+// labelled with the name of the track's reverb preset. While the track's
+// reverb is off it takes no input and draws only its background and name.
+// It owns no model object: drags report ValueChange (applied at once by
+// the track header) and each release or typed value CommitValue (recorded
+// by the header).
+
+#include <QString>
+#include <QWidget>
+
+namespace vynoa {
+
+class FocusClearLineEdit;
+class WidgetValueIndicator;
+
+class ReverbSetWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReverbSetWidget(QWidget* parent = nullptr);
+    // Typing still open is dropped: its box loses the focus while this
+    // control is half destroyed.
+    ~ReverbSetWidget() override;
+
+    // The preset's name and the level in dB; repaints.
+    void SetReverb(const QString& name, float level);
+    // The track's reverb switch; repaints.
+    void SetActive(bool on);
+
+    float Level() const { return level; }
+
+signals:
+    // Every movement of a drag.
+    void ValueChange(float gain);
+    // A release, or an accepted typed value.
+    void CommitValue(float gain);
+    // For the track header's own use; the bar never emits it.
+    void ResumeValue();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    float FromPos(int x) const;
+    void ShowIndicator(const QPointF& globalPos, const QString& text);
+    void CommitTyped(const QString& text);
+
+    WidgetValueIndicator* indicator;
+    FocusClearLineEdit* edit;
+    float level = 0.5f;
+    bool dragging = false;
+    bool active = false;
+    QString name = QStringLiteral("未设置");
+};
+
+}  // namespace vynoa
