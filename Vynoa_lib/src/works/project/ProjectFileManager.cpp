@@ -612,6 +612,9 @@ void WriteParamLines(const CurveContainer& curves, proto::SingingPattern* out) {
     };
     for (const auto& [curve, list] : targets) {
         const QList<float>& values = curves.GetCurve(curve);
+        if (CurveContainer::IsSharedUnedited(values)) {
+            continue;  // never written since it was made: nothing to save
+        }
         bool previous_edited = false;
         for (qsizetype i = 0; i < values.size(); ++i) {
             const bool edited = CountsAsEdited(curve, values[i]);

@@ -129,8 +129,14 @@ QList<qint64> SingPattern::GetNoteIds() const {
 
 namespace {
 
-// The live curves are never shared with another thread (see TakeRenderSnapshot).
+// The live curves are never shared with another thread (see TakeRenderSnapshot):
+// an editor may write through a pointer it took while the list was its own.
+// A curve still on the shared unedited block is the exception, as nobody can
+// write to it without copying it first.
 QList<float> DeepCopy(const QList<float>& source) {
+    if (CurveContainer::IsSharedUnedited(source)) {
+        return source;
+    }
     return QList<float>(source.constBegin(), source.constEnd());
 }
 
