@@ -3,7 +3,9 @@
 // started as a child process under a virtual X server (Xvfb) with the null
 // audio device and a profile of its own that an untimed first start has
 // already set up. Each child is ended once its window is mapped; its peak
-// resident memory is reported as well.
+// resident memory and the processor time it used until then (user and
+// system, less sensitive to a busy machine than the wall time) are reported
+// as well.
 //
 //     build/bench/app/bench_startup
 #include <benchmark/benchmark.h>
@@ -138,6 +140,7 @@ struct StartResult {
     bool mapped = false;
     double seconds = 0.0;
     double peak_mib = 0.0;
+    double cpu_seconds = 0.0;
 };
 
 // Starts `program` in the profile, times it to its first mapped window,
@@ -195,6 +198,8 @@ StartResult StartOnce(const std::string& program) {
     rusage usage{};
     wait4(child, &status, 0, &usage);
     result.peak_mib = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    result.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     return result;
 }
 
@@ -206,6 +211,7 @@ void BM_FirstWindow(benchmark::State& state, const std::string& program) {
         return;
     }
     std::vector<double>& peaks = g_peak_mib[program];
+    double cpu_seconds = 0.0;
     for (auto _ : state) {
         const StartResult result = StartOnce(program);
         if (!result.mapped) {
@@ -214,12 +220,14 @@ void BM_FirstWindow(benchmark::State& state, const std::string& program) {
         }
         state.SetIterationTime(result.seconds);
         peaks.push_back(result.peak_mib);
+        cpu_seconds += result.cpu_seconds;
     }
     double peak = 0.0;
     for (double value : peaks) {
         peak = std::max(peak, value);
     }
     state.counters["peak_MiB"] = peak;
+    state.counters["cpu_ms"] = state.iterations() > 0 ? cpu_seconds * 1e3 / double(state.iterations()) : 0.0;
 }
 
 }  // namespace

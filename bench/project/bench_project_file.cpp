@@ -1,6 +1,8 @@
-// Saving and loading a large project (16 singing tracks, 20 000 notes, edited
-// pitch, power and volume curves), next to plain protobuf parsing and
-// serialization of the same bytes. Prints the ratios after the table.
+// Saving and loading a large project (16 singing tracks, 20 000 notes), once
+// without and once with edited pitch, power and volume curves, next to what
+// protobuf alone needs for the same bytes: the outer message parsed and every
+// track message unpacked (load), every track message packed and the outer
+// message serialised (save). Prints the ratios after the table.
 // Loading a file that holds the most time-signature and key marks a file may
 // hold (one per bar, 10 001 of each): goal under 50 ms.
 
@@ -17,8 +19,11 @@
 #include <benchmark/benchmark.h>
 #include <glog/logging.h>
 
+#include <google/protobuf/arena.h>
+
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,7 +33,8 @@ struct Fixture {
     std::shared_ptr<vynoa::Work> work;
     std::string bytes;
 
-    Fixture() : path(dir.filePath(QStringLiteral("large.vynp3"))), work(vynoa::bench::MakeLargeWork()) {
+    explicit Fixture(bool with_curves)
+        : path(dir.filePath(QStringLiteral("large.vynp3"))), work(vynoa::bench::MakeLargeWork(with_curves)) {
         vynoa::ProjectFileManager().SaveProjectFile(work, path);
         QFile file(path);
         file.open(QIODevice::ReadOnly);
@@ -36,9 +42,11 @@ struct Fixture {
     }
 };
 
-Fixture& Shared() {
-    static Fixture fixture;
-    return fixture;
+// Argument 0: no edited curves; 1: edited curves.
+Fixture& Shared(const benchmark::State& state) {
+    static Fixture without_curves(false);
+    static Fixture with_curves(true);
+    return state.range(0) != 0 ? with_curves : without_curves;
 }
 
 // A time signature and a key on every bar from 0 to the last bar a file may
@@ -86,7 +94,7 @@ void BM_LoadManyMarks(benchmark::State& state) {
 }
 
 void BM_SaveProjectFile(benchmark::State& state) {
-    Fixture& f = Shared();
+    Fixture& f = Shared(state);
     const vynoa::ProjectFileManager manager;
     for (auto _ : state) {
         benchmark::DoNotOptimize(manager.SaveProjectFile(f.work, f.path));
@@ -95,7 +103,7 @@ void BM_SaveProjectFile(benchmark::State& state) {
 }
 
 void BM_LoadProjectFile(benchmark::State& state) {
-    Fixture& f = Shared();
+    Fixture& f = Shared(state);
     const vynoa::ProjectFileManager manager;
     for (auto _ : state) {
         vynoa::WorksParseError error;
@@ -109,43 +117,68 @@ void BM_LoadProjectFile(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
 }
 
-void BM_ProtobufSerializeToString(benchmark::State& state) {
-    Fixture& f = Shared();
+// The save's floor: the track messages exist; each is packed into the outer
+// message, which is serialised.
+void BM_ProtobufPackAndSerialize(benchmark::State& state) {
+    Fixture& f = Shared(state);
     vynoa::proto::AppModel model;
     model.ParseFromString(f.bytes);
+    std::vector<vynoa::proto::SingingTrack> tracks(static_cast<size_t>(model.track_list_size()));
+    for (int i = 0; i < model.track_list_size(); ++i) {
+        model.track_list(i).UnpackTo(&tracks[static_cast<size_t>(i)]);
+    }
     for (auto _ : state) {
+        model.clear_track_list();
+        for (const auto& track : tracks) {
+            model.add_track_list()->PackFrom(track);
+        }
         std::string out;
         benchmark::DoNotOptimize(model.SerializeToString(&out));
+        if (out.size() != f.bytes.size()) {
+            state.SkipWithError("the anchor's bytes differ from the file's");
+            break;
+        }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
 }
 
-void BM_ProtobufParseFromString(benchmark::State& state) {
-    Fixture& f = Shared();
+// The load's floor: the outer message parsed and every track message unpacked,
+// on an arena as the loader does.
+void BM_ProtobufParseAndUnpack(benchmark::State& state) {
+    Fixture& f = Shared(state);
     for (auto _ : state) {
-        vynoa::proto::AppModel model;
-        benchmark::DoNotOptimize(model.ParseFromString(f.bytes));
+        google::protobuf::Arena arena;
+        auto* model = google::protobuf::Arena::CreateMessage<vynoa::proto::AppModel>(&arena);
+        benchmark::DoNotOptimize(model->ParseFromString(f.bytes));
+        for (const auto& any : model->track_list()) {
+            auto* track = google::protobuf::Arena::CreateMessage<vynoa::proto::SingingTrack>(&arena);
+            benchmark::DoNotOptimize(any.UnpackTo(track));
+        }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
 }
 
-BENCHMARK(BM_SaveProjectFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProtobufSerializeToString)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadProjectFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProtobufParseFromString)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveProjectFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProtobufPackAndSerialize)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadProjectFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProtobufParseAndUnpack)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadManyMarks)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    FLAGS_minloglevel = 2;  // the loader's work dump would flood the output
+    FLAGS_minloglevel = 2;
     benchmark::Initialize(&argc, argv);
-    std::printf("project file: %zu bytes, %d tracks, %d notes\n", Shared().bytes.size(),
-                vynoa::bench::kLargeWorkTracks, vynoa::bench::kLargeWorkNotes);
+    std::printf("project files: %d tracks, %d notes\n", vynoa::bench::kLargeWorkTracks, vynoa::bench::kLargeWorkNotes);
     vynoa::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("save / SerializeToString", "BM_SaveProjectFile", "BM_ProtobufSerializeToString");
-    reporter.PrintRatio("load / ParseFromString", "BM_LoadProjectFile", "BM_ProtobufParseFromString");
+    for (const char* arg : {"/0", "/1"}) {
+        const std::string curves = arg[1] == '1' ? "with curves" : "without curves";
+        reporter.PrintRatio(("save / pack and serialise, " + curves).c_str(), std::string("BM_SaveProjectFile") + arg,
+                            std::string("BM_ProtobufPackAndSerialize") + arg);
+        reporter.PrintRatio(("load / parse and unpack, " + curves).c_str(), std::string("BM_LoadProjectFile") + arg,
+                            std::string("BM_ProtobufParseAndUnpack") + arg);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -7,7 +7,7 @@
 
 namespace vynoa::bench {
 
-std::shared_ptr<Work> MakeLargeWork() {
+std::shared_ptr<Work> MakeLargeWork(bool with_curves) {
     constexpr int kNoteTicks = 240;
     auto work = std::make_shared<Work>();
     work->AddTempo(0, 120.0f);
@@ -25,6 +25,10 @@ std::shared_ptr<Work> MakeLargeWork() {
                 note->SetLyric(QStringLiteral("啦"));
                 note->SetPronouncing(QStringLiteral("la"));
                 pattern->AddNote(note);
+            }
+            if (!with_curves) {
+                track->AddPattern(pattern);
+                continue;
             }
             // Edited runs: pitch on every other note, power and volume on
             // every fourth, each run closed before the next note.

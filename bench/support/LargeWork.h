@@ -1,7 +1,8 @@
 #pragma once
 // The large song the project-file and works benchmarks share: 16 singing
-// tracks of 5 patterns of 250 notes (20,000 notes), two tempos, edited pitch
-// runs on every other note and power and volume runs on every fourth.
+// tracks of 5 patterns of 250 notes (20,000 notes), two tempos and, with
+// curves, edited pitch runs on every other note and power and volume runs on
+// every fourth.
 
 #include <memory>
 
@@ -16,6 +17,6 @@ constexpr int kLargeWorkPatternsPerTrack = 5;
 constexpr int kLargeWorkNotesPerPattern = 250;
 constexpr int kLargeWorkNotes = kLargeWorkTracks * kLargeWorkPatternsPerTrack * kLargeWorkNotesPerPattern;
 
-std::shared_ptr<Work> MakeLargeWork();
+std::shared_ptr<Work> MakeLargeWork(bool with_curves = true);
 
 }  // namespace vynoa::bench

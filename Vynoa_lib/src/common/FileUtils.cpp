@@ -215,8 +215,19 @@ ReadResult ReadRegularFile(const QString& path, qint64 limit, QByteArray* data) 
     if (info.st_size > limit) {
         return ReadResult::kTooLarge;
     }
-    data->reserve(static_cast<qsizetype>(info.st_size));
-    while (true) {
+    // Read straight into the result, as much as the file held when opened.
+    qint64 total = 0;
+    data->resize(static_cast<qsizetype>(info.st_size));
+    while (total < data->size()) {
+        const qint64 got = file.read(data->data() + total, data->size() - total);
+        if (got <= 0) {
+            break;  // shrunk since (0), or an error, checked below
+        }
+        total += got;
+    }
+    data->resize(static_cast<qsizetype>(total));
+    // A file that grew since it was opened: the rest in chunks, to the limit.
+    while (file.error() == QFileDevice::NoError) {
         const QByteArray chunk = file.read(kChunkBytes);
         if (chunk.isEmpty()) {
             break;

@@ -25,19 +25,38 @@ void RenderingState::SetTraceId(const QString& trace_id) {
 }
 
 std::shared_ptr<RenderingState::Stub> RenderingState::GetStub(const std::string& key) const {
-    std::lock_guard<std::mutex> lock(shared_mutex_);
-    const auto found = stubs_.find(key);
-    return found == stubs_.end() ? nullptr : found->second;
+    std::shared_ptr<DeferredSynthesisStub> stub;
+    {
+        std::lock_guard<std::mutex> lock(shared_mutex_);
+        const auto found = stubs_.find(key);
+        if (found == stubs_.end()) {
+            return nullptr;
+        }
+        stub = found->second;
+    }
+    return stub->Get();
 }
 
 void RenderingState::SetStub(const std::string& key, std::shared_ptr<Stub> stub) {
+    SetDeferredStub(key, std::make_shared<DeferredSynthesisStub>(std::move(stub)));
+}
+
+void RenderingState::SetDeferredStub(const std::string& key, std::shared_ptr<DeferredSynthesisStub> stub) {
     std::lock_guard<std::mutex> lock(shared_mutex_);
     stubs_[key] = std::move(stub);
 }
 
 std::map<std::string, std::shared_ptr<RenderingState::Stub>> RenderingState::GetStubs() const {
-    std::lock_guard<std::mutex> lock(shared_mutex_);
-    return stubs_;
+    std::map<std::string, std::shared_ptr<DeferredSynthesisStub>> stubs;
+    {
+        std::lock_guard<std::mutex> lock(shared_mutex_);
+        stubs = stubs_;
+    }
+    std::map<std::string, std::shared_ptr<Stub>> made;
+    for (const auto& [key, stub] : stubs) {
+        made.emplace(key, stub->Get());
+    }
+    return made;
 }
 
 }  // namespace vynoa

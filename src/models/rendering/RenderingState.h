@@ -17,6 +17,7 @@
 
 #include "ai/data/FragmentFeature.h"
 #include "models/rendering/ActiveSynthesisCalls.h"
+#include "models/rendering/DeferredSynthesisStub.h"
 #include "models/rendering/ReplyCache.h"
 #include "works/bean/PatternID.h"
 
@@ -92,16 +93,19 @@ struct RenderingState {
     QString GetTraceId() const;
     void SetTraceId(const QString& trace_id);
     // The stub for a stub key; null when none is set. Callers keep the copy
-    // for their call, so a replaced stub lives until its calls have ended.
+    // for their call, so a replaced stub lives until its calls have ended. A
+    // deferred stub is made here, on the first caller's thread, outside the lock.
     std::shared_ptr<Stub> GetStub(const std::string& key) const;
     void SetStub(const std::string& key, std::shared_ptr<Stub> stub);
-    // A copy of the stub table.
+    // A stub made on its first GetStub; keys given the same one share its channel.
+    void SetDeferredStub(const std::string& key, std::shared_ptr<DeferredSynthesisStub> stub);
+    // A copy of the stub table (deferred stubs are made).
     std::map<std::string, std::shared_ptr<Stub>> GetStubs() const;
 
 private:
     mutable std::mutex shared_mutex_;
     QString trace_id_;
-    std::map<std::string, std::shared_ptr<Stub>> stubs_;
+    std::map<std::string, std::shared_ptr<DeferredSynthesisStub>> stubs_;
 };
 
 }  // namespace vynoa

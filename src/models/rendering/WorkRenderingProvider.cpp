@@ -2,7 +2,7 @@
 
 #include "models/provider/ModelProvider.h"
 #include "models/rendering/RenderingLog.h"
-#include "models/rendering/SynthesisChannel.h"
+#include "models/rendering/DeferredSynthesisStub.h"
 #include "models/rendering/WRChangeUrlHandler.h"
 #include "models/rendering/WRParameterHandler.h"
 #include "models/rendering/WRReleaseHandler.h"
@@ -120,9 +120,11 @@ void WorkRenderingProvider::InitGrpcRequest() {
     const QString endpoint = endpoint_.isEmpty() ? ModelProvider::GetInstance()->GetSynthesisEndpoint() : endpoint_;
     WR_LOG("vynoa::WorkRenderingProvider::InitGrpcRequest", QStringLiteral("1.1 GRPC初始化，默认Url：") + endpoint);
     // One channel and one stub serve every call until the endpoints change.
-    const auto stub = MakeSynthesisStub(endpoint);
+    // They are made by the first call: a remote endpoint's channel loads the
+    // system's root certificates, which need not delay the first window.
+    const auto stub = std::make_shared<DeferredSynthesisStub>(endpoint);
     for (const char* key : {kBaseMetaDataStubKey, kAdditionMetaDataStubKey, kWaveDataStubKey}) {
-        state_.SetStub(key, stub);
+        state_.SetDeferredStub(key, stub);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "ProjectFixtures.h"
 #include "support/FifoGuard.h"
+#include "support/LogCapture.h"
 
 #include "works/bean/Beat.h"
 #include "works/bean/Tempo.h"
@@ -533,6 +534,27 @@ private slots:
         const auto pattern = work->GetAllSingPatterns().value(0);
         const auto& vibrato = *pattern->GetNote(0)->GetVibrato();
         QCOMPARE(vibrato, Vibrato(0.25f, 0.75f, 5.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f));
+    }
+
+    // The work's dump (one line per note) is written only at verbose level 1.
+    void dumpsTheWorkOnlyWhenVerbose_data() {
+        QTest::addColumn<int>("verbosity");
+        QTest::newRow("default") << 0;
+        QTest::newRow("verbose 1") << 1;
+    }
+    void dumpsTheWorkOnlyWhenVerbose() {
+        QFETCH(int, verbosity);
+        const int kept = FLAGS_v;
+        FLAGS_v = verbosity;
+        test::LogCapture log;
+        int code = -1;
+        const auto work = LoadBytes(Damaged([](proto::AppModel&) {}), &code);
+        FLAGS_v = kept;
+        QVERIFY(work);
+        const bool dumped = verbosity >= 1;
+        QCOMPARE(log.linesWith(QStringLiteral("Work info: ")).size(), dumped ? 1 : 0);
+        QCOMPARE(log.linesWith(QStringLiteral("啊, pos 0, dur 480")).size(), dumped ? 1 : 0);
+        QCOMPARE(log.linesWith(QStringLiteral("Work information end!")).size(), dumped ? 1 : 0);
     }
 };
 

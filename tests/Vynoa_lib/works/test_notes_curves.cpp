@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace vynoa;
 
 class TestNotesCurves : public QObject {
@@ -130,6 +132,37 @@ private slots:
         }
         QVERIFY(CurveContainer(0).IsEmpty());
         QVERIFY(CurveContainer(-3).IsEmpty());
+    }
+
+    // Unedited curves share one block of -1 values; a write anywhere copies
+    // only the list written to, whichever way it reaches the values, and a
+    // longer container later on does not disturb the shorter ones.
+    void uneditedCurvesShareUntilWritten() {
+        CurveContainer a(1000);
+        CurveContainer b(1000);
+        QVERIFY(CurveContainer::IsSharedUnedited(a.GetCurve(CurveContainer::kPitch)));
+        a.GetCurve(CurveContainer::kPitch)[10] = 60.0f;
+        b.GetCurve(CurveContainer::kPower).data()[999] = 0.5f;
+        std::fill(b.GetCurve(CurveContainer::kVolume).begin(), b.GetCurve(CurveContainer::kVolume).end(), 1.0f);
+        QVERIFY(!CurveContainer::IsSharedUnedited(a.GetCurve(CurveContainer::kPitch)));
+        QVERIFY(CurveContainer::IsSharedUnedited(a.GetCurve(CurveContainer::kPower)));
+        const CurveContainer longer(1 << 18);  // replaces the shared block
+        const CurveContainer fresh(1000);
+        for (const CurveContainer* c : std::initializer_list<const CurveContainer*>{&a, &b, &longer, &fresh}) {
+            for (int type = 0; type < CurveContainer::kCount; ++type) {
+                const QList<float>& curve = c->GetCurve(type);
+                const qsizetype edited = std::count_if(curve.cbegin(), curve.cend(), [](float v) { return v != -1.0f; });
+                const bool expect_edit = (c == &a && type == 0) || (c == &b && type > 0);
+                QCOMPARE(edited, expect_edit ? (type == 2 ? qsizetype(1000) : qsizetype(1)) : qsizetype(0));
+            }
+        }
+        QCOMPARE(a.GetCurve(CurveContainer::kPitch)[10], 60.0f);
+        QCOMPARE(b.GetCurve(CurveContainer::kPower).last(), 0.5f);
+        QCOMPARE(fresh.Size(), 1000);
+        QCOMPARE(longer.Size(), 1 << 18);
+        // A copy of a written list owns its values as before.
+        CurveContainer copy(std::make_shared<CurveContainer>(a));
+        QCOMPARE(copy, a);
     }
 
     void segments_data() {

@@ -6,6 +6,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <thread>
+#include <vector>
+
 #include "RenderingTestFixture.h"
 #include "common/Constants.h"
 #include "models/ModelsTestSupport.h"
@@ -96,6 +99,31 @@ private slots:
         QCOMPARE(stubs.at(kAdditionMetaDataStubKey), stubs.at(kBaseMetaDataStubKey));
         QCOMPARE(stubs.at(kWaveDataStubKey), stubs.at(kBaseMetaDataStubKey));
         QVERIFY(test::ReleaseProviders(hub));
+    }
+
+    // The stub set up at thread start is made by its first user, once, even
+    // when several tasks ask at the same time; a remote target's too.
+    void deferredStubIsMadeOnceByItsFirstUser() {
+        for (const QString& target : {QStringLiteral("127.0.0.1:1"), QStringLiteral("synthesis.invalid:443")}) {
+            RenderingState state;
+            const auto deferred = std::make_shared<DeferredSynthesisStub>(target);
+            state.SetDeferredStub(kBaseMetaDataStubKey, deferred);
+            state.SetDeferredStub(kWaveDataStubKey, deferred);
+            std::vector<std::shared_ptr<RenderingState::Stub>> got(4);
+            std::vector<std::thread> threads;
+            for (auto& stub : got) {
+                threads.emplace_back([&state, &stub] { stub = state.GetStub(kBaseMetaDataStubKey); });
+            }
+            for (auto& thread : threads) {
+                thread.join();
+            }
+            QVERIFY(got[0] != nullptr);
+            for (const auto& stub : got) {
+                QCOMPARE(stub, got[0]);
+            }
+            QCOMPARE(state.GetStub(kWaveDataStubKey), got[0]);
+            QVERIFY(state.GetStub(kAdditionMetaDataStubKey) == nullptr);
+        }
     }
 
     // One handler per type, created on first use and reused; none outside

@@ -29,13 +29,19 @@ double QuantifiedFragment::GetSungEndTime() const {
 }
 
 void QuantifiedFragment::MakeCurveSegment(const QuantifiedScore& score, int first, int count) {
-    curves_ = std::make_shared<CurveContainer>(std::max(count, 0));
+    // Every fragment takes a few kilobytes of fresh memory per curve: each
+    // value is written once, copied where the score reaches and -1 beyond.
+    const qsizetype n = std::max(count, 0);
+    curves_ = std::make_shared<CurveContainer>();
     for (int type = 0; type < CurveContainer::kCount; ++type) {
         const QList<float>& source = score.GetCurve(type);
-        QList<float>& target = curves_->GetCurve(type);
         const qsizetype begin = std::clamp<qsizetype>(first, 0, source.size());
-        const qsizetype end = std::min<qsizetype>(source.size(), begin + target.size());
-        std::copy(source.cbegin() + begin, source.cbegin() + end, target.begin());
+        const auto from = source.cbegin() + begin;
+        QList<float>& target = curves_->GetCurve(type);
+        target = QList<float>(from, from + std::min(n, source.size() - begin));
+        if (target.size() < n) {
+            target.insert(target.size(), n - target.size(), CurveContainer::kNotEdited);
+        }
     }
 }
 

@@ -58,7 +58,8 @@ std::string QuantifiedScore::DumpText() const {
 }
 
 void QuantifiedScore::Dump() const {
-    if (syllables_.isEmpty()) {
+    // One formatted entry per syllable on every quantify: only when asked for.
+    if (syllables_.isEmpty() || !VLOG_IS_ON(1)) {
         return;
     }
     LOG(INFO) << "vynoa::QuantifiedScore::Dump" << ", Quantified score " << DumpText();

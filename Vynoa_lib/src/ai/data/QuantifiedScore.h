@@ -36,7 +36,8 @@ struct QuantifiedScore {
     // when the score has no curves.
     const QList<float>& GetCurve(int type) const;
     void SetCurves(std::shared_ptr<CurveContainer> curves);
-    // One info line "[start, end, lyric], ..." per score; nothing without syllables.
+    // One info line "[start, end, lyric], ..." per score, written only at
+    // verbose level 1 (--v=1); nothing without syllables.
     void Dump() const;
     // The text Dump logs.
     std::string DumpText() const;

@@ -192,7 +192,8 @@ std::shared_ptr<QuantifiedScore> QuantifySingPattern(const std::shared_ptr<Work>
         LOG(ERROR) << "vynoa::QuantifySingPattern" << ", work or singing pattern is nullptr";
         return nullptr;
     }
-    const SingPattern::RenderSnapshot snapshot = sing->TakeRenderSnapshot();
+    // The curves are resampled from the pattern below: the snapshot needs only the notes.
+    const SingPattern::RenderSnapshot snapshot = sing->TakeRenderSnapshot(SingPattern::SnapshotCurves::kWithout);
     const std::shared_ptr<const TempoMap> map = work->GetTempoMap();
     const Quantifier quantifier(*map, snapshot);
 

@@ -239,15 +239,15 @@ QList<std::shared_ptr<FragmentFeature>> SplitToFragmentFeatures(
     }
     const double breath_threshold = BreathThresholdSeconds();
     const int curve_origin = NearestFrame(score->GetCurveStartTime());
-    PhoneLookup phones;
-    result.reserve(fragments.size());
+    // The lead-ins and the curve slices first, in a pass of their own: the
+    // slices are the only large blocks, and allocated back to back they do
+    // not make the allocator sweep the small blocks the feature pass frees
+    // before each of them.
     for (qsizetype k = 0; k < fragments.size(); ++k) {
         QuantifiedFragment& fragment = *fragments[k];
-        const QuantifiedFragment* previous = k > 0 ? fragments[k - 1].get() : nullptr;
-
         double lead_in = SplitLimits::kMaxLeadIn;
-        if (previous) {
-            const double gap = fragment.start_time_ - previous->GetSungEndTime();
+        if (k > 0) {
+            const double gap = fragment.start_time_ - fragments[k - 1]->GetSungEndTime();
             if (gap >= 0.0 && gap < SplitLimits::kMaxLeadIn) {
                 lead_in = gap;
             }
@@ -258,6 +258,13 @@ QList<std::shared_ptr<FragmentFeature>> SplitToFragmentFeatures(
             static_cast<int>(std::floor((fragment.GetTailEndTime() - fragment.GetLeadStartTime()) * kFramesPerSecond)) +
             1;
         fragment.MakeCurveSegment(*score, std::max(first_frame - curve_origin, 0), count);
+    }
+    PhoneLookup phones;
+    result.reserve(fragments.size());
+    for (qsizetype k = 0; k < fragments.size(); ++k) {
+        QuantifiedFragment& fragment = *fragments[k];
+        const QuantifiedFragment* previous = k > 0 ? fragments[k - 1].get() : nullptr;
+        const int first_frame = NearestFrame(fragment.GetLeadStartTime());
 
         auto feature = std::make_shared<FragmentFeature>();
         feature->phone_align_font_id_ = score->phone_align_font_id_;

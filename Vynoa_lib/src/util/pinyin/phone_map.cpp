@@ -1,11 +1,14 @@
 #include "util/pinyin/phone_map.h"
 
-#include <QDomDocument>
 #include <QFileDevice>
 #include <QIODevice>
+#include <QXmlStreamReader>
 
 #include <gflags/gflags.h>
 #include <glog/logging.h>
+
+#include <algorithm>
+#include <utility>
 
 // Source-tree paths of the three tables, for tools that read them from disk.
 // The loaders always read the embedded resources.
@@ -30,9 +33,8 @@ std::map<std::string, PhoneNames>& MutablePhoneMap() {
 // with the construction of a function-local static.
 const bool kMapsConstructed = (MutablePhoneSet(), MutablePhoneMap(), true);
 
-// Reads the whole device into a DOM document; closes the device again when it
-// was opened here.
-bool ReadDocument(QIODevice* device, QDomDocument* document) {
+// Reads the whole device; closes it again when it was opened here.
+bool ReadBytes(QIODevice* device, QByteArray* bytes) {
     if (!device) {
         LOG(ERROR) << "Open (no device) fail";
         return false;
@@ -43,16 +45,48 @@ bool ReadDocument(QIODevice* device, QDomDocument* document) {
         LOG(ERROR) << "Open " << (file ? file->fileName().toStdString() : std::string()) << " fail";
         return false;
     }
-    const QByteArray bytes = device->readAll();
+    *bytes = device->readAll();
     if (opened_here) device->close();
-    QString error;
-    int line = 0;
-    int column = 0;
-    if (!document->setContent(bytes, &error, &line, &column)) {
-        VLOG(1) << "phone table does not parse: " << error.toStdString() << " at " << line << ":" << column;
+    return true;
+}
+
+// Streams the document once and hands every child element of the root
+// element to `on_item`, in order (their own children are skipped). false when
+// the document does not parse to its end; the caller then keeps nothing of
+// what `on_item` saw.
+template <typename OnItem>
+bool ForEachItem(QIODevice* device, OnItem&& on_item) {
+    QByteArray bytes;
+    if (!ReadBytes(device, &bytes)) return false;
+    QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(false);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (++depth == 2) on_item(reader);
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
+    if (reader.hasError()) {
+        VLOG(1) << "phone table does not parse: " << reader.errorString().toStdString() << " at "
+                << reader.lineNumber() << ":" << reader.columnNumber();
         return false;
     }
     return true;
+}
+
+// UTF-8 of an attribute's text without going through a QString; the tables
+// are ASCII.
+std::string Utf8(QStringView text) {
+    std::string out;
+    out.reserve(std::size_t(text.size()));
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80) return text.toUtf8().toStdString();
+        out += char(c.unicode());
+    }
+    return out;
 }
 
 bool IsToneless(const std::string& key) {
@@ -74,49 +108,58 @@ const std::map<std::string, PhoneNames>& PhoneMap() {
 }
 
 bool LoadPhoneSet(QIODevice* device) {
-    QDomDocument document;
-    if (!ReadDocument(device, &document)) return false;
-    auto& phone_set = MutablePhoneSet();
-    // The first child element describes the syllable structure; every
-    // following element is a phone.
-    const QDomElement structure = document.documentElement().firstChildElement();
-    for (QDomElement phone = structure.nextSiblingElement(); !phone.isNull();
-         phone = phone.nextSiblingElement()) {
-        const std::string name = phone.attribute(QStringLiteral("name")).toStdString();
+    // The first item describes the syllable structure; every following item
+    // is a phone.
+    std::map<std::string, int32_t> phones;
+    bool structure_seen = false;
+    const bool parsed = ForEachItem(device, [&](const QXmlStreamReader& phone) {
+        if (!structure_seen) {
+            structure_seen = true;
+            return;
+        }
+        const QXmlStreamAttributes attributes = phone.attributes();
+        std::string name = Utf8(attributes.value(QLatin1String("name")));
         bool ok = false;
-        const int id = phone.attribute(QStringLiteral("id")).toInt(&ok, 10);
+        const int id = attributes.value(QLatin1String("id")).toInt(&ok, 10);
         if (name.empty() || !ok) {
             LOG(WARNING) << "phone set: skipped element at line " << phone.lineNumber()
                          << " (no name or no decimal id)";
-            continue;
+            return;
         }
-        phone_set.emplace(name, id);
-    }
+        phones.emplace(std::move(name), id);
+    });
+    if (!parsed) return false;
+    MutablePhoneSet().merge(phones);  // keeps entries already present
     return true;
 }
 
 bool LoadPhoneMap(QIODevice* device) {
-    QDomDocument document;
-    if (!ReadDocument(device, &document)) return false;
-    auto& phone_map = MutablePhoneMap();
-    for (QDomElement item = document.documentElement().firstChildElement(); !item.isNull();
-         item = item.nextSiblingElement()) {
+    std::map<std::string, PhoneNames> items;
+    const bool parsed = ForEachItem(device, [&](const QXmlStreamReader& item) {
         // to: "zh uang t1" -> key "zhuang" (the tone token goes);
         // from: "zhu aa_h ng_h" -> the three phone names.
-        const QString to = item.attribute(QStringLiteral("to"));
-        const QString from = item.attribute(QStringLiteral("from"));
-        const int tone_blank = to.lastIndexOf(QLatin1Char(' '));
-        QString syllable = tone_blank < 0 ? to : to.left(tone_blank);
-        const std::string key = syllable.remove(QLatin1Char(' ')).toStdString();
-        const QStringList names = from.split(QLatin1Char(' '));
-        if (!IsToneless(key) || names.size() != 3 || names.contains(QString())) {
-            LOG(WARNING) << "phone map: skipped item at line " << item.lineNumber() << " (to=\""
-                         << to.toStdString() << "\" from=\"" << from.toStdString() << "\")";
-            continue;
+        const QXmlStreamAttributes attributes = item.attributes();
+        const QStringView to = attributes.value(QLatin1String("to"));
+        const QStringView from = attributes.value(QLatin1String("from"));
+        const qsizetype tone_blank = to.lastIndexOf(u' ');
+        std::string key;
+        for (QChar c : tone_blank < 0 ? to : to.left(tone_blank)) {
+            if (c != u' ') key += c.unicode() < 0x80 ? char(c.unicode()) : '\0';
         }
-        phone_map.emplace(key, PhoneNames{names[0].toStdString(), names[1].toStdString(),
-                                          names[2].toStdString()});
-    }
+        const QList<QStringView> names = from.split(u' ');
+        const bool any_empty =
+            std::any_of(names.begin(), names.end(), [](QStringView name) { return name.isEmpty(); });
+        if (!IsToneless(key) || names.size() != 3 || any_empty) {
+            LOG(WARNING) << "phone map: skipped item at line " << item.lineNumber() << " (to=\""
+                         << to.toString().toStdString() << "\" from=\"" << from.toString().toStdString() << "\")";
+            return;
+        }
+        if (items.count(key) == 0) {  // the first occurrence wins
+            items.emplace(std::move(key), PhoneNames{Utf8(names[0]), Utf8(names[1]), Utf8(names[2])});
+        }
+    });
+    if (!parsed) return false;
+    MutablePhoneMap().merge(items);  // keeps entries already present
     return true;
 }
 

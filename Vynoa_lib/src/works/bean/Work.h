@@ -124,6 +124,8 @@ public:
     // (earliest audible start, latest audible end) in seconds over all
     // patterns; (DBL_MAX, 0) without patterns.
     std::pair<double, double> GetPatternTimeRange() const;
+    // Logs the song, one info line per note. The loaders call it only at
+    // verbose level 1 (--v=1).
     void Dump() const;
 
     // ---- Tempo list (sorted by tick; start times kept up to date) ----

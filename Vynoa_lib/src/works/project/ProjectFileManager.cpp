@@ -520,10 +520,13 @@ void CheckVibratoBake(const Work& work) {
 
 // Messages of one load or save live on an arena: a large project holds
 // millions of curve points, which would otherwise be one allocation each.
+// The blocks stay below malloc's mmap threshold: blocks of megabytes were
+// mapped fresh and returned to the system on every load, and touching their
+// new pages cost several times the parse itself.
 google::protobuf::ArenaOptions LargeBlockArena() {
     google::protobuf::ArenaOptions options;
     options.start_block_size = 4 << 10;
-    options.max_block_size = 4 << 20;
+    options.max_block_size = 64 << 10;
     return options;
 }
 
@@ -557,7 +560,11 @@ std::shared_ptr<Work> RunLoad(const QString& path, WorksParseError* error, Build
         if (error) {
             *error = WorksParseError(WorksParseError::kNoError);
         }
-        work->Dump();
+        // The dump is one formatted line per note: a large song would spend
+        // most of its load building log text nobody asked for.
+        if (VLOG_IS_ON(1)) {
+            work->Dump();
+        }
         return work;
     } catch (const WorksParseError& failure) {
         if (error) {
@@ -594,7 +601,34 @@ void WritePatternBase(const Pattern& pattern, proto::PatternType type, PatternMe
     out->set_is_mute(pattern.IsMute());
 }
 
-void WriteSingingTrack(const SingTrack& track, const ProjectFileManager& manager, proto::SingingTrack* out) {
+// The edited entries of each curve as points, and after every edited run a
+// point holding the end-of-run marker.
+void WriteParamLines(const CurveContainer& curves, proto::SingingPattern* out) {
+    const qint64 pattern_pos = out->real_pos();
+    const std::pair<int, PointList*> targets[] = {
+        {CurveContainer::kPitch, out->mutable_edited_pitch_line()},
+        {CurveContainer::kPower, out->mutable_edited_power_line()},
+        {CurveContainer::kVolume, out->mutable_edited_volume_line()},
+    };
+    for (const auto& [curve, list] : targets) {
+        const QList<float>& values = curves.GetCurve(curve);
+        if (CurveContainer::IsSharedUnedited(values)) {
+            continue;  // never written since it was made: nothing to save
+        }
+        bool previous_edited = false;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const bool edited = CountsAsEdited(curve, values[i]);
+            if (edited || previous_edited) {
+                proto::LineParamNode* point = list->Add();
+                point->set_pos(static_cast<qint32>(pattern_pos + i));
+                point->set_value(edited ? values[i] : CurveContainer::kNotEdited);
+            }
+            previous_edited = edited;
+        }
+    }
+}
+
+void WriteSingingTrack(const SingTrack& track, proto::SingingTrack* out) {
     WriteTrackBase(track, proto::Singing_Track, out);
     out->set_ai_singer_id(ToUtf8(track.GetAiSingerId()));
     out->set_is_reverb_open(track.IsReverbOpen());
@@ -607,10 +641,11 @@ void WriteSingingTrack(const SingTrack& track, const ProjectFileManager& manager
         const auto sing = std::static_pointer_cast<SingPattern>(pattern);
         proto::SingingPattern* pattern_out = out->add_pattern_list();
         WritePatternBase(*sing, proto::Singing_Pattern, pattern_out);
-        // Saves and backups run off the UI thread: read the notes from a copy
-        // taken under the pattern's lock, never the live list the editors change.
-        const QList<std::shared_ptr<Note>> notes = sing->TakeRenderSnapshot().notes;
-        for (const auto& note : notes) {
+        // Saves and backups run off the UI thread: read the notes and curves
+        // from one copy taken under the pattern's lock, never the live lists
+        // the editors change.
+        const SingPattern::RenderSnapshot snapshot = sing->TakeRenderSnapshot();
+        for (const auto& note : snapshot.notes) {
             proto::Note* note_out = pattern_out->add_note_list();
             note_out->set_start_pos(note->GetStart());
             note_out->set_width_pos(note->GetWidth());
@@ -620,7 +655,7 @@ void WriteSingingTrack(const SingTrack& track, const ProjectFileManager& manager
             note_out->set_user_consonant_len(note->GetUserConsonantLen());
             note_out->set_user_sp_len(note->GetUserSpLen());
         }
-        manager.WriteProjectParamLines(sing, pattern_out);
+        WriteParamLines(snapshot.curves, pattern_out);
     }
 }
 
@@ -638,7 +673,7 @@ void WriteAudioTrack(const AudioTrack& track, proto::AudioTrack* out) {
     }
 }
 
-void BuildAppModel(const Work& work, const QString& path, const ProjectFileManager& manager, proto::AppModel* model) {
+void BuildAppModel(const Work& work, const QString& path, proto::AppModel* model) {
     model->set_version(ToUtf8(PROJECT_FILE_VERSION.toString()));
     model->set_project_file_path(ToUtf8(path));
     model->set_duration(work.GetDuration());
@@ -676,7 +711,7 @@ void BuildAppModel(const Work& work, const QString& path, const ProjectFileManag
         google::protobuf::Any* any = model->add_track_list();
         if (track->GetType() == Track::kSing) {
             auto* out = google::protobuf::Arena::CreateMessage<proto::SingingTrack>(arena);
-            WriteSingingTrack(static_cast<const SingTrack&>(*track), manager, out);
+            WriteSingingTrack(static_cast<const SingTrack&>(*track), out);
             any->PackFrom(*out);
             if (!arena) {
                 delete out;
@@ -742,7 +777,7 @@ QByteArray ProjectFileManager::SerializeProject(const std::shared_ptr<Work>& wor
     }
     google::protobuf::Arena arena(LargeBlockArena());
     proto::AppModel& model = *google::protobuf::Arena::CreateMessage<proto::AppModel>(&arena);
-    BuildAppModel(*work, path, *this, &model);
+    BuildAppModel(*work, path, &model);
     const size_t size = model.ByteSizeLong();
     if (size > static_cast<size_t>(std::numeric_limits<int>::max())) {
         return QByteArray();
@@ -829,24 +864,7 @@ void ProjectFileManager::WriteProjectParamLines(const std::shared_ptr<SingPatter
     if (!pattern || !out) {
         return;
     }
-    const qint64 pattern_pos = out->real_pos();
-    const std::pair<int, PointList*> targets[] = {
-        {CurveContainer::kPitch, out->mutable_edited_pitch_line()},
-        {CurveContainer::kPower, out->mutable_edited_power_line()},
-        {CurveContainer::kVolume, out->mutable_edited_volume_line()},
-    };
-    for (const auto& [curve, list] : targets) {
-        const QList<float> values = pattern->GetCurve(curve);
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            const bool edited = CountsAsEdited(curve, values[i]);
-            if (!edited && !(i > 0 && CountsAsEdited(curve, values[i - 1]))) {
-                continue;
-            }
-            proto::LineParamNode* point = list->Add();
-            point->set_pos(static_cast<qint32>(pattern_pos + i));
-            point->set_value(edited ? values[i] : CurveContainer::kNotEdited);
-        }
-    }
+    WriteParamLines(pattern->TakeRenderSnapshot().curves, out);
 }
 
 bool ProjectFileManager::BuildTemplateAudioTracks(const std::shared_ptr<Work>& work,

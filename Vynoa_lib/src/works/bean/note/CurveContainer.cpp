@@ -1,15 +1,69 @@
 #include "works/bean/note/CurveContainer.h"
 
+#include <QMutex>
 #include <QtGlobal>
 
 #include <algorithm>
 
 namespace vynoa {
+namespace {
+
+// The block every unedited curve shares. `whole` holds one reference to it
+// for as long as it is the current block, so a list that shares it always has
+// company and copies itself before any write. A longer request replaces the
+// block; lists on the old one keep it alive and own it once they are alone.
+struct UneditedBlock {
+    QMutex mutex;
+    QList<float> whole;
+    QTypedArrayData<float>* header = nullptr;
+    float* values = nullptr;
+    qsizetype size = 0;
+};
+
+UneditedBlock& Unedited() {
+    static UneditedBlock block;
+    return block;
+}
+
+}  // namespace
+
+QList<float> CurveContainer::UneditedCurve(qsizetype size) {
+    if (size <= 0) {
+        return {};
+    }
+    UneditedBlock& block = Unedited();
+    QMutexLocker lock(&block.mutex);
+    if (block.size < size) {
+        // Blocks grow in steps of 64K values (256 KB) at least, so a song
+        // loaded pattern by pattern replaces its block only a few times.
+        const qsizetype capacity = std::max(size, block.size + (qsizetype(1) << 16));
+        const auto [header, values] = QTypedArrayData<float>::allocate(capacity);
+        Q_CHECK_PTR(values);
+        std::fill_n(values, capacity, kNotEdited);
+        block.whole = QList<float>(QArrayDataPointer<float>(header, values, capacity));
+        block.header = header;
+        block.values = values;
+        block.size = capacity;
+    }
+    // A list of the block's first `size` values: one more reference to the
+    // same header, released by the list as any QList releases its data.
+    block.header->ref();
+    return QList<float>(QArrayDataPointer<float>(block.header, block.values, size));
+}
+
+bool CurveContainer::IsSharedUnedited(const QList<float>& curve) {
+    if (curve.isEmpty()) {
+        return false;
+    }
+    UneditedBlock& block = Unedited();
+    QMutexLocker lock(&block.mutex);
+    return curve.constData() == block.values && curve.size() <= block.size;
+}
 
 CurveContainer::CurveContainer(int size) {
     const int n = std::max(0, size);
     for (auto& curve : curve_lists_) {
-        curve = QList<float>(n, kNotEdited);
+        curve = UneditedCurve(n);
     }
 }
 
@@ -35,6 +89,10 @@ void CurveContainer::CopyFrom(const std::shared_ptr<CurveContainer>& other) {
     for (int type = 0; type < kCount; ++type) {
         QList<float>& mine = curve_lists_[type];
         const QList<float>& theirs = other->curve_lists_[type];
+        if (theirs.size() >= mine.size() && IsSharedUnedited(theirs)) {
+            mine = UneditedCurve(mine.size());  // all -1: share rather than copy
+            continue;
+        }
         const qsizetype n = std::min(mine.size(), theirs.size());
         std::copy_n(theirs.constBegin(), n, mine.begin());
     }

@@ -16,7 +16,7 @@ public:
     static constexpr float kNotEdited = -1.0f;
 
     CurveContainer() = default;
-    // Three curves of `size` entries, every entry -1.0.
+    // Three curves of `size` entries, every entry -1.0 (UneditedCurve).
     explicit CurveContainer(int size);
     // Curves of the size of other's pitch curve, holding other's values; a
     // null other gives an empty container.
@@ -48,6 +48,15 @@ public:
     int SetSegment(const std::shared_ptr<CurveContainer>& segment, int start);
 
     bool operator==(const CurveContainer& other) const;
+
+    // `size` entries of -1.0. Every such list shares one read-only block of
+    // the program's (as long as the longest asked for), so a song's curves
+    // that nobody edited take no memory of their own; the first write to a
+    // list copies it, as for any shared QList.
+    static QList<float> UneditedCurve(qsizetype size);
+    // True while `curve` still shares that block: it holds only -1.0, and no
+    // writer can change it without copying it first.
+    static bool IsSharedUnedited(const QList<float>& curve);
 
 private:
     QList<float> curve_lists_[kCount];

@@ -129,8 +129,14 @@ QList<qint64> SingPattern::GetNoteIds() const {
 
 namespace {
 
-// The live curves are never shared with another thread (see TakeRenderSnapshot).
+// The live curves are never shared with another thread (see TakeRenderSnapshot):
+// an editor may write through a pointer it took while the list was its own.
+// A curve still on the shared unedited block is the exception, as nobody can
+// write to it without copying it first.
 QList<float> DeepCopy(const QList<float>& source) {
+    if (CurveContainer::IsSharedUnedited(source)) {
+        return source;
+    }
     return QList<float>(source.constBegin(), source.constEnd());
 }
 
@@ -235,30 +241,29 @@ std::shared_ptr<CurveContainer> SingPattern::ResampleCurves(const std::shared_pt
     LOG(INFO) << "Curve real time range: (" << start + from << ", " << start + to << ")s";
 
     const int count = static_cast<int>((to - from) / step) + 1;
-    auto result = std::make_shared<CurveContainer>(count);
     const int last = std::min(dur, curves_->Size() - 1);
     if (last < 0) {
-        return result;
+        return std::make_shared<CurveContainer>(count);
     }
-    // The tick of every sample is the same for the three curves.
-    std::vector<int> ticks(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const int tick = map->TimeToTick(start + from + i * step) - pos;
-        ticks[static_cast<size_t>(i)] = std::clamp(tick, 0, last);
-    }
+    // A song's curves run to megabytes: every value is written once, in one
+    // pass, and the tick of a sample is looked up once for the three curves.
+    auto result = std::make_shared<CurveContainer>();
     const QList<float>& pitch = curves_->GetCurve(CurveContainer::kPitch);
     const QList<float>& power = curves_->GetCurve(CurveContainer::kPower);
     const QList<float>& volume = curves_->GetCurve(CurveContainer::kVolume);
     QList<float>& out_pitch = result->GetCurve(CurveContainer::kPitch);
     QList<float>& out_power = result->GetCurve(CurveContainer::kPower);
     QList<float>& out_volume = result->GetCurve(CurveContainer::kVolume);
+    out_pitch.reserve(count);
+    out_power.reserve(count);
+    out_volume.reserve(count);
     for (int i = 0; i < count; ++i) {
-        const int k = ticks[static_cast<size_t>(i)];
+        const int k = std::clamp(map->TimeToTick(start + from + i * step) - pos, 0, last);
         const float p = pitch[k];
-        out_pitch[i] = p > 0.0f ? MidiToHz(p) : -1.0f;
+        out_pitch.append(p > 0.0f ? MidiToHz(p) : -1.0f);
         const float w = power[k];
-        out_power[i] = (w >= 0.0f && w <= 1.0f) ? w : -1.0f;
-        out_volume[i] = volume[k];
+        out_power.append((w >= 0.0f && w <= 1.0f) ? w : -1.0f);
+        out_volume.append(volume[k]);
     }
     return result;
 }
@@ -378,7 +383,7 @@ std::string SingPattern::GetSingerWaveFontId() const {
     return ResolveFontId(FontStage::kWave);
 }
 
-SingPattern::RenderSnapshot SingPattern::TakeRenderSnapshot() const {
+SingPattern::RenderSnapshot SingPattern::TakeRenderSnapshot(SnapshotCurves curves) const {
     RenderSnapshot snapshot;
     const EditGuard guard(*lock_);
     snapshot.pattern_id = pattern_id_;
@@ -392,6 +397,9 @@ SingPattern::RenderSnapshot SingPattern::TakeRenderSnapshot() const {
     for (const auto& note : notes_) {
         snapshot.notes.append(note->CloneLocked());  // the notes share this lock
         snapshot.note_ids.append(note->GetIdentity());
+    }
+    if (curves == SnapshotCurves::kWithout) {
+        return snapshot;
     }
     // A deep copy: the live lists must never be shared with another thread,
     // or the UI's next in-place write would reallocate them.

@@ -166,8 +166,11 @@ public:
     std::string GetEmptyFontId() const { return std::string(); }
 
     // A consistent copy of notes, curves, geometry and singer, taken under the
-    // pattern's lock. Any thread.
-    RenderSnapshot TakeRenderSnapshot() const;
+    // pattern's lock. Any thread. kWithoutCurves leaves the snapshot's curves
+    // empty, for a reader that needs only the notes: a long pattern's curves
+    // are megabytes.
+    enum class SnapshotCurves { kWith, kWithout };
+    RenderSnapshot TakeRenderSnapshot(SnapshotCurves curves = SnapshotCurves::kWith) const;
 
     // Logs the ranges and every note.
     void Dump() const;

@@ -220,7 +220,9 @@ std::shared_ptr<Work> LegacyProjectImporter::ImportData(const QByteArray& data) 
     qDebug("Successfully load file");
     try {
         std::shared_ptr<Work> work = Convert(model);
-        work->Dump();
+        if (VLOG_IS_ON(1)) {  // one formatted line per note: only when asked for
+            work->Dump();
+        }
         return work;
     } catch (const std::bad_alloc&) {
         LOG(ERROR) << "Out of memory while importing a legacy project";
