@@ -1,0 +1,49 @@
+#include "view/piano/TextEditItem.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace vynoa {
+
+namespace {
+constexpr int kPadding = 4;
+constexpr int kPixelSize = 12;
+}  // namespace
+
+TextEditItem::TextEditItem(bool is_lyric, QGraphicsItem* parent) : QGraphicsItem(parent), is_lyric(is_lyric) {}
+
+void TextEditItem::SetText(const QString& value) {
+    if (text == value) {
+        return;
+    }
+    prepareGeometryChange();
+    text = value;
+    update();
+}
+
+QFont TextEditItem::Font() const {
+    QFont font;
+    font.setPixelSize(kPixelSize);
+    return font;
+}
+
+int TextEditItem::TextWidth() const {
+    return QFontMetrics(Font()).horizontalAdvance(text);
+}
+
+QRectF TextEditItem::boundingRect() const {
+    return QRectF(0, 0, TextWidth() + 2 * kPadding, kEditorHeight);
+}
+
+void TextEditItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    if (text.isEmpty()) {
+        return;
+    }
+    painter->save();
+    painter->setFont(Font());
+    painter->setPen(is_lyric ? QColor(Qt::white) : QColor(255, 255, 255, 178));
+    painter->drawText(boundingRect().adjusted(kPadding, 0, -kPadding, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter->restore();
+}
+
+}  // namespace vynoa
