@@ -233,7 +233,8 @@ void PianoState::FitViewToPattern() {
         return;
     }
     const QSize viewport = view->viewport()->size();
-    const SingPattern::ViewRange& range = pattern->GetViewRange();
+    // A copy: every scroll below saves the shown range into the pattern.
+    const SingPattern::ViewRange range = pattern->GetViewRange();
     if (range.IsValid()) {
         const float per_tick = static_cast<float>(viewport.width()) / static_cast<float>(std::abs(range.end_tick - range.start_tick));
         view->SetScaleX(per_tick / kXUnitSize);
