@@ -401,6 +401,34 @@ private slots:
         view->scene()->sendEvent(item, &leave);
         QVERIFY(item->Warning().isEmpty());
     }
+    void refusedNotesAndOuterKeysLookFainter() {
+        state->SwitchPattern(track, first);
+        view->SetScaleX(4.0);
+        first->GetNote(0)->SetStatus(5);
+        first->GetNote(2)->SetStatus(2);
+        state->UpdateAllNoteItems();
+        const auto pixel_at = [this](int tick, double pitch) {
+            const QImage image = view->viewport()->grab().toImage();
+            const QPoint p = view->mapFromScene(QPointF(state->GetXAxis()->TickToSceneX(tick),
+                                                        state->GetYAxis()->PitchToY(pitch)));
+            return QColor(image.pixel(p));
+        };
+        // Right of the lyric, in the middle of each bar's row.
+        view->AlignPitchToY(72.0, 0);
+        QCoreApplication::processEvents();
+        const QColor accepted = pixel_at(first->GetNote(0)->EndTick() - 40, 60.5);
+        const QColor refused = pixel_at(first->GetNote(2)->EndTick() - 40, 67.5);
+        QVERIFY2(accepted.red() > refused.red() + 60,
+                 qPrintable(QString("%1 %2").arg(accepted.name(), refused.name())));
+
+        // White-key rows, inside the pattern and clear of notes.
+        view->AlignPitchToY(100.0, 0);
+        QCoreApplication::processEvents();
+        QVERIFY(pixel_at(1780, 98.5).lightness() < pixel_at(1780, 93.5).lightness());
+        view->AlignPitchToY(30.0, 0);
+        QCoreApplication::processEvents();
+        QVERIFY(pixel_at(1780, 19.5).lightness() < pixel_at(1780, 26.5).lightness());
+    }
 };
 
 QTEST_MAIN(TestPianoState)
