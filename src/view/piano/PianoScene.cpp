@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "models/works/UserWorkCenter.h"
+#include "models/works/WorkServices.h"
 #include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/piano/EditWordManager.h"
@@ -75,7 +75,7 @@ void PianoScene::drawBackground(QPainter* painter, const QRectF& rect) {
 }
 
 void PianoScene::DrawOtherPatterns(QPainter* painter, const QRectF& rect) const {
-    const std::shared_ptr<Work> work = UserWorkCenter::GetInstance()->GetCurrentWork();
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
     ScaledXAxis* x = x_axis();
     if (!work || !x) {
         return;

@@ -8,6 +8,7 @@
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "models/audio/AudioControl.h"
 #include "models/log/AppLogLine.h"
@@ -100,6 +101,7 @@ void PianoState::SetPitchMode(bool on) {
 
 void PianoState::SetPhonemeMode(bool on) {
     phoneme_mode = on;
+    UpdateAllNoteItems();  // the consonant stretches appear or go
     emit SnPianoToolChanged();
 }
 
@@ -109,7 +111,14 @@ void PianoState::SetVibratoFollow(bool on) {
 }
 
 void PianoState::SetBreathFocusNote(std::shared_ptr<Note> note) {
-    breath_focus_note = std::move(note);
+    std::shared_ptr<Note> old = std::exchange(breath_focus_note, std::move(note));
+    // The breath stretches of both notes change their extent.
+    if (old && old != breath_focus_note) {
+        UpdateNoteItem(old);
+    }
+    if (breath_focus_note) {
+        UpdateNoteItem(breath_focus_note);
+    }
 }
 
 void PianoState::ClearState(bool clear_selection) {
@@ -118,7 +127,7 @@ void PianoState::ClearState(bool clear_selection) {
         words->SetEditMode(false);
     }
     if (breath_focus_note) {
-        breath_focus_note.reset();
+        SetBreathFocusNote(nullptr);
     }
     if (clear_selection && scene) {
         scene->clearSelection();

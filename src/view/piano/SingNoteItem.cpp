@@ -144,6 +144,10 @@ bool SingNoteItem::IsFocus() const {
 
 void SingNoteItem::UpdateGeometry() {
     prepareGeometryChange();
+    // Kept until the next placement: the scene asks every item's bounds on
+    // each repaint. Zoom, edit copy, phoneme mode and breath focus all end
+    // in a placement.
+    bounds = ComputeBounds();
     const double kh = KeyHeight();
     setPos(X(state->TickInSong(Start())), state->GetYAxis()->PitchToY(Key()) - kh);
     const double h = TextEditItem::kEditorHeight;
@@ -215,6 +219,10 @@ QRectF SingNoteItem::BreathMarkRect() const {
 }
 
 QRectF SingNoteItem::boundingRect() const {
+    return bounds;
+}
+
+QRectF SingNoteItem::ComputeBounds() const {
     QRectF rect = BodyRect();
     for (const QRectF& part : {ConsonantRect(), ConsonantLineRect(), ConsonantHandleRect(), BreathRect(),
                                BreathHandleRect(), BreathMarkRect()}) {

@@ -81,6 +81,7 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
+    QRectF ComputeBounds() const;
     double X(int ticks) const;
     double KeyHeight() const;
     bool IsFocus() const;
@@ -97,6 +98,7 @@ private:
     int edit_consonant_len = 0;
     int edit_sp_len = 0;
     QString warning;
+    QRectF bounds;
     PianoState* state;
     std::shared_ptr<Note> note;
     TextEditItem* lyric_text = nullptr;

@@ -18,17 +18,23 @@ void TextEditItem::SetText(const QString& value) {
     }
     prepareGeometryChange();
     text = value;
+    // Measured once per change: the scene asks every item's bounds on each
+    // repaint, and a font measurement per ask would dominate it.
+    text_width = QFontMetrics(Font()).horizontalAdvance(text);
     update();
 }
 
-QFont TextEditItem::Font() const {
-    QFont font;
-    font.setPixelSize(kPixelSize);
+const QFont& TextEditItem::Font() {
+    static const QFont font = [] {
+        QFont f;
+        f.setPixelSize(kPixelSize);
+        return f;
+    }();
     return font;
 }
 
 int TextEditItem::TextWidth() const {
-    return QFontMetrics(Font()).horizontalAdvance(text);
+    return text_width;
 }
 
 QRectF TextEditItem::boundingRect() const {

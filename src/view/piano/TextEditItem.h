@@ -24,10 +24,11 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
-    QFont Font() const;
+    static const QFont& Font();
 
     const bool is_lyric;
     QString text;
+    int text_width = 0;
 };
 
 }  // namespace vynoa

@@ -1,7 +1,7 @@
 #include "view/undo/command/PianoCellCommand.h"
 
 #include "models/audio/AudioControl.h"
-#include "models/works/UserWorkCenter.h"
+#include "models/works/WorkServices.h"
 #include "works/bean/Work.h"
 
 namespace vynoa {
@@ -22,7 +22,7 @@ void PianoCellCommand::undo() {
 }
 
 void PianoCellCommand::Apply(int cells) {
-    if (const std::shared_ptr<Work> work = UserWorkCenter::GetInstance()->GetCurrentWork()) {
+    if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
         work->SetPianoCells(cells);
     }
     AudioControl::GetInstance()->NotifyStateChanged();

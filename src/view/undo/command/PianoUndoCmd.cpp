@@ -1,7 +1,7 @@
 #include "view/undo/command/PianoUndoCmd.h"
 
 #include "models/module/TrackModuleService.h"
-#include "models/works/UserWorkCenter.h"
+#include "models/works/WorkServices.h"
 #include "view/piano/PianoScene.h"
 #include "view/piano/PianoState.h"
 #include "works/bean/Work.h"
@@ -43,7 +43,7 @@ void PianoUndoCmd::Refresh() {
         return;
     }
     pattern->SortNotes();
-    if (const std::shared_ptr<Work> work = UserWorkCenter::GetInstance()->GetCurrentWork()) {
+    if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
         work->CheckPatternNotes(pattern);
     }
     if (PianoScene* scene = state->GetScene()) {
