@@ -19,6 +19,7 @@
 #include "view/piano/PianoState.h"
 #include "view/piano/PianoWidget.h"
 #include "view/piano/SingNoteItem.h"
+#include "view/piano/TextEditItem.h"
 #include "view/support/FixtureWork.h"
 #include "view/undo/VNClipBoard.h"
 #include "view/undo/command/NoteChangedCmd.h"
@@ -401,6 +402,31 @@ private slots:
         view->scene()->sendEvent(item, &leave);
         QVERIFY(item->Warning().isEmpty());
     }
+    // A lyric shows from a body 18 pixels wide; the note's bounds then cover
+    // it, so that a repaint of the text's area repaints it.
+    void lyricShowsOnWideNotes() {
+        state->SwitchPattern(track, first);
+        SingNoteItem* item = ItemOf(1);  // 240 ticks
+        view->SetScaleX(17.5 / 12.0);
+        QVERIFY(!item->LyricText() || !item->LyricText()->isVisible());
+        QVERIFY(!item->PronunciationText());
+        view->SetScaleX(18.5 / 12.0);
+        TextEditItem* lyric = item->LyricText();
+        QVERIFY(lyric && lyric->isVisible());
+        QCOMPARE(lyric->Text(), QStringLiteral("你"));
+        QVERIFY(item->boundingRect().contains(lyric->mapRectToParent(lyric->boundingRect())));
+        QCOMPARE(item->shape().boundingRect(), item->BodyRect());
+
+        item->SetPronunciationVisible(true);
+        TextEditItem* pronunciation = item->PronunciationText();
+        QVERIFY(pronunciation && pronunciation->isVisible());
+        QCOMPARE(pronunciation->Text(), QStringLiteral("la"));
+        QVERIFY(item->boundingRect().contains(pronunciation->mapRectToParent(pronunciation->boundingRect())));
+        item->SetPronunciationVisible(false);
+        QVERIFY(!pronunciation->isVisible());
+        QVERIFY(!item->boundingRect().intersects(pronunciation->mapRectToParent(pronunciation->boundingRect())));
+    }
+
     void refusedNotesAndOuterKeysLookFainter() {
         state->SwitchPattern(track, first);
         view->SetScaleX(4.0);
