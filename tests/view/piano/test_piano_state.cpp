@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+#include "audio/AudioApi.h"
+#include "models/audio/AudioBridge.h"
 #include "models/audio/AudioControl.h"
 #include "models/module/TrackModuleService.h"
 #include "view/common/timeline/PianoScaleYAxis.h"
@@ -29,6 +31,7 @@
 #include "view/undo/command/NoteSpCmd.h"
 #include "view/undo/command/PianoCellCommand.h"
 #include "view/undo/command/params/SegmentCommand.h"
+#include "works/bean/PatternID.h"
 #include "works/bean/Work.h"
 #include "works/bean/note/CurveContainer.h"
 #include "works/bean/note/Note.h"
@@ -369,6 +372,58 @@ private slots:
         QCOMPARE(Bytes(), before);
         stack->redo();
         QCOMPARE(Bytes(), after);
+    }
+
+    // The engine keeps the volume envelope it got when the pattern was
+    // added: a move with volume edits sends the rewritten stretches, so the
+    // envelope follows redo, undo and redo (null device).
+    void commitMoveSendsTheVolumeEnvelope() {
+        // The edit under note 1 (480..720): 0.5 s to 0.75 s.
+        QCOMPARE(first->SetCurveValues(CurveContainer::kVolume, 480, QList<float>(240, 0.5f)), 240);
+        AudioBridge* bridge = AudioBridge::GetInstance();
+        QVERIFY(bridge->InitAudioEngine());
+        struct Release {
+            std::shared_ptr<SingTrack> track;
+            ~Release() {
+                AudioBridge::GetInstance()->RemoveTrack(track);
+                AudioBridge::GetInstance()->ReleaseAudioEngine();
+            }
+        } release{track};
+        bridge->AddTrack(track, false);
+        const PatternID key = first->GetPatternId();
+        QVERIFY(key.audio_track_id >= 0 && key.audio_pattern_id >= 0);
+        // What the engine should hold: the model's curve read every 10 ms
+        // from the pattern's start, unedited ticks at 1.
+        const auto expected = [this](int size) {
+            const QList<float> curve = first->GetCurve(CurveContainer::kVolume);
+            std::vector<float> gains;
+            for (int i = 0; i < size; ++i) {
+                const int tick = work->TimeToTick(i * 0.01) - first->GetRealPos();
+                const float v = tick < curve.size() ? curve[tick] : -1.0f;
+                gains.push_back(v > 0.0f ? v : 1.0f);
+            }
+            return gains;
+        };
+        const std::vector<float> added = audio::GetVolumeCurve(key.audio_track_id, key.audio_pattern_id);
+        QCOMPARE(added.size(), size_t(200));  // 1920 ticks at 120 BPM: 2 s
+        QCOMPARE(added[60], 0.5f);
+        QCOMPARE(added, expected(200));
+
+        state->SwitchPattern(track, first);
+        SingNoteItem* item = ItemOf(1);
+        item->setSelected(true);
+        item->BeginTempEdit();
+        item->SetEditStart(960);
+        state->CommitNoteItems(true, true);
+        QCOMPARE(stack->count(), 1);
+        std::vector<float> moved = audio::GetVolumeCurve(key.audio_track_id, key.audio_pattern_id);
+        QCOMPARE(moved[60], 1.0f);
+        QCOMPARE(moved[110], 0.5f);
+        QCOMPARE(moved, expected(200));
+        stack->undo();
+        QCOMPARE(audio::GetVolumeCurve(key.audio_track_id, key.audio_pattern_id), added);
+        stack->redo();
+        QCOMPARE(audio::GetVolumeCurve(key.audio_track_id, key.audio_pattern_id), moved);
     }
 
     void itemSelectionAndWarnings_data() {
