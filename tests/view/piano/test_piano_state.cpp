@@ -502,13 +502,16 @@ private slots:
         QVERIFY2(accepted.red() > refused.red() + 60,
                  qPrintable(QString("%1 %2").arg(accepted.name(), refused.name())));
 
-        // White-key rows, inside the pattern and clear of notes.
+        // The white-key rows on each side of a band's edge (95 | 96 and
+        // 23 | 24), inside the pattern and clear of notes.
         view->AlignPitchToY(100.0, 0);
         QCoreApplication::processEvents();
-        QVERIFY(pixel_at(1780, 98.5).lightness() < pixel_at(1780, 93.5).lightness());
+        QVERIFY(pixel_at(1780, 96.5).lightness() < pixel_at(1780, 95.5).lightness());
+        QCOMPARE(pixel_at(1780, 98.5), pixel_at(1780, 96.5));
         view->AlignPitchToY(30.0, 0);
         QCoreApplication::processEvents();
-        QVERIFY(pixel_at(1780, 19.5).lightness() < pixel_at(1780, 26.5).lightness());
+        QVERIFY(pixel_at(1780, 23.5).lightness() < pixel_at(1780, 24.5).lightness());
+        QCOMPARE(pixel_at(1780, 19.5), pixel_at(1780, 23.5));
     }
 };
 
