@@ -269,7 +269,7 @@ QRectF SingNoteItem::ComputeBounds() const {
 }
 
 void SingNoteItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    // The scene saves and restores the painter around each item.
+    painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     QColor outline(Qt::white);
     outline.setAlphaF(isSelected() ? 1.0 : 0.6);
@@ -343,6 +343,7 @@ void SingNoteItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
         painter->setOpacity(0.85);
         painter->drawText(QPointF(body.left(), std::floor(body.top() - 10)), warning);
     }
+    painter->restore();
 }
 
 void SingNoteItem::PaintBreathTag(QPainter* painter) const {

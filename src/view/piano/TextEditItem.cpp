@@ -48,12 +48,14 @@ void TextEditItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
     if (text.isEmpty()) {
         return;
     }
-    // The scene saves and restores the painter around each item. The line
-    // is centred in the box, as a vertically centred drawText puts it.
+    // The line is centred in the box, as a vertically centred drawText
+    // puts it.
     static const double top = (kEditorHeight - QFontMetricsF(Font()).height()) / 2.0;
+    painter->save();
     painter->setFont(Font());
     painter->setPen(is_lyric ? QColor(Qt::white) : QColor(255, 255, 255, 178));
     painter->drawStaticText(QPointF(kPadding, top), laid_out);
+    painter->restore();
 }
 
 }  // namespace vynoa
