@@ -1,0 +1,316 @@
+#include "view/home/UserWorkWidget.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QScrollBar>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+#include "view/common/StyleConstants.h"
+#include "view/common/VNMenu.h"
+#include "view/common/VnToast.h"
+#include "view/home/DeleteWorkDialog.h"
+#include "view/home/ItemUserWorkListWidget.h"
+#include "view/home/SortListWidgetItem.h"
+#include "view/home/UserWorkWidgetPresenter.h"
+#include "view/home/WorkRowStyle.h"
+
+namespace vynoa {
+
+namespace {
+
+using RowItem = SortListWidgetItem<QDateTime>;
+
+const QString kLineStyle = QStringLiteral("background-color:#1fffffff;\nborder-width:0.6px;");
+const QString kTitleStyle = QStringLiteral("font-size:10px;\ncolor:#a3ffffff;");
+
+QFrame* MakeLine(QWidget* parent, const char* name) {
+    auto* line = new QFrame(parent);
+    line->setObjectName(QLatin1String(name));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setFixedHeight(1);
+    line->setStyleSheet(kLineStyle);
+    return line;
+}
+
+}  // namespace
+
+UserWorkWidget::UserWorkWidget(QWidget* parent, UserWorkCenter* centre) : QWidget(parent) {
+    setFixedSize(550, 230);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(20);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("widget"));
+    header->setFixedHeight(25);
+    auto* header_layout = new QVBoxLayout(header);
+    header_layout->setSpacing(3);
+    header_layout->setContentsMargins(0, 0, 0, 0);
+    line_ = MakeLine(header, "line");
+    header_layout->addWidget(line_);
+
+    title_bar_parent_layout_ = new QWidget(header);
+    title_bar_parent_layout_->setObjectName(QStringLiteral("title_bar_parent_layout"));
+    auto* title_bar = new QHBoxLayout(title_bar_parent_layout_);
+    title_bar->setSpacing(0);
+    title_bar->setContentsMargins(0, 0, 0, 0);
+    all_check_cb_ = new QCheckBox(title_bar_parent_layout_);
+    all_check_cb_->setObjectName(QStringLiteral("all_check_cb_"));
+    all_check_cb_->setStyleSheet(kWorkRowCheckBoxStyle);
+    title_bar->addWidget(all_check_cb_);
+    const struct {
+        const char* text;
+        int width;
+        int spacer_before;
+    } titles[] = {{"名称", 110, 50}, {"歌手", 120, 50}, {"时长", 35, 49}, {"最后修改时间", 72, 50}};
+    for (const auto& title : titles) {
+        title_bar->addSpacerItem(new QSpacerItem(title.spacer_before, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+        auto* label = new QLabel(QString::fromUtf8(title.text), title_bar_parent_layout_);
+        label->setFixedWidth(title.width);
+        label->setStyleSheet(kTitleStyle);
+        title_bar->addWidget(label);
+    }
+    header_layout->addWidget(title_bar_parent_layout_);
+    line_2_ = MakeLine(header, "line_2");
+    header_layout->addWidget(line_2_);
+    layout->addWidget(header);
+
+    content_parent_layout_ = new QWidget(this);
+    content_parent_layout_->setObjectName(QStringLiteral("content_parent_layout_"));
+    content_parent_layout_->setMinimumWidth(550);
+    content_parent_layout_->setStyleSheet(QStringLiteral("background-color: transparent;"));
+    layout->addWidget(content_parent_layout_);
+
+    presenter_ = new UserWorkWidgetPresenter(this, centre);
+    presenter_->InitSn();
+}
+
+UserWorkWidget::~UserWorkWidget() {
+    delete presenter_;
+}
+
+void UserWorkWidget::InitView() {
+    auto* content = new QVBoxLayout(content_parent_layout_);
+    content->setAlignment(Qt::AlignHCenter);
+    content->setSpacing(0);
+    content->setContentsMargins(0, 0, 0, 0);
+
+    list_widget_ = new QListWidget(content_parent_layout_);
+    list_widget_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_widget_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list_widget_->setFixedSize(550, 185);
+    list_widget_->setBackgroundRole(QPalette::Dark);
+    list_widget_->setContextMenuPolicy(Qt::CustomContextMenu);
+    list_widget_->setStyleSheet(kDarkListStyle);
+    list_widget_->verticalScrollBar()->setStyleSheet(kVerticalScrollBarStyle);
+    content->addWidget(list_widget_);
+
+    welcome_label_ = new QLabel(QStringLiteral("Hi，欢迎使用Vynoa 3，这将是一次全新的创作体验！"),
+                                content_parent_layout_);
+    welcome_label_->setStyleSheet(QStringLiteral("font-size:14px;color:#6F7274;"));
+    welcome_label_->setMargin(30);
+    welcome_label_->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    welcome_label_->hide();
+    content->addWidget(welcome_label_);
+
+    connect(list_widget_, &QListWidget::customContextMenuRequested, this, &UserWorkWidget::OnShowContextMenu);
+    connect(list_widget_, &QListWidget::itemClicked, this, &UserWorkWidget::OnItemClicked);
+    connect(all_check_cb_, &QCheckBox::clicked, this, &UserWorkWidget::SetAllChecked);
+}
+
+void UserWorkWidget::InitConnect() {
+    presenter_->InitData();
+}
+
+ItemUserWorkListWidget* UserWorkWidget::RowAt(int row) const {
+    QListWidgetItem* item = list_widget_->item(row);
+    return item ? qobject_cast<ItemUserWorkListWidget*>(list_widget_->itemWidget(item)) : nullptr;
+}
+
+void UserWorkWidget::AddUserWork(std::shared_ptr<UserWorkInfo> work) {
+    auto* item = new RowItem();
+    item->setSizeHint(QSize(550, 40));
+    item->setData(Qt::UserRole, work->GetModifyTime());
+    auto* row = new ItemUserWorkListWidget(work, this);
+    list_widget_->insertItem(list_widget_->count(), item);
+    list_widget_->setItemWidget(item, row);
+    connect(row, &ItemUserWorkListWidget::SnOnItemChecked, this, &UserWorkWidget::OnItemChecked);
+    connect(row, &ItemUserWorkListWidget::SnOnRenameEditFinished, this, &UserWorkWidget::OnRenameWorkFinish);
+}
+
+void UserWorkWidget::ShowUserWorks(QList<std::shared_ptr<UserWorkInfo>> works) {
+    emit SlNotifyUserWorksCountChange(static_cast<int>(works.size()));
+    for (const auto& work : std::as_const(works)) {
+        AddUserWork(work);
+    }
+    SetWorkListVisible(!works.isEmpty());
+}
+
+void UserWorkWidget::SortUserWorks() {
+    // The centre changes modification times in place: refresh the keys first.
+    for (int i = 0; i < list_widget_->count(); ++i) {
+        if (ItemUserWorkListWidget* row = RowAt(i)) {
+            list_widget_->item(i)->setData(Qt::UserRole, row->GetWork()->GetModifyTime());
+        }
+    }
+    list_widget_->sortItems(Qt::DescendingOrder);
+}
+
+void UserWorkWidget::UpdateUserWorkName(int id, QString new_path) {
+    for (int i = 0; i < list_widget_->count(); ++i) {
+        ItemUserWorkListWidget* row = RowAt(i);
+        if (row && row->GetWorkId() == id) {
+            row->SetWorkName(new_path);
+            return;
+        }
+    }
+}
+
+void UserWorkWidget::RemoveUserWorks(QList<int> ids) {
+    for (int i = list_widget_->count() - 1; i >= 0; --i) {
+        ItemUserWorkListWidget* row = RowAt(i);
+        if (row && ids.contains(row->GetWorkId())) {
+            delete list_widget_->takeItem(i);
+        }
+    }
+    SetWorkListVisible(list_widget_->count() != 0);
+    all_check_cb_->setCheckState(Qt::Unchecked);
+}
+
+void UserWorkWidget::SearchWorks(const QString& text) {
+    search_text_ = text;
+    bool any_shown = false;
+    for (int i = 0; i < list_widget_->count(); ++i) {
+        ItemUserWorkListWidget* row = RowAt(i);
+        const bool shown =
+            text.isEmpty() || (row && QFileInfo(row->GetWorkPath()).fileName().contains(text, Qt::CaseSensitive));
+        list_widget_->item(i)->setHidden(!shown);
+        any_shown = any_shown || shown;
+    }
+    SetWorkListVisible(any_shown);
+}
+
+bool UserWorkWidget::IsSelectionMode() const {
+    return all_check_cb_->isChecked();
+}
+
+ItemUserWorkListWidget* UserWorkWidget::CurrentRow() const {
+    QListWidgetItem* item = list_widget_->currentItem();
+    return item ? qobject_cast<ItemUserWorkListWidget*>(list_widget_->itemWidget(item)) : nullptr;
+}
+
+void UserWorkWidget::SetWorkListVisible(bool has_rows) {
+    line_->setVisible(has_rows);
+    line_2_->setVisible(has_rows);
+    title_bar_parent_layout_->setVisible(has_rows);
+    list_widget_->setVisible(has_rows);
+    welcome_label_->setVisible(!has_rows);
+}
+
+void UserWorkWidget::SetAllChecked(bool checked) {
+    for (int i = 0; i < list_widget_->count(); ++i) {
+        if (ItemUserWorkListWidget* row = RowAt(i)) {
+            row->SetChecked(checked);
+        }
+    }
+}
+
+void UserWorkWidget::OnItemClicked(QListWidgetItem* item) {
+    auto* row = qobject_cast<ItemUserWorkListWidget*>(list_widget_->itemWidget(item));
+    if (!row) {
+        return;
+    }
+    if (!QFileInfo::exists(row->GetWorkPath())) {
+        VnToast::GetInstance()->ShowToast(VnToast::kError, QStringLiteral("指定工程文件不存在!"));
+        return;
+    }
+    if (IsSelectionMode()) {
+        row->SetChecked(!row->IsChecked());
+        return;
+    }
+    emit SlJumpCreation(UserWorkCenter::USER_WORK, row->GetWorkId(), row->GetWorkPath());
+}
+
+void UserWorkWidget::OnItemChecked() {
+    bool all = list_widget_->count() > 0;
+    for (int i = 0; all && i < list_widget_->count(); ++i) {
+        ItemUserWorkListWidget* row = RowAt(i);
+        all = row && row->IsChecked();
+    }
+    all_check_cb_->setCheckState(all ? Qt::Checked : Qt::Unchecked);
+}
+
+void UserWorkWidget::OnShowContextMenu(QPoint pos) {
+    if (renaming_ || list_widget_->count() == 0) {
+        return;
+    }
+    VNMenu menu(list_widget_, VNMenu::kWide);
+    if (IsSelectionMode()) {
+        menu.addAction(QStringLiteral("删除"), this, &UserWorkWidget::OnDeleteWorksAction);
+    } else {
+        menu.addAction(QStringLiteral("重命名"), this, &UserWorkWidget::OnRenameWorkAction);
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("删除"), this, &UserWorkWidget::OnDeleteWorksAction);
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("查看文件"), this, &UserWorkWidget::OnDetailExploreAction);
+    }
+    open_menu_ = &menu;
+    menu.exec(list_widget_->mapToGlobal(pos));
+    open_menu_ = nullptr;
+}
+
+void UserWorkWidget::OnRenameWorkAction() {
+    if (IsSelectionMode()) {
+        return;
+    }
+    if (ItemUserWorkListWidget* row = CurrentRow()) {
+        renaming_ = true;
+        row->StartRename();
+    }
+}
+
+void UserWorkWidget::OnDeleteWorksAction() {
+    QList<int> ids;
+    if (IsSelectionMode()) {
+        for (int i = 0; i < list_widget_->count(); ++i) {
+            ItemUserWorkListWidget* row = RowAt(i);
+            if (row && row->IsChecked()) {
+                ids.append(row->GetWorkId());
+            }
+        }
+    } else if (ItemUserWorkListWidget* row = CurrentRow()) {
+        ids.append(row->GetWorkId());
+    }
+    auto* dialog = new DeleteWorkDialog(this);
+    QPointer<UserWorkWidget> self(this);
+    connect(dialog, &QDialog::finished, this, [self, ids, dialog](int result) {
+        if (self && result == QDialog::Accepted) {
+            self->presenter_->DeleteUserWorks(ids, dialog->IsDeleteLocalFile());
+        }
+    });
+    dialog->open();
+}
+
+void UserWorkWidget::OnDetailExploreAction() {
+    if (IsSelectionMode()) {
+        return;
+    }
+    if (ItemUserWorkListWidget* row = CurrentRow()) {
+        presenter_->ExploreUserWork(row->GetWorkId());
+    }
+}
+
+void UserWorkWidget::OnRenameWorkFinish(int id, QString new_name) {
+    renaming_ = false;
+    presenter_->RenameUserWork(id, new_name);
+}
+
+}  // namespace vynoa
