@@ -1,6 +1,7 @@
 #include "view/home/ItemUserWorkListWidget.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSpacerItem>
@@ -63,6 +64,7 @@ ItemUserWorkListWidget::ItemUserWorkListWidget(std::shared_ptr<UserWorkInfo> wor
     rename_edit_->setFixedSize(item_proj_name_lb_->width(), qMax(item_proj_name_lb_->height(), 30));
     rename_edit_->FinishRename();
 
+    rename_edit_->installEventFilter(this);
     connect(rename_edit_, &RenameLineEdit::editingFinished, this, &ItemUserWorkListWidget::SlOnEditingFinished);
     connect(item_proj_cb_, &QCheckBox::clicked, this, &ItemUserWorkListWidget::SlOnCheckStateChanged);
 }
@@ -84,6 +86,7 @@ void ItemUserWorkListWidget::SetChecked(bool checked) {
 }
 
 void ItemUserWorkListWidget::StartRename() {
+    editing_ = true;
     rename_edit_->StartRename(item_proj_name_lb_->text());
     rename_edit_->raise();
 }
@@ -120,7 +123,21 @@ QString ItemUserWorkListWidget::ModifyTimeText() const {
     return item_proj_lst_mdf_time_lb_->text();
 }
 
+bool ItemUserWorkListWidget::eventFilter(QObject* watched, QEvent* event) {
+    // Escape hides the edit, and a hidden edit need not lose the focus in a
+    // way that finishes it: report the unchanged name then, so the list
+    // does not wait for an outcome forever.
+    if (watched == rename_edit_ && event->type() == QEvent::Hide && editing_) {
+        SlOnEditingFinished();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void ItemUserWorkListWidget::SlOnEditingFinished() {
+    if (!editing_) {
+        return;  // a stray finish after the outcome was reported
+    }
+    editing_ = false;
     if (rename_edit_->isVisible()) {
         rename_edit_->lower();
         rename_edit_->FinishRename();

@@ -54,6 +54,9 @@ signals:
     // The rename edit finished; after Escape `result_text` is the old name.
     void SnOnRenameEditFinished(int id, QString result_text);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private slots:
     void SlOnEditingFinished();
     void SlOnCheckStateChanged(bool checked);
@@ -66,6 +69,8 @@ private:
     QLabel* item_proj_lst_mdf_time_lb_ = nullptr;
     std::shared_ptr<UserWorkInfo> work_;
     RenameLineEdit* rename_edit_ = nullptr;
+    // From StartRename until the edit's outcome was reported once.
+    bool editing_ = false;
 };
 
 }  // namespace vynoa

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSpacerItem>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "view/common/StyleConstants.h"
@@ -271,10 +272,19 @@ void UserWorkWidget::OnRenameWorkAction() {
     if (IsSelectionMode()) {
         return;
     }
-    if (ItemUserWorkListWidget* row = CurrentRow()) {
-        renaming_ = true;
-        row->StartRename();
+    ItemUserWorkListWidget* row = CurrentRow();
+    if (!row) {
+        return;
     }
+    renaming_ = true;
+    // The menu that triggered this is still closing: once it has, the focus
+    // goes back to the list, which would finish an edit opened now at once.
+    QPointer<ItemUserWorkListWidget> target(row);
+    QTimer::singleShot(0, this, [target] {
+        if (target) {
+            target->StartRename();
+        }
+    });
 }
 
 void UserWorkWidget::OnDeleteWorksAction() {

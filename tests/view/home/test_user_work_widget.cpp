@@ -91,7 +91,8 @@ private:
         list->InitView();
         list->InitConnect();
         list->show();
-        if (!QTest::qWaitForWindowExposed(list.get()) ||
+        list->activateWindow();
+        if (!QTest::qWaitForWindowActive(list.get()) ||
             !QTest::qWaitFor([&] { return list->ListWidget()->count() == rows; }, kViewWaitMs)) {
             return nullptr;
         }
@@ -200,11 +201,12 @@ private slots:
     }
 
     void init() {
-        // Under the test's home, so the trash is the one of its data folder.
-        dir_ = std::make_unique<QTemporaryDir>(QDir::home().filePath(QStringLiteral("works-XXXXXX")));
+        dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
-        QFile::remove(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                          .filePath(QStringLiteral("Trash")));
+        const QString trash = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                                  .filePath(QStringLiteral("Trash"));
+        QFile::remove(trash);
+        QDir(trash).removeRecursively();
         const QString config_dir = FilePath(QStringLiteral("config"));
         QDir().mkpath(config_dir);
         hub_ = std::make_unique<ModelProvider>();
@@ -317,6 +319,282 @@ private slots:
         QTest::mouseClick(list->RowAt(1)->CheckBox(), Qt::LeftButton, {}, QPoint(8, 8));
         QVERIFY(!all->isChecked());
         QCOMPARE(ChooseInMenu(*list, 1, QString()), (QStringList{"重命名", "删除", "查看文件"}));
+    }
+    // Through the row's edit: the work's own folder follows the name; a
+    // folder shared with other files keeps its name and its files.
+    void renameInPlace_data() {
+        QTest::addColumn<bool>("own_folder");
+        QTest::newRow("own folder") << true;
+        QTest::newRow("shared folder") << false;
+    }
+    void renameInPlace() {
+        QFETCH(bool, own_folder);
+        const QString old_rel = own_folder ? QStringLiteral("song/song.vynp3") : QStringLiteral("shared/song.vynp3");
+        const int id = AddWork(old_rel);
+        QVERIFY(id >= 0);
+        if (!own_folder) {
+            QFile other(FilePath(QStringLiteral("shared/notes.txt")));
+            QVERIFY(other.open(QIODevice::WriteOnly));
+        }
+        auto list = MakeList(1);
+        QVERIFY(list);
+        RenameRow(*list, 0, QStringLiteral("tune"));
+        const QString new_path =
+            FilePath(own_folder ? QStringLiteral("tune/tune.vynp3") : QStringLiteral("shared/tune.vynp3"));
+        QVERIFY(QFileInfo::exists(new_path));
+        QVERIFY(!QFileInfo::exists(FilePath(old_rel)));
+        if (own_folder) {
+            QVERIFY(!QFileInfo::exists(FilePath(QStringLiteral("song"))));
+        } else {
+            QVERIFY(QFileInfo::exists(FilePath(QStringLiteral("shared/notes.txt"))));
+        }
+        QCOMPARE(centre_->GetUserWorkInfo(id)->GetPath(), QDir::toNativeSeparators(new_path));
+        QCOMPARE(list->RowAt(0)->WorkNameText(), QStringLiteral("tune"));
+        QCOMPARE(test::ShownToast(), QString());
+
+        // The database keeps the new path.
+        list.reset();
+        const auto stored = DatabaseList();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0]->GetPath(), QDir::toNativeSeparators(new_path));
+    }
+
+    void renameEscape() {
+        AddWork(QStringLiteral("song/song.vynp3"));
+        auto list = MakeList(1);
+        QVERIFY(list);
+        ChooseInMenu(*list, 0, QStringLiteral("重命名"));
+        RenameLineEdit* edit = list->RowAt(0)->RenameEdit();
+        QVERIFY(QTest::qWaitFor([&] { return edit->isVisible(); }, kViewWaitMs));
+        QTest::keyClicks(edit, QStringLiteral("other"));
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!list->IsRenaming(), kViewWaitMs);
+        QVERIFY(QFileInfo::exists(FilePath(QStringLiteral("song/song.vynp3"))));
+        QCOMPARE(list->RowAt(0)->WorkNameText(), QStringLiteral("song"));
+        QCOMPARE(test::ShownToast(), QString());
+    }
+
+    // Refused names and taken targets: a toast, and nothing moves.
+    void renameRefused_data() {
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<QString>("taken");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("toast");
+        const QString own = QStringLiteral("song/song.vynp3");
+        const QString fail = QStringLiteral("重命名失败，请重新尝试更换名称～");
+        QTest::newRow("empty") << own << QString() << QString() << "名称不能为空";
+        QTest::newRow("slash") << own << QString() << "a/b" << fail;
+        QTest::newRow("backslash") << own << QString() << "a\\b" << fail;
+        QTest::newRow("control character") << own << QString() << "a\tb" << fail;
+        QTest::newRow("dot") << own << QString() << "." << fail;
+        QTest::newRow("dot dot") << own << QString() << ".." << fail;
+        QTest::newRow("256 bytes") << own << QString() << QString(86, QChar(0x6B4C)) << fail;
+        QTest::newRow("folder taken") << own << "taken/x.txt" << "taken" << "taken目录已存在，请更换名称。";
+        QTest::newRow("file taken") << "shared/song.vynp3" << "shared/taken.vynp3" << "taken"
+                                    << "taken文件已存在，请更换名称。";
+    }
+    void renameRefused() {
+        QFETCH(QString, work);
+        QFETCH(QString, taken);
+        QFETCH(QString, name);
+        QFETCH(QString, toast);
+        const int id = AddWork(work);
+        QVERIFY(id >= 0);
+        if (!taken.isEmpty()) {
+            QDir().mkpath(QFileInfo(FilePath(taken)).absolutePath());
+            QFile file(FilePath(taken));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        auto list = MakeList(1);
+        QVERIFY(list);
+        const QStringList before = QDir(FilePath(QFileInfo(work).path())).entryList(QDir::Files);
+        list->Presenter()->RenameUserWork(id, name);
+        QCOMPARE(test::ShownToast(), toast);
+        QVERIFY(QFileInfo::exists(FilePath(work)));
+        QCOMPARE(QDir(FilePath(QFileInfo(work).path())).entryList(QDir::Files), before);
+        QCOMPARE(centre_->GetUserWorkInfo(id)->GetPath(), FilePath(work));
+        QCOMPARE(list->RowAt(0)->WorkNameText(), QStringLiteral("song"));
+    }
+
+    void renameMissing() {
+        const int id = AddWork(QStringLiteral("song/song.vynp3"));
+        auto list = MakeList(1);
+        QVERIFY(list);
+        list->Presenter()->RenameUserWork(id + 100, QStringLiteral("x"));
+        QCOMPARE(test::ShownToast(), QStringLiteral("工程不存在，重命名失败"));
+        test::ClearToasts();
+        QVERIFY(QFile::remove(FilePath(QStringLiteral("song/song.vynp3"))));
+        list->Presenter()->RenameUserWork(id, QStringLiteral("x"));
+        QCOMPARE(test::ShownToast(), QStringLiteral("指定工程文件不存在!"));
+        QVERIFY(!QFileInfo::exists(FilePath(QStringLiteral("x"))));
+    }
+
+    // The file rename fails after the folder moved: the folder goes back;
+    // if that fails too, the record follows the file.
+    void renameSecondStepFails_data() {
+        QTest::addColumn<bool>("undo_fails");
+        QTest::newRow("folder put back") << false;
+        QTest::newRow("put back fails") << true;
+    }
+    void renameSecondStepFails() {
+        QFETCH(bool, undo_fails);
+        const int id = AddWork(QStringLiteral("song/song.vynp3"));
+        auto list = MakeList(1);
+        QVERIFY(list);
+        int folder_moves = 0;
+        list->Presenter()->SetRenameOperations(
+            [&](const QString& from, const QString& to) {
+                ++folder_moves;
+                return (folder_moves == 2 && undo_fails) ? false : QDir().rename(from, to);
+            },
+            [](const QString&, const QString&) { return false; });
+        list->Presenter()->RenameUserWork(id, QStringLiteral("tune"));
+        QCOMPARE(test::ShownToast(), QStringLiteral("重命名失败，请重新尝试更换名称～"));
+        QCOMPARE(folder_moves, 2);
+        const QString path = centre_->GetUserWorkInfo(id)->GetPath();
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        QCOMPARE(path, QDir::toNativeSeparators(
+                           FilePath(undo_fails ? QStringLiteral("tune/song.vynp3") : QStringLiteral("song/song.vynp3"))));
+    }
+
+    void showFile() {
+        const int id = AddWork(QStringLiteral("song/song.vynp3"));
+        Q_UNUSED(id);
+        auto list = MakeList(1);
+        QVERIFY(list);
+        UrlSink sink;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &sink, "Open");
+        ChooseInMenu(*list, 0, QStringLiteral("查看文件"));
+        QCOMPARE(sink.urls, QList<QUrl>{QUrl::fromLocalFile(FilePath(QStringLiteral("song")))});
+
+        QVERIFY(QFile::remove(FilePath(QStringLiteral("song/song.vynp3"))));
+        ChooseInMenu(*list, 0, QStringLiteral("查看文件"));
+        QCOMPARE(test::ShownToast(), QStringLiteral("文件不存在，无法查看"));
+        QCOMPARE(sink.urls.size(), 1);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    }
+
+    void deleteWorks_data() {
+        QTest::addColumn<bool>("selection");
+        QTest::addColumn<bool>("local_files");
+        QTest::newRow("single, records only") << false << false;
+        QTest::newRow("single, with files") << false << true;
+        QTest::newRow("selection, records only") << true << false;
+        QTest::newRow("selection, with files") << true << true;
+    }
+    void deleteWorks() {
+        QFETCH(bool, selection);
+        QFETCH(bool, local_files);
+        const int a = AddWork(QStringLiteral("a/a.vynp3"));
+        const int b = AddWork(QStringLiteral("b/b.vynp3"));
+        const int c = AddWork(QStringLiteral("c/c.vynp3"));
+        auto list = MakeList(3);
+        QVERIFY(list);
+        QList<int> gone;
+        if (selection) {
+            // Rows c, b, a: tick c and a.
+            QCheckBox* all = list->SelectAllBox();
+            QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(8, all->height() / 2));
+            QTest::mouseClick(list->RowAt(1)->CheckBox(), Qt::LeftButton, {}, QPoint(8, 8));
+            QVERIFY(!all->isChecked());
+            QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(8, all->height() / 2));
+            QListWidget* view = list->ListWidget();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(view->item(1)).center());
+            QVERIFY(all->isChecked() && !list->RowAt(1)->IsChecked());
+            gone = {c, a};
+        } else {
+            gone = {b};
+        }
+        ChooseInMenu(*list, 1, QStringLiteral("删除"));
+        ConfirmDelete(*list, local_files);
+        QCOMPARE(list->ListWidget()->count(), 3 - gone.size());
+        QVERIFY(!list->SelectAllBox()->isChecked());
+        for (int id : {a, b, c}) {
+            const QString name = QString(QChar('a' + (id == a ? 0 : id == b ? 1 : 2))) + QStringLiteral(".vynp3");
+            const QString path = FilePath(name.left(1) + QLatin1Char('/') + name);
+            const bool deleted = gone.contains(id);
+            QCOMPARE(centre_->GetUserWorkInfo(id) == nullptr, deleted);
+            QCOMPARE(RowOf(*list, id) < 0, deleted);
+            QCOMPARE(QFileInfo::exists(path), !(deleted && local_files));
+            QCOMPARE(QFileInfo::exists(TrashedFile(name)), deleted && local_files);
+            // The folder stays either way.
+            QVERIFY(QFileInfo::exists(QFileInfo(path).absolutePath()));
+        }
+        list.reset();
+        QCOMPARE(DatabaseList().size(), 3 - gone.size());
+    }
+
+    void deleteKeepsRecordWhenTrashFails() {
+        const int a = AddWork(QStringLiteral("a/a.vynp3"));
+        const int b = AddWork(QStringLiteral("b/b.vynp3"));
+        QVERIFY(QFile::remove(FilePath(QStringLiteral("b/b.vynp3"))));  // skipped: nothing to trash
+        // A regular file where the trash folder belongs.
+        const QString data_dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        QDir().mkpath(data_dir);
+        QDir(QDir(data_dir).filePath(QStringLiteral("Trash"))).removeRecursively();
+        QFile blocker(QDir(data_dir).filePath(QStringLiteral("Trash")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        auto list = MakeList(2);
+        QVERIFY(list);
+        QCheckBox* all = list->SelectAllBox();
+        QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(8, all->height() / 2));
+        ChooseInMenu(*list, 0, QStringLiteral("删除"));
+        ConfirmDelete(*list, true);
+        QCOMPARE(test::ShownToast(), QStringLiteral("本地文件删除失败，已保留工程记录"));
+        QVERIFY(centre_->GetUserWorkInfo(a));
+        QVERIFY(!centre_->GetUserWorkInfo(b));
+        QCOMPARE(list->ListWidget()->count(), 1);
+        QCOMPARE(list->RowAt(0)->GetWorkId(), a);
+        QVERIFY(QFileInfo::exists(FilePath(QStringLiteral("a/a.vynp3"))));
+        // Nothing strayed into the working folder.
+        QVERIFY(!QFileInfo::exists(QDir::current().filePath(QStringLiteral("files/a.vynp3"))));
+        QVERIFY(QFile::remove(blocker.fileName()));
+        // Qt leaves the two folders it made for the failed move.
+        QDir().rmdir(QStringLiteral("files"));
+        QDir().rmdir(QStringLiteral("info"));
+    }
+
+    void search_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("empty") << QString() << QStringList{"Moon", "Lake", "moonlight"};
+        QTest::newRow("part of a name") << "oon" << QStringList{"Moon", "moonlight"};
+        QTest::newRow("case-sensitive") << "Moon" << QStringList{"Moon"};
+        QTest::newRow("wrong case") << "LAKE" << QStringList{};
+        QTest::newRow("suffix") << ".vynp3" << QStringList{"Moon", "Lake", "moonlight"};
+        QTest::newRow("name and suffix") << "Lake.vy" << QStringList{"Lake"};
+        QTest::newRow("folder name") << "dir" << QStringList{};
+    }
+    void search() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, shown);
+        AddWork(QStringLiteral("dir1/moonlight.vynp3"));
+        AddWork(QStringLiteral("dir2/Lake.vynp3"));
+        AddWork(QStringLiteral("dir3/Moon.vynp3"));
+        auto list = MakeList(3);
+        QVERIFY(list);
+        list->SearchWorks(text);
+        QStringList visible;
+        for (int i = 0; i < list->ListWidget()->count(); ++i) {
+            if (!list->ListWidget()->item(i)->isHidden()) {
+                visible << list->RowAt(i)->WorkNameText();
+            }
+        }
+        QCOMPARE(visible, shown);
+        QCOMPARE(list->WelcomeLabel()->isVisible(), shown.isEmpty());
+        QCOMPARE(list->ListWidget()->isVisible(), !shown.isEmpty());
+    }
+
+    void secondDeliveryAppends() {
+        AddWork(QStringLiteral("a/a.vynp3"));
+        auto list = MakeList(1);
+        QVERIFY(list);
+        QSignalSpy counts(list.get(), &UserWorkWidget::SlNotifyUserWorksCountChange);
+        centre_->LoadUserWorkInfos();
+        QTRY_COMPARE_WITH_TIMEOUT(list->ListWidget()->count(), 2, kViewWaitMs);
+        QCOMPARE(counts.count(), 1);
+        QCOMPARE(counts[0][0].toInt(), 1);
     }
 };
 
