@@ -14,6 +14,13 @@
 // Goal: each ratio ours / anchor (BSP) at most 2. The NoIndex anchor, and
 // ours with the index switched to BSP, show how much of the difference is
 // the scene's index choice.
+//
+// The piano roll over the same melody as one singing pattern of 20,000
+// notes, its view 1600 x 900 under the ruler (goal: at most 3 against the
+// anchor):
+//   Piano_SwitchPattern: the pattern opened (its 20,000 note items built,
+//                        the view fitted) after it was closed.
+//   Piano_Repaint, Piano_Scroll: as above.
 #include <QApplication>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -33,6 +40,11 @@
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/common/timeline/VNGraphicsScene.h"
 #include "view/common/timeline/VNGraphicsWidget.h"
+#include "view/piano/PianoState.h"
+#include "view/piano/PianoWidget.h"
+#include "works/bean/note/Note.h"
+#include "works/bean/pattern/SingPattern.h"
+#include "works/bean/track/SingTrack.h"
 #include "works/bean/Work.h"
 
 using namespace vynoa;
@@ -185,6 +197,74 @@ void RunAnchor(benchmark::State& state, QGraphicsScene::ItemIndexMethod index, b
     }
 }
 
+// The melody as one singing pattern of the song's track.
+struct PianoSong {
+    PianoSong() : work(MakeSong()) {
+        track = std::make_shared<SingTrack>(QStringLiteral("#EC8E59"), QString());
+        pattern = std::make_shared<SingPattern>(0, kSongTicks);
+        for (int i = 0; i < kNotes; ++i) {
+            const QRectF rect = NoteRect(i);
+            const int key = 128 - static_cast<int>(rect.top() / kKeyHeight);
+            auto note = std::make_shared<Note>(i * kStepTicks, kNoteTicks, key);
+            note->SetLyric(QStringLiteral("啦"));
+            note->SetStatus(5);
+            pattern->AddNote(note);
+        }
+        track->AddPattern(pattern);
+        work->AddTrack(track);
+    }
+    std::shared_ptr<Work> work;
+    std::shared_ptr<SingTrack> track;
+    std::shared_ptr<SingPattern> pattern;
+};
+
+enum class PianoRun { kSwitch, kRepaint, kScroll };
+
+void RunPiano(benchmark::State& state, PianoRun run) {
+    PianoSong song;
+    WorkServices::Scoped services(WorkServices::WithOpenWork(song.work));
+    PianoState piano_state;
+    PianoWidget view(&piano_state);
+    view.resize(kViewportWidth, kViewportHeight + kRulerHeight);
+    view.ForceResize();
+    view.show();
+    Settle();
+    if (view.viewport()->size() != QSize(kViewportWidth, kViewportHeight)) {
+        state.SkipWithError("viewport is not 1600 x 900");
+        return;
+    }
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    if (run == PianoRun::kSwitch) {
+        for (auto _ : state) {
+            state.PauseTiming();
+            piano_state.SwitchPattern(nullptr, nullptr);
+            state.ResumeTiming();
+            piano_state.SwitchPattern(song.track, song.pattern);
+        }
+        return;
+    }
+    piano_state.SwitchPattern(song.track, song.pattern);
+    Centre(view.GetHorScrollBar(), view.verticalScrollBar());
+    Settle();
+    for (auto _ : state) {
+        if (run == PianoRun::kScroll) {
+            ScrollStep(view.GetHorScrollBar(), &view, image);
+        } else {
+            Repaint(&view, image);
+        }
+    }
+}
+
+void BM_Piano_SwitchPattern(benchmark::State& state) {
+    RunPiano(state, PianoRun::kSwitch);
+}
+void BM_Piano_Repaint(benchmark::State& state) {
+    RunPiano(state, PianoRun::kRepaint);
+}
+void BM_Piano_Scroll(benchmark::State& state) {
+    RunPiano(state, PianoRun::kScroll);
+}
+
 void BM_Ours_Repaint(benchmark::State& state) {
     RunOurs(state, false);
 }
@@ -222,6 +302,9 @@ BENCHMARK(BM_Ours_Scroll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursBsp_Scroll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Anchor_Scroll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnchorNoIndex_Scroll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Piano_SwitchPattern)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Piano_Repaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Piano_Scroll)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -238,6 +321,10 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("scroll step, ours / NoIndex anchor", "BM_Ours_Scroll", "BM_AnchorNoIndex_Scroll");
     reporter.PrintRatio("repaint, ours with a BSP index / anchor", "BM_OursBsp_Repaint", "BM_Anchor_Repaint");
     reporter.PrintRatio("scroll step, ours with a BSP index / anchor", "BM_OursBsp_Scroll", "BM_Anchor_Scroll");
+    std::printf("\nPiano roll, goal: each ratio against the default-index anchor at most 3.\n");
+    reporter.PrintRatio("piano open pattern / anchor repaint", "BM_Piano_SwitchPattern", "BM_Anchor_Repaint");
+    reporter.PrintRatio("piano repaint / anchor", "BM_Piano_Repaint", "BM_Anchor_Repaint");
+    reporter.PrintRatio("piano scroll step / anchor", "BM_Piano_Scroll", "BM_Anchor_Scroll");
     benchmark::Shutdown();
     return 0;
 }

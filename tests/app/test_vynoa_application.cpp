@@ -211,6 +211,8 @@ int RunScenario(const QString& name, int argc, char** argv) {
             account->SetAccessToken(QStringLiteral("access"));
             account->SetRefreshToken(QStringLiteral("refresh"));
             account->SetPhoneNum(QStringLiteral("13800000000"));
+            // The creation notice was silenced for good earlier.
+            ModelProvider::GetInstance()->SetValue("account", "account_is_have_show_create_agreement1", true);
             QObject::connect(CreateModuleService::GetInstance(), &CreateModuleService::SnOpenProjectByCreateService,
                              [](int type, int work_id, const QString& path) {
                                  Say(QStringLiteral("open work %1 %2 [%3]").arg(type).arg(work_id).arg(path));

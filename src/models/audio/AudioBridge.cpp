@@ -333,6 +333,34 @@ void AudioBridge::ModifyMasterVolume() {
 
 // ---- Patterns ----
 
+void AudioBridge::SendVolumeStretch(const std::shared_ptr<SingPattern>& pattern, int start, int count) {
+    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+        return;
+    }
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    if (!work || !pattern || count <= 0 || !HasEngineIds(*pattern)) {
+        return;
+    }
+    const int p = pattern->GetRealPos();
+    const double t0 = work->TickToTime(p + start);
+    const double t1 = work->TickToTime(p + start + count);
+    const QList<float> curve = pattern->GetCurve(kVolumeCurve);
+    std::vector<float> samples;
+    for (int i = 0;; ++i) {
+        // Stepped by index, so that no rounding drift adds or drops a sample.
+        const double t = t0 + i * 0.01;
+        if (t >= t1) {
+            break;
+        }
+        const int tick = work->TimeToTick(t) - p;
+        const float v = tick >= 0 && tick < curve.size() ? curve[tick] : -1.0f;
+        samples.push_back(v > 0.0f ? v : 1.0f);
+    }
+    const int index = static_cast<int>((t0 - work->TickToTime(p)) * 100);
+    const PatternID& key = pattern->GetPatternId();
+    audio::SetVolumeCurve(key.audio_track_id, key.audio_pattern_id, index, samples);
+}
+
 void AudioBridge::AddPattern(std::shared_ptr<Pattern> pattern) {
     if (!OnOwnerThread(this, Q_FUNC_INFO)) {
         return;

@@ -35,6 +35,7 @@ namespace vynoa {
 
 class AudioPattern;
 class Pattern;
+class SingPattern;
 class Track;
 class Work;
 
@@ -67,6 +68,11 @@ public:
     void RemoveTrack(std::shared_ptr<Track> track);
     void AddPattern(std::shared_ptr<Pattern> pattern);
     void RemovePattern(std::shared_ptr<Pattern> pattern);
+    // Re-sends the volume envelope of the singing pattern's ticks [start,
+    // start + count) (pattern ticks) after its curve was rewritten there: one
+    // gain every 10 ms, unedited ticks at 1.0, from the sample index of the
+    // stretch's time after the pattern's real start.
+    void SendVolumeStretch(const std::shared_ptr<SingPattern>& pattern, int start, int count);
     // Sends the pattern's place (seconds), mute and, for a clip, pitch shift.
     void ModifyPattern(std::shared_ptr<Pattern> pattern);
     // Volume, reverb and reverb switch of the track.

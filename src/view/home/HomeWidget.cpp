@@ -2,24 +2,34 @@
 
 #include <QCloseEvent>
 #include <QDebug>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 #include <utility>
 
+#include "common/Constants.h"
 #include "models/account/UserAccount.h"
+#include "models/diagnostics/SentryCenter.h"
+#include "models/diagnostics/SentryEvent.h"
 #include "models/log/AppLogLine.h"
 #include "models/module/AppLifecycle.h"
 #include "models/module/CreateModuleService.h"
 #include "models/module/HomeModuleService.h"
+#include "models/provider/ModelProvider.h"
 #include "models/works/UserWorkCenter.h"
 #include "ui_HomeWidget.h"
 #include "view/common/ScreenUtil.h"
 #include "view/diagnostics/UploadCrashDialog.h"
+#include "view/home/BlackUserDialog.h"
+#include "view/home/CreateAgreement1Dialog.h"
 #include "view/home/HomeWidgetPresenter.h"
 #include "view/home/OpSelDialog.h"
+#include "view/home/UserAgreementDialog.h"
 
 namespace vynoa {
 
@@ -47,6 +57,14 @@ HomeWidget::HomeWidget(QWidget* parent) : QWidget(parent), ui_(std::make_unique<
 }
 
 HomeWidget::~HomeWidget() = default;
+
+void HomeWidget::SetEventPoster(EventPoster poster) {
+    event_poster_ = std::move(poster);
+}
+
+void HomeWidget::SetLoginDialogOptions(LoginNewDialog::Options options) {
+    login_options_ = std::move(options);
+}
 
 void HomeWidget::InitView() {
     InitLogo();
@@ -151,8 +169,10 @@ void HomeWidget::UpdateUserAvatar() {
 }
 
 void HomeWidget::ShowBlackUserDialog() {
-    // The blocked-account notice is not part of this window yet; the
-    // account has already been logged out and the button refreshed.
+    // The account has already been logged out and the button refreshed.
+    // Every refusal opens its own notice.
+    auto* dialog = new BlackUserDialog(this);
+    dialog->open();
 }
 
 void HomeWidget::SlOpenProgramWorkPath(QString path) {
@@ -201,8 +221,12 @@ void HomeWidget::TryJumpToCreate(int type, int work_id, const QString& path) {
 }
 
 bool HomeWidget::AskCreationNotice() {
-    // No creation notice yet: the way to the editor stays open.
-    return true;
+    auto* dialog = new CreateAgreement1Dialog(this);
+    connect(dialog, &CreateAgreement1Dialog::haveShowClick, presenter_.get(),
+            [this] { presenter_->SetHaveShowCreateAgreement1(true); });
+    const QPointer<HomeWidget> alive(this);
+    const int result = dialog->exec();  // deletes the dialog
+    return alive && result == QDialog::Accepted;
 }
 
 void HomeWidget::JumpToCreate(int type, int work_id, const QString& path) {
@@ -231,8 +255,33 @@ void HomeWidget::OnOpenMusicLoginBtnClicked(bool checked) {
 }
 
 void HomeWidget::ShowLoginEntry() {
-    // The user agreement and the browser login are not part of this window
-    // yet.
+    if (!presenter_->IsAgreeUserAgreementAndPrivacyPolicy()) {
+        auto* dialog = new UserAgreementDialog(this);
+        const QPointer<HomeWidget> alive(this);
+        const int result = dialog->exec();  // deletes the dialog
+        if (!alive) {
+            return;
+        }
+        if (result == QDialog::Rejected) {
+            AppLifecycle::Get()->ExitApplication();
+            return;
+        }
+        if (result != QDialog::Accepted) {
+            return;
+        }
+        presenter_->SetAgreeUserAgreementAndPrivacyPolicy(true);
+    }
+    ShowLoginDialog();
+}
+
+void HomeWidget::ShowLoginDialog() {
+    auto* dialog = new LoginNewDialog(this, login_options_);
+    connect(dialog, &QDialog::finished, presenter_.get(), [this](int result) {
+        if (result == QDialog::Accepted) {
+            presenter_->RefreshAFToken(true);
+        }
+    });
+    dialog->open();
 }
 
 void HomeWidget::OnOpenMusicLogoutBtnClicked() {
@@ -242,7 +291,26 @@ void HomeWidget::OnOpenMusicLogoutBtnClicked() {
 }
 
 void HomeWidget::LogoutUser() {
-    // Logging out is not part of this window yet.
+    ShowLoading();
+    // The web site ends its own session too; the page lives on the
+    // configured application server.
+    const QString logout_page =
+        RebaseUrl(URL_ACCOUNT_LOGOUT, SERVER_BASE_URL, ModelProvider::GetInstance()->GetServerBaseUrl());
+    QDesktopServices::openUrl(QUrl(logout_page));
+    UserAccount::GetInstance()->Logout();
+    // After a logout the creation notice and the user agreement are asked
+    // again.
+    presenter_->SetHaveShowCreateAgreement1(false);
+    presenter_->SetAgreeUserAgreementAndPrivacyPolicy(false);
+    emit HomeModuleService::GetInstance()->SnUserEventLogoutByHomeService();
+    ui_->login_btn_->RefreshLoginState();
+    HideLoading();
+    const SentryEvent forget_user(SentryEvent::KIND_REMOVE_USER);
+    if (event_poster_) {
+        event_poster_(forget_user);
+    } else {
+        SentryCenter::GetInstance()->PostEvent(forget_user);
+    }
 }
 
 void HomeWidget::closeEvent(QCloseEvent* event) {

@@ -14,13 +14,17 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 #include "view/home/HomeWidgetContract.h"
+#include "view/login/LoginNewDialog.h"
 
 class QCloseEvent;
 
 namespace vynoa {
+
+class SentryEvent;
 
 namespace Ui {
 class HomeWidget;
@@ -48,6 +52,14 @@ public:
     void UpdateUserAvatar() override;
     void ShowBlackUserDialog() override;
 
+    // Where logging out posts its crash-report event (the report queue
+    // unless replaced; tests record it).
+    using EventPoster = std::function<void(const SentryEvent&)>;
+    void SetEventPoster(EventPoster poster);
+    // What the browser login dialogs opened from this window use (tests
+    // give an opener that plays the browser).
+    void SetLoginDialogOptions(LoginNewDialog::Options options);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -71,15 +83,19 @@ private:
     // window exists it makes nothing; the request is still sent.
     void CreateEditorWindow();
     void OpenPendingWorkPath();
-    // The account roads (agreement, browser login, logout, the creation
-    // notice); the dialogs they open are not part of this window yet.
+    // The account roads. The creation notice runs modally; true when it was
+    // acknowledged (the editor may open).
     bool AskCreationNotice();
+    // The user agreement unless already accepted, then the browser login.
     void ShowLoginEntry();
+    void ShowLoginDialog();
     void LogoutUser();
     void ShowUpdateDialog(std::shared_ptr<AppVersionInfo> version_info);
 
     std::unique_ptr<Ui::HomeWidget> ui_;
     std::unique_ptr<HomeWidgetPresenter> presenter_;
+    EventPoster event_poster_;
+    LoginNewDialog::Options login_options_;
     QString pending_work_path_;
     // A pending path waits for its timer; every other way into the editor
     // is refused meanwhile.

@@ -64,6 +64,10 @@ void LogIn() {
     account->SetPhoneNum(QStringLiteral("13800138000"));
 }
 
+void SilenceCreationNotice() {
+    Hub()->SetValue("account", "account_is_have_show_create_agreement1", true);
+}
+
 bool WriteFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -135,6 +139,8 @@ private slots:
         Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_IS_NR_SHOW_UPLOAD_CRASH_TIPS, false);
         Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_IS_UPLOAD_CRASH_PRO_FILE, false);
         QFile::remove(UserWorkCenter::GetAutoBackupPath(kCrashWorkId));
+        // The creation notice has its own tests (test_home_account).
+        SilenceCreationNotice();
         test::ClearToasts();
         lifecycle_->Clear();
         lifecycle_->SetObserver(nullptr);
@@ -214,6 +220,7 @@ private slots:
             UserAccount::GetInstance()->SetRefreshingToken(true);
         } else if (account == QLatin1String("logged in")) {
             LogIn();
+            SilenceCreationNotice();  // reset by the failed start-up refresh
         }
         lifecycle_->Clear();
         QSignalSpy opened(CreateModuleService::GetInstance(), &CreateModuleService::SnOpenProjectByCreateService);

@@ -1,0 +1,357 @@
+#include "view/piano/PianoState.h"
+
+#include <QDebug>
+#include <QGraphicsView>
+#include <QScrollBar>
+#include <QUndoCommand>
+
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "models/audio/AudioControl.h"
+#include "models/log/AppLogLine.h"
+#include "models/module/UndoModuleService.h"
+#include "models/provider/ModelProvider.h"
+#include "view/common/timeline/PianoScaleYAxis.h"
+#include "view/common/timeline/ScaledXAxis.h"
+#include "view/piano/EditWordManager.h"
+#include "view/piano/PianoScene.h"
+#include "view/piano/PianoWidget.h"
+#include "view/piano/SingNoteItem.h"
+#include "view/undo/VNClipBoard.h"
+#include "view/undo/command/params/SegmentCommand.h"
+#include "works/bean/note/CurveContainer.h"
+#include "works/bean/note/Note.h"
+#include "works/bean/pattern/SingPattern.h"
+#include "works/bean/track/SingTrack.h"
+
+namespace vynoa {
+
+namespace {
+constexpr double kXUnitSize = 0.05;  // pixels per tick at factor 1
+constexpr double kKeyUnitSize = 19.0;  // pixels per key at factor 1
+constexpr double kNoNotesCentrePitch = 63.5;
+}  // namespace
+
+PianoState::PianoState(QObject* parent) : QObject(parent) {
+    push_command = [](QUndoCommand* command) { emit UndoModuleService::GetInstance()->PushCommand(command); };
+    connect(ModelProvider::GetInstance(), &ModelProvider::SnRepRenderingByWorkRendering, this,
+            [this](const WorkRenderingResponseEvent& event) {
+                // A parameter fragment arrived: the pitch line follows it.
+                if (event.GetType() == 5 && view) {
+                    view->viewport()->update();
+                }
+            });
+    auto* control = AudioControl::GetInstance();
+    connect(control, &AudioControl::PlayStateChanged, this, [this](bool) { ClearState(true); });
+    connect(control, &AudioControl::StateChanged, this, [this] { ClearState(true); });
+    connect(VNClipBoard::GetInstance(), &VNClipBoard::FocusChanged, this, [this](VNClipBoard::FocusType focus) {
+        if (focus != VNClipBoard::FocusType::Piano) {
+            ClearState(false);
+        }
+    });
+}
+
+PianoState::~PianoState() = default;
+
+void PianoState::SetAxes(ScaledXAxis* x, PianoScaleYAxis* y) {
+    x_axis = x;
+    y_axis = y;
+}
+
+void PianoState::SetScene(PianoScene* new_scene) {
+    scene = new_scene;
+    connect(EditWordManager::GetInstance(), &EditWordManager::EditModeChanged, this, &PianoState::UpdateLyricTexts);
+    if (x_axis) {
+        connect(x_axis, &BaseScale::ScaleChanged, this, &PianoState::UpdateAllNoteItems);
+    }
+    if (y_axis) {
+        connect(y_axis, &BaseScale::ScaleChanged, this, &PianoState::UpdateAllNoteItems);
+    }
+}
+
+int PianoState::TickInPattern(int tick) const {
+    return pattern ? tick - pattern->GetRealPos() : 0;
+}
+
+int PianoState::TickInSong(int tick) const {
+    return pattern ? tick + pattern->GetRealPos() : tick;
+}
+
+QList<SingNoteItem*> PianoState::SortedNoteItems() const {
+    QList<SingNoteItem*> items = note_items.values();
+    std::sort(items.begin(), items.end(), [](const SingNoteItem* a, const SingNoteItem* b) {
+        return a->GetNote()->GetStart() < b->GetNote()->GetStart();
+    });
+    return items;
+}
+
+QList<SingNoteItem*> PianoState::SelectedNoteItems() const {
+    QList<SingNoteItem*> items = SortedNoteItems();
+    items.removeIf([](const SingNoteItem* item) { return !item->isSelected(); });
+    return items;
+}
+
+void PianoState::SetPitchMode(bool on) {
+    pitch_mode = on;
+    emit SnPianoToolChanged();
+}
+
+void PianoState::SetPhonemeMode(bool on) {
+    phoneme_mode = on;
+    UpdateAllNoteItems();  // the consonant stretches appear or go
+    emit SnPianoToolChanged();
+}
+
+void PianoState::SetVibratoFollow(bool on) {
+    vibrato_follow = on;
+    RepaintScene();
+}
+
+void PianoState::SetBreathFocusNote(std::shared_ptr<Note> note) {
+    std::shared_ptr<Note> old = std::exchange(breath_focus_note, std::move(note));
+    // The breath stretches of both notes change their extent.
+    if (old && old != breath_focus_note) {
+        UpdateNoteItem(old);
+    }
+    if (breath_focus_note) {
+        UpdateNoteItem(breath_focus_note);
+    }
+}
+
+void PianoState::ClearState(bool clear_selection) {
+    auto* words = EditWordManager::GetInstance();
+    if (words->IsEditMode()) {
+        words->SetEditMode(false);
+    }
+    if (breath_focus_note) {
+        SetBreathFocusNote(nullptr);
+    }
+    if (clear_selection && scene) {
+        scene->clearSelection();
+    }
+    emit SnClearState();
+}
+
+void PianoState::AddParamsWidget() {
+    ++params_panel_count;
+    emit SnAddNewParamsWidget();
+    emit SnParamsWidgetChanged();
+}
+
+void PianoState::RemoveParamsWidget(QWidget* widget) {
+    --params_panel_count;
+    emit SnRemoveParamsWidget(widget);
+    emit SnParamsWidgetChanged();
+}
+
+void PianoState::SetParamsAreaOpen(bool open) {
+    params_area_open = open;
+    if (open && params_panel_count == 0) {
+        AddParamsWidget();
+    }
+    emit SnOpenParamsArea(open);
+    emit SnParamsWidgetChanged();
+}
+
+void PianoState::AddNoteItem(std::shared_ptr<Note> note, bool select) {
+    if (!note || note_items.contains(note) || !scene) {
+        return;
+    }
+    auto* item = new SingNoteItem(this, note, nullptr);
+    note_items.insert(note, item);
+    scene->addItem(item);
+    item->UpdateGeometry();
+    if (select) {
+        item->setSelected(true);
+    }
+}
+
+void PianoState::RemoveNoteItem(const std::shared_ptr<Note>& note) {
+    SingNoteItem* item = note_items.take(note);
+    if (!item) {
+        return;
+    }
+    if (scene) {
+        scene->removeItem(item);
+    }
+    delete item;
+}
+
+void PianoState::UpdateNoteItem(const std::shared_ptr<Note>& note) {
+    if (SingNoteItem* item = note_items.value(note, nullptr)) {
+        item->UpdateGeometry();
+        item->RefreshTexts();
+    }
+}
+
+void PianoState::UpdateAllNoteItems() {
+    for (SingNoteItem* item : std::as_const(note_items)) {
+        item->UpdateGeometry();
+    }
+}
+
+void PianoState::UpdatePattern(const std::shared_ptr<SingPattern>& changed) {
+    if (!changed || changed != pattern) {
+        return;
+    }
+    UpdateAllNoteItems();
+    RepaintScene();
+}
+
+void PianoState::UpdateLyricTexts() {
+    const bool edit_mode = EditWordManager::GetInstance()->IsEditMode();
+    for (SingNoteItem* item : std::as_const(note_items)) {
+        item->SetPronunciationVisible(edit_mode);
+        item->RefreshTexts();
+    }
+}
+
+void PianoState::SwitchPattern(std::shared_ptr<SingTrack> new_track, std::shared_ptr<SingPattern> new_pattern) {
+    const bool changed = new_track != track || new_pattern != pattern;
+    track = std::move(new_track);
+    pattern = std::move(new_pattern);
+    if (!changed) {
+        return;
+    }
+    if (scene) {
+        scene->clearSelection();
+    }
+    qDebug().noquote() << AppLogLine("LOG_CAT_CREATE", "vynoa::PianoState::SwitchPattern", __LINE__,
+                                     QStringLiteral("piano state switch pattern track: %1 pattern: %2")
+                                         .arg(reinterpret_cast<quintptr>(track.get()), 0, 16)
+                                         .arg(reinterpret_cast<quintptr>(pattern.get()), 0, 16));
+    // The scene owns the items; clearing it deletes them.
+    note_items.clear();
+    if (scene) {
+        scene->clear();
+    }
+    if (pattern) {
+        for (const std::shared_ptr<Note>& note : pattern->GetNotes()) {
+            AddNoteItem(note, false);
+        }
+        FitViewToPattern();
+    }
+    RepaintScene();
+}
+
+void PianoState::FitViewToPattern() {
+    if (!pattern || !view || !x_axis || !y_axis) {
+        return;
+    }
+    const QSize viewport = view->viewport()->size();
+    // A copy: every scroll below saves the shown range into the pattern.
+    const SingPattern::ViewRange range = pattern->GetViewRange();
+    if (range.IsValid()) {
+        const float per_tick = static_cast<float>(viewport.width()) / static_cast<float>(std::abs(range.end_tick - range.start_tick));
+        view->SetScaleX(per_tick / kXUnitSize);
+        view->ScrollTickToViewX(range.start_tick, 0);
+        y_axis->set_scale_factor(viewport.height() / kKeyUnitSize / (range.high_pitch - range.low_pitch));
+        view->AlignPitchToY(range.high_pitch, 0);
+        return;
+    }
+    view->SetScaleX(1.0);
+    y_axis->set_scale_factor(1.0);
+    view->ScrollTickToViewX(pattern->GetRealPos() + pattern->GetPlayPos(), 0);
+    double centre = kNoNotesCentrePitch;
+    const QList<std::shared_ptr<Note>>& notes = pattern->GetNotes();
+    if (!notes.isEmpty()) {
+        int low = notes.first()->GetKey();
+        int high = low;
+        for (const std::shared_ptr<Note>& note : notes) {
+            low = std::min(low, note->GetKey());
+            high = std::max(high, note->GetKey());
+        }
+        centre = static_cast<int>((high - low) * 0.5 + low);
+    }
+    view->AlignPitchToY(centre, viewport.height() / 2.0);
+}
+
+void PianoState::SaveViewRange() {
+    if (!pattern || !view || !x_axis || !y_axis) {
+        return;
+    }
+    const QSize viewport = view->viewport()->size();
+    const int start = x_axis->ViewXToTick(0);
+    const int end = x_axis->ViewXToTick(viewport.width());
+    const double low = y_axis->YToPitch(view->mapToScene(0, viewport.height()).y());
+    const double high = y_axis->YToPitch(view->mapToScene(0, 0).y());
+    pattern->SetViewRange(start, end, low, high);
+}
+
+void PianoState::CommitNoteItems(bool with_curves, bool set_text, QUndoCommand* parent) {
+    if (!parent) {
+        parent = new QUndoCommand();
+    }
+    int old_start = 0;
+    int old_end = 0;
+    int new_start = 0;
+    int new_end = 0;
+    int key_delta = 0;
+    if (with_curves) {
+        QList<SingNoteItem*> moved = SelectedNoteItems();
+        moved.removeIf([](const SingNoteItem* item) { return !item->IsEditing(); });
+        if (moved.isEmpty()) {
+            delete parent;
+            return;
+        }
+        const SingNoteItem* first = moved.first();
+        old_start = first->GetNote()->GetStart();
+        new_start = first->EditStart();
+        key_delta = first->EditKey() - first->GetNote()->GetKey();
+        // The stretch ends where the latest moved note ends, which need not
+        // be the note that starts last (a long earlier note reaches further).
+        old_end = old_start;
+        for (const SingNoteItem* item : std::as_const(moved)) {
+            old_end = std::max(old_end, item->GetNote()->EndTick());
+        }
+        new_end = old_end + (new_start - old_start);
+    }
+    for (SingNoteItem* item : std::as_const(note_items)) {
+        item->CommitTempEdit(set_text, parent);
+    }
+    if (with_curves && ((old_start != new_start && old_end != new_end) || key_delta != 0)) {
+        CommitMoveParams(old_start, old_end, new_start, new_end, key_delta, parent);
+    }
+    if (parent->childCount() > 0) {
+        push_command(parent);
+    } else {
+        delete parent;
+    }
+}
+
+void PianoState::CommitMoveParams(int old_start, int old_end, int new_start, int new_end, int key_delta,
+                                  QUndoCommand* parent) {
+    LOG(INFO) << "vynoa::PianoState::CommitMoveParams";
+    if (!pattern || old_start >= old_end || new_start >= new_end || old_start < 0 || new_start < 0) {
+        return;
+    }
+    std::shared_ptr<CurveContainer> old_segment = pattern->GetCurveSegment(old_start, old_end - old_start);
+    if (!old_segment) {
+        old_segment = std::make_shared<CurveContainer>();
+    }
+    auto moved = std::make_shared<CurveContainer>(old_segment);
+    QList<float>& pitch = moved->GetCurve(CurveContainer::kPitch);
+    for (float& value : pitch) {
+        if (value >= 0.0f && value <= 127.0f) {
+            value += static_cast<float>(key_delta);
+        }
+    }
+    auto blank = std::make_shared<CurveContainer>(old_end - old_start);
+    std::shared_ptr<CurveContainer> before = pattern->GetCurveSegment(new_start, new_end - new_start);
+    if (!before) {
+        before = std::make_shared<CurveContainer>();
+    }
+    new SegmentCommand(pattern, old_segment, blank, old_start, parent);
+    new SegmentCommand(pattern, before, moved, new_start, parent);
+}
+
+void PianoState::RepaintScene() {
+    if (scene) {
+        scene->update();
+    }
+}
+
+}  // namespace vynoa

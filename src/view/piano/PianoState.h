@@ -1,0 +1,137 @@
+#pragma once
+// Editing state of the piano roll: the open singing track and pattern, one
+// note item per note of that pattern, the tool-bar switches, the note whose
+// breath is being edited and the number of parameter panels. It turns the
+// edit copies of the note items into one undo step per gesture and moves the
+// pattern's curves along with moved notes. UI thread only.
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+
+#include <memory>
+
+class QUndoCommand;
+class QWidget;
+
+namespace vynoa {
+
+class Note;
+class PianoScaleYAxis;
+class PianoScene;
+class PianoWidget;
+class ScaledXAxis;
+class SingNoteItem;
+class SingPattern;
+class SingTrack;
+class Track;
+
+class PianoState : public QObject {
+    Q_OBJECT
+public:
+    explicit PianoState(QObject* parent = nullptr);
+    ~PianoState() override;
+
+    // ---- Registration by the view and the scene ----
+    void SetView(PianoWidget* view) { this->view = view; }
+    void SetAxes(ScaledXAxis* x, PianoScaleYAxis* y);
+    void SetScene(PianoScene* scene);
+    PianoWidget* GetView() const { return view; }
+    PianoScene* GetScene() const { return scene; }
+    ScaledXAxis* GetXAxis() const { return x_axis; }
+    PianoScaleYAxis* GetYAxis() const { return y_axis; }
+
+    // ---- Queries ----
+    bool HasPattern() const { return pattern != nullptr; }
+    const std::shared_ptr<SingTrack>& GetTrack() const { return track; }
+    const std::shared_ptr<SingPattern>& GetPattern() const { return pattern; }
+    // Song tick to pattern tick and back (unchanged without a pattern, but
+    // TickInPattern gives 0 then).
+    int TickInPattern(int tick) const;
+    int TickInSong(int tick) const;
+    bool IsPitchMode() const { return pitch_mode; }
+    bool IsPhonemeMode() const { return phoneme_mode; }
+    bool IsVibratoFollow() const { return vibrato_follow; }
+    bool IsParamsAreaOpen() const { return params_area_open; }
+    int ParamsPanelCount() const { return params_panel_count; }
+    const std::shared_ptr<Note>& GetBreathFocusNote() const { return breath_focus_note; }
+    // Items by the note's stored start; equal starts in no particular order.
+    QList<SingNoteItem*> SortedNoteItems() const;
+    QList<SingNoteItem*> SelectedNoteItems() const;
+    SingNoteItem* NoteItem(const std::shared_ptr<Note>& note) const { return note_items.value(note, nullptr); }
+    int NoteItemCount() const { return static_cast<int>(note_items.size()); }
+
+    // ---- Switches ----
+    void SetPitchMode(bool on);
+    void SetPhonemeMode(bool on);
+    void SetVibratoFollow(bool on);
+    // An empty pointer clears it; callers repaint.
+    void SetBreathFocusNote(std::shared_ptr<Note> note);
+    // Leaves lyric edit mode, drops the breath focus, clears the selection
+    // when asked and tells the layers to drop their in-progress state.
+    void ClearState(bool clear_selection);
+
+    // ---- Parameter panels ----
+    void AddParamsWidget();
+    void RemoveParamsWidget(QWidget* widget);
+    void SetParamsAreaOpen(bool open);
+
+    // ---- Note items (used by the note commands) ----
+    void AddNoteItem(std::shared_ptr<Note> note, bool select);
+    void RemoveNoteItem(const std::shared_ptr<Note>& note);
+    void UpdateNoteItem(const std::shared_ptr<Note>& note);
+    void UpdateAllNoteItems();
+    void UpdatePattern(const std::shared_ptr<SingPattern>& pattern);
+    void UpdateLyricTexts();
+
+    // Opens `pattern` of `track` (empty pointers close it) and rebuilds the
+    // items; nothing happens when both are already open.
+    void SwitchPattern(std::shared_ptr<SingTrack> track, std::shared_ptr<SingPattern> pattern);
+
+    // ---- View range memory ----
+    void FitViewToPattern();
+    void SaveViewRange();
+
+    // ---- Commit of edit copies ----
+    // Every item whose edit copy differs from its note adds its commands
+    // under one parent, pushed as one undo step. `with_curves` for whole-note
+    // moves: the pattern's curves move along.
+    void CommitNoteItems(bool with_curves, bool set_text, QUndoCommand* parent = nullptr);
+    // Adds to `parent` the two curve segment commands that move the curves
+    // of [old_start, old_end) to [new_start, new_end), pitch shifted by
+    // key_delta. Pattern ticks.
+    void CommitMoveParams(int old_start, int old_end, int new_start, int new_end, int key_delta,
+                          QUndoCommand* parent);
+
+    // The seam through which finished steps reach the undo stack; the undo
+    // hub's PushCommand by default.
+    std::function<void(QUndoCommand*)> push_command;
+
+signals:
+    void SnOpenParamsArea(bool open);
+    void SnAddNewParamsWidget();
+    void SnRemoveParamsWidget(QWidget* widget);
+    void SnParamsWidgetChanged();
+    void SnPianoToolChanged();
+    void TrackSoloChanged(std::shared_ptr<vynoa::Track> track);
+    void SnClearState();
+
+private:
+    void RepaintScene();
+
+    PianoWidget* view = nullptr;
+    PianoScene* scene = nullptr;
+    ScaledXAxis* x_axis = nullptr;
+    PianoScaleYAxis* y_axis = nullptr;
+    std::shared_ptr<SingTrack> track;
+    std::shared_ptr<SingPattern> pattern;
+    int params_panel_count = 0;
+    bool params_area_open = false;
+    bool vibrato_follow = false;
+    bool pitch_mode = false;
+    bool phoneme_mode = false;
+    QMap<std::shared_ptr<Note>, SingNoteItem*> note_items;
+    std::shared_ptr<Note> breath_focus_note;
+};
+
+}  // namespace vynoa

@@ -1,0 +1,410 @@
+#include "view/piano/SingNoteItem.h"
+
+#include <QCursor>
+#include <QGraphicsSceneHoverEvent>
+#include <QGraphicsView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QUndoCommand>
+
+#include <cmath>
+
+#include "view/common/timeline/PianoScaleYAxis.h"
+#include "view/common/timeline/ScaledXAxis.h"
+#include "view/piano/EditWordManager.h"
+#include "view/piano/PianoState.h"
+#include "view/piano/PianoWidget.h"
+#include "view/piano/TextEditItem.h"
+#include "view/undo/command/NoteConsonantCmd.h"
+#include "view/undo/command/NoteGeometryCmd.h"
+#include "view/undo/command/NoteLyricCmd.h"
+#include "view/undo/command/NoteSpCmd.h"
+#include "works/bean/note/Note.h"
+#include "works/bean/track/SingTrack.h"
+
+namespace vynoa {
+
+namespace {
+constexpr int kStatusUntested = 4;
+constexpr int kStatusOk = 5;
+constexpr double kNearEdge = 4.0;
+constexpr double kMinLyricWidth = 18.0;
+const QColor kBreathRed(0xFF, 0x3A, 0x3A);
+}  // namespace
+
+SingNoteItem::SingNoteItem(PianoState* state, std::shared_ptr<Note> note, QGraphicsItem* parent)
+    : QGraphicsItem(parent), state(state), note(std::move(note)) {
+    setAcceptHoverEvents(true);
+    setFlags(QGraphicsItem::ItemIsSelectable);
+    lyric_text = new TextEditItem(true, this);
+    lyric_text->SetText(Lyric());
+    pronunciation_text = new TextEditItem(false, this);
+    pronunciation_text->SetText(Pronunciation());
+    pronunciation_text->setVisible(false);
+}
+
+SingNoteItem::~SingNoteItem() = default;
+
+int SingNoteItem::Start() const {
+    return editing ? edit_start : note->GetStart();
+}
+int SingNoteItem::Width() const {
+    return editing ? edit_width : note->GetWidth();
+}
+int SingNoteItem::Key() const {
+    return editing ? edit_key : note->GetKey();
+}
+QString SingNoteItem::Lyric() const {
+    return editing ? edit_lyric : note->GetLyric();
+}
+QString SingNoteItem::Pronunciation() const {
+    return editing ? edit_pronunciation : note->GetPronouncing();
+}
+int SingNoteItem::ConsonantLen() const {
+    return editing ? edit_consonant_len : note->GetConsonantLen();
+}
+int SingNoteItem::SpLen() const {
+    return editing ? edit_sp_len : note->GetSpLen();
+}
+
+void SingNoteItem::BeginTempEdit() {
+    if (editing) {
+        return;
+    }
+    edit_start = note->GetStart();
+    edit_width = note->GetWidth();
+    edit_key = note->GetKey();
+    edit_lyric = note->GetLyric();
+    edit_pronunciation = note->GetPronouncing();
+    edit_consonant_len = note->GetConsonantLen();
+    edit_sp_len = note->GetSpLen();
+    editing = true;
+    RefreshTexts();
+}
+
+void SingNoteItem::SetEditLyric(const QString& lyric, const QString& pronunciation) {
+    edit_lyric = lyric;
+    edit_pronunciation = pronunciation;
+}
+
+void SingNoteItem::CommitTempEdit(bool set_text, QUndoCommand* parent) {
+    if (!editing) {
+        return;
+    }
+    if (edit_start != note->GetStart() || edit_width != note->GetWidth() || edit_key != note->GetKey()) {
+        if (set_text) {
+            parent->setText(QStringLiteral("音符位置、长度改变"));
+        }
+        auto* cmd = new NoteGeometryCmd(state, note, parent);
+        cmd->SetOldGeometry(note->GetStart(), note->GetWidth(), note->GetKey());
+        cmd->SetNewGeometry(edit_start, edit_width, edit_key);
+    }
+    if (edit_lyric != note->GetLyric() || edit_pronunciation != note->GetPronouncing()) {
+        if (set_text) {
+            parent->setText(QStringLiteral("音符歌词修改"));
+        }
+        auto* cmd = new NoteLyricCmd(state, note, parent);
+        cmd->SetOldLyric(note->GetLyric(), note->GetPronouncing());
+        cmd->SetNewLyric(edit_lyric, edit_pronunciation);
+    }
+    // The change is judged against the effective lengths the user saw, but
+    // undo gives back the user's own field, so that a computed length never
+    // turns into a user setting.
+    if (edit_consonant_len != note->GetConsonantLen()) {
+        if (set_text) {
+            parent->setText(QStringLiteral("修改辅音长度"));
+        }
+        auto* cmd = new NoteConsonantCmd(state, note, parent);
+        cmd->SetOldValue(note->GetUserConsonantLen());
+        cmd->SetNewValue(edit_consonant_len);
+    }
+    if (edit_sp_len != note->GetSpLen()) {
+        if (set_text) {
+            parent->setText(QStringLiteral("修改呼吸"));
+        }
+        auto* cmd = new NoteSpCmd(state, note, parent);
+        cmd->SetOldValue(note->GetUserSpLen());
+        cmd->SetNewValue(edit_sp_len);
+    }
+    editing = false;
+    RefreshTexts();
+}
+
+double SingNoteItem::X(int ticks) const {
+    return state->GetXAxis()->TickToSceneX(ticks);
+}
+
+double SingNoteItem::KeyHeight() const {
+    return state->GetYAxis()->KeyHeight();
+}
+
+bool SingNoteItem::IsFocus() const {
+    return state->GetBreathFocusNote() == note;
+}
+
+void SingNoteItem::UpdateGeometry() {
+    prepareGeometryChange();
+    // Kept until the next placement: the scene asks every item's bounds on
+    // each repaint. Zoom, edit copy, phoneme mode and breath focus all end
+    // in a placement.
+    bounds = ComputeBounds();
+    const double kh = KeyHeight();
+    setPos(X(state->TickInSong(Start())), state->GetYAxis()->PitchToY(Key()) - kh);
+    const double h = TextEditItem::kEditorHeight;
+    lyric_text->setPos(0, kh * 0.5 - h * 0.5);
+    lyric_text->setVisible(BodyRect().width() >= kMinLyricWidth || EditWordManager::GetInstance()->IsEditMode());
+    pronunciation_text->setPos(0, -(h + 10));
+}
+
+void SingNoteItem::RefreshTexts() {
+    lyric_text->SetText(Lyric());
+    pronunciation_text->SetText(Pronunciation());
+    update();
+}
+
+void SingNoteItem::SetPronunciationVisible(bool visible) {
+    pronunciation_text->setVisible(visible);
+}
+
+QRectF SingNoteItem::BodyRect() const {
+    return QRectF(0, 0, X(Width()), KeyHeight());
+}
+
+QRectF SingNoteItem::ConsonantRect() const {
+    const int len = ConsonantLen();
+    if (!(state->IsPhonemeMode() || IsFocus()) || len == 0) {
+        return {};
+    }
+    return QRectF(X(-len), 0, std::abs(X(-len)), KeyHeight());
+}
+
+QRectF SingNoteItem::ConsonantLineRect() const {
+    const int len = ConsonantLen();
+    if (!state->IsPhonemeMode() || len == 0) {
+        return {};
+    }
+    return QRectF(X(-len) - 1, -8, 2, KeyHeight() + 16);
+}
+
+QRectF SingNoteItem::ConsonantHandleRect() const {
+    const int len = ConsonantLen();
+    if (!state->IsPhonemeMode() || len == 0) {
+        return {};
+    }
+    return QRectF(X(-len) - 4, -16, 8, 8);
+}
+
+QRectF SingNoteItem::BreathRect() const {
+    const int len = SpLen();
+    if (len == 0 || !IsFocus()) {
+        return {};
+    }
+    return QRectF(X(-len), 0, std::abs(X(len)), KeyHeight());
+}
+
+QRectF SingNoteItem::BreathHandleRect() const {
+    const int len = SpLen();
+    if (len == 0 || !IsFocus()) {
+        return {};
+    }
+    return QRectF(X(-len) - 2, 0, 4, KeyHeight() + 10);
+}
+
+QRectF SingNoteItem::BreathMarkRect() const {
+    if (note->GetSpLen() <= 0) {
+        return {};
+    }
+    const double x = IsFocus() ? -7 - X(SpLen()) : -7;
+    return QRectF(x, -16, 14, 16);
+}
+
+QRectF SingNoteItem::boundingRect() const {
+    return bounds;
+}
+
+QRectF SingNoteItem::ComputeBounds() const {
+    QRectF rect = BodyRect();
+    for (const QRectF& part : {ConsonantRect(), ConsonantLineRect(), ConsonantHandleRect(), BreathRect(),
+                               BreathHandleRect(), BreathMarkRect()}) {
+        if (!part.isNull()) {
+            rect |= part;
+        }
+    }
+    return rect;
+}
+
+void SingNoteItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    QColor outline(Qt::white);
+    outline.setAlphaF(isSelected() ? 1.0 : 0.6);
+    painter->setPen(QPen(outline, isSelected() ? 1.0 : 0.5));
+    const std::shared_ptr<SingTrack>& track = state->GetTrack();
+    QColor fill(track ? track->GetColor() : QStringLiteral("#FFFFFF"));
+    const int status = note->GetStatus();
+    if (status != kStatusOk) {
+        fill.setAlphaF(0.3);
+    }
+    painter->setBrush(fill);
+    const QRectF body = BodyRect();
+    painter->drawRect(body);
+
+    if (status == kStatusOk) {
+        if (IsFocus()) {
+            PaintBreathTag(painter);
+            const QRectF breath = BreathRect();
+            const QRectF consonant = ConsonantRect();
+            painter->setPen(Qt::NoPen);
+            painter->setOpacity(0.6);
+            painter->setBrush(QColor(0xF1, 0xE9, 0xF6));
+            painter->drawRect(breath);
+            painter->setOpacity(1.0);
+            QColor white36(Qt::white);
+            white36.setAlphaF(0.36);
+            painter->setBrush(white36);
+            painter->drawRect(consonant);
+            QColor white86(Qt::white);
+            white86.setAlphaF(0.86);
+            QPen edge(white86, 1);
+            painter->setPen(edge);
+            painter->setBrush(Qt::NoBrush);
+            painter->drawLine(consonant.topLeft(), consonant.topRight());
+            painter->drawLine(consonant.bottomLeft(), consonant.bottomRight());
+            edge.setDashPattern({3, 3});
+            edge.setWidthF(1.5);
+            painter->setPen(edge);
+            painter->drawLine(QPointF(consonant.left(), consonant.top() - 10),
+                              QPointF(consonant.left(), consonant.bottom() + 10));
+            QPen red(kBreathRed, 1);
+            painter->setPen(red);
+            painter->drawLine(QPointF(breath.left(), breath.top()), QPointF(consonant.left(), breath.top()));
+            painter->drawLine(QPointF(breath.left(), breath.bottom()), QPointF(consonant.left(), breath.bottom()));
+            red.setWidthF(1.5);
+            painter->setPen(red);
+            painter->drawLine(QPointF(breath.left(), breath.top()), QPointF(breath.left(), breath.bottom() + 10));
+        } else {
+            if (state->IsPhonemeMode() && ConsonantLen() != 0) {
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(Qt::white);
+                painter->setOpacity(0.36);
+                painter->drawRect(ConsonantRect());
+                painter->setOpacity(0.86);
+                painter->drawRect(ConsonantLineRect());
+                painter->drawEllipse(ConsonantHandleRect());
+                painter->setOpacity(1.0);
+            }
+            if (note->GetSpLen() > 0) {
+                PaintBreathTag(painter);
+            }
+        }
+    } else if (!warning.isEmpty()) {
+        QFont font;
+        font.setPixelSize(10);
+        painter->setFont(font);
+        painter->setPen(Qt::white);
+        painter->setOpacity(0.85);
+        painter->drawText(QPointF(body.left(), std::floor(body.top() - 10)), warning);
+    }
+    painter->restore();
+}
+
+void SingNoteItem::PaintBreathTag(QPainter* painter) const {
+    const QRectF mark = BreathMarkRect();
+    if (mark.isNull()) {
+        return;
+    }
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(kBreathRed);
+    QPainterPath path;
+    path.moveTo(mark.topLeft());
+    path.lineTo(mark.topRight());
+    path.lineTo(mark.right(), mark.bottom() - 5);
+    path.lineTo(mark.center().x(), mark.bottom());
+    path.lineTo(mark.left(), mark.bottom() - 5);
+    path.closeSubpath();
+    painter->drawPath(path);
+    QFont font;
+    font.setPointSize(10);
+    painter->setFont(font);
+    painter->setPen(Qt::white);
+    painter->drawText(mark.adjusted(0, 0, 0, -4), Qt::AlignCenter, QStringLiteral("V"));
+    painter->restore();
+}
+
+void SingNoteItem::RepaintViewport() const {
+    if (PianoWidget* view = state->GetView()) {
+        view->viewport()->update();
+    }
+}
+
+void SingNoteItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event) {
+    const int status = note->GetStatus();
+    if (status == kStatusOk) {
+        QGraphicsItem::hoverEnterEvent(event);
+        return;
+    }
+    switch (status) {
+    case 2:
+        warning = QObject::tr("存在交叠");
+        break;
+    case 3:
+        warning = QObject::tr("不支持的音高");
+        break;
+    case 1:
+        warning = QObject::tr("置于分片范围外");
+        break;
+    case 0:
+        warning = QObject::tr("不支持的长度");
+        break;
+    case kStatusUntested:
+    default:
+        break;
+    }
+    RepaintViewport();
+    QGraphicsItem::hoverEnterEvent(event);
+}
+
+void SingNoteItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
+    const QPointF p = event->pos();
+    if (IsFocus()) {
+        if (BreathMarkRect().contains(p) || BreathHandleRect().contains(p)) {
+            setCursor(Qt::SizeHorCursor);
+        } else {
+            unsetCursor();
+        }
+    } else if (BreathMarkRect().contains(p)) {
+        setCursor(Qt::ArrowCursor);
+    } else {
+        const QRectF consonant = ConsonantRect();
+        const bool near_edge = std::abs(p.x()) < kNearEdge || std::abs(p.x() - X(Width())) < kNearEdge ||
+                               (!consonant.isNull() && std::abs(p.x() - consonant.left()) < kNearEdge);
+        if (near_edge) {
+            setCursor(Qt::SizeHorCursor);
+        } else {
+            unsetCursor();
+        }
+    }
+    QGraphicsItem::hoverMoveEvent(event);
+}
+
+void SingNoteItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event) {
+    warning.clear();
+    RepaintViewport();
+    QGraphicsItem::hoverLeaveEvent(event);
+}
+
+QVariant SingNoteItem::itemChange(GraphicsItemChange change, const QVariant& value) {
+    if (change == ItemSelectedChange) {
+        const bool selected = value.toBool();
+        note->SetSelected(selected);
+        double z = 0;
+        if (selected) {
+            z = IsFocus() ? 3 : (state->IsPhonemeMode() ? 2 : 1);
+        }
+        setZValue(z);
+    }
+    return QGraphicsItem::itemChange(change, value);
+}
+
+}  // namespace vynoa

@@ -1,0 +1,108 @@
+#pragma once
+// The graphics item of one note of the open singing pattern: a bar in the
+// track's colour with its lyric, the consonant and breath stretches left of
+// its start, and the warning of a refused note while hovered. During a
+// gesture the item keeps an edit copy of the note's values and draws from
+// it; CommitTempEdit turns the copy into note commands. Created and deleted
+// only by PianoState.
+
+#include <QGraphicsItem>
+#include <QString>
+
+#include <memory>
+
+class QUndoCommand;
+
+namespace vynoa {
+
+class Note;
+class PianoState;
+class TextEditItem;
+
+class SingNoteItem : public QGraphicsItem {
+public:
+    enum NoteDragMode { Idle = 0, Armed = 1, ResizeStart = 2, ResizeEnd = 3, Consonant = 4, Breath = 5, Move = 6 };
+
+    SingNoteItem(PianoState* state, std::shared_ptr<Note> note, QGraphicsItem* parent);
+    ~SingNoteItem() override;
+
+    const std::shared_ptr<Note>& GetNote() const { return note; }
+    TextEditItem* LyricText() const { return lyric_text; }
+    TextEditItem* PronunciationText() const { return pronunciation_text; }
+    const QString& Warning() const { return warning; }
+
+    // Displayed values: the edit copy while editing, else the note's.
+    int Start() const;
+    int Width() const;
+    int End() const { return Start() + Width(); }
+    int Key() const;
+    QString Lyric() const;
+    QString Pronunciation() const;
+    int ConsonantLen() const;
+    int SpLen() const;
+
+    // ---- Edit copy ----
+    bool IsEditing() const { return editing; }
+    void BeginTempEdit();
+    // Adds the commands of what differs under `parent`; `set_text` names the
+    // parent after the last kind of change. Leaves editing either way.
+    void CommitTempEdit(bool set_text, QUndoCommand* parent);
+    int EditStart() const { return edit_start; }
+    void SetEditStart(int start) { edit_start = start < 0 ? 0 : start; }
+    int EditWidth() const { return edit_width; }
+    void SetEditWidth(int width) { edit_width = width; }
+    int EditKey() const { return edit_key; }
+    void SetEditKey(int key) { edit_key = key; }
+    void SetEditLyric(const QString& lyric, const QString& pronunciation);
+    void SetEditConsonantLen(int len) { edit_consonant_len = len; }
+    void SetEditSpLen(int len) { edit_sp_len = len; }
+
+    // ---- Placement ----
+    void UpdateGeometry();
+    void RefreshTexts();
+    void SetPronunciationVisible(bool visible);
+
+    // ---- Rectangles in item coordinates (empty when absent) ----
+    QRectF BodyRect() const;
+    QRectF ConsonantRect() const;
+    QRectF ConsonantLineRect() const;
+    QRectF ConsonantHandleRect() const;
+    QRectF BreathRect() const;
+    QRectF BreathHandleRect() const;
+    QRectF BreathMarkRect() const;
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+protected:
+    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
+private:
+    QRectF ComputeBounds() const;
+    double X(int ticks) const;
+    double KeyHeight() const;
+    bool IsFocus() const;
+    void PaintBreathTag(QPainter* painter) const;
+    void RepaintViewport() const;
+
+    int drag_mode = Idle;
+    bool editing = false;
+    int edit_start = 0;
+    int edit_width = 0;
+    int edit_key = 0;
+    QString edit_lyric;
+    QString edit_pronunciation;
+    int edit_consonant_len = 0;
+    int edit_sp_len = 0;
+    QString warning;
+    QRectF bounds;
+    PianoState* state;
+    std::shared_ptr<Note> note;
+    TextEditItem* lyric_text = nullptr;
+    TextEditItem* pronunciation_text = nullptr;
+};
+
+}  // namespace vynoa

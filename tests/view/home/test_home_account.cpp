@@ -1,0 +1,440 @@
+// The home window's account roads, offscreen, with the hub's replies emitted
+// as the network provider would send them: the user agreement before the
+// browser login, the login reply, the blocked account, the creation notice
+// before the editor and the logout. The browser is never started: a URL
+// handler captures what would open in it. The three dialogs are also driven
+// on their own.
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+
+#include "common/Constants.h"
+#include "models/account/UserAccount.h"
+#include "models/diagnostics/DiagnosticsSettings.h"
+#include "models/diagnostics/SentryEvent.h"
+#include "models/module/CreateModuleService.h"
+#include "models/module/HomeModuleService.h"
+#include "models/provider/ModelProvider.h"
+#include "models/support/RecordingUploadNet.h"
+#include "view/common/LoginButton.h"
+#include "view/common/QuietOffscreen.h"
+#include "view/common/VNLoading.h"
+#include "view/home/BlackUserDialog.h"
+#include "view/home/CreateAgreement1Dialog.h"
+#include "view/home/HomeManager.h"
+#include "view/home/HomeWidget.h"
+#include "view/home/UserAgreementDialog.h"
+#include "view/login/LoginNewDialog.h"
+#include "view/support/FixtureWork.h"
+#include "view/support/ModalAnswerer.h"
+#include "view/support/RecordingLifecycle.h"
+#include "view/support/ToastReader.h"
+
+using namespace vynoa;
+using test::RecordingUploadNet;
+
+namespace {
+
+const QString kPhone = QStringLiteral("13800138000");
+constexpr char kGroup[] = "account";
+constexpr char kNoticeKey[] = "account_is_have_show_create_agreement1";
+constexpr char kAgreedKey[] = "account_is_agree_user_agreement_and_privacy_policy";
+
+ModelProvider* Hub() {
+    return ModelProvider::GetInstance();
+}
+
+bool Stored(const char* key) {
+    return Hub()->GetBoolValue(kGroup, key, false);
+}
+
+void LogIn() {
+    UserAccount* account = UserAccount::GetInstance();
+    account->SetAccessToken(QStringLiteral("access"));
+    account->SetRefreshToken(QStringLiteral("refresh"));
+    account->SetPhoneNum(kPhone);
+}
+
+template <typename T>
+T* Child(QWidget* parent, const char* name) {
+    return parent->findChild<T*>(QLatin1String(name));
+}
+
+// Captures every address the program hands to the browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher() {
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "Open");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open");
+    }
+    ~UrlCatcher() override {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    }
+    QList<QUrl> opened;
+
+public slots:
+    void Open(const QUrl& url) { opened << url; }
+};
+
+// The home window as start-up builds it, the start-up refresh answered as
+// failed (a user who never logged in), the crash-report events recorded and
+// the browser login given a browser that does nothing.
+class Home {
+public:
+    Home() {
+        manager_.SetEngineStart([] { return true; });
+        window_ = new HomeWidget;
+        window_->SetEventPoster([this](const SentryEvent& event) { events << event.GetKind(); });
+        LoginNewDialog::Options options;
+        options.open_url = [](const QUrl&) { return true; };
+        window_->SetLoginDialogOptions(options);
+        manager_.BindView(window_);
+        emit HomeModuleService::GetInstance()->SnShowHomePageByHomeService();
+        emit Hub()->SnRepRefreshUserInfoWithOpenMusicTokenFailByNet(false, QString());
+    }
+    ~Home() {
+        delete window_.data();
+        VNLoading::GetInstance()->HideLoading();
+    }
+    HomeWidget* Window() const { return window_.data(); }
+    bool Gone() const { return window_.isNull(); }
+    LoginButton* Button() const { return Child<LoginButton>(window_, "login_btn_"); }
+    QString ButtonText() const { return Button()->accessibleName(); }
+    QList<int> events;
+
+private:
+    HomeManager manager_;
+    QPointer<HomeWidget> window_;
+};
+
+bool OverlayUp() {
+    return VNLoading::GetInstance()->isVisible();
+}
+
+}  // namespace
+
+class TestHomeAccount : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        test::QuietOffscreenWarnings();
+        QVERIFY(settings_dir_.isValid());
+        net_ = RecordingUploadNet::InitProcessHub(settings_dir_.path());
+        lifecycle_ = std::make_unique<test::RecordingLifecycle>();
+    }
+
+    void cleanupTestCase() {
+        lifecycle_.reset();
+        RecordingUploadNet::ReleaseProcessHub();
+    }
+
+    void init() {
+        UserAccount::GetInstance()->Logout();
+        UserAccount::GetInstance()->SetRefreshingToken(false);
+        Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_DUMP_ID, QString());
+        test::ClearToasts();
+        lifecycle_->Clear();
+    }
+
+    // ---- The dialogs on their own
+
+    // "同意并继续" starts grey but enabled and does nothing unticked; the
+    // box turns it red and lets it accept. "不同意并退出" and Escape refuse.
+    void userAgreementDialog_data() {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<int>("result");
+        QTest::newRow("ticked, agree") << "tick" << 1;
+        QTest::newRow("refuse") << "refuse" << 0;
+        QTest::newRow("escape") << "escape" << 0;
+    }
+    void userAgreementDialog() {
+        QFETCH(QString, gesture);
+        QFETCH(int, result);
+        QPointer<UserAgreementDialog> dialog = new UserAgreementDialog;
+        QSignalSpy finished(dialog.data(), &QDialog::finished);
+        dialog->open();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
+        auto* post = Child<QPushButton>(dialog, "post_bt");
+        QCOMPARE(post->text(), QStringLiteral("同意并继续"));
+        QVERIFY(post->isEnabled());
+        QTest::mouseClick(post, Qt::LeftButton);
+        QCOMPARE(finished.count(), 0);
+        if (gesture == QLatin1String("tick")) {
+            auto* box = Child<QCheckBox>(dialog, "agree_cb");
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+            QVERIFY(box->isChecked());
+            QVERIFY(post->styleSheet().contains(QLatin1String("#FF3A3A")));
+            box->setChecked(false);
+            QVERIFY(!post->isEnabled());
+            box->setChecked(true);
+            QTest::mouseClick(post, Qt::LeftButton);
+        } else if (gesture == QLatin1String("refuse")) {
+            QTest::mouseClick(Child<QPushButton>(dialog, "cancel_bt"), Qt::LeftButton);
+        } else {
+            QTest::keyClick(dialog.data(), Qt::Key_Escape);
+        }
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toInt(), result);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), test::kViewWaitMs);
+    }
+
+    void agreementLinksOpenTheirDocuments() {
+        UrlCatcher browser;
+        QPointer<UserAgreementDialog> dialog = new UserAgreementDialog;
+        dialog->show();
+        QTest::mouseClick(Child<QPushButton>(dialog, "user_agreement_bt"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(dialog, "privacy_policy_bt"), Qt::LeftButton);
+        QCOMPARE(browser.opened, (QList<QUrl>{QUrl(URL_USER_AGREEMENT), QUrl(URL_PRIVACY_POLICY)}));
+        delete dialog.data();
+    }
+
+    // haveShowClick only when acknowledged with the box ticked.
+    void creationNoticeDialog_data() {
+        QTest::addColumn<bool>("tick");
+        QTest::newRow("silenced") << true;
+        QTest::newRow("not silenced") << false;
+    }
+    void creationNoticeDialog() {
+        QFETCH(bool, tick);
+        QPointer<CreateAgreement1Dialog> dialog = new CreateAgreement1Dialog;
+        QSignalSpy silenced(dialog.data(), &CreateAgreement1Dialog::haveShowClick);
+        QSignalSpy finished(dialog.data(), &QDialog::finished);
+        dialog->open();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
+        QCOMPARE(dialog->size(), QSize(360, 260));
+        Child<QCheckBox>(dialog, "not_show_cb")->setChecked(tick);
+        QTest::mouseClick(Child<QPushButton>(dialog, "post_bt"), Qt::LeftButton);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toInt(), 1);
+        QCOMPARE(silenced.count(), tick ? 1 : 0);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), test::kViewWaitMs);
+    }
+
+    void blackUserDialog_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("确定") << "post_bt";
+        QTest::newRow("close") << "close_bt";
+    }
+    void blackUserDialog() {
+        QFETCH(QString, button);
+        QPointer<BlackUserDialog> dialog = new BlackUserDialog;
+        dialog->open();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
+        QCOMPARE(Child<QLabel>(dialog, "label_2")->text(), QStringLiteral("账号已关闭"));
+        QVERIFY(Child<QLabel>(dialog, "label")->text().startsWith(QStringLiteral("您好，\n\n")));
+        QVERIFY(Child<QLabel>(dialog, "label")->text().endsWith(QStringLiteral("\n             Vynoa 3 开发组")));
+        QVERIFY(!Child<QLabel>(dialog, "label_4")->pixmap().isNull());
+        QTest::mouseClick(dialog->findChild<QPushButton*>(button), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), test::kViewWaitMs);
+    }
+
+    // ---- The window's roads
+
+    // Logged out, not agreed: the agreement first; ticked and agreed, the
+    // consent is stored and the browser login opens; its acceptance asks
+    // for a user refresh behind the overlay; the reply shows the phone.
+    void loginAfterAgreement() {
+        const Home home;
+        QVERIFY(!Stored(kAgreedKey));
+        QSignalSpy refresh(Hub(), &ModelProvider::SnReqRefreshAFToken);
+        test::ModalAnswerer answer(
+            [](QWidget* modal) {
+                auto* box = Child<QCheckBox>(modal, "agree_cb");
+                box->setChecked(true);
+                QTest::mouseClick(Child<QPushButton>(modal, "post_bt"), Qt::LeftButton);
+            },
+            test::kViewWaitMs, "vynoa::UserAgreementDialog");
+        QTest::mouseClick(home.Button(), Qt::LeftButton);
+        QVERIFY(answer.Answered());
+        QVERIFY(Stored(kAgreedKey));
+        auto* login = home.Window()->findChild<LoginNewDialog*>();
+        QVERIFY(login);
+        QTRY_VERIFY_WITH_TIMEOUT(login->isVisible(), test::kViewWaitMs);
+        QCOMPARE(refresh.count(), 0);
+        login->accept();
+        QCOMPARE(refresh.count(), 1);
+        QCOMPARE(refresh.first(), (QVariantList{false, true}));
+        QVERIFY(OverlayUp());
+        LogIn();
+        emit Hub()->SnRepRefreshUserInfoWithOpenMusicTokenSuccessByNet(true);
+        QVERIFY(!OverlayUp());
+        QCOMPARE(home.ButtonText(), kPhone);
+        QCOMPARE(test::ShownToast(), QString());
+    }
+
+    // Already agreed: straight to the browser login. Cancelled: no refresh.
+    void agreedGoesStraightToTheLogin() {
+        const Home home;
+        Hub()->SetValue(kGroup, kAgreedKey, true);
+        QSignalSpy refresh(Hub(), &ModelProvider::SnReqRefreshAFToken);
+        QTest::mouseClick(home.Button(), Qt::LeftButton);
+        auto* login = home.Window()->findChild<LoginNewDialog*>();
+        QVERIFY(login);
+        login->reject();
+        QCOMPARE(refresh.count(), 0);
+    }
+
+    void refusingTheAgreementEndsTheProgram_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("不同意并退出") << false;
+        QTest::newRow("escape") << true;
+    }
+    void refusingTheAgreementEndsTheProgram() {
+        QFETCH(bool, escape);
+        const Home home;
+        lifecycle_->Clear();  // the launch event
+        test::ModalAnswerer answer(
+            [escape](QWidget* modal) {
+                if (escape) {
+                    QTest::keyClick(modal, Qt::Key_Escape);
+                } else {
+                    QTest::mouseClick(Child<QPushButton>(modal, "cancel_bt"), Qt::LeftButton);
+                }
+            },
+            test::kViewWaitMs, "vynoa::UserAgreementDialog");
+        QTest::mouseClick(home.Button(), Qt::LeftButton);
+        QVERIFY(answer.Answered());
+        QCOMPARE(lifecycle_->Calls(), QStringList{"ExitApplication"});
+        QVERIFY(!Stored(kAgreedKey));
+        QVERIFY(!home.Window()->findChild<LoginNewDialog*>());
+    }
+
+    // A failed user refresh shows the provider's text; a silent one shows
+    // nothing; both reset the consents and take the overlay down.
+    void refreshFailure_data() {
+        QTest::addColumn<bool>("user_request");
+        QTest::newRow("user request") << true;
+        QTest::newRow("silent") << false;
+    }
+    void refreshFailure() {
+        QFETCH(bool, user_request);
+        const Home home;
+        Hub()->SetValue(kGroup, kAgreedKey, true);
+        Hub()->SetValue(kGroup, kNoticeKey, true);
+        home.Window()->ShowLoading();
+        emit Hub()->SnRepRefreshUserInfoWithOpenMusicTokenFailByNet(user_request,
+                                                                    QStringLiteral("登录失败，请稍后重试～"));
+        QCOMPARE(test::ShownToast(), user_request ? QStringLiteral("登录失败，请稍后重试～") : QString());
+        QVERIFY(!Stored(kAgreedKey));
+        QVERIFY(!Stored(kNoticeKey));
+        QVERIFY(!OverlayUp());
+    }
+
+    // 403: the failure without text first, then the notice; every refusal
+    // opens one more notice.
+    void blockedAccount() {
+        const Home home;
+        LogIn();
+        Hub()->SetValue(kGroup, kAgreedKey, true);
+        Hub()->SetValue(kGroup, kNoticeKey, true);
+        home.Window()->ShowLoading();
+        for (int refusal = 1; refusal <= 2; ++refusal) {
+            UserAccount::GetInstance()->Logout();
+            emit Hub()->SnRepRefreshUserInfoWithOpenMusicTokenFailByNet(true, QString());
+            emit HomeModuleService::GetInstance()->SnUserEventAtBlackListByHomeService();
+            QCOMPARE(home.Window()->findChildren<BlackUserDialog*>().size(), refusal);
+        }
+        QCOMPARE(test::ShownToast(), QString());
+        QVERIFY(!Stored(kAgreedKey));
+        QVERIFY(!Stored(kNoticeKey));
+        QVERIFY(!OverlayUp());
+        QCOMPARE(home.ButtonText(), QStringLiteral("点击登录账户"));
+        auto* notice = home.Window()->findChildren<BlackUserDialog*>().first();
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), test::kViewWaitMs);
+        QCOMPARE(notice->windowModality(), Qt::WindowModal);
+    }
+
+    // The creation notice before the editor: acknowledged with the box,
+    // stored and opened; without it, opened and asked again; Escape opens
+    // nothing and stores nothing.
+    void creationNotice_data() {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("silenced") << "tick" << true << true;
+        QTest::newRow("acknowledged") << "plain" << true << false;
+        QTest::newRow("escape") << "escape" << false << false;
+    }
+    void creationNotice() {
+        QFETCH(QString, gesture);
+        QFETCH(bool, opens);
+        QFETCH(bool, stored);
+        const Home home;
+        LogIn();
+        QSignalSpy opened(CreateModuleService::GetInstance(), &CreateModuleService::SnOpenProjectByCreateService);
+        test::ModalAnswerer answer(
+            [gesture](QWidget* modal) {
+                if (gesture == QLatin1String("escape")) {
+                    QTest::keyClick(modal, Qt::Key_Escape);
+                    return;
+                }
+                Child<QCheckBox>(modal, "not_show_cb")->setChecked(gesture == QLatin1String("tick"));
+                QTest::mouseClick(Child<QPushButton>(modal, "post_bt"), Qt::LeftButton);
+            },
+            test::kViewWaitMs, "vynoa::CreateAgreement1Dialog");
+        QTest::mouseClick(Child<QPushButton>(home.Window(), "jump_studio_"), Qt::LeftButton);
+        QVERIFY(answer.Answered());
+        QCOMPARE(opened.count(), opens ? 1 : 0);
+        QCOMPARE(Stored(kNoticeKey), stored);
+        if (opens) {
+            QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
+        } else {
+            QVERIFY(home.Window()->isVisible());
+        }
+    }
+
+    // Logout, in order: overlay up, logout page of the configured server
+    // opened, account cleared, consents reset, the hub told, the button
+    // refreshed, overlay down, the crash-report user forgotten.
+    void logout() {
+        const Home home;
+        LogIn();
+        home.Window()->UpdateLoginState();
+        QCOMPARE(home.ButtonText(), kPhone);
+        Hub()->SetValue(kGroup, kAgreedKey, true);
+        Hub()->SetValue(kGroup, kNoticeKey, true);
+        QStringList steps;
+        UrlCatcher browser;
+        QSignalSpy logged_out(HomeModuleService::GetInstance(), &HomeModuleService::SnUserEventLogoutByHomeService);
+        connect(HomeModuleService::GetInstance(), &HomeModuleService::SnUserEventLogoutByHomeService, this,
+                [&steps, &browser, &home] {
+                    steps << QStringLiteral("logout signal");
+                    QVERIFY(OverlayUp());
+                    QCOMPARE(browser.opened.size(), 1);
+                    QVERIFY(!UserAccount::GetInstance()->IsLogin());
+                    QVERIFY(!Stored(kAgreedKey));
+                    QVERIFY(!Stored(kNoticeKey));
+                    QCOMPARE(home.ButtonText(), kPhone);  // refreshed after the signal
+                    QVERIFY(home.events.isEmpty());
+                });
+        emit home.Button()->SnLogoutClickedByLoginBt();
+        QCOMPARE(steps, QStringList{"logout signal"});
+        QCOMPARE(logged_out.count(), 1);
+        const QString expected =
+            RebaseUrl(URL_ACCOUNT_LOGOUT, SERVER_BASE_URL, Hub()->GetServerBaseUrl());
+        QCOMPARE(browser.opened, QList<QUrl>{QUrl(expected)});
+        QVERIFY(expected.endsWith(QLatin1String("/account/logout_ext")));
+        QCOMPARE(home.ButtonText(), QStringLiteral("点击登录账户"));
+        QVERIFY(!OverlayUp());
+        QCOMPARE(home.events, QList<int>{SentryEvent::KIND_REMOVE_USER});
+        disconnect(HomeModuleService::GetInstance(), nullptr, this, nullptr);
+    }
+
+private:
+    QTemporaryDir settings_dir_;
+    RecordingUploadNet* net_ = nullptr;
+    std::unique_ptr<test::RecordingLifecycle> lifecycle_;
+};
+
+QTEST_MAIN(TestHomeAccount)
+#include "test_home_account.moc"

@@ -1,0 +1,435 @@
+// The piano roll's editing state over a shown view: opening patterns at
+// their remembered range, clearing the editing state, the note commands'
+// exact round trips through the saved bytes, and the commit of the items'
+// edit copies as one undo step.
+#include <QGraphicsSceneHoverEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QUndoStack>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+#include "models/audio/AudioControl.h"
+#include "models/module/TrackModuleService.h"
+#include "view/common/timeline/PianoScaleYAxis.h"
+#include "view/common/timeline/ScaledXAxis.h"
+#include "view/piano/PianoScene.h"
+#include "view/piano/PianoState.h"
+#include "view/piano/PianoWidget.h"
+#include "view/piano/SingNoteItem.h"
+#include "view/support/FixtureWork.h"
+#include "view/undo/VNClipBoard.h"
+#include "view/undo/command/NoteChangedCmd.h"
+#include "view/undo/command/NoteConsonantCmd.h"
+#include "view/undo/command/NoteGeometryCmd.h"
+#include "view/undo/command/NoteLyricCmd.h"
+#include "view/undo/command/NoteSpCmd.h"
+#include "view/undo/command/PianoCellCommand.h"
+#include "view/undo/command/params/SegmentCommand.h"
+#include "works/bean/Work.h"
+#include "works/bean/note/CurveContainer.h"
+#include "works/bean/note/Note.h"
+#include "works/bean/pattern/SingPattern.h"
+#include "works/bean/track/SingTrack.h"
+#include "works/project/ProjectFileManager.h"
+
+using namespace vynoa;
+
+namespace {
+
+std::shared_ptr<Note> MakeNote(int start, int width, int key, const QString& lyric = QStringLiteral("啦")) {
+    auto note = std::make_shared<Note>(start, width, key);
+    note->SetLyric(lyric);
+    note->SetPronouncing(QStringLiteral("la"));
+    return note;
+}
+
+}  // namespace
+
+class TestPianoState : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::FixtureWork> fixture;
+    std::shared_ptr<Work> work;
+    std::shared_ptr<SingTrack> track;
+    std::shared_ptr<SingPattern> first;
+    std::shared_ptr<SingPattern> second;
+    PianoState* state = nullptr;
+    PianoWidget* view = nullptr;
+    QUndoStack* stack = nullptr;
+
+    QByteArray Bytes() const { return ProjectFileManager().SerializeProject(work, QStringLiteral("work.vn")); }
+
+    SingNoteItem* ItemOf(int index) const { return state->NoteItem(first->GetNote(index)); }
+
+private slots:
+    void init() {
+        fixture = std::make_unique<test::FixtureWork>();
+        auto blank = test::MakeBlankWork();
+        auto made = test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{0, 1920}, {3840, 1920}});
+        auto pattern = std::dynamic_pointer_cast<SingPattern>(made->GetPatterns().first());
+        // A long earlier note (0..960) and two short ones.
+        pattern->AddNote(MakeNote(0, 960, 60));
+        pattern->AddNote(MakeNote(480, 240, 62, QStringLiteral("你")));
+        pattern->AddNote(MakeNote(960, 480, 67, QStringLiteral("好")));
+        work = fixture->Open(blank);
+        QVERIFY2(work, qPrintable(fixture->Error()));
+        track = std::dynamic_pointer_cast<SingTrack>(work->GetTracks().first());
+        QVERIFY(track);
+        first = std::dynamic_pointer_cast<SingPattern>(track->GetPatterns().at(0));
+        second = std::dynamic_pointer_cast<SingPattern>(track->GetPatterns().at(1));
+        QVERIFY(first && second);
+        QCOMPARE(first->GetNoteCount(), 3);
+
+        state = new PianoState();
+        view = new PianoWidget(state);
+        view->resize(900, 600);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        stack = new QUndoStack();
+        state->push_command = [this](QUndoCommand* command) { stack->push(command); };
+    }
+
+    void cleanup() {
+        delete stack;
+        stack = nullptr;
+        delete view;
+        view = nullptr;
+        delete state;
+        state = nullptr;
+        first.reset();
+        second.reset();
+        track.reset();
+        work.reset();
+        fixture.reset();
+    }
+
+    void switchPatternBuildsItemsAndOpensAtTheRememberedRange() {
+        state->SwitchPattern(track, first);
+        QCOMPARE(state->NoteItemCount(), 3);
+        for (const std::shared_ptr<Note>& note : first->GetNotes()) {
+            SingNoteItem* item = state->NoteItem(note);
+            QVERIFY(item);
+            QCOMPARE(item->scene(), view->scene());
+            QCOMPARE(item->pos().x(), state->GetXAxis()->TickToSceneX(note->GetStart()));
+        }
+        // Never shown: factor 1, audible start at the left edge, centre pitch
+        // the whole part of (67 - 60) / 2 + 60 at half the viewport height.
+        QCOMPARE(state->GetXAxis()->scale_factor(), 1.0);
+        QCOMPARE(state->GetYAxis()->scale_factor(), 1.0);
+        QCOMPARE(state->GetXAxis()->ViewXToTick(0), first->GetRealPos() + first->GetPlayPos());
+        const double half = view->viewport()->height() / 2.0;
+        QVERIFY(std::abs(state->GetYAxis()->YToPitch(view->mapToScene(0, int(half)).y()) - 63.0) < 0.1);
+
+        // A remembered range opens at its factors.
+        const QSize vp = view->viewport()->size();
+        second->SetViewRange(4800, 4800 + 3840, 48.0, 72.0);
+        state->SwitchPattern(track, second);
+        QCOMPARE(state->NoteItemCount(), 0);
+        const double x_factor = double(float(vp.width()) / 3840.0f) / 0.05;
+        QVERIFY(std::abs(state->GetXAxis()->scale_factor() - x_factor) < 1e-6);
+        QVERIFY2(std::abs(state->GetYAxis()->scale_factor() - vp.height() / 19.0 / 24.0) < 1e-6, qPrintable(QString("%1 %2 %3").arg(state->GetYAxis()->scale_factor()).arg(vp.height()).arg(view->viewport()->height())));
+        QVERIFY(std::abs(state->GetXAxis()->ViewXToTick(0) - 4800) <= 1);
+        QVERIFY(std::abs(state->GetYAxis()->YToPitch(view->mapToScene(0, 0).y()) - 72.0) < 0.1);
+    }
+
+    void switchPatternToTheOpenPatternKeepsEverything() {
+        state->SwitchPattern(track, first);
+        ItemOf(1)->setSelected(true);
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + 40);
+        const int scroll = view->verticalScrollBar()->value();
+        SingNoteItem* item = ItemOf(1);
+        state->SwitchPattern(track, first);
+        QCOMPARE(ItemOf(1), item);
+        QVERIFY(item->isSelected());
+        QCOMPARE(view->verticalScrollBar()->value(), scroll);
+
+        state->SwitchPattern(nullptr, nullptr);
+        QVERIFY(!state->HasPattern());
+        QCOMPARE(state->NoteItemCount(), 0);
+        QVERIFY(view->scene()->items().isEmpty());
+        QCOMPARE(state->TickInPattern(500), 0);
+    }
+
+    void clearStateOnTransportAndFocus() {
+        state->SwitchPattern(track, first);
+        QSignalSpy cleared(state, &PianoState::SnClearState);
+        ItemOf(0)->setSelected(true);
+        state->SetBreathFocusNote(first->GetNote(0));
+        emit AudioControl::GetInstance()->StateChanged();
+        QVERIFY(view->scene()->selectedItems().isEmpty());
+        QVERIFY(!state->GetBreathFocusNote());
+        QCOMPARE(cleared.count(), 1);
+
+        ItemOf(0)->setSelected(true);
+        emit AudioControl::GetInstance()->PlayStateChanged(false);
+        QVERIFY(view->scene()->selectedItems().isEmpty());
+        QCOMPARE(cleared.count(), 2);
+
+        // Another view takes the focus: the selection stays.
+        ItemOf(0)->setSelected(true);
+        state->SetBreathFocusNote(first->GetNote(0));
+        VNClipBoard::GetInstance()->set_focus_type(2);
+        QCOMPARE(view->scene()->selectedItems().size(), 1);
+        QVERIFY(!state->GetBreathFocusNote());
+        QCOMPARE(cleared.count(), 3);
+        VNClipBoard::GetInstance()->set_focus_type(0);
+    }
+
+    void paramsPanelsSignalInOrder() {
+        QStringList order;
+        connect(state, &PianoState::SnAddNewParamsWidget, this, [&] { order << "add"; });
+        connect(state, &PianoState::SnParamsWidgetChanged, this, [&] { order << "changed"; });
+        connect(state, &PianoState::SnOpenParamsArea, this, [&](bool open) { order << QString("open %1").arg(open); });
+        state->SetParamsAreaOpen(true);
+        QCOMPARE(order, QStringList({"add", "changed", "open 1", "changed"}));
+        QCOMPARE(state->ParamsPanelCount(), 1);
+    }
+
+    void noteCommandRoundTrip_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("add past the end") << 0;
+        QTest::newRow("remove") << 1;
+        QTest::newRow("move past the end") << 2;
+        QTest::newRow("lyric") << 3;
+        QTest::newRow("consonant") << 4;
+        QTest::newRow("breath") << 5;
+    }
+
+    void noteCommandRoundTrip() {
+        QFETCH(int, kind);
+        state->SwitchPattern(track, first);
+        const std::shared_ptr<Note> note = first->GetNote(2);
+        const int dur = first->GetRealDur();
+        QUndoCommand* command = nullptr;
+        switch (kind) {
+        case 0:
+            command = new NoteChangedCmd(state, MakeNote(1800, 480, 64));
+            break;
+        case 1: {
+            auto* removal = new NoteChangedCmd(state, note);
+            removal->SetRemove(true);
+            command = removal;
+            break;
+        }
+        case 2: {
+            auto* move = new NoteGeometryCmd(state, note, nullptr);
+            move->SetOldGeometry(note->GetStart(), note->GetWidth(), note->GetKey());
+            move->SetNewGeometry(2000, 480, 70);
+            command = move;
+            break;
+        }
+        case 3: {
+            auto* lyric = new NoteLyricCmd(state, note, nullptr);
+            lyric->SetOldLyric(note->GetLyric(), note->GetPronouncing());
+            lyric->SetNewLyric(QStringLiteral("呀"), QStringLiteral("ya"));
+            command = lyric;
+            break;
+        }
+        case 4: {
+            auto* consonant = new NoteConsonantCmd(state, note, nullptr);
+            consonant->SetOldValue(note->GetUserConsonantLen());
+            consonant->SetNewValue(90);
+            command = consonant;
+            break;
+        }
+        case 5: {
+            auto* breath = new NoteSpCmd(state, note, nullptr);
+            breath->SetOldValue(note->GetUserSpLen());
+            breath->SetNewValue(120);
+            command = breath;
+            break;
+        }
+        }
+        first->TakeDirty();
+        const QByteArray before = Bytes();
+        stack->push(command);
+        QVERIFY(first->TakeDirty());
+        const QByteArray after = Bytes();
+        QVERIFY(after != before);
+        if (kind == 0) {
+            QCOMPARE(first->GetRealDur(), 2280);
+            QCOMPARE(state->SelectedNoteItems().size(), 1);
+        }
+        if (kind == 2) {
+            QCOMPARE(first->GetRealDur(), 2480);
+        }
+
+        // Undo while the other pattern is open: back to this one first.
+        state->SwitchPattern(track, second);
+        QSignalSpy selected(TrackModuleService::GetInstance(),
+                            &TrackModuleService::SnSwitchPatternSelectedByPianoUndoCmd);
+        stack->undo();
+        QVERIFY(first->TakeDirty());
+        QCOMPARE(state->GetPattern(), first);
+        QCOMPARE(selected.count(), 1);
+        QCOMPARE(selected.first().first().value<std::shared_ptr<SingPattern>>(), first);
+        QCOMPARE(first->GetRealDur(), dur);
+        QCOMPARE(state->NoteItemCount(), first->GetNoteCount());
+        QCOMPARE(Bytes(), before);
+        if (kind == 5) {
+            QCOMPARE(note->GetUserSpLen(), 0);
+        }
+
+        stack->redo();
+        QVERIFY(first->TakeDirty());
+        QCOMPARE(Bytes(), after);
+        stack->undo();
+        QCOMPARE(Bytes(), before);
+    }
+
+    void pianoCellCommandRoundTrip() {
+        const int cells = work->GetPianoCells();
+        QSignalSpy changed(AudioControl::GetInstance(), &AudioControl::StateChanged);
+        const QByteArray before = Bytes();
+        stack->push(new PianoCellCommand(cells, cells * 2));
+        QCOMPARE(work->GetPianoCells(), cells * 2);
+        const QByteArray after = Bytes();
+        stack->undo();
+        QCOMPARE(work->GetPianoCells(), cells);
+        QCOMPARE(Bytes(), before);
+        stack->redo();
+        QCOMPARE(Bytes(), after);
+        QCOMPARE(changed.count(), 3);
+        QCOMPARE(stack->command(0)->text(), QStringLiteral("编辑分割"));
+    }
+
+    void commitNoteItemsIsOneStep() {
+        state->SwitchPattern(track, first);
+        // Unchanged copies push nothing.
+        for (SingNoteItem* item : state->SortedNoteItems()) {
+            item->BeginTempEdit();
+        }
+        state->CommitNoteItems(false, true);
+        QCOMPARE(stack->count(), 0);
+        QVERIFY(!ItemOf(0)->IsEditing());
+
+        // Key and lyric of one note: geometry then lyric, the lyric's text.
+        SingNoteItem* item = ItemOf(1);
+        item->BeginTempEdit();
+        item->SetEditKey(65);
+        item->SetEditLyric(QStringLiteral("呀"), QStringLiteral("ya"));
+        const QByteArray before = Bytes();
+        state->CommitNoteItems(false, true);
+        QCOMPARE(stack->count(), 1);
+        const QUndoCommand* step = stack->command(0);
+        QCOMPARE(step->text(), QStringLiteral("音符歌词修改"));
+        QCOMPARE(step->childCount(), 2);
+        QVERIFY(dynamic_cast<const NoteGeometryCmd*>(step->child(0)));
+        QVERIFY(dynamic_cast<const NoteLyricCmd*>(step->child(1)));
+        QCOMPARE(first->GetNote(1)->GetKey(), 65);
+        const QByteArray after = Bytes();
+        stack->undo();
+        QCOMPARE(Bytes(), before);
+        stack->redo();
+        QCOMPARE(Bytes(), after);
+    }
+
+    void commitMoveTakesTheCurves() {
+        // Edited pitch over the long first note, and at its very end.
+        first->SetCurveValues(CurveContainer::kPitch, 100, {60.0f, 127.0f});
+        first->SetCurveValues(CurveContainer::kPitch, 900, {61.0f});
+        state->SwitchPattern(track, first);
+        // The long note 0 (0..960) and note 1 (480..720) move by +480, +2 keys.
+        for (int i : {0, 1}) {
+            SingNoteItem* item = ItemOf(i);
+            item->setSelected(true);
+            item->BeginTempEdit();
+            item->SetEditStart(item->EditStart() + 480);
+            item->SetEditKey(item->EditKey() + 2);
+        }
+        const QByteArray before = Bytes();
+        state->CommitNoteItems(true, true);
+        QCOMPARE(stack->count(), 1);
+        const QUndoCommand* step = stack->command(0);
+        QCOMPARE(step->text(), QStringLiteral("音符位置、长度改变"));
+        QCOMPARE(step->childCount(), 4);
+        QVERIFY(dynamic_cast<const NoteGeometryCmd*>(step->child(0)));
+        QVERIFY(dynamic_cast<const NoteGeometryCmd*>(step->child(1)));
+        const auto* blank = dynamic_cast<const SegmentCommand*>(step->child(2));
+        const auto* moved = dynamic_cast<const SegmentCommand*>(step->child(3));
+        QVERIFY(blank && moved);
+        // The stretch ends where the long earlier note ends, not at the end
+        // of the note that starts last.
+        QCOMPARE(blank->Start(), 0);
+        QCOMPARE(blank->OldSegment()->Size(), 960);
+        QCOMPARE(moved->Start(), 480);
+        const QList<float> pitch = first->GetCurve(CurveContainer::kPitch);
+        QCOMPARE(pitch[100], -1.0f);
+        QCOMPARE(pitch[580], 62.0f);
+        QCOMPARE(pitch[581], 129.0f);
+        QCOMPARE(pitch[1380], 63.0f);
+        QCOMPARE(pitch[579], -1.0f);
+        const QByteArray after = Bytes();
+        stack->undo();
+        QCOMPARE(Bytes(), before);
+        stack->redo();
+        QCOMPARE(Bytes(), after);
+    }
+
+    void itemSelectionAndWarnings_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("length") << 0 << QStringLiteral("不支持的长度");
+        QTest::newRow("outside") << 1 << QStringLiteral("置于分片范围外");
+        QTest::newRow("overlap") << 2 << QStringLiteral("存在交叠");
+        QTest::newRow("key") << 3 << QStringLiteral("不支持的音高");
+        QTest::newRow("untested") << 4 << QString();
+        QTest::newRow("ok") << 5 << QString();
+    }
+
+    void itemSelectionAndWarnings() {
+        QFETCH(int, status);
+        QFETCH(QString, warning);
+        state->SwitchPattern(track, first);
+        SingNoteItem* item = ItemOf(2);
+        item->setSelected(true);
+        QVERIFY(first->GetNote(2)->IsSelected());
+        QCOMPARE(item->zValue(), 1.0);
+        item->setSelected(false);
+        QVERIFY(!first->GetNote(2)->IsSelected());
+        QCOMPARE(item->zValue(), 0.0);
+
+        first->GetNote(2)->SetStatus(status);
+        QGraphicsSceneHoverEvent enter(QEvent::GraphicsSceneHoverEnter);
+        view->scene()->sendEvent(item, &enter);
+        QCOMPARE(item->Warning(), warning);
+        QGraphicsSceneHoverEvent leave(QEvent::GraphicsSceneHoverLeave);
+        view->scene()->sendEvent(item, &leave);
+        QVERIFY(item->Warning().isEmpty());
+    }
+    void refusedNotesAndOuterKeysLookFainter() {
+        state->SwitchPattern(track, first);
+        view->SetScaleX(4.0);
+        first->GetNote(0)->SetStatus(5);
+        first->GetNote(2)->SetStatus(2);
+        state->UpdateAllNoteItems();
+        const auto pixel_at = [this](int tick, double pitch) {
+            const QImage image = view->viewport()->grab().toImage();
+            const QPoint p = view->mapFromScene(QPointF(state->GetXAxis()->TickToSceneX(tick),
+                                                        state->GetYAxis()->PitchToY(pitch)));
+            return QColor(image.pixel(p));
+        };
+        // Right of the lyric, in the middle of each bar's row.
+        view->AlignPitchToY(72.0, 0);
+        QCoreApplication::processEvents();
+        const QColor accepted = pixel_at(first->GetNote(0)->EndTick() - 40, 60.5);
+        const QColor refused = pixel_at(first->GetNote(2)->EndTick() - 40, 67.5);
+        QVERIFY2(accepted.red() > refused.red() + 60,
+                 qPrintable(QString("%1 %2").arg(accepted.name(), refused.name())));
+
+        // White-key rows, inside the pattern and clear of notes.
+        view->AlignPitchToY(100.0, 0);
+        QCoreApplication::processEvents();
+        QVERIFY(pixel_at(1780, 98.5).lightness() < pixel_at(1780, 93.5).lightness());
+        view->AlignPitchToY(30.0, 0);
+        QCoreApplication::processEvents();
+        QVERIFY(pixel_at(1780, 19.5).lightness() < pixel_at(1780, 26.5).lightness());
+    }
+};
+
+QTEST_MAIN(TestPianoState)
+#include "test_piano_state.moc"
