@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 #include "models/ModelsTestSupport.h"
 #include "models/database/DatabaseProvider.h"
@@ -184,13 +185,19 @@ private:
             .filePath(QStringLiteral("Trash/files/") + name);
     }
 
+    // What the database holds. It answers on its own thread, possibly before
+    // a QSignalSpy::wait() would start counting, so the reply is taken on
+    // this thread and waited for.
     QList<std::shared_ptr<UserWorkInfo>> DatabaseList() {
-        QSignalSpy reply(hub_.get(), &ModelProvider::SnRepGetUserWorksSuccessByDB);
+        std::optional<QList<std::shared_ptr<UserWorkInfo>>> stored;
+        QObject receiver;
+        connect(hub_.get(), &ModelProvider::SnRepGetUserWorksSuccessByDB, &receiver,
+                [&](const QList<std::shared_ptr<UserWorkInfo>>& list) { stored = list; });
         emit hub_->SnReqGetUserWorkInfoListByDB();
-        if (!reply.wait(kViewWaitMs)) {
+        if (!QTest::qWaitFor([&] { return stored.has_value(); }, kViewWaitMs)) {
             return {};
         }
-        return reply[0][0].value<QList<std::shared_ptr<UserWorkInfo>>>();
+        return *stored;
     }
 
 private slots:
@@ -201,7 +208,9 @@ private slots:
     }
 
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
+        // Beside the test's trash: a work on another file system would go to
+        // that file system's own trash folder instead.
+        dir_ = std::make_unique<QTemporaryDir>(QDir::home().filePath(QStringLiteral("works-XXXXXX")));
         QVERIFY(dir_->isValid());
         const QString trash = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
                                   .filePath(QStringLiteral("Trash"));
