@@ -161,6 +161,9 @@ bool MoveFileToTrash(const QString& path) {
     if (!info.exists() || !info.isFile()) {
         return false;
     }
+    // Qt makes the home trash folder but not the data folder above it, which
+    // a fresh account may not have yet.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     QString in_trash;
     if (!QFile::moveToTrash(path, &in_trash)) {
         return false;

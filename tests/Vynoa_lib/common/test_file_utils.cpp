@@ -150,13 +150,18 @@ private slots:
         QCOMPARE(ReadFile(b), QByteArray("new"));
     }
 
+    // Into the home trash, also for an account whose data folder does not
+    // exist yet.
     void moveToTrash() {
-        QTemporaryDir dir;
+        QTemporaryDir dir(QDir::home().filePath(QStringLiteral("trash-XXXXXX")));
+        const QString data_dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        QDir(data_dir).removeRecursively();
         QVERIFY(!FileUtils::MoveFileToTrash(dir.filePath("missing")));
         const QString f = dir.filePath("gone.vynp3");
         WriteFile(f, "x");
         QVERIFY(FileUtils::MoveFileToTrash(f));
         QVERIFY(!QFile::exists(f));
+        QCOMPARE(ReadFile(QDir(data_dir).filePath(QStringLiteral("Trash/files/gone.vynp3"))), QByteArray("x"));
     }
 
     // With a regular file where the home trash folder belongs there is no
