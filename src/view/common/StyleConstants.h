@@ -25,6 +25,11 @@ extern const QString kVerticalScrollBarStyle;
 // selected row keeps a transparent background.
 extern const QString kDarkListStyle;
 
+// The home works panel's switch buttons (radio buttons without indicator):
+// the chosen one light on #282C30, the other dim on a transparent ground.
+extern const QString kSwitchButtonChosenStyle;
+extern const QString kSwitchButtonOtherStyle;
+
 // Preset id = index; the one list of the core library under the widgets' name.
 inline const QStringList& kReverbPresetNames = REVERB_PRESET_NAMES;
 

@@ -3,23 +3,19 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
-#include <QScrollBar>
-#include <QSpacerItem>
 #include <QTimer>
-#include <QVBoxLayout>
 
-#include "view/common/StyleConstants.h"
 #include "view/common/VNMenu.h"
 #include "view/common/VnToast.h"
 #include "view/home/DeleteWorkDialog.h"
 #include "view/home/ItemUserWorkListWidget.h"
 #include "view/home/SortListWidgetItem.h"
 #include "view/home/UserWorkWidgetPresenter.h"
+#include "view/home/WorkListForm.h"
 #include "view/home/WorkRowStyle.h"
 
 namespace vynoa {
@@ -28,67 +24,19 @@ namespace {
 
 using RowItem = SortListWidgetItem<QDateTime>;
 
-const QString kLineStyle = QStringLiteral("background-color:#1fffffff;\nborder-width:0.6px;");
-const QString kTitleStyle = QStringLiteral("font-size:10px;\ncolor:#a3ffffff;");
-
-QFrame* MakeLine(QWidget* parent, const char* name) {
-    auto* line = new QFrame(parent);
-    line->setObjectName(QLatin1String(name));
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    line->setFixedHeight(1);
-    line->setStyleSheet(kLineStyle);
-    return line;
-}
-
 }  // namespace
 
 UserWorkWidget::UserWorkWidget(QWidget* parent, UserWorkCenter* centre) : QWidget(parent) {
-    setFixedSize(550, 230);
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(20);
-    layout->setContentsMargins(0, 0, 0, 0);
-
-    auto* header = new QWidget(this);
-    header->setObjectName(QStringLiteral("widget"));
-    header->setFixedHeight(25);
-    auto* header_layout = new QVBoxLayout(header);
-    header_layout->setSpacing(3);
-    header_layout->setContentsMargins(0, 0, 0, 0);
-    line_ = MakeLine(header, "line");
-    header_layout->addWidget(line_);
-
-    title_bar_parent_layout_ = new QWidget(header);
-    title_bar_parent_layout_->setObjectName(QStringLiteral("title_bar_parent_layout"));
-    auto* title_bar = new QHBoxLayout(title_bar_parent_layout_);
-    title_bar->setSpacing(0);
-    title_bar->setContentsMargins(0, 0, 0, 0);
-    all_check_cb_ = new QCheckBox(title_bar_parent_layout_);
+    form_ = BuildWorkListForm(this);
+    all_check_cb_ = new QCheckBox(form_.title_bar);
     all_check_cb_->setObjectName(QStringLiteral("all_check_cb_"));
     all_check_cb_->setStyleSheet(kWorkRowCheckBoxStyle);
-    title_bar->addWidget(all_check_cb_);
-    const struct {
-        const char* text;
-        int width;
-        int spacer_before;
-    } titles[] = {{"名称", 110, 50}, {"歌手", 120, 50}, {"时长", 35, 49}, {"最后修改时间", 72, 50}};
-    for (const auto& title : titles) {
-        title_bar->addSpacerItem(new QSpacerItem(title.spacer_before, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-        auto* label = new QLabel(QString::fromUtf8(title.text), title_bar_parent_layout_);
-        label->setFixedWidth(title.width);
-        label->setStyleSheet(kTitleStyle);
-        title_bar->addWidget(label);
-    }
-    header_layout->addWidget(title_bar_parent_layout_);
-    line_2_ = MakeLine(header, "line_2");
-    header_layout->addWidget(line_2_);
-    layout->addWidget(header);
-
-    content_parent_layout_ = new QWidget(this);
-    content_parent_layout_->setObjectName(QStringLiteral("content_parent_layout_"));
-    content_parent_layout_->setMinimumWidth(550);
-    content_parent_layout_->setStyleSheet(QStringLiteral("background-color: transparent;"));
-    layout->addWidget(content_parent_layout_);
+    form_.title_layout->addWidget(all_check_cb_);
+    AddWorkListTitle(form_.title_layout, QStringLiteral("名称"), 110, 50);
+    AddWorkListTitle(form_.title_layout, QStringLiteral("歌手"), 120, 50);
+    AddWorkListTitle(form_.title_layout, QStringLiteral("时长"), 35, 49);
+    AddWorkListTitle(form_.title_layout, QStringLiteral("最后修改时间"), 72, 50);
+    form_.content->setStyleSheet(QStringLiteral("background-color: transparent;"));
 
     presenter_ = new UserWorkWidgetPresenter(this, centre);
     presenter_->InitSn();
@@ -99,28 +47,13 @@ UserWorkWidget::~UserWorkWidget() {
 }
 
 void UserWorkWidget::InitView() {
-    auto* content = new QVBoxLayout(content_parent_layout_);
-    content->setAlignment(Qt::AlignHCenter);
-    content->setSpacing(0);
-    content->setContentsMargins(0, 0, 0, 0);
-
-    list_widget_ = new QListWidget(content_parent_layout_);
-    list_widget_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_widget_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    list_widget_->setFixedSize(550, 185);
-    list_widget_->setBackgroundRole(QPalette::Dark);
-    list_widget_->setContextMenuPolicy(Qt::CustomContextMenu);
-    list_widget_->setStyleSheet(kDarkListStyle);
-    list_widget_->verticalScrollBar()->setStyleSheet(kVerticalScrollBarStyle);
-    content->addWidget(list_widget_);
-
-    welcome_label_ = new QLabel(QStringLiteral("Hi，欢迎使用Vynoa 3，这将是一次全新的创作体验！"),
-                                content_parent_layout_);
+    welcome_label_ = new QLabel(QStringLiteral("Hi，欢迎使用Vynoa 3，这将是一次全新的创作体验！"), form_.content);
     welcome_label_->setStyleSheet(QStringLiteral("font-size:14px;color:#6F7274;"));
     welcome_label_->setMargin(30);
     welcome_label_->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     welcome_label_->hide();
-    content->addWidget(welcome_label_);
+    AddWorkList(form_, welcome_label_);
+    list_widget_ = form_.list;
 
     connect(list_widget_, &QListWidget::customContextMenuRequested, this, &UserWorkWidget::OnShowContextMenu);
     connect(list_widget_, &QListWidget::itemClicked, this, &UserWorkWidget::OnItemClicked);
@@ -188,15 +121,10 @@ void UserWorkWidget::RemoveUserWorks(QList<int> ids) {
 
 void UserWorkWidget::SearchWorks(const QString& text) {
     search_text_ = text;
-    bool any_shown = false;
-    for (int i = 0; i < list_widget_->count(); ++i) {
-        ItemUserWorkListWidget* row = RowAt(i);
-        const bool shown =
-            text.isEmpty() || (row && QFileInfo(row->GetWorkPath()).fileName().contains(text, Qt::CaseSensitive));
-        list_widget_->item(i)->setHidden(!shown);
-        any_shown = any_shown || shown;
-    }
-    SetWorkListVisible(any_shown);
+    SetWorkListVisible(FilterWorkList(list_widget_, text, [this](int i) {
+        const ItemUserWorkListWidget* row = RowAt(i);
+        return row ? row->GetWorkPath() : QString();
+    }));
 }
 
 bool UserWorkWidget::IsSelectionMode() const {
@@ -209,11 +137,7 @@ ItemUserWorkListWidget* UserWorkWidget::CurrentRow() const {
 }
 
 void UserWorkWidget::SetWorkListVisible(bool has_rows) {
-    line_->setVisible(has_rows);
-    line_2_->setVisible(has_rows);
-    title_bar_parent_layout_->setVisible(has_rows);
-    list_widget_->setVisible(has_rows);
-    welcome_label_->setVisible(!has_rows);
+    ShowWorkList(form_, has_rows);
 }
 
 void UserWorkWidget::SetAllChecked(bool checked) {

@@ -17,9 +17,9 @@
 
 #include "models/works/UserWorkCenter.h"
 #include "view/home/UserWorkWidgetContract.h"
+#include "view/home/WorkListForm.h"
 
 class QCheckBox;
-class QFrame;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -81,11 +81,8 @@ private:
     void SetAllChecked(bool checked);
 
     UserWorkWidgetPresenter* presenter_ = nullptr;
-    QFrame* line_ = nullptr;
-    QWidget* title_bar_parent_layout_ = nullptr;
+    WorkListForm form_;
     QCheckBox* all_check_cb_ = nullptr;
-    QFrame* line_2_ = nullptr;
-    QWidget* content_parent_layout_ = nullptr;
     QListWidget* list_widget_ = nullptr;
     QLabel* welcome_label_ = nullptr;
     VNMenu* open_menu_ = nullptr;

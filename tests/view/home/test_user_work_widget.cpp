@@ -22,8 +22,7 @@
 #include "models/ModelsTestSupport.h"
 #include "models/database/DatabaseProvider.h"
 #include "models/provider/ModelProvider.h"
-#include "models/singer/SingerCenter.h"
-#include "models/singer/SingerListCache.h"
+#include "models/support/WorksCentreRig.h"
 #include "models/works/UserWorkCenter.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/common/RenameLineEdit.h"
@@ -60,10 +59,9 @@ class TestUserWorkWidget : public QObject {
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<ModelProvider> hub_;
-    std::unique_ptr<SingerListCache> cache_;
-    std::unique_ptr<SingerCenter> singers_;
-    std::unique_ptr<UserWorkCenter> centre_;
+    std::unique_ptr<test::WorksCentreRig> rig_;
+    ModelProvider* hub_ = nullptr;
+    UserWorkCenter* centre_ = nullptr;
 
     QString FilePath(const QString& name) const { return dir_->filePath(name); }
 
@@ -75,8 +73,8 @@ private:
         if (!ProjectFileManager().SaveProjectFile(test::MakeBlankWork(), path)) {
             return -1;
         }
-        QSignalSpy added(centre_.get(), &UserWorkCenter::SnAddNewWorkInfoByWorkCenter);
-        QSignalSpy opened(centre_.get(), &UserWorkCenter::SnOpenWorkSuccessByWorkCenter);
+        QSignalSpy added(centre_, &UserWorkCenter::SnAddNewWorkInfoByWorkCenter);
+        QSignalSpy opened(centre_, &UserWorkCenter::SnOpenWorkSuccessByWorkCenter);
         centre_->OpenWork(UserWorkCenter::FILE_WORK, -1, path);
         if (!QTest::qWaitFor([&] { return !added.isEmpty() && !opened.isEmpty(); }, kViewWaitMs)) {
             return -1;
@@ -88,7 +86,7 @@ private:
 
     // The list as its panel builds it, shown and loaded with `rows` rows.
     std::unique_ptr<UserWorkWidget> MakeList(int rows) {
-        auto list = std::make_unique<UserWorkWidget>(nullptr, centre_.get());
+        auto list = std::make_unique<UserWorkWidget>(nullptr, centre_);
         list->InitView();
         list->InitConnect();
         list->show();
@@ -191,7 +189,7 @@ private:
     QList<std::shared_ptr<UserWorkInfo>> DatabaseList() {
         std::optional<QList<std::shared_ptr<UserWorkInfo>>> stored;
         QObject receiver;
-        connect(hub_.get(), &ModelProvider::SnRepGetUserWorksSuccessByDB, &receiver,
+        connect(hub_, &ModelProvider::SnRepGetUserWorksSuccessByDB, &receiver,
                 [&](const QList<std::shared_ptr<UserWorkInfo>>& list) { stored = list; });
         emit hub_->SnReqGetUserWorkInfoListByDB();
         if (!QTest::qWaitFor([&] { return stored.has_value(); }, kViewWaitMs)) {
@@ -218,28 +216,23 @@ private slots:
         QDir(trash).removeRecursively();
         const QString config_dir = FilePath(QStringLiteral("config"));
         QDir().mkpath(config_dir);
-        hub_ = std::make_unique<ModelProvider>();
-        hub_->Init({test::SettingsIn(config_dir),
-                    {ModelProvider::PROVIDER_DATABASE, true,
-                     [&] { return new DatabaseProvider(FilePath(QStringLiteral("db")), config_dir); }}});
-        cache_ = std::make_unique<SingerListCache>();
-        singers_ = std::make_unique<SingerCenter>(hub_.get(), cache_.get());
-        centre_ = std::make_unique<UserWorkCenter>(hub_.get(), singers_.get());
-        centre_->SetAutoBackupInterval(3600 * 1000);
+        rig_ = std::make_unique<test::WorksCentreRig>(QList<ModelProvider::ProviderEntry>{
+            test::SettingsIn(config_dir),
+            {ModelProvider::PROVIDER_DATABASE, true,
+             [&] { return new DatabaseProvider(FilePath(QStringLiteral("db")), config_dir); }}});
+        hub_ = rig_->Hub();
+        centre_ = rig_->Centre();
         test::ClearToasts();
     }
 
     void cleanup() {
         test::ClearToasts();
-        if (!hub_) {
-            return;
+        if (rig_) {
+            QVERIFY(rig_->Release(kViewWaitMs));
         }
-        QVERIFY(centre_->WaitForJobs(kViewWaitMs));
-        centre_.reset();
-        singers_.reset();
-        cache_.reset();
-        QVERIFY(test::ReleaseProviders(*hub_, kViewWaitMs));
-        hub_.reset();
+        rig_.reset();
+        hub_ = nullptr;
+        centre_ = nullptr;
         dir_.reset();
     }
 
@@ -269,7 +262,7 @@ private slots:
     }
 
     void emptyList() {
-        auto list = std::make_unique<UserWorkWidget>(nullptr, centre_.get());
+        auto list = std::make_unique<UserWorkWidget>(nullptr, centre_);
         QSignalSpy counts(list.get(), &UserWorkWidget::SlNotifyUserWorksCountChange);
         list->InitView();
         list->InitConnect();
