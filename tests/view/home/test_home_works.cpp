@@ -247,6 +247,10 @@ private slots:
         emit hub_->SnRepLoadTemplateWorksSuccessByResource(Fixture());
         QTRY_COMPARE_WITH_TIMEOUT(panel->RecentButton()->text(), QStringLiteral("最近使用（2）"), kViewWaitMs);
         QCOMPARE(panel->TemplateButton()->text(), QStringLiteral("模板工程（3）"));
+        // Only a full delivery counts: a deleted row leaves the text alone.
+        panel->RecentList()->RemoveUserWorks({1});
+        QCOMPARE(panel->RecentList()->ListWidget()->count(), 1);
+        QCOMPARE(panel->RecentButton()->text(), QStringLiteral("最近使用（2）"));
 
         auto shows_recent = [&](bool recent) {
             QCOMPARE(panel->RecentList()->isVisible(), recent);
