@@ -4,6 +4,7 @@
 // opened with the right button, cursors and drag modes per tool, clicks
 // that move the play position, and the hub's six signals.
 #include <QGraphicsItem>
+#include <QGraphicsSceneMouseEvent>
 #include <QImage>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -236,6 +237,20 @@ private slots:
         QCOMPARE(AudioControl::GetInstance()->seek_pos(), 0.0);
     }
 
+    void patternSwitchedWhileDrawingDropsTheNote() {
+        UseNoteTool(kPen);
+        QTest::mousePress(Viewport(), Qt::LeftButton, {}, At(1920 + 1000, 62));
+        QVERIFY(State()->GetScene()->DrawingItem());
+        emit Hub()->SwitchPattern(track, off_grid);  // clears the scene
+        QCOMPARE(State()->GetScene()->DrawingItem(), nullptr);
+        QTest::mouseMove(Viewport(), At(1920 + 1500, 62));
+        QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, At(1920 + 1500, 62));
+        QCOMPARE(Stack()->count(), 0);
+        QCOMPARE(NoteItemsInScene(), 0);
+        QCOMPARE(on_grid->GetNoteCount(), 1);
+        QCOMPARE(off_grid->GetNoteCount(), 0);
+    }
+
     void penOutsideThePatternCreatesNothing_data() {
         QTest::addColumn<int>("tick");
         QTest::addColumn<bool>("close_pattern");
@@ -259,6 +274,32 @@ private slots:
         QCOMPARE(Bytes(), before);
         // With the pen a click never moves the play position.
         QCOMPARE(AudioControl::GetInstance()->seek_pos(), 0.0);
+    }
+
+    void nearConsonantLine_data() {
+        QTest::addColumn<bool>("phoneme_mode");
+        QTest::addColumn<double>("dx");  // scene pixels right of the consonant's start
+        QTest::addColumn<bool>("near");
+        QTest::newRow("on the line") << true << 1.0 << true;
+        QTest::newRow("3.5 px right") << true << 3.5 << true;
+        QTest::newRow("6 px right, still on the note") << true << 6.0 << false;
+        QTest::newRow("phoneme mode off") << false << 1.0 << false;
+    }
+
+    void nearConsonantLine() {
+        QFETCH(bool, phoneme_mode);
+        QFETCH(double, dx);
+        QFETCH(bool, near);
+        const std::shared_ptr<Note> note = on_grid->GetNote(0);
+        note->SetUserConsonantLen(240);  // 12 pixels at this zoom
+        State()->SetPhonemeMode(true);   // places the consonant stretch
+        SingNoteItem* item = State()->NoteItem(note);
+        const QPointF line = item->mapToScene(item->ConsonantRect().topLeft());
+        QVERIFY(line.x() < item->scenePos().x());
+        State()->SetPhonemeMode(phoneme_mode);
+        QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+        press.setScenePos(line + QPointF(dx, State()->GetYAxis()->KeyHeight() / 2));
+        QCOMPARE(State()->GetScene()->IsNearConsonantLine(&press), near);
     }
 
     // ---- Tool palette ----
