@@ -11,7 +11,6 @@
 #include <optional>
 
 #include "view/common/MenuEditObj.h"
-
 #include "view/common/timeline/BaseScrollbar.h"
 #include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/piano/PianoScene.h"
@@ -37,14 +36,16 @@ int ToolKind(const PianoState* state) {
     return state->IsPitchMode() ? kPitchToolKind : kNoteToolKind;
 }
 
+}  // namespace
+
 // The viewport's cursor for a tool of the pitch line (pitch mode) or of the
 // notes; none for a tool that keeps the cursor.
-std::optional<QCursor> CursorOfTool(bool pitch_mode, int tool) {
+std::optional<QCursor> PianoWidget::CursorOfTool(bool pitch_mode, int tool) const {
     if (tool == kPen) {
-        return PianoWidget::ToolCursor(QStringLiteral(":/cursor/cursor_pen"));
+        return ToolCursor(QStringLiteral(":/cursor/cursor_pen"));
     }
     if (tool == kEraser) {
-        return PianoWidget::ToolCursor(QStringLiteral(":/cursor/cursor_eraser"));
+        return ToolCursor(QStringLiteral(":/cursor/cursor_eraser"));
     }
     if (pitch_mode) {
         if (tool == kControlPoint) {
@@ -59,11 +60,10 @@ std::optional<QCursor> CursorOfTool(bool pitch_mode, int tool) {
         return QCursor(Qt::ArrowCursor);
     }
     if (tool == kCut) {
-        return PianoWidget::ToolCursor(QStringLiteral(":/cursor/cursor_cut"));
+        return ToolCursor(QStringLiteral(":/cursor/cursor_cut"));
     }
     return std::nullopt;
 }
-}  // namespace
 
 PianoWidget::PianoWidget(PianoState* state, QWidget* parent) : VNGraphicsWidget(parent), state(state) {
     SetHorScrollBar(new BaseScrollbar(this, Qt::Horizontal));
@@ -110,8 +110,9 @@ void PianoWidget::AlignPitchToY(double pitch, double y) {
     bar->setValue(bar->value() - static_cast<int>(std::lround(scene_y - y_axis->PitchToY(pitch))));
 }
 
-const QCursor& PianoWidget::ToolCursor(const QString& image) {
-    static QHash<QString, QCursor> cursors;
+const QCursor& PianoWidget::ToolCursor(const QString& image) const {
+    // Kept by the view, not in a static: pixmaps must go before the
+    // application does.
     auto it = cursors.find(image);
     if (it == cursors.end()) {
         const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;

@@ -10,7 +10,11 @@
 // whether a click moves the play position follow the tool. UI thread only.
 
 #include <QCursor>
+#include <QHash>
 #include <QPointF>
+#include <QString>
+
+#include <optional>
 
 #include "view/common/timeline/VNGraphicsWidget.h"
 
@@ -41,7 +45,7 @@ public:
 
     // The cursor of a tool image (":/cursor/cursor_pen", ...): 24 x 24
     // device-independent pixels, hot spot (6, 20). Made once per image.
-    static const QCursor& ToolCursor(const QString& image);
+    const QCursor& ToolCursor(const QString& image) const;
 
 public slots:
     // Cursor, drag mode and click-to-seek for the current tool; clears the
@@ -59,11 +63,13 @@ protected:
 
 private:
     void ApplyTool();
+    std::optional<QCursor> CursorOfTool(bool pitch_mode, int tool) const;
 
     PianoScaleYAxis* y_axis = nullptr;
     int bottom_margin = 0;
     PianoState* state;
     PianoScene* piano_scene = nullptr;
+    mutable QHash<QString, QCursor> cursors;
 };
 
 }  // namespace vynoa

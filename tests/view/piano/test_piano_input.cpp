@@ -343,7 +343,7 @@ private slots:
         if (cursor == QLatin1String("cross")) {
             QCOMPARE(shown.shape(), Qt::CrossCursor);
         } else {
-            const QCursor& expected = PianoWidget::ToolCursor(QStringLiteral(":/cursor/cursor_") + cursor);
+            const QCursor& expected = View()->ToolCursor(QStringLiteral(":/cursor/cursor_") + cursor);
             QCOMPARE(shown.shape(), Qt::BitmapCursor);
             QCOMPARE(shown.pixmap().cacheKey(), expected.pixmap().cacheKey());
         }
@@ -398,7 +398,7 @@ private slots:
         } else if (cursor == QLatin1String("cross")) {
             QCOMPARE(shown.shape(), Qt::CrossCursor);
         } else {
-            const QCursor& expected = PianoWidget::ToolCursor(QStringLiteral(":/cursor/cursor_") + cursor);
+            const QCursor& expected = View()->ToolCursor(QStringLiteral(":/cursor/cursor_") + cursor);
             QCOMPARE(shown.shape(), Qt::BitmapCursor);
             QCOMPARE(shown.pixmap().cacheKey(), expected.pixmap().cacheKey());
             QCOMPARE(shown.hotSpot(), QPoint(6, 20));
