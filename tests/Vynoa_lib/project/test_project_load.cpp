@@ -590,6 +590,8 @@ private slots:
         QTest::newRow("wire type 6") << Field(104, 6) << none;
         QTest::newRow("wire type 7") << none << Field(20, 7);
         QTest::newRow("tag 0") << std::string(1, '\0') << none;
+        QTest::newRow("field number 0") << none << Field(0, 2) + Varint(0);
+        QTest::newRow("field number 0 in a group") << Field(104, 3) + Field(0, 0) + Varint(1) + Field(104, 4) << none;
         QTest::newRow("known field of another wire type") << Field(1, 5) + "abcd" << none;
         QTest::newRow("field given twice") << Field(1, 0) + Varint(240) + Field(4, 2) + Varint(3) + "哦" << none;
         QTest::newRow("negative int32 as ten bytes") << Field(13, 0) + Varint(std::uint64_t(-2)) << none;

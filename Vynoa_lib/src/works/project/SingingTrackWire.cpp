@@ -45,13 +45,14 @@ public:
     bool AtEnd() const { return p_ == end_; }
     int Depth() const { return depth_; }
 
-    // A tag that starts a field: false at a malformed tag, tag 0 or an end of
-    // group (which no message of the track may hold at its own level).
+    // A tag that starts a field: false at a malformed tag, field number 0 or
+    // an end of group (which no message of the track may hold at its own
+    // level).
     bool ReadFieldTag(std::uint32_t* tag) {
         if (!ReadTag(tag)) {
             return false;
         }
-        return *tag != 0 && (*tag & 7) != kWireEndGroup;
+        return (*tag >> 3) != 0 && (*tag & 7) != kWireEndGroup;
     }
 
     bool ReadVarint(std::uint64_t* value) {
@@ -217,6 +218,9 @@ private:
             if ((tag & 7) == kWireEndGroup) {
                 ++depth_;
                 return tag == start_tag + 1;
+            }
+            if ((tag >> 3) == 0) {
+                return false;  // field number 0
             }
             if (!Skip(tag)) {
                 return false;
