@@ -591,6 +591,8 @@ private slots:
         QTest::newRow("wire type 7") << none << Field(20, 7);
         QTest::newRow("tag 0") << std::string(1, '\0') << none;
         QTest::newRow("field number 0") << none << Field(0, 2) + Varint(0);
+        QTest::newRow("malformed point of a list not kept") << none
+                                                           << Nested(8, Nested(15, Field(2, 0) + '\xfd'));
         QTest::newRow("field number 0 in a group") << Field(104, 3) + Field(0, 0) + Varint(1) + Field(104, 4) << none;
         QTest::newRow("known field of another wire type") << Field(1, 5) + "abcd" << none;
         QTest::newRow("field given twice") << Field(1, 0) + Varint(240) + Field(4, 2) + Varint(3) + "哦" << none;

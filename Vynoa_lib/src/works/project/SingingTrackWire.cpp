@@ -318,6 +318,18 @@ bool ParsePattern(Reader in, SingingTrackWire::PatternFields* out) {
             case Tag(9, kWireLengthDelimited): return ParseElementInto(in, &out->pitch, ParsePoint);
             case Tag(10, kWireLengthDelimited): return ParseElementInto(in, &out->volume, ParsePoint);
             case Tag(11, kWireLengthDelimited): return ParseElementInto(in, &out->power, ParsePoint);
+            case Tag(12, kWireLengthDelimited):
+            case Tag(13, kWireLengthDelimited):
+            case Tag(14, kWireLengthDelimited):
+            case Tag(15, kWireLengthDelimited):
+            case Tag(16, kWireLengthDelimited):
+            case Tag(17, kWireLengthDelimited): {
+                // Point lists the loader does not keep: protobuf still parses
+                // them, so a malformed one refuses the file.
+                Reader point(nullptr, nullptr, 0);
+                SingingTrackWire::Point ignored;
+                return in.ReadMessage(&point) && ParsePoint(point, &ignored);
+            }
             default: return in.Skip(tag);
         }
     });
