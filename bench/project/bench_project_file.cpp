@@ -2,7 +2,8 @@
 // without and once with edited pitch, power and volume curves, next to what
 // protobuf alone needs for the same bytes: the outer message parsed and every
 // track message unpacked (load), every track message packed and the outer
-// message serialised (save). Prints the ratios after the table.
+// message serialised (save; the save to a file is compared with the same
+// followed by the same atomic write). Prints the ratios after the table.
 // Loading a file that holds the most time-signature and key marks a file may
 // hold (one per bar, 10 001 of each): goal under 50 ms.
 
@@ -14,6 +15,7 @@
 #include "vynoa_model.pb.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -22,6 +24,7 @@
 #include <google/protobuf/arena.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,10 +46,14 @@ struct Fixture {
 };
 
 // Argument 0: no edited curves; 1: edited curves.
+// Each is built on first use only, so a filtered run builds what it needs.
 Fixture& Shared(const benchmark::State& state) {
+    if (state.range(0) != 0) {
+        static Fixture with_curves(true);
+        return with_curves;
+    }
     static Fixture without_curves(false);
-    static Fixture with_curves(true);
-    return state.range(0) != 0 ? with_curves : without_curves;
+    return without_curves;
 }
 
 // A time signature and a key on every bar from 0 to the last bar a file may
@@ -113,13 +120,33 @@ void BM_LoadProjectFile(benchmark::State& state) {
             break;
         }
         benchmark::DoNotOptimize(work);
+        // Freeing the loaded work is not part of the load.
+        state.PauseTiming();
+        work.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
+}
+
+// The bytes of the file, in memory: what the save does before it writes.
+void BM_SerializeProject(benchmark::State& state) {
+    Fixture& f = Shared(state);
+    const vynoa::ProjectFileManager manager;
+    for (auto _ : state) {
+        const QByteArray bytes = manager.SerializeProject(f.work, f.path);
+        if (size_t(bytes.size()) != f.bytes.size()) {
+            state.SkipWithError("the serialised bytes differ from the file's");
+            break;
+        }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
 }
 
 // The save's floor: the track messages exist; each is packed into the outer
-// message, which is serialised.
-void BM_ProtobufPackAndSerialize(benchmark::State& state) {
+// message, which is serialised. With `write`, the bytes are then written as
+// the save writes them (a temporary file, flushed to disk, renamed over the
+// target), so the comparison with the whole save leaves the disk out.
+void PackAndSerialize(benchmark::State& state, bool write) {
     Fixture& f = Shared(state);
     vynoa::proto::AppModel model;
     model.ParseFromString(f.bytes);
@@ -138,28 +165,50 @@ void BM_ProtobufPackAndSerialize(benchmark::State& state) {
             state.SkipWithError("the anchor's bytes differ from the file's");
             break;
         }
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
-}
-
-// The load's floor: the outer message parsed and every track message unpacked,
-// on an arena as the loader does.
-void BM_ProtobufParseAndUnpack(benchmark::State& state) {
-    Fixture& f = Shared(state);
-    for (auto _ : state) {
-        google::protobuf::Arena arena;
-        auto* model = google::protobuf::Arena::CreateMessage<vynoa::proto::AppModel>(&arena);
-        benchmark::DoNotOptimize(model->ParseFromString(f.bytes));
-        for (const auto& any : model->track_list()) {
-            auto* track = google::protobuf::Arena::CreateMessage<vynoa::proto::SingingTrack>(&arena);
-            benchmark::DoNotOptimize(any.UnpackTo(track));
+        if (write) {
+            QSaveFile file(f.path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(out.data(), qint64(out.size())) != qint64(out.size()) ||
+                !file.commit()) {
+                state.SkipWithError("the anchor could not write the file");
+                break;
+            }
         }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
 }
 
-BENCHMARK(BM_SaveProjectFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+void BM_ProtobufPackAndSerialize(benchmark::State& state) {
+    PackAndSerialize(state, false);
+}
+
+void BM_ProtobufPackSerializeAndWrite(benchmark::State& state) {
+    PackAndSerialize(state, true);
+}
+
+// The load's floor: the outer message parsed and every track message unpacked,
+// on an arena.
+void BM_ProtobufParseAndUnpack(benchmark::State& state) {
+    Fixture& f = Shared(state);
+    for (auto _ : state) {
+        auto arena = std::make_unique<google::protobuf::Arena>();
+        auto* model = google::protobuf::Arena::CreateMessage<vynoa::proto::AppModel>(arena.get());
+        benchmark::DoNotOptimize(model->ParseFromString(f.bytes));
+        for (const auto& any : model->track_list()) {
+            auto* track = google::protobuf::Arena::CreateMessage<vynoa::proto::SingingTrack>(arena.get());
+            benchmark::DoNotOptimize(any.UnpackTo(track));
+        }
+        // Freeing the messages is not part of the load (as for the loader).
+        state.PauseTiming();
+        arena.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
+}
+
+BENCHMARK(BM_SerializeProject)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProtobufPackAndSerialize)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveProjectFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProtobufPackSerializeAndWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadProjectFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProtobufParseAndUnpack)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadManyMarks)->Unit(benchmark::kMillisecond);
@@ -174,8 +223,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* arg : {"/0", "/1"}) {
         const std::string curves = arg[1] == '1' ? "with curves" : "without curves";
-        reporter.PrintRatio(("save / pack and serialise, " + curves).c_str(), std::string("BM_SaveProjectFile") + arg,
-                            std::string("BM_ProtobufPackAndSerialize") + arg);
+        reporter.PrintRatio(("serialise / pack and serialise, " + curves).c_str(),
+                            std::string("BM_SerializeProject") + arg, std::string("BM_ProtobufPackAndSerialize") + arg);
+        reporter.PrintRatio(("save / pack, serialise and write, " + curves).c_str(),
+                            std::string("BM_SaveProjectFile") + arg,
+                            std::string("BM_ProtobufPackSerializeAndWrite") + arg);
         reporter.PrintRatio(("load / parse and unpack, " + curves).c_str(), std::string("BM_LoadProjectFile") + arg,
                             std::string("BM_ProtobufParseAndUnpack") + arg);
     }

@@ -21,9 +21,13 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
 
 #include <sys/stat.h>
+
+Q_DECLARE_METATYPE(std::string)
 
 using namespace vynoa;
 using test::Damaged;
@@ -56,6 +60,37 @@ proto::AudioTrack AudioTrackWith(const QString& audio_path, int play_pos) {
     pattern->set_play_pos(play_pos);
     pattern->set_play_dur(960);
     return track;
+}
+
+// Raw wire bytes, for messages protobuf's own writer would never produce.
+std::string Varint(std::uint64_t value) {
+    std::string out;
+    while (value >= 0x80) {
+        out += static_cast<char>(value | 0x80);
+        value >>= 7;
+    }
+    out += static_cast<char>(value);
+    return out;
+}
+
+std::string Field(int number, int wire_type) {
+    return Varint((static_cast<std::uint64_t>(number) << 3) | static_cast<std::uint64_t>(wire_type));
+}
+
+std::string Nested(int number, const std::string& body) {
+    return Field(number, 2) + Varint(body.size()) + body;
+}
+
+// The first singing track of ValidModel() with `note_extra` appended to the
+// bytes of its first note and `track_extra` to the track's own.
+std::string TrackBytes(const std::string& note_extra, const std::string& track_extra) {
+    proto::SingingTrack track = FirstSingingTrack(test::ValidModel());
+    proto::SingingPattern pattern = track.pattern_list(0);
+    const std::string note = pattern.note_list(0).SerializeAsString() + note_extra;
+    pattern.clear_note_list();
+    track.clear_pattern_list();
+    const std::string pattern_bytes = pattern.SerializeAsString() + Nested(8, note);
+    return track.SerializeAsString() + Nested(8, pattern_bytes) + track_extra;
 }
 
 }  // namespace
@@ -534,6 +569,82 @@ private slots:
         const auto pattern = work->GetAllSingPatterns().value(0);
         const auto& vibrato = *pattern->GetNote(0)->GetVibrato();
         QCOMPARE(vibrato, Vibrato(0.25f, 0.75f, 5.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f));
+    }
+
+    // A singing track's bytes are read without protobuf's parser: it must
+    // accept and refuse the same messages, and read the same values.
+    void readsTrackBytesAsProtobufDoes_data() {
+        QTest::addColumn<std::string>("note_extra");
+        QTest::addColumn<std::string>("track_extra");
+        const std::string none;
+        QTest::newRow("as written") << none << none;
+        QTest::newRow("unknown fields of every wire type")
+            << Field(100, 0) + Varint(7) + Field(101, 1) + std::string(8, 'x') + Field(102, 5) + "abcd" +
+                   Nested(103, "bytes")
+            << Field(200, 0) + Varint(1);
+        QTest::newRow("unknown group") << Field(104, 3) + Field(1, 0) + Varint(5) + Field(104, 4) << none;
+        QTest::newRow("group closed by another number") << Field(104, 3) + Field(105, 4) << none;
+        QTest::newRow("group never closed") << Field(104, 3) + Field(1, 0) + Varint(5) << none;
+        QTest::newRow("end of group alone") << Field(104, 4) << none;
+        QTest::newRow("end of group in the track") << none << Field(20, 4);
+        QTest::newRow("wire type 6") << Field(104, 6) << none;
+        QTest::newRow("wire type 7") << none << Field(20, 7);
+        QTest::newRow("tag 0") << std::string(1, '\0') << none;
+        QTest::newRow("field number 0") << none << Field(0, 2) + Varint(0);
+        QTest::newRow("malformed point of a list not kept") << none
+                                                           << Nested(8, Nested(15, Field(2, 0) + '\xfd'));
+        QTest::newRow("field number 0 in a group") << Field(104, 3) + Field(0, 0) + Varint(1) + Field(104, 4) << none;
+        QTest::newRow("known field of another wire type") << Field(1, 5) + "abcd" << none;
+        QTest::newRow("field given twice") << Field(1, 0) + Varint(240) + Field(4, 2) + Varint(3) + "哦" << none;
+        QTest::newRow("negative int32 as ten bytes") << Field(13, 0) + Varint(std::uint64_t(-2)) << none;
+        QTest::newRow("varint of eleven bytes") << Field(3, 0) + std::string(10, '\x80') + '\x01' << none;
+        QTest::newRow("varint cut short") << Field(3, 0) + '\x80' << none;
+        QTest::newRow("fixed32 cut short") << Field(102, 5) + "ab" << none;
+        QTest::newRow("length past the end") << Field(4, 2) + Varint(50) + "la" << none;
+        QTest::newRow("length in six bytes") << Field(4, 2) + std::string("\x82\x80\x80\x80\x80\x00", 6) + "la"
+                                             << none;
+        QTest::newRow("lyric not UTF-8") << Field(4, 2) + Varint(2) + "\xff\xfe" << none;
+        QTest::newRow("track name not UTF-8") << none << Field(4, 2) + Varint(1) + "\xc3";
+        QTest::newRow("unknown bytes not UTF-8") << Field(104, 2) + Varint(1) + "\xc3" << none;
+        QTest::newRow("vibrato given twice merges")
+            << Nested(12, Field(4, 5) + std::string("\x00\x00\x80\x3e", 4) + Field(5, 5) +
+                              std::string("\x00\x00\x40\x3f", 4)) +
+                   Nested(12, Field(1, 5) + std::string("\x00\x00\xb0\x40", 4))
+            << none;
+        QTest::newRow("tag of six bytes") << std::string("\x88\x80\x80\x80\x80\x00", 6) + Varint(1) << none;
+        std::string deep = Field(1, 0) + Varint(1);
+        for (int i = 0; i < 101; ++i) {
+            deep = Field(104, 3) + deep + Field(104, 4);
+        }
+        QTest::newRow("groups nested past the limit") << deep << none;
+    }
+    void readsTrackBytesAsProtobufDoes() {
+        QFETCH(std::string, note_extra);
+        QFETCH(std::string, track_extra);
+        const std::string bytes = TrackBytes(note_extra, track_extra);
+        proto::SingingTrack expected;
+        const bool parses = expected.ParseFromString(bytes);
+        int code = -1;
+        const auto work = LoadBytes(Damaged([&](proto::AppModel& m) {
+                                        m.mutable_track_list(0)->set_value(bytes);
+                                    }),
+                                    &code);
+        QCOMPARE(bool(work), parses);
+        if (!parses) {
+            QCOMPARE(code, int(WorksParseError::kProtoParse));
+            return;
+        }
+        const proto::Note& want = expected.pattern_list(0).note_list(0);
+        const auto note = work->GetAllSingPatterns().value(0)->GetNote(0);
+        QCOMPARE(note->GetStart(), want.start_pos());
+        QCOMPARE(note->GetKey(), want.key_index());
+        QCOMPARE(note->GetLyric(), QString::fromStdString(want.lyric()));
+        QCOMPARE(note->GetUserSpLen(), want.user_sp_len());
+        if (want.vibrato().end() > want.vibrato().start()) {
+            const proto::Vibrato& v = want.vibrato();
+            QCOMPARE(*note->GetVibrato(), Vibrato(v.start(), v.end(), v.frequency(), v.amplitude(), v.phase(),
+                                                  v.attack_x(), v.attack_y(), v.release_x(), v.release_y()));
+        }
     }
 
     // The work's dump (one line per note) is written only at verbose level 1.

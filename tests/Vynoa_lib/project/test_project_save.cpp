@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <thread>
 
@@ -194,6 +195,60 @@ private slots:
         const auto& pitch = lead.pattern_list(0).edited_pitch_line();
         QCOMPARE(pitch.Get(pitch.size() - 1).pos(), 480 + 1920);
         QCOMPARE(pitch.Get(pitch.size() - 1).value(), 74.0f);
+    }
+
+    // The saved bytes are the ones protobuf writes for the same message (the
+    // tracks are written without it): parsed and written again by protobuf,
+    // they come out unchanged. Edge values: negative and zero numbers, -0.0,
+    // empty texts, a pattern before the song start with points at negative
+    // and zero ticks.
+    void savedBytesAreProtobufsOwn() {
+        const auto work = test::MakeRichWork(PathFor("none.wav"));
+        const auto lead = std::static_pointer_cast<SingTrack>(work->GetTrack(0));
+        lead->SetPan(-0.0f);
+        lead->SetReverbType(-3);
+        auto early = std::make_shared<SingPattern>(QString(), -480, 960, 480, 480);
+        auto note = std::make_shared<Note>(480, 240, 0);
+        note->SetLyric(QString());
+        note->SetPronouncing(QString());
+        note->SetUserConsonantLen(-7);
+        early->AddNote(note);
+        QList<float>& pitch = early->GetCurveList(CurveContainer::kPitch);
+        for (int i = 470; i < 490; ++i) {
+            pitch[i] = 60.0f;  // song ticks -10 to 9: through tick 0
+        }
+        early->GetCurveList(CurveContainer::kVolume)[960] = -0.0f;  // edited, and written with its sign
+        lead->AddPattern(early);
+        const QString path = PathFor("canonical.vynp3");
+        QVERIFY(manager_.SaveProjectFile(work, path));
+        const QByteArray saved = test::ReadBytes(path);
+        QCOMPARE(manager_.SerializeProject(work, path), saved);
+
+        proto::AppModel model = ParseModel(saved);
+        QCOMPARE(model.track_list_size(), 3);
+        for (auto& any : *model.mutable_track_list()) {
+            proto::SingingTrack sing;
+            proto::AudioTrack audio;
+            if (any.UnpackTo(&sing)) {
+                any.PackFrom(sing);
+            } else {
+                QVERIFY(any.UnpackTo(&audio));
+                any.PackFrom(audio);
+            }
+        }
+        const std::string again = model.SerializeAsString();
+        QCOMPARE(QByteArray::fromStdString(again), saved);
+
+        // The early pattern's points, as protobuf reads them.
+        proto::SingingTrack read;
+        QVERIFY(model.track_list(0).UnpackTo(&read));
+        const proto::SingingPattern& last = read.pattern_list(read.pattern_list_size() - 1);
+        QCOMPARE(last.real_pos(), -480);
+        QCOMPARE(last.edited_pitch_line(0).pos(), -10);
+        QCOMPARE(last.edited_pitch_line(20).pos(), 10);
+        QCOMPARE(last.edited_pitch_line(20).value(), -1.0f);
+        QCOMPARE(last.note_list(0).user_consonant_len(), -7);
+        QVERIFY(std::signbit(last.edited_volume_line(0).value()));
     }
 
     void bpmIsStoredTimesHundredRounded_data() {

@@ -1,7 +1,9 @@
 #include "util/pinyin/phone_map.h"
 
+#include <QFile>
 #include <QFileDevice>
 #include <QIODevice>
+#include <QResource>
 #include <QXmlStreamReader>
 
 #include <gflags/gflags.h>
@@ -33,11 +35,22 @@ std::map<std::string, PhoneNames>& MutablePhoneMap() {
 // with the construction of a function-local static.
 const bool kMapsConstructed = (MutablePhoneSet(), MutablePhoneMap(), true);
 
-// Reads the whole device; closes it again when it was opened here.
+// Reads the whole device; closes it again when it was opened here. An
+// embedded table is taken straight from the resource (inflated once), not
+// inflated into the file object and copied out again.
 bool ReadBytes(QIODevice* device, QByteArray* bytes) {
     if (!device) {
         LOG(ERROR) << "Open (no device) fail";
         return false;
+    }
+    if (auto* file = qobject_cast<QFile*>(device); file && !file->isOpen() && file->fileName().startsWith(u':')) {
+        const QResource resource(file->fileName());
+        if (resource.isValid()) {
+            *bytes = resource.uncompressedData();
+            if (!bytes->isNull()) {
+                return true;
+            }
+        }
     }
     const bool opened_here = !device->isOpen();
     if (opened_here && !device->open(QIODevice::ReadOnly)) {
@@ -87,6 +100,20 @@ std::string Utf8(QStringView text) {
         out += char(c.unicode());
     }
     return out;
+}
+
+// "a b c" as its three blank-separated parts; false unless there are
+// exactly three, none of them empty.
+bool SplitThree(QStringView text, QStringView (&parts)[3]) {
+    const qsizetype first = text.indexOf(u' ');
+    const qsizetype second = first < 0 ? -1 : text.indexOf(u' ', first + 1);
+    if (second < 0 || text.indexOf(u' ', second + 1) >= 0) {
+        return false;
+    }
+    parts[0] = text.left(first);
+    parts[1] = text.mid(first + 1, second - first - 1);
+    parts[2] = text.mid(second + 1);
+    return !parts[0].isEmpty() && !parts[1].isEmpty() && !parts[2].isEmpty();
 }
 
 bool IsToneless(const std::string& key) {
@@ -146,10 +173,9 @@ bool LoadPhoneMap(QIODevice* device) {
         for (QChar c : tone_blank < 0 ? to : to.left(tone_blank)) {
             if (c != u' ') key += c.unicode() < 0x80 ? char(c.unicode()) : '\0';
         }
-        const QList<QStringView> names = from.split(u' ');
-        const bool any_empty =
-            std::any_of(names.begin(), names.end(), [](QStringView name) { return name.isEmpty(); });
-        if (!IsToneless(key) || names.size() != 3 || any_empty) {
+        QStringView names[3];
+        const bool three_names = SplitThree(from, names);
+        if (!IsToneless(key) || !three_names) {
             LOG(WARNING) << "phone map: skipped item at line " << item.lineNumber() << " (to=\""
                          << to.toString().toStdString() << "\" from=\"" << from.toString().toStdString() << "\")";
             return;

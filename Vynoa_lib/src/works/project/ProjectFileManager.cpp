@@ -14,11 +14,14 @@
 #include "works/bean/pattern/SingPattern.h"
 #include "works/bean/track/AudioTrack.h"
 #include "works/bean/track/SingTrack.h"
+#include "works/project/SingingTrackWire.h"
 #include "works/project/legacy/LegacyProjectImporter.h"
 
 #include "vynoa_model.pb.h"
 
 #include <google/protobuf/arena.h>
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/wire_format_lite.h>
 
 #include <QDebug>
 #include <QFile>
@@ -30,9 +33,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vynoa {
@@ -80,12 +87,6 @@ bool IsEndMarker(float value) {
     return value <= CurveContainer::kNotEdited;
 }
 
-// Whether a curve entry is written to the file: pitch above 0, power and
-// volume above -1.
-bool CountsAsEdited(int curve, float value) {
-    return curve == CurveContainer::kPitch ? value > 0.0f : value > CurveContainer::kNotEdited;
-}
-
 // Truncates toward zero, saturating at the int range (no undefined cast).
 int TruncToInt(double value) {
     if (!(value > std::numeric_limits<int>::min())) {
@@ -109,7 +110,7 @@ int StoredTempo(float bpm) {
     return RoundToInt(static_cast<double>(bpm) * kBpmScale);
 }
 
-QString FromUtf8(const std::string& text) {
+QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -136,13 +137,73 @@ QByteArray ReadProjectBytes(const QString& path) {
     Fail(WorksParseError::kFileOpenFailed);
 }
 
+qint64 PosOf(const proto::LineParamNode& point) {
+    return point.pos();
+}
+float ValueOf(const proto::LineParamNode& point) {
+    return point.value();
+}
+qint64 PosOf(const SingingTrackWire::Point& point) {
+    return point.pos;
+}
+float ValueOf(const SingingTrackWire::Point& point) {
+    return point.value;
+}
+
 // Positions strictly ascending and values finite.
-void CheckPointList(const PointList& points) {
+void CheckPointList(const std::vector<SingingTrackWire::Point>& points) {
     qint64 previous = std::numeric_limits<qint64>::min();
     for (const auto& point : points) {
-        Require(point.pos() > previous);
-        RequireFinite({point.value()});
-        previous = point.pos();
+        Require(point.pos > previous);
+        RequireFinite({point.value});
+        previous = point.pos;
+    }
+}
+
+// Writes a saved point list (ascending song ticks) into curve `curve` of the
+// pattern: each point's own value at its tick unless it is an end-of-run
+// marker, linear interpolation between two points that are not markers,
+// nothing across a marker.
+template <typename Points>
+void ApplyPointList(const Points& points, SingPattern& pattern, int curve) {
+    if (points.empty()) {
+        return;
+    }
+    QList<float>& curve_list = pattern.GetCurveList(curve);
+    float* values = curve_list.data();
+    const qsizetype count = curve_list.size();
+    const qint64 pattern_pos = pattern.GetRealPos();
+    const qint64 first_pos = PosOf(points[0]);
+    const qint64 last_pos = PosOf(points[static_cast<qsizetype>(points.size()) - 1]);
+    // Only the entries from the first point to the last can change.
+    const qsizetype from = static_cast<qsizetype>(std::clamp<qint64>(first_pos - pattern_pos, 0, count));
+    const qsizetype to = static_cast<qsizetype>(std::clamp<qint64>(last_pos - pattern_pos + 1, 0, count));
+    qsizetype cursor = 0;
+    for (qsizetype e = from; e < to; ++e) {
+        const qint64 t = pattern_pos + e;
+        while (cursor < static_cast<qsizetype>(points.size()) - 1 && PosOf(points[cursor]) < t) {
+            ++cursor;
+        }
+        const auto& g = points[cursor];
+        if (PosOf(g) == t) {
+            // A saved tick keeps its own value, also the first tick of a run
+            // after an end-of-run marker and a value of 0.
+            if (!IsEndMarker(ValueOf(g))) {
+                values[e] = ValueOf(g);
+            }
+            continue;
+        }
+        if (cursor == 0 || PosOf(g) < t) {
+            continue;  // only for a list out of order
+        }
+        const auto& p = points[cursor - 1];
+        if (ValueOf(p) >= 0.0f && ValueOf(g) >= 0.0f) {
+            // Positions are file values anywhere in the sint32 range: their
+            // distance is taken in 64 bits.
+            const qint64 span = static_cast<qint64>(PosOf(g)) - PosOf(p);
+            const float fraction = static_cast<float>(t - PosOf(p)) / static_cast<float>(span);
+            values[e] = ValueOf(p) + (ValueOf(g) - ValueOf(p)) * fraction;
+        }
     }
 }
 
@@ -212,15 +273,15 @@ void ReadBeatsAndTones(const proto::AppModel& model, Work& work) {
     work.AddTones(tones);
 }
 
-template <typename TrackMessage>
-void ReadTrackBase(const TrackMessage& in, Track& track) {
-    RequireFinite({in.volume(), in.pan()});
-    track.SetVolume(in.volume());
-    track.SetPan(in.pan());
-    track.SetMute(in.mute());
-    track.SetName(FromUtf8(in.name()));
-    track.SetSolo(in.solo());
-    track.SetColor(FromUtf8(in.color()));
+void ReadTrackBase(float volume, float pan, bool mute, std::string_view name, bool solo, std::string_view color,
+                   Track& track) {
+    RequireFinite({volume, pan});
+    track.SetVolume(volume);
+    track.SetPan(pan);
+    track.SetMute(mute);
+    track.SetName(FromUtf8(name));
+    track.SetSolo(solo);
+    track.SetColor(FromUtf8(color));
 }
 
 // The audible window of a pattern as it is loaded.
@@ -232,18 +293,12 @@ struct PlayWindow {
 // A pattern's full extent may start before the song (a clip trimmed at its
 // start and moved to the song's start has a negative real_pos) as long as its
 // audible window does not.
-template <typename PatternMessage>
-void CheckPatternGeometry(const PatternMessage& in, const PlayWindow& window) {
-    Require(in.real_pos() >= -ProjectFileManager::kMaxTick && in.real_pos() <= ProjectFileManager::kMaxTick);
-    RequireTick(in.real_dur());
+void CheckPatternGeometry(qint32 real_pos, qint32 real_dur, const PlayWindow& window) {
+    Require(real_pos >= -ProjectFileManager::kMaxTick && real_pos <= ProjectFileManager::kMaxTick);
+    RequireTick(real_dur);
     RequireTick(window.play_pos);
     RequireTick(window.play_dur);
-    RequireTick(static_cast<qint64>(in.real_pos()) + window.play_pos);
-}
-
-// A singing pattern's window as saved: a negative play_pos is refused.
-PlayWindow SingingWindow(const proto::SingingPattern& in) {
-    return {in.play_pos(), in.play_dur()};
+    RequireTick(static_cast<qint64>(real_pos) + window.play_pos);
 }
 
 // An audio clip's window may start before its audio (the editor can save
@@ -257,40 +312,42 @@ PlayWindow AudioWindow(const proto::AudioPattern& in) {
     return {0, static_cast<int>(std::clamp<qint64>(end, 0, ProjectFileManager::kMaxTick + qint64(1)))};
 }
 
-std::shared_ptr<Note> ReadNote(const proto::Note& in) {
-    RequireTick(in.start_pos());
-    RequireTick(in.width_pos());
-    auto note = std::make_shared<Note>(in.start_pos(), in.width_pos(), in.key_index());
-    note->SetLyric(FromUtf8(in.lyric()));
-    note->SetPronouncing(FromUtf8(in.pronouncing()));
-    note->SetUserConsonantLen(in.user_consonant_len());
-    note->SetUserSpLen(in.user_sp_len());
-    if (in.has_vibrato()) {
-        const proto::Vibrato& v = in.vibrato();
-        RequireFinite({v.start(), v.end(), v.frequency(), v.amplitude(), v.phase(), v.attack_x(), v.attack_y(),
-                       v.release_x(), v.release_y()});
-        if (v.end() > v.start()) {
-            note->GetVibrato()->Set(v.start(), v.end(), v.frequency(), v.amplitude(), v.phase(), v.attack_x(),
-                                    v.attack_y(), v.release_x(), v.release_y());
+// The texts of one load, each made once: lyrics and pronunciations repeat
+// through a song, and notes with the same text share one string. The views
+// point into the file's bytes, which outlive the reader.
+class TextCache {
+public:
+    const QString& Get(std::string_view utf8) {
+        auto it = texts_.find(utf8);
+        if (it == texts_.end()) {
+            it = texts_.emplace(utf8, FromUtf8(utf8)).first;
         }
+        return it->second;
     }
-    return note;
-}
+
+private:
+    std::unordered_map<std::string_view, QString> texts_;
+};
 
 class TrackReader {
 public:
-    TrackReader(const ProjectFileManager& manager, Work& work) : manager_(manager), work_(work) {}
+    explicit TrackReader(Work& work) : work_(work) {}
 
-    void ReadSingingTrack(const proto::SingingTrack& in) {
+    // The bytes of one SingingTrack message.
+    void ReadSingingTrack(std::string_view bytes) {
+        SingingTrackWire::TrackFields in;
+        QList<std::shared_ptr<SingPattern>> patterns;
+        Require(SingingTrackWire::Parse(bytes, &in, [&](const SingingTrackWire::PatternFields& pattern_in) {
+            patterns.append(ReadSingingPattern(pattern_in));
+        }));
         auto track = std::make_shared<SingTrack>();
-        ReadTrackBase(in, *track);
-        track->SetAiSingerId(FromUtf8(in.ai_singer_id()));
-        RequireFinite({in.reverb_db()});
-        track->SetReverbOpen(in.is_reverb_open());
-        track->SetReverbType(in.reverb_type());
-        track->SetReverbDb(in.reverb_db());
-        for (const auto& pattern_in : in.pattern_list()) {
-            auto pattern = ReadSingingPattern(pattern_in);
+        ReadTrackBase(in.volume, in.pan, in.mute, in.name, in.solo, in.color, *track);
+        track->SetAiSingerId(FromUtf8(in.ai_singer_id));
+        RequireFinite({in.reverb_db});
+        track->SetReverbOpen(in.is_reverb_open);
+        track->SetReverbType(in.reverb_type);
+        track->SetReverbDb(in.reverb_db);
+        for (const auto& pattern : patterns) {
             track->AddPattern(pattern);
             work_.CheckPatternNotes(pattern);
         }
@@ -299,10 +356,10 @@ public:
 
     void ReadAudioTrack(const proto::AudioTrack& in) {
         auto track = std::make_shared<AudioTrack>();
-        ReadTrackBase(in, *track);
+        ReadTrackBase(in.volume(), in.pan(), in.mute(), in.name(), in.solo(), in.color(), *track);
         for (const auto& pattern_in : in.pattern_list()) {
             const PlayWindow window = AudioWindow(pattern_in);
-            CheckPatternGeometry(pattern_in, window);
+            CheckPatternGeometry(pattern_in.real_pos(), pattern_in.real_dur(), window);
             RequireFinite({pattern_in.rising_falling_tone()});
             const QString audio_path = FromUtf8(pattern_in.audio_file_path());
             if (!QFileInfo::exists(audio_path)) {
@@ -320,77 +377,72 @@ public:
     }
 
 private:
-    std::shared_ptr<SingPattern> ReadSingingPattern(const proto::SingingPattern& in) {
-        CheckPatternGeometry(in, SingingWindow(in));
-        CheckPointList(in.edited_pitch_line());
-        CheckPointList(in.edited_power_line());
-        CheckPointList(in.edited_volume_line());
+    // Every singing pattern's curves hold real_dur + 1 values: the lengths
+    // are checked, each and summed over the work, before its curves are made.
+    void CountCurveTicks(qint32 real_dur) {
+        Require(real_dur >= 0 && real_dur <= ProjectFileManager::kMaxPatternTicks);
+        curve_ticks_ += real_dur + 1;
+        Require(curve_ticks_ <= ProjectFileManager::kMaxCurveTicks);
+    }
 
-        auto pattern = std::make_shared<SingPattern>(FromUtf8(in.name()), in.real_pos(), in.real_dur(), in.play_pos(),
-                                                     in.play_dur());
-        pattern->SetMute(in.is_mute());
-        for (const auto& note_in : in.note_list()) {
+    std::shared_ptr<Note> ReadNote(const SingingTrackWire::NoteFields& in) {
+        RequireTick(in.start_pos);
+        RequireTick(in.width_pos);
+        auto note = std::make_shared<Note>(in.start_pos, in.width_pos, in.key_index, texts_.Get(in.lyric),
+                                           texts_.Get(in.pronouncing));
+        // Both lengths start at 0.
+        if (in.user_consonant_len != 0) {
+            note->SetUserConsonantLen(in.user_consonant_len);
+        }
+        if (in.user_sp_len != 0) {
+            note->SetUserSpLen(in.user_sp_len);
+        }
+        if (in.has_vibrato) {
+            const SingingTrackWire::VibratoFields& v = in.vibrato;
+            RequireFinite({v.start, v.end, v.frequency, v.amplitude, v.phase, v.attack_x, v.attack_y, v.release_x,
+                           v.release_y});
+            if (v.end > v.start) {
+                note->GetVibrato()->Set(v.start, v.end, v.frequency, v.amplitude, v.phase, v.attack_x, v.attack_y,
+                                        v.release_x, v.release_y);
+            }
+        }
+        return note;
+    }
+
+    std::shared_ptr<SingPattern> ReadSingingPattern(const SingingTrackWire::PatternFields& in) {
+        // A singing pattern's window as saved: a negative play_pos is refused.
+        CheckPatternGeometry(in.real_pos, in.real_dur, {in.play_pos, in.play_dur});
+        CheckPointList(in.pitch);
+        CheckPointList(in.power);
+        CheckPointList(in.volume);
+        CountCurveTicks(in.real_dur);
+
+        auto pattern =
+            std::make_shared<SingPattern>(FromUtf8(in.name), in.real_pos, in.real_dur, in.play_pos, in.play_dur);
+        pattern->SetMute(in.is_mute);
+        for (const auto& note_in : in.notes) {
             pattern->AddNote(ReadNote(note_in));
         }
-        manager_.ApplyProjectParamLines(in.edited_pitch_line(), pattern, CurveContainer::kPitch);
-        manager_.ApplyProjectParamLines(in.edited_power_line(), pattern, CurveContainer::kPower);
-        manager_.ApplyProjectParamLines(in.edited_volume_line(), pattern, CurveContainer::kVolume);
+        ApplyPointList(in.pitch, *pattern, CurveContainer::kPitch);
+        ApplyPointList(in.power, *pattern, CurveContainer::kPower);
+        ApplyPointList(in.volume, *pattern, CurveContainer::kVolume);
         return pattern;
     }
 
-    const ProjectFileManager& manager_;
     Work& work_;
+    TextCache texts_;
+    qint64 curve_ticks_ = 0;
 };
 
-// One element of the track list, unpacked on the load's arena; neither
-// pointer set for a message that is not a track of this format.
-struct UnpackedTrack {
-    proto::SingingTrack* sing = nullptr;
-    proto::AudioTrack* audio = nullptr;
-};
-
-std::vector<UnpackedTrack> UnpackTracks(const proto::AppModel& model, google::protobuf::Arena* arena) {
-    std::vector<UnpackedTrack> tracks(static_cast<size_t>(model.track_list_size()));
-    for (int i = 0; i < model.track_list_size(); ++i) {
-        const google::protobuf::Any& any = model.track_list(i);
-        UnpackedTrack& track = tracks[static_cast<size_t>(i)];
+void ReadTracks(const proto::AppModel& model, Work& work) {
+    TrackReader reader(work);
+    for (const google::protobuf::Any& any : model.track_list()) {
         if (any.Is<proto::SingingTrack>()) {
-            track.sing = google::protobuf::Arena::CreateMessage<proto::SingingTrack>(arena);
-            Require(any.UnpackTo(track.sing));
+            reader.ReadSingingTrack(any.value());
         } else if (any.Is<proto::AudioTrack>()) {
-            track.audio = google::protobuf::Arena::CreateMessage<proto::AudioTrack>(arena);
-            Require(any.UnpackTo(track.audio));
-        }
-    }
-    return tracks;
-}
-
-// Every singing pattern's curves hold real_dur + 1 values: the lengths are
-// checked, each and summed, before any curve is allocated.
-void CheckCurveSizes(const std::vector<UnpackedTrack>& tracks) {
-    qint64 curve_ticks = 0;
-    for (const auto& track : tracks) {
-        if (!track.sing) {
-            continue;
-        }
-        for (const auto& pattern : track.sing->pattern_list()) {
-            Require(pattern.real_dur() >= 0 && pattern.real_dur() <= ProjectFileManager::kMaxPatternTicks);
-            curve_ticks += pattern.real_dur() + 1;
-            Require(curve_ticks <= ProjectFileManager::kMaxCurveTicks);
-        }
-    }
-}
-
-void ReadTracks(const proto::AppModel& model, const ProjectFileManager& manager, Work& work,
-                google::protobuf::Arena* arena) {
-    const std::vector<UnpackedTrack> tracks = UnpackTracks(model, arena);
-    CheckCurveSizes(tracks);
-    TrackReader reader(manager, work);
-    for (const auto& track : tracks) {
-        if (track.sing) {
-            reader.ReadSingingTrack(*track.sing);
-        } else if (track.audio) {
-            reader.ReadAudioTrack(*track.audio);
+            proto::AudioTrack track;
+            Require(any.UnpackTo(&track));
+            reader.ReadAudioTrack(track);
         }
         // Any other message is not a track of this format: skipped.
     }
@@ -547,7 +599,7 @@ std::shared_ptr<Work> BuildWork(const QByteArray& data, const QString& path, con
     // Tempos come before the tracks: the note checks convert ticks to seconds.
     ReadTempos(model, *work);
     ReadBeatsAndTones(model, *work);
-    ReadTracks(model, manager, *work, &arena);
+    ReadTracks(model, *work);
     CheckVibratoBake(*work);
     manager.MigrateProjectV300(work);
     return work;
@@ -601,64 +653,6 @@ void WritePatternBase(const Pattern& pattern, proto::PatternType type, PatternMe
     out->set_is_mute(pattern.IsMute());
 }
 
-// The edited entries of each curve as points, and after every edited run a
-// point holding the end-of-run marker.
-void WriteParamLines(const CurveContainer& curves, proto::SingingPattern* out) {
-    const qint64 pattern_pos = out->real_pos();
-    const std::pair<int, PointList*> targets[] = {
-        {CurveContainer::kPitch, out->mutable_edited_pitch_line()},
-        {CurveContainer::kPower, out->mutable_edited_power_line()},
-        {CurveContainer::kVolume, out->mutable_edited_volume_line()},
-    };
-    for (const auto& [curve, list] : targets) {
-        const QList<float>& values = curves.GetCurve(curve);
-        if (CurveContainer::IsSharedUnedited(values)) {
-            continue;  // never written since it was made: nothing to save
-        }
-        bool previous_edited = false;
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            const bool edited = CountsAsEdited(curve, values[i]);
-            if (edited || previous_edited) {
-                proto::LineParamNode* point = list->Add();
-                point->set_pos(static_cast<qint32>(pattern_pos + i));
-                point->set_value(edited ? values[i] : CurveContainer::kNotEdited);
-            }
-            previous_edited = edited;
-        }
-    }
-}
-
-void WriteSingingTrack(const SingTrack& track, proto::SingingTrack* out) {
-    WriteTrackBase(track, proto::Singing_Track, out);
-    out->set_ai_singer_id(ToUtf8(track.GetAiSingerId()));
-    out->set_is_reverb_open(track.IsReverbOpen());
-    out->set_reverb_type(track.GetReverbType());
-    out->set_reverb_db(track.GetReverbDb());
-    for (const auto& pattern : track.GetPatterns()) {
-        if (pattern->GetType() != Pattern::kSing) {
-            continue;
-        }
-        const auto sing = std::static_pointer_cast<SingPattern>(pattern);
-        proto::SingingPattern* pattern_out = out->add_pattern_list();
-        WritePatternBase(*sing, proto::Singing_Pattern, pattern_out);
-        // Saves and backups run off the UI thread: read the notes and curves
-        // from one copy taken under the pattern's lock, never the live lists
-        // the editors change.
-        const SingPattern::RenderSnapshot snapshot = sing->TakeRenderSnapshot();
-        for (const auto& note : snapshot.notes) {
-            proto::Note* note_out = pattern_out->add_note_list();
-            note_out->set_start_pos(note->GetStart());
-            note_out->set_width_pos(note->GetWidth());
-            note_out->set_key_index(note->GetKey());
-            note_out->set_lyric(ToUtf8(note->GetLyric()));
-            note_out->set_pronouncing(ToUtf8(note->GetPronouncing()));
-            note_out->set_user_consonant_len(note->GetUserConsonantLen());
-            note_out->set_user_sp_len(note->GetUserSpLen());
-        }
-        WriteParamLines(snapshot.curves, pattern_out);
-    }
-}
-
 void WriteAudioTrack(const AudioTrack& track, proto::AudioTrack* out) {
     WriteTrackBase(track, proto::Audio_Track, out);
     for (const auto& pattern : track.GetPatterns()) {
@@ -705,23 +699,95 @@ void BuildAppModel(const Work& work, const QString& path, proto::AppModel* model
         out->set_pos(tone->GetBar());
         out->set_tone(ToUtf8(tone->GetKey()));
     }
+}
 
-    google::protobuf::Arena* arena = model->GetArena();
+// Receives the bytes of a project file in order; false stops the writing.
+using ByteSink = std::function<bool(const char* data, size_t size)>;
+
+// Keeps only the fields numbered below the track list (`before`) or above it.
+void KeepFieldsAround(bool before, proto::AppModel* model) {
+    const google::protobuf::Descriptor* descriptor = model->GetDescriptor();
+    const google::protobuf::Reflection* reflection = model->GetReflection();
+    for (int i = 0; i < descriptor->field_count(); ++i) {
+        const google::protobuf::FieldDescriptor* field = descriptor->field(i);
+        if ((field->number() < proto::AppModel::kTrackListFieldNumber) != before) {
+            reflection->ClearField(model, field);
+        }
+    }
+}
+
+// Writes the whole file to `write`, the same bytes protobuf writes for the
+// complete message, without ever holding them all: the fields before the
+// track list, then one track after the other (a singing track straight from
+// the work to its bytes, see SingingTrackWire), then the fields after it. A
+// large song's file is tens of megabytes; as one message, it would be built,
+// copied into each track's packed value and copied again into the output.
+// False when `write` fails or the file would reach 2 GiB.
+bool WriteProject(const Work& work, const QString& path, const ByteSink& write) {
+    using google::protobuf::io::CodedOutputStream;
+    google::protobuf::Arena arena(LargeBlockArena());
+    proto::AppModel& head = *google::protobuf::Arena::CreateMessage<proto::AppModel>(&arena);
+    BuildAppModel(work, path, &head);
+    proto::AppModel& tail = *google::protobuf::Arena::CreateMessage<proto::AppModel>(&arena);
+    tail.CopyFrom(head);
+    KeepFieldsAround(true, &head);
+    KeepFieldsAround(false, &tail);
+
+    size_t total = 0;
+    const auto put = [&](const char* data, size_t size) {
+        total += size;
+        return total <= static_cast<size_t>(std::numeric_limits<int>::max()) && (size == 0 || write(data, size));
+    };
+    // The tag of a length-delimited field and the length.
+    const auto put_header = [&](int field, size_t size) {
+        using google::protobuf::internal::WireFormatLite;
+        std::uint8_t header[16];
+        std::uint8_t* p = CodedOutputStream::WriteTagToArray(
+            WireFormatLite::MakeTag(field, WireFormatLite::WIRETYPE_LENGTH_DELIMITED), header);
+        p = CodedOutputStream::WriteVarint32ToArray(static_cast<std::uint32_t>(size), p);
+        return put(reinterpret_cast<const char*>(header), static_cast<size_t>(p - header));
+    };
+    const auto length_delimited_size = [](size_t size) {
+        return 1 + CodedOutputStream::VarintSize32(static_cast<std::uint32_t>(size)) + size;
+    };
+    std::string bytes = head.SerializeAsString();
+    if (!put(bytes.data(), bytes.size())) {
+        return false;
+    }
+    SingingTrackWire singing;
+    std::string type_url;
     for (const auto& track : work.GetTracks()) {
-        google::protobuf::Any* any = model->add_track_list();
         if (track->GetType() == Track::kSing) {
-            auto* out = google::protobuf::Arena::CreateMessage<proto::SingingTrack>(arena);
-            WriteSingingTrack(static_cast<const SingTrack&>(*track), out);
-            any->PackFrom(*out);
-            if (!arena) {
-                delete out;
-            }
+            singing.Serialize(static_cast<const SingTrack&>(*track), &bytes);
+            type_url = "type.googleapis.com/" + proto::SingingTrack::descriptor()->full_name();
         } else if (track->GetType() == Track::kAudio) {
             proto::AudioTrack out;
             WriteAudioTrack(static_cast<const AudioTrack&>(*track), &out);
-            any->PackFrom(out);
+            bytes = out.SerializeAsString();
+            type_url = "type.googleapis.com/" + proto::AudioTrack::descriptor()->full_name();
+        } else {
+            continue;
+        }
+        // One element of the track list: a google.protobuf.Any holding the
+        // type's URL (field 1) and the track's bytes (field 2, left out when
+        // empty).
+        if (bytes.size() >= static_cast<size_t>(std::numeric_limits<int>::max())) {
+            return false;
+        }
+        const size_t any_size =
+            length_delimited_size(type_url.size()) + (bytes.empty() ? 0 : length_delimited_size(bytes.size()));
+        if (!put_header(proto::AppModel::kTrackListFieldNumber, any_size) ||
+            !put_header(google::protobuf::Any::kTypeUrlFieldNumber, type_url.size()) ||
+            !put(type_url.data(), type_url.size())) {
+            return false;
+        }
+        if (!bytes.empty() &&
+            (!put_header(google::protobuf::Any::kValueFieldNumber, bytes.size()) || !put(bytes.data(), bytes.size()))) {
+            return false;
         }
     }
+    bytes = tail.SerializeAsString();
+    return put(bytes.data(), bytes.size());
 }
 
 // Divides every positive entry by `divisor` when any entry exceeds `limit`.
@@ -775,24 +841,25 @@ QByteArray ProjectFileManager::SerializeProject(const std::shared_ptr<Work>& wor
     if (!work) {
         return QByteArray();
     }
-    google::protobuf::Arena arena(LargeBlockArena());
-    proto::AppModel& model = *google::protobuf::Arena::CreateMessage<proto::AppModel>(&arena);
-    BuildAppModel(*work, path, &model);
-    const size_t size = model.ByteSizeLong();
-    if (size > static_cast<size_t>(std::numeric_limits<int>::max())) {
-        return QByteArray();
-    }
-    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
-    if (!model.SerializeToArray(bytes.data(), static_cast<int>(size))) {
-        return QByteArray();
-    }
-    return bytes;
+    // Gathered in a std::string and copied once: appending the pieces to a
+    // QByteArray measured several times slower.
+    std::string bytes;
+    const bool written = WriteProject(*work, path, [&bytes](const char* data, size_t size) {
+        bytes.append(data, size);
+        return true;
+    });
+    return written ? QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())) : QByteArray();
 }
 
 bool ProjectFileManager::SaveProjectFile(const std::shared_ptr<Work>& work, const QString& path) const {
-    const QByteArray bytes = SerializeProject(work, path);
     QSaveFile file(path);
-    const bool saved = !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
+    // Written piece by piece as it is made: the file is never held whole in
+    // memory.
+    const bool saved = work && file.open(QIODevice::WriteOnly) &&
+                       WriteProject(*work, path,
+                                    [&file](const char* data, size_t size) {
+                                        return file.write(data, static_cast<qint64>(size)) == qint64(size);
+                                    }) &&
                        file.commit();
     if (!saved) {
         file.cancelWriting();
@@ -818,44 +885,8 @@ void ProjectFileManager::MigrateProjectV300(const std::shared_ptr<Work>& work) c
 
 void ProjectFileManager::ApplyProjectParamLines(const PointList& points, const std::shared_ptr<SingPattern>& pattern,
                                                 int curve) const {
-    if (points.empty() || !pattern) {
-        return;
-    }
-    QList<float>& curve_list = pattern->GetCurveList(curve);
-    float* values = curve_list.data();
-    const qsizetype count = curve_list.size();
-    const qint64 pattern_pos = pattern->GetRealPos();
-    const qint64 first_pos = points.Get(0).pos();
-    const qint64 last_pos = points.Get(points.size() - 1).pos();
-    int cursor = 0;
-    for (qsizetype e = 0; e < count; ++e) {
-        const qint64 t = pattern_pos + e;
-        if (t < first_pos || t > last_pos) {
-            continue;
-        }
-        while (cursor < points.size() - 1 && points.Get(cursor).pos() < t) {
-            ++cursor;
-        }
-        const proto::LineParamNode& g = points.Get(cursor);
-        if (g.pos() == t) {
-            // A saved tick keeps its own value, also the first tick of a run
-            // after an end-of-run marker and a value of 0.
-            if (!IsEndMarker(g.value())) {
-                values[e] = g.value();
-            }
-            continue;
-        }
-        if (cursor == 0 || g.pos() < t) {
-            continue;  // only for a list out of order
-        }
-        const proto::LineParamNode& p = points.Get(cursor - 1);
-        if (p.value() >= 0.0f && g.value() >= 0.0f) {
-            // Positions are file values anywhere in the sint32 range: their
-            // distance is taken in 64 bits.
-            const qint64 span = static_cast<qint64>(g.pos()) - p.pos();
-            const float fraction = static_cast<float>(t - p.pos()) / static_cast<float>(span);
-            values[e] = p.value() + (g.value() - p.value()) * fraction;
-        }
+    if (pattern) {
+        ApplyPointList(points, *pattern, curve);
     }
 }
 
@@ -864,7 +895,8 @@ void ProjectFileManager::WriteProjectParamLines(const std::shared_ptr<SingPatter
     if (!pattern || !out) {
         return;
     }
-    WriteParamLines(pattern->TakeRenderSnapshot().curves, out);
+    const std::string points = SingingTrackWire::SerializeCurves(pattern->TakeRenderSnapshot().curves, out->real_pos());
+    out->MergeFromString(points);
 }
 
 bool ProjectFileManager::BuildTemplateAudioTracks(const std::shared_ptr<Work>& work,

@@ -6,13 +6,15 @@
 
 namespace vynoa {
 
-Note::Note(int start, int width, int key)
+Note::Note(int start, int width, int key) : Note(start, width, key, QStringLiteral("啦"), QStringLiteral("la")) {}
+
+Note::Note(int start, int width, int key, QString lyric, QString pronouncing)
     : lock_(std::make_shared<EditLock>()),
       start_pos_(start),
       width_pos_(width),
       key_index_(key),
-      lyric_(QStringLiteral("啦")),
-      pronouncing_(QStringLiteral("la")),
+      lyric_(std::move(lyric)),
+      pronouncing_(std::move(pronouncing)),
       vibrato_(std::make_shared<Vibrato>()) {
     vibrato_->ShareLock(lock_);
 }

@@ -32,6 +32,9 @@ public:
     };
 
     Note(int start, int width, int key);
+    // With its texts from the start (a loader sets them without taking the
+    // note's lock for each).
+    Note(int start, int width, int key, QString lyric, QString pronouncing);
     Note& operator=(const Note&) = delete;
 
     // A deep copy: same values (also the check status, the computed lengths and

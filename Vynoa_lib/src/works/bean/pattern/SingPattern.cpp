@@ -409,6 +409,24 @@ SingPattern::RenderSnapshot SingPattern::TakeRenderSnapshot(SnapshotCurves curve
     return snapshot;
 }
 
+SingPattern::SaveSnapshot SingPattern::TakeSaveSnapshot() const {
+    SaveSnapshot snapshot;
+    const EditGuard guard(*lock_);
+    snapshot.real_pos = real_pos_;
+    snapshot.real_dur = real_dur_;
+    snapshot.play_pos = play_pos_;
+    snapshot.play_dur = play_dur_;
+    snapshot.notes.reserve(static_cast<size_t>(notes_.size()));
+    for (const auto& note : notes_) {
+        snapshot.notes.push_back({note->GetStart(), note->GetWidth(), note->GetKey(), note->GetLyric(),
+                                  note->GetPronouncing(), note->GetUserConsonantLen(), note->GetUserSpLen()});
+    }
+    for (int type = 0; type < CurveContainer::kCount; ++type) {
+        snapshot.curves.GetCurve(type) = DeepCopy(curves_->GetCurve(type));
+    }
+    return snapshot;
+}
+
 void SingPattern::Dump() const {
     LOG(INFO) << "Real range (" << real_pos_ << ", " << real_dur_ << ")";
     LOG(INFO) << "Play range (" << play_pos_ << ", " << play_dur_ << ")";

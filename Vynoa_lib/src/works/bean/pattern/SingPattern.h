@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vynoa {
 
@@ -59,6 +60,25 @@ public:
         QList<std::shared_ptr<Note>> notes;  // deep copies, in list order
         QList<qint64> note_ids;              // Note::GetIdentity of the live notes, same order
         CurveContainer curves;               // deep copy
+    };
+    // What a project file keeps of one note.
+    struct SavedNote {
+        int start = 0;
+        int width = 0;
+        int key = 0;
+        QString lyric;
+        QString pronouncing;
+        int user_consonant_len = 0;
+        int user_sp_len = 0;
+    };
+    // A consistent copy of what a project file keeps of the notes and curves.
+    struct SaveSnapshot {
+        int real_pos = 0;
+        int real_dur = 0;
+        int play_pos = 0;
+        int play_dur = 0;
+        std::vector<SavedNote> notes;  // in list order
+        CurveContainer curves;         // deep copy
     };
     // Model ids of the synthesis stages, looked up per singer.
     enum class FontStage { kPhoneAlign, kPitch, kPower, kWave };
@@ -171,6 +191,9 @@ public:
     // are megabytes.
     enum class SnapshotCurves { kWith, kWithout };
     RenderSnapshot TakeRenderSnapshot(SnapshotCurves curves = SnapshotCurves::kWith) const;
+    // The same for saving, taken under the lock as well, from any thread:
+    // only the values a file keeps, so no note object is copied.
+    SaveSnapshot TakeSaveSnapshot() const;
 
     // Logs the ranges and every note.
     void Dump() const;
