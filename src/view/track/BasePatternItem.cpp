@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QUndoCommand>
 
 #include <algorithm>
@@ -32,6 +33,16 @@ const QColor kMutedColor(0x53, 0x56, 0x59);
 std::shared_ptr<AudioPattern> AsAudio(const std::shared_ptr<Pattern>& pattern) {
     return pattern && pattern->GetType() == Pattern::kAudio ? std::static_pointer_cast<AudioPattern>(pattern)
                                                              : nullptr;
+}
+// The mute mark, drawn once from its icon and kept in Qt's pixmap cache.
+QPixmap MuteMark() {
+    static const QString key = QStringLiteral("vynoa_pattern_mute_mark");
+    QPixmap mark;
+    if (!QPixmapCache::find(key, &mark)) {
+        mark = QIcon(QStringLiteral(":/img/menu/mute")).pixmap(BasePatternItem::kMarkSize, BasePatternItem::kMarkSize);
+        QPixmapCache::insert(key, mark);
+    }
+    return mark;
 }
 }  // namespace
 
@@ -187,10 +198,9 @@ void BasePatternItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* o
     painter->drawText(NameRect(), Qt::AlignLeft | Qt::AlignVCenter, pattern->GetName());
     if (is_mute) {
         painter->setOpacity(0.5);
-        static const QIcon kMuteIcon(QStringLiteral(":/img/menu/mute"));
         const QRectF mark(body.center().x() - kMarkSize / 2.0, body.center().y() - kMarkSize / 2.0, kMarkSize,
                           kMarkSize);
-        painter->drawPixmap(mark.toRect(), kMuteIcon.pixmap(kMarkSize, kMarkSize));
+        painter->drawPixmap(mark.toRect(), MuteMark());
     }
     painter->restore();
 }

@@ -14,7 +14,10 @@ TrackArea::TrackArea(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui:
     presenter->InitSn();
 }
 
-TrackArea::~TrackArea() = default;
+TrackArea::~TrackArea() {
+    // The view, its scene and the items point at the state: they go first.
+    delete track_widget;
+}
 
 void TrackArea::InitView() {
     if (state) {

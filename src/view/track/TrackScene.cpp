@@ -231,6 +231,11 @@ void TrackScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
 }
 
 void TrackScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
+    // A double click makes a pattern: an edit, so not while a rendering pass
+    // reads the model.
+    if (!AudioControl::GetInstance()->IsPassFinished()) {
+        return;
+    }
     QGraphicsScene::mouseDoubleClickEvent(event);
     const QPointF pos = event->scenePos();
     if (InLaneBand(pos.y()) || event->button() != Qt::LeftButton) {
@@ -274,13 +279,16 @@ void TrackScene::ShowEmptyRowMenu(QGraphicsSceneMouseEvent* event) {
     QAction* paste = menu->addAction(tr("粘贴"));
     paste->setEnabled(VNClipBoard::GetInstance()->content_type() == static_cast<int>(VNClipBoard::FocusType::TrackView));
 
-    QAction* chosen = state->RunMenu(menu, event->screenPos());
-    if (!chosen) {
+    const QList<QAction*> actions = menu->actions();
+    const int new_pattern_index = static_cast<int>(actions.indexOf(new_pattern));
+    const int paste_index = static_cast<int>(actions.indexOf(paste));
+    const int chosen = state->RunMenu(menu, event->screenPos());
+    if (chosen < 0) {
         return;
     }
-    if (chosen == new_pattern) {
+    if (chosen == new_pattern_index) {
         state->CreateNewSingPattern(std::static_pointer_cast<SingTrack>(track), tick);
-    } else if (chosen == paste) {
+    } else if (chosen == paste_index) {
         VNClipBoard::GetInstance()->Paste();
     }
 }

@@ -483,47 +483,42 @@ void TrackState::DeleteSelectedPatterns() {
 
 // ---- Menus ----
 
-QAction* TrackState::RunMenu(QMenu* menu, QPoint pos) {
+int TrackState::RunMenu(QMenu* menu, QPoint pos) {
     QPointer<QMenu> guard(menu);
     QAction* chosen = run_menu ? run_menu(menu, pos) : nullptr;
-    if (guard) {
-        guard->deleteLater();
-    }
-    return chosen;
+    const int index = guard && chosen ? static_cast<int>(guard->actions().indexOf(chosen)) : -1;
+    delete guard.data();
+    return index;
 }
 
 void TrackState::ShowPatternMenu(BasePatternItem* item) {
     Q_UNUSED(item);
     auto* clipboard = VNClipBoard::GetInstance();
     auto* menu = new VNMenu();
-    QAction* cut = menu->addAction(tr("剪切"));
-    QAction* copy = menu->addAction(tr("复制"));
-    QAction* paste = menu->addAction(tr("粘贴"));
-    paste->setEnabled(clipboard->content_type() == static_cast<int>(VNClipBoard::FocusType::TrackView));
-    QAction* clone = menu->addAction(tr("克隆"));
-    QAction* remove = menu->addAction(tr("删除"));
-    QAction* split = menu->addAction(tr("分割"));
+    // In the order of the entries; the handlers are the clipboard's.
+    const QList<std::pair<QString, void (VNClipBoard::*)()>> entries = {
+        {tr("剪切"), &VNClipBoard::Cut},   {tr("复制"), &VNClipBoard::Copy},
+        {tr("粘贴"), &VNClipBoard::Paste}, {tr("克隆"), &VNClipBoard::Clone},
+        {tr("删除"), &VNClipBoard::Delete}, {tr("分割"), &VNClipBoard::Split},
+    };
+    for (const auto& entry : entries) {
+        QAction* action = menu->addAction(entry.first);
+        if (entry.second == &VNClipBoard::Paste) {
+            action->setEnabled(clipboard->content_type() == static_cast<int>(VNClipBoard::FocusType::TrackView));
+        }
+    }
     // Mute, transpose and rename join here with the pattern actions.
-    QAction* chosen = RunMenu(menu, QCursor::pos());
+    const int chosen = RunMenu(menu, QCursor::pos());
+    if (chosen < 0 || chosen >= entries.size()) {
+        return;
+    }
     // Choosing gives the track view the keyboard focus, so the clipboard
     // hands the operation to the pattern handler.
-    if (chosen && view) {
+    if (view) {
         view->setFocus(Qt::PopupFocusReason);
-        clipboard->set_focus_type(static_cast<int>(VNClipBoard::FocusType::TrackView));
     }
-    if (chosen == cut) {
-        clipboard->Cut();
-    } else if (chosen == copy) {
-        clipboard->Copy();
-    } else if (chosen == paste) {
-        clipboard->Paste();
-    } else if (chosen == clone) {
-        clipboard->Clone();
-    } else if (chosen == remove) {
-        clipboard->Delete();
-    } else if (chosen == split) {
-        clipboard->Split();
-    }
+    clipboard->set_focus_type(static_cast<int>(VNClipBoard::FocusType::TrackView));
+    (clipboard->*entries.at(chosen).second)();
 }
 
 // ---- Helpers ----

@@ -93,9 +93,9 @@ public:
     // Runs a context menu modally at a screen position and returns the
     // chosen action (null when dismissed). Replaceable, so tests can choose.
     std::function<QAction*(QMenu*, QPoint)> run_menu;
-    // Runs `menu` (which this call disposes of) through run_menu; the chosen
-    // action stays valid until control returns to the event loop.
-    QAction* RunMenu(QMenu* menu, QPoint pos);
+    // Runs `menu` through run_menu and deletes it; the position of the
+    // chosen action in the menu's actions, or -1.
+    int RunMenu(QMenu* menu, QPoint pos);
 
     bool GetPianoFollow() const { return piano_follow; }
     void SetPianoFollow(bool on) { piano_follow = on; }

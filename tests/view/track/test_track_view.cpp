@@ -30,6 +30,7 @@
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/RenderingPass.h"
 #include "view/support/ToastReader.h"
 #include "view/support/WidgetInput.h"
 #include "view/track/BasePatternItem.h"
@@ -426,6 +427,16 @@ private slots:
         QVERIFY(scene->selectedItems().isEmpty());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, ViewPos(12000, 3));
         QCOMPARE(state->SelectedTrackCount(), 0);
+
+        // While a rendering pass reads the model, presses do nothing.
+        test::StartRenderingPass();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, ViewPos(12000, 0));
+        QCOMPARE(state->SelectedTrackCount(), 0);
+        test::DoubleClick(view->viewport(), ViewPos(12000, 0));
+        test::EndRenderingPass();
+        QCOMPARE(stack->count(), 0);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, ViewPos(12000, 0));
+        QCOMPARE(state->SelectedTrackIndexes(), QList<int>({0}));
     }
 
     void selectingPatternsSelectsTheirTracksAndFollowsInThePiano() {
@@ -606,6 +617,34 @@ private slots:
         auto track = std::dynamic_pointer_cast<SingTrack>(work->GetTrack(1));
         QCOMPARE(track->GetPatternCount(), 1);
         QCOMPARE(track->GetPattern(0)->GetRealPos(), tick);
+    }
+
+    void rightPressOnAPatternSelectsItAndItsMenuDeletes() {
+        QVERIFY(OpenWork(3));
+        const std::shared_ptr<Pattern> kept = PatternOf(0, 0);
+        const std::shared_ptr<Pattern> target = PatternOf(2, 0);
+        QStringList shown;
+        state->run_menu = [&shown](QMenu* menu, QPoint) -> QAction* {
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->actions()) {
+                shown << action->text();
+                if (action->text() == QStringLiteral("删除")) {
+                    chosen = action;
+                }
+            }
+            return chosen;
+        };
+        QVERIFY(state->GetPatternItem(kept)->isSelected());
+        QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier, ItemCentre(state->GetPatternItem(target)));
+
+        QCOMPARE(shown, QStringList({QStringLiteral("剪切"), QStringLiteral("复制"), QStringLiteral("粘贴"),
+                                     QStringLiteral("克隆"), QStringLiteral("删除"), QStringLiteral("分割")}));
+        // Only the pressed pattern was selected, so only it is deleted.
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(stack->text(0), QStringLiteral("删除分片"));
+        QVERIFY(!state->GetPatternItem(target));
+        QVERIFY(state->GetPatternItem(kept));
+        QCOMPARE(VNClipBoard::GetInstance()->focus_type(), VNClipBoard::FocusType::TrackView);
     }
 
     void focusSetsTheClipboardFocus() {
