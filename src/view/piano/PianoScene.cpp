@@ -1,12 +1,22 @@
 #include "view/piano/PianoScene.h"
 
+#include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "models/audio/AudioBridge.h"
+#include "models/audio/AudioControl.h"
 #include "models/works/WorkServices.h"
+#include "view/common/MenuEditObj.h"
 #include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/piano/EditWordManager.h"
 #include "view/piano/PianoState.h"
+#include "view/piano/SingNoteItem.h"
+#include "view/undo/command/NoteChangedCmd.h"
 #include "works/bean/Work.h"
 #include "works/bean/note/Note.h"
 #include "works/bean/pattern/SingPattern.h"
@@ -18,6 +28,9 @@ namespace {
 constexpr int kKeyCount = 128;
 constexpr int kHighestShadedFrom = 96;  // keys 96 and above are shaded
 constexpr int kLowestUnshaded = 24;     // keys 23 and below are shaded
+constexpr int kNoteToolKind = 1;
+constexpr int kPenTool = 1;
+constexpr double kNearConsonant = 4.0;  // pixels
 
 bool IsBlackKey(int key) {
     switch (key % 12) {
@@ -41,10 +54,160 @@ PianoScene::PianoScene(PianoState* state, QObject* parent)
     SyncSceneRect();
 }
 
-PianoScene::~PianoScene() = default;
+PianoScene::~PianoScene() {
+    DropPenItem();
+}
 
 double PianoScene::SceneHeight() {
     return kKeyCount * y_axis->KeyHeight();
+}
+
+bool PianoScene::IsInPattern(QPointF pos) const {
+    const std::shared_ptr<SingPattern>& pattern = state->GetPattern();
+    ScaledXAxis* x = x_axis();
+    if (!pattern || !x) {
+        return false;
+    }
+    const int tick = x->SceneXToTick(pos.x());
+    return pattern->GetRealPos() <= tick && tick <= pattern->GetRealPos() + pattern->GetRealDur();
+}
+
+bool PianoScene::IsNearConsonantLine(QGraphicsSceneMouseEvent* event) const {
+    if (!state->IsPhonemeMode()) {
+        return false;
+    }
+    const QList<QGraphicsItem*> hit = items(event->scenePos(), Qt::IntersectsItemShape, Qt::DescendingOrder);
+    const auto* item = hit.isEmpty() ? nullptr : dynamic_cast<const SingNoteItem*>(hit.first());
+    if (!item) {
+        return false;
+    }
+    const double left = item->mapToScene(item->ConsonantRect().topLeft()).x();
+    return std::abs(left - event->scenePos().x()) < kNearConsonant;
+}
+
+bool PianoScene::IsPenTool() const {
+    return MenuEditObj::GetInstance()->GetTool(kNoteToolKind) == kPenTool;
+}
+
+bool PianoScene::MayEdit() const {
+    return AudioControl::GetInstance()->IsPassFinished() && state->HasPattern();
+}
+
+int PianoScene::SnappedPatternTick(double scene_x) const {
+    // The unsnapped tick lies in the pattern, but rounding down to the grid
+    // can leave it when the pattern starts off the grid: a note must not
+    // begin before the pattern's curves do.
+    return std::max(0, state->TickInPattern(x_axis()->SceneXToSnappedTick(scene_x)));
+}
+
+void PianoScene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+    if (!MayEdit()) {
+        return;
+    }
+    const QPointF pos = event->scenePos();
+    if (state->IsPitchMode()) {
+        if (IsInPattern(pos) && IsNearConsonantLine(event)) {
+            // The note item starts a consonant drag.
+            pass_through = true;
+            QGraphicsScene::mousePressEvent(event);
+        }
+        // Elsewhere the pitch line takes the press once it can be edited here.
+        return;
+    }
+    QGraphicsScene::mousePressEvent(event);
+    if (!IsInPattern(pos) || event->button() != Qt::LeftButton ||
+        !items(pos, Qt::IntersectsItemShape, Qt::DescendingOrder).isEmpty()) {
+        return;
+    }
+    if (state->GetBreathFocusNote()) {
+        state->SetBreathFocusNote(nullptr);
+        update();
+    }
+    if (IsPenTool()) {
+        StartPenNote(pos);
+    }
+}
+
+void PianoScene::StartPenNote(QPointF pos) {
+    clearSelection();
+    DropPenItem();
+    ScaledXAxis* x = x_axis();
+    const int start = SnappedPatternTick(pos.x());
+    const int key = std::clamp(static_cast<int>(std::floor(y_axis->YToPitch(pos.y()))), 0, kKeyCount - 1);
+    const int width = x->SnapUnitAt(state->TickInSong(start));
+    new_note = std::make_shared<Note>(start, width, key);
+    new_note->SetLyric(QStringLiteral("啦"));
+    new_note->SetPronouncing(QStringLiteral("la"));
+    new_note_item = new SingNoteItem(state, new_note, nullptr);
+    addItem(new_note_item);
+    new_note_item->setSelected(true);
+    new_note_item->UpdateGeometry();
+    drawing = true;
+    AudioBridge::GetInstance()->PlayPitch(key, false);
+}
+
+void PianoScene::CancelPenNote() {
+    drawing = false;
+    new_note.reset();
+    DropPenItem();
+}
+
+void PianoScene::DropPenItem() {
+    if (new_note_item) {
+        removeItem(new_note_item);
+        delete new_note_item;
+        new_note_item = nullptr;
+    }
+}
+
+void PianoScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
+    if (!state->HasPattern()) {
+        return;
+    }
+    if (state->IsPitchMode()) {
+        if (pass_through || IsNearConsonantLine(event)) {
+            QGraphicsScene::mouseMoveEvent(event);
+        }
+        return;
+    }
+    QGraphicsScene::mouseMoveEvent(event);
+    if (drawing && new_note && new_note_item) {
+        const int start = new_note->GetStart();
+        const int unit = x_axis()->SnapUnitAt(state->TickInSong(start));
+        new_note->SetWidth(std::max(unit, SnappedPatternTick(event->scenePos().x()) - start));
+        new_note_item->UpdateGeometry();
+    }
+}
+
+void PianoScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
+    QGraphicsScene::mouseReleaseEvent(event);
+    if (pass_through) {
+        pass_through = false;
+        clearSelection();
+    }
+    std::shared_ptr<Note> drawn;
+    if (drawing) {
+        drawing = false;
+        drawn = std::exchange(new_note, nullptr);
+        DropPenItem();
+    }
+    if (!MayEdit()) {
+        return;  // a note drawn while a pass started is discarded
+    }
+    if (state->IsPitchMode()) {
+        return;  // the pitch line's release, once it can be edited here
+    }
+    if (drawn) {
+        const int song_start = state->TickInSong(drawn->GetStart());
+        state->push_command(new NoteChangedCmd(state, drawn));
+        AudioControl::GetInstance()->SeekByTick(song_start);
+    }
+}
+
+void PianoScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
+    if (MayEdit() && !state->IsPitchMode() && !EditWordManager::GetInstance()->IsEditMode()) {
+        QGraphicsScene::mouseDoubleClickEvent(event);
+    }
 }
 
 void PianoScene::drawBackground(QPainter* painter, const QRectF& rect) {

@@ -226,6 +226,7 @@ void PianoState::SwitchPattern(std::shared_ptr<SingTrack> new_track, std::shared
     // The scene owns the items; clearing it deletes them.
     note_items.clear();
     if (scene) {
+        scene->CancelPenNote();
         scene->clear();
     }
     if (pattern) {

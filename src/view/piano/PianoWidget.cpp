@@ -1,10 +1,16 @@
 #include "view/piano/PianoWidget.h"
 
+#include <QGuiApplication>
+#include <QHash>
+#include <QIcon>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <optional>
 
+#include "view/common/MenuEditObj.h"
 #include "view/common/timeline/BaseScrollbar.h"
 #include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/piano/PianoScene.h"
@@ -12,6 +18,52 @@
 #include "view/undo/VNClipBoard.h"
 
 namespace vynoa {
+
+namespace {
+constexpr int kNoteToolKind = 1;
+constexpr int kPitchToolKind = 2;
+constexpr int kCursorSize = 24;
+const QPoint kCursorHotSpot(6, 20);
+
+constexpr int kPointer = 0;
+constexpr int kPen = 1;
+constexpr int kEraser = 2;
+constexpr int kCut = 4;
+constexpr int kControlPoint = 5;
+constexpr int kVibrato = 6;
+
+int ToolKind(const PianoState* state) {
+    return state->IsPitchMode() ? kPitchToolKind : kNoteToolKind;
+}
+
+}  // namespace
+
+// The viewport's cursor for a tool of the pitch line (pitch mode) or of the
+// notes; none for a tool that keeps the cursor.
+std::optional<QCursor> PianoWidget::CursorOfTool(bool pitch_mode, int tool) const {
+    if (tool == kPen) {
+        return ToolCursor(QStringLiteral(":/cursor/cursor_pen"));
+    }
+    if (tool == kEraser) {
+        return ToolCursor(QStringLiteral(":/cursor/cursor_eraser"));
+    }
+    if (pitch_mode) {
+        if (tool == kControlPoint) {
+            return QCursor(Qt::CrossCursor);
+        }
+        if (tool == kVibrato) {
+            return QCursor(Qt::ArrowCursor);
+        }
+        return std::nullopt;
+    }
+    if (tool == kPointer) {
+        return QCursor(Qt::ArrowCursor);
+    }
+    if (tool == kCut) {
+        return ToolCursor(QStringLiteral(":/cursor/cursor_cut"));
+    }
+    return std::nullopt;
+}
 
 PianoWidget::PianoWidget(PianoState* state, QWidget* parent) : VNGraphicsWidget(parent), state(state) {
     SetHorScrollBar(new BaseScrollbar(this, Qt::Horizontal));
@@ -26,6 +78,9 @@ PianoWidget::PianoWidget(PianoState* state, QWidget* parent) : VNGraphicsWidget(
     state->SetAxes(GetScaledXAxis(), y_axis);
     piano_scene = new PianoScene(state, this);
     setScene(piano_scene);
+    connect(state, &PianoState::SnPianoToolChanged, this, &PianoWidget::PianoToolChanged);
+    // The palette's tools outlive a view: a new view starts with them.
+    ApplyTool();
     ForceResize();
 }
 
@@ -53,6 +108,58 @@ void PianoWidget::AlignPitchToY(double pitch, double y) {
     const double scene_y = mapToScene(QPoint(0, static_cast<int>(y))).y();
     QScrollBar* bar = verticalScrollBar();
     bar->setValue(bar->value() - static_cast<int>(std::lround(scene_y - y_axis->PitchToY(pitch))));
+}
+
+const QCursor& PianoWidget::ToolCursor(const QString& image) const {
+    // Kept by the view, not in a static: pixmaps must go before the
+    // application does.
+    auto it = cursors.find(image);
+    if (it == cursors.end()) {
+        const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+        const QPixmap pixmap = QIcon(image).pixmap(QSize(kCursorSize, kCursorSize), ratio);
+        it = cursors.insert(image, QCursor(pixmap, kCursorHotSpot.x(), kCursorHotSpot.y()));
+    }
+    return *it;
+}
+
+void PianoWidget::PianoToolChanged() {
+    state->ClearState(true);
+    ApplyTool();
+}
+
+void PianoWidget::ApplyTool() {
+    MenuEditObj* menu = MenuEditObj::GetInstance();
+    const bool pitch_mode = state->IsPitchMode();
+    const bool pen = menu->GetTool(kNoteToolKind) == kPen;
+    // Drawing (notes or the pitch line) needs the plain drag for itself.
+    SetClickMovesPlayhead(!(pitch_mode || pen));
+    setDragMode(pitch_mode || pen ? QGraphicsView::NoDrag : QGraphicsView::RubberBandDrag);
+    if (const std::optional<QCursor> cursor = CursorOfTool(pitch_mode, menu->GetTool(ToolKind(state)))) {
+        viewport()->setCursor(*cursor);
+    }
+}
+
+void PianoWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton && !itemAt(event->position().toPoint())) {
+        MenuEditObj::GetInstance()->PopupAt(ToolKind(state), event->globalPosition());
+        return;
+    }
+    VNGraphicsWidget::mousePressEvent(event);
+}
+
+void PianoWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (MenuEditObj::GetInstance()->HoverAt(event->globalPosition())) {
+        return;
+    }
+    VNGraphicsWidget::mouseMoveEvent(event);
+}
+
+void PianoWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (MenuEditObj::GetInstance()->CloseAndApply()) {
+        emit state->SnPianoToolChanged();
+        return;
+    }
+    VNGraphicsWidget::mouseReleaseEvent(event);
 }
 
 void PianoWidget::focusInEvent(QFocusEvent* event) {

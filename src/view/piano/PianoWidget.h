@@ -2,9 +2,19 @@
 // The graphics view of the piano roll: the shared timeline view with a pitch
 // axis, vertical zoom, its own painted horizontal bar and the clipboard
 // focus of the piano roll. It remembers the shown range in the open pattern
-// after every scroll and zoom. UI thread only.
+// after every scroll and zoom.
+//
+// A right press on empty space opens the edit-tool palette (MenuEditObj:
+// the note tools, or the pitch-line tools in pitch mode); the release on a
+// tool announces the tool change, after which the cursor, the drag mode and
+// whether a click moves the play position follow the tool. UI thread only.
 
+#include <QCursor>
+#include <QHash>
 #include <QPointF>
+#include <QString>
+
+#include <optional>
 
 #include "view/common/timeline/VNGraphicsWidget.h"
 
@@ -33,19 +43,33 @@ public:
     // Space kept free under the horizontal bar for the parameter area.
     void SetBottomMargin(int margin);
 
+    // The cursor of a tool image (":/cursor/cursor_pen", ...): 24 x 24
+    // device-independent pixels, hot spot (6, 20). Made once per image.
+    const QCursor& ToolCursor(const QString& image) const;
+
 public slots:
+    // Cursor, drag mode and click-to-seek for the current tool; clears the
+    // editing state and the selection.
+    void PianoToolChanged();
     // Scrolls vertically so that `pitch` lies at viewport y `y`.
     void AlignPitchToY(double pitch, double y);
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void ApplyTool();
+    std::optional<QCursor> CursorOfTool(bool pitch_mode, int tool) const;
+
     PianoScaleYAxis* y_axis = nullptr;
     int bottom_margin = 0;
     PianoState* state;
     PianoScene* piano_scene = nullptr;
+    mutable QHash<QString, QCursor> cursors;
 };
 
 }  // namespace vynoa

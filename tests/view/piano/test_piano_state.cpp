@@ -19,6 +19,7 @@
 #include "view/piano/PianoState.h"
 #include "view/piano/PianoWidget.h"
 #include "view/piano/SingNoteItem.h"
+#include "view/support/AppQuit.h"
 #include "view/support/FixtureWork.h"
 #include "view/undo/VNClipBoard.h"
 #include "view/undo/command/NoteChangedCmd.h"
@@ -92,6 +93,9 @@ private slots:
         stack = new QUndoStack();
         state->push_command = [this](QUndoCommand* command) { stack->push(command); };
     }
+
+    // The view made the process-wide tool palette; it goes with the loop.
+    void cleanupTestCase() { test::QuitApplicationLoop(); }
 
     void cleanup() {
         delete stack;

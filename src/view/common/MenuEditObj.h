@@ -1,0 +1,77 @@
+#pragma once
+// The edit-tool palette: a small row of tool images that pops up under the
+// pointer on a right press into an empty spot of the piano roll or of a
+// parameter panel. The user keeps the button down, slides onto a tool and
+// releases; the tool under the pointer becomes the current tool of that
+// editing area (its kind). The current tool of each kind lasts as long as
+// the program runs and is not saved.
+//
+// Tools: 0 pointer, 1 pen, 2 eraser, 3 mute, 4 cut, 5 control point,
+// 6 vibrato, 7 fader (8: none). Kinds and what their palette offers:
+// 0: 0 1 2 3; 1 (notes): 0 1 2 4; 2 (pitch line): 1 2 5 6; 3 (parameter
+// curves): 1 2 7. At start kinds 0 to 3 hold the tools 0, 0, 1, 1.
+//
+// One instance per process, made on first use without a parent and deleted
+// when the application is about to quit (never by a static destructor, which
+// would run after QApplication is gone). UI thread only.
+
+#include <QList>
+#include <QMap>
+#include <QPointF>
+#include <QString>
+#include <QWidget>
+
+namespace vynoa {
+
+class MenuEditObj : public QWidget {
+public:
+    static constexpr int kNoTool = 8;
+
+    static MenuEditObj* GetInstance();
+    ~MenuEditObj() override;
+
+    // Opens the palette for `kind` with its top-left corner 15 pixels left
+    // of and above the pointer (so the pointer lands on the first tool) and
+    // tracks the pointer there; true.
+    bool PopupAt(int kind, QPointF global_pos);
+    // False when the palette is hidden (the caller handles the move itself);
+    // otherwise highlights the tool under the pointer, which stays the
+    // chosen one when the pointer leaves the palette, and returns true.
+    bool HoverAt(QPointF global_pos);
+    // False when the palette is hidden; otherwise hides it, makes the chosen
+    // tool (if any) the current tool of the open kind and returns true: the
+    // caller announces a tool change.
+    bool CloseAndApply();
+
+    // The current tool of `kind`; 0 for a kind that has none.
+    int GetTool(int kind) const { return current_tools.value(kind, 0); }
+    void SetTool(int kind, int tool) { current_tools.insert(kind, tool); }
+
+    // What the palette shows, for the views' tests and UI automation.
+    int HoveredTool() const { return hovered_tool; }
+    int OpenKind() const { return kind; }
+    // The tool items in their order (object names "tool_<n>").
+    QList<QWidget*> ToolItems() const;
+    int ToolOfItem(QWidget* item) const { return item_tools.value(item, kNoTool); }
+    // Whether `item` shows the highlight.
+    bool IsItemHighlighted(QWidget* item) const;
+    // The tools a palette of `kind` offers, in order.
+    static QList<int> ToolsOfKind(int kind);
+
+private:
+    MenuEditObj();
+    void RebuildItems();
+    QString ItemStyle(int index, int count, int tool, bool highlighted) const;
+
+    const QString normal_style;
+    const QString hover_style;
+    const QString left_edge;
+    const QString right_edge;
+    QMap<int, QString> tool_icons;
+    QMap<int, int> current_tools;
+    QMap<QWidget*, int> item_tools;
+    int hovered_tool = kNoTool;
+    int kind = 0;
+};
+
+}  // namespace vynoa
