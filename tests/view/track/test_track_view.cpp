@@ -29,6 +29,7 @@
 #include "view/common/timeline/BaseScrollbar.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
+#include "view/support/AppQuit.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/RenderingPass.h"
 #include "view/support/ToastReader.h"
@@ -159,7 +160,11 @@ private slots:
         SingerCenter::GetInstance()->UpdateCollectSinger(singer);
     }
 
-    void cleanupTestCase() { AudioBridge::GetInstance()->ReleaseAudioEngine(); }
+    // Process-wide widgets (the toast) go with the application's loop.
+    void cleanupTestCase() {
+        AudioBridge::GetInstance()->ReleaseAudioEngine();
+        test::QuitApplicationLoop();
+    }
 
     void init() {
         stack = std::make_unique<QUndoStack>();
