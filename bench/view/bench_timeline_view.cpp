@@ -18,9 +18,12 @@
 // The piano roll over the same melody as one singing pattern of 20,000
 // notes, its view 1600 x 900 under the ruler (goal: at most 3 against the
 // anchor):
-//   Piano_SwitchPattern: the pattern opened (its 20,000 note items built,
-//                        the view fitted) after it was closed.
+//   Piano_SwitchPattern: the pattern opened (its 20,000 note items built
+//                        and polished, the view fitted) after it was closed;
+//                        against Anchor_Build, the anchor's scene filled
+//                        with its 20,000 rectangles.
 //   Piano_Repaint, Piano_Scroll: as above.
+//   PianoBsp_*: the same with the piano scene's index switched to BSP.
 #include <QApplication>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -220,11 +223,14 @@ struct PianoSong {
 
 enum class PianoRun { kSwitch, kRepaint, kScroll };
 
-void RunPiano(benchmark::State& state, PianoRun run) {
+void RunPiano(benchmark::State& state, PianoRun run, bool bsp_index = false) {
     PianoSong song;
     WorkServices::Scoped services(WorkServices::WithOpenWork(song.work));
     PianoState piano_state;
     PianoWidget view(&piano_state);
+    if (bsp_index) {
+        view.scene()->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+    }
     view.resize(kViewportWidth, kViewportHeight + kRulerHeight);
     view.ForceResize();
     view.show();
@@ -240,6 +246,10 @@ void RunPiano(benchmark::State& state, PianoRun run) {
             piano_state.SwitchPattern(nullptr, nullptr);
             state.ResumeTiming();
             piano_state.SwitchPattern(song.track, song.pattern);
+            // The scene polishes new items from the event loop: part of
+            // opening (and a close before it would search the pending list
+            // once per item).
+            QCoreApplication::sendPostedEvents(view.scene(), QEvent::MetaCall);
         }
         return;
     }
@@ -265,6 +275,13 @@ void BM_Piano_Scroll(benchmark::State& state) {
     RunPiano(state, PianoRun::kScroll);
 }
 
+void BM_PianoBsp_Repaint(benchmark::State& state) {
+    RunPiano(state, PianoRun::kRepaint, true);
+}
+void BM_PianoBsp_Scroll(benchmark::State& state) {
+    RunPiano(state, PianoRun::kScroll, true);
+}
+
 void BM_Ours_Repaint(benchmark::State& state) {
     RunOurs(state, false);
 }
@@ -284,6 +301,16 @@ void BM_Anchor_Repaint(benchmark::State& state) {
 }
 void BM_Anchor_Scroll(benchmark::State& state) {
     RunAnchor(state, QGraphicsScene::BspTreeIndex, true);
+}
+// The anchor's scene built: 20,000 rectangles added to an empty scene.
+void BM_Anchor_Build(benchmark::State& state) {
+    for (auto _ : state) {
+        QGraphicsScene scene;
+        AddNotes(scene);
+        state.PauseTiming();
+        scene.clear();
+        state.ResumeTiming();
+    }
 }
 void BM_AnchorNoIndex_Repaint(benchmark::State& state) {
     RunAnchor(state, QGraphicsScene::NoIndex, false);
@@ -305,6 +332,9 @@ BENCHMARK(BM_AnchorNoIndex_Scroll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Piano_SwitchPattern)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Piano_Repaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Piano_Scroll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Anchor_Build)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PianoBsp_Repaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PianoBsp_Scroll)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -322,9 +352,13 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("repaint, ours with a BSP index / anchor", "BM_OursBsp_Repaint", "BM_Anchor_Repaint");
     reporter.PrintRatio("scroll step, ours with a BSP index / anchor", "BM_OursBsp_Scroll", "BM_Anchor_Scroll");
     std::printf("\nPiano roll, goal: each ratio against the default-index anchor at most 3.\n");
-    reporter.PrintRatio("piano open pattern / anchor repaint", "BM_Piano_SwitchPattern", "BM_Anchor_Repaint");
+    reporter.PrintRatio("piano open pattern / anchor build", "BM_Piano_SwitchPattern", "BM_Anchor_Build");
     reporter.PrintRatio("piano repaint / anchor", "BM_Piano_Repaint", "BM_Anchor_Repaint");
     reporter.PrintRatio("piano scroll step / anchor", "BM_Piano_Scroll", "BM_Anchor_Scroll");
+    reporter.PrintRatio("piano repaint / NoIndex anchor", "BM_Piano_Repaint", "BM_AnchorNoIndex_Repaint");
+    reporter.PrintRatio("piano scroll step / NoIndex anchor", "BM_Piano_Scroll", "BM_AnchorNoIndex_Scroll");
+    reporter.PrintRatio("piano with a BSP index, repaint / anchor", "BM_PianoBsp_Repaint", "BM_Anchor_Repaint");
+    reporter.PrintRatio("piano with a BSP index, scroll step / anchor", "BM_PianoBsp_Scroll", "BM_Anchor_Scroll");
     benchmark::Shutdown();
     return 0;
 }

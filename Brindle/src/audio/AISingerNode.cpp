@@ -66,6 +66,18 @@ void AISingerNode::SetVolumeCurve(int64_t handle, int index, const std::vector<f
     pattern->SetVolumeCurve(index, curve);
 }
 
+std::vector<float> AISingerNode::GetVolumeCurve(int64_t handle)
+{
+    std::vector<float> curve;
+    if (auto pattern = findPattern(handle)) {
+        curve.reserve(size_t(pattern->volumeCurveSize()));
+        for (int i = 0; i < pattern->volumeCurveSize(); ++i) {
+            curve.push_back(pattern->volumeAt(i));
+        }
+    }
+    return curve;
+}
+
 void AISingerNode::setSourceVolume(float volume)
 {
     LOG(INFO) << "audio::AISingerNode::setSourceVolume" << ", volume " << volume;

@@ -28,6 +28,8 @@ public:
     // A negative handle clears every pattern; otherwise only that pattern.
     void removeAllFragments(int64_t handle);
     void SetVolumeCurve(int64_t handle, int index, const std::vector<float>& curve);
+    // The pattern's curve; empty when there is no such pattern.
+    std::vector<float> GetVolumeCurve(int64_t handle);
 
     void setSourceVolume(float volume);
     float getSourceVolume() const { return sourceVolume.load(std::memory_order_relaxed); }

@@ -288,6 +288,12 @@ void SetVolumeCurve(int trackId, int64_t pattern, int index, const std::vector<f
              [&](AudioContext& ctx) { ctx.SetVolumeCurve(trackId, pattern, index, curve); });
 }
 
+std::vector<float> GetVolumeCurve(int trackId, int64_t pattern)
+{
+    return onEngine("audio::GetVolumeCurve", std::vector<float>(),
+                    [&](AudioContext& ctx) { return ctx.GetVolumeCurve(trackId, pattern); });
+}
+
 int64_t AddAISingerFragment(int trackId, int64_t pattern, std::shared_ptr<Fragment> fragment)
 {
     return guarded(int64_t(-1), [&](AudioContext& ctx) {

@@ -82,6 +82,9 @@ bool setAISingerPatternRange(int trackId, int64_t pattern, double realStart, dou
                              double playStart, double playEnd);
 void MuteAISingerPattern(int trackId, int64_t pattern, bool mute);
 void SetVolumeCurve(int trackId, int64_t pattern, int index, const std::vector<float>& curve);
+// The singing pattern's volume envelope as the renderer reads it (one gain
+// per 10 ms of its real range); empty for an unknown track or pattern.
+std::vector<float> GetVolumeCurve(int trackId, int64_t pattern);
 int64_t AddAISingerFragment(int trackId, int64_t pattern, std::shared_ptr<Fragment> fragment);
 bool RemoveAISingerFragment(int trackId, int64_t pattern, int64_t fragmentId);
 void RemoveAllFragments(int trackId, int64_t pattern);

@@ -789,6 +789,12 @@ void AudioContext::SetVolumeCurve(int trackId, int64_t pattern, int index,
     }
 }
 
+std::vector<float> AudioContext::GetVolumeCurve(int trackId, int64_t pattern)
+{
+    auto* node = dynamic_cast<AISingerNode*>(getNodeProcessor(trackId));
+    return node != nullptr ? node->GetVolumeCurve(pattern) : std::vector<float>();
+}
+
 int64_t AudioContext::AddAISingerFragment(int trackId, int64_t pattern,
                                           std::shared_ptr<Fragment> fragment)
 {

@@ -119,6 +119,7 @@ public:
                                  double playStart, double playEnd);
     void MuteAISingerPattern(int trackId, int64_t pattern, bool mute);
     void SetVolumeCurve(int trackId, int64_t pattern, int index, const std::vector<float>& curve);
+    std::vector<float> GetVolumeCurve(int trackId, int64_t pattern);
     int64_t AddAISingerFragment(int trackId, int64_t pattern, std::shared_ptr<Fragment> fragment);
     bool RemoveAISingerFragment(int trackId, int64_t pattern, int64_t fragmentId);
     void RemoveAllFragments(int trackId, int64_t pattern);

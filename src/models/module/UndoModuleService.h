@@ -2,8 +2,11 @@
 // Signal hub of the one undo stack. Holds no state; anybody may emit. The
 // undo presenter, which owns the stack, connects to the request signals
 // (PushCommand, Undo, Redo, ClearUndoStack, SetClean) and relays the stack's own
-// notifications through the others. Everything runs on the UI thread.
+// notifications through the others. A command pushed while nobody takes it
+// (no presenter, hence no stack) is deleted unrun. Everything runs on the UI
+// thread.
 
+#include <QDebug>
 #include <QObject>
 #include <QUndoCommand>
 
@@ -41,7 +44,17 @@ signals:
 
 private:
     friend class ProcessSingleton<UndoModuleService>;
-    UndoModuleService() = default;
+    UndoModuleService() {
+        // Connected first, so it runs before any stack owner and sees
+        // whether one listens: a push is a hand-over of ownership, and with
+        // no one to take it the command would leak.
+        connect(this, &UndoModuleService::PushCommand, this, [this](QUndoCommand* command) {
+            if (command && receivers(SIGNAL(PushCommand(QUndoCommand*))) <= 1) {
+                qWarning() << "undo stack: none is open, the command is dropped:" << command->text();
+                delete command;
+            }
+        });
+    }
 };
 
 }  // namespace vynoa

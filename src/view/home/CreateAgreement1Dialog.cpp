@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "view/home/DarkCardBody.h"
+
 namespace vynoa {
 
 CreateAgreement1Dialog::CreateAgreement1Dialog(QWidget* parent) : QDialog(parent) {
@@ -33,13 +35,9 @@ void CreateAgreement1Dialog::BuildForm() {
         " border-top-left-radius: 4px; border-top-right-radius: 4px;"));
     root->addWidget(title);
 
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("widget"));
-    body->setAttribute(Qt::WA_StyledBackground);
-    body->setStyleSheet(QStringLiteral(
-        "#widget { background-color: #24282C; border-bottom-left-radius: 4px; border-bottom-right-radius: 4px; }"));
-    auto* body_layout = new QVBoxLayout(body);
-    body_layout->setSpacing(0);
+    const DarkCardBody card = MakeDarkCardBody(QStringLiteral("widget"), this);
+    QWidget* body = card.widget;
+    QVBoxLayout* body_layout = card.layout;
     body_layout->setContentsMargins(0, 0, 0, 0);
 
     auto* content = new QWidget(body);

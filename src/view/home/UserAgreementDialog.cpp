@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "common/Constants.h"
+#include "view/home/DarkCardBody.h"
 
 namespace vynoa {
 
@@ -75,13 +76,9 @@ void UserAgreementDialog::BuildForm() {
     title_layout->addWidget(title);
     root->addWidget(title_bar);
 
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("widget"));
-    body->setAttribute(Qt::WA_StyledBackground);
-    body->setStyleSheet(QStringLiteral(
-        "#widget { background-color: #24282C; border-bottom-left-radius: 4px; border-bottom-right-radius: 4px; }"));
-    auto* body_layout = new QVBoxLayout(body);
-    body_layout->setSpacing(0);
+    const DarkCardBody card = MakeDarkCardBody(QStringLiteral("widget"), this);
+    QWidget* body = card.widget;
+    QVBoxLayout* body_layout = card.layout;
 
     auto* content = new QWidget(body);
     content->setObjectName(QStringLiteral("widget_2"));

@@ -35,12 +35,10 @@ const QColor kBreathRed(0xFF, 0x3A, 0x3A);
 SingNoteItem::SingNoteItem(PianoState* state, std::shared_ptr<Note> note, QGraphicsItem* parent)
     : QGraphicsItem(parent), state(state), note(std::move(note)) {
     setAcceptHoverEvents(true);
-    setFlags(QGraphicsItem::ItemIsSelectable);
-    lyric_text = new TextEditItem(true, this);
-    lyric_text->SetText(Lyric());
-    pronunciation_text = new TextEditItem(false, this);
-    pronunciation_text->SetText(Pronunciation());
-    pronunciation_text->setVisible(false);
+    // The texts are drawn inside the bounds (which cover them while shown):
+    // the scene then skips a note's children with the note, so that a
+    // repaint visits each note once, not three items per note.
+    setFlags(QGraphicsItem::ItemIsSelectable | QGraphicsItem::ItemContainsChildrenInShape);
 }
 
 SingNoteItem::~SingNoteItem() = default;
@@ -144,26 +142,47 @@ bool SingNoteItem::IsFocus() const {
 
 void SingNoteItem::UpdateGeometry() {
     prepareGeometryChange();
+    const double kh = KeyHeight();
+    setPos(X(state->TickInSong(Start())), state->GetYAxis()->PitchToY(Key()) - kh);
+    ShowText(lyric_text, true,
+             BodyRect().width() >= kMinLyricWidth || EditWordManager::GetInstance()->IsEditMode());
     // Kept until the next placement: the scene asks every item's bounds on
     // each repaint. Zoom, edit copy, phoneme mode and breath focus all end
     // in a placement.
     bounds = ComputeBounds();
-    const double kh = KeyHeight();
-    setPos(X(state->TickInSong(Start())), state->GetYAxis()->PitchToY(Key()) - kh);
-    const double h = TextEditItem::kEditorHeight;
-    lyric_text->setPos(0, kh * 0.5 - h * 0.5);
-    lyric_text->setVisible(BodyRect().width() >= kMinLyricWidth || EditWordManager::GetInstance()->IsEditMode());
-    pronunciation_text->setPos(0, -(h + 10));
 }
 
 void SingNoteItem::RefreshTexts() {
-    lyric_text->SetText(Lyric());
-    pronunciation_text->SetText(Pronunciation());
+    if (lyric_text) {
+        lyric_text->SetText(Lyric());
+    }
+    if (pronunciation_text) {
+        pronunciation_text->SetText(Pronunciation());
+    }
+    prepareGeometryChange();
+    bounds = ComputeBounds();
     update();
 }
 
 void SingNoteItem::SetPronunciationVisible(bool visible) {
-    pronunciation_text->setVisible(visible);
+    prepareGeometryChange();
+    ShowText(pronunciation_text, false, visible);
+    bounds = ComputeBounds();
+}
+
+void SingNoteItem::ShowText(TextEditItem*& text, bool is_lyric, bool visible) {
+    if (!text && !visible) {
+        return;
+    }
+    if (!text) {
+        // Made when first shown: most notes of a long pattern never show
+        // their pronunciation, and none shows its lyric while zoomed out.
+        text = new TextEditItem(is_lyric, this);
+        text->SetText(is_lyric ? Lyric() : Pronunciation());
+    }
+    const double h = TextEditItem::kEditorHeight;
+    text->setPos(0, is_lyric ? KeyHeight() * 0.5 - h * 0.5 : -(h + 10));
+    text->setVisible(visible);
 }
 
 QRectF SingNoteItem::BodyRect() const {
@@ -222,12 +241,28 @@ QRectF SingNoteItem::boundingRect() const {
     return bounds;
 }
 
-QRectF SingNoteItem::ComputeBounds() const {
+QPainterPath SingNoteItem::shape() const {
+    QPainterPath path;
+    path.addRect(NoteRect());
+    return path;
+}
+
+QRectF SingNoteItem::NoteRect() const {
     QRectF rect = BodyRect();
     for (const QRectF& part : {ConsonantRect(), ConsonantLineRect(), ConsonantHandleRect(), BreathRect(),
                                BreathHandleRect(), BreathMarkRect()}) {
         if (!part.isNull()) {
             rect |= part;
+        }
+    }
+    return rect;
+}
+
+QRectF SingNoteItem::ComputeBounds() const {
+    QRectF rect = NoteRect();
+    for (const TextEditItem* text : {lyric_text, pronunciation_text}) {
+        if (text && text->isVisible()) {
+            rect |= text->mapRectToParent(text->boundingRect());
         }
     }
     return rect;
@@ -298,8 +333,11 @@ void SingNoteItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
             }
         }
     } else if (!warning.isEmpty()) {
-        QFont font;
-        font.setPixelSize(10);
+        static const QFont font = [] {
+            QFont f;
+            f.setPixelSize(10);
+            return f;
+        }();
         painter->setFont(font);
         painter->setPen(Qt::white);
         painter->setOpacity(0.85);
@@ -324,8 +362,11 @@ void SingNoteItem::PaintBreathTag(QPainter* painter) const {
     path.lineTo(mark.left(), mark.bottom() - 5);
     path.closeSubpath();
     painter->drawPath(path);
-    QFont font;
-    font.setPointSize(10);
+    static const QFont font = [] {
+        QFont f;
+        f.setPointSize(10);
+        return f;
+    }();
     painter->setFont(font);
     painter->setPen(Qt::white);
     painter->drawText(mark.adjusted(0, 0, 0, -4), Qt::AlignCenter, QStringLiteral("V"));

@@ -27,6 +27,7 @@ public:
     ~SingNoteItem() override;
 
     const std::shared_ptr<Note>& GetNote() const { return note; }
+    // The text items, made when first shown (null before).
     TextEditItem* LyricText() const { return lyric_text; }
     TextEditItem* PronunciationText() const { return pronunciation_text; }
     const QString& Warning() const { return warning; }
@@ -71,7 +72,11 @@ public:
     QRectF BreathHandleRect() const;
     QRectF BreathMarkRect() const;
 
+    // The note's own rectangles and, while shown, its texts.
     QRectF boundingRect() const override;
+    // The note's own rectangles: what the pointer hits and a rubber band
+    // selects.
+    QPainterPath shape() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
@@ -81,7 +86,10 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
+    QRectF NoteRect() const;
     QRectF ComputeBounds() const;
+    // Shows or hides a text, making it on its first showing.
+    void ShowText(TextEditItem*& text, bool is_lyric, bool visible);
     double X(int ticks) const;
     double KeyHeight() const;
     bool IsFocus() const;

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStaticText>
 
 namespace vynoa {
 
@@ -18,9 +19,11 @@ void TextEditItem::SetText(const QString& value) {
     }
     prepareGeometryChange();
     text = value;
-    // Measured once per change: the scene asks every item's bounds on each
-    // repaint, and a font measurement per ask would dominate it.
+    // Measured and laid out once per change: the scene asks every item's
+    // bounds on each repaint, and a layout per paint would dominate it.
     text_width = QFontMetrics(Font()).horizontalAdvance(text);
+    laid_out.setText(text);
+    laid_out.prepare(QTransform(), Font());
     update();
 }
 
@@ -45,10 +48,13 @@ void TextEditItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
     if (text.isEmpty()) {
         return;
     }
+    // The line is centred in the box, as a vertically centred drawText
+    // puts it.
+    static const double top = (kEditorHeight - QFontMetricsF(Font()).height()) / 2.0;
     painter->save();
     painter->setFont(Font());
     painter->setPen(is_lyric ? QColor(Qt::white) : QColor(255, 255, 255, 178));
-    painter->drawText(boundingRect().adjusted(kPadding, 0, -kPadding, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter->drawStaticText(QPointF(kPadding, top), laid_out);
     painter->restore();
 }
 

@@ -3,6 +3,7 @@
 // text in a box the height of the lyric editor, drawn from the item's left.
 
 #include <QGraphicsItem>
+#include <QStaticText>
 #include <QString>
 
 namespace vynoa {
@@ -29,6 +30,7 @@ private:
     const bool is_lyric;
     QString text;
     int text_width = 0;
+    QStaticText laid_out;
 };
 
 }  // namespace vynoa

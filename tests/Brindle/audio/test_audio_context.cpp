@@ -55,14 +55,20 @@ private slots:
 
     void otherThreadsAreRefused()
     {
+        const int singer = audio::addTrack(0);
+        const int64_t pattern = audio::addAISingerPattern(singer, 0.0, 1.0, 0.0, 1.0);
+        QCOMPARE(audio::GetVolumeCurve(singer, pattern).size(), size_t(100));
         int track = 0;
         int rate = 0;
+        size_t curve = 1;
         std::thread other([&] {
             track = audio::addTrack(0);
             rate = audio::getSampleRate();
+            curve = audio::GetVolumeCurve(singer, pattern).size();
         });
         other.join();
         QCOMPARE(track, -1);
+        QCOMPARE(curve, size_t(0));
         QCOMPARE(rate, audio::getSampleRate());
     }
 

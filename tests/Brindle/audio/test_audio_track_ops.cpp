@@ -142,6 +142,7 @@ private slots:
         QTest::newRow("mute finds a clip track after the singer tracks")
             << "mute clip track" << QStringList{"audio::AudioContext::setTrackMute, track ID %c, mute 1"};
         QTest::newRow("unknown pattern: volume curve") << "no pattern: curve" << QStringList{"Pattern not found 12345"};
+        QTest::newRow("volume curve read back, cut at its end") << "curve read back" << QStringList{};
         QTest::newRow("unknown pattern: clip pitch") << "no pattern: pitch" << QStringList{"Not found pattern!"};
         QTest::newRow("unknown pattern: clip duration")
             << "no pattern: duration"
@@ -205,11 +206,13 @@ private slots:
                  QVERIFY(!audio::RemoveAISingerFragment(kNoTrack, patternA_, 1));
                  QCOMPARE(audio::getRawAudioPatternRealDuration(kNoTrack, clip_), 0.0);
                  QVERIFY(audio::getRawAudioPatternWaveform(kNoTrack, clip_, 0, 1, 100).empty());
+                 QVERIFY(audio::GetVolumeCurve(kNoTrack, patternA_).empty());
              }},
             {"wrong kind", [&] {
                  QCOMPARE(audio::addAISingerPattern(clipTrack_, 0, 1, 0, 1), int64_t(-1));
                  QCOMPARE(audio::addRawAudioPattern(singerA_, 0, 1, 0, 1, clipFile_.toStdString()), int64_t(-1));
                  QCOMPARE(audio::getRawAudioPatternRealDuration(singerA_, clip_), 0.0);
+                 QVERIFY(audio::GetVolumeCurve(clipTrack_, clip_).empty());
                  QCOMPARE(audio::AddAISingerFragment(clipTrack_, clip_, dc(10, 1.0f)), int64_t(-1));
                  audio::setRawAudioUserVolume(singerA_, 0.5f);
                  QCOMPARE(pan(singerA_)->getGain(), 1.0f);
@@ -219,7 +222,19 @@ private slots:
                  QVERIFY(pan(clipTrack_)->isMuted());
                  QVERIFY(log.linesWith("Could not found track").isEmpty());
              }},
-            {"no pattern: curve", [&] { audio::SetVolumeCurve(singerA_, kNoPattern, 0, {0.5f, 0.5f}); }},
+            {"no pattern: curve", [&] {
+                 audio::SetVolumeCurve(singerA_, kNoPattern, 0, {0.5f, 0.5f});
+                 QVERIFY(audio::GetVolumeCurve(singerA_, kNoPattern).empty());
+                 QVERIFY(audio::GetVolumeCurve(singerB_, patternA_).empty());  // another track's
+             }},
+            {"curve read back", [&] {
+                 audio::SetVolumeCurve(singerA_, patternA_, 98, {0.25f, 0.5f, 0.75f});
+                 std::vector<float> expected(100, 1.0f);  // 1 s: one gain per 10 ms
+                 expected[98] = 0.25f;
+                 expected[99] = 0.5f;
+                 QCOMPARE(audio::GetVolumeCurve(singerA_, patternA_), expected);
+                 QCOMPARE(audio::GetVolumeCurve(singerA_, patternA2_), std::vector<float>(100, 1.0f));
+             }},
             {"no pattern: pitch", [&] { audio::SetRawAudioPatternPitch(clipTrack_, kNoPattern, 1.0f); }},
             {"no pattern: duration", [&] { QCOMPARE(audio::getRawAudioPatternRealDuration(clipTrack_, kNoPattern), 0.0); }},
             {"no pattern: waveform", [&] { QVERIFY(audio::getRawAudioPatternWaveform(clipTrack_, kNoPattern, 0, 1, 100).empty()); }},

@@ -267,6 +267,23 @@ private slots:
         QCOMPARE(Axis()->scale_factor(), 16.0);
     }
 
+    // Screen readers read what the ruler and the playhead show: the bar
+    // numbers in view, the bar of the play position.
+    void accessibleNames() {
+        QCOMPARE(Ruler()->accessibleName(), QStringLiteral("2"));  // ticks 1800 to 3200
+        QVERIFY(view_->SetScaleX(10.0));
+        view_->ScrollTickToViewX(1900, 0);  // 1900 to 4700: bar lines at 1920 and 3840
+        Paint();
+        QCOMPARE(Ruler()->accessibleName(), QStringLiteral("2 3"));
+        QWidget* overlay = view_->GetTimeLineWidget();
+        control_->Seek(work_->TickToTime(2500));
+        overlay->repaint();
+        QCOMPARE(overlay->accessibleName(), QStringLiteral("2"));
+        control_->Seek(work_->TickToTime(4000));
+        overlay->repaint();
+        QCOMPARE(overlay->accessibleName(), QStringLiteral("3"));
+    }
+
     // The overlay covers ruler and viewport but takes no click.
     void overlayLetsClicksThrough() {
         work_->SetOpenAdsorb(false);

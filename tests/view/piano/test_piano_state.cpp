@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+#include "audio/AudioApi.h"
+#include "models/audio/AudioBridge.h"
 #include "models/audio/AudioControl.h"
 #include "models/module/TrackModuleService.h"
 #include "view/common/timeline/PianoScaleYAxis.h"
@@ -19,6 +21,7 @@
 #include "view/piano/PianoState.h"
 #include "view/piano/PianoWidget.h"
 #include "view/piano/SingNoteItem.h"
+#include "view/piano/TextEditItem.h"
 #include "view/support/AppQuit.h"
 #include "view/support/FixtureWork.h"
 #include "view/undo/VNClipBoard.h"
@@ -29,6 +32,7 @@
 #include "view/undo/command/NoteSpCmd.h"
 #include "view/undo/command/PianoCellCommand.h"
 #include "view/undo/command/params/SegmentCommand.h"
+#include "works/bean/PatternID.h"
 #include "works/bean/Work.h"
 #include "works/bean/note/CurveContainer.h"
 #include "works/bean/note/Note.h"
@@ -374,6 +378,58 @@ private slots:
         QCOMPARE(Bytes(), after);
     }
 
+    // The engine keeps the volume envelope it got when the pattern was
+    // added: a move with volume edits sends the rewritten stretches, so the
+    // envelope follows redo, undo and redo (null device).
+    void commitMoveSendsTheVolumeEnvelope() {
+        // The edit under note 1 (480..720): 0.5 s to 0.75 s.
+        QCOMPARE(first->SetCurveValues(CurveContainer::kVolume, 480, QList<float>(240, 0.5f)), 240);
+        AudioBridge* bridge = AudioBridge::GetInstance();
+        QVERIFY(bridge->InitAudioEngine());
+        struct Release {
+            std::shared_ptr<SingTrack> track;
+            ~Release() {
+                AudioBridge::GetInstance()->RemoveTrack(track);
+                AudioBridge::GetInstance()->ReleaseAudioEngine();
+            }
+        } release{track};
+        bridge->AddTrack(track, false);
+        const PatternID key = first->GetPatternId();
+        QVERIFY(key.audio_track_id >= 0 && key.audio_pattern_id >= 0);
+        // What the engine should hold: the model's curve read every 10 ms
+        // from the pattern's start, unedited ticks at 1.
+        const auto expected = [this](int size) {
+            const QList<float> curve = first->GetCurve(CurveContainer::kVolume);
+            std::vector<float> gains;
+            for (int i = 0; i < size; ++i) {
+                const int tick = work->TimeToTick(i * 0.01) - first->GetRealPos();
+                const float v = tick < curve.size() ? curve[tick] : -1.0f;
+                gains.push_back(v > 0.0f ? v : 1.0f);
+            }
+            return gains;
+        };
+        const std::vector<float> added = audio::GetVolumeCurve(key.audio_track_id, key.audio_pattern_id);
+        QCOMPARE(added.size(), size_t(200));  // 1920 ticks at 120 BPM: 2 s
+        QCOMPARE(added[60], 0.5f);
+        QCOMPARE(added, expected(200));
+
+        state->SwitchPattern(track, first);
+        SingNoteItem* item = ItemOf(1);
+        item->setSelected(true);
+        item->BeginTempEdit();
+        item->SetEditStart(960);
+        state->CommitNoteItems(true, true);
+        QCOMPARE(stack->count(), 1);
+        std::vector<float> moved = audio::GetVolumeCurve(key.audio_track_id, key.audio_pattern_id);
+        QCOMPARE(moved[60], 1.0f);
+        QCOMPARE(moved[110], 0.5f);
+        QCOMPARE(moved, expected(200));
+        stack->undo();
+        QCOMPARE(audio::GetVolumeCurve(key.audio_track_id, key.audio_pattern_id), added);
+        stack->redo();
+        QCOMPARE(audio::GetVolumeCurve(key.audio_track_id, key.audio_pattern_id), moved);
+    }
+
     void itemSelectionAndWarnings_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("warning");
@@ -405,6 +461,31 @@ private slots:
         view->scene()->sendEvent(item, &leave);
         QVERIFY(item->Warning().isEmpty());
     }
+    // A lyric shows from a body 18 pixels wide; the note's bounds then cover
+    // it, so that a repaint of the text's area repaints it.
+    void lyricShowsOnWideNotes() {
+        state->SwitchPattern(track, first);
+        SingNoteItem* item = ItemOf(1);  // 240 ticks
+        view->SetScaleX(17.5 / 12.0);
+        QVERIFY(!item->LyricText() || !item->LyricText()->isVisible());
+        QVERIFY(!item->PronunciationText());
+        view->SetScaleX(18.5 / 12.0);
+        TextEditItem* lyric = item->LyricText();
+        QVERIFY(lyric && lyric->isVisible());
+        QCOMPARE(lyric->Text(), QStringLiteral("你"));
+        QVERIFY(item->boundingRect().contains(lyric->mapRectToParent(lyric->boundingRect())));
+        QCOMPARE(item->shape().boundingRect(), item->BodyRect());
+
+        item->SetPronunciationVisible(true);
+        TextEditItem* pronunciation = item->PronunciationText();
+        QVERIFY(pronunciation && pronunciation->isVisible());
+        QCOMPARE(pronunciation->Text(), QStringLiteral("la"));
+        QVERIFY(item->boundingRect().contains(pronunciation->mapRectToParent(pronunciation->boundingRect())));
+        item->SetPronunciationVisible(false);
+        QVERIFY(!pronunciation->isVisible());
+        QVERIFY(!item->boundingRect().intersects(pronunciation->mapRectToParent(pronunciation->boundingRect())));
+    }
+
     void refusedNotesAndOuterKeysLookFainter() {
         state->SwitchPattern(track, first);
         view->SetScaleX(4.0);
@@ -425,13 +506,16 @@ private slots:
         QVERIFY2(accepted.red() > refused.red() + 60,
                  qPrintable(QString("%1 %2").arg(accepted.name(), refused.name())));
 
-        // White-key rows, inside the pattern and clear of notes.
+        // The white-key rows on each side of a band's edge (95 | 96 and
+        // 23 | 24), inside the pattern and clear of notes.
         view->AlignPitchToY(100.0, 0);
         QCoreApplication::processEvents();
-        QVERIFY(pixel_at(1780, 98.5).lightness() < pixel_at(1780, 93.5).lightness());
+        QVERIFY(pixel_at(1780, 96.5).lightness() < pixel_at(1780, 95.5).lightness());
+        QCOMPARE(pixel_at(1780, 98.5), pixel_at(1780, 96.5));
         view->AlignPitchToY(30.0, 0);
         QCoreApplication::processEvents();
-        QVERIFY(pixel_at(1780, 19.5).lightness() < pixel_at(1780, 26.5).lightness());
+        QVERIFY(pixel_at(1780, 23.5).lightness() < pixel_at(1780, 24.5).lightness());
+        QCOMPARE(pixel_at(1780, 19.5), pixel_at(1780, 23.5));
     }
 };
 

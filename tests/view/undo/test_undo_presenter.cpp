@@ -210,6 +210,23 @@ private slots:
         QCOMPARE(Stack()->count(), 2);
     }
 
+    // Without the history view there is no stack: a pushed command is
+    // dropped, not leaked, and never runs.
+    void pushWithoutAStackDropsTheCommand() {
+        widget_.reset();
+        struct Watched : QUndoCommand {
+            Watched(int* value, bool* deleted) : value(value), deleted(deleted) {}
+            ~Watched() override { *deleted = true; }
+            void redo() override { *value = 7; }
+            int* value;
+            bool* deleted;
+        };
+        bool deleted = false;
+        emit Hub()->PushCommand(new Watched(&value_, &deleted));
+        QVERIFY(deleted);
+        QCOMPARE(value_, 0);
+    }
+
     void editGateHoldsTheStackDuringAPass() {
         Run(QStringLiteral("ff ff ff undo"));
         QCOMPARE(Stack()->index(), 2);

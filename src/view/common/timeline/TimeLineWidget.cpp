@@ -28,6 +28,13 @@ TimeLineWidget::TimeLineWidget(ScaledXAxis* x_axis, QWidget* parent) : QWidget(p
 
 void TimeLineWidget::paintEvent(QPaintEvent* /*event*/) {
     const AudioControl* control = AudioControl::GetInstance();
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    // Named after what it shows: the bar the playhead stands in, as the
+    // ruler numbers it.
+    const QString bar = work ? QString::number(work->TickToBar(control->play_pos_tick()) + 1) : QString();
+    if (accessibleName() != bar) {
+        setAccessibleName(bar);
+    }
     const double x = line_x_axis->TimeToViewX(control->play_pos());
     const double bottom = rect().bottom();
 
@@ -58,7 +65,6 @@ void TimeLineWidget::paintEvent(QPaintEvent* /*event*/) {
     head.closeSubpath();
     painter.drawPath(head);
 
-    const std::shared_ptr<Work> work = WorkServices::OpenWork();
     if (work && work->IsLastPlay() && std::abs(control->play_pos() - control->seek_pos()) > kLastPlayGap) {
         const double sx = line_x_axis->TimeToViewX(control->seek_pos());
         QColor red(0xFF, 0x3A, 0x3A);

@@ -3,7 +3,9 @@
 // and viewport that paints the playhead (a rounded marker in the ruler with
 // a one-pixel stem down through the viewport) and, with the work's
 // last-play switch on, a dashed red line where playback last started.
-// Every click passes through to the ruler or the viewport beneath.
+// Every click passes through to the ruler or the viewport beneath. Its
+// accessible name is the number of the bar the playhead stands in (as of
+// its last paint).
 //
 // UI thread only.
 

@@ -181,6 +181,7 @@ void TimeScaleWidget::paintEvent(QPaintEvent* /*event*/) {
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     if (!work) {
         loop_start_handle = loop_end_handle = loop_bar = QRectF();
+        SetShownText(QString());
         return;
     }
 
@@ -190,14 +191,22 @@ void TimeScaleWidget::paintEvent(QPaintEvent* /*event*/) {
     QVarLengthArray<QLineF, 128> bars;
     QVarLengthArray<QLineF, 128> beats;
     QVarLengthArray<QLineF, 128> units;
+    QString shown;
     for (const GridLine& line : lines) {
         const double x = ruler_x_axis->TickToViewXF(line.tick);
         switch (line.kind) {
-            case GridLine::kBar:
+            case GridLine::kBar: {
                 bars.append(QLineF(x, 0, x, h));
-                painter.drawText(QPointF(static_cast<int>(x + 5), kNumberBaseline),
-                                 QString::number(work->TickToBar(line.tick) + 1));
+                const QString number = QString::number(work->TickToBar(line.tick) + 1);
+                const int left = static_cast<int>(x + 5);
+                painter.drawText(QPointF(left, kNumberBaseline), number);
+                // The walk starts at the bar before the left edge, whose
+                // number may lie wholly outside.
+                if (left + painter.fontMetrics().horizontalAdvance(number) > area.left() && left < area.right()) {
+                    shown += shown.isEmpty() ? number : QLatin1Char(' ') + number;
+                }
                 break;
+            }
             case GridLine::kBeat:
                 beats.append(QLineF(x, h, x, h - kMarkLength));
                 break;
@@ -233,6 +242,13 @@ void TimeScaleWidget::paintEvent(QPaintEvent* /*event*/) {
     }
     loop_start_handle = QRectF(sx - 2, 0, 4, kHeight);
     loop_end_handle = QRectF(ex - 2, 0, 4, kHeight);
+    SetShownText(shown);
+}
+
+void TimeScaleWidget::SetShownText(const QString& shown) {
+    if (accessibleName() != shown) {
+        setAccessibleName(shown);
+    }
 }
 
 }  // namespace vynoa

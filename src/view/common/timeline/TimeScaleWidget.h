@@ -7,7 +7,8 @@
 // plain vertical turn) or scroll (a horizontal one).
 //
 // A ruler x is a viewport x of its view: the view lays it out over the
-// viewport's width. UI thread only.
+// viewport's width. Its accessible name is the bar numbers it shows, space
+// separated (as of its last paint). UI thread only.
 
 #include <QPointF>
 #include <QRectF>
@@ -45,6 +46,8 @@ protected:
 
 private:
     void DragLoop(int tick);
+    // The bar numbers of the last paint become the accessible name.
+    void SetShownText(const QString& shown);
 
     int drag_part = kNoPress;
     ScaledXAxis* ruler_x_axis;
