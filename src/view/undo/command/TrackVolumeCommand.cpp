@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "models/audio/AudioBridge.h"
+#include "view/track/TrackState.h"
 #include "works/bean/track/Track.h"
 
 namespace vynoa {
@@ -33,6 +34,10 @@ void TrackVolumeCommand::Apply(float volume) {
     }
     track->SetVolume(volume);
     AudioBridge::GetInstance()->ModifyTrackVolume(track);
+    // The track's head re-reads its settings.
+    if (auto* track_state = qobject_cast<TrackState*>(state)) {
+        emit track_state->SnTrackParamsUpdate(track);
+    }
 }
 
 }  // namespace vynoa

@@ -1,0 +1,19 @@
+#pragma once
+// The item of a singing pattern in the track view. It has the base's look;
+// the preview of its notes comes with the item contents.
+
+#include "view/track/BasePatternItem.h"
+
+namespace vynoa {
+
+class SingPatternItem : public BasePatternItem {
+public:
+    SingPatternItem(TrackState* state, std::shared_ptr<PatternTrack> track, std::shared_ptr<Pattern> pattern,
+                    QGraphicsItem* parent = nullptr);
+
+protected:
+    void PaintContent(const QRectF& body, QPainter* painter, const QStyleOptionGraphicsItem* option,
+                      QWidget* widget, bool is_mute) override;
+};
+
+}  // namespace vynoa

@@ -1,0 +1,540 @@
+#include "view/track/TrackState.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QDebug>
+#include <QGraphicsView>
+#include <QMenu>
+#include <QPointer>
+#include <QUndoCommand>
+
+#include <utility>
+
+#include "models/audio/AudioBridge.h"
+#include "models/audio/AudioControl.h"
+#include "models/module/PianoModuleService.h"
+#include "models/module/UndoModuleService.h"
+#include "models/provider/ModelProvider.h"
+#include "models/singer/AISinger.h"
+#include "models/singer/SingerCenter.h"
+#include "models/works/WorkServices.h"
+#include "view/common/VNMenu.h"
+#include "view/common/VnToast.h"
+#include "view/common/timeline/ScaledXAxis.h"
+#include "view/common/timeline/TrackScaleYAxis.h"
+#include "view/track/AudioPatternItem.h"
+#include "view/track/SingPatternItem.h"
+#include "view/track/TrackScene.h"
+#include "view/track/TrackWidget.h"
+#include "view/undo/command/PatternChangedCmd.h"
+#include "view/undo/command/TrackChangedCmd.h"
+#include "works/bean/Work.h"
+#include "works/bean/pattern/SingPattern.h"
+#include "works/bean/track/AudioTrack.h"
+#include "works/bean/track/SingTrack.h"
+#include "works/bean/track/TrackColorPalette.h"
+
+namespace vynoa {
+
+TrackState::TrackState(QObject* parent) : QObject(parent) {
+    push_command = [](QUndoCommand* command) { emit UndoModuleService::GetInstance()->PushCommand(command); };
+    run_menu = [](QMenu* menu, QPoint pos) { return menu->exec(pos); };
+    // Each handler ignores the other focus values.
+    connect(VNClipBoard::GetInstance(), &VNClipBoard::ExcuteOperate, this, &TrackState::OnTrackListOperate);
+    connect(VNClipBoard::GetInstance(), &VNClipBoard::ExcuteOperate, this, &TrackState::OnPatternOperate);
+    connect(ModelProvider::GetInstance(), &ModelProvider::SnRepRenderingByWorkRendering, this,
+            [this](const WorkRenderingResponseEvent& event) {
+                // A singing fragment was delivered: the singing items show
+                // their new rendering state.
+                if (event.GetType() == 4) {
+                    RepaintScene();
+                }
+            });
+}
+
+TrackState::~TrackState() {
+    // The probes ask this state; the clipboard outlives it.
+    if (scene) {
+        auto* clipboard = VNClipBoard::GetInstance();
+        clipboard->SetPatternSelectionFunc({});
+        clipboard->SetTrackSelectionFunc({});
+    }
+}
+
+void TrackState::SetAxes(ScaledXAxis* x, TrackScaleYAxis* y) {
+    x_axis = x;
+    y_axis = y;
+}
+
+void TrackState::SetScene(TrackScene* new_scene) {
+    scene = new_scene;
+    connect(AudioBridge::GetInstance(), &AudioBridge::RefreshAudioPatternResult, this,
+            [this](std::shared_ptr<Pattern> pattern) {
+                if (BasePatternItem* item = GetPatternItem(pattern)) {
+                    item->RefreshGeometry();
+                }
+            });
+    if (x_axis) {
+        connect(x_axis, &BaseScale::ScaleChanged, this, &TrackState::RefreshAllPatternItems);
+    }
+    if (y_axis) {
+        connect(y_axis, &TrackScaleYAxis::TrackHeightChanged, this, [this] {
+            RefreshAllPatternItems();
+            if (view) {
+                view->resetCachedContent();
+                view->viewport()->update();
+            }
+        });
+        connect(y_axis, &BaseScale::ScaleChanged, this, &TrackState::RefreshAllPatternItems);
+    }
+    auto* clipboard = VNClipBoard::GetInstance();
+    clipboard->SetPatternSelectionFunc([this] { return scene && !scene->selectedItems().isEmpty(); });
+    clipboard->SetTrackSelectionFunc([this] { return SelectedTrackCount() > 0; });
+}
+
+// ---- Pattern items ----
+
+BasePatternItem* TrackState::GetPatternItem(const std::shared_ptr<Pattern>& pattern) const {
+    return pattern_items.value(pattern, nullptr);
+}
+
+QList<BasePatternItem*> TrackState::GetPatternItems() const {
+    return pattern_items.values();
+}
+
+QList<BasePatternItem*> TrackState::GetSelectedPatternItems() const {
+    QList<BasePatternItem*> items = pattern_items.values();
+    items.removeIf([](const BasePatternItem* item) { return !item->isSelected(); });
+    return items;
+}
+
+void TrackState::RefreshAllPatternItems() {
+    for (BasePatternItem* item : std::as_const(pattern_items)) {
+        item->RefreshGeometry();
+    }
+}
+
+void TrackState::SelectPatternItem(const std::shared_ptr<Pattern>& pattern) {
+    BasePatternItem* item = GetPatternItem(pattern);
+    if (!item || !scene) {
+        return;
+    }
+    piano_follow = false;
+    scene->clearSelection();
+    item->setSelected(true);
+    piano_follow = true;
+}
+
+void TrackState::UpdatePatternItem(const std::shared_ptr<Pattern>& pattern) {
+    BasePatternItem* item = GetPatternItem(pattern);
+    if (!item) {
+        return;
+    }
+    item->RefreshGeometry();
+    if (pattern->GetType() == Pattern::kSing) {
+        auto sing = std::static_pointer_cast<SingPattern>(pattern);
+        if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
+            work->CheckPatternNotes(sing);
+        }
+        emit PianoModuleService::GetInstance()->UpdatePattern(sing);
+    }
+}
+
+// ---- Track selection ----
+
+bool TrackState::IsSelectedTrackIndex(int index) const {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    const std::shared_ptr<Track> track = work ? work->GetTrack(index) : nullptr;
+    if (!track) {
+        return false;
+    }
+    return std::any_of(selected_tracks.cbegin(), selected_tracks.cend(),
+                       [&track](const std::weak_ptr<Track>& weak) { return weak.lock() == track; });
+}
+
+void TrackState::AddSelectedTrackIndex(int index) {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    const std::shared_ptr<Track> track = work ? work->GetTrack(index) : nullptr;
+    if (track && !IsSelectedTrackIndex(index)) {
+        selected_tracks.append(track);
+    }
+}
+
+void TrackState::RemoveSelectedTrackIndex(int index) {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    const std::shared_ptr<Track> track = work ? work->GetTrack(index) : nullptr;
+    if (!track) {
+        return;
+    }
+    const auto found = std::find_if(selected_tracks.begin(), selected_tracks.end(),
+                                    [&track](const std::weak_ptr<Track>& weak) { return weak.lock() == track; });
+    if (found != selected_tracks.end()) {
+        selected_tracks.erase(found);
+    }
+}
+
+void TrackState::ClearSelectedTrackIndexes() {
+    selected_tracks.clear();
+}
+
+QList<int> TrackState::SelectedTrackIndexes() const {
+    QList<int> rows;
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    if (!work) {
+        return rows;
+    }
+    for (const std::weak_ptr<Track>& weak : selected_tracks) {
+        const int row = work->IndexOfTrack(weak.lock());
+        if (row >= 0) {
+            rows.append(row);
+        }
+    }
+    return rows;
+}
+
+int TrackState::SelectedTrackCount() const {
+    return static_cast<int>(SelectedTrackIndexes().size());
+}
+
+// ---- Tracks ----
+
+bool TrackState::HasRoomForTrack() const {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    if (!work) {
+        return false;
+    }
+    if (work->GetTrackCount() >= kMaxTracks) {
+        VnToast::GetInstance()->ShowToast(1, tr("达到轨道上限，无法继续添加"));
+        return false;
+    }
+    return true;
+}
+
+bool TrackState::AddNewSingTrack(QString singer) {
+    if (!HasRoomForTrack()) {
+        return false;
+    }
+    CreateNewSingTrack(std::move(singer), nullptr, -1);
+    return true;
+}
+
+bool TrackState::AddNewAudioTrack() {
+    if (!HasRoomForTrack()) {
+        return false;
+    }
+    CreateNewAudioTrack(nullptr, -1);
+    return true;
+}
+
+std::shared_ptr<Track> TrackState::CreateNewSingTrack(QString singer, QUndoCommand* cmd, int index) {
+    const QString lookup = singer.isEmpty() ? SingerCenter::kDefaultSingerId : singer;
+    const std::shared_ptr<AISinger> found = SingerCenter::GetInstance()->GetSingerById(lookup);
+    const QString singer_id = found ? found->GetId() : SingerCenter::kDefaultSingerId;
+    const QString color = TrackColorPalette::Instance()->GetNextColor(-1);
+    auto track = std::make_shared<SingTrack>(color, singer_id);
+    track->SetName(found ? found->GetName() : tr("未命名"));
+    if (!cmd) {
+        track->AddPattern(std::make_shared<SingPattern>(0, kNewPatternTicks));
+    }
+    AddTrackCommand(track, cmd, index);
+    return track;
+}
+
+std::shared_ptr<Track> TrackState::CreateNewAudioTrack(QUndoCommand* cmd, int index) {
+    auto track = std::make_shared<AudioTrack>();
+    track->SetName(tr("音频轨"));
+    AddTrackCommand(track, cmd, index);
+    return track;
+}
+
+void TrackState::AddTrackCommand(const std::shared_ptr<Track>& track, QUndoCommand* cmd, int index) {
+    auto* command = new TrackChangedCmd(this, track, cmd);
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    command->SetRemove(false, index == -1 && work ? work->GetTrackCount() : index);
+    // Under a parent the caller pushes.
+    if (!cmd) {
+        Push(command);
+    }
+}
+
+// ---- Patterns ----
+
+void TrackState::CreateNewSingPattern(std::shared_ptr<SingTrack> track, int tick) {
+    if (!track) {
+        return;
+    }
+    auto pattern = std::make_shared<SingPattern>(tick, kNewPatternTicks);
+    auto* command = new PatternChangedCmd(this, track, pattern, nullptr);
+    command->SetRemove(false);
+    command->setText(tr("添加分片"));
+    Push(command);
+}
+
+// ---- Scene sync ----
+
+void TrackState::SyncAllTrackToScene(bool is_new_works) {
+    // The scene owns the items; clearing it deletes them.
+    pattern_items.clear();
+    if (scene) {
+        scene->clear();
+    }
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    if (is_new_works) {
+        // Another work: its tracks are other objects.
+        selected_tracks.clear();
+    }
+    if (work) {
+        for (const std::shared_ptr<Track>& track : work->GetTracks()) {
+            SyncTrackToScene(track, false);
+        }
+    }
+    if (is_new_works) {
+        if (view) {
+            view->SetScaleX(1.0);
+            view->ScrollTickToViewX(0, 0);
+        }
+        emit SnSyncTracksToSingerList();
+        if (scene) {
+            // The first item made: the first pattern of the first track
+            // that has patterns.
+            const QList<QGraphicsItem*> items = scene->items(Qt::AscendingOrder);
+            auto* first = items.isEmpty() ? nullptr : static_cast<BasePatternItem*>(items.first());
+            if (first && first->GetTrack()->GetType() == Track::kSing) {
+                first->setSelected(true);
+                emit PianoModuleService::GetInstance()->SwitchPattern(
+                    std::static_pointer_cast<SingTrack>(first->GetTrack()),
+                    std::static_pointer_cast<SingPattern>(first->GetPattern()));
+            }
+        }
+    }
+    if (scene) {
+        scene->SyncSceneRect();
+    }
+    if (view) {
+        view->ForceResize();
+    }
+}
+
+void TrackState::SyncTrackToScene(std::shared_ptr<Track> track, bool is_delete) {
+    const auto pattern_track = std::dynamic_pointer_cast<PatternTrack>(track);
+    if (!pattern_track) {
+        return;
+    }
+    for (const std::shared_ptr<Pattern>& pattern : pattern_track->GetPatterns()) {
+        SyncPatternToScene(track, pattern, is_delete, false);
+    }
+    if (is_delete) {
+        // A track that leaves the work leaves the selection with it.
+        selected_tracks.removeIf([&track](const std::weak_ptr<Track>& weak) {
+            const std::shared_ptr<Track> selected = weak.lock();
+            return !selected || selected == track;
+        });
+    }
+    if (scene) {
+        scene->SyncSceneRect();
+    }
+    if (view) {
+        view->ForceResize();
+    }
+}
+
+void TrackState::SyncPatternToScene(std::shared_ptr<Track> track, std::shared_ptr<Pattern> pattern, bool is_delete,
+                                    bool need_select) {
+    if (!pattern || !scene) {
+        return;
+    }
+    if (is_delete) {
+        BasePatternItem* item = pattern_items.take(pattern);
+        if (item) {
+            scene->removeItem(item);
+            delete item;
+        }
+    } else if (!pattern_items.contains(pattern)) {
+        auto pattern_track = std::dynamic_pointer_cast<PatternTrack>(track);
+        if (!pattern_track) {
+            return;
+        }
+        BasePatternItem* item = nullptr;
+        if (pattern->GetType() == Pattern::kSing) {
+            item = new SingPatternItem(this, pattern_track, pattern, nullptr);
+        } else {
+            item = new AudioPatternItem(this, pattern_track, pattern, nullptr);
+        }
+        pattern_items.insert(pattern, item);
+        // Back in the song: rendering takes it again.
+        pattern->SetChanged(true);
+        scene->addItem(item);
+        item->RefreshGeometry();
+        if (need_select) {
+            item->setSelected(true);
+        }
+    }
+    RepaintScene();
+}
+
+// ---- Commit ----
+
+void TrackState::CommitPatternItems(bool set_text, QUndoCommand* parent) {
+    if (!scene) {
+        return;
+    }
+    QUndoCommand* target = parent ? parent : new QUndoCommand();
+    for (QGraphicsItem* item : scene->items(Qt::DescendingOrder)) {
+        static_cast<BasePatternItem*>(item)->CommitTempEdit(set_text, target);
+    }
+    if (target->childCount() > 0) {
+        Push(target);
+    } else {
+        delete target;
+    }
+}
+
+// ---- Clipboard ----
+
+void TrackState::OnTrackListOperate(VNClipBoard::FocusType focus, VNClipBoard::OperateType operate) {
+    if (focus != VNClipBoard::FocusType::TrackList) {
+        return;
+    }
+    switch (operate) {
+        case VNClipBoard::OperateType::Delete:
+            DeleteSelectedTracks();
+            break;
+        case VNClipBoard::OperateType::SelectAll: {
+            ClearSelectedTrackIndexes();
+            const std::shared_ptr<Work> work = WorkServices::OpenWork();
+            for (int row = 0; work && row < work->GetTrackCount(); ++row) {
+                AddSelectedTrackIndex(row);
+            }
+            emit SnSelectedTrackIndexChanged();
+            break;
+        }
+        case VNClipBoard::OperateType::DeSelect:
+            ClearSelectedTrackIndexes();
+            emit SnSelectedTrackIndexChanged();
+            break;
+        default:
+            // Cut, copy, paste, clone and split come with the clipboard's
+            // content.
+            break;
+    }
+}
+
+void TrackState::OnPatternOperate(VNClipBoard::FocusType focus, VNClipBoard::OperateType operate) {
+    if (focus != VNClipBoard::FocusType::TrackView || !scene) {
+        return;
+    }
+    switch (operate) {
+        case VNClipBoard::OperateType::Delete:
+            DeleteSelectedPatterns();
+            break;
+        case VNClipBoard::OperateType::SelectAll:
+            for (QGraphicsItem* item : scene->items()) {
+                if (!item->isSelected()) {
+                    item->setSelected(true);
+                }
+            }
+            break;
+        case VNClipBoard::OperateType::DeSelect:
+            scene->clearSelection();
+            break;
+        default:
+            break;
+    }
+}
+
+void TrackState::DeleteSelectedTracks() {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    if (!work) {
+        return;
+    }
+    auto* parent = new QUndoCommand();
+    for (int row = work->GetTrackCount() - 1; row >= 0; --row) {
+        if (!IsSelectedTrackIndex(row)) {
+            continue;
+        }
+        RemoveSelectedTrackIndex(row);
+        auto* command = new TrackChangedCmd(this, work->GetTrack(row), parent);
+        command->SetRemove(true, row);
+    }
+    if (parent->childCount() == 0) {
+        delete parent;
+        return;
+    }
+    parent->setText(tr("删除轨道"));
+    Push(parent);
+}
+
+void TrackState::DeleteSelectedPatterns() {
+    auto* parent = new QUndoCommand(tr("删除分片"));
+    for (QGraphicsItem* graphics_item : scene->items(Qt::DescendingOrder)) {
+        auto* item = static_cast<BasePatternItem*>(graphics_item);
+        if (!item->isSelected()) {
+            continue;
+        }
+        auto* command = new PatternChangedCmd(this, item->GetTrack(), item->GetPattern(), parent);
+        command->SetRemove(true);
+    }
+    if (parent->childCount() == 0) {
+        delete parent;
+        return;
+    }
+    Push(parent);
+}
+
+// ---- Menus ----
+
+int TrackState::RunMenu(QMenu* menu, QPoint pos) {
+    QPointer<QMenu> guard(menu);
+    QAction* chosen = run_menu ? run_menu(menu, pos) : nullptr;
+    const int index = guard && chosen ? static_cast<int>(guard->actions().indexOf(chosen)) : -1;
+    delete guard.data();
+    return index;
+}
+
+void TrackState::ShowPatternMenu(BasePatternItem* item) {
+    Q_UNUSED(item);
+    auto* clipboard = VNClipBoard::GetInstance();
+    auto* menu = new VNMenu();
+    // In the order of the entries; the handlers are the clipboard's.
+    const QList<std::pair<QString, void (VNClipBoard::*)()>> entries = {
+        {tr("剪切"), &VNClipBoard::Cut},   {tr("复制"), &VNClipBoard::Copy},
+        {tr("粘贴"), &VNClipBoard::Paste}, {tr("克隆"), &VNClipBoard::Clone},
+        {tr("删除"), &VNClipBoard::Delete}, {tr("分割"), &VNClipBoard::Split},
+    };
+    for (const auto& entry : entries) {
+        QAction* action = menu->addAction(entry.first);
+        if (entry.second == &VNClipBoard::Paste) {
+            action->setEnabled(clipboard->content_type() == static_cast<int>(VNClipBoard::FocusType::TrackView));
+        }
+    }
+    // Mute, transpose and rename join here with the pattern actions.
+    const int chosen = RunMenu(menu, QCursor::pos());
+    if (chosen < 0 || chosen >= entries.size()) {
+        return;
+    }
+    // Choosing gives the track view the keyboard focus, so the clipboard
+    // hands the operation to the pattern handler.
+    if (view) {
+        view->setFocus(Qt::PopupFocusReason);
+    }
+    clipboard->set_focus_type(static_cast<int>(VNClipBoard::FocusType::TrackView));
+    (clipboard->*entries.at(chosen).second)();
+}
+
+// ---- Helpers ----
+
+void TrackState::Push(QUndoCommand* command) {
+    if (push_command) {
+        push_command(command);
+    } else {
+        delete command;
+    }
+}
+
+void TrackState::RepaintScene() {
+    if (scene) {
+        scene->update();
+    }
+}
+
+}  // namespace vynoa

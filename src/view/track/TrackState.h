@@ -1,0 +1,157 @@
+#pragma once
+// Editing state of the track view. It creates and deletes tracks and
+// patterns (always as undo steps), keeps one pattern item per pattern in the
+// track scene, holds the selected tracks, carries out the clipboard's
+// operations for the header list (focus 1) and the track view (focus 2),
+// opens the pattern menu, and carries the signals that tie the header
+// column, the lanes, the scene and the commands together.
+//
+// The selected tracks are held by identity (weakly), not as row numbers: a
+// reorder or an undone add or remove never shifts the selection onto other
+// tracks, and a track that leaves the work leaves the selection. The row
+// operations answer through each selected track's current row.
+//
+// One per track view, created by TrackArea::InitView before the view and
+// the scene, which register themselves. UI thread only.
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "view/undo/VNClipBoard.h"
+
+class QAction;
+class QMenu;
+class QUndoCommand;
+
+namespace vynoa {
+
+class BasePatternItem;
+class Pattern;
+class PatternTrack;
+class ScaledXAxis;
+class SingPattern;
+class SingTrack;
+class Track;
+class TrackScaleYAxis;
+class TrackScene;
+class TrackWidget;
+
+class TrackState : public QObject {
+    Q_OBJECT
+public:
+    // Interactive adds stop here.
+    static constexpr int kMaxTracks = 30;
+    // A new singing pattern: 11 bars of 4/4.
+    static constexpr int kNewPatternTicks = 21120;
+
+    explicit TrackState(QObject* parent = nullptr);
+    ~TrackState() override;
+
+    // ---- Registration by the view and the scene ----
+    void SetView(TrackWidget* view) { this->view = view; }
+    void SetAxes(ScaledXAxis* x, TrackScaleYAxis* y);
+    void SetScene(TrackScene* scene);
+    TrackWidget* GetView() const { return view; }
+    TrackScene* GetScene() const { return scene; }
+    ScaledXAxis* GetXAxis() const { return x_axis; }
+    TrackScaleYAxis* GetYAxis() const { return y_axis; }
+
+    // ---- Pattern items ----
+    BasePatternItem* GetPatternItem(const std::shared_ptr<Pattern>& pattern) const;
+    // All items, in the order of their patterns' identity.
+    QList<BasePatternItem*> GetPatternItems() const;
+    QList<BasePatternItem*> GetSelectedPatternItems() const;
+    void RefreshAllPatternItems();
+    // Selects that pattern's item alone without the piano roll following.
+    void SelectPatternItem(const std::shared_ptr<Pattern>& pattern);
+    // After a geometry change of the pattern.
+    void UpdatePatternItem(const std::shared_ptr<Pattern>& pattern);
+
+    // ---- Track selection, by rows of the open work ----
+    bool IsSelectedTrackIndex(int index) const;
+    // Selects the track at that row (nothing for a row without a track).
+    void AddSelectedTrackIndex(int index);
+    void RemoveSelectedTrackIndex(int index);
+    void ClearSelectedTrackIndexes();
+    // Selected tracks still in the work.
+    int SelectedTrackCount() const;
+    // Their rows, in the order they were selected.
+    QList<int> SelectedTrackIndexes() const;
+
+    // ---- Commit of the items' edit copies: one undo step ----
+    void CommitPatternItems(bool set_text, QUndoCommand* parent = nullptr);
+
+    // ---- Menus ----
+    // The pattern context menu, opened by a pattern item's right release.
+    void ShowPatternMenu(BasePatternItem* item);
+    // Runs a context menu modally at a screen position and returns the
+    // chosen action (null when dismissed). Replaceable, so tests can choose.
+    std::function<QAction*(QMenu*, QPoint)> run_menu;
+    // Runs `menu` through run_menu and deletes it; the position of the
+    // chosen action in the menu's actions, or -1.
+    int RunMenu(QMenu* menu, QPoint pos);
+
+    bool GetPianoFollow() const { return piano_follow; }
+    void SetPianoFollow(bool on) { piano_follow = on; }
+
+    // The seam through which finished steps reach the undo stack; the undo
+    // hub's PushCommand by default.
+    std::function<void(QUndoCommand*)> push_command;
+
+public slots:
+    bool AddNewSingTrack(QString singer = QString());
+    std::shared_ptr<vynoa::Track> CreateNewSingTrack(QString singer = QString(), QUndoCommand* cmd = nullptr,
+                                                     int index = -1);
+    bool AddNewAudioTrack();
+    std::shared_ptr<vynoa::Track> CreateNewAudioTrack(QUndoCommand* cmd = nullptr, int index = -1);
+    void SyncAllTrackToScene(bool is_new_works);
+    void SyncTrackToScene(std::shared_ptr<vynoa::Track> track, bool is_delete);
+    void SyncPatternToScene(std::shared_ptr<vynoa::Track> track, std::shared_ptr<vynoa::Pattern> pattern,
+                            bool is_delete, bool need_select = false);
+    void CreateNewSingPattern(std::shared_ptr<vynoa::SingTrack> track, int tick);
+
+signals:
+    void SnSyncTracksToSingerList();
+    void AddSingerToList(int index, std::shared_ptr<vynoa::Track> track);
+    void RemoveSingerToList(int index, std::shared_ptr<vynoa::Track> track);
+    void SnSelectedTrackIndexChanged();
+    void SnOpenControlArea(bool open);
+    void SnControlAreaTypeChanged();
+    void SnClickControlAreaButton();
+    void SnInsertTempo();
+    void SnInsertBeat();
+    void SnInsertTone();
+    // A track's mixer or identity settings changed: its head re-reads them.
+    void SnTrackParamsUpdate(std::shared_ptr<vynoa::Track> track);
+    void SnChangeTrackSingerIndex(int before, int after);
+    void SoloChanged(std::shared_ptr<vynoa::Track> track);
+
+private:
+    void OnTrackListOperate(VNClipBoard::FocusType focus, VNClipBoard::OperateType operate);
+    void OnPatternOperate(VNClipBoard::FocusType focus, VNClipBoard::OperateType operate);
+    // Below the track limit; otherwise the limit's toast.
+    bool HasRoomForTrack() const;
+    // The command that adds `track` at `index` (-1: after the last), pushed
+    // unless it is a child of `cmd`.
+    void AddTrackCommand(const std::shared_ptr<Track>& track, QUndoCommand* cmd, int index);
+    void DeleteSelectedTracks();
+    void DeleteSelectedPatterns();
+    void Push(QUndoCommand* command);
+    void RepaintScene();
+
+    TrackWidget* view = nullptr;
+    TrackScene* scene = nullptr;
+    TrackScaleYAxis* y_axis = nullptr;
+    ScaledXAxis* x_axis = nullptr;
+    QList<std::weak_ptr<Track>> selected_tracks;
+    QMap<std::shared_ptr<Pattern>, BasePatternItem*> pattern_items;
+    bool piano_follow = true;
+};
+
+}  // namespace vynoa

@@ -1,0 +1,85 @@
+#include "view/track/TrackWidget.h"
+
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include "view/common/timeline/ScaledXAxis.h"
+#include "view/common/timeline/TrackScaleYAxis.h"
+#include "view/common/timeline/VNTrackHorScrollBar.h"
+#include "view/track/ControlAreaHeight.h"
+#include "view/track/TrackScene.h"
+#include "view/track/TrackState.h"
+#include "view/undo/VNClipBoard.h"
+
+namespace vynoa {
+
+TrackWidget::TrackWidget(TrackState* state, QWidget* parent) : VNGraphicsWidget(parent), state(state) {
+    auto* bar = new VNTrackHorScrollBar(this, Qt::Horizontal);
+    bar->SetScaleGripsEnabled(true);
+    // The base mirrors the native bar into this one and back.
+    SetHorScrollBar(bar);
+    connect(bar, &BaseScrollbar::userAskChangeScaleBegin, this, &TrackWidget::OnGripScaleBegin);
+    connect(bar, &BaseScrollbar::userAskChangeScale, this, &TrackWidget::OnGripScale);
+
+    setObjectName(QStringLiteral("track_widget"));
+    state->SetView(this);
+    setFocusPolicy(Qt::StrongFocus);
+
+    y_axis = new TrackScaleYAxis(this, 1.0);
+    state->SetAxes(GetScaledXAxis(), y_axis);
+    track_scene = new TrackScene(state, this);
+    setScene(track_scene);
+    setAcceptDrops(true);
+
+    connect(state, &TrackState::SnSyncTracksToSingerList, this, [this] { ForceResize(); });
+    connect(state, &TrackState::SnChangeTrackSingerIndex, this,
+            [this](int, int) { this->state->SyncAllTrackToScene(false); });
+    // A wheel turned over the header column scrolls the track view.
+    connect(y_axis, &BaseScale::OtherWidgetScrollChanged, this, [this](QWheelEvent* event) { wheelEvent(event); });
+    ForceResize();
+}
+
+TrackWidget::~TrackWidget() = default;
+
+bool TrackWidget::WheelScaleY(double /*angle*/, QPointF /*pos*/) {
+    return false;
+}
+
+void TrackWidget::SyncScroll() {
+    VNGraphicsWidget::SyncScroll();
+}
+
+void TrackWidget::OnGripScaleBegin(BaseScrollbar::UserScaleChangeAnchor anchor) {
+    scale_at_grip_press = x_axis->scale_factor();
+    const QRect area = viewport()->rect();
+    const QPoint edge = anchor == BaseScrollbar::AnchorStart ? area.topLeft() : area.topRight();
+    grip_anchor_tick = x_axis->SceneXToTick(mapToScene(edge).x());
+    grip_anchor_x = edge.x();
+}
+
+void TrackWidget::OnGripScale(double ratio) {
+    if (!(ratio > 0.0)) {
+        return;
+    }
+    SetScaleX(scale_at_grip_press / ratio);
+    ScrollTickToViewX(grip_anchor_tick, grip_anchor_x);
+}
+
+void TrackWidget::mousePressEvent(QMouseEvent* event) {
+    // A rubber band starts only in the track rows, never in the lane band.
+    const double y = ViewYToSceneY(event->position().y());
+    setDragMode(y < ControlAreaHeight(false) ? QGraphicsView::NoDrag : QGraphicsView::RubberBandDrag);
+    VNGraphicsWidget::mousePressEvent(event);
+}
+
+void TrackWidget::focusInEvent(QFocusEvent* event) {
+    VNGraphicsWidget::focusInEvent(event);
+    VNClipBoard::GetInstance()->set_focus_type(static_cast<int>(VNClipBoard::FocusType::TrackView));
+}
+
+void TrackWidget::focusOutEvent(QFocusEvent* event) {
+    VNGraphicsWidget::focusOutEvent(event);
+    VNClipBoard::GetInstance()->set_focus_type(static_cast<int>(VNClipBoard::FocusType::None));
+}
+
+}  // namespace vynoa

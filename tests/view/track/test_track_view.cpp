@@ -1,0 +1,667 @@
+// The track view over a shown TrackArea and a fixture work: opening a work,
+// tracks and patterns as undo steps (exact round trips through the saved
+// bytes), the track limit, the two selections (tracks held by identity),
+// dropped project files, the song's growth, the zoom grips, the rendering
+// reply, painting and the empty-row menu. The audio engine runs on the null
+// device, so the bridge writes real engine ids.
+#include <QAction>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QUndoStack>
+#include <QUrl>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+#include "models/audio/AudioBridge.h"
+#include "models/audio/AudioControl.h"
+#include "models/events/WorkRenderingResponseEvent.h"
+#include "models/module/CreateModuleService.h"
+#include "models/module/PianoModuleService.h"
+#include "models/module/TrackModuleService.h"
+#include "models/module/UndoModuleService.h"
+#include "models/provider/ModelProvider.h"
+#include "models/singer/AISinger.h"
+#include "models/singer/SingerCenter.h"
+#include "view/common/timeline/BaseScrollbar.h"
+#include "view/common/timeline/ScaledXAxis.h"
+#include "view/common/timeline/TrackScaleYAxis.h"
+#include "view/support/AppQuit.h"
+#include "view/support/FixtureWork.h"
+#include "view/support/RenderingPass.h"
+#include "view/support/ToastReader.h"
+#include "view/support/WidgetInput.h"
+#include "view/track/BasePatternItem.h"
+#include "view/track/TrackArea.h"
+#include "view/track/TrackScene.h"
+#include "view/track/TrackState.h"
+#include "view/track/TrackWidget.h"
+#include "view/undo/VNClipBoard.h"
+#include "view/undo/command/PatternChangedCmd.h"
+#include "view/undo/command/TrackChangedCmd.h"
+#include "view/undo/command/TrackVolumeCommand.h"
+#include "works/bean/Work.h"
+#include "works/bean/pattern/AudioPattern.h"
+#include "works/bean/pattern/SingPattern.h"
+#include "works/bean/track/AudioTrack.h"
+#include "works/bean/track/SingTrack.h"
+#include "works/bean/track/TrackColorPalette.h"
+#include "works/project/ProjectFileManager.h"
+
+#include "../common/QuietOffscreen.h"
+
+using namespace vynoa;
+
+namespace {
+
+const QString kDefaultSingerName = QStringLiteral("默认歌手");
+const QSize kAreaSize(1200, 600);
+
+// An audio pattern of `ticks` at `start` on a new audio track at `row` of
+// the open work (120 BPM: 960 ticks a second).
+std::shared_ptr<AudioTrack> InsertAudioTrack(Work& work, int row, int start, int ticks) {
+    auto track = std::make_shared<AudioTrack>();
+    auto pattern = std::make_shared<AudioPattern>(QStringLiteral("/nonexistent/clip.wav"), QStringLiteral("clip"),
+                                                  start, ticks, 0, ticks);
+    pattern->SetStartTime(work.TickToTime(start));
+    pattern->SetPlayPosTime(0.0);
+    pattern->SetPlayDurTime(work.TickToTime(start + ticks) - work.TickToTime(start));
+    pattern->SetRealDurTime(pattern->GetPlayDurTime());
+    track->AddPattern(pattern);
+    work.InsertTrack(row, track);
+    return track;
+}
+
+}  // namespace
+
+class TestTrackView : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::FixtureWork> fixture;
+    std::shared_ptr<Work> work;
+    TrackArea* area = nullptr;
+    TrackState* state = nullptr;
+    TrackWidget* view = nullptr;
+    TrackScene* scene = nullptr;
+    std::unique_ptr<QUndoStack> stack;
+    QList<QMetaObject::Connection> connections;
+
+    // The saved bytes with every track's patterns in position order: the
+    // list order of a track's patterns is not their place in time.
+    QByteArray Bytes() const {
+        for (const std::shared_ptr<Track>& track : work->GetTracks()) {
+            auto patterns = std::dynamic_pointer_cast<PatternTrack>(track);
+            QList<std::shared_ptr<Pattern>> list = patterns->GetPatterns();
+            std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+                return a->GetRealPos() < b->GetRealPos();
+            });
+            for (const auto& pattern : list) {
+                patterns->RemovePattern(pattern);
+            }
+            for (const auto& pattern : list) {
+                patterns->AddPattern(pattern);
+            }
+        }
+        return ProjectFileManager().SerializeProject(work, QStringLiteral("work.vn"));
+    }
+
+    // Opens a work with `tracks` singing tracks: the first has patterns at
+    // 0 and 3840, the third one at 7680 (when there are three or more).
+    bool OpenWork(int tracks) {
+        // Long enough that zoom 1 is above the whole-song factor.
+        auto blank = test::MakeBlankWork(96000);
+        for (int i = 0; i < tracks; ++i) {
+            QList<QPair<int, int>> patterns;
+            if (i == 0) {
+                patterns = {{0, 1920}, {3840, 1920}};
+            } else if (i == 2) {
+                patterns = {{7680, 1920}};
+            }
+            test::AddSingTrack(*blank, i % 2 ? QStringLiteral("#5995EC") : QStringLiteral("#EC8E59"), patterns);
+        }
+        int expected = 0;
+        for (const auto& track : blank->GetTracks()) {
+            expected += std::dynamic_pointer_cast<PatternTrack>(track)->GetPatternCount();
+        }
+        work = fixture->Open(blank);
+        if (!work) {
+            qWarning() << fixture->Error();
+            return false;
+        }
+        // The presenter rebuilds the scene on the centre's queued signal.
+        return QTest::qWaitFor([&] { return state->GetPatternItems().size() == expected; }, test::kViewWaitMs);
+    }
+
+    std::shared_ptr<Pattern> PatternOf(int row, int index) const {
+        return std::dynamic_pointer_cast<PatternTrack>(work->GetTrack(row))->GetPattern(index);
+    }
+
+    // Viewport position of a tick in a row (a little below the row's top).
+    QPoint ViewPos(int tick, int row, double below_top = 40.0) const {
+        const QPointF scene_pos(state->GetXAxis()->TickToSceneX(tick), state->GetYAxis()->IndexToY(row) + below_top);
+        return view->mapFromScene(scene_pos);
+    }
+
+    QPoint ItemCentre(BasePatternItem* item) const {
+        return view->mapFromScene(item->mapToScene(item->BodyRect().center()));
+    }
+
+private slots:
+    void initTestCase() {
+        test::QuietOffscreenWarnings();
+        QVERIFY(AudioBridge::GetInstance()->InitAudioEngine());
+        auto singer = std::make_shared<AISinger>();
+        singer->SetId(SingerCenter::kDefaultSingerId);
+        singer->SetName(kDefaultSingerName);
+        SingerCenter::GetInstance()->UpdateCollectSinger(singer);
+    }
+
+    // Process-wide widgets (the toast) go with the application's loop.
+    void cleanupTestCase() {
+        AudioBridge::GetInstance()->ReleaseAudioEngine();
+        test::QuitApplicationLoop();
+    }
+
+    void init() {
+        stack = std::make_unique<QUndoStack>();
+        connections << connect(UndoModuleService::GetInstance(), &UndoModuleService::PushCommand, this,
+                               [this](QUndoCommand* command) { stack->push(command); });
+        fixture = std::make_unique<test::FixtureWork>();
+        area = new TrackArea();
+        area->InitView();
+        area->InitConnect();
+        state = area->GetState();
+        view = area->GetTrackWidget();
+        scene = view->GetTrackScene();
+        QVERIFY(test::ShowAtSize(area, kAreaSize));
+    }
+
+    void cleanup() {
+        for (const auto& connection : std::as_const(connections)) {
+            disconnect(connection);
+        }
+        connections.clear();
+        // Commands hold the state; they go first.
+        stack.reset();
+        delete area;
+        area = nullptr;
+        work.reset();
+        fixture.reset();
+        VNClipBoard::GetInstance()->set_focus_type(0);
+        test::ClearToasts();
+    }
+
+    // ---- Opening ----
+
+    void openingAWorkBuildsOneItemPerPatternAndOpensTheFirst() {
+        QSignalSpy switched(PianoModuleService::GetInstance(), &PianoModuleService::SwitchPattern);
+        QSignalSpy state_changed(AudioControl::GetInstance(), &AudioControl::StateChanged);
+        QVERIFY(OpenWork(3));
+        for (int row = 0; row < work->GetTrackCount(); ++row) {
+            for (const auto& pattern : std::dynamic_pointer_cast<PatternTrack>(work->GetTrack(row))->GetPatterns()) {
+                BasePatternItem* item = state->GetPatternItem(pattern);
+                QVERIFY(item);
+                QCOMPARE(item->scene(), scene);
+                QCOMPARE(item->pos(), QPointF(state->GetXAxis()->TickToSceneX(pattern->GetRealPos()),
+                                              state->GetYAxis()->IndexToY(row)));
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(state_changed.count() >= 1, test::kViewWaitMs);
+        QVERIFY(!switched.isEmpty());
+        QCOMPARE(switched.last().at(0).value<std::shared_ptr<SingTrack>>(), work->GetTrack(0));
+        QCOMPARE(switched.last().at(1).value<std::shared_ptr<SingPattern>>(), PatternOf(0, 0));
+        QVERIFY(state->GetPatternItem(PatternOf(0, 0))->isSelected());
+
+        // Zoomed and scrolled away, a newly opened work starts at 1 and tick 0.
+        view->SetScaleX(4.0);
+        view->ScrollTickToViewX(9600, 0);
+        QVERIFY(state->GetXAxis()->ViewXToTick(0) > 0);
+        QVERIFY(OpenWork(3));
+        QCOMPARE(state->GetXAxis()->scale_factor(), 1.0);
+        QCOMPARE(state->GetXAxis()->ViewXToTick(0), 0);
+
+        // A first track of audio: nothing selected, nothing opened.
+        InsertAudioTrack(*work, 0, 960, 1920);
+        switched.clear();
+        area->SyncAllTrackToScene();
+        QCOMPARE(state->GetPatternItems().size(), 4);
+        QVERIFY(scene->selectedItems().isEmpty());
+        // At most the old selection's items going: the piano roll empties.
+        for (const QList<QVariant>& args : std::as_const(switched)) {
+            QVERIFY(!args.at(1).value<std::shared_ptr<SingPattern>>());
+        }
+    }
+
+    // ---- Tracks ----
+
+    void newSingerTrackFromTheMenu_data() {
+        QTest::addColumn<QString>("singer");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty singer") << QString() << kDefaultSingerName;
+        QTest::newRow("unknown singer") << QStringLiteral("no-such-singer") << QStringLiteral("未命名");
+    }
+
+    void newSingerTrackFromTheMenu() {
+        QFETCH(QString, singer);
+        QFETCH(QString, name);
+        QVERIFY(OpenWork(2));
+        const QByteArray before = Bytes();
+        QSignalSpy added(state, &TrackState::AddSingerToList);
+        emit TrackModuleService::GetInstance()->SnCreateNewSingerTrackByMenu(singer);
+
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(stack->text(0), QStringLiteral("添加轨道"));
+        QCOMPARE(work->GetTrackCount(), 3);
+        auto track = std::dynamic_pointer_cast<SingTrack>(work->GetTrack(2));
+        QVERIFY(track);
+        QCOMPARE(track->GetAiSingerId(), SingerCenter::kDefaultSingerId);
+        QCOMPARE(track->GetColor(), TrackColorPalette::Instance()->GetColor(-1));
+        QCOMPARE(track->GetName(), name);
+        QCOMPARE(track->GetPatternCount(), 1);
+        const std::shared_ptr<Pattern> pattern = track->GetPattern(0);
+        QCOMPARE(pattern->GetRealPos(), 0);
+        QCOMPARE(pattern->GetRealDur(), 21120);
+        QCOMPARE(pattern->GetPlayDur(), 21120);
+        QVERIFY(state->GetPatternItem(pattern));
+        QVERIFY(track->GetAudioTrackId() >= 0);
+        QCOMPARE(added.count(), 1);
+        QCOMPARE(added.first().at(0).toInt(), 2);
+        const QByteArray after = Bytes();
+
+        stack->undo();
+        QCOMPARE(Bytes(), before);
+        QVERIFY(!state->GetPatternItem(pattern));
+        stack->redo();
+        QCOMPARE(Bytes(), after);
+        QCOMPARE(work->GetTrack(2), track);
+        QVERIFY(state->GetPatternItem(pattern));
+        QVERIFY(track->GetAudioTrackId() >= 0);
+    }
+
+    void theThirtyFirstTrackIsRefused() {
+        QVERIFY(OpenWork(29));
+        test::ClearToasts();
+        QVERIFY(area->AddNewSingTrack(QString()));
+        QCOMPARE(work->GetTrackCount(), 30);
+        QCOMPARE(stack->count(), 1);
+        emit TrackModuleService::GetInstance()->SnCreateNewSingerTrackByMenu();
+        QVERIFY(!area->AddNewAudioTrack());
+        QCOMPARE(work->GetTrackCount(), 30);
+        QCOMPARE(stack->count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(test::ShownToast(), QStringLiteral("达到轨道上限，无法继续添加"), test::kViewWaitMs);
+    }
+
+    void newAudioTrack() {
+        QVERIFY(OpenWork(1));
+        const QByteArray before = Bytes();
+        emit TrackModuleService::GetInstance()->SnCreateNewAudioTrackByMenu();
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(stack->text(0), QStringLiteral("添加轨道"));
+        auto track = std::dynamic_pointer_cast<AudioTrack>(work->GetTrack(1));
+        QVERIFY(track);
+        QCOMPARE(track->GetName(), QStringLiteral("音频轨"));
+        QCOMPARE(track->GetColor(), QStringLiteral("#575757"));
+        QVERIFY(track->IsEmpty());
+        QVERIFY(track->GetAudioTrackId() >= 0);
+        stack->undo();
+        QCOMPARE(work->GetTrackCount(), 1);
+        QCOMPARE(Bytes(), before);
+    }
+
+    void deletingTwoSelectedTracksIsOneStep() {
+        QVERIFY(OpenWork(5));
+        const QList<std::shared_ptr<Track>> tracks = work->GetTracks();
+        const QByteArray before = Bytes();
+        state->ClearSelectedTrackIndexes();
+        state->AddSelectedTrackIndex(1);
+        state->AddSelectedTrackIndex(3);
+        VNClipBoard::GetInstance()->set_focus_type(1);
+        VNClipBoard::GetInstance()->Delete();
+
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(stack->text(0), QStringLiteral("删除轨道"));
+        QCOMPARE(stack->command(0)->childCount(), 2);
+        QCOMPARE(work->GetTracks(), QList<std::shared_ptr<Track>>({tracks[0], tracks[2], tracks[4]}));
+        QCOMPARE(state->SelectedTrackCount(), 0);
+        stack->undo();
+        QCOMPARE(work->GetTracks(), tracks);
+        QCOMPARE(Bytes(), before);
+        // Track 2's pattern has its item again.
+        QVERIFY(state->GetPatternItem(PatternOf(2, 0)));
+    }
+
+    void trackVolumeCommandUpdatesTheHead() {
+        QVERIFY(OpenWork(1));
+        std::shared_ptr<Track> track = work->GetTrack(0);
+        QSignalSpy updated(state, &TrackState::SnTrackParamsUpdate);
+        auto* command = new TrackVolumeCommand(state, track);
+        command->SetOldVolume(track->GetVolume());
+        command->SetNewVolume(-3.0f);
+        stack->push(command);
+        QCOMPARE(updated.count(), 1);
+        QCOMPARE(updated.last().at(0).value<std::shared_ptr<Track>>(), track);
+        stack->undo();
+        QCOMPARE(updated.count(), 2);
+        QCOMPARE(updated.last().at(0).value<std::shared_ptr<Track>>(), track);
+    }
+
+    // ---- Patterns ----
+
+    void doubleClickAddsAPatternAtTheSnappedTick() {
+        QVERIFY(OpenWork(2));
+        const QByteArray before = Bytes();
+        const QPoint at = ViewPos(10000, 1);
+        const int tick = state->GetXAxis()->SceneXToSnappedTick(view->mapToScene(at).x());
+        test::DoubleClick(view->viewport(), at);
+
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(stack->text(0), QStringLiteral("添加分片"));
+        auto track = std::dynamic_pointer_cast<SingTrack>(work->GetTrack(1));
+        QCOMPARE(track->GetPatternCount(), 1);
+        const std::shared_ptr<Pattern> pattern = track->GetPattern(0);
+        QCOMPARE(pattern->GetRealPos(), tick);
+        QCOMPARE(pattern->GetRealDur(), 21120);
+        QVERIFY(state->GetPatternItem(pattern)->isSelected());
+        const QByteArray after = Bytes();
+
+        pattern->TakeDirty();
+        stack->undo();
+        QCOMPARE(Bytes(), before);
+        stack->redo();
+        QCOMPARE(Bytes(), after);
+        QVERIFY(pattern->IsDirty());
+    }
+
+    void deletingPatternsAndUndoing() {
+        QVERIFY(OpenWork(3));
+        const std::shared_ptr<Pattern> first = PatternOf(0, 0);
+        const std::shared_ptr<Pattern> second = PatternOf(0, 1);
+        const std::shared_ptr<Pattern> third = PatternOf(2, 0);
+        const QByteArray before = Bytes();
+        scene->clearSelection();
+        state->GetPatternItem(first)->setSelected(true);
+        state->GetPatternItem(third)->setSelected(true);
+        VNClipBoard::GetInstance()->set_focus_type(2);
+        VNClipBoard::GetInstance()->Delete();
+
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(stack->text(0), QStringLiteral("删除分片"));
+        QCOMPARE(stack->command(0)->childCount(), 2);
+        QVERIFY(!state->GetPatternItem(first) && !state->GetPatternItem(third));
+        QCOMPARE(std::dynamic_pointer_cast<PatternTrack>(work->GetTrack(0))->GetPatterns(),
+                 QList<std::shared_ptr<Pattern>>({second}));
+
+        first->TakeDirty();
+        third->TakeDirty();
+        stack->undo();
+        // Back at the end of its track's list, with its item selected.
+        QCOMPARE(std::dynamic_pointer_cast<PatternTrack>(work->GetTrack(0))->GetPatterns(),
+                 QList<std::shared_ptr<Pattern>>({second, first}));
+        QVERIFY(state->GetPatternItem(first)->isSelected());
+        QVERIFY(first->IsDirty() && third->IsDirty());
+        QCOMPARE(Bytes(), before);
+    }
+
+    void undoneTrackRemovalMarksItsPatternsChanged() {
+        QVERIFY(OpenWork(3));
+        const std::shared_ptr<Pattern> pattern = PatternOf(2, 0);
+        auto* command = new TrackChangedCmd(state, work->GetTrack(2));
+        command->SetRemove(true, 2);
+        stack->push(command);
+        QVERIFY(!state->GetPatternItem(pattern));
+        pattern->TakeDirty();
+        stack->undo();
+        QVERIFY(pattern->IsDirty());
+        QVERIFY(state->GetPatternItem(pattern));
+        pattern->TakeDirty();
+        stack->redo();
+        stack->undo();
+        QVERIFY(pattern->IsDirty());
+    }
+
+    // ---- Selection ----
+
+    void pressOnEmptyRowSpaceSelectsTheTrack() {
+        QVERIFY(OpenWork(3));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, ViewPos(12000, 1));
+        QCOMPARE(state->SelectedTrackIndexes(), QList<int>({1}));
+        QVERIFY(scene->selectedItems().isEmpty());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, ViewPos(12000, 3));
+        QCOMPARE(state->SelectedTrackCount(), 0);
+
+        // While a rendering pass reads the model, presses do nothing.
+        test::StartRenderingPass();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, ViewPos(12000, 0));
+        QCOMPARE(state->SelectedTrackCount(), 0);
+        test::DoubleClick(view->viewport(), ViewPos(12000, 0));
+        test::EndRenderingPass();
+        QCOMPARE(stack->count(), 0);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, ViewPos(12000, 0));
+        QCOMPARE(state->SelectedTrackIndexes(), QList<int>({0}));
+    }
+
+    void selectingPatternsSelectsTheirTracksAndFollowsInThePiano() {
+        QVERIFY(OpenWork(3));
+        InsertAudioTrack(*work, 1, 960, 1920);
+        state->SyncAllTrackToScene(false);
+        QSignalSpy switched(PianoModuleService::GetInstance(), &PianoModuleService::SwitchPattern);
+
+        BasePatternItem* sing = state->GetPatternItem(PatternOf(3, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, ItemCentre(sing));
+        QVERIFY(sing->isSelected());
+        QCOMPARE(state->SelectedTrackIndexes(), QList<int>({3}));
+        QVERIFY(!switched.isEmpty());
+        QCOMPARE(switched.last().at(1).value<std::shared_ptr<SingPattern>>(), PatternOf(3, 0));
+        QCOMPARE(sing->zValue(), 1.0);
+
+        BasePatternItem* audio = state->GetPatternItem(PatternOf(1, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, ItemCentre(audio));
+        QVERIFY(audio->isSelected() && !sing->isSelected());
+        QCOMPARE(state->SelectedTrackIndexes(), QList<int>({1}));
+        QVERIFY(!switched.last().at(0).value<std::shared_ptr<SingTrack>>());
+        QVERIFY(!switched.last().at(1).value<std::shared_ptr<SingPattern>>());
+        QCOMPARE(sing->zValue(), 0.0);
+    }
+
+    void selectionFollowsTheTracksNotTheRows() {
+        QVERIFY(OpenWork(4));
+        const QList<std::shared_ptr<Track>> tracks = work->GetTracks();
+        // A change of the item selection would select its tracks instead.
+        scene->clearSelection();
+        state->ClearSelectedTrackIndexes();
+        state->AddSelectedTrackIndex(2);
+        state->AddSelectedTrackIndex(3);
+
+        auto* command = new TrackChangedCmd(state, tracks[0]);
+        command->SetRemove(true, 0);
+        stack->push(command);
+        QCOMPARE(state->SelectedTrackIndexes(), QList<int>({1, 2}));
+        stack->undo();
+        QCOMPARE(state->SelectedTrackIndexes(), QList<int>({2, 3}));
+        stack->redo();
+        QCOMPARE(state->SelectedTrackIndexes(), QList<int>({1, 2}));
+        stack->undo();
+
+        VNClipBoard::GetInstance()->set_focus_type(1);
+        VNClipBoard::GetInstance()->Delete();
+        QCOMPARE(work->GetTracks(), QList<std::shared_ptr<Track>>({tracks[0], tracks[1]}));
+    }
+
+    // ---- Scene ----
+
+    void droppedProjectFileOpens_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("project") << QStringLiteral("song.VYNP3") << true;
+        QTest::newRow("unknown") << QStringLiteral("notes.txt") << false;
+    }
+
+    void droppedProjectFileOpens() {
+        QFETCH(QString, file);
+        QFETCH(bool, accepted);
+        QVERIFY(OpenWork(1));
+        QSignalSpy opened(CreateModuleService::GetInstance(), &CreateModuleService::SnOpenDropWorks);
+        const QString path = fixture->Folder() + QLatin1Char('/') + file;
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        const QPoint at = ViewPos(2000, 1);
+
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        QCOMPARE(enter.isAccepted(), accepted);
+        if (!accepted) {
+            QCOMPARE(scene->GetDropKind(), int(TrackScene::kDropNone));
+            return;
+        }
+        QCOMPARE(scene->GetDropKind(), int(TrackScene::kDropProject));
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &drop);
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(opened.first().at(0).toString(), path);
+        QCOMPARE(scene->GetDropKind(), int(TrackScene::kDropNone));
+    }
+
+    void theSongGrowsWhenSomethingPassesItsEnd() {
+        QVERIFY(OpenWork(1));
+        QSignalSpy expanded(PianoModuleService::GetInstance(), &PianoModuleService::ExpandWorksDurationWhenNeed);
+        work->SetDuration(19000);
+        scene->ExpandWorksDurationWhenNeed(20000);
+        QCOMPARE(work->GetDuration(), 25760);
+        QCOMPARE(expanded.count(), 1);
+        QCOMPARE(scene->sceneRect().right(), state->GetXAxis()->TickToSceneX(25760));
+        work->SetDuration(20000);
+        scene->ExpandWorksDurationWhenNeed(20000);
+        QCOMPARE(work->GetDuration(), 20000);
+        QCOMPARE(expanded.count(), 1);
+    }
+
+    void gripZoomKeepsTheAnchoredEdge_data() {
+        QTest::addColumn<int>("anchor");
+        QTest::newRow("left grip") << int(BaseScrollbar::AnchorStart);
+        QTest::newRow("right grip") << int(BaseScrollbar::AnchorEnd);
+    }
+
+    void gripZoomKeepsTheAnchoredEdge() {
+        QFETCH(int, anchor);
+        QVERIFY(OpenWork(1));
+        view->SetScaleX(4.0);
+        view->ScrollTickToViewX(24000, 0);
+        auto* bar = qobject_cast<BaseScrollbar*>(view->GetHorScrollBar());
+        QVERIFY(bar);
+        const int edge_x = anchor == BaseScrollbar::AnchorStart ? 0 : view->viewport()->width() - 1;
+        const int edge_tick = state->GetXAxis()->SceneXToTick(view->mapToScene(QPoint(edge_x, 0)).x());
+
+        emit bar->userAskChangeScaleBegin(static_cast<BaseScrollbar::UserScaleChangeAnchor>(anchor));
+        emit bar->userAskChangeScale(2.0);
+        QCOMPARE(state->GetXAxis()->scale_factor(), 2.0);
+        const int now = state->GetXAxis()->SceneXToTick(view->mapToScene(QPoint(edge_x, 0)).x());
+        // One pixel is 10 ticks at factor 2.
+        QVERIFY2(std::abs(now - edge_tick) <= 10, qPrintable(QString("%1 %2").arg(now).arg(edge_tick)));
+    }
+
+    void aSingingFragmentRepaintsTheScene() {
+        QVERIFY(OpenWork(1));
+        QCoreApplication::processEvents();
+        QSignalSpy changed(scene, &QGraphicsScene::changed);
+        emit ModelProvider::GetInstance()->SnRepRenderingByWorkRendering(
+            WorkRenderingResponseEvent(WorkRenderingResponseEvent::kSingingFragmentDone));
+        QVERIFY(changed.wait(test::kViewWaitMs));
+    }
+
+    void theBlockIsPaintedInTheTrackColourAndGreyWhenMuted() {
+        QVERIFY(OpenWork(1));
+        scene->clearSelection();
+        const std::shared_ptr<Pattern> pattern = PatternOf(0, 1);
+        BasePatternItem* item = state->GetPatternItem(pattern);
+        // Mid-beat, near the body's bottom: clear of grid lines, name and mark.
+        const QPointF spot = item->mapToScene(QPointF(state->GetXAxis()->TickToSceneX(240) - state->GetXAxis()->TickToSceneX(0),
+                                                      item->BodyRect().bottom() - 6));
+        const QPoint at = view->mapFromScene(spot);
+
+        QImage image = view->viewport()->grab().toImage();
+        QColor colour = image.pixelColor(at);
+        // #EC8E59 at 30 % over the dark background: clearly warm.
+        QVERIFY2(colour.red() - colour.blue() > 20, qPrintable(colour.name()));
+
+        pattern->SetMute(true);
+        item->update();
+        image = view->viewport()->grab().toImage();
+        colour = image.pixelColor(at);
+        QVERIFY2(std::abs(colour.red() - colour.blue()) < 8, qPrintable(colour.name()));
+    }
+
+    void rightReleaseOnEmptySingingRowOpensTheMenu() {
+        QVERIFY(OpenWork(2));
+        QStringList shown;
+        state->run_menu = [&shown](QMenu* menu, QPoint) -> QAction* {
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator()) {
+                    continue;
+                }
+                shown << action->text();
+                if (action->text() == QStringLiteral("新建分片")) {
+                    chosen = action;
+                }
+            }
+            return chosen;
+        };
+        const QPoint at = ViewPos(9990, 1);
+        const int tick = state->GetXAxis()->SceneXToTick(view->mapToScene(at).x());
+        QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier, at);
+
+        QCOMPARE(shown, QStringList({QStringLiteral("新建分片"), QStringLiteral("导入MIDI"), QStringLiteral("粘贴")}));
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(stack->text(0), QStringLiteral("添加分片"));
+        auto track = std::dynamic_pointer_cast<SingTrack>(work->GetTrack(1));
+        QCOMPARE(track->GetPatternCount(), 1);
+        QCOMPARE(track->GetPattern(0)->GetRealPos(), tick);
+    }
+
+    void rightPressOnAPatternSelectsItAndItsMenuDeletes() {
+        QVERIFY(OpenWork(3));
+        const std::shared_ptr<Pattern> kept = PatternOf(0, 0);
+        const std::shared_ptr<Pattern> target = PatternOf(2, 0);
+        QStringList shown;
+        state->run_menu = [&shown](QMenu* menu, QPoint) -> QAction* {
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->actions()) {
+                shown << action->text();
+                if (action->text() == QStringLiteral("删除")) {
+                    chosen = action;
+                }
+            }
+            return chosen;
+        };
+        QVERIFY(state->GetPatternItem(kept)->isSelected());
+        QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier, ItemCentre(state->GetPatternItem(target)));
+
+        QCOMPARE(shown, QStringList({QStringLiteral("剪切"), QStringLiteral("复制"), QStringLiteral("粘贴"),
+                                     QStringLiteral("克隆"), QStringLiteral("删除"), QStringLiteral("分割")}));
+        // Only the pressed pattern was selected, so only it is deleted.
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(stack->text(0), QStringLiteral("删除分片"));
+        QVERIFY(!state->GetPatternItem(target));
+        QVERIFY(state->GetPatternItem(kept));
+        QCOMPARE(VNClipBoard::GetInstance()->focus_type(), VNClipBoard::FocusType::TrackView);
+    }
+
+    void focusSetsTheClipboardFocus() {
+        QVERIFY(OpenWork(1));
+        area->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(area));
+        view->setFocus();
+        QTRY_COMPARE(VNClipBoard::GetInstance()->focus_type(), VNClipBoard::FocusType::TrackView);
+        view->clearFocus();
+        QTRY_COMPARE(VNClipBoard::GetInstance()->focus_type(), VNClipBoard::FocusType::None);
+    }
+};
+
+QTEST_MAIN(TestTrackView)
+#include "test_track_view.moc"
