@@ -161,7 +161,32 @@ bool MoveFileToTrash(const QString& path) {
     if (!info.exists() || !info.isFile()) {
         return false;
     }
-    return QFile::moveToTrash(path);
+    // Qt makes the home trash folder but not the data folder above it, which
+    // a fresh account may not have yet.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    QString in_trash;
+    if (!QFile::moveToTrash(path, &in_trash)) {
+        return false;
+    }
+    // When no trash folder can be made, Qt moves the file into "files" below
+    // the working folder and reports success. A real trash holds it in
+    // <trash>/files, <trash> being "Trash", ".Trash-<uid>" or ".Trash/<uid>":
+    // anything else is put back and reported as a failure.
+    const QDir files_dir = QFileInfo(in_trash).dir();
+    QDir trash_dir = files_dir;
+    const bool in_files = files_dir.dirName() == QLatin1String("files") && trash_dir.cdUp();
+    QDir above = trash_dir;
+    const bool named_trash = trash_dir.dirName() == QLatin1String("Trash") ||
+                             trash_dir.dirName().startsWith(QLatin1String(".Trash-")) ||
+                             (above.cdUp() && above.dirName() == QLatin1String(".Trash"));
+    if (in_files && named_trash) {
+        return true;
+    }
+    if (QFile::rename(in_trash, path)) {
+        QFile::remove(trash_dir.filePath(QStringLiteral("info/") + QFileInfo(in_trash).fileName() +
+                                         QStringLiteral(".trashinfo")));
+    }
+    return false;
 }
 
 bool RenameFile(const QString& old_path, const QString& new_path, bool overwrite) {

@@ -50,7 +50,8 @@ QString GetFileNameFromUrl(const QString& url);
 QString GetLastPathSegment(const QString& text);
 QString ToNativeSeparators(const QString& path);
 
-// Moves a file to the desktop's trash; false if there is no file or it fails.
+// Moves a file to the desktop's trash; false if there is no file or it fails
+// (a file that found no usable trash stays where it was).
 bool MoveFileToTrash(const QString& path);
 
 // Renames old_path to new_path. With overwrite, an existing target is

@@ -8,6 +8,32 @@ const QString kRenameEditStyle = QStringLiteral(
     " background-color: transparent; color: #EAEAEA; font-size: 10px;"
     " selection-background-color: #FF3A3A; selection-color: #FFFFFF; }");
 
+const QString kVerticalScrollBarStyle = QStringLiteral(
+    "QScrollBar:vertical { width: 6px; background: #101216; margin: 0px; border: none; }"
+    " QScrollBar::handle:vertical { background: rgba(255,255,255,12%); min-height: 20px; border-radius: 3px; }"
+    " QScrollBar::handle:vertical:hover { background: rgba(255,255,255,16%); }"
+    " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; border: none; }"
+    " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }");
+
+const QString kDarkListStyle = QStringLiteral(
+    "QListWidget { border: none; background: #101216; border-radius: 10px; outline: 0px; }"
+    " QListWidget::item:selected { background: transparent; }");
+
+namespace {
+
+QString SwitchButtonStyle(const char* text_colour, const char* background) {
+    return QStringLiteral("QRadioButton { color: %1; font-size: 12px; padding: 2px 8px 2px 8px; border-radius: 4px;"
+                          " background-color: %2; }"
+                          " QRadioButton::indicator { width: 0px; height: 0px; border: none; image: none;"
+                          " background: transparent; }")
+        .arg(QLatin1String(text_colour), QLatin1String(background));
+}
+
+}  // namespace
+
+const QString kSwitchButtonChosenStyle = SwitchButtonStyle("#dbffffff", "#282C30");
+const QString kSwitchButtonOtherStyle = SwitchButtonStyle("#5Cffffff", "#00000000");
+
 const QString kMenuStyleDefault = QStringLiteral(
     "QMenu { background-color:#24282C; border:none; border-radius: 4px; font-size: 13px; }\n"
     "QMenu::item { background-color: transparent; color: white; margin-left: 4px; margin-right: 4px;"

@@ -18,6 +18,18 @@ extern const QString kMenuStyleCheckable;  // track header column: 10 px, thin b
 extern const QString kMenuStyleWide;       // works list: 10 px, wide padding, blue band
 extern const QString kMenuStyleCompact;    // parameter toolbars: as checkable, narrower items
 
+// Thin vertical scroll bars of the dark lists (chat, home works lists):
+// 6 px on #101216, a 12 % white handle (16 % hovered).
+extern const QString kVerticalScrollBarStyle;
+// The home works lists: borderless, #101216, rounded, no focus outline, a
+// selected row keeps a transparent background.
+extern const QString kDarkListStyle;
+
+// The home works panel's switch buttons (radio buttons without indicator):
+// the chosen one light on #282C30, the other dim on a transparent ground.
+extern const QString kSwitchButtonChosenStyle;
+extern const QString kSwitchButtonOtherStyle;
+
 // Preset id = index; the one list of the core library under the widgets' name.
 inline const QStringList& kReverbPresetNames = REVERB_PRESET_NAMES;
 

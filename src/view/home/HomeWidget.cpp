@@ -28,6 +28,7 @@
 #include "view/home/BlackUserDialog.h"
 #include "view/home/CreateAgreement1Dialog.h"
 #include "view/home/HomeWidgetPresenter.h"
+#include "view/home/HomeWorksWidget.h"
 #include "view/home/OpSelDialog.h"
 #include "view/home/UserAgreementDialog.h"
 
@@ -89,8 +90,9 @@ void HomeWidget::InitLogo() {
 }
 
 void HomeWidget::InitWorksWidget() {
-    // home_content_parent_layout keeps the works lists' place; they are
-    // built into it once they exist.
+    works_widget_ = new HomeWorksWidget(ui_->home_content_parent_layout);
+    works_widget_->InitView();
+    works_widget_->InitConnect();
 }
 
 void HomeWidget::InitSignals() {
@@ -98,6 +100,10 @@ void HomeWidget::InitSignals() {
             &HomeWidget::SlOpenProgramWorkPath);
     connect(ui_->login_btn_, &QPushButton::clicked, this, &HomeWidget::OnOpenMusicLoginBtnClicked);
     connect(ui_->login_btn_, &LoginButton::SnLogoutClickedByLoginBt, this, &HomeWidget::OnOpenMusicLogoutBtnClicked);
+    connect(works_widget_, &HomeWorksWidget::SlJumpCreation, this,
+            [this](UserWorkCenter::WorkOpenType type, int work_id, const QString& path) {
+                TryJumpToCreate(type, work_id, path);
+            });
 }
 
 void HomeWidget::InitConnect() {

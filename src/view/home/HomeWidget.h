@@ -1,6 +1,6 @@
 #pragma once
 // The home window: the program's first window. It shows the logo, the login
-// button and "开始创作" (the works lists go below it), and it is the gate to
+// button, "开始创作" and below it the works panel, and it is the gate to
 // the editor: a work is opened or created only for a logged-in user, a path
 // from the command line once the user is logged in, a crashed work after the
 // recovery prompt. Opening the editor closes the window for good; closing it
@@ -31,6 +31,7 @@ class HomeWidget;
 }
 
 class HomeWidgetPresenter;
+class HomeWorksWidget;
 
 class HomeWidget : public QWidget, public HomeWidgetContract::ViewInterface {
     Q_OBJECT
@@ -94,6 +95,8 @@ private:
 
     std::unique_ptr<Ui::HomeWidget> ui_;
     std::unique_ptr<HomeWidgetPresenter> presenter_;
+    // The works panel, child of home_content_parent_layout.
+    HomeWorksWidget* works_widget_ = nullptr;
     EventPoster event_poster_;
     LoginNewDialog::Options login_options_;
     QString pending_work_path_;

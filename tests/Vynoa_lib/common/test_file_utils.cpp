@@ -150,13 +150,42 @@ private slots:
         QCOMPARE(ReadFile(b), QByteArray("new"));
     }
 
+    // Into the home trash, also for an account whose data folder does not
+    // exist yet.
     void moveToTrash() {
-        QTemporaryDir dir;
+        QTemporaryDir dir(QDir::home().filePath(QStringLiteral("trash-XXXXXX")));
+        const QString data_dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        QDir(data_dir).removeRecursively();
         QVERIFY(!FileUtils::MoveFileToTrash(dir.filePath("missing")));
         const QString f = dir.filePath("gone.vynp3");
         WriteFile(f, "x");
         QVERIFY(FileUtils::MoveFileToTrash(f));
         QVERIFY(!QFile::exists(f));
+        QCOMPARE(ReadFile(QDir(data_dir).filePath(QStringLiteral("Trash/files/gone.vynp3"))), QByteArray("x"));
+    }
+
+    // With a regular file where the home trash folder belongs there is no
+    // trash to use: the file stays where it was and the move fails, instead
+    // of landing in a "files" folder below the working folder.
+    void moveToTrashWithoutTrash() {
+        QTemporaryDir dir(QDir::home().filePath(QStringLiteral("trash-XXXXXX")));
+        const QString data_dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        QVERIFY(QDir().mkpath(data_dir));
+        const QString trash = QDir(data_dir).filePath(QStringLiteral("Trash"));
+        QDir(trash).removeRecursively();
+        WriteFile(trash, "not a folder");
+        QTemporaryDir work_dir;
+        const QString cwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work_dir.path()));
+        const QString f = dir.filePath("kept.vynp3");
+        WriteFile(f, "x");
+        const bool moved = FileUtils::MoveFileToTrash(f);
+        QDir::setCurrent(cwd);
+        QFile::remove(trash);
+        QVERIFY(!moved);
+        QCOMPARE(ReadFile(f), QByteArray("x"));
+        QVERIFY(!QFileInfo::exists(QDir(work_dir.path()).filePath(QStringLiteral("files/kept.vynp3"))));
+        QVERIFY(!QFileInfo::exists(QDir(work_dir.path()).filePath(QStringLiteral("info/kept.vynp3.trashinfo"))));
     }
 
     void copyToWorkAudioDir() {

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListWidget>
+#include <QRadioButton>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -25,6 +27,7 @@
 #include "models/module/CreateModuleService.h"
 #include "models/module/HomeModuleService.h"
 #include "models/provider/ModelProvider.h"
+#include "models/records/TemplateWorkInfo.h"
 #include "models/support/RecordingUploadNet.h"
 #include "models/works/UserWorkCenter.h"
 #include "view/common/AvatarIcon.h"
@@ -33,6 +36,9 @@
 #include "view/diagnostics/UploadCrashDialog.h"
 #include "view/home/HomeManager.h"
 #include "view/home/HomeWidget.h"
+#include "view/home/HomeWorksWidget.h"
+#include "view/home/TemplateWorkWidget.h"
+#include "view/home/UserWorkWidget.h"
 #include "view/home/OpSelDialog.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
@@ -72,6 +78,12 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+std::shared_ptr<TemplateWorkInfo> Template(const QString& file) {
+    auto work = std::make_shared<TemplateWorkInfo>();
+    work->SetFile(file);
+    return work;
 }
 
 // The home page as start-up builds it: the manager binds a new window (its
@@ -236,6 +248,62 @@ private slots:
         // The window gave way for good, without ending the program.
         QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
         QCOMPARE(lifecycle_->Calls(), QStringList{});
+    }
+
+    // ---- The works panel
+
+    // The panel fills the works lists' place with the recent list shown; the
+    // template reply gives its button the count.
+    void worksPanel() {
+        const Home home;
+        QVERIFY(home.Ready(false));
+        auto* place = home.Window()->findChild<QWidget*>(QStringLiteral("home_content_parent_layout"));
+        QVERIFY(place);
+        auto* panel = place->findChild<HomeWorksWidget*>();
+        QVERIFY(panel && panel->parentWidget() == place);
+        QVERIFY(panel->isVisible());
+        QVERIFY(panel->RecentList()->isVisible() && !panel->TemplateList()->isVisible());
+        QVERIFY(place->rect().contains(panel->geometry()));
+        emit Hub()->SnRepLoadTemplateWorksSuccessByResource({Template(QStringLiteral("/nowhere/a.vynp3"))});
+        QCOMPARE(panel->TemplateButton()->text(), QStringLiteral("模板工程（1）"));
+        QVERIFY(!home.Window()->grab().isNull());
+    }
+
+    // A template click reaches the gate as (2, -1, path): a logged-in user
+    // past the notice gets the editor with it; a template whose file is gone
+    // gives the error toast and opens nothing.
+    void templateOpensEditor_data() {
+        QTest::addColumn<bool>("file_exists");
+        QTest::newRow("file exists") << true;
+        QTest::newRow("file missing") << false;
+    }
+    void templateOpensEditor() {
+        QFETCH(bool, file_exists);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("模板/模板.vynp3"));
+        if (file_exists) {
+            QVERIFY(WriteFile(path, "project"));
+        }
+        LogIn();
+        const Home home;
+        QVERIFY(home.Ready(true));
+        auto* panel = home.Window()->findChild<HomeWorksWidget*>();
+        QVERIFY(panel);
+        emit Hub()->SnRepLoadTemplateWorksSuccessByResource({Template(path)});
+        QTest::mouseClick(panel->TemplateButton(), Qt::LeftButton);
+        QListWidget* list = panel->TemplateList()->ListWidget();
+        QVERIFY(list->isVisible());
+        QSignalSpy opened(CreateModuleService::GetInstance(), &CreateModuleService::SnOpenProjectByCreateService);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        if (!file_exists) {
+            QCOMPARE(test::ShownToast(), QStringLiteral("指定工程文件不存在!"));
+            QCOMPARE(opened.count(), 0);
+            QVERIFY(home.Window()->isVisible());
+            return;
+        }
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(opened.first(), (QVariantList{2, -1, path}));
+        QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
     }
 
     // ---- A path from the command line

@@ -1,0 +1,71 @@
+#pragma once
+// The home page's template works list: one row per template that comes with
+// the application, in catalogue order, named after the folder holding its
+// project file. A click asks for the template to be opened
+// (SlJumpCreation); SearchWorks filters by the project file's name. No
+// context menu, selection or rename. UI thread only.
+//
+// Built by its panel: constructor, then InitView, then InitConnect (which
+// asks for the templates). Until a reply arrives, and while no row is
+// visible, the "init_tip" image stands in for the list.
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+#include "view/home/TemplateWorkWidgetContract.h"
+#include "view/home/WorkListForm.h"
+
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+
+namespace vynoa {
+
+class ItemTemplateWorkListWidget;
+class ModelProvider;
+class TemplateWorkWidgetPresenter;
+
+class TemplateWorkWidget : public QWidget, public TemplateWorkWidgetContract::ViewInterface {
+    Q_OBJECT
+    Q_INTERFACES(vynoa::TemplateWorkWidgetContract::ViewInterface)
+public:
+    // `hub` (null: the program's hub) must outlive the widget.
+    explicit TemplateWorkWidget(QWidget* parent = nullptr, ModelProvider* hub = nullptr);
+    ~TemplateWorkWidget() override;
+
+    void InitView() override;
+    void InitConnect() override;
+
+    void ShowTemplateWorks(QList<std::shared_ptr<TemplateWorkInfo>> templates) override;
+
+    // Shows the rows whose project file name (suffix included) contains
+    // `text`, case-sensitively; all rows for an empty text.
+    void SearchWorks(const QString& text);
+
+    // For the panel and for tests.
+    QListWidget* ListWidget() const { return list_widget_; }
+    QLabel* TipsLabel() const { return tips_label_; }
+    QWidget* TitleBar() const { return form_.title_bar; }
+    ItemTemplateWorkListWidget* RowAt(int row) const;
+
+signals:
+    void SlNotifyTemplateWorksCountChange(int count);
+    void SlJumpCreation(QString path);
+
+private slots:
+    void OnItemClicked(QListWidgetItem* item);
+
+private:
+    void SetWorkListVisible(bool has_rows);
+
+    TemplateWorkWidgetPresenter* presenter_ = nullptr;
+    WorkListForm form_;
+    QLabel* tips_label_ = nullptr;
+    QListWidget* list_widget_ = nullptr;
+    QString search_text_;
+};
+
+}  // namespace vynoa

@@ -1,0 +1,202 @@
+#include "view/home/UserWorkWidgetPresenter.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "common/FileUtils.h"
+#include "models/works/UserWorkCenter.h"
+
+namespace vynoa {
+
+namespace {
+
+const QString kRenameFailed = QStringLiteral("重命名失败，请重新尝试更换名称～");
+constexpr int kErrorToast = 3;
+
+// The folder holds the project file alone and carries its base name: it was
+// made for this work, so it may follow the work's new name.
+bool IsOwnFolder(const QString& path) {
+    const QFileInfo file(path);
+    const QDir folder = file.absoluteDir();
+    if (folder.dirName() != FileUtils::GetFileBaseName(path) || folder.isRoot()) {
+        return false;
+    }
+    const QStringList entries =
+        folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    return entries == QStringList{file.fileName()};
+}
+
+}  // namespace
+
+UserWorkWidgetPresenter::UserWorkWidgetPresenter(UserWorkWidgetContract::ViewInterface* view,
+                                                 UserWorkCenter* centre, QObject* parent)
+    : PresenterInterface(parent),
+      view_(view),
+      centre_(centre ? centre : UserWorkCenter::GetInstance()),
+      rename_folder_([](const QString& from, const QString& to) { return QDir().rename(from, to); }),
+      rename_file_([](const QString& from, const QString& to) { return FileUtils::RenameFile(from, to, false); }) {}
+
+void UserWorkWidgetPresenter::InitData() {
+    view_->ShowLoading();
+    centre_->LoadUserWorkInfos();
+}
+
+void UserWorkWidgetPresenter::InitSn() {
+    connect(centre_, &UserWorkCenter::SnLoadUserWorkInfosSuccessByWorkCenter, this,
+            &UserWorkWidgetPresenter::SlLoadUserWorkSuccess);
+    connect(centre_, &UserWorkCenter::SnAddNewWorkInfoByWorkCenter, this, &UserWorkWidgetPresenter::SlAddNewWork);
+    connect(centre_, &UserWorkCenter::SnWorkModifyTimeChanged, this, &UserWorkWidgetPresenter::SlModifyTimeChanged);
+}
+
+void UserWorkWidgetPresenter::SetRenameOperations(MoveOperation rename_folder, MoveOperation rename_file) {
+    rename_folder_ = std::move(rename_folder);
+    rename_file_ = std::move(rename_file);
+}
+
+bool UserWorkWidgetPresenter::IsValidWorkName(const QString& name) {
+    if (name == QLatin1String(".") || name == QLatin1String("..") || name.toUtf8().size() > 255) {
+        return false;
+    }
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void UserWorkWidgetPresenter::RenameUserWork(int id, QString new_name) {
+    const std::shared_ptr<UserWorkInfo> info = centre_->GetUserWorkInfo(id);
+    if (!info) {
+        view_->ShowToast(QStringLiteral("工程不存在，重命名失败"), kErrorToast);
+        return;
+    }
+    const QString path = info->GetPath();
+    if (!QFileInfo::exists(path)) {
+        view_->ShowToast(QStringLiteral("指定工程文件不存在!"), kErrorToast);
+        return;
+    }
+    const QString base = FileUtils::GetFileBaseName(path);
+    if (new_name == base) {
+        return;
+    }
+    if (new_name.isEmpty()) {
+        view_->ShowToast(QStringLiteral("名称不能为空"), kErrorToast);
+        return;
+    }
+    if (!IsValidWorkName(new_name)) {
+        view_->ShowToast(kRenameFailed, kErrorToast);
+        return;
+    }
+    const QString suffix = FileUtils::GetFileSuffix(path);
+    const QString new_file_name = FileUtils::AppendSuffix(new_name, suffix);
+    const QString folder = QFileInfo(path).absolutePath();
+
+    if (!IsOwnFolder(path)) {
+        const QString new_path = QDir(folder).filePath(new_file_name);
+        if (QFileInfo::exists(new_path)) {
+            view_->ShowToast(new_name + QStringLiteral("文件已存在，请更换名称。"), kErrorToast);
+            return;
+        }
+        if (!rename_file_(path, new_path)) {
+            view_->ShowToast(kRenameFailed, kErrorToast);
+            return;
+        }
+        CompleteRename(id, new_path);
+        return;
+    }
+
+    // The work's own folder: folder first, then the file inside it.
+    const QString new_folder = QDir(QFileInfo(folder).absolutePath()).filePath(new_name);
+    if (QFileInfo::exists(new_folder)) {
+        view_->ShowToast(new_name + QStringLiteral("目录已存在，请更换名称。"), kErrorToast);
+        return;
+    }
+    if (!rename_folder_(folder, new_folder)) {
+        view_->ShowToast(new_name + QStringLiteral("目录已存在，请更换名称。"), kErrorToast);
+        return;
+    }
+    const QString moved_file = QDir(new_folder).filePath(QFileInfo(path).fileName());
+    const QString new_path = QDir(new_folder).filePath(new_file_name);
+    if (QFileInfo::exists(new_path)) {
+        if (!rename_folder_(new_folder, folder)) {
+            CompleteRename(id, moved_file);
+        }
+        view_->ShowToast(new_name + QStringLiteral("文件已存在，请更换名称。"), kErrorToast);
+        return;
+    }
+    if (!rename_file_(moved_file, new_path)) {
+        // Put the folder back; if even that fails the record follows the
+        // file to where it now is.
+        if (!rename_folder_(new_folder, folder)) {
+            CompleteRename(id, moved_file);
+        }
+        view_->ShowToast(kRenameFailed, kErrorToast);
+        return;
+    }
+    CompleteRename(id, new_path);
+}
+
+void UserWorkWidgetPresenter::CompleteRename(int id, const QString& new_path) {
+    const QString native = FileUtils::ToNativeSeparators(new_path);
+    centre_->UpdateWorkPath(id, native);
+    view_->UpdateUserWorkName(id, native);
+}
+
+void UserWorkWidgetPresenter::DeleteUserWorks(QList<int> ids, bool delete_local_files) {
+    QList<int> deleted;
+    bool kept = false;
+    for (int id : std::as_const(ids)) {
+        if (delete_local_files) {
+            const std::shared_ptr<UserWorkInfo> info = centre_->GetUserWorkInfo(id);
+            // A file that is gone is skipped; one that stays where it is keeps
+            // its record, so the user still finds it.
+            if (info && QFileInfo::exists(info->GetPath()) && !FileUtils::MoveFileToTrash(info->GetPath())) {
+                kept = true;
+                continue;
+            }
+        }
+        deleted.append(id);
+    }
+    if (!deleted.isEmpty()) {
+        centre_->DeleteUserWorkInfos(deleted);
+    }
+    view_->RemoveUserWorks(deleted);
+    if (kept) {
+        view_->ShowToast(QStringLiteral("本地文件删除失败，已保留工程记录"), kErrorToast);
+    }
+}
+
+void UserWorkWidgetPresenter::ExploreUserWork(int id) {
+    const std::shared_ptr<UserWorkInfo> info = centre_->GetUserWorkInfo(id);
+    if (!info) {
+        return;
+    }
+    const QFileInfo file(info->GetPath());
+    if (!file.exists()) {
+        view_->ShowToast(QStringLiteral("文件不存在，无法查看"), kErrorToast);
+        return;
+    }
+    // The desktop's file manager opens the folder; no program is started here.
+    const QString folder = file.isDir() ? file.absoluteFilePath() : file.absolutePath();
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void UserWorkWidgetPresenter::SlLoadUserWorkSuccess(QList<std::shared_ptr<vynoa::UserWorkInfo>> user_work_list) {
+    view_->ShowUserWorks(user_work_list);
+    view_->SortUserWorks();
+    view_->HideLoading();
+}
+
+void UserWorkWidgetPresenter::SlAddNewWork(int /*int_work_id*/, std::shared_ptr<vynoa::UserWorkInfo> new_work) {
+    view_->AddUserWork(new_work);
+    view_->SortUserWorks();
+}
+
+void UserWorkWidgetPresenter::SlModifyTimeChanged() {
+    view_->SortUserWorks();
+}
+
+}  // namespace vynoa

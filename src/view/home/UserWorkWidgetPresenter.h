@@ -1,0 +1,66 @@
+#pragma once
+// The recent works list's presenter: loads the list from the works centre,
+// follows the centre's new works and re-sorts, and carries out rename,
+// delete and show-in-folder against the files and the centre. Keeps no state
+// of its own. UI thread only.
+//
+// A rename touches only what belongs to the work: the project file is
+// renamed in its folder, and the folder too only when it is the work's own
+// (named like the file and holding nothing else). When the second of the two
+// moves fails the first is undone; should that fail as well, the record takes
+// the file's actual path, so no record points at a missing file.
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "view/home/UserWorkWidgetContract.h"
+
+namespace vynoa {
+
+class UserWorkCenter;
+
+class UserWorkWidgetPresenter : public UserWorkWidgetContract::PresenterInterface {
+    Q_OBJECT
+public:
+    // Moves a folder or a file; false when nothing moved.
+    using MoveOperation = std::function<bool(const QString& from, const QString& to)>;
+
+    // `view` and `centre` (null: the program's centre) must outlive it.
+    explicit UserWorkWidgetPresenter(UserWorkWidgetContract::ViewInterface* view, UserWorkCenter* centre = nullptr,
+                                     QObject* parent = nullptr);
+
+    // The busy overlay and the first load.
+    void InitData() override;
+    // The works centre's list, new-work and modification-time signals.
+    void InitSn() override;
+
+    void RenameUserWork(int id, QString new_name) override;
+    void DeleteUserWorks(QList<int> ids, bool delete_local_files) override;
+    void ExploreUserWork(int id) override;
+
+    // Tests replace the moves of a rename (defaults: QDir::rename and
+    // FileUtils::RenameFile without overwrite).
+    void SetRenameOperations(MoveOperation rename_folder, MoveOperation rename_file);
+
+    // Whether `name` can name a file here: not "." or "..", no separator or
+    // control character, at most 255 bytes in UTF-8.
+    static bool IsValidWorkName(const QString& name);
+
+private slots:
+    void SlLoadUserWorkSuccess(QList<std::shared_ptr<vynoa::UserWorkInfo>> user_work_list);
+    void SlAddNewWork(int int_work_id, std::shared_ptr<vynoa::UserWorkInfo> new_work);
+    void SlModifyTimeChanged();
+
+private:
+    void CompleteRename(int id, const QString& new_path);
+
+    UserWorkWidgetContract::ViewInterface* view_;
+    UserWorkCenter* centre_;
+    MoveOperation rename_folder_;
+    MoveOperation rename_file_;
+};
+
+}  // namespace vynoa
