@@ -1,8 +1,12 @@
 #include "view/piano/EditWordManager.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QList>
 #include <QPair>
+#include <QRegularExpressionValidator>
 
 #include <string>
 #include <vector>
@@ -10,6 +14,7 @@
 #include "util/pinyin/pinyin_util.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/SingNoteItem.h"
+#include "view/piano/TextEditItem.h"
 #include "works/bean/note/Note.h"
 
 namespace vynoa {
@@ -40,11 +45,159 @@ QString NumeralReading(QChar digit) {
 }  // namespace
 
 void EditWordManager::SetEditMode(bool mode) {
-    if (edit_mode == mode) {
-        return;
+    const bool was = edit_mode;
+    if (!mode) {
+        StartEdit(nullptr);
+        // Pronunciations changed with Tab wait in their notes' edit copies;
+        // leaving the edit mode commits them even when the editor is empty.
+        if (was && state) {
+            state->CommitNoteItems(false, true);
+        }
     }
     edit_mode = mode;
-    emit EditModeChanged(edit_mode);
+    if (was != mode) {
+        emit EditModeChanged(edit_mode);
+    }
+}
+
+QLineEdit* EditWordManager::Editor() {
+    if (!editor) {
+        editor = new QLineEdit;
+        editor->setContextMenuPolicy(Qt::NoContextMenu);
+        editor->setFocusPolicy(Qt::StrongFocus);
+        editor->setFixedSize(TextEditItem::kEditorWidth, TextEditItem::kEditorHeight);
+        editor->installEventFilter(this);
+        // The editor has no parent; it must not outlive the application.
+        connect(qApp, &QCoreApplication::aboutToQuit, editor.data(), &QObject::deleteLater);
+    }
+    return editor;
+}
+
+void EditWordManager::StartEdit(TextEditItem* item) {
+    const bool was_moving = std::exchange(moving, true);
+    // The box being left is committed before the limits of the next box
+    // apply, so a long lyric left by a click on a pronunciation box is kept
+    // whole.
+    CommitText(item);
+    QLineEdit* line = Editor();
+    if (current) {
+        current->SetEditor(nullptr);
+    }
+    if (item) {
+        if (item->IsLyric()) {
+            line->setValidator(nullptr);
+            line->setMaxLength(1000);
+        } else {
+            line->setMaxLength(kPronunciationMaxLength);
+            line->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[a-zA-Z]+$")), line));
+        }
+        item->SetEditor(line);
+        line->setText(item->Text());
+        line->show();
+        if (!line->hasFocus()) {
+            line->setFocus(Qt::OtherFocusReason);
+        }
+        line->selectAll();
+        if (auto* note_item = static_cast<SingNoteItem*>(item->parentItem())) {
+            state = note_item->GetState();
+        }
+    }
+    current = item;
+    moving = was_moving;
+}
+
+void EditWordManager::CommitText(TextEditItem* next) {
+    Q_UNUSED(next);
+    if (!current || !editor || !state) {
+        return;
+    }
+    const QString text = editor->text();
+    if (text.isEmpty()) {
+        return;
+    }
+    auto* note_item = static_cast<SingNoteItem*>(current->parentItem());
+    if (!current->IsLyric()) {
+        // Waits in the edit copy until the next commit of the edit mode.
+        note_item->BeginTempEdit();
+        note_item->SetEditLyric(note_item->Lyric(), text.toLower());
+        note_item->RefreshTexts();
+        return;
+    }
+    const QStringList words = SplitWords(text);
+    if (words.isEmpty()) {
+        return;
+    }
+    const int index = state->SortedNoteItems().indexOf(note_item);
+    if (index >= 0) {
+        ApplyWords(state, index, words);
+    }
+}
+
+void EditWordManager::EditNext() {
+    if (!current || !state) {
+        return;
+    }
+    auto* note_item = static_cast<SingNoteItem*>(current->parentItem());
+    const QList<SingNoteItem*> items = state->SortedNoteItems();
+    const int index = items.indexOf(note_item);
+    if (index < 0) {
+        return;
+    }
+    if (index + 1 >= items.size()) {
+        SetEditMode(false);
+        return;
+    }
+    SingNoteItem* next = items.at(index + 1);
+    StartEdit(current->IsLyric() ? next->LyricText() : next->PronunciationText());
+}
+
+void EditWordManager::ItemGone(TextEditItem* item) {
+    if (item != current) {
+        return;
+    }
+    current = nullptr;
+    if (edit_mode) {
+        edit_mode = false;
+        // Told once the deletion is over: listeners walk the note items.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!edit_mode) {
+                    emit EditModeChanged(false);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void EditWordManager::EndLater() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (edit_mode) {
+                SetEditMode(false);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool EditWordManager::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor && edit_mode) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Tab) {
+                QMetaObject::invokeMethod(this, &EditWordManager::EditNext, Qt::QueuedConnection);
+                return true;
+            }
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                EndLater();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut && !moving) {
+            EndLater();
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QStringList EditWordManager::SplitWords(const QString& text) {

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "models/audio/AudioControl.h"
 #include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/piano/EditWordManager.h"
@@ -43,7 +44,13 @@ SingNoteItem::SingNoteItem(PianoState* state, std::shared_ptr<Note> note, QGraph
     pronunciation_text->setVisible(false);
 }
 
-SingNoteItem::~SingNoteItem() = default;
+SingNoteItem::~SingNoteItem() {
+    // The texts go while this item is still whole: taking the lyric editor
+    // out of a text's proxy asks the parents for their geometry, which a
+    // half-destroyed parent can no longer give.
+    delete lyric_text;
+    delete pronunciation_text;
+}
 
 int SingNoteItem::Start() const {
     return editing ? edit_start : note->GetStart();
@@ -164,6 +171,8 @@ void SingNoteItem::RefreshTexts() {
 
 void SingNoteItem::SetPronunciationVisible(bool visible) {
     pronunciation_text->setVisible(visible);
+    lyric_text->SetBoxShown(visible);
+    pronunciation_text->SetBoxShown(visible);
 }
 
 QRectF SingNoteItem::BodyRect() const {
@@ -336,6 +345,19 @@ void SingNoteItem::RepaintViewport() const {
     if (PianoWidget* view = state->GetView()) {
         view->viewport()->update();
     }
+}
+
+void SingNoteItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
+    QGraphicsItem::mouseDoubleClickEvent(event);
+    const AudioControl* audio = AudioControl::GetInstance();
+    if (audio->is_play() || !audio->IsPassFinished()) {
+        return;
+    }
+    EditWordManager* words = EditWordManager::GetInstance();
+    words->SetEditMode(true);
+    words->StartEdit(lyric_text);
+    // The lyric shows on a narrow note too while it is edited.
+    UpdateGeometry();
 }
 
 void SingNoteItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event) {

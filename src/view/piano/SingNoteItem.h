@@ -27,6 +27,7 @@ public:
     ~SingNoteItem() override;
 
     const std::shared_ptr<Note>& GetNote() const { return note; }
+    PianoState* GetState() const { return state; }
     TextEditItem* LyricText() const { return lyric_text; }
     TextEditItem* PronunciationText() const { return pronunciation_text; }
     const QString& Warning() const { return warning; }
@@ -75,6 +76,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
+    // Starts the lyric entry on this note, unless the transport plays or a
+    // rendering pass runs.
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;

@@ -2,18 +2,26 @@
 // is cut into words, and how the words become the lyrics and pronunciations
 // of consecutive notes as one undo step whose undo gives back the saved
 // bytes exactly.
+#include <QGraphicsProxyWidget>
+#include <QLineEdit>
+#include <QPointer>
 #include <QUndoStack>
 #include <QtTest>
 
 #include <memory>
 
+#include "models/audio/AudioControl.h"
 #include "models/support/RenderingWorks.h"
 #include "view/piano/EditWordManager.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/PianoWidget.h"
 #include "view/piano/SingNoteItem.h"
+#include "view/piano/TextEditItem.h"
 #include "view/support/AppQuit.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/RenderingPass.h"
+#include "view/support/WidgetInput.h"
+#include "view/undo/command/NoteChangedCmd.h"
 #include "works/bean/Work.h"
 #include "works/bean/note/Note.h"
 #include "works/bean/pattern/SingPattern.h"
@@ -56,6 +64,30 @@ private:
 
     QByteArray Bytes() const { return ProjectFileManager().SerializeProject(work, QStringLiteral("work.vn")); }
 
+    SingNoteItem* ItemAt(int index) const { return state->SortedNoteItems().at(index); }
+    static EditWordManager* Words() { return EditWordManager::GetInstance(); }
+    QLineEdit* Editor() const { return Words()->Editor(); }
+
+    // A viewport point inside note `index`'s bar, right of its lyric and
+    // clear of the neighbours that overlap it.
+    QPoint OnNote(int index) const {
+        SingNoteItem* item = ItemAt(index);
+        const QRectF body = item->BodyRect();
+        return view->mapFromScene(item->mapToScene(QPointF(body.left() + body.width() * 0.6, body.center().y())));
+    }
+    // A viewport point inside a text box.
+    QPoint OnBox(TextEditItem* box) const {
+        return view->mapFromScene(box->mapToScene(box->boundingRect().center()));
+    }
+
+    // Double-clicks note `index` and checks that its lyric box took the
+    // editor.
+    bool StartOn(int index) {
+        test::DoubleClick(view->viewport(), OnNote(index));
+        return Words()->IsEditMode() && Words()->CurrentItem() == ItemAt(index)->LyricText() &&
+               Editor()->graphicsProxyWidget() != nullptr;
+    }
+
 private slots:
     // The tables as start-up loads them.
     void initTestCase() { QVERIFY(test::LoadPhoneTables()); }
@@ -87,9 +119,14 @@ private slots:
         state->push_command = [this](QUndoCommand* command) { stack->push(command); };
         state->SwitchPattern(track, pattern);
         QCOMPARE(state->NoteItemCount(), 4);
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view));
     }
 
     void cleanup() {
+        if (Words()->IsEditMode()) {
+            Words()->SetEditMode(false);
+        }
         delete stack;
         stack = nullptr;
         delete view;
@@ -188,6 +225,204 @@ private slots:
         for (SingNoteItem* item : state->SortedNoteItems()) {
             QCOMPARE(item->Lyric(), item->GetNote()->GetLyric());
         }
+    }
+
+    // The editor is held by the lyric entry, never by the box it sits in:
+    // whatever deletes the box (an undo removing the note, a pattern switch,
+    // the scene's end) leaves the editor alive and usable.
+    void editorSurvivesItsBox() {
+        QPointer<QLineEdit> editor = new QLineEdit;
+        TextEditItem* box = state->SortedNoteItems().at(0)->LyricText();
+        box->SetEditor(editor);
+        QVERIFY(box->Proxy());
+        QCOMPARE(box->Proxy()->widget(), editor.data());
+        QCOMPARE(box->Proxy()->parentItem(), box);
+        box->SetEditor(nullptr);
+        QVERIFY(!box->Proxy());
+        QVERIFY(editor);
+        QVERIFY(!editor->graphicsProxyWidget());
+
+        box->SetEditor(editor);
+        state->RemoveNoteItem(pattern->GetNote(0));
+        QVERIFY(editor);
+        state->SortedNoteItems().at(0)->PronunciationText()->SetEditor(editor);
+        state->SwitchPattern(nullptr, nullptr);
+        QVERIFY(editor);
+        state->SwitchPattern(track, pattern);
+        state->SortedNoteItems().at(1)->LyricText()->SetEditor(editor);
+        delete view;
+        view = nullptr;
+        QVERIFY(editor);
+        // Still an editor after all that.
+        editor->setText(QStringLiteral("你好"));
+        QCOMPARE(editor->text(), QStringLiteral("你好"));
+        delete editor;
+    }
+
+    // Double-click, type, Tab: the text fills the notes from the edited one
+    // on as one step and the editor moves on showing the next lyric; Enter
+    // on an unchanged text ends the edit mode without another step.
+    void typeAndTab() {
+        QVERIFY(StartOn(1));
+        QCOMPARE(Editor()->text(), QStringLiteral("你"));
+        QCOMPARE(Editor()->selectedText(), QStringLiteral("你"));
+        QVERIFY(ItemAt(0)->PronunciationText()->isVisible());
+        test::TypeText(Editor(), QStringLiteral("银行"));
+        QTest::keyClick(Editor(), Qt::Key_Tab);
+        QTRY_COMPARE_WITH_TIMEOUT(Words()->CurrentItem(), ItemAt(2)->LyricText(), test::kViewWaitMs);
+        QCOMPARE(Describe(*pattern), (QStringList{"啦 la 720", "银 yin 480", "行 hang 240", "业 la 480"}));
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(Editor()->text(), QStringLiteral("行"));
+        QTest::keyClick(Editor(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!Words()->IsEditMode(), test::kViewWaitMs);
+        QCOMPARE(stack->count(), 1);
+        QVERIFY(!Words()->CurrentItem());
+        QVERIFY(!Editor()->graphicsProxyWidget());
+        QVERIFY(!ItemAt(0)->PronunciationText()->isVisible());
+        // Tab on the last note ends the edit mode with its text committed.
+        QVERIFY(StartOn(3));
+        test::TypeText(Editor(), QStringLiteral("啊"));
+        QTest::keyClick(Editor(), Qt::Key_Tab);
+        QTRY_VERIFY_WITH_TIMEOUT(!Words()->IsEditMode(), test::kViewWaitMs);
+        QCOMPARE(pattern->GetNote(3)->GetLyric(), QStringLiteral("啊"));
+        QCOMPARE(stack->count(), 2);
+    }
+
+    void endings_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Enter") << "enter";
+        QTest::newRow("focus lost") << "focus";
+        QTest::newRow("press outside any box") << "press";
+        QTest::newRow("press on the editor") << "editor";
+        QTest::newRow("state cleared") << "clear";
+    }
+    void endings() {
+        QFETCH(QString, how);
+        QVERIFY(StartOn(0));
+        std::unique_ptr<QLineEdit> other;
+        test::TypeText(Editor(), QStringLiteral("啊"));
+        if (how == "enter") {
+            QTest::keyClick(Editor(), Qt::Key_Enter);
+        } else if (how == "focus") {
+            // Another window takes the keyboard.
+            other = std::make_unique<QLineEdit>();
+            other->show();
+            other->activateWindow();
+            other->setFocus();
+        } else if (how == "press") {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(ItemAt(3)->mapToScene(0, 0)) + QPoint(0, 60));
+        } else if (how == "editor") {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, OnBox(ItemAt(0)->LyricText()));
+        } else {
+            state->ClearState(true);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!Words()->IsEditMode(), test::kViewWaitMs);
+        QCOMPARE(Describe(*pattern).first(), QStringLiteral("啊 a 720"));
+        QCOMPARE(stack->count(), 1);
+        QVERIFY(!Editor()->graphicsProxyWidget());
+        // The press did nothing else: no new note.
+        QCOMPARE(pattern->GetNoteCount(), 4);
+    }
+
+    void gates_data() {
+        QTest::addColumn<QString>("gate");
+        QTest::newRow("playing") << "play";
+        QTest::newRow("pitch mode") << "pitch";
+        QTest::newRow("pass running") << "pass";
+    }
+    void gates() {
+        QFETCH(QString, gate);
+        if (gate == "play") {
+            AudioControl::GetInstance()->SetPlayState(true);
+        } else if (gate == "pitch") {
+            state->SetPitchMode(true);
+        } else {
+            test::StartRenderingPass();
+        }
+        test::DoubleClick(view->viewport(), OnNote(1));
+        const bool started = Words()->IsEditMode();
+        AudioControl::GetInstance()->SetPlayState(false);
+        state->SetPitchMode(false);
+        test::EndRenderingPass();
+        QVERIFY(!started);
+        QVERIFY(!Words()->CurrentItem());
+        QVERIFY(StartOn(1));
+    }
+
+    // The pronunciation box takes at most 6 ASCII letters and stores them
+    // in lower case; the change waits through Tab and is committed when the
+    // edit mode ends, even with an empty editor then.
+    void pronunciationBox() {
+        QVERIFY(StartOn(0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, OnBox(ItemAt(1)->PronunciationText()));
+        QCOMPARE(Words()->CurrentItem(), ItemAt(1)->PronunciationText());
+        QCOMPARE(Editor()->text(), QStringLiteral("la"));
+        test::TypeText(Editor(), QStringLiteral("Ni1 HAOMA"));
+        QCOMPARE(Editor()->text(), QStringLiteral("NiHAOM"));
+        QTest::keyClick(Editor(), Qt::Key_Tab);
+        QTRY_COMPARE_WITH_TIMEOUT(Words()->CurrentItem(), ItemAt(2)->PronunciationText(), test::kViewWaitMs);
+        QCOMPARE(stack->count(), 0);
+        QCOMPARE(ItemAt(1)->Pronunciation(), QStringLiteral("nihaom"));
+        QTest::keyClick(Editor(), Qt::Key_Backspace);
+        QCOMPARE(Editor()->text(), QString());
+        const QByteArray before = Bytes();
+        QTest::keyClick(Editor(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!Words()->IsEditMode(), test::kViewWaitMs);
+        QCOMPARE(Describe(*pattern), (QStringList{"啦 la 720", "你 nihaom 480", "好 la 240", "业 la 480"}));
+        QCOMPARE(stack->count(), 1);
+        stack->undo();
+        QCOMPARE(Describe(*pattern).at(1), QStringLiteral("你 la 480"));
+        stack->redo();
+        QCOMPARE(Describe(*pattern).at(1), QStringLiteral("你 nihaom 480"));
+        Q_UNUSED(before);
+    }
+
+    // A lyric longer than a pronunciation may be is committed whole when a
+    // click on a pronunciation box leaves it.
+    void longLyricLeftForAPronunciationBox() {
+        QVERIFY(StartOn(0));
+        test::TypeText(Editor(), QStringLiteral("Wonderful"));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, OnBox(ItemAt(2)->PronunciationText()));
+        QCOMPARE(Words()->CurrentItem(), ItemAt(2)->PronunciationText());
+        QCOMPARE(pattern->GetNote(0)->GetLyric(), QStringLiteral("wonderful"));
+    }
+
+    // The editor never dies with its box: the edited note removed by an
+    // undo, or the pattern switched, while editing.
+    void editedBoxGoes_data() {
+        QTest::addColumn<bool>("undo");
+        QTest::newRow("undo removes the edited note") << true;
+        QTest::newRow("pattern switched") << false;
+    }
+    void editedBoxGoes() {
+        QFETCH(bool, undo);
+        // A note added as an undo step, then edited.
+        auto added = std::make_shared<Note>(2400, 480, 60);
+        added->SetLyric(QStringLiteral("啦"));
+        added->SetPronouncing(QStringLiteral("la"));
+        stack->push(new NoteChangedCmd(state, added));
+        QCOMPARE(state->NoteItemCount(), 5);
+        QVERIFY(StartOn(4));
+        test::TypeText(Editor(), QStringLiteral("啊"));
+        const QPointer<QLineEdit> editor = Editor();
+        if (undo) {
+            stack->undo();
+            QCOMPARE(state->NoteItemCount(), 4);
+        } else {
+            state->SwitchPattern(nullptr, nullptr);
+            state->SwitchPattern(track, pattern);
+        }
+        QVERIFY(editor);
+        QVERIFY(!Words()->IsEditMode());
+        QVERIFY(!Words()->CurrentItem());
+        QTest::qWait(0);
+        // Nothing was committed on the way, and the editor works again.
+        QCOMPARE(stack->count(), 1);
+        QVERIFY(StartOn(1));
+        test::TypeText(Editor(), QStringLiteral("啊"));
+        QTest::keyClick(Editor(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!Words()->IsEditMode(), test::kViewWaitMs);
+        QCOMPARE(state->SortedNoteItems().at(1)->GetNote()->GetLyric(), QStringLiteral("啊"));
     }
 
     void applyWordsStepText() {
