@@ -67,8 +67,15 @@ QLineEdit* EditWordManager::Editor() {
         editor->setFocusPolicy(Qt::StrongFocus);
         editor->setFixedSize(TextEditItem::kEditorWidth, TextEditItem::kEditorHeight);
         editor->installEventFilter(this);
-        // The editor has no parent; it must not outlive the application.
-        connect(qApp, &QCoreApplication::aboutToQuit, editor.data(), &QObject::deleteLater);
+        // The editor has no parent; it must not outlive the application
+        // object, and no event loop runs after quitting to delete it later.
+        connect(qApp, &QCoreApplication::aboutToQuit, editor.data(), [this] {
+            if (current) {
+                current->SetEditor(nullptr);
+                current = nullptr;
+            }
+            delete editor;
+        });
     }
     return editor;
 }
