@@ -14,6 +14,7 @@
 #include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/piano/EditWordManager.h"
+#include "view/piano/TextEditItem.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/SingNoteItem.h"
 #include "view/undo/command/NoteChangedCmd.h"
@@ -112,6 +113,19 @@ void PianoScene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
             QGraphicsScene::mousePressEvent(event);
         }
         // Elsewhere the pitch line takes the press once it can be edited here.
+        return;
+    }
+    EditWordManager* words = EditWordManager::GetInstance();
+    if (words->IsEditMode()) {
+        // A lyric or pronunciation box takes the editor; any other press,
+        // the editor itself included, ends the edit mode and does nothing
+        // else.
+        const QList<QGraphicsItem*> hit = items(pos, Qt::IntersectsItemShape, Qt::DescendingOrder);
+        if (auto* text = hit.isEmpty() ? nullptr : dynamic_cast<TextEditItem*>(hit.first())) {
+            words->StartEdit(text);
+        } else {
+            words->SetEditMode(false);
+        }
         return;
     }
     QGraphicsScene::mousePressEvent(event);

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "models/audio/AudioControl.h"
 #include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/piano/EditWordManager.h"
@@ -41,7 +42,13 @@ SingNoteItem::SingNoteItem(PianoState* state, std::shared_ptr<Note> note, QGraph
     setFlags(QGraphicsItem::ItemIsSelectable | QGraphicsItem::ItemContainsChildrenInShape);
 }
 
-SingNoteItem::~SingNoteItem() = default;
+SingNoteItem::~SingNoteItem() {
+    // The texts go while this item is still whole: taking the lyric editor
+    // out of a text's proxy asks the parents for their geometry, which a
+    // half-destroyed parent can no longer give.
+    delete lyric_text;
+    delete pronunciation_text;
+}
 
 int SingNoteItem::Start() const {
     return editing ? edit_start : note->GetStart();
@@ -167,6 +174,13 @@ void SingNoteItem::RefreshTexts() {
 void SingNoteItem::SetPronunciationVisible(bool visible) {
     prepareGeometryChange();
     ShowText(pronunciation_text, false, visible);
+    // The lyric entry shows the lyric box on a narrow note too.
+    ShowText(lyric_text, true, BodyRect().width() >= kMinLyricWidth || visible);
+    for (TextEditItem* text : {lyric_text, pronunciation_text}) {
+        if (text) {
+            text->SetBoxShown(visible);
+        }
+    }
     bounds = ComputeBounds();
 }
 
@@ -179,6 +193,7 @@ void SingNoteItem::ShowText(TextEditItem*& text, bool is_lyric, bool visible) {
         // their pronunciation, and none shows its lyric while zoomed out.
         text = new TextEditItem(is_lyric, this);
         text->SetText(is_lyric ? Lyric() : Pronunciation());
+        text->SetBoxShown(EditWordManager::GetInstance()->IsEditMode());
     }
     const double h = TextEditItem::kEditorHeight;
     text->setPos(0, is_lyric ? KeyHeight() * 0.5 - h * 0.5 : -(h + 10));
@@ -377,6 +392,19 @@ void SingNoteItem::RepaintViewport() const {
     if (PianoWidget* view = state->GetView()) {
         view->viewport()->update();
     }
+}
+
+void SingNoteItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
+    QGraphicsItem::mouseDoubleClickEvent(event);
+    const AudioControl* audio = AudioControl::GetInstance();
+    if (audio->is_play() || !audio->IsPassFinished()) {
+        return;
+    }
+    EditWordManager* words = EditWordManager::GetInstance();
+    words->SetEditMode(true);
+    words->StartEdit(lyric_text);
+    // The lyric shows on a narrow note too while it is edited.
+    UpdateGeometry();
 }
 
 void SingNoteItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event) {

@@ -27,6 +27,7 @@ public:
     ~SingNoteItem() override;
 
     const std::shared_ptr<Note>& GetNote() const { return note; }
+    PianoState* GetState() const { return state; }
     // The text items, made when first shown (null before).
     TextEditItem* LyricText() const { return lyric_text; }
     TextEditItem* PronunciationText() const { return pronunciation_text; }
@@ -80,6 +81,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
+    // Starts the lyric entry on this note, unless the transport plays or a
+    // rendering pass runs.
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;

@@ -1,8 +1,15 @@
 #include "view/piano/TextEditItem.h"
 
 #include <QFontMetrics>
+#include <QGraphicsProxyWidget>
 #include <QPainter>
 #include <QStaticText>
+#include <QWidget>
+
+#include <algorithm>
+#include <utility>
+
+#include "view/piano/EditWordManager.h"
 
 namespace vynoa {
 
@@ -12,6 +19,29 @@ constexpr int kPixelSize = 12;
 }  // namespace
 
 TextEditItem::TextEditItem(bool is_lyric, QGraphicsItem* parent) : QGraphicsItem(parent), is_lyric(is_lyric) {}
+
+TextEditItem::~TextEditItem() {
+    EditWordManager::GetInstance()->ItemGone(this);
+    SetEditor(nullptr);
+}
+
+void TextEditItem::SetEditor(QWidget* editor) {
+    if (QGraphicsProxyWidget* old = std::exchange(proxy, nullptr)) {
+        // A proxy deletes the widget it embeds: unset it first.
+        QWidget* widget = old->widget();
+        old->setWidget(nullptr);
+        old->setParentItem(nullptr);
+        delete old;
+        if (widget) {
+            widget->hide();
+        }
+    }
+    if (editor) {
+        proxy = new QGraphicsProxyWidget(this);
+        proxy->setWidget(editor);
+        proxy->setPos(0, 0);
+    }
+}
 
 void TextEditItem::SetText(const QString& value) {
     if (text == value) {
@@ -40,21 +70,47 @@ int TextEditItem::TextWidth() const {
     return text_width;
 }
 
+void TextEditItem::SetBoxShown(bool shown) {
+    if (box_shown == shown) {
+        return;
+    }
+    prepareGeometryChange();
+    box_shown = shown;
+    update();
+}
+
 QRectF TextEditItem::boundingRect() const {
-    return QRectF(0, 0, TextWidth() + 2 * kPadding, kEditorHeight);
+    // In the lyric entry the box is at least as wide as the editor, so that
+    // an empty text can still be clicked.
+    const double width = TextWidth() + 2 * kPadding;
+    return QRectF(0, 0, box_shown ? std::max(width, double(kEditorWidth)) : width, kEditorHeight);
 }
 
 void TextEditItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    if (text.isEmpty()) {
-        return;
-    }
-    // The line is centred in the box, as a vertically centred drawText
-    // puts it.
-    static const double top = (kEditorHeight - QFontMetricsF(Font()).height()) / 2.0;
     painter->save();
-    painter->setFont(Font());
-    painter->setPen(is_lyric ? QColor(Qt::white) : QColor(255, 255, 255, 178));
-    painter->drawStaticText(QPointF(kPadding, top), laid_out);
+    if (box_shown) {
+        const QRectF box = boundingRect();
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Qt::white);
+        painter->setOpacity(is_lyric ? 1.0 : 0.12);
+        painter->drawRect(box);
+        painter->setOpacity(1.0);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QColor(0x55, 0xBE, 0xF0));
+        painter->drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    if (!text.isEmpty()) {
+        painter->setFont(Font());
+        if (box_shown) {
+            painter->setPen(is_lyric ? QColor(Qt::black) : QColor(Qt::white));
+        } else {
+            painter->setPen(is_lyric ? QColor(Qt::white) : QColor(255, 255, 255, 178));
+        }
+        // The line is centred in the box, as a vertically centred drawText
+        // puts it.
+        static const double top = (kEditorHeight - QFontMetricsF(Font()).height()) / 2.0;
+        painter->drawStaticText(QPointF(kPadding, top), laid_out);
+    }
     painter->restore();
 }
 

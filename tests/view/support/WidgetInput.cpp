@@ -51,4 +51,16 @@ bool Wheel(QWidget* widget, QPoint pos, QPoint angle, Qt::KeyboardModifiers modi
     return wheel.isAccepted();
 }
 
+void TypeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n')) {
+            QTest::keyClick(widget, Qt::Key_Return);
+        } else if (c.unicode() < 0x100) {
+            QTest::keyClick(widget, c.toLatin1());
+        } else {
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+}
+
 }  // namespace vynoa::test

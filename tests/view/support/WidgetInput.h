@@ -5,6 +5,7 @@
 // widget under test.
 
 #include <QPoint>
+#include <QString>
 #include <QSize>
 #include <Qt>
 
@@ -30,6 +31,12 @@ void Drag(QWidget* widget, QPoint from, QPoint to, int steps = 4, Qt::MouseButto
 // as the window system delivers it (QTest's mouseDClick sends the
 // double-click event alone).
 void DoubleClick(QWidget* widget, QPoint pos, Qt::MouseButton button = Qt::LeftButton);
+
+// Types `text` into `widget` as key clicks, one character at a time: a line
+// feed is a press of Return, a character beyond Latin-1 (Chinese) is a key
+// event carrying that text, as an input method delivers it (QTest's
+// keyClicks takes Latin-1 only).
+void TypeText(QWidget* widget, const QString& text);
 
 // Turns the wheel over `widget` at `pos`; `angle` in eighths of a degree
 // (one notch is 120). True when a widget accepted the turn.
