@@ -181,6 +181,9 @@ void SingNoteItem::SetPronunciationVisible(bool visible) {
             text->SetBoxShown(visible);
         }
     }
+    // The lyric entry's boxes reach outside the note (the pronunciation sits
+    // above it, a box is wider than a short note) and must take clicks there.
+    setFlag(QGraphicsItem::ItemContainsChildrenInShape, !visible);
     bounds = ComputeBounds();
 }
 

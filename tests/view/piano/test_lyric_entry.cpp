@@ -245,7 +245,9 @@ private slots:
         box->SetEditor(editor);
         state->RemoveNoteItem(pattern->GetNote(0));
         QVERIFY(editor);
-        state->SortedNoteItems().at(0)->PronunciationText()->SetEditor(editor);
+        SingNoteItem* first = state->SortedNoteItems().at(0);
+        first->SetPronunciationVisible(true);  // the texts are made when first shown
+        first->PronunciationText()->SetEditor(editor);
         state->SwitchPattern(nullptr, nullptr);
         QVERIFY(editor);
         state->SwitchPattern(track, pattern);
