@@ -74,6 +74,9 @@ QLineEdit* EditWordManager::Editor() {
                 current->SetEditor(nullptr);
                 current = nullptr;
             }
+            // The filter would see the editor's last events while it is half
+            // destroyed (no longer a QLineEdit).
+            editor->removeEventFilter(this);
             delete editor;
         });
     }
