@@ -124,6 +124,8 @@ private slots:
     }
 
     void cleanup() {
+        // A failed row must not leave the gate closed for the next one.
+        test::EndRenderingPass();
         if (Words()->IsEditMode()) {
             Words()->SetEditMode(false);
         }
@@ -425,6 +427,75 @@ private slots:
         QTest::keyClick(Editor(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(!Words()->IsEditMode(), test::kViewWaitMs);
         QCOMPARE(state->SortedNoteItems().at(1)->GetNote()->GetLyric(), QStringLiteral("啊"));
+    }
+
+    // Typed text is never lost to a rendering pass: the transport ends the
+    // edit mode, with its commit, before it asks for a pass.
+    void passEndsTheEditMode_data() {
+        QTest::addColumn<bool>("playback");
+        QTest::newRow("parameter pass") << false;
+        QTest::newRow("playback started") << true;
+    }
+    void passEndsTheEditMode() {
+        QFETCH(bool, playback);
+        QVERIFY(StartOn(1));
+        test::TypeText(Editor(), QStringLiteral("银行"));
+        if (playback) {
+            AudioControl::GetInstance()->StartPlayback();
+        } else {
+            test::StartRenderingPass();
+        }
+        const bool edit_mode = Words()->IsEditMode();
+        const QStringList notes = Describe(*pattern);
+        const int steps = stack->count();
+        AudioControl::GetInstance()->SetPlayState(false);
+        test::EndRenderingPass();
+        QVERIFY(!edit_mode);
+        QCOMPARE(notes, (QStringList{"啦 la 720", "银 yin 480", "行 hang 240", "业 la 480"}));
+        QCOMPARE(steps, 1);
+        QVERIFY(!Words()->HasHeldCommit());
+    }
+
+    // A commit reached while a pass reads the model waits in the edit
+    // copies and is pushed as one step when the pass ends.
+    void commitDuringAPassIsHeld() {
+        const QByteArray before = Bytes();
+        const QStringList fixture_notes = Describe(*pattern);
+        test::StartRenderingPass();
+        // The edit mode entered anyway (the double-click is gated).
+        Words()->SetEditMode(true);
+        Words()->StartEdit(ItemAt(1)->LyricText());
+        test::TypeText(Editor(), QStringLiteral("银行"));
+        QTest::keyClick(Editor(), Qt::Key_Tab);
+        QTRY_COMPARE_WITH_TIMEOUT(Words()->CurrentItem(), ItemAt(2)->LyricText(), test::kViewWaitMs);
+        // The pronunciation of the first note too (the scene takes no press
+        // during a pass), then the end of the mode.
+        Words()->StartEdit(ItemAt(0)->PronunciationText());
+        test::TypeText(Editor(), QStringLiteral("ah"));
+        QTest::keyClick(Editor(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!Words()->IsEditMode(), test::kViewWaitMs);
+        // Nothing reached the model; the items show what waits.
+        QVERIFY(Words()->HasHeldCommit());
+        QCOMPARE(stack->count(), 0);
+        QCOMPARE(Bytes(), before);
+        QVERIFY(ItemAt(1)->IsEditing());
+        QCOMPARE(ItemAt(1)->Lyric(), QStringLiteral("银"));
+        QCOMPARE(ItemAt(0)->Pronunciation(), QStringLiteral("ah"));
+
+        test::EndRenderingPass();
+        QVERIFY(!Words()->HasHeldCommit());
+        const QStringList expected{"啦 ah 720", "银 yin 480", "行 hang 240", "业 la 480"};
+        QCOMPARE(Describe(*pattern), expected);
+        QCOMPARE(stack->count(), 1);
+        for (SingNoteItem* item : state->SortedNoteItems()) {
+            QVERIFY(!item->IsEditing());
+        }
+        const QByteArray after = Bytes();
+        stack->undo();
+        QCOMPARE(Describe(*pattern), fixture_notes);
+        QCOMPARE(Bytes(), before);
+        stack->redo();
+        QCOMPARE(Bytes(), after);
     }
 
     void applyWordsStepText() {
