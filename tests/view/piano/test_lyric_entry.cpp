@@ -4,6 +4,8 @@
 // bytes exactly.
 #include <QGraphicsProxyWidget>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QPointer>
 #include <QUndoStack>
 #include <QtTest>
@@ -19,7 +21,9 @@
 #include "view/piano/TextEditItem.h"
 #include "view/support/AppQuit.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/ModalAnswerer.h"
 #include "view/support/RenderingPass.h"
+#include "view/support/ToastReader.h"
 #include "view/support/WidgetInput.h"
 #include "view/undo/command/NoteChangedCmd.h"
 #include "works/bean/Work.h"
@@ -496,6 +500,56 @@ private slots:
         QCOMPARE(Bytes(), before);
         stack->redo();
         QCOMPARE(Bytes(), after);
+    }
+
+    // The lyric dialog shows the lyrics from a note on and gives the
+    // confirmed text to those notes as one step.
+    void lyricDialog_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("typed");  // "=" confirms unchanged
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("notes");
+        QTest::addColumn<QString>("toast");
+        const QStringList fixture{"啦 la 720", "你 la 480", "好 la 240", "业 la 480"};
+        QTest::newRow("all lyrics") << 0 << "银行" << "啦你好业"
+                                    << QStringList{"银 yin 720", "行 hang 480", "好 la 240", "业 la 480"} << "";
+        QTest::newRow("from a note on") << 2 << "啊-" << "好业"
+                                        << QStringList{"啦 la 720", "你 la 480", "啊 a 480", "- - 480"} << "";
+        QTest::newRow("unchanged") << 1 << "=" << "你好业" << fixture << "";
+        QTest::newRow("empty") << 0 << "" << "啦你好业" << fixture << "输入为空";
+        QTest::newRow("no words") << 0 << "，。" << "啦你好业" << fixture << "";
+    }
+    void lyricDialog() {
+        QFETCH(int, from);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, notes);
+        QFETCH(QString, toast);
+        test::ClearToasts();
+        const QStringList fixture_notes = Describe(*pattern);
+        QString seen;
+        QString selected;
+        test::ModalAnswerer answer(
+            [&](QWidget* dialog) {
+                auto* field = dialog->findChild<QTextEdit*>();
+                seen = field->toPlainText();
+                selected = field->textCursor().selectedText();
+                if (typed.isEmpty()) {
+                    QTest::keyClick(field, Qt::Key_Delete);
+                } else if (typed != "=") {
+                    test::TypeText(field, typed);
+                }
+                QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("confirm_bt")), Qt::LeftButton);
+            },
+            test::kViewWaitMs, "QDialog");
+        state->OpenLyricDialog(QStringLiteral("编辑全部歌词"), from);
+        QVERIFY(answer.Answered());
+        QCOMPARE(seen, shown);
+        QCOMPARE(selected, shown);
+        QCOMPARE(Describe(*pattern), notes);
+        QCOMPARE(stack->count(), notes == fixture_notes ? 0 : 1);
+        QCOMPARE(test::ShownToast(), toast);
+        test::ClearToasts();
     }
 
     void applyWordsStepText() {
