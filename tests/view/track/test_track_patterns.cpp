@@ -98,23 +98,7 @@ private:
     QList<QMetaObject::Connection> connections;
     QTemporaryDir dir;
 
-    // The saved bytes with every track's patterns in position order (an
-    // undone row move puts its pattern back at the end of the list).
-    QByteArray Bytes() const {
-        for (const std::shared_ptr<Track>& track : work->GetTracks()) {
-            auto patterns = std::dynamic_pointer_cast<PatternTrack>(track);
-            QList<std::shared_ptr<Pattern>> list = patterns->GetPatterns();
-            std::stable_sort(list.begin(), list.end(),
-                             [](const auto& a, const auto& b) { return a->GetRealPos() < b->GetRealPos(); });
-            for (const auto& pattern : list) {
-                patterns->RemovePattern(pattern);
-            }
-            for (const auto& pattern : list) {
-                patterns->AddPattern(pattern);
-            }
-        }
-        return ProjectFileManager().SerializeProject(work, QStringLiteral("work.vn"));
-    }
+    QByteArray Bytes() const { return test::PositionOrderedBytes(work); }
 
     // Rows 0 and 1 sing (patterns at 0 and 3840, and at 7680); row 2 holds
     // the audio clip at 9600, 4 s long, whose file does not exist.
