@@ -1,5 +1,6 @@
 #include "view/track/BasePatternItem.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGraphicsScene>
 #include <QGraphicsSceneHoverEvent>
@@ -16,7 +17,14 @@
 #include "models/works/WorkServices.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
+#include "view/track/PatternMover.h"
+#include "view/track/PatternResizer.h"
+#include "view/track/TrackScene.h"
 #include "view/track/TrackState.h"
+#include "view/undo/command/PatternChangedCmd.h"
+#include "view/undo/command/PatternGeometryCmd.h"
+#include "view/undo/command/PatternMuteCmd.h"
+#include "view/undo/command/PatternNameCmd.h"
 #include "works/bean/Work.h"
 #include "works/bean/pattern/AudioPattern.h"
 #include "works/bean/pattern/Pattern.h"
@@ -28,6 +36,7 @@ namespace {
 constexpr double kCornerRadius = 2.0;
 constexpr double kBodyTop = 4.0;
 const QColor kMutedColor(0x53, 0x56, 0x59);
+const QColor kRefusedRowColor(235, 87, 87);
 
 // `pattern` as an audio pattern, or null for a singing one.
 std::shared_ptr<AudioPattern> AsAudio(const std::shared_ptr<Pattern>& pattern) {
@@ -48,7 +57,12 @@ QPixmap MuteMark() {
 
 BasePatternItem::BasePatternItem(TrackState* state, std::shared_ptr<PatternTrack> track,
                                  std::shared_ptr<Pattern> pattern, QGraphicsItem* parent)
-    : QGraphicsItem(parent), track_state(state), track(std::move(track)), pattern(std::move(pattern)) {
+    : QGraphicsItem(parent),
+      track_state(state),
+      track(std::move(track)),
+      pattern(std::move(pattern)),
+      mover(std::make_unique<PatternMover>(state)),
+      resizer(std::make_unique<PatternResizer>(state)) {
     setFlags(QGraphicsItem::ItemIsSelectable);
     setAcceptHoverEvents(true);
 }
@@ -58,6 +72,9 @@ BasePatternItem::~BasePatternItem() = default;
 // ---- Geometry ----
 
 int BasePatternItem::GetRealPos() const {
+    if (is_temp_editing) {
+        return temp_real_pos;
+    }
     if (const auto audio = AsAudio(pattern)) {
         const std::shared_ptr<Work> work = WorkServices::OpenWork();
         return work ? work->TimeToTick(audio->GetStartTime()) : audio->GetRealPos();
@@ -66,6 +83,9 @@ int BasePatternItem::GetRealPos() const {
 }
 
 int BasePatternItem::GetPlayStart() const {
+    if (is_temp_editing) {
+        return temp_real_pos + temp_play_pos;
+    }
     if (const auto audio = AsAudio(pattern)) {
         const std::shared_ptr<Work> work = WorkServices::OpenWork();
         return work ? work->TimeToTick(audio->GetStartTime() + audio->GetPlayPosTime())
@@ -75,6 +95,9 @@ int BasePatternItem::GetPlayStart() const {
 }
 
 int BasePatternItem::GetPlayPos() const {
+    if (is_temp_editing) {
+        return temp_play_pos;
+    }
     if (AsAudio(pattern)) {
         return GetPlayStart() - GetRealPos();
     }
@@ -82,6 +105,9 @@ int BasePatternItem::GetPlayPos() const {
 }
 
 int BasePatternItem::GetPlayDur() const {
+    if (is_temp_editing) {
+        return temp_play_dur;
+    }
     if (const auto audio = AsAudio(pattern)) {
         const std::shared_ptr<Work> work = WorkServices::OpenWork();
         if (!work) {
@@ -98,7 +124,7 @@ int BasePatternItem::GetTempEnd() const {
 }
 
 int BasePatternItem::GetTrackIndex() const {
-    return GetModelTrackIndex();
+    return is_temp_editing ? temp_track_index : GetModelTrackIndex();
 }
 
 int BasePatternItem::GetModelTrackIndex() const {
@@ -196,10 +222,17 @@ void BasePatternItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* o
     painter->setPen(Qt::white);
     painter->setOpacity(selected ? 1.0 : 0.6);
     painter->drawText(NameRect(), Qt::AlignLeft | Qt::AlignVCenter, pattern->GetName());
-    if (is_mute) {
+    const QRectF mark(body.center().x() - kMarkSize / 2.0, body.center().y() - kMarkSize / 2.0, kMarkSize,
+                      kMarkSize);
+    if (is_temp_editing && !IsTempTrackValid()) {
+        // Dragged over a row of the other kind: the release will refuse it.
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setBrush(kRefusedRowColor);
         painter->setOpacity(0.5);
-        const QRectF mark(body.center().x() - kMarkSize / 2.0, body.center().y() - kMarkSize / 2.0, kMarkSize,
-                          kMarkSize);
+        painter->drawRoundedRect(body, kCornerRadius, kCornerRadius);
+        painter->drawPixmap(mark.toRect(), MuteMark());
+    } else if (is_mute) {
+        painter->setOpacity(0.5);
         painter->drawPixmap(mark.toRect(), MuteMark());
     }
     painter->restore();
@@ -211,6 +244,12 @@ void BasePatternItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
     QGraphicsItem::hoverMoveEvent(event);
     const double x = event->pos().x();
     setCursor(InHeadZone(x) || InTailZone(x) ? Qt::SizeHorCursor : Qt::ArrowCursor);
+}
+
+void BasePatternItem::Arm(const QPointF& scene_pos) {
+    drag_mode = Armed;
+    press_real_pos = pattern->GetRealPos();
+    press_scene_pos = scene_pos;
 }
 
 void BasePatternItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
@@ -228,6 +267,45 @@ void BasePatternItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
         return;
     }
     QGraphicsItem::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton || !scene()) {
+        return;
+    }
+    // Every selected item may be moved with this one.
+    for (QGraphicsItem* selected : scene()->selectedItems()) {
+        static_cast<BasePatternItem*>(selected)->Arm(event->scenePos());
+    }
+}
+
+void BasePatternItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
+    if (!AudioControl::GetInstance()->IsPassFinished()) {
+        return;
+    }
+    QGraphicsItem::mouseMoveEvent(event);
+    QGraphicsScene* owner = scene();
+    if (!owner) {
+        return;
+    }
+    if (drag_mode == Armed && !owner->selectedItems().isEmpty() &&
+        (event->scenePos() - press_scene_pos).manhattanLength() > QApplication::startDragDistance()) {
+        const double x = mapFromScene(press_scene_pos).x();
+        drag_mode = InHeadZone(x) ? ResizeStart : InTailZone(x) ? ResizeEnd : Move;
+    }
+    switch (drag_mode) {
+        case Move:
+            mover->Drag(event, this);
+            break;
+        case ResizeStart:
+            resizer->DragStart(event, this);
+            break;
+        case ResizeEnd:
+            resizer->DragEnd(event, this);
+            break;
+        default:
+            break;
+    }
+    if (drag_mode != Idle) {
+        owner->update();
+    }
 }
 
 void BasePatternItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
@@ -243,20 +321,93 @@ void BasePatternItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
         }
     }
     drag_mode = Idle;
-    track_state->CommitPatternItems(true);
-    if (event->button() == Qt::RightButton) {
+    const bool right = event->button() == Qt::RightButton;
+    TrackState* state = track_state;
+    // The commit may delete this item (a pattern moved to another row gets
+    // a new one): nothing of it is touched afterwards but for the menu,
+    // which only a right release opens, and a right press never drags.
+    state->CommitPatternItems(true);
+    if (right) {
         event->accept();
-        track_state->ShowPatternMenu(this);
+        state->ShowPatternMenu(this);
     }
 }
 
-void BasePatternItem::CommitTempEdit(bool /*set_text*/, QUndoCommand* /*parent*/) {
-    // The gestures that write an edit copy add their commands here; an item
-    // without a live copy adds none.
-    if (!is_temp_editing) {
+// ---- Edit copy ----
+
+void BasePatternItem::BeginTempEdit() {
+    if (is_temp_editing) {
         return;
     }
+    is_temp_editing = true;
+    temp_real_pos = pattern->GetRealPos();
+    temp_play_pos = std::max(0, pattern->GetPlayPos());
+    temp_play_dur = pattern->GetPlayDur();
+    temp_real_dur = pattern->GetRealDur();
+    temp_name = pattern->GetName();
+    temp_is_mute = pattern->IsMute();
+    temp_track_index = GetModelTrackIndex();
+}
+
+bool BasePatternItem::IsTempTrackValid() const {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    if (!work || temp_track_index < 0 || temp_track_index >= work->GetTrackCount()) {
+        return false;
+    }
+    const std::shared_ptr<Track> target = work->GetTrack(temp_track_index);
+    return target && target->GetType() == track->GetType();
+}
+
+void BasePatternItem::CommitTempEdit(bool set_text, QUndoCommand* parent) {
+    const bool was_editing = is_temp_editing;
+    const bool valid = IsTempTrackValid();
+    if (was_editing && valid) {
+        // A singing pattern whose tail was pulled past its content grows.
+        if (temp_play_dur > temp_real_dur - temp_play_pos) {
+            temp_real_dur = temp_play_pos + temp_play_dur;
+        }
+        if (temp_real_pos != pattern->GetRealPos() || temp_play_pos != pattern->GetPlayPos() ||
+            temp_play_dur != pattern->GetPlayDur() || temp_real_dur != pattern->GetRealDur()) {
+            if (set_text) {
+                parent->setText(QObject::tr("分片位置、长度改变"));
+            }
+            auto* command = new PatternGeometryCmd(track_state, pattern, parent);
+            command->SetOldGeometry(pattern->GetRealPos(), pattern->GetRealDur(), pattern->GetPlayPos(),
+                                    pattern->GetPlayDur());
+            command->SetNewGeometry(temp_real_pos, temp_real_dur, temp_play_pos, temp_play_dur);
+        }
+        if (temp_track_index != GetModelTrackIndex()) {
+            if (set_text) {
+                parent->setText(QObject::tr("移动分片到其他轨道"));
+            }
+            auto* remove = new PatternChangedCmd(track_state, track, pattern, parent);
+            remove->SetRemove(true);
+            const std::shared_ptr<Work> work = WorkServices::OpenWork();
+            auto* add = new PatternChangedCmd(track_state, work->GetTrack(temp_track_index), pattern, parent);
+            add->SetRemove(false);
+        }
+        if (pattern->GetName() != temp_name) {
+            if (set_text) {
+                parent->setText(QObject::tr("分片名称修改"));
+            }
+            auto* command = new PatternNameCmd(track_state, pattern, parent);
+            command->SetOldName(pattern->GetName());
+            command->SetNewName(temp_name);
+        }
+        if (temp_is_mute != pattern->IsMute()) {
+            if (set_text) {
+                parent->setText(QObject::tr("分片静音操作"));
+            }
+            auto* command = new PatternMuteCmd(track_state, pattern, parent);
+            command->SetOldMute(pattern->IsMute());
+            command->SetNewMute(temp_is_mute);
+        }
+    }
     is_temp_editing = false;
+    if (was_editing && !valid) {
+        // Back to the model's place.
+        RefreshGeometry();
+    }
 }
 
 }  // namespace vynoa

@@ -3,21 +3,30 @@
 // places and sizes itself from the pattern's ticks and its track's row, and
 // paints what every pattern shows: a rounded block in the track's colour
 // (grey while the pattern or its track is silent), a white outline when
-// selected, the pattern's name and the mute mark. What lies inside the block
-// is painted by the subclasses (PaintContent).
+// selected, the pattern's name, the mute mark and the mark of a refused
+// row. What lies inside the block is painted by the subclasses
+// (PaintContent).
 //
 // An audio pattern keeps its place in seconds, so its ticks are derived
 // from its times through the work's tempo map at every read.
 //
-// A right press selects the item (alone, unless it is already selected);
-// the release moves the playhead while stopped, commits the items' pending
-// edit copies as one undo step and, for the right button, opens the pattern
-// menu. Nothing happens while a rendering pass reads the model.
+// Edits go through an edit copy kept beside the model: a drag (a move of the
+// selected items, a cut of one item's head or tail) or a caller (rename,
+// mute, split) begins it and writes it; while it is live the item shows it.
+// TrackState::CommitPatternItems then turns every item's pending copy into
+// commands under one parent: one undo step.
+//
+// A left press arms every selected item; a move past the drag distance
+// decides between a head cut, a tail cut and a move. A right press selects
+// the item (alone, unless it is already selected); every release moves the
+// playhead while stopped, commits and, for the right button, opens the
+// pattern menu. Nothing happens while a rendering pass reads the model.
 //
 // Created by TrackState, which adds it to the scene and places it. UI
 // thread only.
 
 #include <QGraphicsItem>
+#include <QPointF>
 #include <QString>
 
 #include <memory>
@@ -27,6 +36,8 @@ class QUndoCommand;
 namespace vynoa {
 
 class Pattern;
+class PatternMover;
+class PatternResizer;
 class PatternTrack;
 class TrackState;
 
@@ -48,7 +59,7 @@ public:
     std::shared_ptr<PatternTrack> GetTrack() const { return track; }
     std::shared_ptr<Pattern> GetPattern() const { return pattern; }
 
-    // ---- Geometry, in ticks and rows ----
+    // ---- Geometry, in ticks and rows: the edit copy while it is live ----
     int GetRealPos() const;
     int GetPlayPos() const;
     int GetPlayDur() const;
@@ -57,10 +68,10 @@ public:
     // End of the audible window in the song.
     int GetTempEnd() const;
     int GetTrackIndex() const;
-    // The row of the item's track in the work.
+    // The row of the item's track in the work (never the edit copy's).
     int GetModelTrackIndex() const;
-    // Places the item again after a change of its pattern, its row or the
-    // scales.
+    // Places the item again after a change of its pattern, its edit copy,
+    // its row or the scales.
     void RefreshGeometry();
 
     // ---- Shapes, in item coordinates ----
@@ -71,15 +82,40 @@ public:
     bool InHeadZone(double x) const;
     bool InTailZone(double x) const;
 
-    // Adds under `parent` the commands of a pending edit copy and ends it.
-    // Without a live edit copy there is nothing to add.
+    // ---- Edit copy ----
+    // Copies the model into the edit copy and makes it live (nothing while
+    // it is live already).
+    void BeginTempEdit();
+    // Adds under `parent` (never null) the commands that bring the model to
+    // the edit copy, naming `parent` when set_text, and ends the copy. A copy
+    // on a row of the other kind is dropped whole and the item goes back to
+    // the model's place.
     void CommitTempEdit(bool set_text, QUndoCommand* parent);
+    // The edit copy's row holds a track of the item's track's kind.
+    bool IsTempTrackValid() const;
     bool IsTempEditing() const { return is_temp_editing; }
+    int GetTempRealPos() const { return temp_real_pos; }
+    int GetTempPlayPos() const { return temp_play_pos; }
+    void SetTempRealPos(int pos) { temp_real_pos = pos; }
+    void SetTempRealDur(int dur) { temp_real_dur = dur; }
+    // A negative offset is stored as 0.
+    void SetTempPlayPos(int pos) { temp_play_pos = pos < 0 ? 0 : pos; }
+    void SetTempPlayDur(int dur) { temp_play_dur = dur; }
+    void SetTempTrackIndex(int index) { temp_track_index = index; }
+    void SetTempName(QString name) { temp_name = std::move(name); }
+    void SetTempMute(bool mute) { temp_is_mute = mute; }
+
+    // ---- Drag state ----
     PatternDragMode GetDragMode() const { return drag_mode; }
+    // The pattern's stored real start and the scene point at the last left
+    // press.
+    int GetPressRealPos() const { return press_real_pos; }
+    QPointF GetPressScenePos() const { return press_scene_pos; }
 
 protected:
     void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
 
     // The pattern's content inside `body`.
@@ -90,11 +126,24 @@ protected:
 
 private:
     bool IsSilent() const;
+    // Arms the item for a gesture that starts at `scene_pos`.
+    void Arm(const QPointF& scene_pos);
 
     PatternDragMode drag_mode = Idle;
+    int press_real_pos = 0;
+    QPointF press_scene_pos;
     bool is_temp_editing = false;
+    int temp_real_pos = 0;
+    int temp_real_dur = 0;
+    int temp_play_pos = 0;
+    int temp_play_dur = 0;
+    int temp_track_index = 0;
+    QString temp_name;
+    bool temp_is_mute = false;
     std::shared_ptr<PatternTrack> track;
     std::shared_ptr<Pattern> pattern;
+    std::unique_ptr<PatternMover> mover;
+    std::unique_ptr<PatternResizer> resizer;
     // The extent last placed, for boundingRect between placements.
     double width = 0.0;
     double height = 0.0;

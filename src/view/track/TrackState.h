@@ -86,6 +86,8 @@ public:
 
     // ---- Commit of the items' edit copies: one undo step ----
     void CommitPatternItems(bool set_text, QUndoCommand* parent = nullptr);
+    // Repaints the whole scene (names, marks and contents read the model).
+    void RepaintScene();
 
     // ---- Menus ----
     // The pattern context menu, opened by a pattern item's right release.
@@ -143,7 +145,6 @@ private:
     void DeleteSelectedTracks();
     void DeleteSelectedPatterns();
     void Push(QUndoCommand* command);
-    void RepaintScene();
 
     TrackWidget* view = nullptr;
     TrackScene* scene = nullptr;

@@ -1,12 +1,15 @@
 #include "view/support/FixtureWork.h"
 
 #include <QDir>
+
+#include <algorithm>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "models/works/UserWorkCenter.h"
 #include "works/bean/Work.h"
 #include "works/bean/pattern/SingPattern.h"
+#include "works/bean/track/PatternTrack.h"
 #include "works/bean/track/SingTrack.h"
 #include "works/project/ProjectFileManager.h"
 
@@ -19,6 +22,25 @@ std::shared_ptr<Work> MakeBlankWork(int duration) {
     work->AddTone(0, QStringLiteral("C大调"));
     work->SetDuration(duration);
     return work;
+}
+
+QByteArray PositionOrderedBytes(const std::shared_ptr<Work>& work) {
+    for (const std::shared_ptr<Track>& track : work->GetTracks()) {
+        auto patterns = std::dynamic_pointer_cast<PatternTrack>(track);
+        if (!patterns) {
+            continue;
+        }
+        QList<std::shared_ptr<Pattern>> list = patterns->GetPatterns();
+        std::stable_sort(list.begin(), list.end(),
+                         [](const auto& a, const auto& b) { return a->GetRealPos() < b->GetRealPos(); });
+        for (const auto& pattern : list) {
+            patterns->RemovePattern(pattern);
+        }
+        for (const auto& pattern : list) {
+            patterns->AddPattern(pattern);
+        }
+    }
+    return ProjectFileManager().SerializeProject(work, QStringLiteral("work.vn"));
 }
 
 std::shared_ptr<SingTrack> AddSingTrack(Work& work, const QString& color, const QList<QPair<int, int>>& patterns) {

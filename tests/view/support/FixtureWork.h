@@ -15,6 +15,7 @@
 // test against the returned pointer. The fixture closes its work when it is
 // destroyed, so the next test starts without one.
 
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -40,6 +41,11 @@ std::shared_ptr<Work> MakeBlankWork(int duration = 19200);
 // (start tick, length in ticks); returns it.
 std::shared_ptr<SingTrack> AddSingTrack(Work& work, const QString& color,
                                         const QList<QPair<int, int>>& patterns = {});
+
+// The work's project bytes with every track's patterns put in position
+// order first: the order of a track's pattern list is not their place in
+// time (an undone removal adds at the end), so round trips compare these.
+QByteArray PositionOrderedBytes(const std::shared_ptr<Work>& work);
 
 class FixtureWork {
 public:

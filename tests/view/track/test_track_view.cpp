@@ -90,24 +90,7 @@ private:
     std::unique_ptr<QUndoStack> stack;
     QList<QMetaObject::Connection> connections;
 
-    // The saved bytes with every track's patterns in position order: the
-    // list order of a track's patterns is not their place in time.
-    QByteArray Bytes() const {
-        for (const std::shared_ptr<Track>& track : work->GetTracks()) {
-            auto patterns = std::dynamic_pointer_cast<PatternTrack>(track);
-            QList<std::shared_ptr<Pattern>> list = patterns->GetPatterns();
-            std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
-                return a->GetRealPos() < b->GetRealPos();
-            });
-            for (const auto& pattern : list) {
-                patterns->RemovePattern(pattern);
-            }
-            for (const auto& pattern : list) {
-                patterns->AddPattern(pattern);
-            }
-        }
-        return ProjectFileManager().SerializeProject(work, QStringLiteral("work.vn"));
-    }
+    QByteArray Bytes() const { return test::PositionOrderedBytes(work); }
 
     // Opens a work with `tracks` singing tracks: the first has patterns at
     // 0 and 3840, the third one at 7680 (when there are three or more).
