@@ -1,6 +1,8 @@
 #pragma once
 // A console reporter that also keeps each run's mean real time per iteration,
-// so a benchmark program can print its measured ratios after the table.
+// so a benchmark program can print its measured ratios after the table. With
+// --benchmark_repetitions it keeps the fastest repetition of each: on a
+// loaded machine the others measure mostly the neighbours.
 
 #include <benchmark/benchmark.h>
 
@@ -17,12 +19,17 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                seconds_[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+                const double seconds = run.real_accumulated_time / double(run.iterations);
+                const auto [it, added] = seconds_.emplace(run.benchmark_name(), seconds);
+                if (!added && seconds < it->second) {
+                    it->second = seconds;
+                }
             }
         }
     }
 
-    // Mean seconds per iteration of a run; negative when it did not run.
+    // Mean seconds per iteration of a run (its fastest repetition); negative
+    // when it did not run.
     double Seconds(const std::string& name) const {
         const auto found = seconds_.find(name);
         return found == seconds_.end() ? -1.0 : found->second;

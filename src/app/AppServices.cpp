@@ -32,7 +32,9 @@ void LoadDictionariesFromResources() {
     LoadPhoneMap(&phone_map);
     QFile phone_set(QStringLiteral(":/dict/phone_set.xml"));
     LoadPhoneSet(&phone_set);
-    LoadPinyinDictionary();
+    // The largest table: read on a worker while start-up goes on; whoever
+    // needs it first waits for the whole of it.
+    StartLoadingPinyinDictionary();
 }
 
 template <class Function>

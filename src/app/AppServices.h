@@ -46,7 +46,8 @@ public:
         std::function<void(const ReportEvent&)> post_report_event;
         // The works centre's first job (a new default work on Qt's pool).
         std::function<void()> open_first_work;
-        // Phone map, phone set and pronunciation dictionary, in that order.
+        // Phone map, phone set and pronunciation dictionary, in that order (the
+        // dictionary on a worker thread: its readers wait until it is whole).
         std::function<void()> load_dictionaries;
         // The home page: starts the audio engine and shows the first window,
         // or reports the failure and quits.

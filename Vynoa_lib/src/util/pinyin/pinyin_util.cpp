@@ -1,7 +1,10 @@
 #include "util/pinyin/pinyin_util.h"
 
-#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <QResource>
 
@@ -14,16 +17,35 @@ namespace {
 
 const char kDictionaryResource[] = ":/dict/ZhCNDictFile";
 
-std::shared_ptr<const Pdy::PdyChDictionary>& Instance() {
-    static std::shared_ptr<const Pdy::PdyChDictionary> instance;
-    return instance;
+// The process-wide dictionary and its worker, all under `mutex`. `loading`
+// is raised before the worker starts and lowered only together with the
+// store of the finished dictionary: a reader that finds it low reads a whole
+// dictionary, one that finds it high waits on `ready`. A reader takes the
+// mutex once per call, a small part of any lookup.
+struct Shared {
+    std::mutex mutex;
+    std::condition_variable ready;
+    bool loading = false;
+    std::shared_ptr<const Pdy::PdyChDictionary> dictionary;
+    std::thread worker;
+
+    // A program that quits while the worker reads waits for it here, so the
+    // worker never outlives what it writes to.
+    ~Shared() {
+        if (worker.joinable()) {
+            worker.join();
+        }
+    }
+};
+
+Shared& Instance() {
+    static Shared shared;
+    return shared;
 }
 
 const bool kInstanceConstructed = (Instance(), true);
 
-}  // namespace
-
-bool LoadPinyinDictionary() {
+std::shared_ptr<const Pdy::PdyChDictionary> ReadDictionary() {
     auto dictionary = std::make_shared<Pdy::PdyChDictionary>();
     // Read straight from the embedded image (stored uncompressed, so this is
     // no copy); the loader never reads outside it.
@@ -36,12 +58,62 @@ bool LoadPinyinDictionary() {
             LOG(ERROR) << kDictionaryResource << " is corrupt; its readings are incomplete";
         }
     }
-    std::atomic_store(&Instance(), std::shared_ptr<const Pdy::PdyChDictionary>(std::move(dictionary)));
+    return dictionary;
+}
+
+// Waits for a running worker; the caller holds `lock`.
+void WaitForWorker(Shared& shared, std::unique_lock<std::mutex>& lock) {
+    shared.ready.wait(lock, [&shared] { return !shared.loading; });
+}
+
+}  // namespace
+
+bool LoadPinyinDictionary() {
+    std::shared_ptr<const Pdy::PdyChDictionary> dictionary = ReadDictionary();
+    Shared& shared = Instance();
+    std::unique_lock<std::mutex> lock(shared.mutex);
+    // A worker still running would store its copy after this one.
+    WaitForWorker(shared, lock);
+    shared.dictionary = std::move(dictionary);
     return true;
 }
 
+void StartLoadingPinyinDictionary(std::function<void()> before_publish) {
+    Shared& shared = Instance();
+    const std::lock_guard<std::mutex> lock(shared.mutex);
+    if (shared.loading) {
+        return;
+    }
+    if (shared.worker.joinable()) {
+        shared.worker.join();  // an earlier worker, finished
+    }
+    shared.loading = true;
+    try {
+        shared.worker = std::thread([&shared, before_publish = std::move(before_publish)] {
+            std::shared_ptr<const Pdy::PdyChDictionary> dictionary = ReadDictionary();
+            if (before_publish) {
+                before_publish();
+            }
+            {
+                const std::lock_guard<std::mutex> guard(shared.mutex);
+                shared.dictionary = std::move(dictionary);
+                shared.loading = false;
+            }
+            shared.ready.notify_all();
+        });
+    } catch (const std::system_error& error) {
+        // No thread to be had: the load runs here instead.
+        LOG(ERROR) << "The pronunciation dictionary's loader thread could not start: " << error.what();
+        shared.dictionary = ReadDictionary();
+        shared.loading = false;
+    }
+}
+
 std::shared_ptr<const Pdy::PdyChDictionary> PinyinDictionary() {
-    return std::atomic_load(&Instance());
+    Shared& shared = Instance();
+    std::unique_lock<std::mutex> lock(shared.mutex);
+    WaitForWorker(shared, lock);
+    return shared.dictionary;
 }
 
 std::vector<std::string> LyricToPinyinList(const QString& lyric) {

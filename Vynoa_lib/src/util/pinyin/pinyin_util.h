@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,13 +16,24 @@ class PdyChDictionary;
 }
 
 // Loads the embedded pronunciation dictionary (":dict/ZhCNDictFile") into a
-// new dictionary and makes it the process-wide one. Always true; a missing or
-// corrupt resource is logged and leaves the dictionary empty or partly filled.
-// Called once during start-up, after LoadPhoneMap and LoadPhoneSet.
+// new dictionary and makes it the process-wide one, on the calling thread.
+// Always true; a missing or corrupt resource is logged and leaves the
+// dictionary empty or partly filled. A load already running on the worker
+// thread (StartLoadingPinyinDictionary) ends first.
 bool LoadPinyinDictionary();
 
-// The process-wide dictionary; null before LoadPinyinDictionary. Safe to call
-// from any thread.
+// The same load on a worker thread of its own, so start-up goes on while it
+// reads: returns at once. Until the worker has published the whole
+// dictionary, PinyinDictionary() (and so every conversion below) waits for
+// it, on whatever thread it is called. Nothing happens while a worker still
+// runs. Call it once, early in start-up. `before_publish`, when given, runs
+// on the worker after the read and before the dictionary is published (a
+// test holds the worker there).
+void StartLoadingPinyinDictionary(std::function<void()> before_publish = nullptr);
+
+// The process-wide dictionary: null before any load was started; while the
+// worker loads, waits until it has finished and returns its dictionary, never
+// a partly loaded one. Safe to call from any thread.
 std::shared_ptr<const Pdy::PdyChDictionary> PinyinDictionary();
 
 // Toneless pinyin of every character of the lyric, one element per code point

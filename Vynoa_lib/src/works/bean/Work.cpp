@@ -23,6 +23,7 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <vector>
 
 namespace vynoa {
 namespace {
@@ -270,30 +271,33 @@ void Work::CheckPatternNotes(const std::shared_ptr<SingPattern>& pattern) const 
     const int window_start = pos + pattern->GetPlayPos();
     const int window_end = window_start + pattern->GetPlayDur();
     int latest_end = std::numeric_limits<int>::min();
+    // Written in one go: a loaded song checks tens of thousands of notes.
+    std::vector<int> statuses(static_cast<size_t>(pattern->GetNoteCount()), Note::kOk);
     for (int i = 0; i < pattern->GetNoteCount(); ++i) {
-        const auto& note = pattern->GetNote(i);
-        note->SetStatus(Note::kOk);
-        const int start = note->GetStart() + pos;
-        const int end = note->EndTick() + pos;
-        if (note->GetKey() > kMaxKey || note->GetKey() < kMinKey) {
-            note->SetStatus(Note::kBadKey);
+        const Note& note = *pattern->GetNote(i);
+        int& status = statuses[static_cast<size_t>(i)];
+        const int start = note.GetStart() + pos;
+        const int end = note.EndTick() + pos;
+        if (note.GetKey() > kMaxKey || note.GetKey() < kMinKey) {
+            status = Note::kBadKey;
         } else if (start < window_start || end > window_end) {
-            note->SetStatus(Note::kOutsideWindow);
+            status = Note::kOutsideWindow;
         } else {
             // The difference of two times carries rounding noise; without the
             // tolerance a note of exactly 0.05 s would fail or pass depending
             // on where it lies.
             const double seconds = map->TickToTime(end) - map->TickToTime(start);
             if (seconds < kMinNoteSeconds - kTimeTolerance || seconds > kMaxNoteSeconds + kTimeTolerance) {
-                note->SetStatus(Note::kBadLength);
+                status = Note::kBadLength;
             }
         }
-        if (i >= 1 && note->GetStart() < latest_end) {
-            note->SetStatus(Note::kOverlap);
-            pattern->GetNote(i - 1)->SetStatus(Note::kOverlap);
+        if (i >= 1 && note.GetStart() < latest_end) {
+            status = Note::kOverlap;
+            statuses[static_cast<size_t>(i) - 1] = Note::kOverlap;
         }
-        latest_end = std::max(latest_end, note->EndTick());
+        latest_end = std::max(latest_end, note.EndTick());
     }
+    pattern->SetNoteStatuses(statuses);
 }
 
 void Work::ResetComputedSpLens() {

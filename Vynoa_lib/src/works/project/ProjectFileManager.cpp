@@ -385,28 +385,16 @@ private:
         Require(curve_ticks_ <= ProjectFileManager::kMaxCurveTicks);
     }
 
-    std::shared_ptr<Note> ReadNote(const SingingTrackWire::NoteFields& in) {
+    SingPattern::SavedNote ReadNote(const SingingTrackWire::NoteFields& in) {
         RequireTick(in.start_pos);
         RequireTick(in.width_pos);
-        auto note = std::make_shared<Note>(in.start_pos, in.width_pos, in.key_index, texts_.Get(in.lyric),
-                                           texts_.Get(in.pronouncing));
-        // Both lengths start at 0.
-        if (in.user_consonant_len != 0) {
-            note->SetUserConsonantLen(in.user_consonant_len);
-        }
-        if (in.user_sp_len != 0) {
-            note->SetUserSpLen(in.user_sp_len);
-        }
         if (in.has_vibrato) {
             const SingingTrackWire::VibratoFields& v = in.vibrato;
             RequireFinite({v.start, v.end, v.frequency, v.amplitude, v.phase, v.attack_x, v.attack_y, v.release_x,
                            v.release_y});
-            if (v.end > v.start) {
-                note->GetVibrato()->Set(v.start, v.end, v.frequency, v.amplitude, v.phase, v.attack_x, v.attack_y,
-                                        v.release_x, v.release_y);
-            }
         }
-        return note;
+        return {in.start_pos,           in.width_pos,      in.key_index, texts_.Get(in.lyric), texts_.Get(in.pronouncing),
+                in.user_consonant_len, in.user_sp_len};
     }
 
     std::shared_ptr<SingPattern> ReadSingingPattern(const SingingTrackWire::PatternFields& in) {
@@ -420,8 +408,23 @@ private:
         auto pattern =
             std::make_shared<SingPattern>(FromUtf8(in.name), in.real_pos, in.real_dur, in.play_pos, in.play_dur);
         pattern->SetMute(in.is_mute);
+        std::vector<SingPattern::SavedNote> notes;
+        notes.reserve(in.notes.size());
         for (const auto& note_in : in.notes) {
-            pattern->AddNote(ReadNote(note_in));
+            notes.push_back(ReadNote(note_in));
+        }
+        pattern->AddNotes(std::move(notes));
+        // A vibrato whose end does not lie past its start is none: the note
+        // keeps a new one.
+        for (size_t i = 0; i < in.notes.size(); ++i) {
+            const SingingTrackWire::NoteFields& note_in = in.notes[i];
+            const SingingTrackWire::VibratoFields& v = note_in.vibrato;
+            if (note_in.has_vibrato && v.end > v.start) {
+                pattern->GetNote(static_cast<int>(i))
+                    ->GetVibrato()
+                    ->Set(v.start, v.end, v.frequency, v.amplitude, v.phase, v.attack_x, v.attack_y, v.release_x,
+                          v.release_y);
+            }
         }
         ApplyPointList(in.pitch, *pattern, CurveContainer::kPitch);
         ApplyPointList(in.power, *pattern, CurveContainer::kPower);

@@ -19,7 +19,16 @@ class Vibrato;
 // lock (EditLock, shared with the note by SingPattern::AddNote), so a
 // snapshot never holds half an edit. Getters take no lock: only the UI thread
 // writes, and other threads read copies.
+//
+// A song holds tens of thousands of notes, so a note costs one allocation:
+// notes a pattern builds (SingPattern::AddNotes, its snapshots) get their
+// lock from it instead of making one, and the vibrato object is made on
+// first use (most notes never have one).
 class Note {
+    // Opens the constructors below to Note and SingPattern only (they are
+    // public for std::make_shared).
+    struct Key {};
+
 public:
     // Check status values (Work::CheckPatternNotes).
     enum Status {
@@ -35,7 +44,14 @@ public:
     // With its texts from the start (a loader sets them without taking the
     // note's lock for each).
     Note(int start, int width, int key, QString lyric, QString pronouncing);
+    Note(const Note&) = delete;
     Note& operator=(const Note&) = delete;
+    // A copy of `other`'s values (the caller holds other's lock), guarded by
+    // `lock`: Clone and the pattern's snapshots.
+    Note(Key, const Note& other, EditLockPtr lock);
+    // A pattern's note, guarded by the pattern's `lock` from the start.
+    Note(Key, EditLockPtr lock, int start, int width, int key, QString lyric, QString pronouncing,
+         int user_consonant_len, int user_sp_len);
 
     // A deep copy: same values (also the check status, the computed lengths and
     // the selection), its own Vibrato object and its own lock.
@@ -72,8 +88,9 @@ public:
     bool IsSelected() const { return selected_; }
     void SetSelected(bool selected) { SetField(selected_, selected); }
     // Never null; the object stays the note's own (its setters take the
-    // note's lock).
-    const std::shared_ptr<Vibrato>& GetVibrato() const { return vibrato_; }
+    // note's lock). Made on the first call (UI thread, or the only thread
+    // that sees the note), with values that mean no vibrato.
+    const std::shared_ptr<Vibrato>& GetVibrato() const;
 
     int EndTick() const { return start_pos_ + width_pos_; }
     // The user consonant length when greater than 0, else the computed one.
@@ -97,8 +114,6 @@ public:
 private:
     friend class SingPattern;
 
-    Note(const Note& other);  // Clone: values only, the caller holds other's lock
-
     // The old value is released after the lock, in `value`.
     template <typename T>
     void SetField(T& field, T value) {
@@ -107,8 +122,9 @@ private:
     }
     // From now on `lock` (the pattern's) guards this note and its vibrato.
     void ShareLock(const EditLockPtr& lock);
-    // Clone() for a caller that holds this note's lock.
-    std::shared_ptr<Note> CloneLocked() const;
+    // Clone() for a caller that holds this note's lock; the copy is guarded
+    // by `lock`.
+    std::shared_ptr<Note> CloneLocked(EditLockPtr lock) const;
 
     EditLockPtr lock_;
     int start_pos_;
@@ -120,7 +136,9 @@ private:
     int consonant_len_ = 0;
     int user_sp_len_ = 0;
     int sp_len_ = 0;
-    std::shared_ptr<Vibrato> vibrato_;
+    // Null until GetVibrato() (or a copy of a note that has one) makes it;
+    // set under the lock, as a snapshot on another thread may be copying.
+    mutable std::shared_ptr<Vibrato> vibrato_;
     bool has_consonant_ = false;
     int status_ = kUnchecked;
     bool selected_ = false;

@@ -3,10 +3,13 @@
 #include <glog/logging.h>
 
 #include <limits>
+#include <utility>
 
 namespace vynoa {
 
 Vibrato::Vibrato() : lock_(std::make_shared<EditLock>()) {}
+
+Vibrato::Vibrato(EditLockPtr lock) : lock_(std::move(lock)) {}
 
 Vibrato::Vibrato(float start_percent, float end_percent, float freq, float amp, float phase, float attack_len,
                  float attack_vol, float release_len, float release_vol)

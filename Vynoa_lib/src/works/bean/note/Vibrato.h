@@ -18,6 +18,8 @@ class Note;
 class Vibrato {
 public:
     Vibrato();
+    // A new vibrato guarded by `lock` (its note's) from the start.
+    explicit Vibrato(EditLockPtr lock);
     Vibrato(float start_percent, float end_percent, float freq, float amp, float phase, float attack_len,
             float attack_vol, float release_len, float release_vol);
     // A copy of other's values (none for a null other), with a lock of its own.

@@ -73,6 +73,21 @@ void SingPattern::AddNote(std::shared_ptr<Note> note) {
     MarkChanged();
 }
 
+void SingPattern::AddNotes(std::vector<SavedNote> notes) {
+    if (notes.empty()) {
+        return;
+    }
+    {
+        const EditGuard guard(*lock_);
+        notes_.reserve(notes_.size() + static_cast<qsizetype>(notes.size()));
+        for (SavedNote& in : notes) {
+            notes_.append(std::make_shared<Note>(Note::Key{}, lock_, in.start, in.width, in.key, std::move(in.lyric),
+                                                 std::move(in.pronouncing), in.user_consonant_len, in.user_sp_len));
+        }
+    }
+    MarkChanged();
+}
+
 bool SingPattern::RemoveNote(const std::shared_ptr<Note>& note) {
     bool removed = false;
     {
@@ -107,6 +122,15 @@ void SingPattern::SortNotes() {
               [](const std::shared_ptr<Note>& a, const std::shared_ptr<Note>& b) {
                   return a->GetStart() < b->GetStart();
               });
+}
+
+void SingPattern::SetNoteStatuses(const std::vector<int>& statuses) {
+    Q_ASSERT(statuses.size() == static_cast<size_t>(notes_.size()));
+    const EditGuard guard(*lock_);
+    const qsizetype count = std::min(notes_.size(), static_cast<qsizetype>(statuses.size()));
+    for (qsizetype i = 0; i < count; ++i) {
+        notes_[i]->status_ = statuses[static_cast<size_t>(i)];
+    }
 }
 
 QString SingPattern::GetLyrics(int from) const {
@@ -394,8 +418,10 @@ SingPattern::RenderSnapshot SingPattern::TakeRenderSnapshot(SnapshotCurves curve
     snapshot.play_dur = play_dur_;
     snapshot.notes.reserve(notes_.size());
     snapshot.note_ids.reserve(notes_.size());
+    // The copies belong to one reader: one lock serves them all.
+    const auto copies_lock = std::make_shared<EditLock>();
     for (const auto& note : notes_) {
-        snapshot.notes.append(note->CloneLocked());  // the notes share this lock
+        snapshot.notes.append(note->CloneLocked(copies_lock));  // the notes share this lock
         snapshot.note_ids.append(note->GetIdentity());
     }
     if (curves == SnapshotCurves::kWithout) {

@@ -61,7 +61,7 @@ public:
         QList<qint64> note_ids;              // Note::GetIdentity of the live notes, same order
         CurveContainer curves;               // deep copy
     };
-    // What a project file keeps of one note.
+    // What a project file keeps of one note (and what a loader builds one of).
     struct SavedNote {
         int start = 0;
         int width = 0;
@@ -104,6 +104,10 @@ public:
 
     // ---- Notes (kept sorted by start: callers sort after adds and moves) ----
     void AddNote(std::shared_ptr<Note> note);
+    // Appends a note for each of `notes`, in order, all made under one hold
+    // of the lock and guarded by it from the start: a loader's thousands of
+    // notes cost no lock each, as AddNote's (made alone) do.
+    void AddNotes(std::vector<SavedNote> notes);
     bool RemoveNote(const std::shared_ptr<Note>& note);
     int GetNoteCount() const { return static_cast<int>(notes_.size()); }
     // The caller keeps the index inside the list.
@@ -113,6 +117,9 @@ public:
     // The first note with start <= tick <= end (pattern ticks); null when none.
     std::shared_ptr<Note> GetNoteAt(int tick) const;
     void SortNotes();
+    // Sets the check status of note i to statuses[i] (Note::Status), under one
+    // hold of the lock; `statuses` holds one entry per note.
+    void SetNoteStatuses(const std::vector<int>& statuses);
     // Lyrics of the notes from index `from` on, joined without separator.
     QString GetLyrics(int from) const;
     // Note::GetIdentity of every note, in list order, taken under the lock. Any thread.
