@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimeEdit>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -30,6 +31,7 @@
 #include "models/module/CreateModuleService.h"
 #include "models/module/TopBarModuleService.h"
 #include "models/module/UndoModuleService.h"
+#include "models/support/RenderingWorks.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/common/VNToolTip.h"
 #include "view/common/VNToolTiper.h"
@@ -42,12 +44,17 @@
 #include "view/export/ExportAudioProgressDialog.h"
 #include "view/export/ExportAudioSettingDialog.h"
 #include "view/midi/ExportMidiDialog.h"
+#include "view/piano/EditWordManager.h"
+#include "view/piano/PianoState.h"
+#include "view/piano/PianoWidget.h"
+#include "view/piano/SingNoteItem.h"
 #include "view/support/AppQuit.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
 #include "view/support/ToastReader.h"
 #include "view/support/WidgetInput.h"
 #include "works/bean/Work.h"
+#include "works/bean/note/Note.h"
 #include "works/bean/pattern/SingPattern.h"
 #include "works/bean/track/SingTrack.h"
 
@@ -164,6 +171,7 @@ class TestTopToolBar : public QObject {
 private slots:
     void initTestCase() {
         QuietOffscreenWarnings();
+        QVERIFY(LoadPhoneTables());
         rendering_ = hub_.Start();
         QVERIFY(rendering_);
         QVERIFY(AudioBridge::GetInstance()->InitAudioEngine());
@@ -181,7 +189,11 @@ private slots:
         auto work = MakeBlankWork(120 * 960);
         QVERIFY(work->AddBeat(2, 6, 8));
         QVERIFY(work->AddTone(2, QStringLiteral("G大调")));
-        AddSingTrack(*work, QStringLiteral("#EC8E59"), {{0, kPatternTicks}});
+        auto track = AddSingTrack(*work, QStringLiteral("#EC8E59"), {{0, kPatternTicks}});
+        auto note = std::make_shared<Note>(0, 960, 60);
+        note->SetLyric(QStringLiteral("啦"));
+        note->SetPronouncing(QStringLiteral("la"));
+        std::dynamic_pointer_cast<SingPattern>(track->GetPatterns().first())->AddNote(note);
         fixture_ = std::make_unique<FixtureWork>();
         work_ = fixture_->Open(work);
         QVERIFY2(work_, qPrintable(fixture_->Error()));
@@ -537,6 +549,37 @@ private slots:
         QTest::keyClick(TimeField(), Qt::Key_Space);
         QVERIFY(!control_->is_play());
         QVERIFY(TimeField()->hasFocus());
+    }
+
+    void spaceInTheLyricEditorTypesABlank() {
+        // The piano roll in the toolbar's window; its lyric editor lives in
+        // the scene, behind the view's focus.
+        auto* state = new PianoState(window_.get());
+        auto* piano = new PianoWidget(state, window_.get());
+        window_->layout()->addWidget(piano);
+        window_->setFixedSize(1200, 600);
+        QUndoStack stack;
+        state->push_command = [&stack](QUndoCommand* command) { stack.push(command); };
+        state->SwitchPattern(std::dynamic_pointer_cast<SingTrack>(work_->GetSingTracks().first()), pattern_);
+        QTRY_VERIFY(piano->isVisible() && piano->height() > 300);
+        SingNoteItem* item = state->SortedNoteItems().value(0);
+        QVERIFY(item);
+        const QRectF body = item->BodyRect();
+        DoubleClick(piano->viewport(), piano->mapFromScene(item->mapToScene(
+                                           QPointF(body.left() + body.width() * 0.6, body.center().y()))));
+        EditWordManager* words = EditWordManager::GetInstance();
+        QVERIFY(words->IsEditMode());
+        QLineEdit* editor = words->Editor();
+        QVERIFY(editor->hasFocus());
+        editor->selectAll();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_B);
+        QCOMPARE(editor->text(), QStringLiteral("a b"));
+        QVERIFY(!control_->is_play());
+        words->SetEditMode(false);
+        delete piano;
+        delete state;
     }
 
     // ---- Master meter and tool tips ----
