@@ -124,18 +124,21 @@ private slots:
         auto* singer = bar_->findChild<QCheckBox*>(QStringLiteral("singer_widget_switch_"));
         QDockWidget* dock = Dock("dock_singer");
         QVERIFY(dock && dock->isVisible());
-        if (!singer->isChecked()) {
-            QTest::mouseClick(singer, Qt::LeftButton);
-        }
-        QVERIFY(singer->isChecked());
-        QVERIFY(dock->isVisible());
+        QTRY_VERIFY(singer->isChecked());
         // Hidden by other means (its close button, the view menu): the
         // switch follows.
         dock->close();
         QTRY_VERIFY(!singer->isChecked());
-        // The switch shows the dock again.
+        // The switch shows the dock again, and hides it.
         QTest::mouseClick(singer, Qt::LeftButton);
         QTRY_VERIFY(dock->isVisible());
+        QTRY_VERIFY(singer->isChecked());
+        QTest::mouseClick(singer, Qt::LeftButton);
+        QTRY_VERIFY(!dock->isVisible());
+        QVERIFY(!singer->isChecked());
+        // Shown by other means.
+        dock->show();
+        QTRY_VERIFY(singer->isChecked());
     }
 
     void chatSwitchFollowsTheDock() {
