@@ -31,6 +31,8 @@ public:
 
     // The latest level readings (linear, 1.0 is full scale); repaints.
     void SetRms(float left, float right);
+    float RmsLeft() const { return rmsLeft; }
+    float RmsRight() const { return rmsRight; }
 
     // The value shown: the gesture's while one is open, else the model's
     // (0 dB for the master while no work is open).

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "view/create/PlaceholderView.h"
+#include "view/create/TopToolBar.h"
 #include "view/create/WorkListWidget.h"
 #include "view/piano/PianoArea.h"
 #include "view/track/TrackArea.h"
@@ -51,7 +52,7 @@ QWidget* CreateChatView(QWidget* parent) {
 }
 
 QWidget* CreateTopToolBar() {
-    return new PlaceholderView(QStringLiteral("vynoa__TopToolBar"));
+    return new TopToolBar();
 }
 
 }  // namespace vynoa

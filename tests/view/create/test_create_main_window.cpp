@@ -362,7 +362,9 @@ private slots:
         QVERIFY(window_->isMaximized());
         QVERIFY(QTest::qWaitForWindowExposed(window_));
         window_->showNormal();
-        const QRect normal(60, 40, 1000, 700);
+        // Wider than the top toolbar's fixed controls, which set the
+        // window's least width.
+        const QRect normal(60, 40, 1200, 700);
         window_->setGeometry(normal);
         QTRY_COMPARE_WITH_TIMEOUT(window_->geometry(), normal, test::kViewWaitMs);
         window_->SaveWindowGeometry();

@@ -1,0 +1,441 @@
+#include "view/create/TopToolBar.h"
+
+#include <QDebug>
+#include <QDoubleValidator>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QTime>
+
+#include <cmath>
+
+#include "models/account/UserAccount.h"
+#include "models/audio/AudioBridge.h"
+#include "models/audio/AudioControl.h"
+#include "models/log/AppLogLine.h"
+#include "models/module/CreateModuleService.h"
+#include "models/module/TopBarModuleService.h"
+#include "models/module/UndoModuleService.h"
+#include "models/works/WorkServices.h"
+#include "ui_TopToolBar.h"
+#include "view/common/VNToolTiper.h"
+#include "view/common/VnSmLoading.h"
+#include "view/common/VolumeSetWidget.h"
+#include "view/create/TopBarExport.h"
+#include "view/create/TopBarPresenter.h"
+#include "view/midi/ExportMidiDialog.h"
+#include "works/bean/Work.h"
+#include "works/bean/Beat.h"
+#include "works/bean/Tempo.h"
+#include "works/bean/Tone.h"
+
+namespace vynoa {
+
+namespace {
+
+// Return and Enter in a field only take its focus away; leaving the field
+// commits it.
+void AddReturnShortcut(QWidget* field) {
+    auto* shortcut = new QShortcut(QKeySequence(QKeySequence::InsertParagraphSeparator), field);
+    shortcut->setContext(Qt::WidgetShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, field, [field] { field->clearFocus(); });
+}
+
+void SetUpTimeField(QTimeEdit* field, const QString& format, QTime initial) {
+    field->setContextMenuPolicy(Qt::NoContextMenu);
+    field->setDisplayFormat(format);
+    field->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    field->setTime(initial);
+    field->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    // A spin box keeps Return for itself (a shortcut never sees it): the
+    // event filter takes the focus away on Return instead.
+}
+
+// The field keeps what it shows when `time` is beyond it (24 hours or more,
+// a bar number above 999).
+void ShowTime(QTimeEdit* field, QTime time) {
+    if (time.isValid()) {
+        field->setTime(time);
+    }
+}
+
+}  // namespace
+
+TopToolBar::TopToolBar(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TopToolBar>()) {
+    ui_->setupUi(this);
+    presenter_ = std::make_unique<TopBarPresenter>(this);
+    presenter_->InitSn();
+    ui_->tool_container->installEventFilter(this);
+    if (UserAccount::GetInstance()->GetChatterList().isEmpty()) {
+        ui_->chat_btn->hide();
+    }
+}
+
+TopToolBar::~TopToolBar() {
+    for (QObject* watched : FilteredWidgets()) {
+        watched->removeEventFilter(this);
+    }
+    presenter_.reset();
+}
+
+QList<QObject*> TopToolBar::FilteredWidgets() const {
+    return {ui_->tool_container, ui_->time_control_, ui_->beat_control,
+            ui_->bpm_edit,       ui_->beat_edit,     ui_->tone_edit};
+}
+
+void TopToolBar::InitView() {
+    auto* space = new QShortcut(QKeySequence(Qt::Key_Space), this);
+    space->setContext(Qt::WindowShortcut);
+    connect(space, &QShortcut::activated, ui_->play_or_pause_btn_, &QPushButton::click);
+
+    AudioControl* control = AudioControl::GetInstance();
+    connect(control, &AudioControl::ExportAudio, this, &TopToolBar::ExportAudio);
+    connect(ui_->export_btn_, &QPushButton::clicked, this, &TopToolBar::ExportAudio);
+    connect(control, &AudioControl::ExportMidi, this, &TopToolBar::ExportMidi);
+
+    TopBarModuleService* top_bar = TopBarModuleService::GetInstance();
+    connect(top_bar, &TopBarModuleService::SingerDockShowOrHide, ui_->singer_widget_switch_, &QCheckBox::setChecked);
+    connect(top_bar, &TopBarModuleService::ChatDockShowOrHide, ui_->chat_btn, &QPushButton::setChecked);
+    connect(ui_->chat_btn, &QPushButton::clicked, this,
+            [this] { emit CreateModuleService::GetInstance()->SnShowOrHideChatDock(ui_->chat_btn->isChecked()); });
+
+    new VNToolTiper(ui_->play_or_pause_btn_, 0, tr("播放/暂停"), tr("空格"));
+    new VNToolTiper(ui_->stop_btn_, 0, tr("停止"), QString());
+    new VNToolTiper(ui_->metronome_btn, 0, tr("节拍器"), QString());
+    new VNToolTiper(ui_->loop_btn_, 0, tr("循环"), QString());
+    new VNToolTiper(ui_->flag_btn_, 0, tr("上次播放位置"), QString());
+    new VNToolTiper(ui_->ai_loading_btn, 0, tr("合成渲染loading"), QString());
+
+    UndoModuleService* undo = UndoModuleService::GetInstance();
+    ui_->undo_btn_->setEnabled(false);
+    ui_->redo_btn_->setEnabled(false);
+    connect(ui_->undo_btn_, &QPushButton::clicked, undo, &UndoModuleService::Undo);
+    connect(ui_->redo_btn_, &QPushButton::clicked, undo, &UndoModuleService::Redo);
+    connect(undo, &UndoModuleService::CanUndoChanged, this, &TopToolBar::SlUndoStateChanged);
+    connect(undo, &UndoModuleService::CanRedoChanged, this, &TopToolBar::SlRedoStateChanged);
+
+    // Minutes, seconds and milliseconds; the hours are neither shown nor read.
+    SetUpTimeField(ui_->time_control_, QStringLiteral("mm:ss:zzz"), QTime(0, 0, 0, 0));
+    ui_->time_control_->installEventFilter(this);
+    // The millisecond section carries the bar number, the seconds the beat.
+    SetUpTimeField(ui_->beat_control, QStringLiteral("zzz | ss"), QTime(0, 0, 0, 1));
+    ui_->beat_control->installEventFilter(this);
+
+    ui_->bpm_edit->setContextMenuPolicy(Qt::NoContextMenu);
+    auto* bpm_validator = new QDoubleValidator(30, 400, 1, ui_->bpm_edit);
+    bpm_validator->setNotation(QDoubleValidator::StandardNotation);
+    ui_->bpm_edit->setValidator(bpm_validator);
+    ui_->bpm_edit->setMaxLength(5);
+    AddReturnShortcut(ui_->bpm_edit);
+    ui_->bpm_edit->installEventFilter(this);
+    RefreshBpm();
+
+    ui_->beat_edit->setContextMenuPolicy(Qt::NoContextMenu);
+    ui_->beat_edit->setInputMask(QStringLiteral("##/##"));
+    AddReturnShortcut(ui_->beat_edit);
+    ui_->beat_edit->installEventFilter(this);
+    ui_->beat_edit->setEnabled(false);
+    RefreshBeat();
+
+    ui_->tone_edit->setContextMenuPolicy(Qt::NoContextMenu);
+    ui_->tone_edit->installEventFilter(this);
+    RefreshTone();
+
+    master_fader_ = new VolumeSetWidget(nullptr, nullptr, nullptr);
+    ui_->horizontalLayout_13->addWidget(master_fader_);
+    connect(control, &AudioControl::RmsChanged, this, &TopToolBar::OnLevels);
+}
+
+void TopToolBar::InitConnect() {
+    if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
+        ui_->loop_btn_->setChecked(work->IsLoop());
+        ui_->flag_btn_->setChecked(work->IsLastPlay());
+    }
+}
+
+// ---- Read-outs ----
+
+void TopToolBar::RefreshTime() {
+    AudioControl* control = AudioControl::GetInstance();
+    const double s = control->play_pos();
+    const int h = static_cast<int>(s / 3600);
+    const int m = static_cast<int>((s - 3600.0 * h) / 60);
+    const int sec = static_cast<int>(s - 3600.0 * h - 60.0 * m);
+    const int ms = static_cast<int>(std::fmod(std::trunc(1000.0 * s), 1000.0));
+    ShowTime(ui_->time_control_, QTime(h, m, sec, ms));
+
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    if (work) {
+        const int t = control->play_pos_tick();
+        const std::shared_ptr<Beat> beat = work->GetBeatAtTick(t);
+        const int start = work->GetBeatTick(beat);
+        const int bar_ticks = work->GetBarTicks(beat);
+        const int beat_ticks = work->GetBeatTicks(beat);
+        const int bars = (t - start) / bar_ticks;
+        const int beat_index = (t - start - bars * bar_ticks) / beat_ticks;
+        const int first_bar = beat ? beat->GetBar() : 0;
+        ShowTime(ui_->beat_control, QTime(0, 0, beat_index, bars + first_bar + 1));
+    }
+    RefreshTone();
+    RefreshBeat();
+    RefreshBpm();
+}
+
+void TopToolBar::RefreshBpm() {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    if (!work) {
+        return;
+    }
+    if (const std::shared_ptr<Tempo> tempo = work->GetTempoAtTick(AudioControl::GetInstance()->play_pos_tick())) {
+        ui_->bpm_edit->setText(QString::number(tempo->GetBpm(), 'f', 1));
+    }
+    ui_->bpm_edit->setEnabled(work->GetTempoCount() == 1);
+}
+
+void TopToolBar::RefreshBeat() {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    if (!work) {
+        return;
+    }
+    const std::shared_ptr<Beat> beat = work->GetBeatAtTick(AudioControl::GetInstance()->play_pos_tick());
+    if (!beat) {
+        return;
+    }
+    QString numerator = QString::number(beat->GetNumerator());
+    QString denominator = QString::number(beat->GetDenominator());
+    if (numerator.size() == 1) {
+        numerator.prepend(QLatin1Char(' '));
+    }
+    if (denominator.size() == 1) {
+        denominator.append(QLatin1Char(' '));
+    }
+    ui_->beat_edit->setText(numerator + QLatin1Char('/') + denominator);
+}
+
+void TopToolBar::RefreshTone() {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    if (!work) {
+        return;
+    }
+    if (const std::shared_ptr<Tone> tone = work->GetToneAtTick(AudioControl::GetInstance()->play_pos_tick())) {
+        ui_->tone_edit->setText(tone->GetKey());
+    }
+}
+
+void TopToolBar::RefreshPlayState() {
+    const bool playing = AudioControl::GetInstance()->is_play();
+    ui_->time_control_->setEnabled(!playing);
+    ui_->beat_control->setEnabled(!playing);
+    ui_->bpm_edit->setEnabled(!playing);
+    if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
+        ui_->loop_btn_->setChecked(work->IsLoop());
+        ui_->flag_btn_->setChecked(work->IsLastPlay());
+    }
+}
+
+// ---- Starting and holding the engine ----
+
+void TopToolBar::CheckStartPlay() {
+    AudioControl* control = AudioControl::GetInstance();
+    if (!control->is_play()) {
+        return;
+    }
+    if (!ui_->ai_loading_btn->IsLoadingEnabled() || control->IsPlayPosRendered()) {
+        control->Play();
+    } else {
+        ui_->ai_loading_btn->StartAnimation();
+    }
+}
+
+void TopToolBar::CheckCanPlay() {
+    AudioControl* control = AudioControl::GetInstance();
+    if (!ui_->ai_loading_btn->IsLoadingEnabled() || !control->is_play()) {
+        return;
+    }
+    const bool rendered = control->IsPlayPosRendered();
+    const bool playing = control->IsPlaying();
+    if (rendered && !playing) {
+        ui_->ai_loading_btn->StopAnimation();
+        control->Play();
+    } else if (!rendered && playing) {
+        // The play intent stays: the button keeps its pause look and the
+        // next rendered fragment resumes.
+        ui_->ai_loading_btn->StartAnimation();
+        control->Pause();
+    }
+}
+
+void TopToolBar::ForcePausePlay() {
+    if (!AudioControl::GetInstance()->is_play()) {
+        return;
+    }
+    if (ui_->play_or_pause_btn_->isChecked()) {
+        ui_->play_or_pause_btn_->click();
+    } else {
+        // Playback was started elsewhere: a click would start it again.
+        on_play_or_pause_btn__clicked(false);
+    }
+}
+
+// ---- Buttons ----
+
+void TopToolBar::on_play_or_pause_btn__clicked(bool checked) {
+    ClearEditFocus();
+    AudioControl* control = AudioControl::GetInstance();
+    if (checked) {
+        control->Seek(ui_->flag_btn_->isChecked() ? control->seek_pos() : control->play_pos());
+        control->StartPlayback();
+    } else {
+        ui_->ai_loading_btn->StopAnimation();
+        control->Pause();
+        control->SetPlayState(false);
+    }
+}
+
+void TopToolBar::on_stop_btn__clicked() {
+    ClearEditFocus();
+    AudioControl* control = AudioControl::GetInstance();
+    if (!control->is_play()) {
+        return;
+    }
+    ForcePausePlay();
+    control->Stop();
+}
+
+void TopToolBar::on_loop_btn__clicked(bool checked) {
+    ClearEditFocus();
+    AudioControl::GetInstance()->SetLoopEnabled(checked);
+}
+
+void TopToolBar::on_flag_btn__clicked(bool checked) {
+    ClearEditFocus();
+    AudioControl::GetInstance()->SetFlagEnabled(checked);
+}
+
+void TopToolBar::on_metronome_btn_clicked(bool checked) {
+    ClearEditFocus();
+    if (checked) {
+        AudioControl::GetInstance()->StartMetronome();
+    } else {
+        AudioControl::GetInstance()->StopMetronome();
+    }
+}
+
+void TopToolBar::on_singer_widget_switch__clicked() {
+    emit CreateModuleService::GetInstance()->SnShowOrHideSingerDock(ui_->singer_widget_switch_->isChecked());
+}
+
+void TopToolBar::on_singer_widget_switch__stateChanged(int) {
+    ClearEditFocus();
+}
+
+void TopToolBar::SlUndoStateChanged(bool can_undo) {
+    ui_->undo_btn_->setEnabled(can_undo);
+}
+
+void TopToolBar::SlRedoStateChanged(bool can_redo) {
+    ui_->redo_btn_->setEnabled(can_redo);
+}
+
+// ---- Export ----
+
+void TopToolBar::ExportAudio() {
+    ForcePausePlay();
+    AudioControl::GetInstance()->InterruptRendering();
+    TopBarExport::OpenAudioDialog(this);
+}
+
+void TopToolBar::ExportMidi() {
+    ForcePausePlay();
+    AudioControl::GetInstance()->InterruptRendering();
+    if (!TopBarExport::HasExportableNotes()) {
+        ShowToast(tr("未找到有效数据"), 1);
+        return;
+    }
+    QString file_name;
+    QString save_path;
+    if (!TopBarExport::AskMidiTarget(&file_name, &save_path)) {
+        return;
+    }
+    if (TopBarExport::ExportMidiFile(ExportMidiDialog::ExportPath(file_name, save_path))) {
+        ShowToast(tr("导出成功"), 2);
+    } else {
+        ShowToast(tr("导出失败"), 3);
+    }
+}
+
+// ---- Master level ----
+
+void TopToolBar::OnLevels(int id, float left, float right) {
+    if (master_node_id_ < 0) {
+        master_node_id_ = AudioBridge::GetInstance()->GetMasterNodeId();
+    }
+    if (id == master_node_id_) {
+        master_fader_->SetRms(left, right);
+    }
+}
+
+// ---- Fields ----
+
+void TopToolBar::ClearEditFocus() {
+    for (QWidget* field : {static_cast<QWidget*>(ui_->bpm_edit), static_cast<QWidget*>(ui_->time_control_),
+                           static_cast<QWidget*>(ui_->beat_control), static_cast<QWidget*>(ui_->beat_edit)}) {
+        if (field->hasFocus()) {
+            field->clearFocus();
+        }
+    }
+}
+
+void TopToolBar::CommitTimeField() {
+    const QTime time = ui_->time_control_->time();
+    const double seconds = time.minute() * 60 + time.second() + time.msec() / 1000.0;
+    AudioControl::GetInstance()->Seek(seconds);
+    qDebug().noquote() << AppLogLine("LOG_CAT_CREATE", "vynoa::TopToolBar::eventFilter", __LINE__,
+                                     QStringLiteral(" time control seek pos: ") + QString::number(seconds));
+}
+
+void TopToolBar::CommitBeatField() {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    if (!work) {
+        return;
+    }
+    const QTime time = ui_->beat_control->time();
+    const int bar = time.msec() - 1;
+    const int tick = work->BarToTick(bar);
+    const std::shared_ptr<Beat> beat = work->GetBeatAtTick(tick);
+    const double seconds = work->TickToTime(tick + work->GetBeatTicks(beat) * time.second());
+    AudioControl::GetInstance()->Seek(seconds);
+    qDebug().noquote() << AppLogLine("LOG_CAT_CREATE", "vynoa::TopToolBar::eventFilter", __LINE__,
+                                     QStringLiteral(" beat control seek pos: ") + QString::number(seconds));
+}
+
+bool TopToolBar::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::FocusOut:
+            if (watched == ui_->time_control_) {
+                CommitTimeField();
+            } else if (watched == ui_->beat_control) {
+                CommitBeatField();
+            }
+            break;
+        case QEvent::KeyPress:
+            if ((watched == ui_->time_control_ || watched == ui_->beat_control) &&
+                static_cast<QKeyEvent*>(event)->matches(QKeySequence::InsertParagraphSeparator)) {
+                static_cast<QWidget*>(watched)->clearFocus();
+            }
+            break;
+        case QEvent::MouseButtonPress:
+            if (watched == ui_->tool_container) {
+                ClearEditFocus();
+            }
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace vynoa
