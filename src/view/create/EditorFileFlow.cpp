@@ -67,18 +67,18 @@ void EditorFileFlow::Leave(int pending, const std::function<void()>& when_unmodi
 
 void EditorFileFlow::NewWork() {
     Pause();
-    Leave(kNewWorks, [] { UserWorkCenter::GetInstance()->OpenWork(UserWorkCenter::NEW_WORK, -1, QString()); });
+    Leave(CheckSaveType::NewWorks, [] { UserWorkCenter::GetInstance()->OpenWork(UserWorkCenter::NEW_WORK, -1, QString()); });
 }
 
 void EditorFileFlow::OpenWorkFromDialog() {
     Pause();
-    Leave(kOpenWorks, [this] { OpenExistWorks(); });
+    Leave(CheckSaveType::OpenWorks, [this] { OpenExistWorks(); });
 }
 
 void EditorFileFlow::RequestOpenWork(bool from_list, int work_id, const QString& path) {
     Pause();
     pending_path_ = path;
-    Leave(kOpenRecent, [this, from_list, work_id, path] {
+    Leave(CheckSaveType::OpenRecent, [this, from_list, work_id, path] {
         view_->ShowLoading();
         UserWorkCenter::GetInstance()->OpenWork(from_list ? UserWorkCenter::USER_WORK : UserWorkCenter::FILE_WORK,
                                                 work_id, path);
@@ -90,16 +90,16 @@ void EditorFileFlow::Close() {
     if (exit_->IsStarted()) {
         return;
     }
-    Leave(kExit, [this] { exit_->Start(); });
+    Leave(CheckSaveType::Exit, [this] { exit_->Start(); });
 }
 
 void EditorFileFlow::Save() {
-    pending_ = kNone;
+    pending_ = CheckSaveType::None;
     SaveWorks();
 }
 
 void EditorFileFlow::SaveAs() {
-    pending_ = kNone;
+    pending_ = CheckSaveType::None;
     SaveWorksToLocal(true);
 }
 
@@ -135,14 +135,14 @@ void EditorFileFlow::SaveWorksToLocal(bool is_save_as) {
     if (chosen.isEmpty()) {
         // Cancelled: the editor stays as it was, and a request that waited
         // for this save is not carried out.
-        pending_ = kNone;
+        pending_ = CheckSaveType::None;
         return;
     }
     const ProjectSaveTarget target = ResolveProjectSavePath(chosen);
     if (!target.refusal.isEmpty()) {
         // Nothing was saved: whatever waited behind the save is dropped, as
         // after a failed save.
-        pending_ = kNone;
+        pending_ = CheckSaveType::None;
         view_->ShowToast(target.refusal, 1);
         return;
     }
@@ -161,27 +161,27 @@ void EditorFileFlow::ShowSaveDialog() {
             CheckSaveState(true);
             break;
         default:
-            pending_ = kNone;
+            pending_ = CheckSaveType::None;
             break;
     }
 }
 
 void EditorFileFlow::CheckSaveState(bool success) {
     switch (pending_) {
-        case kExit:
+        case CheckSaveType::Exit:
             exit_->Start();
             break;
-        case kOpenWorks:
+        case CheckSaveType::OpenWorks:
             qDebug().noquote() << AppLogLine(kLogCategory, "vynoa::EditorFileFlow::CheckSaveState", __LINE__,
                                              QStringLiteral("save works for open works: ") + SuccessText(success));
             OpenExistWorks();
             break;
-        case kNewWorks:
+        case CheckSaveType::NewWorks:
             qDebug().noquote() << AppLogLine(kLogCategory, "vynoa::EditorFileFlow::CheckSaveState", __LINE__,
                                              QStringLiteral("save works for new works: ") + SuccessText(success));
             UserWorkCenter::GetInstance()->OpenWork(UserWorkCenter::NEW_WORK, -1, QString());
             break;
-        case kOpenRecent:
+        case CheckSaveType::OpenRecent:
             qDebug().noquote() << AppLogLine(kLogCategory, "vynoa::EditorFileFlow::CheckSaveState", __LINE__,
                                              QStringLiteral("save works for open recent: ") + SuccessText(success));
             view_->ShowLoading();
@@ -207,7 +207,7 @@ void EditorFileFlow::SaveWorkSuccess(bool is_save_as) {
             on_saved();
         }
     }
-    if (pending_ == kNone) {
+    if (pending_ == CheckSaveType::None) {
         view_->ShowToast(is_save_as ? QStringLiteral("工程另存成功") : QStringLiteral("工程保存成功"), 0);
     } else {
         CheckSaveState(true);
@@ -220,7 +220,7 @@ void EditorFileFlow::SaveWorkFail(const QString& file_path, const QString& tips)
     save_index_ = -1;
     // The request that waited behind the save is dropped: carrying it out
     // would throw the unsaved edits away.
-    pending_ = kNone;
+    pending_ = CheckSaveType::None;
     view_->ShowToast(tips, 1);
 }
 

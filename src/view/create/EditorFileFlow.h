@@ -28,13 +28,20 @@ namespace vynoa {
 class BaseViewInterface;
 class EditorExitSequence;
 
+// What waits behind the save prompt: the window's pending action.
+namespace CheckSaveType {
+enum Value : int {
+    Exit = 0,
+    OpenWorks = 1,
+    NewWorks = 2,
+    OpenRecent = 3,
+    None = 4,
+};
+}  // namespace CheckSaveType
+
 class EditorFileFlow : public QObject {
     Q_OBJECT
 public:
-    // What waits behind the save prompt (values as the window's pending
-    // action: CheckSaveType).
-    enum Pending : int { kExit = 0, kOpenWorks = 1, kNewWorks = 2, kOpenRecent = 3, kNone = 4 };
-
     // The open work's modified state, as the presenter keeps it.
     struct Modified {
         std::function<bool()> is_modified;
@@ -87,6 +94,7 @@ public:
     void SaveWorkSuccess(bool is_save_as);
     void SaveWorkFail(const QString& file_path, const QString& tips);
 
+    // A CheckSaveType value.
     int GetPending() const { return pending_; }
     QString GetPendingPath() const { return pending_path_; }
     EditorExitSequence* GetExitSequence() const { return exit_; }
@@ -102,7 +110,7 @@ private:
     BaseViewInterface* view_;
     Modified modified_;
     EditorExitSequence* exit_;
-    int pending_ = kNone;
+    int pending_ = CheckSaveType::None;
     QString pending_path_;
     // The undo position when the running plain save was asked for; -1 when
     // no plain save runs.
