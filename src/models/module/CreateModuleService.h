@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "models/module/ProcessSingleton.h"
+#include "models/works/UserWorkCenter.h"
 
 namespace vynoa {
 
@@ -14,9 +15,9 @@ public:
     static CreateModuleService* GetInstance() { return ProcessSingleton<CreateModuleService>::Get(); }
 
 signals:
-    // `type` holds a works-centre open type (0 recent work by id, 1 new
-    // default work, 2 template, 3 file by path, 4 restored backup).
-    void SnOpenProjectByCreateService(int type, int work_id, QString path);
+    // The home window, once it has made the editor window: the editor shows
+    // itself and asks the works centre for that work.
+    void SnOpenProjectByCreateService(vynoa::UserWorkCenter::WorkOpenType type, int work_id, QString path);
     void SnOpenDropWorks(QString file_path);
     void SnMaxPianoArea();
     void SnShowOrHideSingerDock(bool show);

@@ -27,7 +27,7 @@ public:
     QPlainTextEdit* LogView() const;
 
 private:
-    std::unique_ptr<Ui::AppLogMonitorWidget> ui_;
+    std::unique_ptr<::Ui::AppLogMonitorWidget> ui_;
 };
 
 }  // namespace vynoa

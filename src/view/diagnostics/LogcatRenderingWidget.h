@@ -30,7 +30,7 @@ public slots:
     void SlReceiveRenderingLog(QString log);
 
 private:
-    std::unique_ptr<Ui::LogcatRenderingWidget> ui_;
+    std::unique_ptr<::Ui::LogcatRenderingWidget> ui_;
 };
 
 }  // namespace vynoa

@@ -24,6 +24,7 @@
 #include "models/works/UserWorkCenter.h"
 #include "ui_HomeWidget.h"
 #include "view/common/ScreenUtil.h"
+#include "view/create/CreateMainWindow.h"
 #include "view/diagnostics/UploadCrashDialog.h"
 #include "view/home/BlackUserDialog.h"
 #include "view/home/CreateAgreement1Dialog.h"
@@ -242,10 +243,16 @@ void HomeWidget::JumpToCreate(int type, int work_id, const QString& path) {
     is_jump_to_create_ = true;
     close();  // deleted on the next turn of the event loop
     CreateEditorWindow();
-    emit CreateModuleService::GetInstance()->SnOpenProjectByCreateService(type, work_id, path);
+    emit CreateModuleService::GetInstance()->SnOpenProjectByCreateService(
+        static_cast<UserWorkCenter::WorkOpenType>(type), work_id, path);
 }
 
-void HomeWidget::CreateEditorWindow() {}
+void HomeWidget::CreateEditorWindow() {
+    // The editor lives until the program ends; its exit sequence deletes it.
+    auto* editor = new CreateMainWindow(nullptr);
+    editor->InitView();
+    editor->InitConnect();
+}
 
 void HomeWidget::OnOpenMusicLoginBtnClicked(bool checked) {
     Q_UNUSED(checked);

@@ -1,0 +1,130 @@
+#include "view/create/CreateMainPresenter.h"
+
+#include <QDebug>
+
+#include "models/log/AppLogLine.h"
+#include "models/module/CreateModuleService.h"
+#include "models/module/UndoModuleService.h"
+#include "works/bean/Work.h"
+
+namespace vynoa {
+
+namespace {
+
+constexpr char kLogCategory[] = "LOG_CAT_CREATE";
+
+void LogDebug(const char* method, int line, const QString& text) {
+    qDebug().noquote() << AppLogLine(kLogCategory, method, line, text);
+}
+
+}  // namespace
+
+CreateMainPresenter::CreateMainPresenter(CreateMainContract::ViewInterface* view, CreateMainWindow* window)
+    : view_(view) {
+    Q_UNUSED(window);
+    open_work_ = [](UserWorkCenter::WorkOpenType type, int work_id, QString path) {
+        UserWorkCenter::GetInstance()->OpenWork(type, work_id, std::move(path));
+    };
+}
+
+void CreateMainPresenter::InitData() {
+    UserWorkCenter::GetInstance()->LoadUserWorkInfos();
+}
+
+void CreateMainPresenter::InitSn() {
+    CreateModuleService* hub = CreateModuleService::GetInstance();
+    UserWorkCenter* centre = UserWorkCenter::GetInstance();
+    UndoModuleService* undo = UndoModuleService::GetInstance();
+
+    connect(hub, &CreateModuleService::SnOpenDropWorks, this,
+            [this](const QString& file_path) { view_->RequestOpenWork(false, -1, file_path); });
+    // The home page's open: the window comes up first, and the work follows
+    // without a busy overlay or a save prompt (nothing was open before).
+    connect(hub, &CreateModuleService::SnOpenProjectByCreateService, this,
+            [this](UserWorkCenter::WorkOpenType type, int work_id, const QString& path) {
+                view_->ShowMainWindow();
+                open_work_(type, work_id, path);
+            });
+    connect(centre, &UserWorkCenter::SnOpenWorkSuccessByWorkCenter, this,
+            [this](int work_id, const std::shared_ptr<Work>& work, bool is_opened) {
+                Q_UNUSED(work_id);
+                Q_UNUSED(work);
+                LogDebug("vynoa::CreateMainPresenter::InitSn", __LINE__,
+                         QStringLiteral("open exist works success path: %1 is opened: %2")
+                             .arg(CurrentWorkPath())
+                             .arg(is_opened));
+                if (is_opened) {
+                    view_->OpenWorkFail(tr("当前工程已打开"));
+                } else {
+                    view_->OpenWorkSuccess(UserWorkCenter::GetInstance()->GetCurrentWork());
+                }
+            });
+    connect(centre, &UserWorkCenter::SnOpenWorkFailByWorkCenter, this,
+            [this](const QString& work_path, const QString& tips) {
+                LogDebug("vynoa::CreateMainPresenter::InitSn", __LINE__,
+                         QStringLiteral(" open exist works fail path: %1 reason: %2").arg(work_path, tips));
+                view_->OpenWorkFail(tips);
+            });
+    connect(centre, &UserWorkCenter::SnSaveWork2FileSuccessByWorkCenter, this, [this](bool is_save_as) {
+        LogDebug("vynoa::CreateMainPresenter::InitSn", __LINE__,
+                 QStringLiteral("save works success: %1").arg(CurrentWorkPath()));
+        view_->SaveWorkSuccess(is_save_as);
+    });
+    connect(centre, &UserWorkCenter::SnSaveWork2FileFailByWorkCenter, this,
+            [this](const QString& file_path, const QString& tips, bool is_save_as) {
+                Q_UNUSED(is_save_as);
+                LogDebug("vynoa::CreateMainPresenter::InitSn", __LINE__,
+                         QStringLiteral("save works fail: %1 error: %2").arg(file_path, tips));
+                view_->SaveWorkFail(file_path, tips);
+            });
+    connect(undo, &UndoModuleService::OccursChanged, this, [this](int index) {
+        LogDebug("vynoa::CreateMainPresenter::InitSn", __LINE__,
+                 QStringLiteral("undo stack occurs changed: %1").arg(index));
+        undo_index_ = index;
+    });
+    connect(undo, &UndoModuleService::CleanChanged, this, [this](bool clean) { clean_ = clean; });
+    connect(centre, &UserWorkCenter::SnLoadUserWorkInfosSuccessByWorkCenter, this,
+            &CreateMainPresenter::SlLoadUserWorkInfosSuccess);
+    connect(centre, &UserWorkCenter::SnAddNewWorkInfoByWorkCenter, this, &CreateMainPresenter::SlAddNewWorkInfo);
+    connect(hub, &CreateModuleService::SnMaxPianoArea, this, [this] { view_->MaxPianoArea(); });
+}
+
+void CreateMainPresenter::SetWorkModified(bool modified) {
+    clean_ = !modified;
+    if (!modified) {
+        // The stack answers with CleanChanged(true) when it was not clean.
+        emit UndoModuleService::GetInstance()->SetClean();
+    }
+}
+
+QString CreateMainPresenter::CurrentWorkPath() const {
+    const std::shared_ptr<Work> work = UserWorkCenter::GetInstance()->GetCurrentWork();
+    return work ? work->GetProjectFilePath() : QString();
+}
+
+void CreateMainPresenter::SlLoadUserWorkInfosSuccess(QList<std::shared_ptr<UserWorkInfo>> user_work_list) {
+    const QString current = CurrentWorkPath();
+    QList<std::shared_ptr<UserWorkInfo>> recent;
+    recent.reserve(user_work_list.size());
+    for (const std::shared_ptr<UserWorkInfo>& info : std::as_const(user_work_list)) {
+        // Exact texts: a path that differs in letter case or separators is
+        // another file as far as the list knows.
+        if (info && (current.isEmpty() || info->GetPath() != current)) {
+            recent.append(info);
+        }
+    }
+    view_->UpdateRecentWorks(recent);
+}
+
+void CreateMainPresenter::SlAddNewWorkInfo(int int_work_id, std::shared_ptr<UserWorkInfo> new_work) {
+    Q_UNUSED(int_work_id);
+    if (!new_work) {
+        return;
+    }
+    const QString current = CurrentWorkPath();
+    if (current.isEmpty() || new_work->GetPath() != current) {
+        view_->AddRecentWork(new_work);
+    }
+}
+
+}  // namespace vynoa

@@ -1,0 +1,64 @@
+#pragma once
+// The editor window's presenter: relays the works centre's open, save and
+// list replies and the editor hub's requests to the window, keeps whether the
+// open work has unsaved edits, and leaves the open work out of the recent
+// works.
+//
+// Unsaved edits are the undo stack's clean state: the work is modified
+// exactly while the stack is away from the position of the last save (or of
+// the open), so an undo back past a save counts as a change too. UI thread.
+
+#include <QList>
+
+#include <functional>
+#include <memory>
+
+#include "models/records/UserWorkInfo.h"
+#include "models/works/UserWorkCenter.h"
+#include "view/create/CreateMainContract.h"
+
+namespace vynoa {
+
+class CreateMainWindow;
+
+class CreateMainPresenter : public CreateMainContract::PresenterInterface {
+    Q_OBJECT
+public:
+    // How the presenter asks for a work; the works centre's OpenWork unless
+    // a test installs another.
+    using OpenWorkFunction = std::function<void(UserWorkCenter::WorkOpenType type, int work_id, QString path)>;
+
+    // `window` is not kept.
+    CreateMainPresenter(CreateMainContract::ViewInterface* view, CreateMainWindow* window);
+
+    // Asks the works centre for the works list (answered at once when cached).
+    void InitData() override;
+    // The connections to the editor hub, the works centre and the undo hub.
+    void InitSn() override;
+
+    // The open work has edits since it was opened or last saved.
+    bool IsWorkModified() const { return !clean_; }
+    // false: the present position of the undo stack becomes its saved state.
+    // true: the work counts as modified until the stack is next clean.
+    void SetWorkModified(bool modified);
+    // The undo stack's position as last reported (0: nothing to undo).
+    int GetUndoIndex() const { return undo_index_; }
+
+    void SetOpenWorkFunction(OpenWorkFunction open_work) { open_work_ = std::move(open_work); }
+
+private slots:
+    void SlLoadUserWorkInfosSuccess(QList<std::shared_ptr<vynoa::UserWorkInfo>> user_work_list);
+    void SlAddNewWorkInfo(int int_work_id, std::shared_ptr<vynoa::UserWorkInfo> new_work);
+
+private:
+    // The open work's project file; null while no work is open, which no
+    // record's path equals.
+    QString CurrentWorkPath() const;
+
+    CreateMainContract::ViewInterface* view_;
+    OpenWorkFunction open_work_;
+    bool clean_ = true;
+    int undo_index_ = 0;
+};
+
+}  // namespace vynoa

@@ -1,0 +1,275 @@
+#include "view/create/CreateMainWindow.h"
+
+#include <QDebug>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QToolBar>
+
+#include "models/account/UserAccount.h"
+#include "models/audio/AudioBridge.h"
+#include "models/log/AppLogLine.h"
+#include "models/module/CreateModuleService.h"
+#include "models/module/HomeModuleService.h"
+#include "models/module/TopBarModuleService.h"
+#include "models/module/UndoModuleService.h"
+#include "models/provider/ModelProvider.h"
+#include "models/works/UserWorkCenter.h"
+#include "view/common/ScreenUtil.h"
+#include "view/create/CreateMainPresenter.h"
+#include "view/create/DockToolBar.h"
+#include "view/create/HostedViews.h"
+#include "view/piano/PianoArea.h"
+#include "works/bean/Work.h"
+
+namespace vynoa {
+
+namespace {
+
+constexpr char kLogCategory[] = "LOG_CAT_CREATE";
+constexpr int kTopBarHeight = 31;
+// Asks the layout for all the height it can give.
+constexpr int kMaxDockSize = 32767;
+const QByteArray kNoGeometry = QByteArrayLiteral("empty");
+
+// Initialises a view made by one of the hosted-view functions.
+void InitHostedView(QWidget* widget) {
+    if (auto* view = qobject_cast<BaseViewInterface*>(widget)) {
+        view->InitView();
+        view->InitConnect();
+    }
+}
+
+}  // namespace
+
+const char CreateMainWindow::kGeometryGroup[] = "preferences";
+const char CreateMainWindow::kGeometryKey[] = "preferences_geometry1";
+
+CreateMainWindow::CreateMainWindow(QWidget* parent) : QMainWindow(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    // Dropped project files are taken by the track view, which hands them
+    // back through CreateModuleService::SnOpenDropWorks.
+    setAcceptDrops(true);
+    setObjectName(QStringLiteral("create_main_window"));
+    // Toasts and the busy overlay are placed over the editor from now on.
+    ScreenUtil::GetInstance()->SetAnchorWidget(this);
+    presenter_ = std::make_unique<CreateMainPresenter>(this, this);
+    presenter_->InitSn();
+    connect(HomeModuleService::GetInstance(), &HomeModuleService::SnOpenProgramWorkPath, this,
+            &CreateMainWindow::SlOpenProgramWorkPath);
+}
+
+CreateMainWindow::~CreateMainWindow() {
+    qDebug().noquote() << AppLogLine(kLogCategory, "vynoa::CreateMainWindow::~CreateMainWindow", __LINE__,
+                                     QStringLiteral("exit create main windows"));
+}
+
+void CreateMainWindow::InitView() {
+    setStyleSheet(QStringLiteral("QMainWindow::separator{background:#101216;width:1px;height:1px;}"));
+    QWidget* track_view = CreateTrackView(this);
+    InitHostedView(track_view);
+    setCentralWidget(track_view);
+    InitTopBar();
+    InitDocks();
+    InitDockTitleBars();
+    InitDockConnections();
+    InitMenuBar();
+}
+
+void CreateMainWindow::InitConnect() {
+    presenter_->InitData();
+}
+
+void CreateMainWindow::InitTopBar() {
+    auto* top_bar = new QToolBar(this);
+    top_bar->setObjectName(QStringLiteral("top_bar"));
+    top_bar->setFixedHeight(kTopBarHeight);
+    top_bar->setMovable(false);
+    top_bar->setFloatable(false);
+    top_bar->setStyleSheet(
+        QStringLiteral("background-color:#282C30;\nborder-top:1px solid #101216;border-bottom:1px solid #101216;"));
+    QWidget* tool_bar = CreateTopToolBar();
+    InitHostedView(tool_bar);
+    top_bar->addWidget(tool_bar);
+    addToolBar(Qt::TopToolBarArea, top_bar);
+}
+
+QDockWidget* CreateMainWindow::MakeSideDock(const QString& title, QWidget* (*make_content)(QWidget*),
+                                            const QString& object_name, Qt::DockWidgetArea area) {
+    auto* dock = new QDockWidget();
+    dock->setWindowTitle(title);
+    QWidget* content = make_content(dock);
+    InitHostedView(content);
+    dock->setWidget(content);
+    dock->setObjectName(object_name);
+    addDockWidget(area, dock, Qt::Horizontal);
+    return dock;
+}
+
+void CreateMainWindow::InitDocks() {
+    setCorner(Qt::TopLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::TopRightCorner, Qt::RightDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
+
+    piano_dock_ = new QDockWidget();
+    piano_dock_->setWindowTitle(tr("钢琴卷帘"));
+    PianoArea* piano_area = CreatePianoArea(piano_dock_);
+    InitHostedView(piano_area);
+    piano_dock_->setWidget(piano_area);
+    piano_dock_->setObjectName(QStringLiteral("dock_piano"));
+    addDockWidget(Qt::BottomDockWidgetArea, piano_dock_);
+
+    singer_dock_ = MakeSideDock(tr("歌手列表"), &CreateSingerListView, QStringLiteral("dock_singer"),
+                                Qt::LeftDockWidgetArea);
+    works_dock_ = MakeSideDock(tr("工程列表"), &CreateWorkListView, QStringLiteral("dock_works_list"),
+                               Qt::LeftDockWidgetArea);
+    history_dock_ = MakeSideDock(tr("历史记录"), &CreateUndoView, QStringLiteral("dock_undo_list"),
+                                 Qt::RightDockWidgetArea);
+    // Only an account with chat partners gets the chat dock, for the life of
+    // the window.
+    if (!UserAccount::GetInstance()->GetChatterList().isEmpty()) {
+        chat_dock_ = MakeSideDock(tr("聊天"), &CreateChatView, QStringLiteral("dock_chat"), Qt::RightDockWidgetArea);
+    }
+
+    piano_dock_->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+    piano_dock_->setTitleBarWidget(CreatePianoToolBar(piano_area));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        resizeDocks({piano_dock_}, {screen->availableGeometry().height() / 2}, Qt::Vertical);
+    }
+}
+
+void CreateMainWindow::InitDockTitleBars() {
+    // An empty widget: the singer dock shows no title bar at all.
+    singer_dock_->setTitleBarWidget(new QWidget());
+    SetupDockTitleBar(works_dock_, new DockToolBar());
+    SetupDockTitleBar(history_dock_, new DockToolBar());
+    if (chat_dock_) {
+        SetupDockTitleBar(chat_dock_, new DockToolBar());
+    }
+    singer_dock_->show();
+}
+
+void CreateMainWindow::SetupDockTitleBar(QDockWidget* dock, DockToolBar* bar) {
+    dock->setStyleSheet(QStringLiteral("border:none;"));
+    bar->SetDock(dock);
+    dock->setTitleBarWidget(bar);
+    dock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    dock->hide();
+}
+
+void CreateMainWindow::InitDockConnections() {
+    TopBarModuleService* top_bar = TopBarModuleService::GetInstance();
+    CreateModuleService* hub = CreateModuleService::GetInstance();
+    connect(singer_dock_, &QDockWidget::visibilityChanged, top_bar, &TopBarModuleService::SingerDockShowOrHide);
+    connect(hub, &CreateModuleService::SnShowOrHideSingerDock, singer_dock_, &QDockWidget::setVisible);
+    if (chat_dock_) {
+        connect(chat_dock_, &QDockWidget::visibilityChanged, top_bar, &TopBarModuleService::ChatDockShowOrHide);
+        connect(hub, &CreateModuleService::SnShowOrHideChatDock, chat_dock_, &QDockWidget::setVisible);
+    }
+}
+
+void CreateMainWindow::InitMenuBar() {
+    // The menus (and the recent-works submenu) come with the menu bar.
+}
+
+void CreateMainWindow::ShowMainWindow() {
+    const QByteArray geometry =
+        ModelProvider::GetInstance()->GetByteArrayValue(kGeometryGroup, kGeometryKey, kNoGeometry);
+    if (geometry != kNoGeometry) {
+        (void)restoreGeometry(geometry);
+        show();
+    } else {
+        showMaximized();
+    }
+}
+
+void CreateMainWindow::SaveWindowGeometry() {
+    ModelProvider::GetInstance()->SetValue(kGeometryGroup, kGeometryKey, saveGeometry());
+}
+
+void CreateMainWindow::UpdateWindowTitle() {
+    const std::shared_ptr<Work> work = UserWorkCenter::GetInstance()->GetCurrentWork();
+    const QString path = work ? work->GetProjectFilePath() : QString();
+    if (path.isEmpty()) {
+        setWindowTitle(QStringLiteral("Vynoa 3 - ") + tr("未命名工程"));
+    } else {
+        setWindowTitle(QStringLiteral("Vynoa 3 - ") + QFileInfo(path).fileName());
+    }
+}
+
+void CreateMainWindow::OpenWorkSuccess(std::shared_ptr<Work> work) {
+    Q_UNUSED(work);
+    HideLoading();
+    UpdateWindowTitle();
+    // The new work starts clean at once; the bridge clears the stack again
+    // when it has loaded the work into the engine.
+    emit UndoModuleService::GetInstance()->ClearUndoStack();
+    AudioBridge::GetInstance()->RequestInitWorks();
+    presenter_->SetWorkModified(false);
+}
+
+void CreateMainWindow::OpenWorkFail(QString tips) {
+    HideLoading();
+    ShowToast(tips, 0);
+}
+
+void CreateMainWindow::MaxPianoArea() {
+    if (piano_dock_->isFloating()) {
+        piano_dock_->showMaximized();
+    } else {
+        resizeDocks({piano_dock_}, {kMaxDockSize}, Qt::Vertical);
+    }
+}
+
+// ---- Recent works (the menu bar builds the submenu) ----
+
+void CreateMainWindow::UpdateRecentWorks(QList<std::shared_ptr<UserWorkInfo>> user_work_list) {
+    Q_UNUSED(user_work_list);
+}
+
+void CreateMainWindow::AddRecentWork(std::shared_ptr<UserWorkInfo> work_info) {
+    Q_UNUSED(work_info);
+}
+
+// ---- Leaving the open work, saving ----
+
+void CreateMainWindow::SlOpenProgramWorkPath(QString path) {
+    RequestOpenWork(false, -1, path);
+}
+
+void CreateMainWindow::RequestOpenWork(bool from_list, int work_id, QString path) {
+    Q_UNUSED(from_list);
+    Q_UNUSED(work_id);
+    pending_action_ = CheckSaveType::OpenRecent;
+    pending_path_ = path;
+}
+
+void CreateMainWindow::SaveWorkSuccess(bool is_save_as) {
+    Q_UNUSED(is_save_as);
+    HideLoading();
+}
+
+void CreateMainWindow::SaveWorkFail(QString file_path, QString tips) {
+    Q_UNUSED(file_path);
+    Q_UNUSED(tips);
+    HideLoading();
+}
+
+void CreateMainWindow::OpenExistWorks() {}
+
+void CreateMainWindow::SaveWorks() {}
+
+void CreateMainWindow::SaveWorksToLocal(bool is_save_as) {
+    Q_UNUSED(is_save_as);
+}
+
+void CreateMainWindow::ShowSaveDialog() {}
+
+void CreateMainWindow::CheckSaveState(bool success) {
+    Q_UNUSED(success);
+}
+
+}  // namespace vynoa

@@ -1,0 +1,109 @@
+#pragma once
+// The editor's one main window: the track view in the middle, the top tool
+// bar above it, the piano roll docked below, the singer list at the left,
+// the history (and, for an account with chat partners, the chat) at the
+// right, and the works dock, which stays hidden. It is the view of the
+// CreateMainContract module; its presenter relays the works centre's replies.
+//
+// The home window makes it once, with a null parent, calls InitView and then
+// InitConnect, and emits CreateModuleService::SnOpenProjectByCreateService,
+// on which the window shows itself and the work is opened. It lives until
+// the program ends. UI thread only.
+
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+
+#include "view/create/CreateMainContract.h"
+
+class QDockWidget;
+class QMenu;
+
+namespace vynoa {
+
+class CreateMainPresenter;
+class DockToolBar;
+
+// What waits behind the save prompt (the window's pending action).
+namespace CheckSaveType {
+enum Value : int {
+    Exit = 0,
+    OpenWorks = 1,
+    NewWorks = 2,
+    OpenRecent = 3,
+    None = 4,
+};
+}  // namespace CheckSaveType
+
+class CreateMainWindow : public QMainWindow, public CreateMainContract::ViewInterface {
+    Q_OBJECT
+    Q_INTERFACES(vynoa::BaseViewInterface vynoa::CreateMainContract::ViewInterface)
+public:
+    // Settings key of the window's geometry (group "preferences").
+    static const char kGeometryGroup[];  // "preferences"
+    static const char kGeometryKey[];    // "preferences_geometry1"
+
+    explicit CreateMainWindow(QWidget* parent = nullptr);
+    ~CreateMainWindow() override;
+
+    // Builds the central track view, the top tool bar, the docks and their
+    // title bars, the docks' connections and the menu bar, in this order.
+    void InitView() override;
+    // Asks the presenter for the works list.
+    void InitConnect() override;
+
+    void UpdateRecentWorks(QList<std::shared_ptr<UserWorkInfo>> user_work_list) override;
+    void AddRecentWork(std::shared_ptr<UserWorkInfo> work_info) override;
+    void ShowMainWindow() override;
+    void OpenWorkSuccess(std::shared_ptr<Work> work) override;
+    void OpenWorkFail(QString tips) override;
+    void SaveWorkSuccess(bool is_save_as) override;
+    void SaveWorkFail(QString file_path, QString tips) override;
+    void RequestOpenWork(bool from_list, int work_id, QString path) override;
+    void MaxPianoArea() override;
+
+    // Stores the window's geometry for the next run (the exit sequence).
+    void SaveWindowGeometry();
+
+    CreateMainPresenter* GetPresenter() const { return presenter_.get(); }
+    // Null when the account had no chat partners when the window was built.
+    QDockWidget* GetChatDock() const { return chat_dock_; }
+    QDockWidget* GetPianoDock() const { return piano_dock_; }
+
+private slots:
+    void SlOpenProgramWorkPath(QString path);
+    void OpenExistWorks();
+    void SaveWorks();
+    void SaveWorksToLocal(bool is_save_as);
+    void ShowSaveDialog();
+    void CheckSaveState(bool success);
+
+private:
+    void InitTopBar();
+    void InitDocks();
+    void InitDockTitleBars();
+    // The singer and chat docks follow the top tool bar's switches, and the
+    // switches follow the docks.
+    void InitDockConnections();
+    void InitMenuBar();
+    void SetupDockTitleBar(QDockWidget* dock, DockToolBar* bar);
+    void UpdateWindowTitle();
+    // A new dock with that title, object name and the content `make_content`
+    // makes with the dock as parent (initialised), added to `area` beside the
+    // docks already there.
+    QDockWidget* MakeSideDock(const QString& title, QWidget* (*make_content)(QWidget*), const QString& object_name,
+                              Qt::DockWidgetArea area);
+
+    int pending_action_ = CheckSaveType::None;
+    std::unique_ptr<CreateMainPresenter> presenter_;
+    QDockWidget* singer_dock_ = nullptr;
+    QDockWidget* history_dock_ = nullptr;
+    QDockWidget* works_dock_ = nullptr;
+    QDockWidget* chat_dock_ = nullptr;
+    QDockWidget* piano_dock_ = nullptr;
+    QMenu* recent_menu_ = nullptr;
+    QString pending_path_;
+};
+
+}  // namespace vynoa

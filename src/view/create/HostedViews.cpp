@@ -1,0 +1,57 @@
+#include "view/create/HostedViews.h"
+
+#include <QWidget>
+
+#include "view/create/PlaceholderView.h"
+#include "view/create/WorkListWidget.h"
+#include "view/piano/PianoArea.h"
+#include "view/track/TrackArea.h"
+#include "view/undo/UndoWidget.h"
+
+namespace vynoa {
+
+namespace {
+
+constexpr int kPianoToolBarHeight = 30;
+
+}  // namespace
+
+QWidget* CreateTrackView(QWidget* parent) {
+    return new TrackArea(parent);
+}
+
+PianoArea* CreatePianoArea(QWidget* parent) {
+    return new PianoArea(parent);
+}
+
+QWidget* CreatePianoToolBar(PianoArea* area) {
+    if (QWidget* tool_bar = area ? area->GetPianoToolBar() : nullptr) {
+        return tool_bar;
+    }
+    auto* strip = new QWidget();
+    strip->setObjectName(QStringLiteral("vynoa__PianoToolBar"));
+    strip->setFixedHeight(kPianoToolBarHeight);
+    return strip;
+}
+
+QWidget* CreateSingerListView(QWidget* parent) {
+    return new PlaceholderView(QStringLiteral("vynoa__SingerListWidget"), parent);
+}
+
+QWidget* CreateWorkListView(QWidget* parent) {
+    return new WorkListWidget(parent);
+}
+
+QWidget* CreateUndoView(QWidget* parent) {
+    return new UndoWidget(parent);
+}
+
+QWidget* CreateChatView(QWidget* parent) {
+    return new PlaceholderView(QStringLiteral("vynoa__ChatWidget"), parent);
+}
+
+QWidget* CreateTopToolBar() {
+    return new PlaceholderView(QStringLiteral("vynoa__TopToolBar"));
+}
+
+}  // namespace vynoa
