@@ -167,7 +167,9 @@ private:
     // Settles what the works centre and the providers still do.
     void Settle() {
         QVERIFY(Centre()->WaitForJobs(kViewWaitMs));
-        rendering_->Drain();
+        if (rendering_) {
+            rendering_->Drain();
+        }
         QCoreApplication::processEvents();
     }
 
@@ -579,6 +581,18 @@ private slots:
         QCOMPARE(provider_releases_, 1);
         rendering_->Drain();
         QCOMPARE(rendering_->Count(FakeRenderingProvider::kRelease), 1);
+    }
+
+    // Last: the providers really end here, once.
+    void closeShutsTheProvidersDownOnce() {
+        QPointer<FakeRenderingProvider> rendering = rendering_;
+        Flow()->GetExitSequence()->steps.release_providers = [] { emit Hub()->SnRelease(); };
+        QSignalSpy released(Hub(), &ModelProvider::SnRelease);
+        QCOMPARE(RunLoop([&] { window_->close(); }), 0);
+        QCOMPARE(released.count(), 1);
+        // The fake goes with its thread.
+        QVERIFY(QTest::qWaitFor([&] { return rendering.isNull(); }, kViewWaitMs));
+        rendering_ = nullptr;
     }
 };
 
