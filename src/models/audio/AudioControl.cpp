@@ -93,6 +93,7 @@ void AudioControl::StartPlayback() {
     if (!OnOwnerThread(this, Q_FUNC_INFO)) {
         return;
     }
+    emit PassAboutToStart();
     pass_finished = false;
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     if (work) {
@@ -296,6 +297,7 @@ void AudioControl::RequestParameterPass() {
     if (!OnOwnerThread(this, Q_FUNC_INFO)) {
         return;
     }
+    emit PassAboutToStart();
     pass_finished = false;
     PostRendering(kParameterPass);
 }
@@ -318,8 +320,9 @@ void AudioControl::OnRenderingResult(vynoa::WorkRenderingResponseEvent event) {
     // A pass that has read the model, was interrupted or failed no longer
     // holds the editors back.
     const int type = event.GetType();
-    if (type == kReplyPassPrepared || type == kReplyInterrupted || type == kReplyFailed) {
+    if ((type == kReplyPassPrepared || type == kReplyInterrupted || type == kReplyFailed) && !pass_finished) {
         pass_finished = true;
+        emit PassFinished();
     }
 }
 

@@ -20,7 +20,8 @@
 // Editing gate: IsPassFinished is false from a requested singing or
 // parameter pass until the rendering provider reports that it has finished
 // reading the model (reply 1), was interrupted (2) or failed (8); the
-// editors, the clipboard and undo/redo refuse edits meanwhile.
+// editors, the clipboard and undo/redo refuse edits meanwhile. Listeners of
+// PassAboutToStart still may edit; PassFinished tells when they may again.
 //
 // Threads: UI thread only; a call that changes state from another thread is
 // logged and refused (OnOwnerThread). The engine's callbacks (audio device thread,
@@ -141,6 +142,13 @@ signals:
     // grid changed.
     void StateChanged();
     void PlayStateChanged(bool is_play);
+    // A singing or parameter pass is about to be requested: the editing gate
+    // is still open, so editors finish what they hold (one last undo step)
+    // before the model is read.
+    void PassAboutToStart();
+    // The editing gate opened again (the pass read the model, was
+    // interrupted or failed).
+    void PassFinished();
     // Levels of a track (its engine id) or of the master (its node id).
     void RmsChanged(int id, float left, float right);
     // Playback should pause (past the song's end, or an operation needs it).

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "models/audio/AudioControl.h"
 #include "util/pinyin/pinyin_util.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/SingNoteItem.h"
@@ -44,6 +45,38 @@ QString NumeralReading(QChar digit) {
 
 }  // namespace
 
+EditWordManager::EditWordManager() {
+    AudioControl* control = AudioControl::GetInstance();
+    // Typed text is part of the song the pass is to sing: the edit mode ends,
+    // and commits, while the model may still change.
+    connect(control, &AudioControl::PassAboutToStart, this, [this] {
+        if (edit_mode) {
+            SetEditMode(false);
+        }
+    });
+    connect(control, &AudioControl::PassFinished, this, &EditWordManager::OnPassFinished);
+}
+
+void EditWordManager::CommitEdits(PianoState* target) {
+    if (!target) {
+        return;
+    }
+    if (!AudioControl::GetInstance()->IsPassFinished()) {
+        // Pushing now would change the notes under the rendering thread.
+        held = target;
+        return;
+    }
+    target->CommitNoteItems(false, true);
+}
+
+void EditWordManager::OnPassFinished() {
+    if (PianoState* target = held.data()) {
+        held.clear();
+        // Everything gathered during the pass becomes one step.
+        target->CommitNoteItems(false, true);
+    }
+}
+
 void EditWordManager::SetEditMode(bool mode) {
     const bool was = edit_mode;
     if (!mode) {
@@ -51,7 +84,7 @@ void EditWordManager::SetEditMode(bool mode) {
         // Pronunciations changed with Tab wait in their notes' edit copies;
         // leaving the edit mode commits them even when the editor is empty.
         if (was && state) {
-            state->CommitNoteItems(false, true);
+            CommitEdits(state);
         }
     }
     edit_mode = mode;
@@ -298,7 +331,7 @@ void EditWordManager::ApplyWords(PianoState* state, int start, const QStringList
         }
     }
 
-    state->CommitNoteItems(false, true);
+    CommitEdits(state);
 }
 
 }  // namespace vynoa

@@ -66,6 +66,9 @@ public:
     // are dropped; notes after the last word keep their lyrics.
     void ApplyWords(PianoState* state, int start, const QStringList& words);
 
+    // A commit is waiting for the running rendering pass to end.
+    bool HasHeldCommit() const { return !held.isNull(); }
+
 signals:
     void EditModeChanged(bool edit_mode);
 
@@ -74,13 +77,18 @@ protected:
 
 private:
     friend class ProcessSingleton<EditWordManager>;
-    EditWordManager() = default;
+    EditWordManager();
 
     static constexpr int kPronunciationMaxLength = 6;
 
     // Ends the edit mode from a key or a lost focus, once the event that
     // asked is delivered (the editor's proxy may go with it).
     void EndLater();
+    // Turns the waiting edit copies of `state`'s notes into one undo step;
+    // while a rendering pass reads the model the step waits for its end, the
+    // edit copies kept until then.
+    void CommitEdits(PianoState* state);
+    void OnPassFinished();
 
     QPointer<QLineEdit> editor;
     bool edit_mode = false;
@@ -90,6 +98,8 @@ private:
     // True while the editor moves between boxes: its focus loss then is no
     // end of the edit mode.
     bool moving = false;
+    // The state whose commit waits for the running pass.
+    QPointer<PianoState> held;
 };
 
 }  // namespace vynoa

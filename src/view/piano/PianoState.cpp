@@ -14,8 +14,10 @@
 #include "models/log/AppLogLine.h"
 #include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
+#include "view/common/VnToast.h"
 #include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/common/timeline/ScaledXAxis.h"
+#include "view/create/OpEditDialog.h"
 #include "view/piano/EditWordManager.h"
 #include "view/piano/PianoScene.h"
 #include "view/piano/PianoWidget.h"
@@ -347,6 +349,29 @@ void PianoState::CommitMoveParams(int old_start, int old_end, int new_start, int
     }
     new SegmentCommand(pattern, old_segment, blank, old_start, parent);
     new SegmentCommand(pattern, before, moved, new_start, parent);
+}
+
+void PianoState::OpenLyricDialog(const QString& title, int from_index) {
+    if (!pattern) {
+        return;
+    }
+    // Deletes itself when closed.
+    auto* dialog = new OpEditDialog();
+    dialog->SetTitle(title);
+    dialog->SetContent(pattern->GetLyrics(from_index));
+    connect(dialog, &OpEditDialog::ConfirmContent, this, [this, from_index](const QString& content) {
+        if (content.isEmpty()) {
+            VnToast::GetInstance()->ShowToast(VnToast::kError, tr("输入为空"));
+            return;
+        }
+        // A text without any word changes nothing, silently.
+        const QStringList words = EditWordManager::SplitWords(content);
+        if (!words.isEmpty()) {
+            EditWordManager::GetInstance()->ApplyWords(this, from_index, words);
+        }
+    });
+    dialog->setModal(true);
+    dialog->exec();
 }
 
 void PianoState::RepaintScene() {

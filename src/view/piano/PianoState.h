@@ -103,6 +103,13 @@ public:
     void CommitMoveParams(int old_start, int old_end, int new_start, int new_end, int key_delta,
                           QUndoCommand* parent);
 
+    // ---- Edit actions ----
+    // The modal lyric dialog titled `title`, showing the lyrics of the notes
+    // from `from_index` on (continuations as "-"), all selected. The
+    // confirmed text goes to those notes as one step; an empty one is
+    // refused with a toast.
+    void OpenLyricDialog(const QString& title, int from_index);
+
     // The seam through which finished steps reach the undo stack; the undo
     // hub's PushCommand by default.
     std::function<void(QUndoCommand*)> push_command;

@@ -333,9 +333,16 @@ private slots:
         auto work = MakePlaybackWork();
         WorkServices::Scoped services(WorkServices::WithOpenWork(work));
         rendering_->HoldPasses(true);
+        // Listeners of PassAboutToStart may still edit: the gate is open
+        // while they run. PassFinished comes once per reopening.
+        QList<bool> open_when_told;
+        const QMetaObject::Connection told = connect(control_, &AudioControl::PassAboutToStart, this,
+                                                     [&] { open_when_told << control_->IsPassFinished(); });
+        QSignalSpy finished(control_, &AudioControl::PassFinished);
 
         control_->RequestParameterPass();
         QVERIFY(!control_->IsPassFinished());
+        QCOMPARE(open_when_told, QList<bool>{true});
         QTRY_COMPARE_WITH_TIMEOUT(rendering_->HeldPasses(), 1, kPlaybackWaitMs);
         rendering_->Post(WorkRenderingResponseEvent(FakeRenderingProvider::kParameterFragmentDone));
         rendering_->Post(WorkRenderingResponseEvent(FakeRenderingProvider::kAllSingingDone));
@@ -343,12 +350,16 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rendering_->Replies().size(), 3, kPlaybackWaitMs);
         QTest::qWait(3 * AudioControl::kReportIntervalMs);
         QVERIFY(!control_->IsPassFinished());
+        QCOMPARE(finished.count(), 0);
         rendering_->ReleaseHeldPasses();
-        QTRY_VERIFY_WITH_TIMEOUT(control_->IsPassFinished(), kPlaybackWaitMs);
+        QVERIFY(finished.wait(kPlaybackWaitMs));
+        QVERIFY(control_->IsPassFinished());
 
         // Play: singing pass, breath lengths recomputed, intent on.
         control_->StartPlayback();
         QVERIFY(!control_->IsPassFinished());
+        QCOMPARE(open_when_told, (QList<bool>{true, true}));
+        disconnect(told);
         QVERIFY(control_->is_play());
         QTRY_COMPARE_WITH_TIMEOUT(rendering_->Count(FakeRenderingProvider::kSinging), 1, kPlaybackWaitMs);
         QVERIFY(rendering_->Last(FakeRenderingProvider::kSinging).params.isEmpty());
@@ -370,6 +381,7 @@ private slots:
         emit ModelProvider::GetInstance()->SnReqRenderingByWorkRendering(failure);
         QTRY_VERIFY_WITH_TIMEOUT(control_->IsPassFinished(), kPlaybackWaitMs);
         QVERIFY(rendering_->Replies().contains(FakeRenderingProvider::kFailed));
+        QCOMPARE(finished.count(), 3);
 
         // An export pass while editing is allowed leaves it allowed.
         control_->RequestExportRendering();
@@ -378,6 +390,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rendering_->Replies().contains(FakeRenderingProvider::kAllSingingDone),
                                  kPlaybackWaitMs);
         QVERIFY(control_->IsPassFinished());
+        QCOMPARE(finished.count(), 3);
     }
 
     void metronomeMarks_data() {

@@ -4,6 +4,8 @@
 // bytes exactly.
 #include <QGraphicsProxyWidget>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QPointer>
 #include <QUndoStack>
 #include <QtTest>
@@ -19,7 +21,9 @@
 #include "view/piano/TextEditItem.h"
 #include "view/support/AppQuit.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/ModalAnswerer.h"
 #include "view/support/RenderingPass.h"
+#include "view/support/ToastReader.h"
 #include "view/support/WidgetInput.h"
 #include "view/undo/command/NoteChangedCmd.h"
 #include "works/bean/Work.h"
@@ -124,6 +128,8 @@ private slots:
     }
 
     void cleanup() {
+        // A failed row must not leave the gate closed for the next one.
+        test::EndRenderingPass();
         if (Words()->IsEditMode()) {
             Words()->SetEditMode(false);
         }
@@ -425,6 +431,125 @@ private slots:
         QTest::keyClick(Editor(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(!Words()->IsEditMode(), test::kViewWaitMs);
         QCOMPARE(state->SortedNoteItems().at(1)->GetNote()->GetLyric(), QStringLiteral("啊"));
+    }
+
+    // Typed text is never lost to a rendering pass: the transport ends the
+    // edit mode, with its commit, before it asks for a pass.
+    void passEndsTheEditMode_data() {
+        QTest::addColumn<bool>("playback");
+        QTest::newRow("parameter pass") << false;
+        QTest::newRow("playback started") << true;
+    }
+    void passEndsTheEditMode() {
+        QFETCH(bool, playback);
+        QVERIFY(StartOn(1));
+        test::TypeText(Editor(), QStringLiteral("银行"));
+        if (playback) {
+            AudioControl::GetInstance()->StartPlayback();
+        } else {
+            test::StartRenderingPass();
+        }
+        const bool edit_mode = Words()->IsEditMode();
+        const QStringList notes = Describe(*pattern);
+        const int steps = stack->count();
+        AudioControl::GetInstance()->SetPlayState(false);
+        test::EndRenderingPass();
+        QVERIFY(!edit_mode);
+        QCOMPARE(notes, (QStringList{"啦 la 720", "银 yin 480", "行 hang 240", "业 la 480"}));
+        QCOMPARE(steps, 1);
+        QVERIFY(!Words()->HasHeldCommit());
+    }
+
+    // A commit reached while a pass reads the model waits in the edit
+    // copies and is pushed as one step when the pass ends.
+    void commitDuringAPassIsHeld() {
+        const QByteArray before = Bytes();
+        const QStringList fixture_notes = Describe(*pattern);
+        test::StartRenderingPass();
+        // The edit mode entered anyway (the double-click is gated).
+        Words()->SetEditMode(true);
+        Words()->StartEdit(ItemAt(1)->LyricText());
+        test::TypeText(Editor(), QStringLiteral("银行"));
+        QTest::keyClick(Editor(), Qt::Key_Tab);
+        QTRY_COMPARE_WITH_TIMEOUT(Words()->CurrentItem(), ItemAt(2)->LyricText(), test::kViewWaitMs);
+        // The pronunciation of the first note too (the scene takes no press
+        // during a pass), then the end of the mode.
+        Words()->StartEdit(ItemAt(0)->PronunciationText());
+        test::TypeText(Editor(), QStringLiteral("ah"));
+        QTest::keyClick(Editor(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!Words()->IsEditMode(), test::kViewWaitMs);
+        // Nothing reached the model; the items show what waits.
+        QVERIFY(Words()->HasHeldCommit());
+        QCOMPARE(stack->count(), 0);
+        QCOMPARE(Bytes(), before);
+        QVERIFY(ItemAt(1)->IsEditing());
+        QCOMPARE(ItemAt(1)->Lyric(), QStringLiteral("银"));
+        QCOMPARE(ItemAt(0)->Pronunciation(), QStringLiteral("ah"));
+
+        test::EndRenderingPass();
+        QVERIFY(!Words()->HasHeldCommit());
+        const QStringList expected{"啦 ah 720", "银 yin 480", "行 hang 240", "业 la 480"};
+        QCOMPARE(Describe(*pattern), expected);
+        QCOMPARE(stack->count(), 1);
+        for (SingNoteItem* item : state->SortedNoteItems()) {
+            QVERIFY(!item->IsEditing());
+        }
+        const QByteArray after = Bytes();
+        stack->undo();
+        QCOMPARE(Describe(*pattern), fixture_notes);
+        QCOMPARE(Bytes(), before);
+        stack->redo();
+        QCOMPARE(Bytes(), after);
+    }
+
+    // The lyric dialog shows the lyrics from a note on and gives the
+    // confirmed text to those notes as one step.
+    void lyricDialog_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("typed");  // "=" confirms unchanged
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("notes");
+        QTest::addColumn<QString>("toast");
+        const QStringList fixture{"啦 la 720", "你 la 480", "好 la 240", "业 la 480"};
+        QTest::newRow("all lyrics") << 0 << "银行" << "啦你好业"
+                                    << QStringList{"银 yin 720", "行 hang 480", "好 la 240", "业 la 480"} << "";
+        QTest::newRow("from a note on") << 2 << "啊-" << "好业"
+                                        << QStringList{"啦 la 720", "你 la 480", "啊 a 480", "- - 480"} << "";
+        QTest::newRow("unchanged") << 1 << "=" << "你好业" << fixture << "";
+        QTest::newRow("empty") << 0 << "" << "啦你好业" << fixture << "输入为空";
+        QTest::newRow("no words") << 0 << "，。" << "啦你好业" << fixture << "";
+    }
+    void lyricDialog() {
+        QFETCH(int, from);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, notes);
+        QFETCH(QString, toast);
+        test::ClearToasts();
+        const QStringList fixture_notes = Describe(*pattern);
+        QString seen;
+        QString selected;
+        test::ModalAnswerer answer(
+            [&](QWidget* dialog) {
+                auto* field = dialog->findChild<QTextEdit*>();
+                seen = field->toPlainText();
+                selected = field->textCursor().selectedText();
+                if (typed.isEmpty()) {
+                    QTest::keyClick(field, Qt::Key_Delete);
+                } else if (typed != "=") {
+                    test::TypeText(field, typed);
+                }
+                QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("confirm_bt")), Qt::LeftButton);
+            },
+            test::kViewWaitMs, "QDialog");
+        state->OpenLyricDialog(QStringLiteral("编辑全部歌词"), from);
+        QVERIFY(answer.Answered());
+        QCOMPARE(seen, shown);
+        QCOMPARE(selected, shown);
+        QCOMPARE(Describe(*pattern), notes);
+        QCOMPARE(stack->count(), notes == fixture_notes ? 0 : 1);
+        QCOMPARE(test::ShownToast(), toast);
+        test::ClearToasts();
     }
 
     void applyWordsStepText() {
