@@ -174,10 +174,15 @@ void CreateMainWindow::SetupDockTitleBar(QDockWidget* dock, DockToolBar* bar) {
 void CreateMainWindow::InitDockConnections() {
     TopBarModuleService* top_bar = TopBarModuleService::GetInstance();
     CreateModuleService* hub = CreateModuleService::GetInstance();
-    connect(singer_dock_, &QDockWidget::visibilityChanged, top_bar, &TopBarModuleService::SingerDockShowOrHide);
+    // The switches follow whether the dock is shown. visibilityChanged's own
+    // argument is not used: a dock shown again reports false, because the
+    // layout has not placed it yet when it is shown.
+    connect(singer_dock_, &QDockWidget::visibilityChanged, singer_dock_,
+            [top_bar, dock = singer_dock_] { emit top_bar->SingerDockShowOrHide(dock->isVisible()); });
     connect(hub, &CreateModuleService::SnShowOrHideSingerDock, singer_dock_, &QDockWidget::setVisible);
     if (chat_dock_) {
-        connect(chat_dock_, &QDockWidget::visibilityChanged, top_bar, &TopBarModuleService::ChatDockShowOrHide);
+        connect(chat_dock_, &QDockWidget::visibilityChanged, chat_dock_,
+                [top_bar, dock = chat_dock_] { emit top_bar->ChatDockShowOrHide(dock->isVisible()); });
         connect(hub, &CreateModuleService::SnShowOrHideChatDock, chat_dock_, &QDockWidget::setVisible);
     }
 }

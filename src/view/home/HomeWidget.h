@@ -79,9 +79,8 @@ private:
     void TryJumpToCreate(int type, int work_id, const QString& path);
     // Closes the window for good and opens the work in the editor.
     void JumpToCreate(int type, int work_id, const QString& path);
-    // Makes the editor window, which then takes the open request
-    // (CreateModuleService::SnOpenProjectByCreateService). Until the editor
-    // window exists it makes nothing; the request is still sent.
+    // Makes and initialises the editor window, which then takes the open
+    // request (CreateModuleService::SnOpenProjectByCreateService).
     void CreateEditorWindow();
     void OpenPendingWorkPath();
     // The account roads. The creation notice runs modally; true when it was

@@ -4,14 +4,20 @@
 // without chat partners, the dock title bars, the window title and geometry,
 // the piano roll maximised, the open replies and one look at the painted
 // window.
+#include <QApplication>
 #include <QDockWidget>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <QUndoCommand>
+#include <QUndoStack>
+#include <QUndoView>
 
 #include <memory>
 
@@ -19,22 +25,31 @@
 #include "models/account/UserAccount.h"
 #include "models/audio/AudioBridge.h"
 #include "models/module/CreateModuleService.h"
+#include "models/module/HomeModuleService.h"
 #include "models/module/TopBarModuleService.h"
+#include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
 #include "models/support/FakeRenderingProvider.h"
+#include "models/support/FakeWorksDatabase.h"
 #include "models/works/UserWorkCenter.h"
 #include "view/common/QuietOffscreen.h"
+#include "view/common/VNLoading.h"
 #include "view/create/CreateMainPresenter.h"
 #include "view/create/CreateMainWindow.h"
 #include "view/create/DockToolBar.h"
 #include "view/create/WorkListWidget.h"
+#include "view/home/HomeManager.h"
+#include "view/home/HomeWidget.h"
 #include "view/piano/PianoArea.h"
 #include "view/support/AppQuit.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/RecordingLifecycle.h"
 #include "view/support/ToastReader.h"
 #include "view/support/WidgetInput.h"
 #include "view/track/TrackArea.h"
 #include "view/undo/UndoWidget.h"
+#include "works/bean/Work.h"
+#include "works/project/ProjectFileManager.h"
 
 using namespace vynoa;
 
@@ -49,7 +64,7 @@ void LogIn(bool chatters) {
     const QString partners =
         chatters ? QStringLiteral(R"(,"chatters":[{"c1":{"name":"小助手","image":""}}])") : QString();
     QVERIFY(UserAccount::GetInstance()->ParseLoginData(
-        QStringLiteral(R"({"access_token":"access","refresh_token":"refresh","singers":[]%1})").arg(partners)));
+        QStringLiteral(R"({"access_token":"access","refresh_token":"refresh","phone_number":"13800138000","singers":[]%1})").arg(partners)));
 }
 
 }  // namespace
@@ -59,7 +74,9 @@ class TestCreateMainWindow : public QObject {
 
 private:
     QTemporaryDir settings_dir_;
+    QTemporaryDir works_dir_;
     test::FakeRenderingProvider* rendering_ = nullptr;
+    test::FakeWorksDatabase* database_ = nullptr;
     QPointer<CreateMainWindow> window_;
 
     // A window built as the home window builds it; not shown.
@@ -72,16 +89,45 @@ private:
 
     QDockWidget* Dock(const char* name) const { return window_->findChild<QDockWidget*>(QLatin1String(name)); }
 
+    // The home page's request on the built window; true once the works
+    // centre's answer has reached the window.
+    bool OpenThroughHub(UserWorkCenter::WorkOpenType type, const QString& path) {
+        UserWorkCenter* centre = UserWorkCenter::GetInstance();
+        QSignalSpy success(centre, &UserWorkCenter::SnOpenWorkSuccessByWorkCenter);
+        QSignalSpy fail(centre, &UserWorkCenter::SnOpenWorkFailByWorkCenter);
+        emit CreateModuleService::GetInstance()->SnOpenProjectByCreateService(type, -1, path);
+        return QTest::qWaitFor([&] { return !success.isEmpty() || !fail.isEmpty(); }, test::kViewWaitMs) &&
+               !success.isEmpty();
+    }
+
+    // A project file saved at `name` in the test's folder.
+    QString SavedFile(const QString& name) {
+        const QString path = works_dir_.filePath(name);
+        return ProjectFileManager().SaveProjectFile(test::MakeBlankWork(), path) ? path : QString();
+    }
+
+    QUndoStack* Stack() const {
+        auto* history = qobject_cast<UndoWidget*>(Dock("dock_undo_list")->widget());
+        return history->GetUndoView()->stack();
+    }
+
 private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
         QVERIFY(settings_dir_.isValid());
-        Hub()->Init({test::SettingsIn(settings_dir_.path()), test::FakeRenderingProvider::Entry(&rendering_)});
-        QVERIFY(rendering_);
+        QVERIFY(works_dir_.isValid());
+        Hub()->Init({test::SettingsIn(settings_dir_.path()), test::FakeRenderingProvider::Entry(&rendering_),
+                     test::FakeWorksDatabase::Entry(&database_)});
+        QVERIFY(rendering_ && database_);
         QVERIFY(AudioBridge::GetInstance()->InitAudioEngine());
     }
 
     void cleanupTestCase() {
+        UserWorkCenter* centre = UserWorkCenter::GetInstance();
+        if (centre->GetCurrentWorkId() != -1) {
+            centre->SlCloseWorkById(centre->GetCurrentWorkId(), true);
+        }
+        QVERIFY(centre->WaitForJobs(test::kViewWaitMs));
         AudioBridge::GetInstance()->ReleaseAudioEngine();
         QVERIFY(test::ReleaseProviders(*Hub()));
         test::QuitApplicationLoop();
@@ -165,6 +211,255 @@ private slots:
         if (chatters) {
             QCOMPARE(Dock("dock_chat")->widget()->objectName(), QStringLiteral("vynoa__ChatWidget"));
         }
+    }
+
+    // The top tool bar's switches show and hide the singer and chat docks,
+    // and the docks tell the tool bar when they change; without chat
+    // partners the chat switch has nothing to act on.
+    void dockSwitches_data() { docksAsTheTableSays_data(); }
+
+    void dockSwitches() {
+        QFETCH(bool, chatters);
+        LogIn(chatters);
+        Build();
+        QVERIFY(test::ShowAtSize(window_, QSize(1400, 900)));
+        TopBarModuleService* top_bar = TopBarModuleService::GetInstance();
+        CreateModuleService* hub = CreateModuleService::GetInstance();
+        QSignalSpy singer_shown(top_bar, &TopBarModuleService::SingerDockShowOrHide);
+        QSignalSpy chat_shown(top_bar, &TopBarModuleService::ChatDockShowOrHide);
+
+        emit hub->SnShowOrHideSingerDock(false);
+        QVERIFY(!Dock("dock_singer")->isVisible());
+        QCOMPARE(singer_shown.count(), 1);
+        QCOMPARE(singer_shown.last().at(0).toBool(), false);
+        emit hub->SnShowOrHideSingerDock(true);
+        QVERIFY(Dock("dock_singer")->isVisible());
+        QCOMPARE(singer_shown.last().at(0).toBool(), true);
+
+        const QList<QWidget*> before = window_->findChildren<QWidget*>();
+        emit hub->SnShowOrHideChatDock(true);
+        if (!chatters) {
+            QCOMPARE(window_->findChildren<QWidget*>(), before);
+            QCOMPARE(chat_shown.count(), 0);
+            return;
+        }
+        QVERIFY(Dock("dock_chat")->isVisible());
+        QCOMPARE(chat_shown.count(), 1);
+        QCOMPARE(chat_shown.last().at(0).toBool(), true);
+        // Closed with its own title bar: the tool bar's switch follows.
+        auto* bar = qobject_cast<DockToolBar*>(Dock("dock_chat")->titleBarWidget());
+        QTest::mouseClick(bar->findChild<QPushButton*>(QStringLiteral("close_btn")), Qt::LeftButton);
+        QVERIFY(!Dock("dock_chat")->isVisible());
+        QCOMPARE(chat_shown.last().at(0).toBool(), false);
+        // Shown again, with the same title bar.
+        emit hub->SnShowOrHideChatDock(true);
+        QVERIFY(Dock("dock_chat")->isVisible());
+        QCOMPARE(Dock("dock_chat")->titleBarWidget(), bar);
+    }
+
+    // The works dock stays hidden: nothing the window listens to shows it.
+    void worksDockStaysHidden() {
+        LogIn(true);
+        Build();
+        QVERIFY(test::ShowAtSize(window_, QSize(1400, 900)));
+        CreateModuleService* hub = CreateModuleService::GetInstance();
+        emit hub->SnShowOrHideSingerDock(true);
+        emit hub->SnShowOrHideChatDock(true);
+        emit hub->SnMaxPianoArea();
+        QVERIFY(!Dock("dock_works_list")->isVisible());
+        QVERIFY(!Dock("dock_works_list")->isFloating());
+    }
+
+    // ---- Dock title bars ----
+
+    // The title is read once; the dock button floats and re-docks; the close
+    // button hides.
+    void dockTitleBar() {
+        LogIn(false);
+        Build();
+        QVERIFY(test::ShowAtSize(window_, QSize(1400, 900)));
+        QDockWidget* dock = Dock("dock_undo_list");
+        dock->show();
+        QVERIFY(dock->isVisible());
+        auto* bar = qobject_cast<DockToolBar*>(dock->titleBarWidget());
+        auto* title = bar->findChild<QLabel*>(QStringLiteral("title"));
+        QCOMPARE(title->text(), QStringLiteral("历史记录"));
+        dock->setWindowTitle(QStringLiteral("别的"));
+        QCOMPARE(title->text(), QStringLiteral("历史记录"));
+
+        auto* dock_btn = bar->findChild<QPushButton*>(QStringLiteral("dock_btn"));
+        QTest::mouseClick(dock_btn, Qt::LeftButton);
+        QVERIFY(dock->isFloating());
+        QTest::mouseClick(dock_btn, Qt::LeftButton);
+        QVERIFY(!dock->isFloating());
+        QCOMPARE(window_->dockWidgetArea(dock), Qt::RightDockWidgetArea);
+
+        QTest::mouseClick(bar->findChild<QPushButton*>(QStringLiteral("close_btn")), Qt::LeftButton);
+        QVERIFY(!dock->isVisible());
+    }
+
+    // ---- Title, geometry, piano roll ----
+
+    // The title follows the opened work's file; a work never saved has none.
+    void windowTitle_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("never saved") << QString() << QStringLiteral("Vynoa 3 - 未命名工程");
+        QTest::newRow("inner dots") << QStringLiteral("my.song.vynp3") << QStringLiteral("Vynoa 3 - my.song.vynp3");
+    }
+
+    void windowTitle() {
+        QFETCH(QString, file);
+        QFETCH(QString, title);
+        LogIn(false);
+        Build();
+        if (file.isEmpty()) {
+            QVERIFY(OpenThroughHub(UserWorkCenter::NEW_WORK, QString()));
+        } else {
+            const QString path = SavedFile(file);
+            QVERIFY(!path.isEmpty());
+            QVERIFY(OpenThroughHub(UserWorkCenter::FILE_WORK, path));
+        }
+        QVERIFY(window_->isVisible());
+        QCOMPARE(window_->windowTitle(), title);
+    }
+
+    // Opening the work that is open already changes nothing but says so.
+    void openingTheOpenWorkAgain() {
+        LogIn(false);
+        Build();
+        const QString path = SavedFile(QStringLiteral("again.vynp3"));
+        QVERIFY(OpenThroughHub(UserWorkCenter::FILE_WORK, path));
+        const std::shared_ptr<Work> open = UserWorkCenter::GetInstance()->GetCurrentWork();
+        window_->setWindowTitle(QStringLiteral("marked"));
+        test::ClearToasts();
+        QVERIFY(OpenThroughHub(UserWorkCenter::FILE_WORK, path));
+        QCOMPARE(test::ShownToast(), QStringLiteral("当前工程已打开"));
+        QCOMPARE(UserWorkCenter::GetInstance()->GetCurrentWork(), open);
+        QCOMPARE(window_->windowTitle(), QStringLiteral("marked"));
+    }
+
+    // An opened work starts clean at once, whatever the stack held.
+    void openedWorkIsUnmodified() {
+        LogIn(false);
+        Build();
+        QVERIFY(OpenThroughHub(UserWorkCenter::NEW_WORK, QString()));
+        emit UndoModuleService::GetInstance()->PushCommand(new QUndoCommand(QStringLiteral("edit")));
+        QCOMPARE(Stack()->count(), 1);
+        QVERIFY(window_->GetPresenter()->IsWorkModified());
+        QVERIFY(OpenThroughHub(UserWorkCenter::NEW_WORK, QString()));
+        QCOMPARE(Stack()->count(), 0);
+        QVERIFY(!window_->GetPresenter()->IsWorkModified());
+    }
+
+    // First run: maximised. After a stored geometry: restored to it.
+    void geometry() {
+        Build();
+        QCOMPARE(Hub()->GetByteArrayValue(CreateMainWindow::kGeometryGroup, CreateMainWindow::kGeometryKey,
+                                          QByteArrayLiteral("empty")),
+                 QByteArrayLiteral("empty"));
+        window_->ShowMainWindow();
+        QVERIFY(window_->isMaximized());
+        QVERIFY(QTest::qWaitForWindowExposed(window_));
+        window_->showNormal();
+        const QRect normal(60, 40, 1000, 700);
+        window_->setGeometry(normal);
+        QTRY_COMPARE_WITH_TIMEOUT(window_->geometry(), normal, test::kViewWaitMs);
+        window_->SaveWindowGeometry();
+        delete window_.data();
+
+        Build();
+        window_->ShowMainWindow();
+        QVERIFY(window_->isVisible());
+        QVERIFY(!window_->isMaximized());
+        QCOMPARE(window_->geometry(), normal);
+        // The next run of this test starts as a first run again.
+        Hub()->SetValue(CreateMainWindow::kGeometryGroup, CreateMainWindow::kGeometryKey, QByteArrayLiteral("empty"));
+    }
+
+    // Docked, the piano roll takes all the height the window gives; floating,
+    // its own window is maximised.
+    void maxPianoArea() {
+        Build();
+        QVERIFY(test::ShowAtSize(window_, QSize(1400, 900)));
+        QDockWidget* piano = Dock("dock_piano");
+        const int before = piano->height();
+        emit CreateModuleService::GetInstance()->SnMaxPianoArea();
+        QTRY_VERIFY_WITH_TIMEOUT(piano->height() > before + 100, test::kViewWaitMs);
+        QVERIFY(!piano->isFloating());
+        QVERIFY(window_->centralWidget()->height() < 200);
+
+        piano->setFloating(true);
+        QVERIFY(QTest::qWaitForWindowExposed(piano));
+        QVERIFY(!piano->isMaximized());
+        emit CreateModuleService::GetInstance()->SnMaxPianoArea();
+        QVERIFY(piano->isMaximized());
+        QVERIFY(piano->isFloating());
+    }
+
+    // ---- Looks ----
+
+    // Something is painted, and the docks sit where the table puts them.
+    void grabShowsTheDocksInPlace() {
+        LogIn(false);
+        Build();
+        QVERIFY(test::ShowAtSize(window_, QSize(1400, 900)));
+        Dock("dock_undo_list")->show();
+        QTRY_VERIFY_WITH_TIMEOUT(Dock("dock_undo_list")->isVisible(), test::kViewWaitMs);
+        const QImage image = window_->grab().toImage();
+        QVERIFY(!image.isNull());
+        const QColor corner = image.pixelColor(0, 0);
+        bool varied = false;
+        for (int y = 0; y < image.height() && !varied; y += 7) {
+            for (int x = 0; x < image.width() && !varied; x += 7) {
+                varied = image.pixelColor(x, y) != corner;
+            }
+        }
+        QVERIFY2(varied, "the window painted one flat colour");
+        const QRect central = window_->centralWidget()->geometry();
+        QVERIFY(Dock("dock_piano")->geometry().top() >= central.bottom());
+        QVERIFY(Dock("dock_singer")->geometry().right() <= central.left());
+        QVERIFY(Dock("dock_undo_list")->geometry().left() >= central.right());
+    }
+
+    // ---- From the home page ----
+
+    // A logged-in "开始创作" closes the home window for good and shows the
+    // editor with a new work; the program keeps running.
+    void startCreatingFromTheHomePage() {
+        test::RecordingLifecycle lifecycle;
+        HomeManager manager;
+        manager.SetEngineStart([] { return true; });
+        QPointer<HomeWidget> home = new HomeWidget;
+        manager.BindView(home);
+        emit HomeModuleService::GetInstance()->SnShowHomePageByHomeService();
+        emit Hub()->SnRepRefreshUserInfoWithOpenMusicTokenSuccessByNet(false);
+        QVERIFY(QTest::qWaitForWindowExposed(home.data()));
+        LogIn(false);
+        Hub()->SetValue("account", "account_is_have_show_create_agreement1", true);
+        lifecycle.Clear();
+
+        UserWorkCenter* centre = UserWorkCenter::GetInstance();
+        QSignalSpy opened(centre, &UserWorkCenter::SnOpenWorkSuccessByWorkCenter);
+        QTest::mouseClick(home->findChild<QPushButton*>(QStringLiteral("jump_studio_")), Qt::LeftButton);
+        QVERIFY(opened.wait(test::kViewWaitMs));
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* editor = qobject_cast<CreateMainWindow*>(widget)) {
+                window_ = editor;
+            }
+        }
+        QVERIFY(window_);
+        QVERIFY(window_->isVisible());
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Vynoa 3 - 未命名工程"));
+        QTRY_VERIFY_WITH_TIMEOUT(home.isNull(), test::kViewWaitMs);
+        // The loop still turns, and nothing asked the program to end.
+        QTimer later;
+        later.setSingleShot(true);
+        QSignalSpy fired(&later, &QTimer::timeout);
+        later.start(50);
+        QVERIFY(fired.wait(test::kViewWaitMs));
+        QCOMPARE(lifecycle.Calls(), QStringList{});
+        VNLoading::GetInstance()->HideLoading();
     }
 };
 

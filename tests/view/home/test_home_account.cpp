@@ -33,6 +33,7 @@
 #include "view/home/HomeWidget.h"
 #include "view/home/UserAgreementDialog.h"
 #include "view/login/LoginNewDialog.h"
+#include "view/support/EditorWindows.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
 #include "view/support/RecordingLifecycle.h"
@@ -104,6 +105,8 @@ public:
     }
     ~Home() {
         delete window_.data();
+        // The editor the home page may have opened goes too.
+        test::DeleteEditorWindows();
         VNLoading::GetInstance()->HideLoading();
     }
     HomeWidget* Window() const { return window_.data(); }

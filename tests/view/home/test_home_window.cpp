@@ -40,6 +40,7 @@
 #include "view/home/TemplateWorkWidget.h"
 #include "view/home/UserWorkWidget.h"
 #include "view/home/OpSelDialog.h"
+#include "view/support/EditorWindows.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
 #include "view/support/RecordingLifecycle.h"
@@ -98,6 +99,8 @@ public:
     }
     ~Home() {
         delete window_.data();
+        // The editor the home page may have opened goes too.
+        test::DeleteEditorWindows();
         VNLoading::GetInstance()->HideLoading();
     }
 
@@ -244,7 +247,7 @@ private slots:
             return;
         }
         QCOMPARE(opened.count(), 1);
-        QCOMPARE(opened.first(), (QVariantList{1, -1, QString()}));
+        QCOMPARE(opened.first(), (QVariantList{QVariant::fromValue(UserWorkCenter::NEW_WORK), -1, QString()}));
         // The window gave way for good, without ending the program.
         QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
         QCOMPARE(lifecycle_->Calls(), QStringList{});
@@ -302,7 +305,7 @@ private slots:
             return;
         }
         QCOMPARE(opened.count(), 1);
-        QCOMPARE(opened.first(), (QVariantList{2, -1, path}));
+        QCOMPARE(opened.first(), (QVariantList{QVariant::fromValue(UserWorkCenter::TEMPLATE_WORK), -1, path}));
         QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
     }
 
@@ -323,7 +326,7 @@ private slots:
         QCOMPARE(opened.count(), 0);
         QVERIFY(opened.wait(test::kViewWaitMs));
         QVERIFY2(since.elapsed() >= 450, qPrintable(QString::number(since.elapsed())));
-        QCOMPARE(opened.first(), (QVariantList{3, -1, QStringLiteral("/songs/第一首.vynp3")}));
+        QCOMPARE(opened.first(), (QVariantList{QVariant::fromValue(UserWorkCenter::FILE_WORK), -1, QStringLiteral("/songs/第一首.vynp3")}));
         QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
         QTest::qWait(kQuietMs);
         QCOMPARE(opened.count(), 1);
@@ -343,7 +346,7 @@ private slots:
         QCOMPARE(opened.count(), 0);
         emit Hub()->SnRepRefreshUserInfoWithOpenMusicTokenSuccessByNet(false);
         QVERIFY(opened.wait(test::kViewWaitMs));
-        QCOMPARE(opened.first(), (QVariantList{3, -1, QStringLiteral("/songs/a.vynp3")}));
+        QCOMPARE(opened.first(), (QVariantList{QVariant::fromValue(UserWorkCenter::FILE_WORK), -1, QStringLiteral("/songs/a.vynp3")}));
     }
 
     // The window closed during the wait: nothing is opened.
@@ -490,7 +493,7 @@ private slots:
         if (opens) {
             // No login is needed to restore a work.
             QCOMPARE(opened.count(), 1);
-            QCOMPARE(opened.first(), (QVariantList{4, kCrashWorkId, QString()}));
+            QCOMPARE(opened.first(), (QVariantList{QVariant::fromValue(UserWorkCenter::RECOVER_WORK), kCrashWorkId, QString()}));
             QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
             return;
         }

@@ -1,0 +1,277 @@
+// The editor window's presenter through a recording view: the home page's
+// open request (the window first, then the works centre), the open replies,
+// "already open", the recent works without the open work (exact texts), and
+// the modified flag as the undo stack's clean state.
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoCommand>
+#include <QUndoStack>
+
+#include <memory>
+
+#include "models/ModelsTestSupport.h"
+#include "models/module/CreateModuleService.h"
+#include "models/module/UndoModuleService.h"
+#include "models/provider/ModelProvider.h"
+#include "models/support/FakeWorksDatabase.h"
+#include "models/works/UserWorkCenter.h"
+#include "view/create/CreateMainPresenter.h"
+#include "view/support/AppQuit.h"
+#include "view/support/FixtureWork.h"
+#include "works/bean/Work.h"
+#include "works/project/ProjectFileManager.h"
+
+using namespace vynoa;
+
+namespace {
+
+ModelProvider* Hub() {
+    return ModelProvider::GetInstance();
+}
+
+// Records every call of the presenter, in order, as "Name(args)".
+class RecordingView : public CreateMainContract::ViewInterface {
+public:
+    QStringList calls;
+
+    void InitView() override {}
+    void InitConnect() override {}
+    void ShowToast(const QString& text, int kind) override {
+        calls << QStringLiteral("ShowToast(%1,%2)").arg(text).arg(kind);
+    }
+    void ShowLoading() override { calls << QStringLiteral("ShowLoading()"); }
+    void HideLoading() override { calls << QStringLiteral("HideLoading()"); }
+    void UpdateRecentWorks(QList<std::shared_ptr<UserWorkInfo>> list) override {
+        QStringList paths;
+        for (const auto& info : list) {
+            paths << info->GetPath();
+        }
+        calls << QStringLiteral("UpdateRecentWorks(%1)").arg(paths.join(QLatin1Char('|')));
+    }
+    void AddRecentWork(std::shared_ptr<UserWorkInfo> info) override {
+        calls << QStringLiteral("AddRecentWork(%1)").arg(info->GetPath());
+    }
+    void ShowMainWindow() override { calls << QStringLiteral("ShowMainWindow()"); }
+    void OpenWorkSuccess(std::shared_ptr<Work> work) override {
+        calls << QStringLiteral("OpenWorkSuccess(%1)").arg(work == UserWorkCenter::GetInstance()->GetCurrentWork());
+    }
+    void OpenWorkFail(QString tips) override { calls << QStringLiteral("OpenWorkFail(%1)").arg(tips); }
+    void SaveWorkSuccess(bool is_save_as) override { calls << QStringLiteral("SaveWorkSuccess(%1)").arg(is_save_as); }
+    void SaveWorkFail(QString file_path, QString tips) override {
+        calls << QStringLiteral("SaveWorkFail(%1,%2)").arg(file_path, tips);
+    }
+    void RequestOpenWork(bool from_list, int work_id, QString path) override {
+        calls << QStringLiteral("RequestOpenWork(%1,%2,%3)").arg(from_list).arg(work_id).arg(path);
+    }
+    void MaxPianoArea() override { calls << QStringLiteral("MaxPianoArea()"); }
+};
+
+std::shared_ptr<UserWorkInfo> Record(int id, const QString& path) {
+    auto info = std::make_shared<UserWorkInfo>();
+    info->SetId(id);
+    info->SetPath(path);
+    return info;
+}
+
+// A stand-in edit: the stack's position moves, nothing else.
+QUndoCommand* Edit() {
+    return new QUndoCommand(QStringLiteral("edit"));
+}
+
+}  // namespace
+
+class TestCreateMainPresenter : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir settings_dir_;
+    QTemporaryDir works_dir_;
+    test::FakeWorksDatabase* database_ = nullptr;
+    std::unique_ptr<RecordingView> view_;
+    std::unique_ptr<CreateMainPresenter> presenter_;
+
+    // Opens the project file at `path` (saved first) through the works
+    // centre, as a work of the list; true when it became the current work.
+    bool OpenFile(const QString& path) {
+        if (!ProjectFileManager().SaveProjectFile(test::MakeBlankWork(), path)) {
+            return false;
+        }
+        UserWorkCenter* centre = UserWorkCenter::GetInstance();
+        QSignalSpy success(centre, &UserWorkCenter::SnOpenWorkSuccessByWorkCenter);
+        centre->OpenWork(UserWorkCenter::FILE_WORK, -1, path);
+        return success.wait(test::kViewWaitMs) && centre->GetCurrentWork() &&
+               centre->GetCurrentWork()->GetProjectFilePath() == path;
+    }
+
+    void CloseCurrentWork() {
+        UserWorkCenter* centre = UserWorkCenter::GetInstance();
+        if (centre->GetCurrentWorkId() != -1) {
+            centre->SlCloseWorkById(centre->GetCurrentWorkId(), true);
+        }
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(settings_dir_.isValid() && works_dir_.isValid());
+        Hub()->Init({test::SettingsIn(settings_dir_.path()), test::FakeWorksDatabase::Entry(&database_)});
+        QVERIFY(database_);
+    }
+
+    void cleanupTestCase() {
+        CloseCurrentWork();
+        QVERIFY(UserWorkCenter::GetInstance()->WaitForJobs(test::kViewWaitMs));
+        QVERIFY(test::ReleaseProviders(*Hub()));
+        test::QuitApplicationLoop();
+    }
+
+    void init() {
+        view_ = std::make_unique<RecordingView>();
+        presenter_ = std::make_unique<CreateMainPresenter>(view_.get(), nullptr);
+        presenter_->InitSn();
+    }
+
+    void cleanup() {
+        presenter_.reset();
+        view_.reset();
+    }
+
+    // The window comes up before the works centre is asked, and the centre
+    // is asked exactly as the home page said.
+    void openFromTheHomePageShowsTheWindowFirst() {
+        presenter_->SetOpenWorkFunction([this](UserWorkCenter::WorkOpenType type, int id, const QString& path) {
+            view_->calls << QStringLiteral("OpenWork(%1,%2,%3)").arg(type).arg(id).arg(path);
+        });
+        emit CreateModuleService::GetInstance()->SnOpenProjectByCreateService(UserWorkCenter::TEMPLATE_WORK, -1,
+                                                                             QStringLiteral("/t/a.vynp3"));
+        QCOMPARE(view_->calls, (QStringList{"ShowMainWindow()", "OpenWork(2,-1,/t/a.vynp3)"}));
+    }
+
+    // The centre's replies as the window receives them; the hub's requests.
+    void repliesAndRequests_data() {
+        QTest::addColumn<int>("reply");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("opened") << 0 << QStringLiteral("OpenWorkSuccess(1)");
+        QTest::newRow("already open") << 1 << QStringLiteral("OpenWorkFail(当前工程已打开)");
+        QTest::newRow("open failed") << 2 << QStringLiteral("OpenWorkFail(坏文件)");
+        QTest::newRow("saved as") << 3 << QStringLiteral("SaveWorkSuccess(1)");
+        QTest::newRow("save failed") << 4 << QStringLiteral("SaveWorkFail(/w/x.vynp3,已存在)");
+        QTest::newRow("dropped file") << 5 << QStringLiteral("RequestOpenWork(0,-1,/w/d.vynp3)");
+        QTest::newRow("piano roll maximised") << 6 << QStringLiteral("MaxPianoArea()");
+    }
+
+    void repliesAndRequests() {
+        QFETCH(int, reply);
+        QFETCH(QString, expected);
+        UserWorkCenter* centre = UserWorkCenter::GetInstance();
+        CreateModuleService* hub = CreateModuleService::GetInstance();
+        switch (reply) {
+            case 0:
+            case 1:
+                emit centre->SnOpenWorkSuccessByWorkCenter(3, centre->GetCurrentWork(), reply == 1);
+                break;
+            case 2:
+                emit centre->SnOpenWorkFailByWorkCenter(QStringLiteral("/w/x.vynp3"), QStringLiteral("坏文件"));
+                break;
+            case 3:
+                emit centre->SnSaveWork2FileSuccessByWorkCenter(true);
+                break;
+            case 4:
+                emit centre->SnSaveWork2FileFailByWorkCenter(QStringLiteral("/w/x.vynp3"), QStringLiteral("已存在"),
+                                                             true);
+                break;
+            case 5:
+                emit hub->SnOpenDropWorks(QStringLiteral("/w/d.vynp3"));
+                break;
+            case 6:
+                emit hub->SnMaxPianoArea();
+                break;
+        }
+        QCOMPARE(view_->calls, QStringList{expected});
+    }
+
+    // The recent works leave out the open work's own record, compared as
+    // exact texts; with no open work nothing is left out.
+    void recentWorksLeaveOutTheOpenWork_data() {
+        QTest::addColumn<bool>("work_open");
+        QTest::newRow("a work is open") << true;
+        QTest::newRow("no work is open") << false;
+    }
+
+    void recentWorksLeaveOutTheOpenWork() {
+        QFETCH(bool, work_open);
+        const QString path = works_dir_.filePath(QStringLiteral("Song.vynp3"));
+        if (work_open) {
+            QVERIFY(OpenFile(path));
+        } else {
+            CloseCurrentWork();
+            QVERIFY(!UserWorkCenter::GetInstance()->GetCurrentWork());
+        }
+        view_->calls.clear();
+        QString upper = path;
+        upper.replace(QStringLiteral("Song"), QStringLiteral("SONG"));
+        QString backslashes = path;
+        backslashes.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        const QString other = works_dir_.filePath(QStringLiteral("other.vynp3"));
+        emit UserWorkCenter::GetInstance()->SnLoadUserWorkInfosSuccessByWorkCenter(
+            {Record(1, other), Record(2, path), Record(3, upper), Record(4, backslashes)});
+        const QStringList kept = work_open ? QStringList{other, upper, backslashes}
+                                           : QStringList{other, path, upper, backslashes};
+        QCOMPARE(view_->calls, QStringList{QStringLiteral("UpdateRecentWorks(%1)").arg(kept.join(QLatin1Char('|')))});
+
+        // A new record of the open work itself is not added.
+        view_->calls.clear();
+        emit UserWorkCenter::GetInstance()->SnAddNewWorkInfoByWorkCenter(8, Record(8, path));
+        emit UserWorkCenter::GetInstance()->SnAddNewWorkInfoByWorkCenter(9, Record(9, upper));
+        const QStringList added = work_open ? QStringList{QStringLiteral("AddRecentWork(%1)").arg(upper)}
+                                            : QStringList{QStringLiteral("AddRecentWork(%1)").arg(path),
+                                                          QStringLiteral("AddRecentWork(%1)").arg(upper)};
+        QCOMPARE(view_->calls, added);
+    }
+
+    // Modified exactly while the undo stack is away from its saved position:
+    // an undo back past a save is a change, a redo to it is none, and an
+    // emptied stack is clean.
+    void modifiedIsTheStacksCleanState() {
+        QUndoStack stack;
+        UndoModuleService* undo = UndoModuleService::GetInstance();
+        QList<QMetaObject::Connection> links;
+        links << connect(undo, &UndoModuleService::PushCommand, &stack, [&](QUndoCommand* c) { stack.push(c); });
+        links << connect(undo, &UndoModuleService::Undo, &stack, &QUndoStack::undo);
+        links << connect(undo, &UndoModuleService::Redo, &stack, &QUndoStack::redo);
+        links << connect(undo, &UndoModuleService::ClearUndoStack, &stack, &QUndoStack::clear);
+        links << connect(undo, &UndoModuleService::SetClean, &stack, &QUndoStack::setClean);
+        links << connect(&stack, &QUndoStack::cleanChanged, undo, &UndoModuleService::CleanChanged);
+        links << connect(&stack, &QUndoStack::indexChanged, undo, &UndoModuleService::OccursChanged);
+
+        QVERIFY(!presenter_->IsWorkModified());
+        emit undo->PushCommand(Edit());
+        QVERIFY(presenter_->IsWorkModified());
+        QCOMPARE(presenter_->GetUndoIndex(), 1);
+        // Saved at index 1.
+        presenter_->SetWorkModified(false);
+        QVERIFY(!presenter_->IsWorkModified());
+        QVERIFY(stack.isClean());
+        // Undone to index 0: the work differs from the saved file.
+        emit undo->Undo();
+        QCOMPARE(presenter_->GetUndoIndex(), 0);
+        QVERIFY(presenter_->IsWorkModified());
+        emit undo->Redo();
+        QVERIFY(!presenter_->IsWorkModified());
+        emit undo->PushCommand(Edit());
+        QVERIFY(presenter_->IsWorkModified());
+        // An open empties the stack and marks the work unmodified.
+        emit undo->ClearUndoStack();
+        presenter_->SetWorkModified(false);
+        QVERIFY(!presenter_->IsWorkModified());
+        emit undo->PushCommand(Edit());
+        QVERIFY(presenter_->IsWorkModified());
+
+        for (const auto& link : std::as_const(links)) {
+            disconnect(link);
+        }
+    }
+};
+
+QTEST_MAIN(TestCreateMainPresenter)
+#include "test_create_main_presenter.moc"
