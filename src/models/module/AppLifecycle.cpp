@@ -35,4 +35,8 @@ AppLifecycle* AppLifecycle::Get() {
     return installed ? installed : &Inert();
 }
 
+bool AppLifecycle::IsInstalled() {
+    return Installed() != nullptr;
+}
+
 }  // namespace vynoa

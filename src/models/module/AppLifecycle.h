@@ -39,6 +39,9 @@ public:
     // one back.
     static void Install(AppLifecycle* lifecycle);
     static AppLifecycle* Get();
+    // Whether an application object (or a test's stand-in) is installed,
+    // rather than the inert lifecycle.
+    static bool IsInstalled();
 };
 
 }  // namespace vynoa

@@ -1,5 +1,6 @@
 #include "view/create/CreateMainWindow.h"
 
+#include <QCloseEvent>
 #include <QDebug>
 #include <QDockWidget>
 #include <QFileInfo>
@@ -19,6 +20,8 @@
 #include "view/common/ScreenUtil.h"
 #include "view/create/CreateMainPresenter.h"
 #include "view/create/DockToolBar.h"
+#include "view/create/EditorExitSequence.h"
+#include "view/create/EditorFileFlow.h"
 #include "view/create/HostedViews.h"
 #include "view/piano/PianoArea.h"
 #include "works/bean/Work.h"
@@ -56,6 +59,14 @@ CreateMainWindow::CreateMainWindow(QWidget* parent) : QMainWindow(parent) {
     ScreenUtil::GetInstance()->SetAnchorWidget(this);
     presenter_ = std::make_unique<CreateMainPresenter>(this, this);
     presenter_->InitSn();
+    file_flow_ = new EditorFileFlow(this, this,
+                                    {[this] { return presenter_->IsWorkModified(); },
+                                     [this] { return presenter_->GetUndoIndex(); },
+                                     [this] { presenter_->SetWorkModified(false); }});
+    // A work saved for the first time gets its name in the title.
+    file_flow_->on_saved = [this] { UpdateWindowTitle(); };
+    file_flow_->GetExitSequence()->steps.save_geometry = [this] { SaveWindowGeometry(); };
+    file_flow_->AddFileActions();
     connect(HomeModuleService::GetInstance(), &HomeModuleService::SnOpenProgramWorkPath, this,
             &CreateMainWindow::SlOpenProgramWorkPath);
 }
@@ -246,35 +257,40 @@ void CreateMainWindow::SlOpenProgramWorkPath(QString path) {
 }
 
 void CreateMainWindow::RequestOpenWork(bool from_list, int work_id, QString path) {
-    Q_UNUSED(from_list);
-    Q_UNUSED(work_id);
-    pending_action_ = CheckSaveType::OpenRecent;
-    pending_path_ = path;
+    file_flow_->RequestOpenWork(from_list, work_id, path);
 }
 
 void CreateMainWindow::SaveWorkSuccess(bool is_save_as) {
-    Q_UNUSED(is_save_as);
-    HideLoading();
+    file_flow_->SaveWorkSuccess(is_save_as);
 }
 
 void CreateMainWindow::SaveWorkFail(QString file_path, QString tips) {
-    Q_UNUSED(file_path);
-    Q_UNUSED(tips);
-    HideLoading();
+    file_flow_->SaveWorkFail(file_path, tips);
 }
 
-void CreateMainWindow::OpenExistWorks() {}
+void CreateMainWindow::OpenExistWorks() {
+    file_flow_->OpenExistWorks();
+}
 
-void CreateMainWindow::SaveWorks() {}
+void CreateMainWindow::SaveWorks() {
+    file_flow_->SaveWorks();
+}
 
 void CreateMainWindow::SaveWorksToLocal(bool is_save_as) {
-    Q_UNUSED(is_save_as);
+    file_flow_->SaveWorksToLocal(is_save_as);
 }
 
-void CreateMainWindow::ShowSaveDialog() {}
+void CreateMainWindow::ShowSaveDialog() {
+    file_flow_->ShowSaveDialog();
+}
 
 void CreateMainWindow::CheckSaveState(bool success) {
-    Q_UNUSED(success);
+    file_flow_->CheckSaveState(success);
+}
+
+void CreateMainWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    file_flow_->Close();
 }
 
 }  // namespace vynoa

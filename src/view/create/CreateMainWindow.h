@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "view/create/CreateMainContract.h"
+#include "view/create/EditorFileFlow.h"
 
 class QDockWidget;
 class QMenu;
@@ -24,17 +25,6 @@ namespace vynoa {
 
 class CreateMainPresenter;
 class DockToolBar;
-
-// What waits behind the save prompt (the window's pending action).
-namespace CheckSaveType {
-enum Value : int {
-    Exit = 0,
-    OpenWorks = 1,
-    NewWorks = 2,
-    OpenRecent = 3,
-    None = 4,
-};
-}  // namespace CheckSaveType
 
 class CreateMainWindow : public QMainWindow, public CreateMainContract::ViewInterface {
     Q_OBJECT
@@ -70,6 +60,14 @@ public:
     // Null when the account had no chat partners when the window was built.
     QDockWidget* GetChatDock() const { return chat_dock_; }
     QDockWidget* GetPianoDock() const { return piano_dock_; }
+    // New, open, save, the save prompt and the exit (its file actions, its
+    // dialogs and the exit sequence are reached through it).
+    EditorFileFlow* GetFileFlow() const { return file_flow_; }
+
+protected:
+    // Never closes by itself: the exit sequence ends the program, after the
+    // save prompt when the work has unsaved edits.
+    void closeEvent(QCloseEvent* event) override;
 
 private slots:
     void SlOpenProgramWorkPath(QString path);
@@ -95,7 +93,6 @@ private:
     QDockWidget* MakeSideDock(const QString& title, QWidget* (*make_content)(QWidget*), const QString& object_name,
                               Qt::DockWidgetArea area);
 
-    int pending_action_ = CheckSaveType::None;
     std::unique_ptr<CreateMainPresenter> presenter_;
     QDockWidget* singer_dock_ = nullptr;
     QDockWidget* history_dock_ = nullptr;
@@ -103,7 +100,7 @@ private:
     QDockWidget* chat_dock_ = nullptr;
     QDockWidget* piano_dock_ = nullptr;
     QMenu* recent_menu_ = nullptr;
-    QString pending_path_;
+    EditorFileFlow* file_flow_ = nullptr;
 };
 
 }  // namespace vynoa

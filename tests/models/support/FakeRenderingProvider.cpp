@@ -33,10 +33,12 @@ void FakeRenderingProvider::SlRendering(vynoa::WorkRenderingRequestEvent event) 
     request.type = event.GetType();
     request.params = event.GetParams();
     bool hold = false;
+    bool silent_release = false;
     {
         QMutexLocker lock(&mutex_);
         requests_ << request;
         hold = hold_;
+        silent_release = silent_release_;
         if (request.IsExportPass()) {
             ++pending_exports_;
             return;
@@ -51,7 +53,9 @@ void FakeRenderingProvider::SlRendering(vynoa::WorkRenderingRequestEvent event) 
     }
     switch (request.type) {
         case kRelease:
-            Reply(kReleased);
+            if (!silent_release) {
+                Reply(kReleased);
+            }
             break;
         case kSinging:
             Reply(kStarted);
@@ -89,6 +93,11 @@ void FakeRenderingProvider::Reply(int type, const QString& text) {
 void FakeRenderingProvider::HoldPasses(bool hold) {
     QMutexLocker lock(&mutex_);
     hold_ = hold;
+}
+
+void FakeRenderingProvider::SetSilentOnRelease(bool silent) {
+    QMutexLocker lock(&mutex_);
+    silent_release_ = silent;
 }
 
 void FakeRenderingProvider::ReleaseHeldPasses() {

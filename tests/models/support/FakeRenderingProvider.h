@@ -22,7 +22,8 @@
 // HoldPasses(true) keeps the "prepared" replies of passes (0 and 1) back
 // until ReleaseHeldPasses(), so a test can look at the editing gate while a
 // pass is in progress; an interrupt answers and drops the held passes and
-// the pending export passes, as the real provider drops its pending work. Post() sends any reply a test
+// the pending export passes, as the real provider drops its pending work.
+// SetSilentOnRelease(true) leaves release requests unanswered. Post() sends any reply a test
 // wants (fragment done, a failure notice...).
 //
 // The test thread may call every public function at any time: scripts and
@@ -76,6 +77,9 @@ public:
 
     // ---- Script (any thread) ----
     void HoldPasses(bool hold);
+    // With true, release requests are recorded but never answered (a
+    // rendering thread that hangs).
+    void SetSilentOnRelease(bool silent);
     // Sends the held "prepared" replies now (in request order).
     void ReleaseHeldPasses();
     // Answers the pending export passes with 6 (one reply per pass).
@@ -114,6 +118,7 @@ private:
     QList<Request> requests_;
     QList<int> replies_;
     bool hold_ = false;
+    bool silent_release_ = false;
     int held_ = 0;
     int pending_exports_ = 0;
 };

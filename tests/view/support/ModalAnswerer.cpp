@@ -3,6 +3,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QTest>
 
 namespace vynoa::test {
@@ -93,6 +96,21 @@ ModalAnswerer::Answer ModalAnswerer::Finish(int result) {
         } else {
             modal->close();
         }
+    };
+}
+
+ModalAnswerer::Answer ModalAnswerer::ChooseFile(const QString& path) {
+    return [path](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name) {
+            modal->close();
+            return;
+        }
+        const QFileInfo file(path);
+        dialog->setDirectory(file.absolutePath());
+        name->setText(file.fileName());
+        QTest::keyClick(name, Qt::Key_Return);
     };
 }
 

@@ -45,6 +45,9 @@ public:
     static Answer ClickButtonWithText(const QString& text);
     // Ends a QDialog with `result`; closes any other widget.
     static Answer Finish(int result);
+    // Types `path` into a QFileDialog as a user would (its folder opened,
+    // its name typed, Return pressed), open and save dialogs alike.
+    static Answer ChooseFile(const QString& path);
 
     bool Answered() const { return answered_; }
     // Waits for the answer (for a box opened later, from a queued call).

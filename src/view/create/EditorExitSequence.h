@@ -1,0 +1,84 @@
+#pragma once
+// How the editor ends the program: it stores what must survive the run,
+// tells the report queue and the audio side to stop, asks rendering to
+// release the work and, once rendering says "released" (or after
+// kReleaseWaitMs without an answer), shuts the providers down, releases the
+// audio engine, deletes the window and leaves the event loop with 0.
+//
+// It runs once: a second Start (the user closes the window again while the
+// release is awaited) does nothing and returns false.
+//
+//     sequence_ = new EditorExitSequence(this);
+//     sequence_->steps.save_geometry = [this] { SaveWindowGeometry(); };
+//     ...
+//     sequence_->Start();
+//
+// The outward steps are replaceable (`steps`), so tests can count them
+// without ending the process's providers. UI thread.
+
+#include <QDateTime>
+#include <QMetaObject>
+#include <QObject>
+
+#include <functional>
+
+class QTimer;
+class QWidget;
+
+namespace vynoa {
+
+class SentryEvent;
+class WorkRenderingResponseEvent;
+
+class EditorExitSequence : public QObject {
+    Q_OBJECT
+public:
+    // How long rendering may take to release the work before the program
+    // ends anyway: a stuck rendering thread must not keep the user from
+    // closing.
+    static constexpr int kReleaseWaitMs = 5000;
+
+    struct Steps {
+        // Stores the window's geometry (the window's own step).
+        std::function<void()> save_geometry;
+        // Posts to the report queue (SentryCenter).
+        std::function<void(const SentryEvent&)> post_event;
+        // Shuts every provider down (ModelProvider::SnRelease).
+        std::function<void()> release_providers;
+        // AudioBridge::ReleaseAudioEngine.
+        std::function<void()> release_audio_engine;
+    };
+
+    // The sequence is a child of `window`, which it deletes at its end.
+    explicit EditorExitSequence(QWidget* window);
+
+    // The exit usage event: seconds in use from `start` to `now`.
+    static SentryEvent ExitUsageEvent(const QDateTime& start, const QDateTime& now);
+
+    // Tests shorten the wait.
+    void SetReleaseWaitMs(int msec) { release_wait_ms_ = msec; }
+
+    // Starts the sequence; false when it has started before.
+    bool Start();
+    bool IsStarted() const { return started_; }
+
+    Steps steps;
+
+signals:
+    // The program is about to leave its event loop; released is false when
+    // rendering never answered.
+    void SnFinishing(bool released);
+
+private:
+    void OnRenderingReply(const WorkRenderingResponseEvent& reply);
+    void Finish(bool released);
+
+    QWidget* window_;
+    int release_wait_ms_ = kReleaseWaitMs;
+    bool started_ = false;
+    bool finished_ = false;
+    QTimer* wait_timer_ = nullptr;
+    QMetaObject::Connection reply_connection_;
+};
+
+}  // namespace vynoa

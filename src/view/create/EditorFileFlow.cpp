@@ -1,0 +1,227 @@
+#include "view/create/EditorFileFlow.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QKeySequence>
+#include <QWidget>
+
+#include "models/audio/AudioControl.h"
+#include "models/log/AppLogLine.h"
+#include "models/works/UserWorkCenter.h"
+#include "view/common/BaseViewInterface.h"
+#include "view/create/EditorExitSequence.h"
+#include "view/create/ProjectFileDialogs.h"
+#include "view/create/SaveTipsDialog.h"
+
+namespace vynoa {
+
+namespace {
+
+constexpr char kLogCategory[] = "LOG_CAT_CREATE";
+
+QString SuccessText(bool success) {
+    return success ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+void Pause() {
+    emit AudioControl::GetInstance()->ForcePause();
+}
+
+}  // namespace
+
+EditorFileFlow::EditorFileFlow(QWidget* window, BaseViewInterface* view, Modified modified)
+    : QObject(window), window_(window), view_(view), modified_(std::move(modified)),
+      exit_(new EditorExitSequence(window)) {
+    dialogs.choose_save_path = &ChooseProjectSavePath;
+    dialogs.choose_open_path = &ChooseProjectOpenPath;
+    dialogs.ask_save = [](QWidget* parent) { return (new SaveTipsDialog(parent))->exec(); };
+}
+
+void EditorFileFlow::AddFileActions() {
+    const auto make = [this](QAction*& action, const QString& text, QKeySequence::StandardKey key,
+                             const char* name, void (EditorFileFlow::*run)()) {
+        action = new QAction(text, window_);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcuts(key);
+        connect(action, &QAction::triggered, this, run);
+        window_->addAction(action);
+    };
+    make(new_action_, QStringLiteral("新建"), QKeySequence::New, "action_new_works", &EditorFileFlow::NewWork);
+    make(open_action_, QStringLiteral("打开工程"), QKeySequence::Open, "action_open_works",
+         &EditorFileFlow::OpenWorkFromDialog);
+    make(save_action_, QStringLiteral("保存"), QKeySequence::Save, "action_save_works", &EditorFileFlow::Save);
+    make(save_as_action_, QStringLiteral("另存为"), QKeySequence::SaveAs, "action_save_as_works",
+         &EditorFileFlow::SaveAs);
+}
+
+// ---- Entry points ----
+
+void EditorFileFlow::Leave(int pending, const std::function<void()>& when_unmodified) {
+    pending_ = pending;
+    if (modified_.is_modified()) {
+        ShowSaveDialog();
+    } else {
+        when_unmodified();
+    }
+}
+
+void EditorFileFlow::NewWork() {
+    Pause();
+    Leave(CheckSaveType::NewWorks, [] { UserWorkCenter::GetInstance()->OpenWork(UserWorkCenter::NEW_WORK, -1, QString()); });
+}
+
+void EditorFileFlow::OpenWorkFromDialog() {
+    Pause();
+    Leave(CheckSaveType::OpenWorks, [this] { OpenExistWorks(); });
+}
+
+void EditorFileFlow::RequestOpenWork(bool from_list, int work_id, const QString& path) {
+    Pause();
+    pending_path_ = path;
+    Leave(CheckSaveType::OpenRecent, [this, from_list, work_id, path] {
+        view_->ShowLoading();
+        UserWorkCenter::GetInstance()->OpenWork(from_list ? UserWorkCenter::USER_WORK : UserWorkCenter::FILE_WORK,
+                                                work_id, path);
+    });
+}
+
+void EditorFileFlow::Close() {
+    // Closing again while the release is awaited changes nothing.
+    if (exit_->IsStarted()) {
+        return;
+    }
+    Leave(CheckSaveType::Exit, [this] { exit_->Start(); });
+}
+
+void EditorFileFlow::Save() {
+    pending_ = CheckSaveType::None;
+    SaveWorks();
+}
+
+void EditorFileFlow::SaveAs() {
+    pending_ = CheckSaveType::None;
+    SaveWorksToLocal(true);
+}
+
+// ---- Steps ----
+
+void EditorFileFlow::OpenExistWorks() {
+    const QString path = dialogs.choose_open_path(window_);
+    qDebug().noquote() << AppLogLine(kLogCategory, "vynoa::EditorFileFlow::OpenExistWorks", __LINE__,
+                                     QStringLiteral("open works file path: ") + path);
+    if (path.isEmpty()) {
+        return;
+    }
+    view_->ShowLoading();
+    UserWorkCenter::GetInstance()->OpenWork(UserWorkCenter::FILE_WORK, -1, path);
+}
+
+void EditorFileFlow::SaveWorks() {
+    UserWorkCenter* centre = UserWorkCenter::GetInstance();
+    const int id = centre->GetCurrentWorkId();
+    if (centre->IsNewWork(id)) {
+        SaveWorksToLocal(false);
+        return;
+    }
+    view_->ShowLoading();
+    save_index_ = modified_.undo_index();
+    centre->SaveWork(id, centre->GetWorkFilePath(id), false);
+}
+
+void EditorFileFlow::SaveWorksToLocal(bool is_save_as) {
+    Pause();
+    const QString chosen =
+        dialogs.choose_save_path(window_, is_save_as ? QStringLiteral("工程另存为") : QStringLiteral("工程保存"));
+    if (chosen.isEmpty()) {
+        // Cancelled: the editor stays as it was, and a request that waited
+        // for this save is not carried out.
+        pending_ = CheckSaveType::None;
+        return;
+    }
+    const ProjectSaveTarget target = ResolveProjectSavePath(chosen);
+    if (!target.refusal.isEmpty()) {
+        // Nothing was saved: whatever waited behind the save is dropped, as
+        // after a failed save.
+        pending_ = CheckSaveType::None;
+        view_->ShowToast(target.refusal, 1);
+        return;
+    }
+    view_->ShowLoading();
+    UserWorkCenter* centre = UserWorkCenter::GetInstance();
+    save_index_ = is_save_as ? -1 : modified_.undo_index();
+    centre->SaveWork(centre->GetCurrentWorkId(), target.path, is_save_as);
+}
+
+void EditorFileFlow::ShowSaveDialog() {
+    switch (dialogs.ask_save(window_)) {
+        case SaveTipsDialog::kSave:
+            SaveWorks();
+            break;
+        case SaveTipsDialog::kDontSave:
+            CheckSaveState(true);
+            break;
+        default:
+            pending_ = CheckSaveType::None;
+            break;
+    }
+}
+
+void EditorFileFlow::CheckSaveState(bool success) {
+    switch (pending_) {
+        case CheckSaveType::Exit:
+            exit_->Start();
+            break;
+        case CheckSaveType::OpenWorks:
+            qDebug().noquote() << AppLogLine(kLogCategory, "vynoa::EditorFileFlow::CheckSaveState", __LINE__,
+                                             QStringLiteral("save works for open works: ") + SuccessText(success));
+            OpenExistWorks();
+            break;
+        case CheckSaveType::NewWorks:
+            qDebug().noquote() << AppLogLine(kLogCategory, "vynoa::EditorFileFlow::CheckSaveState", __LINE__,
+                                             QStringLiteral("save works for new works: ") + SuccessText(success));
+            UserWorkCenter::GetInstance()->OpenWork(UserWorkCenter::NEW_WORK, -1, QString());
+            break;
+        case CheckSaveType::OpenRecent:
+            qDebug().noquote() << AppLogLine(kLogCategory, "vynoa::EditorFileFlow::CheckSaveState", __LINE__,
+                                             QStringLiteral("save works for open recent: ") + SuccessText(success));
+            view_->ShowLoading();
+            UserWorkCenter::GetInstance()->OpenWork(UserWorkCenter::FILE_WORK, -1, pending_path_);
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- Save replies ----
+
+void EditorFileFlow::SaveWorkSuccess(bool is_save_as) {
+    view_->HideLoading();
+    if (!is_save_as) {
+        // An edit made while the save ran (the overlay gives up after a
+        // while) is not in the file: the work stays modified then.
+        if (save_index_ == modified_.undo_index()) {
+            modified_.mark_saved();
+        }
+        save_index_ = -1;
+        if (on_saved) {
+            on_saved();
+        }
+    }
+    if (pending_ == CheckSaveType::None) {
+        view_->ShowToast(is_save_as ? QStringLiteral("工程另存成功") : QStringLiteral("工程保存成功"), 0);
+    } else {
+        CheckSaveState(true);
+    }
+}
+
+void EditorFileFlow::SaveWorkFail(const QString& file_path, const QString& tips) {
+    Q_UNUSED(file_path);
+    view_->HideLoading();
+    save_index_ = -1;
+    // The request that waited behind the save is dropped: carrying it out
+    // would throw the unsaved edits away.
+    pending_ = CheckSaveType::None;
+    view_->ShowToast(tips, 1);
+}
+
+}  // namespace vynoa

@@ -1,0 +1,124 @@
+#pragma once
+// The editor window's guard around the open work: every way of leaving it
+// (a new work, the open dialog, a recent entry, a dropped or handed-over
+// project file, closing the window) pauses playback, remembers the request,
+// asks through the save prompt when the work has unsaved edits, saves when
+// the user says so and only then carries the request out. It also holds
+// Save and Save As with their file dialog, the works centre's save replies
+// and, at the end, the exit sequence.
+//
+// A save that fails never costs the work: the failure is shown, the request
+// that waited behind it is dropped, and the editor stays on the work with
+// its unsaved state.
+//
+// The window owns it (a child) and forwards its slots and the save replies;
+// the presenter's modified state comes in through `modified`. The dialogs
+// and the save prompt are replaceable (`dialogs`) for tests. UI thread.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QWidget;
+
+namespace vynoa {
+
+class BaseViewInterface;
+class EditorExitSequence;
+
+// What waits behind the save prompt: the window's pending action.
+namespace CheckSaveType {
+enum Value : int {
+    Exit = 0,
+    OpenWorks = 1,
+    NewWorks = 2,
+    OpenRecent = 3,
+    None = 4,
+};
+}  // namespace CheckSaveType
+
+class EditorFileFlow : public QObject {
+    Q_OBJECT
+public:
+    // The open work's modified state, as the presenter keeps it.
+    struct Modified {
+        std::function<bool()> is_modified;
+        // The undo stack's position as last reported.
+        std::function<int()> undo_index;
+        // The present position becomes the saved state.
+        std::function<void()> mark_saved;
+    };
+
+    struct Dialogs {
+        // The save file dialog: the chosen path, empty when cancelled.
+        std::function<QString(QWidget* parent, const QString& caption)> choose_save_path;
+        // The open dialog: the chosen project file, empty when cancelled.
+        std::function<QString(QWidget* parent)> choose_open_path;
+        // The save prompt's result (SaveTipsDialog::Result).
+        std::function<int(QWidget* parent)> ask_save;
+    };
+
+    // `window` is the editor window (parent, dialogs' parent, deleted by the
+    // exit sequence); `view` its view interface (toasts, busy overlay).
+    EditorFileFlow(QWidget* window, BaseViewInterface* view, Modified modified);
+
+    // Makes "新建", "打开工程", "保存" and "另存为" (with the platform's New,
+    // Open, Save and Save As keys) as actions of the window, so the keys work
+    // with or without a menu showing them.
+    void AddFileActions();
+    QAction* NewAction() const { return new_action_; }
+    QAction* OpenAction() const { return open_action_; }
+    QAction* SaveAction() const { return save_action_; }
+    QAction* SaveAsAction() const { return save_as_action_; }
+
+    // ---- Entry points ----
+    void NewWork();
+    void OpenWorkFromDialog();
+    // A recent entry (from_list, by id) or a project file by path.
+    void RequestOpenWork(bool from_list, int work_id, const QString& path);
+    // The window's close: the exit sequence, after the prompt when modified.
+    void Close();
+    void Save();
+    void SaveAs();
+
+    // ---- Steps (the window's slots of the same names) ----
+    void OpenExistWorks();
+    void SaveWorks();
+    void SaveWorksToLocal(bool is_save_as);
+    void ShowSaveDialog();
+    void CheckSaveState(bool success);
+
+    // ---- Works centre's save replies ----
+    void SaveWorkSuccess(bool is_save_as);
+    void SaveWorkFail(const QString& file_path, const QString& tips);
+
+    // A CheckSaveType value.
+    int GetPending() const { return pending_; }
+    QString GetPendingPath() const { return pending_path_; }
+    EditorExitSequence* GetExitSequence() const { return exit_; }
+
+    Dialogs dialogs;
+    // Called after a plain save succeeded (the title follows the path).
+    std::function<void()> on_saved;
+
+private:
+    void Leave(int pending, const std::function<void()>& when_unmodified);
+
+    QWidget* window_;
+    BaseViewInterface* view_;
+    Modified modified_;
+    EditorExitSequence* exit_;
+    int pending_ = CheckSaveType::None;
+    QString pending_path_;
+    // The undo position when the running plain save was asked for; -1 when
+    // no plain save runs.
+    int save_index_ = -1;
+    QAction* new_action_ = nullptr;
+    QAction* open_action_ = nullptr;
+    QAction* save_action_ = nullptr;
+    QAction* save_as_action_ = nullptr;
+};
+
+}  // namespace vynoa

@@ -1,0 +1,24 @@
+#include "view/create/SaveTipsDialog.h"
+
+#include "ui_SaveTipsDialog.h"
+
+namespace vynoa {
+
+SaveTipsDialog::SaveTipsDialog(QWidget* parent) : QDialog(parent), ui_(std::make_unique<::Ui::SaveTipsDialog>()) {
+    ui_->setupUi(this);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+    connect(ui_->save_bt, &QPushButton::clicked, this, [this] { done(kSave); });
+    connect(ui_->not_save_bt, &QPushButton::clicked, this, [this] { done(kDontSave); });
+    connect(ui_->cancel_bt, &QPushButton::clicked, this, [this] { done(kCancel); });
+    connect(ui_->close_bt, &QPushButton::clicked, this, [this] { done(kCancel); });
+}
+
+SaveTipsDialog::~SaveTipsDialog() = default;
+
+void SaveTipsDialog::reject() {
+    done(kCancel);
+}
+
+}  // namespace vynoa

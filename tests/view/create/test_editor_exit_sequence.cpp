@@ -1,0 +1,154 @@
+// The editor's exit sequence on its own, with the fake rendering provider in
+// the process's hub: its steps in order, the event loop left with 0 only
+// after rendering's "released" (or after the wait when rendering stays
+// silent), each outward step once however often it is started, and the
+// usage event only in a real run (an application lifecycle installed).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "models/ModelsTestSupport.h"
+#include "models/diagnostics/SentryEvent.h"
+#include "models/provider/ModelProvider.h"
+#include "models/support/FakeRenderingProvider.h"
+#include "view/common/QuietOffscreen.h"
+#include "view/create/EditorExitSequence.h"
+#include "view/support/FixtureWork.h"
+#include "view/support/RecordingLifecycle.h"
+
+using namespace vynoa;
+
+namespace {
+
+using test::FakeRenderingProvider;
+
+// Runs the application's loop until the sequence leaves it; -1 when nothing
+// ended it within the test's patience.
+int RunLoop(const std::function<void()>& start) {
+    QTimer::singleShot(0, start);
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    safety.start(test::kViewWaitMs);
+    return QApplication::exec();
+}
+
+}  // namespace
+
+class TestEditorExitSequence : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        test::QuietOffscreenWarnings();
+        QVERIFY(settings_dir_.isValid());
+        ModelProvider::GetInstance()->Init(
+            {test::SettingsIn(settings_dir_.path()), FakeRenderingProvider::Entry(&rendering_)});
+        QVERIFY(rendering_);
+    }
+
+    void cleanupTestCase() { QVERIFY(test::ReleaseProviders(*ModelProvider::GetInstance())); }
+
+    void init() {
+        rendering_->Drain();
+        rendering_->Clear();
+        rendering_->SetSilentOnRelease(false);
+        calls_.clear();
+        window_ = new QWidget;
+        sequence_ = new EditorExitSequence(window_);
+        sequence_->steps.save_geometry = [this] { calls_ << QStringLiteral("geometry"); };
+        sequence_->steps.post_event = [this](const SentryEvent& event) {
+            calls_ << QStringLiteral("event %1 %2").arg(event.GetKind()).arg(QString::fromStdString(event.GetName()));
+            if (event.GetExtras().contains(QStringLiteral("using_time"))) {
+                using_time_ = event.GetExtras().value(QStringLiteral("using_time"));
+            }
+        };
+        sequence_->steps.release_providers = [this] { calls_ << QStringLiteral("providers"); };
+        sequence_->steps.release_audio_engine = [this] { calls_ << QStringLiteral("audio engine"); };
+    }
+
+    void cleanup() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete window_.data();
+    }
+
+    void exitsAfterRelease() {
+        test::RecordingLifecycle lifecycle;
+        QSignalSpy finishing(sequence_.data(), &EditorExitSequence::SnFinishing);
+        bool again = true;
+        QCOMPARE(RunLoop([&] {
+                     QVERIFY(sequence_->Start());
+                     // Before the reply nothing is released yet.
+                     QCOMPARE(calls_, QStringList({"geometry", "event 5 exit_vynoa3", "event 1 "}));
+                     again = sequence_->Start();
+                 }),
+                 0);
+        QVERIFY(!again);
+        QCOMPARE(finishing.count(), 1);
+        QCOMPARE(finishing.first().at(0).toBool(), true);
+        QCOMPARE(calls_, QStringList({"geometry", "event 5 exit_vynoa3", "event 1 ", "providers", "audio engine"}));
+        QVERIFY(using_time_.isValid());
+        QVERIFY(using_time_.toLongLong() >= 0);
+        rendering_->Drain();
+        QCOMPARE(rendering_->Count(FakeRenderingProvider::kRelease), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(window_.isNull());
+    }
+
+    void silentRenderingTimesOut() {
+        rendering_->SetSilentOnRelease(true);
+        sequence_->SetReleaseWaitMs(300);
+        QSignalSpy finishing(sequence_.data(), &EditorExitSequence::SnFinishing);
+        QElapsedTimer since;
+        since.start();
+        QCOMPARE(RunLoop([&] {
+                     sequence_->Start();
+                     // A close while the release is awaited adds nothing.
+                     QTimer::singleShot(50, sequence_, [this] { QVERIFY(!sequence_->Start()); });
+                 }),
+                 0);
+        QVERIFY(since.elapsed() >= 290);
+        QCOMPARE(finishing.count(), 1);
+        QCOMPARE(finishing.first().at(0).toBool(), false);
+        // Without an installed lifecycle (a window tested alone) no usage
+        // event is reported, only the queue's close.
+        QCOMPARE(calls_, QStringList({"geometry", "event 1 ", "providers", "audio engine"}));
+        rendering_->Drain();
+        QCOMPARE(rendering_->Count(FakeRenderingProvider::kRelease), 1);
+    }
+
+    void lateReleaseAfterTimeOutIsIgnored() {
+        rendering_->SetSilentOnRelease(true);
+        sequence_->SetReleaseWaitMs(100);
+        QPointer<EditorExitSequence> sequence = sequence_.data();
+        QCOMPARE(RunLoop([&] { sequence_->Start(); }), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(sequence.isNull());
+        // The answer that comes too late finds nobody listening.
+        rendering_->Post(WorkRenderingResponseEvent(FakeRenderingProvider::kReleased));
+        QTest::qWait(50);
+        QCOMPARE(calls_.count(QStringLiteral("providers")), 1);
+    }
+
+    void usageEventCountsSeconds() {
+        const QDateTime start(QDate(2026, 1, 1), QTime(10, 0, 0));
+        const SentryEvent event = EditorExitSequence::ExitUsageEvent(start, start.addSecs(3725).addMSecs(900));
+        QCOMPARE(event.GetKind(), static_cast<int>(SentryEvent::KIND_USAGE_EVENT));
+        QCOMPARE(event.GetName(), std::string("exit_vynoa3"));
+        QCOMPARE(event.GetExtras().value(QStringLiteral("using_time")).toLongLong(), 3725);
+    }
+
+private:
+    QTemporaryDir settings_dir_;
+    FakeRenderingProvider* rendering_ = nullptr;
+    QPointer<QWidget> window_;
+    QPointer<EditorExitSequence> sequence_;
+    QStringList calls_;
+    QVariant using_time_;
+};
+
+QTEST_MAIN(TestEditorExitSequence)
+#include "test_editor_exit_sequence.moc"

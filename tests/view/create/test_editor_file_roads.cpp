@@ -1,0 +1,600 @@
+// The editor window's file roads, offscreen, over the real works centre and
+// works database in the test's folder, the real audio bridge and the
+// stand-in rendering provider: open, save, save as and new through the
+// window's actions, every way of leaving the work through the save prompt,
+// failed saves that keep the work, and closing the editor, which ends the
+// event loop once rendering has released. File dialogs and prompts are
+// answered as a user would; an edit is an undo command on the first tempo.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUndoCommand>
+
+#include <functional>
+#include <memory>
+
+#include "models/ModelsTestSupport.h"
+#include "models/audio/AudioBridge.h"
+#include "models/database/DatabaseProvider.h"
+#include "models/diagnostics/SentryEvent.h"
+#include "models/module/CreateModuleService.h"
+#include "models/module/HomeModuleService.h"
+#include "models/module/UndoModuleService.h"
+#include "models/provider/ModelProvider.h"
+#include "models/support/FakeRenderingProvider.h"
+#include "models/works/UserWorkCenter.h"
+#include "view/common/QuietOffscreen.h"
+#include "view/create/CreateMainPresenter.h"
+#include "view/create/CreateMainWindow.h"
+#include "view/create/EditorExitSequence.h"
+#include "view/create/EditorFileFlow.h"
+#include "view/support/AppQuit.h"
+#include "view/support/FixtureWork.h"
+#include "view/support/ModalAnswerer.h"
+#include "view/support/RecordingLifecycle.h"
+#include "view/support/ToastReader.h"
+#include "view/support/WidgetInput.h"
+#include "works/bean/Tempo.h"
+#include "works/bean/Work.h"
+#include "works/project/ProjectFileManager.h"
+
+using namespace vynoa;
+using test::FakeRenderingProvider;
+using test::kViewWaitMs;
+using test::ModalAnswerer;
+
+namespace {
+
+constexpr float kStartBpm = 120.0f;
+
+ModelProvider* Hub() {
+    return ModelProvider::GetInstance();
+}
+
+UserWorkCenter* Centre() {
+    return UserWorkCenter::GetInstance();
+}
+
+// The edit of these tests: the work's first tempo.
+class TempoEdit : public QUndoCommand {
+public:
+    TempoEdit(std::shared_ptr<Work> work, float bpm)
+        : work_(std::move(work)), old_(work_->GetTempo(0)->GetBpm()), new_(bpm) {}
+    void redo() override { work_->GetTempo(0)->SetBpm(new_); }
+    void undo() override { work_->GetTempo(0)->SetBpm(old_); }
+
+private:
+    std::shared_ptr<Work> work_;
+    float old_;
+    float new_;
+};
+
+// The first tempo of the project file; -1 when it does not load.
+float BpmInFile(const QString& path) {
+    WorksParseError error{};
+    const std::shared_ptr<Work> work = ProjectFileManager().LoadProjectFile(path, &error);
+    return work && work->GetTempoCount() > 0 ? work->GetTempo(0)->GetBpm() : -1.0f;
+}
+
+QString CurrentPath() {
+    const std::shared_ptr<Work> work = Centre()->GetCurrentWork();
+    return work ? work->GetProjectFilePath() : QString();
+}
+
+// Clicks a button of the save prompt (or presses Escape on it).
+ModalAnswerer::Answer Prompt(const QString& way) {
+    return [way](QWidget* modal) {
+        if (way == QLatin1String("escape")) {
+            QTest::keyClick(modal, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(modal->findChild<QPushButton*>(way), Qt::LeftButton);
+        }
+    };
+}
+
+}  // namespace
+
+class TestEditorFileRoads : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir data_dir_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    FakeRenderingProvider* rendering_ = nullptr;
+    QPointer<CreateMainWindow> window_;
+    int provider_releases_ = 0;
+    QStringList events_;
+    int saved_ = 0;
+
+    QString FilePath(const QString& name) const { return dir_->filePath(name); }
+
+    // A blank project file (120 BPM) at `name` in the test's folder.
+    QString WriteWork(const QString& name) {
+        const QString path = FilePath(name);
+        return ProjectFileManager().SaveProjectFile(test::MakeBlankWork(), path) ? path : QString();
+    }
+
+    EditorFileFlow* Flow() const { return window_->GetFileFlow(); }
+    QAction* Action(const char* name) const { return window_->findChild<QAction*>(QLatin1String(name)); }
+    bool Modified() const { return window_->GetPresenter()->IsWorkModified(); }
+
+    // Runs `open` and waits until the works centre has opened a work and the
+    // audio bridge has loaded it (its own clearing of the undo stack comes
+    // last); false when the centre refused or nothing came.
+    bool WaitOpen(const std::function<void()>& open) {
+        QSignalSpy opened(Centre(), &UserWorkCenter::SnOpenWorkSuccessByWorkCenter);
+        QSignalSpy failed(Centre(), &UserWorkCenter::SnOpenWorkFailByWorkCenter);
+        QSignalSpy cleared(UndoModuleService::GetInstance(), &UndoModuleService::ClearUndoStack);
+        open();
+        if (!QTest::qWaitFor([&] { return !failed.isEmpty() || cleared.count() >= 2; }, kViewWaitMs)) {
+            return false;
+        }
+        return failed.isEmpty() && opened.count() == 1;
+    }
+
+    // Runs `save` and waits for the works centre's answer: true on success.
+    bool WaitSave(const std::function<void()>& save, QString* tips = nullptr) {
+        QSignalSpy ok(Centre(), &UserWorkCenter::SnSaveWork2FileSuccessByWorkCenter);
+        QSignalSpy failed(Centre(), &UserWorkCenter::SnSaveWork2FileFailByWorkCenter);
+        save();
+        if (!QTest::qWaitFor([&] { return !ok.isEmpty() || !failed.isEmpty(); }, kViewWaitMs)) {
+            return false;
+        }
+        if (tips && !failed.isEmpty()) {
+            *tips = failed.first().at(1).toString();
+        }
+        return failed.isEmpty();
+    }
+
+    void Edit(float bpm) {
+        emit UndoModuleService::GetInstance()->PushCommand(new TempoEdit(Centre()->GetCurrentWork(), bpm));
+    }
+
+    // Forgets the rendering requests so far (each open asks for a release
+    // too, to rebuild the engine): counts start from here.
+    void ForgetRendering() {
+        rendering_->Drain();
+        rendering_->Clear();
+    }
+
+    // Settles what the works centre and the providers still do.
+    void Settle() {
+        QVERIFY(Centre()->WaitForJobs(kViewWaitMs));
+        if (rendering_) {
+            rendering_->Drain();
+        }
+        QCoreApplication::processEvents();
+    }
+
+    // Runs the application's loop with `action` as its first step until the
+    // exit sequence (or `fallback_after_ms`, then -2) ends it.
+    int RunLoop(const std::function<void()>& action, int fallback_after_ms = kViewWaitMs) {
+        QTimer::singleShot(0, window_.data(), action);
+        QTimer fallback;
+        fallback.setSingleShot(true);
+        connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(-2); });
+        fallback.start(fallback_after_ms);
+        return QApplication::exec();
+    }
+
+private slots:
+    void initTestCase() {
+        test::QuietOffscreenWarnings();
+        qRegisterMetaType<UserWorkCenter::WorkOpenType>();
+        QVERIFY(data_dir_.isValid());
+        const QString config = data_dir_.filePath(QStringLiteral("config"));
+        QVERIFY(QDir().mkpath(config));
+        Hub()->Init({test::SettingsIn(config), FakeRenderingProvider::Entry(&rendering_),
+                     {ModelProvider::PROVIDER_DATABASE, true,
+                      [this, config] { return new DatabaseProvider(data_dir_.filePath(QStringLiteral("db")), config); }}});
+        QVERIFY(rendering_);
+    }
+
+    void cleanupTestCase() {
+        AudioBridge::GetInstance()->ReleaseAudioEngine();
+        QVERIFY(Centre()->WaitForJobs(kViewWaitMs));
+        QVERIFY(test::ReleaseProviders(*Hub()));
+        test::QuitApplicationLoop();
+    }
+
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>(data_dir_.filePath(QStringLiteral("works-XXXXXX")));
+        QVERIFY(dir_->isValid());
+        QVERIFY(AudioBridge::GetInstance()->InitAudioEngine());
+        rendering_->SetSilentOnRelease(false);
+        provider_releases_ = 0;
+        events_.clear();
+        window_ = new CreateMainWindow(nullptr);
+        window_->InitView();
+        window_->InitConnect();
+        EditorExitSequence* exit = Flow()->GetExitSequence();
+        // The providers stay for the next test; the release is counted.
+        exit->steps.release_providers = [this] { ++provider_releases_; };
+        exit->steps.post_event = [this](const SentryEvent& event) {
+            events_ << QString::fromStdString(event.GetName());
+        };
+        const QString start = WriteWork(QStringLiteral("start.vynp3"));
+        QVERIFY(!start.isEmpty());
+        QVERIFY(WaitOpen([&] {
+            emit CreateModuleService::GetInstance()->SnOpenProjectByCreateService(UserWorkCenter::FILE_WORK, -1, start);
+        }));
+        QVERIFY(window_->isVisible());
+        QCOMPARE(CurrentPath(), start);
+        QVERIFY(!Modified());
+        ForgetRendering();
+        test::ClearToasts();
+    }
+
+    void cleanup() {
+        test::ClearToasts();
+        if (window_) {
+            Settle();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete window_.data();
+        dir_.reset();
+    }
+
+    // ---- The actions ----
+
+    void fileActions() {
+        const struct {
+            const char* name;
+            const char* text;
+            QKeySequence::StandardKey key;
+        } rows[] = {{"action_new_works", "新建", QKeySequence::New},
+                    {"action_open_works", "打开工程", QKeySequence::Open},
+                    {"action_save_works", "保存", QKeySequence::Save},
+                    {"action_save_as_works", "另存为", QKeySequence::SaveAs}};
+        for (const auto& row : rows) {
+            QAction* action = Action(row.name);
+            QVERIFY2(action, row.name);
+            QCOMPARE(action->text(), QString::fromUtf8(row.text));
+            QCOMPARE(action->shortcuts(), QKeySequence::keyBindings(row.key));
+            QVERIFY(window_->actions().contains(action));
+        }
+        // The key works without a menu bar.
+        Edit(130.0f);
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.data()));
+        QVERIFY(WaitSave([&] { QTest::keySequence(window_.data(), QKeySequence::Save); }));
+        QCOMPARE(BpmInFile(CurrentPath()), 130.0f);
+    }
+
+    // ---- Open ----
+
+    void openThroughTheDialog() {
+        const QString other = WriteWork(QStringLiteral("other.vynp3"));
+        {
+            ModalAnswerer answer(ModalAnswerer::ChooseFile(other), kViewWaitMs, "QFileDialog");
+            QVERIFY(WaitOpen([&] { Action("action_open_works")->trigger(); }));
+            QVERIFY(answer.Answered());
+            QCOMPARE(answer.Title(), QStringLiteral("打开工程"));
+        }
+        QCOMPARE(CurrentPath(), other);
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Vynoa 3 - other.vynp3"));
+
+        // The same file again: told, nothing else changes.
+        {
+            ModalAnswerer answer(ModalAnswerer::ChooseFile(other), kViewWaitMs, "QFileDialog");
+            QSignalSpy opened(Centre(), &UserWorkCenter::SnOpenWorkSuccessByWorkCenter);
+            Action("action_open_works")->trigger();
+            QVERIFY(opened.wait(kViewWaitMs));
+            QCOMPARE(test::ShownToast(), QStringLiteral("当前工程已打开"));
+        }
+        QCOMPARE(CurrentPath(), other);
+
+        // A damaged file: the centre's text; the open work and title stay.
+        const QString damaged = FilePath(QStringLiteral("damaged.vynp3"));
+        QFile file(damaged);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a project at all");
+        file.close();
+        test::ClearToasts();
+        {
+            ModalAnswerer answer(ModalAnswerer::ChooseFile(damaged), kViewWaitMs, "QFileDialog");
+            QSignalSpy failed(Centre(), &UserWorkCenter::SnOpenWorkFailByWorkCenter);
+            Action("action_open_works")->trigger();
+            QVERIFY(failed.wait(kViewWaitMs));
+            QVERIFY(!failed.first().at(1).toString().isEmpty());
+            QCOMPARE(test::ShownToast(), failed.first().at(1).toString());
+        }
+        QCOMPARE(CurrentPath(), other);
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Vynoa 3 - other.vynp3"));
+    }
+
+    // ---- Save ----
+
+    void saveMarksTheWorkSaved() {
+        const QString path = CurrentPath();
+        Edit(140.0f);
+        QVERIFY(Modified());
+        QVERIFY(WaitSave([&] { Action("action_save_works")->trigger(); }));
+        QCOMPARE(test::ShownToast(), QStringLiteral("工程保存成功"));
+        QCOMPARE(BpmInFile(path), 140.0f);
+        QVERIFY(!Modified());
+        // Away from the saved state and back.
+        emit UndoModuleService::GetInstance()->Undo();
+        QVERIFY(Modified());
+        emit UndoModuleService::GetInstance()->Redo();
+        QVERIFY(!Modified());
+    }
+
+    void newWorkSavedUnderATypedName() {
+        QVERIFY(WaitOpen([&] { Action("action_new_works")->trigger(); }));
+        QVERIFY(Centre()->IsNewWork(Centre()->GetCurrentWorkId()));
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Vynoa 3 - 未命名工程"));
+        Edit(150.0f);
+        const QString typed = FilePath(QStringLiteral("新歌"));
+        ModalAnswerer answer(ModalAnswerer::ChooseFile(typed), kViewWaitMs, "QFileDialog");
+        QVERIFY(WaitSave([&] { Action("action_save_works")->trigger(); }));
+        QCOMPARE(answer.Title(), QStringLiteral("工程保存"));
+        QCOMPARE(BpmInFile(typed + ".vynp3"), 150.0f);
+        QVERIFY(!Modified());
+        QCOMPARE(test::ShownToast(), QStringLiteral("工程保存成功"));
+        // The title follows the path the work now has.
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Vynoa 3 - 新歌.vynp3"));
+    }
+
+    void saveAsKeepsTheWorkAsItWas() {
+        const QString path = CurrentPath();
+        const QString title = window_->windowTitle();
+        Edit(160.0f);
+        const QString typed = FilePath(QStringLiteral("copy.VYNP3"));
+        ModalAnswerer answer(ModalAnswerer::ChooseFile(typed), kViewWaitMs, "QFileDialog");
+        QVERIFY(WaitSave([&] { Action("action_save_as_works")->trigger(); }));
+        QCOMPARE(answer.Title(), QStringLiteral("工程另存为"));
+        // The suffix test is case-sensitive.
+        QCOMPARE(BpmInFile(typed + ".vynp3"), 160.0f);
+        QCOMPARE(test::ShownToast(), QStringLiteral("工程另存成功"));
+        QVERIFY(Modified());
+        QCOMPARE(CurrentPath(), path);
+        QCOMPARE(window_->windowTitle(), title);
+        QCOMPARE(BpmInFile(path), kStartBpm);
+    }
+
+    void typedNameOfAnExistingFileIsRefused() {
+        const QString taken = WriteWork(QStringLiteral("taken.vynp3"));
+        QFile file(taken);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        Edit(170.0f);
+        ModalAnswerer answer(ModalAnswerer::ChooseFile(FilePath(QStringLiteral("taken"))), kViewWaitMs, "QFileDialog");
+        QSignalSpy asked(Centre(), &UserWorkCenter::SnSaveWork2FileSuccessByWorkCenter);
+        Action("action_save_as_works")->trigger();
+        QVERIFY(answer.Answered());
+        QCOMPARE(test::ShownToast(), QStringLiteral("该路径不为空或已存在工程文件，请重新选取~"));
+        Settle();
+        QVERIFY(asked.isEmpty());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QVERIFY(Modified());
+    }
+
+    // ---- Every way of leaving the work ----
+
+    void leavingTheWork_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<QString>("answer");  // the prompt's button, "escape", or "" (no prompt)
+        QTest::addColumn<bool>("leaves");
+        QTest::addColumn<bool>("saved");
+        for (const char* entry : {"new", "open", "recent", "drop", "command line"}) {
+            QTest::addRow("%s, unmodified", entry) << entry << false << "" << true << false;
+            QTest::addRow("%s, 确认", entry) << entry << true << "save_bt" << true << true;
+            QTest::addRow("%s, 不保存", entry) << entry << true << "not_save_bt" << true << false;
+            QTest::addRow("%s, 取消", entry) << entry << true << "cancel_bt" << false << false;
+            QTest::addRow("%s, close button", entry) << entry << true << "close_bt" << false << false;
+            QTest::addRow("%s, Escape", entry) << entry << true << "escape" << false << false;
+        }
+    }
+    void leavingTheWork() {
+        QFETCH(QString, entry);
+        QFETCH(bool, modified);
+        QFETCH(QString, answer);
+        QFETCH(bool, leaves);
+        QFETCH(bool, saved);
+        const QString target = WriteWork(QStringLiteral("target.vynp3"));
+        int target_id = -1;
+        if (entry == QLatin1String("recent")) {
+            // A record of the works list: opened once, then left.
+            QSignalSpy added(Centre(), &UserWorkCenter::SnAddNewWorkInfoByWorkCenter);
+            const QString start = CurrentPath();
+            QVERIFY(WaitOpen([&] { window_->RequestOpenWork(false, -1, target); }));
+            QCOMPARE(added.count(), 1);
+            target_id = added.first().at(0).toInt();
+            QVERIFY(WaitOpen([&] { window_->RequestOpenWork(false, -1, start); }));
+        }
+        const QString start = CurrentPath();
+        if (modified) {
+            Edit(180.0f);
+            QVERIFY(Modified());
+        }
+        const bool is_new = entry == QLatin1String("new");
+        const auto trigger = [&] {
+            if (is_new) {
+                Action("action_new_works")->trigger();
+            } else if (entry == QLatin1String("open")) {
+                Action("action_open_works")->trigger();
+            } else if (entry == QLatin1String("recent")) {
+                window_->RequestOpenWork(true, target_id, target);
+            } else if (entry == QLatin1String("drop")) {
+                emit CreateModuleService::GetInstance()->SnOpenDropWorks(target);
+            } else {
+                emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(target);
+            }
+        };
+        // Unmodified, no prompt may show (one would be cancelled here).
+        ModalAnswerer prompt(Prompt(answer.isEmpty() ? QStringLiteral("cancel_bt") : answer), kViewWaitMs,
+                             "vynoa::SaveTipsDialog");
+        std::unique_ptr<ModalAnswerer> dialog;
+        if (entry == QLatin1String("open")) {
+            dialog = std::make_unique<ModalAnswerer>(ModalAnswerer::ChooseFile(target), kViewWaitMs, "QFileDialog");
+        }
+        if (leaves) {
+            QVERIFY(WaitOpen(trigger));
+            if (is_new) {
+                QVERIFY(Centre()->IsNewWork(Centre()->GetCurrentWorkId()));
+            } else {
+                QCOMPARE(CurrentPath(), target);
+            }
+            QVERIFY(!Modified());
+        } else {
+            trigger();
+            Settle();
+            QCOMPARE(CurrentPath(), start);
+            QVERIFY(Modified());
+            QVERIFY(!dialog || !dialog->Answered());
+        }
+        QCOMPARE(prompt.Answered(), modified);
+        QCOMPARE(BpmInFile(start), saved ? 180.0f : kStartBpm);
+    }
+
+    // ---- A failed save keeps the work ----
+
+    void failedSaveKeepsTheWork_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("exit") << "exit";
+        QTest::newRow("new") << "new";
+        QTest::newRow("open") << "open";
+    }
+    void failedSaveKeepsTheWork() {
+        QFETCH(QString, entry);
+        // A never-saved work, so the prompt's save asks for a path.
+        QVERIFY(WaitOpen([&] { Action("action_new_works")->trigger(); }));
+        const int id = Centre()->GetCurrentWorkId();
+        ForgetRendering();
+        Edit(190.0f);
+        // Unwritable even for root: the parent "folder" is a regular file.
+        const QString blocker = WriteWork(QStringLiteral("blocker"));
+        QString chosen = blocker + QStringLiteral("/song");
+        Flow()->dialogs.choose_save_path = [&](QWidget*, const QString&) { return chosen; };
+        ModalAnswerer prompt(Prompt(QStringLiteral("save_bt")), kViewWaitMs, "vynoa::SaveTipsDialog");
+        QString tips;
+        QVERIFY(!WaitSave(
+            [&] {
+                if (entry == QLatin1String("exit")) {
+                    window_->close();
+                } else if (entry == QLatin1String("new")) {
+                    Action("action_new_works")->trigger();
+                } else {
+                    Action("action_open_works")->trigger();
+                }
+            },
+            &tips));
+        QVERIFY(prompt.Answered());
+        Settle();
+        QVERIFY(!tips.isEmpty());
+        QCOMPARE(test::ShownToast(), tips);
+        QVERIFY(window_);
+        QVERIFY(window_->isVisible());
+        QCOMPARE(Centre()->GetCurrentWorkId(), id);
+        QVERIFY(Modified());
+        QCOMPARE(Flow()->GetPending(), int(CheckSaveType::None));
+        QCOMPARE(rendering_->Count(FakeRenderingProvider::kRelease), 0);
+        QVERIFY(!Flow()->GetExitSequence()->IsStarted());
+
+        // A later save to a writable folder writes the edit.
+        chosen = FilePath(QStringLiteral("kept"));
+        QVERIFY(WaitSave([&] { Action("action_save_works")->trigger(); }));
+        QCOMPARE(BpmInFile(chosen + ".vynp3"), 190.0f);
+        QVERIFY(!Modified());
+    }
+
+    // ---- Closing the editor ----
+
+    void closeUnmodifiedExitsAfterRelease() {
+        test::RecordingLifecycle lifecycle;
+        QSignalSpy finishing(Flow()->GetExitSequence(), &EditorExitSequence::SnFinishing);
+        QCOMPARE(RunLoop([&] { window_->close(); }), 0);
+        QCOMPARE(finishing.count(), 1);
+        QCOMPARE(finishing.first().at(0).toBool(), true);
+        QCOMPARE(provider_releases_, 1);
+        QCOMPARE(events_, QStringList({"exit_vynoa3", ""}));
+        QVERIFY(Hub()->GetByteArrayValue(CreateMainWindow::kGeometryGroup, CreateMainWindow::kGeometryKey, "empty") !=
+                QByteArray("empty"));
+        rendering_->Drain();
+        QCOMPARE(rendering_->Count(FakeRenderingProvider::kRelease), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(window_.isNull());
+    }
+
+    void closeModified_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("exits");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("确认") << "save_bt" << true << true;
+        QTest::newRow("不保存") << "not_save_bt" << true << false;
+        QTest::newRow("取消") << "cancel_bt" << false << false;
+        QTest::newRow("close button") << "close_bt" << false << false;
+        QTest::newRow("Escape") << "escape" << false << false;
+    }
+    void closeModified() {
+        QFETCH(QString, answer);
+        QFETCH(bool, exits);
+        QFETCH(bool, saved);
+        const QString path = CurrentPath();
+        Edit(200.0f);
+        ModalAnswerer prompt(Prompt(answer), kViewWaitMs, "vynoa::SaveTipsDialog");
+        const int result = RunLoop(
+            [&] {
+                window_->close();
+                if (!exits) {
+                    // The prompt has been answered by now; nothing may follow.
+                    QTimer::singleShot(300, [] { QCoreApplication::exit(7); });
+                }
+            },
+            kViewWaitMs);
+        QVERIFY(prompt.Answered());
+        QCOMPARE(result, exits ? 0 : 7);
+        QCOMPARE(provider_releases_, exits ? 1 : 0);
+        QCOMPARE(BpmInFile(path), saved ? 200.0f : kStartBpm);
+        if (!exits) {
+            QVERIFY(window_);
+            QVERIFY(window_->isVisible());
+            QVERIFY(Modified());
+            rendering_->Drain();
+            QCOMPARE(rendering_->Count(FakeRenderingProvider::kRelease), 0);
+        }
+    }
+
+    void closeWithSilentRenderingTimesOut() {
+        rendering_->SetSilentOnRelease(true);
+        Flow()->GetExitSequence()->SetReleaseWaitMs(300);
+        QSignalSpy finishing(Flow()->GetExitSequence(), &EditorExitSequence::SnFinishing);
+        QCOMPARE(RunLoop([&] {
+                     window_->close();
+                     // A second close while the release is awaited.
+                     QTimer::singleShot(50, window_.data(), [this] { window_->close(); });
+                 }),
+                 0);
+        QCOMPARE(finishing.count(), 1);
+        QCOMPARE(finishing.first().at(0).toBool(), false);
+        QCOMPARE(provider_releases_, 1);
+        rendering_->Drain();
+        QCOMPARE(rendering_->Count(FakeRenderingProvider::kRelease), 1);
+    }
+
+    // Last: the providers really end here, once.
+    void closeShutsTheProvidersDownOnce() {
+        QPointer<FakeRenderingProvider> rendering = rendering_;
+        Flow()->GetExitSequence()->steps.release_providers = [] { emit Hub()->SnRelease(); };
+        QSignalSpy released(Hub(), &ModelProvider::SnRelease);
+        QCOMPARE(RunLoop([&] { window_->close(); }), 0);
+        QCOMPARE(released.count(), 1);
+        // The fake goes with its thread.
+        QVERIFY(QTest::qWaitFor([&] { return rendering.isNull(); }, kViewWaitMs));
+        rendering_ = nullptr;
+    }
+};
+
+QTEST_MAIN(TestEditorFileRoads)
+#include "test_editor_file_roads.moc"
