@@ -13,7 +13,9 @@
 
 #include <memory>
 
+#include "models/ModelsTestSupport.h"
 #include "models/audio/AudioControl.h"
+#include "models/provider/ModelProvider.h"
 #include "models/support/RenderingWorks.h"
 #include "view/common/MenuEditObj.h"
 #include "view/common/timeline/PianoScaleYAxis.h"
@@ -173,7 +175,10 @@ private slots:
         fixture.reset();
     }
 
-    void cleanupTestCase() { test::QuitApplicationLoop(); }
+    void cleanupTestCase() {
+        QVERIFY(test::ReleaseProviders(*ModelProvider::GetInstance()));
+        test::QuitApplicationLoop();
+    }
 
     // The press point classifies the drag of note 1 (start 480, 480 ticks,
     // key 62): its body moves it, within 4 pixels of an end resizes it, and
