@@ -9,14 +9,19 @@
 #include <QMap>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
+#include "view/undo/VNClipBoard.h"
+
+class QShortcut;
 class QUndoCommand;
 class QWidget;
 
 namespace vynoa {
 
 class Note;
+class NoteMover;
 class PianoScaleYAxis;
 class PianoScene;
 class PianoWidget;
@@ -36,6 +41,9 @@ public:
     void SetView(PianoWidget* view) { this->view = view; }
     void SetAxes(ScaledXAxis* x, PianoScaleYAxis* y);
     void SetScene(PianoScene* scene);
+    // The view and its scene are going: their items, shortcuts and signals
+    // are no longer this state's.
+    void DetachView();
     PianoWidget* GetView() const { return view; }
     PianoScene* GetScene() const { return scene; }
     ScaledXAxis* GetXAxis() const { return x_axis; }
@@ -104,6 +112,27 @@ public:
                           QUndoCommand* parent);
 
     // ---- Edit actions ----
+    // The clipboard's operations for the piano roll (focus 3): delete,
+    // select all and deselect.
+    void OnExcuteOperate(VNClipBoard::FocusType focus, VNClipBoard::OperateType operate);
+    // One step "删除音符" removing every selected note.
+    void DeleteSelectedNotes();
+    // Moves the selected notes by `ticks` and `keys` as one step
+    // "音符位置、长度改变", their curves along. Nothing while a rendering pass
+    // reads the model.
+    void MoveSelectedNotes(int ticks, int keys, bool snap);
+    // Removes the breath before `item`'s note, or inserts one where there
+    // is room (at most 0.3 s, at least 0.15 s), as one step "修改呼吸".
+    // Nothing while a rendering pass reads the model.
+    void ToggleBreath(SingNoteItem* item);
+    // The note's context menu at the pointer (null: nothing).
+    void ShowNoteMenu(SingNoteItem* item);
+    // The note shortcuts follow the selection and the lyric entry; menus
+    // and tool bars re-ask the clipboard.
+    void UpdateShortcuts();
+    // In creation order: V, Up, Shift+Up, Down, Shift+Down, Left, Right.
+    const QList<QShortcut*>& Shortcuts() const { return shortcuts; }
+
     // The modal lyric dialog titled `title`, showing the lyrics of the notes
     // from `from_index` on (continuations as "-"), all selected. The
     // confirmed text goes to those notes as one step; an empty one is
@@ -125,6 +154,10 @@ signals:
 
 private:
     void RepaintScene();
+    void CreateShortcuts();
+    // The grid step at the first note the scene lists as selected.
+    int SelectedSnapUnit() const;
+    static bool PassEnded();
 
     PianoWidget* view = nullptr;
     PianoScene* scene = nullptr;
@@ -139,6 +172,9 @@ private:
     bool phoneme_mode = false;
     QMap<std::shared_ptr<Note>, SingNoteItem*> note_items;
     std::shared_ptr<Note> breath_focus_note;
+    // The keyboard and menu moves.
+    std::unique_ptr<NoteMover> mover;
+    QList<QShortcut*> shortcuts;
 };
 
 }  // namespace vynoa

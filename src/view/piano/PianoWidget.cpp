@@ -84,7 +84,12 @@ PianoWidget::PianoWidget(PianoState* state, QWidget* parent) : VNGraphicsWidget(
     ForceResize();
 }
 
-PianoWidget::~PianoWidget() = default;
+PianoWidget::~PianoWidget() {
+    // The scene tells of its items' going while it is deleted with this view.
+    if (state) {
+        state->DetachView();
+    }
+}
 
 void PianoWidget::SyncScroll() {
     VNGraphicsWidget::SyncScroll();

@@ -12,6 +12,7 @@
 #include <QCursor>
 #include <QHash>
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -67,7 +68,8 @@ private:
 
     PianoScaleYAxis* y_axis = nullptr;
     int bottom_margin = 0;
-    PianoState* state;
+    // The owner may delete the state first.
+    QPointer<PianoState> state;
     PianoScene* piano_scene = nullptr;
     mutable QHash<QString, QCursor> cursors;
 };

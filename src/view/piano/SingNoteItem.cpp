@@ -1,6 +1,9 @@
 #include "view/piano/SingNoteItem.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsView>
 #include <QPainter>
@@ -9,18 +12,24 @@
 
 #include <cmath>
 
+#include "models/audio/AudioBridge.h"
 #include "models/audio/AudioControl.h"
+#include "view/common/MenuEditObj.h"
 #include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/piano/EditWordManager.h"
+#include "view/piano/NoteMover.h"
+#include "view/piano/NoteResizer.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/PianoWidget.h"
 #include "view/piano/TextEditItem.h"
+#include "view/undo/VNClipBoard.h"
 #include "view/undo/command/NoteConsonantCmd.h"
 #include "view/undo/command/NoteGeometryCmd.h"
 #include "view/undo/command/NoteLyricCmd.h"
 #include "view/undo/command/NoteSpCmd.h"
 #include "works/bean/note/Note.h"
+#include "works/bean/pattern/SingPattern.h"
 #include "works/bean/track/SingTrack.h"
 
 namespace vynoa {
@@ -30,11 +39,22 @@ constexpr int kStatusUntested = 4;
 constexpr int kStatusOk = 5;
 constexpr double kNearEdge = 4.0;
 constexpr double kMinLyricWidth = 18.0;
+constexpr int kNoteToolKind = 1;
+constexpr int kEraserTool = 2;
+constexpr int kCutTool = 4;
+
+bool PassEnded() {
+    return AudioControl::GetInstance()->IsPassFinished();
+}
 const QColor kBreathRed(0xFF, 0x3A, 0x3A);
 }  // namespace
 
 SingNoteItem::SingNoteItem(PianoState* state, std::shared_ptr<Note> note, QGraphicsItem* parent)
-    : QGraphicsItem(parent), state(state), note(std::move(note)) {
+    : QGraphicsItem(parent),
+      state(state),
+      note(std::move(note)),
+      mover(std::make_unique<NoteMover>(state)),
+      resizer(std::make_unique<NoteResizer>(state)) {
     setAcceptHoverEvents(true);
     // The texts are drawn inside the bounds (which cover them while shown):
     // the scene then skips a note's children with the note, so that a
@@ -84,6 +104,15 @@ void SingNoteItem::BeginTempEdit() {
     edit_consonant_len = note->GetConsonantLen();
     edit_sp_len = note->GetSpLen();
     editing = true;
+    RefreshTexts();
+}
+
+void SingNoteItem::DropTempEdit() {
+    if (!editing) {
+        return;
+    }
+    editing = false;
+    UpdateGeometry();
     RefreshTexts();
 }
 
@@ -394,6 +423,167 @@ void SingNoteItem::PaintBreathTag(QPainter* painter) const {
 void SingNoteItem::RepaintViewport() const {
     if (PianoWidget* view = state->GetView()) {
         view->viewport()->update();
+    }
+}
+
+void SingNoteItem::RepaintScene() const {
+    if (QGraphicsScene* owner = scene()) {
+        owner->update();
+    }
+}
+
+void SingNoteItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+    if (!PassEnded()) {
+        event->ignore();
+        return;
+    }
+    tool_press = false;
+    if (event->button() == Qt::RightButton) {
+        if (!isSelected()) {
+            if (QGraphicsScene* owner = scene()) {
+                owner->clearSelection();
+            }
+            setSelected(true);
+        }
+        // The release that opens the menu comes here.
+        event->accept();
+        return;
+    }
+    QGraphicsItem::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        const int tool = MenuEditObj::GetInstance()->GetTool(kNoteToolKind);
+        if (tool == kEraserTool) {
+            setSelected(true);
+            tool_press = true;
+            // On the next turn: deleting the selection deletes this item,
+            // which must not happen inside its own handler.
+            QMetaObject::invokeMethod(VNClipBoard::GetInstance(), &VNClipBoard::Delete, Qt::QueuedConnection);
+            return;
+        }
+        if (tool == kCutTool) {
+            if (QGraphicsScene* owner = scene()) {
+                owner->clearSelection();
+            }
+            setSelected(true);
+            tool_press = true;
+            AudioControl::GetInstance()->Seek(state->GetXAxis()->SceneXToTime(event->scenePos().x()));
+            return;
+        }
+        for (SingNoteItem* item : state->SelectedNoteItems()) {
+            item->drag_mode = Armed;
+            item->start_at_press = item->Start();
+            item->press_pos = event->scenePos();
+        }
+        const QPointF p = event->pos();
+        const bool on_breath = BreathMarkRect().contains(p) || BreathHandleRect().contains(p);
+        state->SetBreathFocusNote(on_breath ? note : nullptr);
+        RepaintScene();
+        UpdateGeometry();
+    }
+    if (BodyRect().contains(event->pos())) {
+        AudioBridge::GetInstance()->PlayPitch(Key(), false);
+    }
+}
+
+int SingNoteItem::Classify(QGraphicsSceneMouseEvent* event) const {
+    const QPointF p = mapFromScene(press_pos);
+    const QRectF consonant = ConsonantRect();
+    const bool consonant_hit =
+        (!consonant.isNull() && std::abs(p.x() - consonant.left()) < kNearEdge) || ConsonantHandleRect().contains(p);
+    const bool breath_hit = BreathMarkRect().contains(p) || BreathHandleRect().contains(p);
+    if (IsFocus() && breath_hit) {
+        return Breath;
+    }
+    if (state->IsPhonemeMode() && ConsonantLen() != 0 && consonant_hit) {
+        return Consonant;
+    }
+    const QPointF moved = event->scenePos() - press_pos;
+    if (std::abs(moved.x()) + std::abs(moved.y()) <= QApplication::startDragDistance() / 2.0) {
+        return Armed;
+    }
+    if (std::abs(p.x()) < kNearEdge) {
+        return ResizeStart;
+    }
+    if (std::abs(p.x() - X(Width())) < kNearEdge) {
+        return ResizeEnd;
+    }
+    return Move;
+}
+
+void SingNoteItem::DragBy(QGraphicsSceneMouseEvent* event) {
+    switch (drag_mode) {
+    case ResizeStart:
+        resizer->DragStart(event, this);
+        break;
+    case ResizeEnd:
+        resizer->DragEnd(event, this);
+        break;
+    case Consonant:
+        resizer->DragConsonant(event, this);
+        break;
+    case Breath:
+        resizer->DragBreath(event, this);
+        break;
+    case Move:
+        mover->Drag(event, this);
+        break;
+    default:
+        break;
+    }
+}
+
+void SingNoteItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
+    if (!PassEnded()) {
+        return;
+    }
+    QGraphicsItem::mouseMoveEvent(event);
+    if (drag_mode == Armed && scene() && !scene()->selectedItems().isEmpty()) {
+        drag_mode = Classify(event);
+    }
+    if (drag_mode > Armed) {
+        DragBy(event);
+    }
+    if (drag_mode != Idle) {
+        RepaintScene();
+    }
+}
+
+void SingNoteItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
+    if (!PassEnded()) {
+        // The model may not change now: the gesture is dropped.
+        if (drag_mode > Armed) {
+            for (SingNoteItem* item : state->SelectedNoteItems()) {
+                item->DropTempEdit();
+            }
+        }
+        drag_mode = Idle;
+        return;
+    }
+    if (std::exchange(tool_press, false)) {
+        // The tool acted at the press: Qt's release would narrow the
+        // selection the eraser is about to delete.
+        drag_mode = Idle;
+        return;
+    }
+    QGraphicsItem::mouseReleaseEvent(event);
+    const Qt::MouseButton button = event->button();
+    AudioControl* audio = AudioControl::GetInstance();
+    if ((button == Qt::LeftButton || button == Qt::RightButton) && !audio->is_play()) {
+        if (button == Qt::RightButton) {
+            audio->Seek(state->GetXAxis()->SceneXToTime(event->scenePos().x()));
+        } else if (const std::shared_ptr<SingPattern>& pattern = state->GetPattern()) {
+            audio->SeekByTick(pattern->GetRealPos() + note->GetStart());
+        }
+    }
+    const int mode = std::exchange(drag_mode, Idle);
+    if (mode > Armed) {
+        state->CommitNoteItems(mode == Move, true);
+    }
+    if (button == Qt::RightButton) {
+        // Opened once this release is over: an entry may delete this item.
+        PianoState* owner = state;
+        QMetaObject::invokeMethod(
+            state, [owner, shown = note] { owner->ShowNoteMenu(owner->NoteItem(shown)); }, Qt::QueuedConnection);
     }
 }
 

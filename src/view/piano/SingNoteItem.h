@@ -16,6 +16,8 @@ class QUndoCommand;
 namespace vynoa {
 
 class Note;
+class NoteMover;
+class NoteResizer;
 class PianoState;
 class TextEditItem;
 
@@ -33,6 +35,13 @@ public:
     TextEditItem* PronunciationText() const { return pronunciation_text; }
     const QString& Warning() const { return warning; }
 
+    // ---- Gesture ----
+    int DragMode() const { return drag_mode; }
+    // The displayed start and the scene position when the last left press
+    // armed the item.
+    int StartAtPress() const { return start_at_press; }
+    QPointF PressPos() const { return press_pos; }
+
     // Displayed values: the edit copy while editing, else the note's.
     int Start() const;
     int Width() const;
@@ -49,6 +58,8 @@ public:
     // Adds the commands of what differs under `parent`; `set_text` names the
     // parent after the last kind of change. Leaves editing either way.
     void CommitTempEdit(bool set_text, QUndoCommand* parent);
+    // Leaves editing without a change.
+    void DropTempEdit();
     int EditStart() const { return edit_start; }
     void SetEditStart(int start) { edit_start = start < 0 ? 0 : start; }
     int EditWidth() const { return edit_width; }
@@ -81,6 +92,16 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
+    // Left press: selects (Qt's rules), then the eraser deletes the
+    // selection, the cut tool moves the play position, any other tool arms
+    // every selected note for a drag. Right press: selects this note alone
+    // unless it is selected. Nothing while a rendering pass reads the model.
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    // Classifies the gesture on the first move, then drags.
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    // Moves the play position (while stopped), commits the drag as one
+    // step, and for the right button opens the note menu.
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
     // Starts the lyric entry on this note, unless the transport plays or a
     // rendering pass runs.
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
@@ -99,8 +120,17 @@ private:
     bool IsFocus() const;
     void PaintBreathTag(QPainter* painter) const;
     void RepaintViewport() const;
+    void RepaintScene() const;
+    // The drag mode chosen by the press point, or Armed while the pointer
+    // has not moved far enough.
+    int Classify(QGraphicsSceneMouseEvent* event) const;
+    void DragBy(QGraphicsSceneMouseEvent* event);
 
     int drag_mode = Idle;
+    // The press was a tool's (eraser, cut), done at the press.
+    bool tool_press = false;
+    int start_at_press = 0;
+    QPointF press_pos;
     bool editing = false;
     int edit_start = 0;
     int edit_width = 0;
@@ -113,6 +143,8 @@ private:
     QRectF bounds;
     PianoState* state;
     std::shared_ptr<Note> note;
+    std::unique_ptr<NoteMover> mover;
+    std::unique_ptr<NoteResizer> resizer;
     TextEditItem* lyric_text = nullptr;
     TextEditItem* pronunciation_text = nullptr;
 };

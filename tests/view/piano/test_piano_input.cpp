@@ -26,6 +26,7 @@
 #include "view/piano/SingNoteItem.h"
 #include "view/support/AppQuit.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/ModalAnswerer.h"
 #include "view/support/RenderingPass.h"
 #include "view/support/WidgetInput.h"
 #include "view/undo/UndoWidget.h"
@@ -354,13 +355,17 @@ private slots:
         QCOMPARE(AudioControl::GetInstance()->seek_pos(), 0.0);
     }
 
+    // A right click on a note opens its menu, not the palette.
     void rightPressOnANoteOpensNoPalette() {
         const QPoint on_note = At(1920 + 240, 60);
         QVERIFY(View()->itemAt(on_note));
+        test::ModalAnswerer menu(test::ModalAnswerer::ChooseEntry(QString()), test::kViewWaitMs, "QMenu");
         QTest::mouseClick(Viewport(), Qt::RightButton, {}, on_note);
         QVERIFY(!Palette()->isVisible());
         QCOMPARE(Palette()->GetTool(kNoteKind), 0);
-        QCOMPARE(AudioControl::GetInstance()->seek_pos(), 0.0);
+        QVERIFY(menu.WaitAnswered());
+        QCOMPARE(menu.ClassName(), QStringLiteral("vynoa::VNMenu"));
+        QCOMPARE(Stack()->count(), 0);
     }
 
     void cursorAndDragModeFollowTheTool_data() {

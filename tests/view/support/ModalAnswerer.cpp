@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 namespace vynoa::test {
@@ -28,6 +29,11 @@ QWidget* ModalAnswerer::FindModal() const {
     };
     if (wanted(active)) {
         return active;
+    }
+    // A menu's own loop runs it as a popup, not as a modal widget.
+    QWidget* popup = QApplication::activePopupWidget();
+    if (popup && popup->isVisible() && popup->inherits(class_name_wanted_.constData())) {
+        return popup;
     }
     const QList<QWidget*> windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows) {
@@ -52,6 +58,17 @@ void ModalAnswerer::Poll() {
     class_name_ = QString::fromLatin1(modal->metaObject()->className());
     if (const auto* box = qobject_cast<QMessageBox*>(modal)) {
         text_ = box->text();
+    }
+    if (const auto* menu = qobject_cast<QMenu*>(modal)) {
+        for (const QAction* action : menu->actions()) {
+            if (action->isSeparator()) {
+                continue;
+            }
+            entries_ << action->text();
+            if (!action->isEnabled()) {
+                disabled_entries_ << action->text();
+            }
+        }
     }
     if (answer_) {
         answer_(modal);
@@ -111,6 +128,23 @@ ModalAnswerer::Answer ModalAnswerer::ChooseFile(const QString& path) {
         dialog->setDirectory(file.absolutePath());
         name->setText(file.fileName());
         QTest::keyClick(name, Qt::Key_Return);
+    };
+}
+
+ModalAnswerer::Answer ModalAnswerer::ChooseEntry(const QString& text) {
+    return [text](QWidget* modal) {
+        auto* menu = qobject_cast<QMenu*>(modal);
+        if (!menu) {
+            modal->close();
+            return;
+        }
+        for (QAction* action : menu->actions()) {
+            if (!text.isEmpty() && action->text() == text) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        }
+        menu->close();
     };
 }
 

@@ -13,12 +13,18 @@
 //     QTest::mouseClick(close_button, Qt::LeftButton);
 //     QVERIFY(answer.Answered());
 //     QCOMPARE(answer.Text(), QStringLiteral("..."));
+//
+// A popup menu run with exec() is found too when the class asked for is a
+// menu's ("QMenu"):
+//
+//     test::ModalAnswerer answer(test::ModalAnswerer::ChooseEntry("删除"), kViewWaitMs, "QMenu");
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -48,6 +54,9 @@ public:
     // Types `path` into a QFileDialog as a user would (its folder opened,
     // its name typed, Return pressed), open and save dialogs alike.
     static Answer ChooseFile(const QString& path);
+    // Clicks the entry whose text is `text` in a QMenu (an empty text, or
+    // none found, closes the menu without a choice).
+    static Answer ChooseEntry(const QString& text);
 
     bool Answered() const { return answered_; }
     // Waits for the answer (for a box opened later, from a queued call).
@@ -57,6 +66,10 @@ public:
     QString Text() const { return text_; }
     // The class of the modal widget answered, e.g. "QMessageBox".
     QString ClassName() const { return class_name_; }
+    // For a menu: the texts of its entries (separators left out) and of
+    // those disabled.
+    QStringList Entries() const { return entries_; }
+    QStringList DisabledEntries() const { return disabled_entries_; }
 
 private:
     void Poll();
@@ -72,6 +85,8 @@ private:
     QString title_;
     QString text_;
     QString class_name_;
+    QStringList entries_;
+    QStringList disabled_entries_;
 };
 
 }  // namespace vynoa::test
