@@ -590,6 +590,10 @@ private slots:
         VolumeSetWidget* fader = bar_->MasterFader();
         QVERIFY(fader);
         QCOMPARE(fader->parentWidget(), Child<QWidget>(bar_, "mixer_level"));
+        // Earlier rows played the fixture, so the meter may still show the
+        // engine's last master level: start from silence.
+        emit control_->RmsChanged(master, 0.0f, 0.0f);
+        QCOMPARE(fader->RmsLeft(), 0.0f);
         emit control_->RmsChanged(master + 1, 0.9f, 0.8f);
         QCOMPARE(fader->RmsLeft(), 0.0f);
         emit control_->RmsChanged(master, 0.5f, 0.25f);
