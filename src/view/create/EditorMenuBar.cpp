@@ -163,7 +163,18 @@ void EditorMenuBar::BuildEditMenu() {
 
     // The six edit items stay enabled until the router first reports; from
     // then on they follow its gates.
-    connect(clip, &VNClipBoard::RefreshOperateCanUse, this, &EditorMenuBar::RefreshEditEnabled);
+    connect(clip, &VNClipBoard::RefreshOperateCanUse, this, [this] {
+        gates_reported_ = true;
+        RefreshEditEnabled();
+    });
+    // A selection made while a rendering pass read the model was reported
+    // closed; the keys must work again once the pass has ended, without
+    // waiting for the next change of focus or selection.
+    connect(AudioControl::GetInstance(), &AudioControl::PassFinished, this, [this] {
+        if (gates_reported_) {
+            RefreshEditEnabled();
+        }
+    });
 }
 
 void EditorMenuBar::RefreshEditEnabled() {

@@ -91,6 +91,8 @@ private:
     std::function<void(bool, int, const QString&)> open_recent_;
     QMenu* recent_menu_ = nullptr;
     QAction* lanes_action_ = nullptr;
+    // The clipboard router has reported its gates at least once.
+    bool gates_reported_ = false;
     QList<QPair<EditorCommand, QAction*>> commands_;
 };
 

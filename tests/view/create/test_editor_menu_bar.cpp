@@ -438,6 +438,11 @@ private slots:
 
         // As the window system delivers it: to the focused widget of the
         // window (for the lyric editor, the piano view holding its proxy).
+        if (field == QLatin1String("lyric")) {
+            // The note stays selected: a delete reaching the router would
+            // remove it.
+            QVERIFY(VNClipBoard::GetInstance()->HasSelection());
+        }
         QTest::keySequence(QApplication::focusWidget(), key);
 
         if (key == QKeySequence(Qt::Key_Backspace)) {
@@ -512,11 +517,12 @@ private slots:
         QTest::addColumn<bool>("pass");
         QTest::addColumn<bool>("field");
         QTest::addColumn<QStringList>("enabled");
+        QTest::addColumn<QStringList>("enabled_after_pass");
         const QStringList selection{"剪切", "复制", "克隆", "删除", "分割"};
-        QTest::newRow("nothing selected") << false << false << false << QStringList{};
-        QTest::newRow("a pattern selected") << true << false << false << selection;
-        QTest::newRow("during a rendering pass") << true << true << false << QStringList{};
-        QTest::newRow("a text field focused") << true << false << true << QStringList{};
+        QTest::newRow("nothing selected") << false << false << false << QStringList{} << QStringList{};
+        QTest::newRow("a pattern selected") << true << false << false << selection << selection;
+        QTest::newRow("during a rendering pass") << true << true << false << QStringList{} << selection;
+        QTest::newRow("a text field focused") << true << false << true << QStringList{} << QStringList{};
     }
     // Before the router first reports, the six entries are enabled; from
     // then on they follow its gates. Select all and deselect always are.
@@ -525,6 +531,7 @@ private slots:
         QFETCH(bool, pass);
         QFETCH(bool, field);
         QFETCH(QStringList, enabled);
+        QFETCH(QStringList, enabled_after_pass);
         const QStringList six{"剪切", "复制", "粘贴", "克隆", "删除", "分割"};
         QVERIFY(test::LogInForEditor(false));
         window_ = test::BuildEditorWindow();
@@ -552,6 +559,12 @@ private slots:
         }
         QVERIFY(Entry(QStringLiteral("编辑"), QStringLiteral("全选"))->isEnabled());
         QVERIFY(Entry(QStringLiteral("编辑"), QStringLiteral("取消选择"))->isEnabled());
+        // The end of a pass opens the gates again without another report.
+        test::StartRenderingPass();
+        test::EndRenderingPass();
+        for (const QString& entry : six) {
+            QCOMPARE(Entry(QStringLiteral("编辑"), entry)->isEnabled(), enabled_after_pass.contains(entry));
+        }
     }
 
     // ---- Recent works ----
