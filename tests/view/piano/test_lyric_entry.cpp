@@ -21,6 +21,7 @@
 #include "view/piano/TextEditItem.h"
 #include "view/support/AppQuit.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/PianoTestBase.h"
 #include "view/support/ModalAnswerer.h"
 #include "view/support/RenderingPass.h"
 #include "view/support/ToastReader.h"
@@ -37,10 +38,7 @@ using namespace vynoa;
 namespace {
 
 std::shared_ptr<Note> MakeNote(int start, int width, const QString& lyric) {
-    auto note = std::make_shared<Note>(start, width, 60);
-    note->SetLyric(lyric);
-    note->SetPronouncing(QStringLiteral("la"));
-    return note;
+    return test::MakeLaNote(start, width, 60, lyric);
 }
 
 // "lyric pronunciation width" of every note, in the order of their start.
@@ -54,19 +52,12 @@ QStringList Describe(const SingPattern& pattern) {
 
 }  // namespace
 
-class TestLyricEntry : public QObject {
+class TestLyricEntry : public test::PianoTestBase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::FixtureWork> fixture;
-    std::shared_ptr<Work> work;
-    std::shared_ptr<SingTrack> track;
     std::shared_ptr<SingPattern> pattern;
-    PianoState* state = nullptr;
-    PianoWidget* view = nullptr;
-    QUndoStack* stack = nullptr;
 
-    QByteArray Bytes() const { return ProjectFileManager().SerializeProject(work, QStringLiteral("work.vn")); }
 
     SingNoteItem* ItemAt(int index) const { return state->SortedNoteItems().at(index); }
     static EditWordManager* Words() { return EditWordManager::GetInstance(); }
@@ -97,7 +88,6 @@ private slots:
     void initTestCase() { QVERIFY(test::LoadPhoneTables()); }
 
     void init() {
-        fixture = std::make_unique<test::FixtureWork>();
         auto blank = test::MakeBlankWork();
         auto made = test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{0, 3840}});
         auto fresh = std::dynamic_pointer_cast<SingPattern>(made->GetPatterns().first());
@@ -107,20 +97,12 @@ private slots:
         fresh->AddNote(MakeNote(480, 480, QStringLiteral("你")));
         fresh->AddNote(MakeNote(960, 240, QStringLiteral("好")));
         fresh->AddNote(MakeNote(1440, 480, QStringLiteral("业")));
-        work = fixture->Open(blank);
-        QVERIFY2(work, qPrintable(fixture->Error()));
-        track = std::dynamic_pointer_cast<SingTrack>(work->GetTracks().first());
-        QVERIFY(track);
+        OpenPianoRig(blank, {900, 600});
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         pattern = std::dynamic_pointer_cast<SingPattern>(track->GetPatterns().first());
         QVERIFY(pattern);
-
-        state = new PianoState();
-        view = new PianoWidget(state);
-        view->resize(900, 600);
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view));
-        stack = new QUndoStack();
-        state->push_command = [this](QUndoCommand* command) { stack->push(command); };
         state->SwitchPattern(track, pattern);
         QCOMPARE(state->NoteItemCount(), 4);
         view->activateWindow();
@@ -133,16 +115,8 @@ private slots:
         if (Words()->IsEditMode()) {
             Words()->SetEditMode(false);
         }
-        delete stack;
-        stack = nullptr;
-        delete view;
-        view = nullptr;
-        delete state;
-        state = nullptr;
+        ClosePianoRig();
         pattern.reset();
-        track.reset();
-        work.reset();
-        fixture.reset();
     }
 
     // The view made the process-wide tool palette; it goes with the loop.

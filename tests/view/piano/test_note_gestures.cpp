@@ -27,6 +27,7 @@
 #include "view/piano/SingNoteItem.h"
 #include "view/support/AppQuit.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/PianoTestBase.h"
 #include "view/support/ModalAnswerer.h"
 #include "view/support/RenderingPass.h"
 #include "view/support/ToastReader.h"
@@ -46,10 +47,7 @@ constexpr int kNoteKind = 1;
 constexpr int kEraser = 2;
 
 std::shared_ptr<Note> MakeNote(int start, int key, const QString& lyric) {
-    auto note = std::make_shared<Note>(start, 480, key);
-    note->SetLyric(lyric);
-    note->SetPronouncing(QStringLiteral("la"));
-    return note;
+    return test::MakeLaNote(start, 480, key, lyric);
 }
 
 // "start width key" of every note, in the order of their start.
@@ -67,21 +65,14 @@ VNClipBoard* Clipboard() {
 
 }  // namespace
 
-class TestNoteGestures : public QObject {
+class TestNoteGestures : public test::PianoTestBase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::FixtureWork> fixture;
-    std::shared_ptr<Work> work;
-    std::shared_ptr<SingTrack> track;
     std::shared_ptr<SingPattern> pattern;
-    PianoState* state = nullptr;
-    PianoWidget* view = nullptr;
-    QUndoStack* stack = nullptr;
     // The grid step at the song start.
     int u = 0;
 
-    QByteArray Bytes() const { return ProjectFileManager().SerializeProject(work, QStringLiteral("work.vn")); }
     SingNoteItem* Item(int index) const { return state->NoteItem(pattern->GetNote(index)); }
     QWidget* Viewport() const { return view->viewport(); }
 
@@ -118,7 +109,6 @@ private slots:
     void init() {
         MenuEditObj::GetInstance()->SetTool(kNoteKind, 0);
         AudioControl::GetInstance()->Seek(0.0);
-        fixture = std::make_unique<test::FixtureWork>();
         auto blank = test::MakeBlankWork();
         auto made = test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{0, 3840}});
         auto fresh = std::dynamic_pointer_cast<SingPattern>(made->GetPatterns().first());
@@ -130,20 +120,12 @@ private slots:
         auto breath = MakeNote(2400, 60, QStringLiteral("业"));
         breath->SetUserSpLen(144);
         fresh->AddNote(breath);
-        work = fixture->Open(blank);
-        QVERIFY2(work, qPrintable(fixture->Error()));
-        track = std::dynamic_pointer_cast<SingTrack>(work->GetTracks().first());
-        QVERIFY(track);
+        OpenPianoRig(blank, {1000, 600});
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         pattern = std::dynamic_pointer_cast<SingPattern>(track->GetPatterns().first());
         QVERIFY(pattern);
-
-        state = new PianoState();
-        view = new PianoWidget(state);
-        view->resize(1000, 600);
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view));
-        stack = new QUndoStack();
-        state->push_command = [this](QUndoCommand* command) { stack->push(command); };
         state->SwitchPattern(track, pattern);
         QCOMPARE(state->NoteItemCount(), 4);
         // 0.2 pixels per tick, the pattern's start 80 pixels in.
@@ -163,16 +145,8 @@ private slots:
         AudioControl::GetInstance()->SetPlayState(false);
         test::ClearToasts();
         MenuEditObj::GetInstance()->SetTool(kNoteKind, 0);
-        delete stack;
-        stack = nullptr;
-        delete view;
-        view = nullptr;
-        delete state;
-        state = nullptr;
+        ClosePianoRig();
         pattern.reset();
-        track.reset();
-        work.reset();
-        fixture.reset();
     }
 
     void cleanupTestCase() {

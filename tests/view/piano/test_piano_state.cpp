@@ -24,6 +24,7 @@
 #include "view/piano/TextEditItem.h"
 #include "view/support/AppQuit.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/PianoTestBase.h"
 #include "view/undo/VNClipBoard.h"
 #include "view/undo/command/NoteChangedCmd.h"
 #include "view/undo/command/NoteConsonantCmd.h"
@@ -45,34 +46,23 @@ using namespace vynoa;
 namespace {
 
 std::shared_ptr<Note> MakeNote(int start, int width, int key, const QString& lyric = QStringLiteral("啦")) {
-    auto note = std::make_shared<Note>(start, width, key);
-    note->SetLyric(lyric);
-    note->SetPronouncing(QStringLiteral("la"));
-    return note;
+    return test::MakeLaNote(start, width, key, lyric);
 }
 
 }  // namespace
 
-class TestPianoState : public QObject {
+class TestPianoState : public test::PianoTestBase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::FixtureWork> fixture;
-    std::shared_ptr<Work> work;
-    std::shared_ptr<SingTrack> track;
     std::shared_ptr<SingPattern> first;
     std::shared_ptr<SingPattern> second;
-    PianoState* state = nullptr;
-    PianoWidget* view = nullptr;
-    QUndoStack* stack = nullptr;
 
-    QByteArray Bytes() const { return ProjectFileManager().SerializeProject(work, QStringLiteral("work.vn")); }
 
     SingNoteItem* ItemOf(int index) const { return state->NoteItem(first->GetNote(index)); }
 
 private slots:
     void init() {
-        fixture = std::make_unique<test::FixtureWork>();
         auto blank = test::MakeBlankWork();
         auto made = test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{0, 1920}, {3840, 1920}});
         auto pattern = std::dynamic_pointer_cast<SingPattern>(made->GetPatterns().first());
@@ -80,39 +70,23 @@ private slots:
         pattern->AddNote(MakeNote(0, 960, 60));
         pattern->AddNote(MakeNote(480, 240, 62, QStringLiteral("你")));
         pattern->AddNote(MakeNote(960, 480, 67, QStringLiteral("好")));
-        work = fixture->Open(blank);
-        QVERIFY2(work, qPrintable(fixture->Error()));
-        track = std::dynamic_pointer_cast<SingTrack>(work->GetTracks().first());
-        QVERIFY(track);
+        OpenPianoRig(blank, {900, 600});
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         first = std::dynamic_pointer_cast<SingPattern>(track->GetPatterns().at(0));
         second = std::dynamic_pointer_cast<SingPattern>(track->GetPatterns().at(1));
         QVERIFY(first && second);
         QCOMPARE(first->GetNoteCount(), 3);
-
-        state = new PianoState();
-        view = new PianoWidget(state);
-        view->resize(900, 600);
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view));
-        stack = new QUndoStack();
-        state->push_command = [this](QUndoCommand* command) { stack->push(command); };
     }
 
     // The view made the process-wide tool palette; it goes with the loop.
     void cleanupTestCase() { test::QuitApplicationLoop(); }
 
     void cleanup() {
-        delete stack;
-        stack = nullptr;
-        delete view;
-        view = nullptr;
-        delete state;
-        state = nullptr;
+        ClosePianoRig();
         first.reset();
         second.reset();
-        track.reset();
-        work.reset();
-        fixture.reset();
     }
 
     void switchPatternBuildsItemsAndOpensAtTheRememberedRange() {

@@ -1,58 +1,29 @@
 #include "view/undo/command/SongTempoEditCommand.h"
 
-#include <QStringList>
-
 #include "models/audio/AudioBridge.h"
-#include "models/audio/AudioControl.h"
-#include "models/works/WorkServices.h"
-#include "works/bean/Tempo.h"
 #include "works/bean/Work.h"
 
 namespace vynoa {
 
-SongTempoEditCommand::SongTempoEditCommand(QUndoCommand* parent) : VNUndoCmd(parent, true, true) {
-    setText(QStringLiteral("编辑速度"));
+SongTempoEditCommand::SongTempoEditCommand(QUndoCommand* parent)
+    : SongMarkEditCommand(parent, true, true, QStringLiteral("编辑速度"), QStringLiteral("编辑速度")) {}
+
+int SongTempoEditCommand::Count(const Work& work) const {
+    return work.GetTempoCount();
 }
 
-void SongTempoEditCommand::Snapshot(bool before) {
-    const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    QList<std::shared_ptr<Tempo>>& marks = before ? before_marks : after_marks;
-    QStringList values;
-    for (int i = 0; work && i < work->GetTempoCount(); ++i) {
-        const std::shared_ptr<Tempo> tempo = work->GetTempo(i);
-        marks.append(std::make_shared<Tempo>(tempo->GetTick(), tempo->GetBpm()));
-        if (!before) {
-            values << QString::number(tempo->GetBpm(), 'g', 6);
-        }
-    }
-    setText(QStringLiteral("编辑速度(%1)").arg(values.join(QLatin1Char(','))));
+std::shared_ptr<Tempo> SongTempoEditCommand::At(const Work& work, int index) const {
+    return work.GetTempo(index);
 }
 
-void SongTempoEditCommand::redo() {
-    QUndoCommand::redo();
-    Apply(after_marks);
+QString SongTempoEditCommand::ValueText(const Tempo& mark) const {
+    return QString::number(mark.GetBpm(), 'g', 6);
 }
 
-void SongTempoEditCommand::undo() {
-    QUndoCommand::undo();
-    Apply(before_marks);
-}
-
-void SongTempoEditCommand::Apply(const QList<std::shared_ptr<Tempo>>& marks) {
-    const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    if (!work) {
-        return;
-    }
-    // Fresh objects each time: the work may edit the marks it holds.
-    QList<std::shared_ptr<Tempo>> copies;
-    copies.reserve(marks.size());
-    for (const auto& mark : marks) {
-        copies.append(std::make_shared<Tempo>(mark->GetTick(), mark->GetBpm()));
-    }
-    work->ClearTempos();
-    work->AddTempos(copies);
+void SongTempoEditCommand::Replace(Work& work, const QList<std::shared_ptr<Tempo>>& marks) const {
+    work.ClearTempos();
+    work.AddTempos(marks);
     AudioBridge::GetInstance()->SyncTempoChange();
-    AudioControl::GetInstance()->NotifyStateChanged();
 }
 
 }  // namespace vynoa

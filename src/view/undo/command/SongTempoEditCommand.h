@@ -1,37 +1,24 @@
 #pragma once
-// Replaces the open work's whole tempo list. The creator takes a snapshot
-// before its edit, changes the work's list directly, then takes the snapshot
-// after and pushes; redo and undo rebuild the list from copies of one
-// snapshot, so later edits of the work's own marks never reach them. A tempo
-// change moves every note in time: it interrupts rendering and playback.
+// An edit of the song's tempo list (see SongMarkEditCommand). The work
+// recomputes every start time; the audio bridge then marks the singing
+// patterns for rendering and re-places them, and gives the audio patterns new
+// ticks for their unchanged place in seconds. It stops playback and the
+// rendering pass: every singing pattern moves in seconds.
 
-#include <QList>
-
-#include <memory>
-
-#include "view/undo/VNUndoCmd.h"
+#include "view/undo/command/SongMarkEditCommand.h"
+#include "works/bean/Tempo.h"
 
 namespace vynoa {
 
-class Tempo;
-
-class SongTempoEditCommand : public VNUndoCmd {
+class SongTempoEditCommand : public SongMarkEditCommand<Tempo> {
 public:
     explicit SongTempoEditCommand(QUndoCommand* parent = nullptr);
 
-    // Copies the work's current marks into the before (true) or after list;
-    // the after snapshot names the command after the new BPMs, e.g.
-    // "编辑速度(120,96.5)".
-    void Snapshot(bool before);
-
-    void undo() override;
-    void redo() override;
-
-private:
-    static void Apply(const QList<std::shared_ptr<Tempo>>& marks);
-
-    QList<std::shared_ptr<Tempo>> before_marks;
-    QList<std::shared_ptr<Tempo>> after_marks;
+protected:
+    int Count(const Work& work) const override;
+    std::shared_ptr<Tempo> At(const Work& work, int index) const override;
+    QString ValueText(const Tempo& mark) const override;
+    void Replace(Work& work, const QList<std::shared_ptr<Tempo>>& marks) const override;
 };
 
 }  // namespace vynoa
