@@ -17,31 +17,24 @@
 
 #include "Vynoa_lib/midi/MidiTestSupport.h"
 #include "Vynoa_lib/midi/MidiWorkSupport.h"
-#include "models/audio/AudioBridge.h"
-#include "models/ModelsTestSupport.h"
 #include "models/diagnostics/SentryEvent.h"
-#include "models/module/UndoModuleService.h"
-#include "models/provider/ModelProvider.h"
 #include "models/records/SimpleMidiTrack.h"
 #include "view/midi/ImportMidiDialog.h"
 #include "view/midi/ItemImportMidi.h"
-#include "view/support/AppQuit.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
 #include "view/support/ToastReader.h"
+#include "view/support/TrackTestBase.h"
 #include "view/support/WidgetInput.h"
 #include "view/track/TrackArea.h"
 #include "view/track/TrackState.h"
 #include "view/track/TrackWidget.h"
-#include "view/undo/VNClipBoard.h"
 #include "works/bean/Tempo.h"
 #include "works/bean/Work.h"
 #include "works/bean/note/Note.h"
 #include "works/bean/pattern/SingPattern.h"
 #include "works/bean/track/AudioTrack.h"
 #include "works/bean/track/SingTrack.h"
-
-#include "../common/QuietOffscreen.h"
 
 using namespace vynoa;
 
@@ -82,22 +75,14 @@ struct DialogAnswer {
 
 }  // namespace
 
-class TestTrackMidiImport : public QObject {
+class TestTrackMidiImport : public test::TrackTestBase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::FixtureWork> fixture;
-    std::shared_ptr<Work> work;
-    TrackArea* area = nullptr;
-    TrackState* state = nullptr;
-    std::unique_ptr<QUndoStack> stack;
-    QList<QMetaObject::Connection> connections;
     QTemporaryDir dir;
     QStringList events;
     QStringList dialog_rows;
     int dialogs_run = 0;
-
-    QByteArray Bytes() const { return test::PositionOrderedBytes(work); }
 
     QString WriteMidi(const QString& name, const std::string& bytes) {
         const QString path = dir.filePath(name);
@@ -150,26 +135,17 @@ private:
 
 private slots:
     void initTestCase() {
-        test::QuietOffscreenWarnings();
         QVERIFY(dir.isValid());
-        QVERIFY(AudioBridge::GetInstance()->InitAudioEngine());
+        StartTrackCase();
     }
 
-    void cleanupTestCase() {
-        AudioBridge::GetInstance()->ReleaseAudioEngine();
-        QVERIFY(test::ReleaseProviders(*ModelProvider::GetInstance()));
-        test::QuitApplicationLoop();
-    }
+    void cleanupTestCase() { EndTrackCase(); }
 
     void init() {
-        stack = std::make_unique<QUndoStack>();
-        connections << connect(UndoModuleService::GetInstance(), &UndoModuleService::PushCommand, this,
-                               [this](QUndoCommand* command) { stack->push(command); });
-        fixture = std::make_unique<test::FixtureWork>();
-        area = new TrackArea();
-        area->InitView();
-        area->InitConnect();
-        state = area->GetState();
+        OpenTrackRig(kAreaSize);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         events.clear();
         dialogs_run = 0;
         state->post_event = [this](const SentryEvent& event) {
@@ -179,14 +155,11 @@ private slots:
                                extras.value(QStringLiteral("is_successful")).toBool() ? "true" : "false",
                                extras.value(QStringLiteral("which_failed_reason")).toString());
         };
-        QVERIFY(test::ShowAtSize(area, kAreaSize));
         // Rows 0 and 1 sing, row 2 holds audio; one tempo of 120 BPM.
         auto blank = test::MakeBlankWork(96000);
         test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{0, 1920}});
         test::AddSingTrack(*blank, QStringLiteral("#5995EC"), {{7680, 1920}});
-        work = fixture->Open(blank);
-        QVERIFY2(work, qPrintable(fixture->Error()));
-        QTRY_COMPARE_WITH_TIMEOUT(state->GetPatternItems().size(), 2, test::kViewWaitMs);
+        QVERIFY(OpenTrackWork(blank));
         // A saved work keeps no empty audio track: it joins the open work.
         work->AddTrack(std::make_shared<AudioTrack>());
         state->SyncAllTrackToScene(false);
@@ -195,19 +168,7 @@ private slots:
         test::ClearToasts();
     }
 
-    void cleanup() {
-        for (const auto& connection : std::as_const(connections)) {
-            disconnect(connection);
-        }
-        connections.clear();
-        test::ClearToasts();
-        stack.reset();
-        delete area;
-        area = nullptr;
-        work.reset();
-        fixture.reset();
-        VNClipBoard::GetInstance()->set_focus_type(0);
-    }
+    void cleanup() { CloseTrackRig(); }
 
     // Three MIDI tracks, the second unticked, no target track: two new
     // singing tracks below the others, in file order, named after the MIDI
