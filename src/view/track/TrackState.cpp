@@ -63,6 +63,13 @@ TrackState::TrackState(QObject* parent) : QObject(parent) {
         return path;
     };
     post_event = [](const SentryEvent& event) { SentryCenter::GetInstance()->PostEvent(event); };
+    // The editor window's import entries: playback stops before the file
+    // dialog, and the file goes into new tracks from the song's start.
+    auto* control = AudioControl::GetInstance();
+    connect(control, &AudioControl::ImportMidi, this, [this, control] {
+        emit control->ForcePause();
+        ImportMidiForFileSelectDialog({}, 0);
+    });
     // Each handler ignores the other focus values.
     connect(VNClipBoard::GetInstance(), &VNClipBoard::ExcuteOperate, this, &TrackState::OnTrackListOperate);
     connect(VNClipBoard::GetInstance(), &VNClipBoard::ExcuteOperate, this, &TrackState::OnPatternOperate);

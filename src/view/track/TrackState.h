@@ -3,8 +3,10 @@
 // patterns (always as undo steps), keeps one pattern item per pattern in the
 // track scene, holds the selected tracks, carries out the clipboard's
 // operations for the header list (focus 1) and the track view (focus 2),
-// opens the pattern menu, and carries the signals that tie the header
-// column, the lanes, the scene and the commands together.
+// opens the pattern menu, runs the MIDI import (from the empty-row menu,
+// a drop, or the editor window's import entry through AudioControl), and
+// carries the signals that tie the header column, the lanes, the scene and
+// the commands together.
 //
 // The selected tracks are held by identity (weakly), not as row numbers: a
 // reorder or an undone add or remove never shifts the selection onto other

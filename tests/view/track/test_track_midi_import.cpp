@@ -3,23 +3,30 @@
 // the import dialog answered with real clicks, the one undo step "导入midi"
 // (undone back to the exact bytes), the tempo list replaced with the clamp,
 // the placement into the given row and the ones below, the lyrics left out,
-// the refusals with their toasts and usage events, and the file dialog with
-// its track limit.
+// the refusals with their toasts and usage events, the file dialog with its
+// track limit, and the three roads in: the empty-row menu after a right
+// click, a file dropped on the view, and the editor window's import entry.
+#include <QApplication>
 #include <QCheckBox>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUndoStack>
+#include <QUrl>
 #include <QtTest>
 
 #include <memory>
 
 #include "Vynoa_lib/midi/MidiTestSupport.h"
 #include "Vynoa_lib/midi/MidiWorkSupport.h"
+#include "models/audio/AudioControl.h"
 #include "models/diagnostics/SentryEvent.h"
 #include "models/records/SimpleMidiTrack.h"
 #include "view/midi/ImportMidiDialog.h"
+#include "view/common/timeline/ScaledXAxis.h"
 #include "view/midi/ItemImportMidi.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
@@ -27,6 +34,7 @@
 #include "view/support/TrackTestBase.h"
 #include "view/support/WidgetInput.h"
 #include "view/track/TrackArea.h"
+#include "view/track/TrackScene.h"
 #include "view/track/TrackState.h"
 #include "view/track/TrackWidget.h"
 #include "works/bean/Tempo.h"
@@ -123,6 +131,35 @@ private:
         return track && track->GetPatternCount() > 0 ? std::static_pointer_cast<SingPattern>(track->GetPattern(
                                                             track->GetPatternCount() - 1))
                                                       : nullptr;
+    }
+
+    // "row:name" of every pattern at `tick` named after a track of
+    // ThreeVoices, row by row: what an import placed there.
+    QStringList ImportedAt(int tick) const {
+        const QStringList names = {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")};
+        QStringList found;
+        for (int row = 0; row < work->GetTrackCount(); ++row) {
+            const auto track = std::dynamic_pointer_cast<SingTrack>(work->GetTrack(row));
+            for (int i = 0; track && i < track->GetPatternCount(); ++i) {
+                const auto pattern = track->GetPattern(i);
+                if (pattern->GetRealPos() == tick && names.contains(pattern->GetName())) {
+                    found << QStringLiteral("%1:%2").arg(row).arg(pattern->GetName());
+                }
+            }
+        }
+        return found;
+    }
+
+    // The import is the one step "导入midi": undone back to `before`,
+    // redone to what it made.
+    void CheckOneImportStep(const QByteArray& before) {
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(stack->text(0), QStringLiteral("导入midi"));
+        const QByteArray after = Bytes();
+        stack->undo();
+        QCOMPARE(Bytes(), before);
+        stack->redo();
+        QCOMPARE(Bytes(), after);
     }
 
     QString Tempos() const {
@@ -312,6 +349,125 @@ private slots:
         QCOMPARE(dialogs_run, 0);
         QCOMPARE(test::ShownToast(), QStringLiteral("超出最大轨道限制"));
         QCOMPARE(stack->count(), 1);
+    }
+
+    // The empty-row menu's "导入MIDI", chosen in the real menu after a real
+    // right click: the file goes into the clicked singing track and the
+    // rows below it (the audio row is passed over for a new track), or below
+    // the last track into new tracks, at the click's unsnapped tick.
+    void theEmptyRowMenuImportsAtTheClickedRowAndTick_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("placed");
+        QTest::newRow("singing row") << 1 << QStringList{"新建分片", "导入MIDI", "粘贴"}
+                                     << QStringList{"1:甲", "3:乙", "4:丙"};
+        QTest::newRow("below the last track") << 3 << QStringList{"导入MIDI", "导入音频", "粘贴"}
+                                              << QStringList{"3:甲", "4:乙", "5:丙"};
+    }
+
+    void theEmptyRowMenuImportsAtTheClickedRowAndTick() {
+        QFETCH(int, row);
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, placed);
+        const QString path = WriteMidi(QStringLiteral("menu.mid"), ThreeVoices());
+        const QByteArray before = Bytes();
+        AnswerDialogs({});
+        state->choose_open_file = [&path](const QString&, const QString&) { return path; };
+        const QPoint at = ViewPos(20030, row);
+        const int tick = state->GetXAxis()->SceneXToTick(view->mapToScene(at).x());
+
+        test::ModalAnswerer menu(test::ModalAnswerer::ChooseEntry(QStringLiteral("导入MIDI")), test::kViewWaitMs,
+                                 "QMenu");
+        QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier, at);
+
+        QVERIFY(menu.Answered());
+        QCOMPARE(menu.Entries(), entries);
+        QVERIFY(!menu.DisabledEntries().contains(QStringLiteral("导入MIDI")));
+        QCOMPARE(dialogs_run, 1);
+        QCOMPARE(ImportedAt(tick), placed);
+        CheckOneImportStep(before);
+    }
+
+    // A MIDI file dragged over the view and dropped (real drag events on the
+    // viewport; the suffix in capitals): imported at the drop's row and
+    // snapped tick, into the singing track there and the rows below, or
+    // below the last track into new tracks, whatever the number of tracks
+    // (the track limit is the file dialog's). On an audio row it is left
+    // alone.
+    void aDroppedMidiFileImportsAtTheDropRowAndTick_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QStringList>("placed");
+        QTest::newRow("below the last track") << 3 << false << QStringList{"3:甲", "4:乙", "5:丙"};
+        QTest::newRow("singing row") << 1 << false << QStringList{"1:甲", "3:乙", "4:丙"};
+        QTest::newRow("audio row") << 2 << false << QStringList{};
+        QTest::newRow("singing row of a full work")
+            << 0 << true << QStringList{"0:甲", "1:乙", QString("%1:丙").arg(TrackState::kMaxMidiImportTracks)};
+    }
+
+    void aDroppedMidiFileImportsAtTheDropRowAndTick() {
+        QFETCH(int, row);
+        QFETCH(bool, full);
+        QFETCH(QStringList, placed);
+        const QString path = WriteMidi(QStringLiteral("DROPPED.MID"), ThreeVoices());
+        while (full && work->GetTrackCount() < TrackState::kMaxMidiImportTracks) {
+            work->AddTrack(std::make_shared<AudioTrack>());
+        }
+        const QByteArray before = Bytes();
+        AnswerDialogs({});
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        const QPoint at = ViewPos(20030, row);
+        const double scene_x = view->mapToScene(at).x();
+        const int tick = state->GetXAxis()->SceneXToSnappedTick(scene_x);
+        // The snap is what tells the drop's tick from the menu's.
+        QVERIFY(tick != state->GetXAxis()->SceneXToTick(scene_x));
+
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QCOMPARE(scene->GetDropKind(), int(TrackScene::kDropMidi));
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        QCOMPARE(scene->GetDropTick(), tick);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &drop);
+        QCOMPARE(scene->GetDropKind(), int(TrackScene::kDropNone));
+        // The import runs once the drop has returned.
+        QCOMPARE(dialogs_run, 0);
+        QCoreApplication::sendPostedEvents(state, QEvent::MetaCall);
+
+        QCOMPARE(ImportedAt(tick), placed);
+        if (placed.isEmpty()) {
+            QCOMPARE(dialogs_run, 0);
+            QCOMPARE(stack->count(), 0);
+            QCOMPARE(Bytes(), before);
+            return;
+        }
+        QCOMPARE(dialogs_run, 1);
+        CheckOneImportStep(before);
+    }
+
+    // The editor window's import entry raises AudioControl::ImportMidi:
+    // playback is paused before the file dialog opens, and the file goes
+    // into new tracks from the song's start.
+    void theImportEntryPausesThenImportsFromTheStart() {
+        const QString path = WriteMidi(QStringLiteral("entry.mid"), ThreeVoices());
+        const QByteArray before = Bytes();
+        AnswerDialogs({});
+        QSignalSpy paused(AudioControl::GetInstance(), &AudioControl::ForcePause);
+        qsizetype paused_when_asked = -1;
+        state->choose_open_file = [&](const QString&, const QString&) {
+            paused_when_asked = paused.count();
+            return path;
+        };
+
+        emit AudioControl::GetInstance()->ImportMidi();
+
+        QCOMPARE(paused_when_asked, 1);
+        QCOMPARE(paused.count(), 1);
+        QCOMPARE(ImportedAt(0), QStringList({"3:甲", "4:乙", "5:丙"}));
+        CheckOneImportStep(before);
     }
 
     // The real file dialog, answered as a user would, then the real import
