@@ -351,9 +351,11 @@ void TrackState::HandleMidiImport(QString path, std::shared_ptr<SingTrack> track
 
     // The step runs inside the dialog's confirmation, before the dialog
     // closes; the work is read again there.
-    const auto import = [this, project, records, track](bool add_bpm, bool add_lyric) {
+    const std::weak_ptr<Work> opened = WorkServices::OpenWork();
+    const auto import = [this, project, records, track, opened](bool add_bpm, bool add_lyric) {
+        // Only into the work the file was read for.
         const std::shared_ptr<Work> work = WorkServices::OpenWork();
-        if (!work) {
+        if (!work || work != opened.lock()) {
             return;
         }
         if (std::none_of(records.cbegin(), records.cend(), [](const auto& record) { return record->IsSelected(); })) {
@@ -419,7 +421,18 @@ void TrackState::HandleMidiImport(QString path, std::shared_ptr<SingTrack> track
 
     auto* dialog = new ImportMidiDialog();
     dialog->SetMidiTracks(records);
-    connect(dialog, &ImportMidiDialog::ConfirmImport, this, import);
+    connect(dialog, &ImportMidiDialog::ConfirmImport, this, [this, import](bool add_bpm, bool add_lyric) {
+        auto* control = AudioControl::GetInstance();
+        if (control->IsPassFinished()) {
+            import(add_bpm, add_lyric);
+            return;
+        }
+        // A rendering pass reads the model: the import waits until it has,
+        // as every other edit does.
+        connect(
+            control, &AudioControl::PassFinished, this, [import, add_bpm, add_lyric] { import(add_bpm, add_lyric); },
+            Qt::SingleShotConnection);
+    });
     QPointer<ImportMidiDialog> guard(dialog);
     if (run_dialog) {
         run_dialog(dialog);

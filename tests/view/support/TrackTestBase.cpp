@@ -6,12 +6,14 @@
 
 #include "models/ModelsTestSupport.h"
 #include "models/audio/AudioBridge.h"
+#include "models/audio/AudioControl.h"
 #include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
 #include "view/support/AppQuit.h"
+#include "view/support/RenderingPass.h"
 #include "view/support/ToastReader.h"
 #include "view/support/WidgetInput.h"
 #include "view/track/BasePatternItem.h"
@@ -95,6 +97,11 @@ void TrackTestBase::CloseTrackRig() {
     }
     connections.clear();
     ClearToasts();
+    // A test that failed inside a rendering pass leaves the next one an
+    // open editing gate.
+    if (!AudioControl::GetInstance()->IsPassFinished()) {
+        EndRenderingPass();
+    }
     // Commands hold the state; they go first.
     stack.reset();
     delete area;

@@ -72,7 +72,8 @@ protected:
     // item per pattern; false (with a warning) when it does not.
     bool OpenTrackWork(const std::shared_ptr<Work>& blank);
     // Disconnects the stack, deletes it (its commands hold the state), the
-    // area, then lets the work go; clears the clipboard focus and toasts.
+    // area, then lets the work go; clears the clipboard focus and toasts and
+    // opens the editing gate a failed test left closed.
     void CloseTrackRig();
 
     // The open work as its project file holds it, patterns in position

@@ -30,6 +30,7 @@
 #include "view/midi/ItemImportMidi.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
+#include "view/support/RenderingPass.h"
 #include "view/support/ToastReader.h"
 #include "view/support/TrackTestBase.h"
 #include "view/support/WidgetInput.h"
@@ -349,6 +350,27 @@ private slots:
         QCOMPARE(dialogs_run, 0);
         QCOMPARE(test::ShownToast(), QStringLiteral("超出最大轨道限制"));
         QCOMPARE(stack->count(), 1);
+    }
+
+    // Confirmed while a rendering pass reads the model, the import waits
+    // for the pass and then makes its one step.
+    void anImportConfirmedDuringARenderingPassWaitsForIt() {
+        const QString path = WriteMidi(QStringLiteral("pass.mid"), ThreeVoices());
+        const QByteArray before = Bytes();
+        AnswerDialogs({});
+        test::StartRenderingPass();
+        QVERIFY(!AudioControl::GetInstance()->IsPassFinished());
+
+        state->HandleMidiImport(path, {}, kImportTick);
+        QCOMPARE(dialogs_run, 1);
+        QCOMPARE(stack->count(), 0);
+        QCOMPARE(Bytes(), before);
+
+        QSignalSpy finished(AudioControl::GetInstance(), &AudioControl::PassFinished);
+        test::EndRenderingPass();
+        QVERIFY(finished.count() == 1 || finished.wait(test::kViewWaitMs));
+        QCOMPARE(ImportedAt(kImportTick), QStringList({"3:甲", "4:乙", "5:丙"}));
+        CheckOneImportStep(before);
     }
 
     // The empty-row menu's "导入MIDI", chosen in the real menu after a real
