@@ -63,7 +63,7 @@ TrackState::TrackState(QObject* parent) : QObject(parent) {
         return path;
     };
     post_event = [](const SentryEvent& event) { SentryCenter::GetInstance()->PostEvent(event); };
-    // The editor window's import entries: playback stops before the file
+    // The editor window's MIDI import entry: playback stops before the file
     // dialog, and the file goes into new tracks from the song's start.
     auto* control = AudioControl::GetInstance();
     connect(control, &AudioControl::ImportMidi, this, [this, control] {
@@ -350,7 +350,8 @@ void TrackState::HandleMidiImport(QString path, std::shared_ptr<SingTrack> track
     const QList<std::shared_ptr<SimpleMidiTrack>> records = MidiImportTracks(*project);
 
     // The step runs inside the dialog's confirmation, before the dialog
-    // closes; the work is read again there.
+    // closes, or after a rendering pass that held it; the work is read again
+    // there.
     const std::weak_ptr<Work> opened = WorkServices::OpenWork();
     const auto import = [this, project, records, track, opened](bool add_bpm, bool add_lyric) {
         // Only into the work the file was read for.
