@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QUndoStack>
 
@@ -135,6 +136,7 @@ private slots:
     }
 
     void cleanup() {
+        AudioControl::GetInstance()->SetPlayState(false);
         rig_.Close();
         history_.reset();
         open_work_.reset();
@@ -193,6 +195,20 @@ private slots:
         QCOMPARE(work_->GetTempo(0)->GetBpm(), 100.0f);
         QCOMPARE(Bpm()->text(), QStringLiteral("100.0"));
         QCOMPARE(work_->TickToTime(1920), 4 * 60.0 / 100);
+    }
+
+    // The field stays open while playing (one tempo mark); a change stops
+    // playback, whose timing it moves.
+    void tempoChangeWhilePlayingPauses() {
+        auto* play = rig_.Child<QPushButton>("play_or_pause_btn_");
+        QTest::mouseClick(play, Qt::LeftButton);
+        QVERIFY(AudioControl::GetInstance()->is_play());
+        QVERIFY(Bpm()->isEnabled());
+        TypeTempo(QStringLiteral("140"));
+        Commit(Bpm(), true);
+        QCOMPARE(Stack()->count(), 1);
+        QVERIFY(!AudioControl::GetInstance()->is_play());
+        QVERIFY(!play->isChecked());
     }
 
     void severalTemposLockTheField_data() {
