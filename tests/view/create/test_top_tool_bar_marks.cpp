@@ -1,8 +1,9 @@
 // The top toolbar's edits of the song's tempo, time signature and key, with
 // real keys and clicks, on the real undo stack (the history view's
-// presenter), over a work installed as the open work: 120 BPM, 4/4 and
-// C major from the start, or a second mark of one kind where a row asks for
-// it. Menus run modally; a zero-delay answerer picks their entries.
+// presenter) and the real transport (no audio engine), over a work
+// installed as the open work: 120 BPM, 4/4 and C major from the start, or a
+// second mark of one kind where a row asks for it. Menus run modally; a
+// zero-delay answerer picks their entries.
 #include <QtTest>
 
 #include <QApplication>
