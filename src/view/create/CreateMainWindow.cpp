@@ -22,6 +22,7 @@
 #include "view/create/DockToolBar.h"
 #include "view/create/EditorExitSequence.h"
 #include "view/create/EditorFileFlow.h"
+#include "view/create/EditorMenuBar.h"
 #include "view/create/HostedViews.h"
 #include "view/piano/PianoArea.h"
 #include "works/bean/Work.h"
@@ -188,7 +189,10 @@ void CreateMainWindow::InitDockConnections() {
 }
 
 void CreateMainWindow::InitMenuBar() {
-    // The menus (and the recent-works submenu) come with the menu bar.
+    menu_bar_ = new EditorMenuBar(this, file_flow_, {singer_dock_, history_dock_, chat_dock_, piano_dock_},
+                                  [this](bool from_list, int work_id, const QString& path) {
+                                      RequestOpenWork(from_list, work_id, path);
+                                  });
 }
 
 void CreateMainWindow::ShowMainWindow() {
@@ -240,14 +244,18 @@ void CreateMainWindow::MaxPianoArea() {
     }
 }
 
-// ---- Recent works (the menu bar builds the submenu) ----
+// ---- Recent works (the menu bar's submenu) ----
 
 void CreateMainWindow::UpdateRecentWorks(QList<std::shared_ptr<UserWorkInfo>> user_work_list) {
-    Q_UNUSED(user_work_list);
+    if (menu_bar_) {
+        menu_bar_->UpdateRecentWorks(user_work_list);
+    }
 }
 
 void CreateMainWindow::AddRecentWork(std::shared_ptr<UserWorkInfo> work_info) {
-    Q_UNUSED(work_info);
+    if (menu_bar_) {
+        menu_bar_->AddRecentWork(work_info);
+    }
 }
 
 // ---- Leaving the open work, saving ----

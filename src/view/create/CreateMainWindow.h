@@ -19,12 +19,12 @@
 #include "view/create/EditorFileFlow.h"
 
 class QDockWidget;
-class QMenu;
 
 namespace vynoa {
 
 class CreateMainPresenter;
 class DockToolBar;
+class EditorMenuBar;
 
 class CreateMainWindow : public QMainWindow, public CreateMainContract::ViewInterface {
     Q_OBJECT
@@ -63,6 +63,8 @@ public:
     // New, open, save, the save prompt and the exit (its file actions, its
     // dialogs and the exit sequence are reached through it).
     EditorFileFlow* GetFileFlow() const { return file_flow_; }
+    // The menus; null before InitView.
+    EditorMenuBar* GetMenuBar() const { return menu_bar_; }
 
 protected:
     // Never closes by itself: the exit sequence ends the program, after the
@@ -99,7 +101,8 @@ private:
     QDockWidget* works_dock_ = nullptr;
     QDockWidget* chat_dock_ = nullptr;
     QDockWidget* piano_dock_ = nullptr;
-    QMenu* recent_menu_ = nullptr;
+    // Holds the recent-works submenu.
+    EditorMenuBar* menu_bar_ = nullptr;
     EditorFileFlow* file_flow_ = nullptr;
 };
 

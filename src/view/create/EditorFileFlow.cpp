@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QDebug>
-#include <QKeySequence>
 #include <QWidget>
 
 #include "models/audio/AudioControl.h"
@@ -10,6 +9,7 @@
 #include "models/works/UserWorkCenter.h"
 #include "view/common/BaseViewInterface.h"
 #include "view/create/EditorExitSequence.h"
+#include "view/create/EditorKeys.h"
 #include "view/create/ProjectFileDialogs.h"
 #include "view/create/SaveTipsDialog.h"
 
@@ -38,19 +38,19 @@ EditorFileFlow::EditorFileFlow(QWidget* window, BaseViewInterface* view, Modifie
 }
 
 void EditorFileFlow::AddFileActions() {
-    const auto make = [this](QAction*& action, const QString& text, QKeySequence::StandardKey key,
-                             const char* name, void (EditorFileFlow::*run)()) {
+    const auto make = [this](QAction*& action, const QString& text, EditorCommand command, const char* name,
+                             void (EditorFileFlow::*run)()) {
         action = new QAction(text, window_);
         action->setObjectName(QLatin1String(name));
-        action->setShortcuts(key);
+        action->setShortcuts(EditorKeys::Bindings(command));
         connect(action, &QAction::triggered, this, run);
         window_->addAction(action);
     };
-    make(new_action_, QStringLiteral("新建"), QKeySequence::New, "action_new_works", &EditorFileFlow::NewWork);
-    make(open_action_, QStringLiteral("打开工程"), QKeySequence::Open, "action_open_works",
+    make(new_action_, QStringLiteral("新建"), EditorCommand::kNew, "action_new_works", &EditorFileFlow::NewWork);
+    make(open_action_, QStringLiteral("打开工程"), EditorCommand::kOpen, "action_open_works",
          &EditorFileFlow::OpenWorkFromDialog);
-    make(save_action_, QStringLiteral("保存"), QKeySequence::Save, "action_save_works", &EditorFileFlow::Save);
-    make(save_as_action_, QStringLiteral("另存为"), QKeySequence::SaveAs, "action_save_as_works",
+    make(save_action_, QStringLiteral("保存"), EditorCommand::kSave, "action_save_works", &EditorFileFlow::Save);
+    make(save_as_action_, QStringLiteral("另存为"), EditorCommand::kSaveAs, "action_save_as_works",
          &EditorFileFlow::SaveAs);
 }
 

@@ -64,9 +64,9 @@ public:
     // exit sequence); `view` its view interface (toasts, busy overlay).
     EditorFileFlow(QWidget* window, BaseViewInterface* view, Modified modified);
 
-    // Makes "新建", "打开工程", "保存" and "另存为" (with the platform's New,
-    // Open, Save and Save As keys) as actions of the window, so the keys work
-    // with or without a menu showing them.
+    // Makes "新建", "打开工程", "保存" and "另存为" (with their keys from
+    // EditorKeys) as actions of the window, so the keys work with or without
+    // a menu showing them.
     void AddFileActions();
     QAction* NewAction() const { return new_action_; }
     QAction* OpenAction() const { return open_action_; }

@@ -42,6 +42,7 @@
 #include "view/home/HomeWidget.h"
 #include "view/piano/PianoArea.h"
 #include "view/support/AppQuit.h"
+#include "view/support/EditorWindows.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/RecordingLifecycle.h"
 #include "view/support/ToastReader.h"
@@ -59,14 +60,6 @@ ModelProvider* Hub() {
     return ModelProvider::GetInstance();
 }
 
-// The account as a login leaves it; with `chatters` it has chat partners.
-void LogIn(bool chatters) {
-    const QString partners =
-        chatters ? QStringLiteral(R"(,"chatters":[{"c1":{"name":"小助手","image":""}}])") : QString();
-    QVERIFY(UserAccount::GetInstance()->ParseLoginData(
-        QStringLiteral(R"({"access_token":"access","refresh_token":"refresh","phone_number":"13800138000","singers":[]%1})").arg(partners)));
-}
-
 }  // namespace
 
 class TestCreateMainWindow : public QObject {
@@ -81,9 +74,7 @@ private:
 
     // A window built as the home window builds it; not shown.
     CreateMainWindow* Build() {
-        window_ = new CreateMainWindow(nullptr);
-        window_->InitView();
-        window_->InitConnect();
+        window_ = test::BuildEditorWindow();
         return window_.data();
     }
 
@@ -116,22 +107,12 @@ private slots:
         test::QuietOffscreenWarnings();
         QVERIFY(settings_dir_.isValid());
         QVERIFY(works_dir_.isValid());
-        Hub()->Init({test::SettingsIn(settings_dir_.path()), test::FakeRenderingProvider::Entry(&rendering_),
-                     test::FakeWorksDatabase::Entry(&database_)});
+        QVERIFY(test::StartEditorServices(settings_dir_.path(), {test::FakeRenderingProvider::Entry(&rendering_),
+                                                                 test::FakeWorksDatabase::Entry(&database_)}));
         QVERIFY(rendering_ && database_);
-        QVERIFY(AudioBridge::GetInstance()->InitAudioEngine());
     }
 
-    void cleanupTestCase() {
-        UserWorkCenter* centre = UserWorkCenter::GetInstance();
-        if (centre->GetCurrentWorkId() != -1) {
-            centre->SlCloseWorkById(centre->GetCurrentWorkId(), true);
-        }
-        QVERIFY(centre->WaitForJobs(test::kViewWaitMs));
-        AudioBridge::GetInstance()->ReleaseAudioEngine();
-        QVERIFY(test::ReleaseProviders(*Hub()));
-        test::QuitApplicationLoop();
-    }
+    void cleanupTestCase() { QVERIFY(test::StopEditorServices()); }
 
     void init() {
         UserAccount::GetInstance()->Logout();
@@ -153,7 +134,7 @@ private slots:
 
     void docksAsTheTableSays() {
         QFETCH(bool, chatters);
-        LogIn(chatters);
+        QVERIFY(test::LogInForEditor(chatters));
         Build();
         QVERIFY(test::ShowAtSize(window_, QSize(1400, 900)));
 
@@ -220,7 +201,7 @@ private slots:
 
     void dockSwitches() {
         QFETCH(bool, chatters);
-        LogIn(chatters);
+        QVERIFY(test::LogInForEditor(chatters));
         Build();
         QVERIFY(test::ShowAtSize(window_, QSize(1400, 900)));
         TopBarModuleService* top_bar = TopBarModuleService::GetInstance();
@@ -259,7 +240,7 @@ private slots:
 
     // The works dock stays hidden: nothing the window listens to shows it.
     void worksDockStaysHidden() {
-        LogIn(true);
+        QVERIFY(test::LogInForEditor(true));
         Build();
         QVERIFY(test::ShowAtSize(window_, QSize(1400, 900)));
         CreateModuleService* hub = CreateModuleService::GetInstance();
@@ -275,7 +256,7 @@ private slots:
     // The title is read once; the dock button floats and re-docks; the close
     // button hides.
     void dockTitleBar() {
-        LogIn(false);
+        QVERIFY(test::LogInForEditor(false));
         Build();
         QVERIFY(test::ShowAtSize(window_, QSize(1400, 900)));
         QDockWidget* dock = Dock("dock_undo_list");
@@ -311,7 +292,7 @@ private slots:
     void windowTitle() {
         QFETCH(QString, file);
         QFETCH(QString, title);
-        LogIn(false);
+        QVERIFY(test::LogInForEditor(false));
         Build();
         if (file.isEmpty()) {
             QVERIFY(OpenThroughHub(UserWorkCenter::NEW_WORK, QString()));
@@ -326,7 +307,7 @@ private slots:
 
     // Opening the work that is open already changes nothing but says so.
     void openingTheOpenWorkAgain() {
-        LogIn(false);
+        QVERIFY(test::LogInForEditor(false));
         Build();
         const QString path = SavedFile(QStringLiteral("again.vynp3"));
         QVERIFY(OpenThroughHub(UserWorkCenter::FILE_WORK, path));
@@ -341,7 +322,7 @@ private slots:
 
     // An opened work starts clean at once, whatever the stack held.
     void openedWorkIsUnmodified() {
-        LogIn(false);
+        QVERIFY(test::LogInForEditor(false));
         Build();
         QVERIFY(OpenThroughHub(UserWorkCenter::NEW_WORK, QString()));
         emit UndoModuleService::GetInstance()->PushCommand(new QUndoCommand(QStringLiteral("edit")));
@@ -403,7 +384,7 @@ private slots:
 
     // Something is painted, and the docks sit where the table puts them.
     void grabShowsTheDocksInPlace() {
-        LogIn(false);
+        QVERIFY(test::LogInForEditor(false));
         Build();
         QVERIFY(test::ShowAtSize(window_, QSize(1400, 900)));
         Dock("dock_undo_list")->show();
@@ -437,7 +418,7 @@ private slots:
         emit HomeModuleService::GetInstance()->SnShowHomePageByHomeService();
         emit Hub()->SnRepRefreshUserInfoWithOpenMusicTokenSuccessByNet(false);
         QVERIFY(QTest::qWaitForWindowExposed(home.data()));
-        LogIn(false);
+        QVERIFY(test::LogInForEditor(false));
         Hub()->SetValue("account", "account_is_have_show_create_agreement1", true);
         lifecycle.Clear();
 

@@ -24,24 +24,13 @@
 #include "view/create/CreateMainWindow.h"
 #include "view/create/TopToolBar.h"
 #include "view/support/AppQuit.h"
+#include "view/support/EditorWindows.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ToastReader.h"
 #include "view/support/WidgetInput.h"
 #include "works/bean/Work.h"
 
 using namespace vynoa;
-
-namespace {
-
-// The account as a login leaves it; with `chatters` it has chat partners.
-bool LogIn(bool chatters) {
-    const QString partners =
-        chatters ? QStringLiteral(R"(,"chatters":[{"c1":{"name":"小助手","image":""}}])") : QString();
-    return UserAccount::GetInstance()->ParseLoginData(
-        QStringLiteral(R"({"access_token":"access","refresh_token":"refresh","singers":[]%1})").arg(partners));
-}
-
-}  // namespace
 
 class TestTopBarInWindow : public QObject {
     Q_OBJECT
@@ -56,10 +45,8 @@ class TestTopBarInWindow : public QObject {
 
     // The window as the home window builds it, shown, with the fixture work.
     void Build(bool chatters) {
-        QVERIFY(LogIn(chatters));
-        window_ = new CreateMainWindow(nullptr);
-        window_->InitView();
-        window_->InitConnect();
+        QVERIFY(test::LogInForEditor(chatters));
+        window_ = test::BuildEditorWindow();
         QVERIFY(test::ShowAtSize(window_, QSize(1400, 900)));
         window_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window_));
@@ -71,17 +58,11 @@ private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
         QVERIFY(settings_dir_.isValid());
-        ModelProvider::GetInstance()->Init(
-            {test::SettingsIn(settings_dir_.path()), test::FakeRenderingProvider::Entry(&rendering_)});
+        QVERIFY(test::StartEditorServices(settings_dir_.path(), {test::FakeRenderingProvider::Entry(&rendering_)}));
         QVERIFY(rendering_);
-        QVERIFY(AudioBridge::GetInstance()->InitAudioEngine());
     }
 
-    void cleanupTestCase() {
-        AudioBridge::GetInstance()->ReleaseAudioEngine();
-        QVERIFY(test::ReleaseProviders(*ModelProvider::GetInstance()));
-        test::QuitApplicationLoop();
-    }
+    void cleanupTestCase() { QVERIFY(test::StopEditorServices()); }
 
     void init() {
         fixture_ = std::make_unique<test::FixtureWork>();

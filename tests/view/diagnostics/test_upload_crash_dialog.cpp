@@ -2,7 +2,6 @@
 // without the project box (settings, the zip's entries), refuse, the close
 // button, and "查看日志" through a file-URL handler of the test's.
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +25,7 @@
 #include "view/common/QuietOffscreen.h"
 #include "view/diagnostics/UploadCrashDialog.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/UrlRecorder.h"
 
 using namespace vynoa;
 using test::RecordingUploadNet;
@@ -46,15 +46,6 @@ QVariant Setting(const char* key) {
 }
 
 }  // namespace
-
-// Receives the URLs the dialog asks the desktop to open.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void Open(const QUrl& url) { urls << url; }
-};
 
 class TestUploadCrashDialog : public QObject {
     Q_OBJECT
@@ -157,10 +148,8 @@ private slots:
     }
 
     void openLogShowsDumpFolder() {
-        UrlRecorder recorder;
-        QDesktopServices::setUrlHandler("file", &recorder, "Open");
+        test::UrlRecorder recorder(QStringLiteral("file"));
         QTest::mouseClick(Child<QPushButton>("open_log_bt"), Qt::LeftButton);
-        QDesktopServices::unsetUrlHandler("file");
         QCOMPARE(recorder.urls, QList<QUrl>{QUrl::fromLocalFile(CrashLogUtils::DumpDir())});
         QVERIFY(!dialog_.isNull());
         QVERIFY(dialog_->isVisible());
