@@ -267,11 +267,9 @@ void TrackScene::ShowEmptyRowMenu(QGraphicsSceneMouseEvent* event) {
 
     auto* menu = new VNMenu();
     QAction* new_pattern = sing ? menu->addAction(tr("新建分片")) : nullptr;
-    // The imports arrive with their own dialogs; until then the entries are
+    QAction* import_midi = sing || !track ? menu->addAction(tr("导入MIDI")) : nullptr;
+    // The audio import arrives with its own dialog; until then its entry is
     // shown but disabled.
-    if (sing || !track) {
-        menu->addAction(tr("导入MIDI"))->setEnabled(false);
-    }
     if (audio || !track) {
         menu->addAction(tr("导入音频"))->setEnabled(false);
     }
@@ -281,6 +279,7 @@ void TrackScene::ShowEmptyRowMenu(QGraphicsSceneMouseEvent* event) {
 
     const QList<QAction*> actions = menu->actions();
     const int new_pattern_index = static_cast<int>(actions.indexOf(new_pattern));
+    const int import_midi_index = static_cast<int>(actions.indexOf(import_midi));
     const int paste_index = static_cast<int>(actions.indexOf(paste));
     const int chosen = state->RunMenu(menu, event->screenPos());
     if (chosen < 0) {
@@ -288,6 +287,10 @@ void TrackScene::ShowEmptyRowMenu(QGraphicsSceneMouseEvent* event) {
     }
     if (chosen == new_pattern_index) {
         state->CreateNewSingPattern(std::static_pointer_cast<SingTrack>(track), tick);
+    } else if (chosen == import_midi_index) {
+        // Into this singing track and the rows below, or below the last
+        // track into new ones.
+        state->ImportMidiForFileSelectDialog(sing ? std::static_pointer_cast<SingTrack>(track) : nullptr, tick);
     } else if (chosen == paste_index) {
         VNClipBoard::GetInstance()->Paste();
     }
@@ -382,12 +385,26 @@ void TrackScene::dragLeaveEvent(QGraphicsSceneDragDropEvent* event) {
 void TrackScene::dropEvent(QGraphicsSceneDragDropEvent* event) {
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     drop_row = std::clamp(drop_row, 0, work ? work->GetTrackCount() : 0);
+    const std::shared_ptr<Track> track = work ? work->GetTrack(drop_row) : nullptr;
     if (drop_kind == kDropProject) {
         emit CreateModuleService::GetInstance()->SnOpenDropWorks(drop_path);
         event->acceptProposedAction();
+    } else if (drop_kind == kDropMidi && (!track || track->GetType() == Track::kSing)) {
+        // The import asks for the tracks in a modal dialog. It runs once the
+        // drop has returned, so the program the file came from is not held
+        // in its drag until the dialog closes. The file dialog's track limit
+        // does not apply to a drop.
+        const auto target = std::static_pointer_cast<SingTrack>(track);
+        TrackState* importer = state;
+        QMetaObject::invokeMethod(
+            importer, [importer, path = drop_path, target, tick = drop_tick] {
+                importer->HandleMidiImport(path, target, tick);
+            },
+            Qt::QueuedConnection);
+        event->acceptProposedAction();
     }
-    // MIDI and audio files are taken by the imports once they exist; the
-    // hint already told which rows fit.
+    // A file that does not fit its row is left alone: the hint said so.
+    // Audio files are taken once the audio import exists.
     drop_kind = kDropNone;
     update();
 }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCursor>
 #include <QDebug>
+#include <QFileDialog>
 #include <QGraphicsView>
 #include <QMenu>
 #include <QPointer>
@@ -10,11 +11,16 @@
 
 #include <utility>
 
+#include "midi/works/MidiImport.h"
 #include "models/audio/AudioBridge.h"
 #include "models/audio/AudioControl.h"
+#include "models/diagnostics/SentryCenter.h"
+#include "models/diagnostics/SentryEvent.h"
+#include "models/midi/MidiImportRecords.h"
 #include "models/module/PianoModuleService.h"
 #include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
+#include "models/records/SimpleMidiTrack.h"
 #include "models/singer/AISinger.h"
 #include "models/singer/SingerCenter.h"
 #include "models/works/WorkServices.h"
@@ -22,13 +28,17 @@
 #include "view/common/VnToast.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
+#include "view/midi/ImportMidiDialog.h"
 #include "view/track/AudioPatternItem.h"
 #include "view/track/SingPatternItem.h"
 #include "view/track/TrackScene.h"
 #include "view/track/TrackWidget.h"
 #include "view/undo/command/PatternChangedCmd.h"
+#include "view/undo/command/SongTempoEditCommand.h"
 #include "view/undo/command/TrackChangedCmd.h"
+#include "works/bean/Tempo.h"
 #include "works/bean/Work.h"
+#include "works/bean/note/Note.h"
 #include "works/bean/pattern/SingPattern.h"
 #include "works/bean/track/AudioTrack.h"
 #include "works/bean/track/SingTrack.h"
@@ -39,6 +49,27 @@ namespace vynoa {
 TrackState::TrackState(QObject* parent) : QObject(parent) {
     push_command = [](QUndoCommand* command) { emit UndoModuleService::GetInstance()->PushCommand(command); };
     run_menu = [](QMenu* menu, QPoint pos) { return menu->exec(pos); };
+    run_dialog = [](QDialog* dialog) { dialog->exec(); };
+    choose_open_file = [this](const QString& caption, const QString& filter) {
+        // Deleted on close, like every dialog of the view; the guard tells.
+        QPointer<QFileDialog> dialog = new QFileDialog(view, caption, QString(), filter);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        QString path;
+        connect(dialog, &QFileDialog::fileSelected, this, [&path](const QString& chosen) { path = chosen; });
+        dialog->exec();
+        delete dialog.data();
+        return path;
+    };
+    post_event = [](const SentryEvent& event) { SentryCenter::GetInstance()->PostEvent(event); };
+    // The editor window's MIDI import entry: playback stops before the file
+    // dialog, and the file goes into new tracks from the song's start.
+    auto* control = AudioControl::GetInstance();
+    connect(control, &AudioControl::ImportMidi, this, [this, control] {
+        emit control->ForcePause();
+        ImportMidiForFileSelectDialog({}, 0);
+    });
     // Each handler ignores the other focus values.
     connect(VNClipBoard::GetInstance(), &VNClipBoard::ExcuteOperate, this, &TrackState::OnTrackListOperate);
     connect(VNClipBoard::GetInstance(), &VNClipBoard::ExcuteOperate, this, &TrackState::OnPatternOperate);
@@ -268,6 +299,146 @@ void TrackState::CreateNewSingPattern(std::shared_ptr<SingTrack> track, int tick
     command->SetRemove(false);
     command->setText(tr("添加分片"));
     Push(command);
+}
+
+// ---- MIDI import ----
+
+void TrackState::ImportMidiForFileSelectDialog(std::shared_ptr<SingTrack> track, int tick) {
+    if (!choose_open_file) {
+        return;
+    }
+    const QString path = choose_open_file(tr("导入 MIDI"), tr("MIDI 文件 (*.mid *.midi);;所有文件 (*.*)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    if (!work) {
+        return;
+    }
+    if (work->GetTrackCount() >= kMaxMidiImportTracks) {
+        VnToast::GetInstance()->ShowToast(1, tr("超出最大轨道限制"));
+        return;
+    }
+    HandleMidiImport(path, std::move(track), tick);
+}
+
+void TrackState::PostImportMidiEvent(const QString& failure) {
+    if (!post_event) {
+        return;
+    }
+    SentryEvent event(SentryEvent::KIND_USAGE_EVENT, SentryEvent::TRACK_IMPORT_MIDI);
+    event.AddExtra(QStringLiteral("is_successful"), failure.isEmpty());
+    event.AddExtra(QStringLiteral("which_failed_reason"), failure);
+    post_event(event);
+}
+
+void TrackState::HandleMidiImport(QString path, std::shared_ptr<SingTrack> track, int tick) {
+    if (!WorkServices::OpenWork()) {
+        return;
+    }
+    const std::shared_ptr<MidiProject> project = ImportMidiFile(path, tick);
+    if (!project) {
+        PostImportMidiEvent(QStringLiteral("解析midi文件失败"));
+        VnToast::GetInstance()->ShowToast(3, QStringLiteral("解析midi文件失败"));
+        return;
+    }
+    if (project->patterns.isEmpty()) {
+        PostImportMidiEvent(QStringLiteral("未找到有效内容"));
+        VnToast::GetInstance()->ShowToast(3, QStringLiteral("未找到有效内容"));
+        return;
+    }
+    const QList<std::shared_ptr<SimpleMidiTrack>> records = MidiImportTracks(*project);
+
+    // The step runs inside the dialog's confirmation, before the dialog
+    // closes, or after a rendering pass that held it; the work is read again
+    // there.
+    const std::weak_ptr<Work> opened = WorkServices::OpenWork();
+    const auto import = [this, project, records, track, opened](bool add_bpm, bool add_lyric) {
+        // Only into the work the file was read for.
+        const std::shared_ptr<Work> work = WorkServices::OpenWork();
+        if (!work || work != opened.lock()) {
+            return;
+        }
+        if (std::none_of(records.cbegin(), records.cend(), [](const auto& record) { return record->IsSelected(); })) {
+            PostImportMidiEvent(QStringLiteral("未选择有效midi"));
+            VnToast::GetInstance()->ShowToast(1, QStringLiteral("未选择有效midi"));
+            return;
+        }
+        auto* parent = new QUndoCommand();
+        if (add_bpm && !project->tempos.isEmpty()) {
+            auto* tempo_command = new SongTempoEditCommand(parent);
+            tempo_command->Snapshot(true);
+            const float first_bpm = work->GetTempoCount() > 0 ? work->GetTempo(0)->GetBpm() : 120.0f;
+            const QList<std::shared_ptr<Tempo>> tempos = MidiImportTempos(*project, first_bpm);
+            work->ClearTempos();
+            work->AddTempos(tempos);
+            tempo_command->Snapshot(false);
+        }
+        if (scene) {
+            scene->clearSelection();
+        }
+        int row = track ? work->IndexOfTrack(track) : -1;
+        // New tracks go below the existing ones, in the order of the picked
+        // MIDI tracks; none is in the work before the step is pushed.
+        int next_new_row = work->GetTrackCount();
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            const std::shared_ptr<SimpleMidiTrack>& record = records.at(i);
+            if (!record->IsSelected()) {
+                continue;
+            }
+            const std::shared_ptr<SingPattern>& pattern = project->patterns.at(i);
+            pattern->SetName(record->GetName());
+            if (!add_lyric) {
+                for (const std::shared_ptr<Note>& note : pattern->GetNotes()) {
+                    note->SetLyric(QStringLiteral("啦"));
+                    note->SetPronouncing(QStringLiteral("la"));
+                }
+            }
+            std::shared_ptr<SingTrack> target;
+            if (row >= 0) {
+                // A singing pattern never goes onto an audio row: that row
+                // is passed over for a new singing track.
+                target = std::dynamic_pointer_cast<SingTrack>(work->GetTrack(row));
+                ++row;
+            }
+            if (!target) {
+                target = std::static_pointer_cast<SingTrack>(CreateNewSingTrack(QString(), parent, next_new_row++));
+                target->SetName(record->GetName());
+            }
+            auto* command = new PatternChangedCmd(this, target, pattern, parent);
+            command->SetRemove(false);
+            if (scene) {
+                scene->ExpandWorksDurationWhenNeed(pattern->GetRealPos() + pattern->GetRealDur());
+            }
+        }
+        if (parent->childCount() > 0) {
+            parent->setText(tr("导入midi"));
+            Push(parent);
+        } else {
+            delete parent;
+        }
+        PostImportMidiEvent(QString());
+    };
+
+    auto* dialog = new ImportMidiDialog();
+    dialog->SetMidiTracks(records);
+    connect(dialog, &ImportMidiDialog::ConfirmImport, this, [this, import](bool add_bpm, bool add_lyric) {
+        auto* control = AudioControl::GetInstance();
+        if (control->IsPassFinished()) {
+            import(add_bpm, add_lyric);
+            return;
+        }
+        // A rendering pass reads the model: the import waits until it has,
+        // as every other edit does.
+        connect(
+            control, &AudioControl::PassFinished, this, [import, add_bpm, add_lyric] { import(add_bpm, add_lyric); },
+            Qt::SingleShotConnection);
+    });
+    QPointer<ImportMidiDialog> guard(dialog);
+    if (run_dialog) {
+        run_dialog(dialog);
+    }
+    delete guard.data();
 }
 
 // ---- Scene sync ----

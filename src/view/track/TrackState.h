@@ -3,8 +3,10 @@
 // patterns (always as undo steps), keeps one pattern item per pattern in the
 // track scene, holds the selected tracks, carries out the clipboard's
 // operations for the header list (focus 1) and the track view (focus 2),
-// opens the pattern menu, and carries the signals that tie the header
-// column, the lanes, the scene and the commands together.
+// opens the pattern menu, runs the MIDI import (from the empty-row menu,
+// a drop, or the editor window's import entry through AudioControl), and
+// carries the signals that tie the header column, the lanes, the scene and
+// the commands together.
 //
 // The selected tracks are held by identity (weakly), not as row numbers: a
 // reorder or an undone add or remove never shifts the selection onto other
@@ -26,6 +28,7 @@
 #include "view/undo/VNClipBoard.h"
 
 class QAction;
+class QDialog;
 class QMenu;
 class QUndoCommand;
 
@@ -33,6 +36,7 @@ namespace vynoa {
 
 class BasePatternItem;
 class Pattern;
+class SentryEvent;
 class PatternTrack;
 class ScaledXAxis;
 class SingPattern;
@@ -49,6 +53,8 @@ public:
     static constexpr int kMaxTracks = 30;
     // A new singing pattern: 11 bars of 4/4.
     static constexpr int kNewPatternTicks = 21120;
+    // The MIDI file dialog refuses a work of this many tracks.
+    static constexpr int kMaxMidiImportTracks = 900;
 
     explicit TrackState(QObject* parent = nullptr);
     ~TrackState() override;
@@ -106,6 +112,15 @@ public:
     // hub's PushCommand by default.
     std::function<void(QUndoCommand*)> push_command;
 
+    // ---- Seams of the imports, replaceable so tests can answer ----
+    // Runs a dialog modally (exec() by default); the caller deletes it.
+    std::function<void(QDialog*)> run_dialog;
+    // Asks for a file to open: (caption, filter) -> path, empty when
+    // cancelled. A QFileDialog over the track view by default.
+    std::function<QString(const QString&, const QString&)> choose_open_file;
+    // Where the imports' usage events go: the report queue by default.
+    std::function<void(const SentryEvent&)> post_event;
+
 public slots:
     bool AddNewSingTrack(QString singer = QString());
     std::shared_ptr<vynoa::Track> CreateNewSingTrack(QString singer = QString(), QUndoCommand* cmd = nullptr,
@@ -117,6 +132,15 @@ public slots:
     void SyncPatternToScene(std::shared_ptr<vynoa::Track> track, std::shared_ptr<vynoa::Pattern> pattern,
                             bool is_delete, bool need_select = false);
     void CreateNewSingPattern(std::shared_ptr<vynoa::SingTrack> track, int tick);
+    // Asks for a MIDI file and imports it into `track` and the rows below
+    // (new singing tracks when null) at `tick`; a work already holding
+    // kMaxMidiImportTracks tracks is refused before the file is read.
+    void ImportMidiForFileSelectDialog(std::shared_ptr<vynoa::SingTrack> track = {}, int tick = 0);
+    // Reads the MIDI file, lets the user pick its tracks, and imports them
+    // as one undo step "导入midi": optionally the file's tempo list, one
+    // pattern per picked track, placed into `track` and the rows below it
+    // (new singing tracks where rows run out, or all new when null).
+    void HandleMidiImport(QString path, std::shared_ptr<vynoa::SingTrack> track = {}, int tick = 0);
 
 signals:
     void SnSyncTracksToSingerList();
@@ -145,6 +169,7 @@ private:
     void DeleteSelectedTracks();
     void DeleteSelectedPatterns();
     void Push(QUndoCommand* command);
+    void PostImportMidiEvent(const QString& failure);
 
     TrackWidget* view = nullptr;
     TrackScene* scene = nullptr;

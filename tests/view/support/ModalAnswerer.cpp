@@ -139,7 +139,8 @@ ModalAnswerer::Answer ModalAnswerer::ChooseEntry(const QString& text) {
             return;
         }
         for (QAction* action : menu->actions()) {
-            if (!text.isEmpty() && action->text() == text) {
+            // A click on a disabled entry leaves the menu open for good.
+            if (!text.isEmpty() && action->text() == text && action->isEnabled()) {
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
                 return;
             }

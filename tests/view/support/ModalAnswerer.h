@@ -55,7 +55,7 @@ public:
     // its name typed, Return pressed), open and save dialogs alike.
     static Answer ChooseFile(const QString& path);
     // Clicks the entry whose text is `text` in a QMenu (an empty text, or
-    // none found, closes the menu without a choice).
+    // none found or only a disabled one, closes the menu without a choice).
     static Answer ChooseEntry(const QString& text);
 
     bool Answered() const { return answered_; }

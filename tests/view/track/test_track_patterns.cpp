@@ -24,14 +24,11 @@
 #include "models/audio/AudioBridge.h"
 #include "models/audio/AudioControl.h"
 #include "models/module/PianoModuleService.h"
-#include "models/module/UndoModuleService.h"
-#include "models/ModelsTestSupport.h"
-#include "models/provider/ModelProvider.h"
 #include "support/AudioFixtures.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
-#include "view/support/AppQuit.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/TrackTestBase.h"
 #include "view/support/WidgetInput.h"
 #include "view/track/AudioPatternItem.h"
 #include "view/track/BasePatternItem.h"
@@ -48,9 +45,6 @@
 #include "works/bean/pattern/SingPattern.h"
 #include "works/bean/track/AudioTrack.h"
 #include "works/bean/track/SingTrack.h"
-#include "works/project/ProjectFileManager.h"
-
-#include "../common/QuietOffscreen.h"
 
 using namespace vynoa;
 
@@ -84,21 +78,11 @@ bool IsWhite(QRgb pixel) {
 
 }  // namespace
 
-class TestTrackPatterns : public QObject {
+class TestTrackPatterns : public test::TrackTestBase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::FixtureWork> fixture;
-    std::shared_ptr<Work> work;
-    TrackArea* area = nullptr;
-    TrackState* state = nullptr;
-    TrackWidget* view = nullptr;
-    TrackScene* scene = nullptr;
-    std::unique_ptr<QUndoStack> stack;
-    QList<QMetaObject::Connection> connections;
     QTemporaryDir dir;
-
-    QByteArray Bytes() const { return test::PositionOrderedBytes(work); }
 
     // Rows 0 and 1 sing (patterns at 0 and 3840, and at 7680); row 2 holds
     // the audio clip at 9600, 4 s long, whose file does not exist.
@@ -106,29 +90,17 @@ private:
         auto blank = test::MakeBlankWork(96000);
         test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{0, 1920}, {3840, 1920}});
         test::AddSingTrack(*blank, QStringLiteral("#5995EC"), {{7680, 1920}});
-        work = fixture->Open(blank);
-        if (!work || !QTest::qWaitFor([&] { return state->GetPatternItems().size() == 3; }, test::kViewWaitMs)) {
-            qWarning() << fixture->Error();
+        if (!OpenTrackWork(blank)) {
             return false;
         }
         // The clip's file is missing, which a saved work does not keep: it
         // joins the open work.
-        auto track = std::make_shared<AudioTrack>();
-        auto clip = std::make_shared<AudioPattern>(QStringLiteral("/nonexistent/clip.wav"), QStringLiteral("clip"),
-                                                   kClipStart, kClipTicks, 0, kClipTicks);
-        clip->SetStartTime(work->TickToTime(kClipStart));
-        clip->SetPlayDurTime(4.0);
-        clip->SetRealDurTime(4.0);
-        track->AddPattern(clip);
-        work->AddTrack(track);
+        test::InsertAudioTrack(*work, kAudioRow, kClipStart, kClipTicks);
         state->SyncAllTrackToScene(false);
         scene->clearSelection();
         return true;
     }
 
-    std::shared_ptr<Pattern> PatternOf(int row, int index) const {
-        return std::dynamic_pointer_cast<PatternTrack>(work->GetTrack(row))->GetPattern(index);
-    }
     std::shared_ptr<AudioPattern> Clip() const { return std::static_pointer_cast<AudioPattern>(PatternOf(kAudioRow, 0)); }
     BasePatternItem* ItemOf(const std::shared_ptr<Pattern>& pattern) const { return state->GetPatternItem(pattern); }
 
@@ -139,14 +111,8 @@ private:
         ItemOf(Clip())->update();
     }
 
-    // Viewport position of a tick in a row, `below_top` pixels below the
-    // row's top (the body's middle by default).
-    QPoint ViewPos(int tick, int row, double below_top = 40.0) const {
-        return view->mapFromScene(QPointF(state->GetXAxis()->TickToSceneX(tick), state->GetYAxis()->IndexToY(row) + below_top));
-    }
     // Viewport position of the point (x, y) of an item.
     QPoint ItemPos(BasePatternItem* item, QPointF at) const { return view->mapFromScene(item->mapToScene(at)); }
-    QPoint ItemCentre(BasePatternItem* item) const { return ItemPos(item, item->BodyRect().center()); }
 
     void Select(const QList<std::shared_ptr<Pattern>>& patterns) {
         scene->clearSelection();
@@ -186,44 +152,21 @@ private:
 
 private slots:
     void initTestCase() {
-        test::QuietOffscreenWarnings();
         QVERIFY(dir.isValid());
-        QVERIFY(AudioBridge::GetInstance()->InitAudioEngine());
+        StartTrackCase();
     }
 
-    void cleanupTestCase() {
-        AudioBridge::GetInstance()->ReleaseAudioEngine();
-        QVERIFY(test::ReleaseProviders(*ModelProvider::GetInstance()));
-        test::QuitApplicationLoop();
-    }
+    void cleanupTestCase() { EndTrackCase(); }
 
     void init() {
-        stack = std::make_unique<QUndoStack>();
-        connections << connect(UndoModuleService::GetInstance(), &UndoModuleService::PushCommand, this,
-                               [this](QUndoCommand* command) { stack->push(command); });
-        fixture = std::make_unique<test::FixtureWork>();
-        area = new TrackArea();
-        area->InitView();
-        area->InitConnect();
-        state = area->GetState();
-        view = area->GetTrackWidget();
-        scene = view->GetTrackScene();
-        QVERIFY(test::ShowAtSize(area, kAreaSize));
+        OpenTrackRig(kAreaSize);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         QVERIFY(OpenWork());
     }
 
-    void cleanup() {
-        for (const auto& connection : std::as_const(connections)) {
-            disconnect(connection);
-        }
-        connections.clear();
-        stack.reset();
-        delete area;
-        area = nullptr;
-        work.reset();
-        fixture.reset();
-        VNClipBoard::GetInstance()->set_focus_type(0);
-    }
+    void cleanup() { CloseTrackRig(); }
 
     // ---- Moves ----
 

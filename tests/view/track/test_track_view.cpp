@@ -16,23 +16,21 @@
 #include <algorithm>
 #include <memory>
 
-#include "models/audio/AudioBridge.h"
 #include "models/audio/AudioControl.h"
 #include "models/events/WorkRenderingResponseEvent.h"
 #include "models/module/CreateModuleService.h"
 #include "models/module/PianoModuleService.h"
 #include "models/module/TrackModuleService.h"
-#include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
 #include "models/singer/AISinger.h"
 #include "models/singer/SingerCenter.h"
 #include "view/common/timeline/BaseScrollbar.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
-#include "view/support/AppQuit.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/RenderingPass.h"
 #include "view/support/ToastReader.h"
+#include "view/support/TrackTestBase.h"
 #include "view/support/WidgetInput.h"
 #include "view/track/BasePatternItem.h"
 #include "view/track/TrackArea.h"
@@ -44,14 +42,10 @@
 #include "view/undo/command/TrackChangedCmd.h"
 #include "view/undo/command/TrackVolumeCommand.h"
 #include "works/bean/Work.h"
-#include "works/bean/pattern/AudioPattern.h"
 #include "works/bean/pattern/SingPattern.h"
 #include "works/bean/track/AudioTrack.h"
 #include "works/bean/track/SingTrack.h"
 #include "works/bean/track/TrackColorPalette.h"
-#include "works/project/ProjectFileManager.h"
-
-#include "../common/QuietOffscreen.h"
 
 using namespace vynoa;
 
@@ -60,38 +54,12 @@ namespace {
 const QString kDefaultSingerName = QStringLiteral("默认歌手");
 const QSize kAreaSize(1200, 600);
 
-// An audio pattern of `ticks` at `start` on a new audio track at `row` of
-// the open work (120 BPM: 960 ticks a second).
-std::shared_ptr<AudioTrack> InsertAudioTrack(Work& work, int row, int start, int ticks) {
-    auto track = std::make_shared<AudioTrack>();
-    auto pattern = std::make_shared<AudioPattern>(QStringLiteral("/nonexistent/clip.wav"), QStringLiteral("clip"),
-                                                  start, ticks, 0, ticks);
-    pattern->SetStartTime(work.TickToTime(start));
-    pattern->SetPlayPosTime(0.0);
-    pattern->SetPlayDurTime(work.TickToTime(start + ticks) - work.TickToTime(start));
-    pattern->SetRealDurTime(pattern->GetPlayDurTime());
-    track->AddPattern(pattern);
-    work.InsertTrack(row, track);
-    return track;
-}
-
 }  // namespace
 
-class TestTrackView : public QObject {
+class TestTrackView : public test::TrackTestBase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::FixtureWork> fixture;
-    std::shared_ptr<Work> work;
-    TrackArea* area = nullptr;
-    TrackState* state = nullptr;
-    TrackWidget* view = nullptr;
-    TrackScene* scene = nullptr;
-    std::unique_ptr<QUndoStack> stack;
-    QList<QMetaObject::Connection> connections;
-
-    QByteArray Bytes() const { return test::PositionOrderedBytes(work); }
-
     // Opens a work with `tracks` singing tracks: the first has patterns at
     // 0 and 3840, the third one at 7680 (when there are three or more).
     bool OpenWork(int tracks) {
@@ -106,77 +74,23 @@ private:
             }
             test::AddSingTrack(*blank, i % 2 ? QStringLiteral("#5995EC") : QStringLiteral("#EC8E59"), patterns);
         }
-        int expected = 0;
-        for (const auto& track : blank->GetTracks()) {
-            expected += std::dynamic_pointer_cast<PatternTrack>(track)->GetPatternCount();
-        }
-        work = fixture->Open(blank);
-        if (!work) {
-            qWarning() << fixture->Error();
-            return false;
-        }
-        // The presenter rebuilds the scene on the centre's queued signal.
-        return QTest::qWaitFor([&] { return state->GetPatternItems().size() == expected; }, test::kViewWaitMs);
-    }
-
-    std::shared_ptr<Pattern> PatternOf(int row, int index) const {
-        return std::dynamic_pointer_cast<PatternTrack>(work->GetTrack(row))->GetPattern(index);
-    }
-
-    // Viewport position of a tick in a row (a little below the row's top).
-    QPoint ViewPos(int tick, int row, double below_top = 40.0) const {
-        const QPointF scene_pos(state->GetXAxis()->TickToSceneX(tick), state->GetYAxis()->IndexToY(row) + below_top);
-        return view->mapFromScene(scene_pos);
-    }
-
-    QPoint ItemCentre(BasePatternItem* item) const {
-        return view->mapFromScene(item->mapToScene(item->BodyRect().center()));
+        return OpenTrackWork(blank);
     }
 
 private slots:
     void initTestCase() {
-        test::QuietOffscreenWarnings();
-        QVERIFY(AudioBridge::GetInstance()->InitAudioEngine());
+        StartTrackCase();
         auto singer = std::make_shared<AISinger>();
         singer->SetId(SingerCenter::kDefaultSingerId);
         singer->SetName(kDefaultSingerName);
         SingerCenter::GetInstance()->UpdateCollectSinger(singer);
     }
 
-    // Process-wide widgets (the toast) go with the application's loop.
-    void cleanupTestCase() {
-        AudioBridge::GetInstance()->ReleaseAudioEngine();
-        test::QuitApplicationLoop();
-    }
+    void cleanupTestCase() { EndTrackCase(); }
 
-    void init() {
-        stack = std::make_unique<QUndoStack>();
-        connections << connect(UndoModuleService::GetInstance(), &UndoModuleService::PushCommand, this,
-                               [this](QUndoCommand* command) { stack->push(command); });
-        fixture = std::make_unique<test::FixtureWork>();
-        area = new TrackArea();
-        area->InitView();
-        area->InitConnect();
-        state = area->GetState();
-        view = area->GetTrackWidget();
-        scene = view->GetTrackScene();
-        QVERIFY(test::ShowAtSize(area, kAreaSize));
-    }
+    void init() { OpenTrackRig(kAreaSize); }
 
-    void cleanup() {
-        for (const auto& connection : std::as_const(connections)) {
-            disconnect(connection);
-        }
-        connections.clear();
-        // Commands hold the state; they go first.
-        stack.reset();
-        delete area;
-        area = nullptr;
-        work.reset();
-        fixture.reset();
-        VNClipBoard::GetInstance()->set_focus_type(0);
-        test::ClearToasts();
-    }
+    void cleanup() { CloseTrackRig(); }
 
     // ---- Opening ----
 
@@ -208,7 +122,7 @@ private slots:
         QCOMPARE(state->GetXAxis()->ViewXToTick(0), 0);
 
         // A first track of audio: nothing selected, nothing opened.
-        InsertAudioTrack(*work, 0, 960, 1920);
+        test::InsertAudioTrack(*work, 0, 960, 1920);
         switched.clear();
         area->SyncAllTrackToScene();
         QCOMPARE(state->GetPatternItems().size(), 4);
@@ -429,7 +343,7 @@ private slots:
 
     void selectingPatternsSelectsTheirTracksAndFollowsInThePiano() {
         QVERIFY(OpenWork(3));
-        InsertAudioTrack(*work, 1, 960, 1920);
+        test::InsertAudioTrack(*work, 1, 960, 1920);
         state->SyncAllTrackToScene(false);
         QSignalSpy switched(PianoModuleService::GetInstance(), &PianoModuleService::SwitchPattern);
 

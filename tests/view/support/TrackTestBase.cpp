@@ -1,0 +1,134 @@
+#include "view/support/TrackTestBase.h"
+
+#include <QDebug>
+#include <QTest>
+#include <QUndoStack>
+
+#include "models/ModelsTestSupport.h"
+#include "models/audio/AudioBridge.h"
+#include "models/audio/AudioControl.h"
+#include "models/module/UndoModuleService.h"
+#include "models/provider/ModelProvider.h"
+#include "view/common/QuietOffscreen.h"
+#include "view/common/timeline/ScaledXAxis.h"
+#include "view/common/timeline/TrackScaleYAxis.h"
+#include "view/support/AppQuit.h"
+#include "view/support/RenderingPass.h"
+#include "view/support/ToastReader.h"
+#include "view/support/WidgetInput.h"
+#include "view/track/BasePatternItem.h"
+#include "view/track/TrackArea.h"
+#include "view/track/TrackScene.h"
+#include "view/track/TrackState.h"
+#include "view/track/TrackWidget.h"
+#include "view/undo/VNClipBoard.h"
+#include "works/bean/Work.h"
+#include "works/bean/pattern/AudioPattern.h"
+#include "works/bean/track/AudioTrack.h"
+#include "works/bean/track/PatternTrack.h"
+
+namespace vynoa::test {
+
+std::shared_ptr<AudioTrack> InsertAudioTrack(Work& work, int row, int start, int ticks) {
+    auto track = std::make_shared<AudioTrack>();
+    auto pattern = std::make_shared<AudioPattern>(QStringLiteral("/nonexistent/clip.wav"), QStringLiteral("clip"),
+                                                  start, ticks, 0, ticks);
+    pattern->SetStartTime(work.TickToTime(start));
+    pattern->SetPlayPosTime(0.0);
+    pattern->SetPlayDurTime(work.TickToTime(start + ticks) - work.TickToTime(start));
+    pattern->SetRealDurTime(pattern->GetPlayDurTime());
+    track->AddPattern(pattern);
+    work.InsertTrack(row, track);
+    return track;
+}
+
+TrackTestBase::TrackTestBase() = default;
+TrackTestBase::~TrackTestBase() = default;
+
+void TrackTestBase::StartTrackCase() {
+    QuietOffscreenWarnings();
+    QVERIFY(AudioBridge::GetInstance()->InitAudioEngine());
+}
+
+void TrackTestBase::EndTrackCase() {
+    AudioBridge::GetInstance()->ReleaseAudioEngine();
+    QVERIFY(ReleaseProviders(*ModelProvider::GetInstance()));
+    // Process-wide widgets (the toast) go with the application's loop.
+    QuitApplicationLoop();
+}
+
+void TrackTestBase::OpenTrackRig(QSize size) {
+    stack = std::make_unique<QUndoStack>();
+    connections << connect(UndoModuleService::GetInstance(), &UndoModuleService::PushCommand, this,
+                           [this](QUndoCommand* command) { stack->push(command); });
+    fixture = std::make_unique<FixtureWork>();
+    area = new TrackArea();
+    area->InitView();
+    area->InitConnect();
+    state = area->GetState();
+    view = area->GetTrackWidget();
+    scene = view->GetTrackScene();
+    QVERIFY(ShowAtSize(area, size));
+}
+
+bool TrackTestBase::OpenTrackWork(const std::shared_ptr<Work>& blank) {
+    qsizetype expected = 0;
+    for (const std::shared_ptr<Track>& track : blank->GetTracks()) {
+        if (const auto patterns = std::dynamic_pointer_cast<PatternTrack>(track)) {
+            expected += patterns->GetPatternCount();
+        }
+    }
+    work = fixture->Open(blank);
+    if (!work) {
+        qWarning() << fixture->Error();
+        return false;
+    }
+    // The presenter rebuilds the scene on the centre's queued signal.
+    if (!QTest::qWaitFor([&] { return state->GetPatternItems().size() == expected; }, kViewWaitMs)) {
+        qWarning() << "the scene holds" << state->GetPatternItems().size() << "items, not" << expected;
+        return false;
+    }
+    return true;
+}
+
+void TrackTestBase::CloseTrackRig() {
+    for (const auto& connection : std::as_const(connections)) {
+        disconnect(connection);
+    }
+    connections.clear();
+    ClearToasts();
+    // A test that failed inside a rendering pass leaves the next one an
+    // open editing gate.
+    if (!AudioControl::GetInstance()->IsPassFinished()) {
+        EndRenderingPass();
+    }
+    // Commands hold the state; they go first.
+    stack.reset();
+    delete area;
+    area = nullptr;
+    state = nullptr;
+    view = nullptr;
+    scene = nullptr;
+    work.reset();
+    fixture.reset();
+    VNClipBoard::GetInstance()->set_focus_type(0);
+}
+
+QByteArray TrackTestBase::Bytes() const {
+    return PositionOrderedBytes(work);
+}
+
+std::shared_ptr<Pattern> TrackTestBase::PatternOf(int row, int index) const {
+    return std::dynamic_pointer_cast<PatternTrack>(work->GetTrack(row))->GetPattern(index);
+}
+
+QPoint TrackTestBase::ViewPos(int tick, int row, double below_top) const {
+    return view->mapFromScene(
+        QPointF(state->GetXAxis()->TickToSceneX(tick), state->GetYAxis()->IndexToY(row) + below_top));
+}
+
+QPoint TrackTestBase::ItemCentre(BasePatternItem* item) const {
+    return view->mapFromScene(item->mapToScene(item->BodyRect().center()));
+}
+
+}  // namespace vynoa::test
