@@ -746,7 +746,11 @@ private slots:
         spies.push_back(std::make_unique<QSignalSpy>(control, &AudioControl::ExportMidi));
         QAction* action = Entry(QStringLiteral("文件"), entry);
         QVERIFY(action);
+        // The MIDI import reaches the track view, which asks for the file.
+        test::ModalAnswerer cancel(test::ModalAnswerer::Finish(0), signal == 1 ? test::kViewWaitMs : 0,
+                                   "QFileDialog");
         action->trigger();
+        QCOMPARE(cancel.Answered(), signal == 1);
         for (int i = 0; i < static_cast<int>(spies.size()); ++i) {
             QCOMPARE(spies.at(i)->count(), i == signal ? 1 : 0);
         }
