@@ -29,6 +29,10 @@ public:
     virtual void CheckCanPlay() = 0;
     // Pauses playback when it is intended; nothing otherwise.
     virtual void ForcePausePlay() = 0;
+    // Runs the time-signature or key menu at the pointer; the choice comes
+    // back to the presenter (SetBeat, SetTone).
+    virtual void ShowBeatMenu() = 0;
+    virtual void ShowToneMenu() = 0;
 };
 
 class PresenterInterface : public BasePresenterInterface {

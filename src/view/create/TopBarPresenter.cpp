@@ -1,9 +1,24 @@
 #include "view/create/TopBarPresenter.h"
 
+#include <QDebug>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/Constants.h"
 #include "models/audio/AudioControl.h"
 #include "models/events/WorkRenderingResponseEvent.h"
+#include "models/log/AppLogLine.h"
+#include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
 #include "models/works/WorkServices.h"
+#include "view/undo/command/SongBeatEditCommand.h"
+#include "view/undo/command/SongTempoEditCommand.h"
+#include "view/undo/command/SongToneEditCommand.h"
+#include "works/bean/Beat.h"
+#include "works/bean/Tempo.h"
+#include "works/bean/Tone.h"
 #include "works/bean/Work.h"
 #include "works/bean/pattern/SingPattern.h"
 
@@ -14,6 +29,22 @@ namespace {
 // The singing pattern a reply names, when the open work still holds it.
 std::shared_ptr<SingPattern> RepliedPattern(const Work& work, const WorkRenderingResponseEvent& event) {
     return std::dynamic_pointer_cast<SingPattern>(work.GetPattern(event.GetPatternKey()));
+}
+
+constexpr double kMinBpm = 30.0;
+constexpr double kMaxBpm = 400.0;
+constexpr int kMaxBeatNumerator = 32;
+constexpr int kFallbackDenominator = 4;
+
+// Snapshots the open work's list around `edit` and pushes the command: one
+// undo step whose redo puts back exactly what `edit` did.
+template <typename Command, typename Edit>
+void PushSongMarkEdit(Edit edit) {
+    auto* command = new Command();
+    command->Snapshot(true);
+    edit();
+    command->Snapshot(false);
+    emit UndoModuleService::GetInstance()->PushCommand(command);
 }
 
 }  // namespace
@@ -67,6 +98,83 @@ void TopBarPresenter::HandleRenderingReply(const WorkRenderingResponseEvent& eve
             // failure notices change nothing here.
             break;
     }
+}
+
+void TopBarPresenter::CommitBpm(const QString& text) {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    const std::shared_ptr<Tempo> first = work ? work->GetTempo(0) : nullptr;
+    if (!first) {
+        return;
+    }
+    bool ok = false;
+    double typed = text.toDouble(&ok);
+    if (!ok || !std::isfinite(typed)) {
+        typed = 0.0;
+    }
+    // The tempo is stored as a float: compared as one, a typed value that
+    // only differs from the stored one below float precision is no change.
+    const auto bpm = static_cast<float>(std::clamp(typed, kMinBpm, kMaxBpm));
+    if (bpm == first->GetBpm()) {
+        return;
+    }
+    PushSongMarkEdit<SongTempoEditCommand>([&work, bpm] { work->ModifyTempo(0, bpm); });
+    qDebug().noquote() << AppLogLine("LOG_CAT_CREATE", "vynoa::TopBarPresenter::CommitBpm", __LINE__,
+                                     QStringLiteral("set cur bpm: ") + QString::number(bpm));
+}
+
+void TopBarPresenter::RefuseBpmEdit() {
+    view->ShowToast(tr("当前有多个曲速，请在曲速轨道进行修改"), 0);
+}
+
+void TopBarPresenter::SetBeat(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('/'));
+    const int numerator = std::clamp(parts.value(0).trimmed().toInt(), 1, kMaxBeatNumerator);
+    int denominator = parts.value(1).trimmed().toInt();
+    if (!BEAT_DENOMINATORS.contains(denominator)) {
+        denominator = kFallbackDenominator;
+        view->ShowToast(tr("只支持1、2、4、8、16哦~"), 0);
+    }
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    const std::shared_ptr<Beat> first = work ? work->GetBeat(0) : nullptr;
+    if (first && (first->GetNumerator() != numerator || first->GetDenominator() != denominator)) {
+        PushSongMarkEdit<SongBeatEditCommand>(
+            [&work, numerator, denominator] { work->ModifyBeat(0, numerator, denominator); });
+    }
+    qDebug().noquote() << AppLogLine("LOG_CAT_CREATE", "vynoa::TopBarPresenter::SetBeat", __LINE__,
+                                     QStringLiteral(" beat edit x: %1 y: %2").arg(numerator).arg(denominator));
+}
+
+void TopBarPresenter::RequestBeatMenu() {
+    OfferMarkMenu(&Work::GetBeatCount, &TopBarContract::ViewInterface::ShowBeatMenu,
+                  tr("当前有多个拍号，请在拍号轨道进行修改"));
+}
+
+void TopBarPresenter::RequestToneMenu() {
+    OfferMarkMenu(&Work::GetToneCount, &TopBarContract::ViewInterface::ShowToneMenu,
+                  tr("当前有多个调号，请在调号轨道进行修改"));
+}
+
+void TopBarPresenter::OfferMarkMenu(int (Work::*count)() const, void (TopBarContract::ViewInterface::*show)(),
+                                    const QString& several) {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    const int marks = work ? ((*work).*count)() : 0;
+    // A song without any such mark has nothing the menu could change.
+    if (marks == 1) {
+        (view->*show)();
+    } else if (marks > 1) {
+        view->ShowToast(several, 0);
+    }
+}
+
+void TopBarPresenter::SetTone(const QString& key) {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    // The mark the edit changes: with the one key mark of the song this is
+    // the key in force from the start.
+    const std::shared_ptr<Tone> current = work ? work->GetTone(0) : nullptr;
+    if (!current || current->GetKey() == key) {
+        return;
+    }
+    PushSongMarkEdit<SongToneEditCommand>([&work, &key] { work->ModifyTone(0, key); });
 }
 
 }  // namespace vynoa

@@ -5,11 +5,18 @@
 // its consonant lengths copied into the notes) and asks the view to start,
 // hold or pause the engine, or to report a failed rendering. UI thread only:
 // the transport emits from the UI thread, the replies arrive queued.
+//
+// It also decides the toolbar's edits of the song's tempo, time signature
+// and key. The toolbar edits only the first mark of a kind, and only while
+// the song has exactly one of that kind (further marks are edited in the
+// song lanes); each change is one song mark command on the undo stack, and
+// a value equal to the present one pushes nothing.
 
 #include "view/create/TopBarContract.h"
 
 namespace vynoa {
 
+class Work;
 class WorkRenderingResponseEvent;
 
 class TopBarPresenter : public TopBarContract::PresenterInterface {
@@ -25,7 +32,28 @@ public:
     // are ignored.
     void HandleRenderingReply(const WorkRenderingResponseEvent& event);
 
+    // ---- The song fields ----
+    // A committed tempo field: the text as a number (0 when it is none)
+    // clamped to 30..400 BPM.
+    void CommitBpm(const QString& text);
+    // The disabled tempo field was clicked: why it cannot be edited.
+    void RefuseBpmEdit();
+    // "numerator/denominator": the numerator clamped to 1..32, a
+    // denominator other than 1, 2, 4, 8 or 16 replaced by 4 (with a toast).
+    void SetBeat(const QString& text);
+    // The time-signature or key field was clicked: its menu, or a toast
+    // when the song has several marks of that kind.
+    void RequestBeatMenu();
+    void RequestToneMenu();
+    // A key name chosen from the key menu.
+    void SetTone(const QString& key);
+
 private:
+    // The view's menu for a kind of mark (`count` of them in the open work)
+    // when the song has exactly one, the toast `several` when it has more.
+    void OfferMarkMenu(int (Work::*count)() const, void (TopBarContract::ViewInterface::*show)(),
+                       const QString& several);
+
     TopBarContract::ViewInterface* view;
 };
 

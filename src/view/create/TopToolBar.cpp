@@ -1,12 +1,15 @@
 #include "view/create/TopToolBar.h"
 
+#include <QCursor>
 #include <QDebug>
 #include <QDoubleValidator>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QShortcut>
 #include <QTime>
 
@@ -21,6 +24,8 @@
 #include "models/module/UndoModuleService.h"
 #include "models/works/WorkServices.h"
 #include "ui_TopToolBar.h"
+#include "view/common/MenuSetBeat.h"
+#include "view/common/MenuSetTone.h"
 #include "view/common/VNToolTiper.h"
 #include "view/common/VnSmLoading.h"
 #include "view/common/VolumeSetWidget.h"
@@ -39,7 +44,9 @@ namespace {
 // Return and Enter in a field only take its focus away; leaving the field
 // commits it.
 void AddReturnShortcut(QWidget* field) {
-    auto* shortcut = new QShortcut(QKeySequence(QKeySequence::InsertParagraphSeparator), field);
+    // Every binding of the standard key (Return and keypad Enter): a
+    // QKeySequence made from it would hold only the first one.
+    auto* shortcut = new QShortcut(QKeySequence::InsertParagraphSeparator, field);
     shortcut->setContext(Qt::WidgetShortcut);
     QObject::connect(shortcut, &QShortcut::activated, field, [field] { field->clearFocus(); });
 }
@@ -127,6 +134,9 @@ void TopToolBar::InitView() {
     ui_->bpm_edit->setContextMenuPolicy(Qt::NoContextMenu);
     auto* bpm_validator = new QDoubleValidator(30, 400, 1, ui_->bpm_edit);
     bpm_validator->setNotation(QDoubleValidator::StandardNotation);
+    // The field shows and reads the tempo with a decimal point whatever the
+    // system's language: a comma it accepted would not read as a number.
+    bpm_validator->setLocale(QLocale::c());
     ui_->bpm_edit->setValidator(bpm_validator);
     ui_->bpm_edit->setMaxLength(5);
     AddReturnShortcut(ui_->bpm_edit);
@@ -412,13 +422,62 @@ void TopToolBar::CommitBeatField() {
                                      QStringLiteral(" beat control seek pos: ") + QString::number(seconds));
 }
 
+void TopToolBar::ShowBeatMenu() {
+    auto* menu = new MenuSetBeat(this);  // deletes itself when it closes
+    connect(menu, &MenuSetBeat::SelectBeat, presenter_.get(), &TopBarPresenter::SetBeat);
+    bool custom = false;
+    connect(menu, &MenuSetBeat::StartCustom, menu, [&custom] { custom = true; });
+    const QPointer<TopToolBar> alive(this);
+    menu->exec(QCursor::pos());
+    if (custom && alive) {
+        // Once the menu is gone, which takes the focus back when it closes.
+        // What is typed replaces the whole signature shown; committed on
+        // Return or when the field loses the focus, which closes it again.
+        ui_->beat_edit->setEnabled(true);
+        ui_->beat_edit->setFocus(Qt::OtherFocusReason);
+        ui_->beat_edit->selectAll();
+    }
+}
+
+void TopToolBar::ShowToneMenu() {
+    auto* menu = new MenuSetTone(this);  // deletes itself when it closes
+    connect(menu, &MenuSetTone::SetTone, presenter_.get(), &TopBarPresenter::SetTone);
+    menu->exec(QCursor::pos());
+}
+
 bool TopToolBar::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::FocusOut:
+            // A popup (the time-signature menu opened from the field being
+            // typed in) only borrows the focus: nothing is committed.
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason) {
+                break;
+            }
             if (watched == ui_->time_control_) {
                 CommitTimeField();
             } else if (watched == ui_->beat_control) {
                 CommitBeatField();
+            } else if (watched == ui_->bpm_edit) {
+                presenter_->CommitBpm(ui_->bpm_edit->text());
+            } else if (watched == ui_->beat_edit) {
+                presenter_->SetBeat(ui_->beat_edit->text());
+                ui_->beat_edit->setEnabled(false);
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            // The time-signature field is disabled but for custom entry and
+            // the tempo field while the song has several tempos: their
+            // releases still come here (a disabled widget's event filters
+            // see its mouse events).
+            if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+                break;
+            }
+            if (watched == ui_->beat_edit) {
+                presenter_->RequestBeatMenu();
+            } else if (watched == ui_->tone_edit) {
+                presenter_->RequestToneMenu();
+            } else if (watched == ui_->bpm_edit && !ui_->bpm_edit->isEnabled()) {
+                presenter_->RefuseBpmEdit();
             }
             break;
         case QEvent::KeyPress:

@@ -3,8 +3,10 @@
 // and redo, the transport (play or pause, stop, loop, the return-to-last-
 // start flag), the play position as time and as bar | beat (both also seek
 // fields: a typed value is sought to on Return or when the field loses the
-// focus), the tempo, time signature and key in force at the play position,
-// the metronome, the rendering-wait indicator, the master fader with its
+// focus), the tempo, time signature and key in force at the play position
+// (the tempo typed in place, time signature and key chosen from menus, each
+// a single undo step, while the song has one mark of that kind), the
+// metronome, the rendering-wait indicator, the master fader with its
 // level meter, "导出" and the chat-dock switch.
 //
 // It is the view of TopBarPresenter, which calls it on transport and
@@ -48,6 +50,9 @@ public:
 
     // ---- TopBarContract::ViewInterface ----
     void ForcePausePlay() override;
+    // "自定义" in the time-signature menu opens the field for typing.
+    void ShowBeatMenu() override;
+    void ShowToneMenu() override;
 
     TopBarPresenter* Presenter() const { return presenter_.get(); }
     // The master fader in the level slot.

@@ -751,7 +751,17 @@ private slots:
         spies.push_back(std::make_unique<QSignalSpy>(control, &AudioControl::ExportMidi));
         QAction* action = Entry(QStringLiteral("文件"), entry);
         QVERIFY(action);
+        // The track view answers the MIDI import with its file dialog;
+        // cancelling it imports nothing.
+        std::unique_ptr<test::ModalAnswerer> file_dialog;
+        if (signal == 1) {
+            file_dialog = std::make_unique<test::ModalAnswerer>(test::ModalAnswerer::Finish(0), test::kViewWaitMs,
+                                                                "QFileDialog");
+        }
         action->trigger();
+        if (file_dialog) {
+            QVERIFY(file_dialog->Answered());
+        }
         for (int i = 0; i < static_cast<int>(spies.size()); ++i) {
             QCOMPARE(spies.at(i)->count(), i == signal ? 1 : 0);
         }

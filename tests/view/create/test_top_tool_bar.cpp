@@ -12,13 +12,13 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimeEdit>
 #include <QUndoStack>
-#include <QVBoxLayout>
 
 #include <memory>
 
@@ -52,6 +52,7 @@
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
 #include "view/support/ToastReader.h"
+#include "view/support/TopBarWindow.h"
 #include "view/support/WidgetInput.h"
 #include "works/bean/Work.h"
 #include "works/bean/note/Note.h"
@@ -73,11 +74,6 @@ constexpr int kPatternTicks = 3840;
 constexpr quint64 kFirstFragment = 11;
 constexpr quint64 kSecondFragment = 12;
 
-template <typename T>
-T* Child(QWidget* parent, const char* name) {
-    return parent->findChild<T*>(QString::fromLatin1(name));
-}
-
 }  // namespace
 
 class TestTopToolBar : public QObject {
@@ -89,28 +85,19 @@ class TestTopToolBar : public QObject {
     std::unique_ptr<FixtureWork> fixture_;
     std::shared_ptr<Work> work_;
     std::shared_ptr<SingPattern> pattern_;
-    std::unique_ptr<QWidget> window_;
+    TopBarWindow rig_;
     TopToolBar* bar_ = nullptr;
     QLineEdit* text_field_ = nullptr;  // another text field of the window
 
-    QPushButton* Button(const char* name) { return Child<QPushButton>(bar_, name); }
-    QTimeEdit* TimeField() { return Child<QTimeEdit>(bar_, "time_control_"); }
-    QTimeEdit* BeatField() { return Child<QTimeEdit>(bar_, "beat_control"); }
-    VnSmLoading* Indicator() { return Child<VnSmLoading>(bar_, "ai_loading_btn"); }
+    QPushButton* Button(const char* name) { return rig_.Child<QPushButton>(name); }
+    QTimeEdit* TimeField() { return rig_.Child<QTimeEdit>("time_control_"); }
+    QTimeEdit* BeatField() { return rig_.Child<QTimeEdit>("beat_control"); }
+    VnSmLoading* Indicator() { return rig_.Child<VnSmLoading>("ai_loading_btn"); }
 
-    // The toolbar in a window of its own, with a second text field below.
     void BuildWindow() {
-        window_ = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(window_.get());
-        bar_ = new TopToolBar();
-        bar_->InitView();
-        bar_->InitConnect();
-        layout->addWidget(bar_);
-        text_field_ = new QLineEdit(window_.get());
-        layout->addWidget(text_field_);
-        QVERIFY(ShowAtSize(window_.get(), QSize(1200, 80)));
-        QApplication::setActiveWindow(window_.get());
-        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QVERIFY(rig_.Build());
+        bar_ = rig_.Bar();
+        text_field_ = rig_.TextField();
     }
 
     void MarkFragments(bool first_done, bool second_done) {
@@ -213,7 +200,7 @@ private slots:
             ResetTransport();
         }
         control_->StopMetronome();
-        window_.reset();
+        rig_.Close();
         bar_ = nullptr;
         pattern_.reset();
         work_.reset();
@@ -248,13 +235,13 @@ private slots:
         control_->Seek(seconds);
         QCOMPARE(TimeField()->text(), time);
         QCOMPARE(BeatField()->text(), bar_beat);
-        QCOMPARE(Child<QLineEdit>(bar_, "beat_edit")->displayText(), signature);
-        QCOMPARE(Child<QLabel>(bar_, "tone_edit")->text(), key);
-        QCOMPARE(Child<QLineEdit>(bar_, "bpm_edit")->text(), QStringLiteral("120.0"));
+        QCOMPARE(rig_.Child<QLineEdit>("beat_edit")->displayText(), signature);
+        QCOMPARE(rig_.Child<QLabel>("tone_edit")->text(), key);
+        QCOMPARE(rig_.Child<QLineEdit>("bpm_edit")->text(), QStringLiteral("120.0"));
     }
 
     void songFieldsAndPlayState() {
-        auto* bpm = Child<QLineEdit>(bar_, "bpm_edit");
+        auto* bpm = rig_.Child<QLineEdit>("bpm_edit");
         QVERIFY(bpm->isEnabled());
         // A second tempo mark: the tempo in force is shown, the field is
         // locked.
@@ -270,8 +257,8 @@ private slots:
         QVERIFY(work_->ModifyBeat(1, 12, 8));
         QVERIFY(work_->ModifyTone(1, QStringLiteral("降E大调")));
         control_->Seek(5.0);
-        QCOMPARE(Child<QLineEdit>(bar_, "beat_edit")->displayText(), QStringLiteral("12/8 "));
-        QCOMPARE(Child<QLabel>(bar_, "tone_edit")->text(), QStringLiteral("降E大调"));
+        QCOMPARE(rig_.Child<QLineEdit>("beat_edit")->displayText(), QStringLiteral("12/8 "));
+        QCOMPARE(rig_.Child<QLabel>("tone_edit")->text(), QStringLiteral("降E大调"));
 
         // The seek fields are locked while playing.
         control_->SetPlayState(true);
@@ -530,10 +517,10 @@ private slots:
     }
 
     void spacePlaysUnlessATextFieldHasTheFocus() {
-        window_->setFocus();
-        QTest::keyClick(window_.get(), Qt::Key_Space);
+        rig_.Window()->setFocus();
+        QTest::keyClick(rig_.Window(), Qt::Key_Space);
         QVERIFY(control_->is_play());
-        QTest::keyClick(window_.get(), Qt::Key_Space);
+        QTest::keyClick(rig_.Window(), Qt::Key_Space);
         QVERIFY(!control_->is_play());
 
         text_field_->setFocus();
@@ -554,10 +541,10 @@ private slots:
     void spaceInTheLyricEditorTypesABlank() {
         // The piano roll in the toolbar's window; its lyric editor lives in
         // the scene, behind the view's focus.
-        auto* state = new PianoState(window_.get());
-        auto* piano = new PianoWidget(state, window_.get());
-        window_->layout()->addWidget(piano);
-        window_->setFixedSize(1200, 600);
+        auto* state = new PianoState(rig_.Window());
+        auto* piano = new PianoWidget(state, rig_.Window());
+        rig_.Window()->layout()->addWidget(piano);
+        rig_.Window()->setFixedSize(1200, 600);
         QUndoStack stack;
         state->push_command = [&stack](QUndoCommand* command) { stack.push(command); };
         state->SwitchPattern(std::dynamic_pointer_cast<SingTrack>(work_->GetSingTracks().first()), pattern_);
@@ -589,7 +576,7 @@ private slots:
         QVERIFY(master >= 0);
         VolumeSetWidget* fader = bar_->MasterFader();
         QVERIFY(fader);
-        QCOMPARE(fader->parentWidget(), Child<QWidget>(bar_, "mixer_level"));
+        QCOMPARE(fader->parentWidget(), rig_.Child<QWidget>("mixer_level"));
         // Earlier rows played the fixture, so the meter may still show the
         // engine's last master level: start from silence.
         emit control_->RmsChanged(master, 0.0f, 0.0f);
@@ -679,7 +666,7 @@ private slots:
         control_->Seek(10.0);
         TimeField()->setFocus();
         TypeSection(TimeField(), QDateTimeEdit::SecondSection, QStringLiteral("20"));
-        QTest::mouseClick(Child<QWidget>(bar_, "tool_container"), Qt::LeftButton, Qt::NoModifier, QPoint(250, 15));
+        QTest::mouseClick(rig_.Child<QWidget>("tool_container"), Qt::LeftButton, Qt::NoModifier, QPoint(250, 15));
         QVERIFY(!TimeField()->hasFocus());
         QCOMPARE(control_->play_pos(), 20.0);
     }
@@ -687,7 +674,7 @@ private slots:
     // ---- Docks, undo and redo ----
 
     void singerSwitchFollowsTheDock() {
-        auto* singer = Child<QCheckBox>(bar_, "singer_widget_switch_");
+        auto* singer = rig_.Child<QCheckBox>("singer_widget_switch_");
         QSignalSpy requests(CreateModuleService::GetInstance(), &CreateModuleService::SnShowOrHideSingerDock);
         QTest::mouseClick(singer, Qt::LeftButton);
         QCOMPARE(requests.size(), 1);

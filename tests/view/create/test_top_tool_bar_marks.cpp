@@ -1,0 +1,385 @@
+// The top toolbar's edits of the song's tempo, time signature and key, with
+// real keys and clicks, on the real undo stack (the history view's
+// presenter) and the real transport (no audio engine), over a work
+// installed as the open work: 120 BPM, 4/4 and C major from the start, or a
+// second mark of one kind where a row asks for it. Menus run modally; a
+// zero-delay answerer picks their entries.
+#include <QtTest>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QUndoStack>
+
+#include <memory>
+
+#include "models/ModelsTestSupport.h"
+#include "models/audio/AudioControl.h"
+#include "models/provider/ModelProvider.h"
+#include "models/works/WorkServices.h"
+#include "view/common/QuietOffscreen.h"
+#include "view/common/VnToast.h"
+#include "view/create/TopToolBar.h"
+#include "view/support/AppQuit.h"
+#include "view/support/ModalAnswerer.h"
+#include "view/support/RenderingPass.h"
+#include "view/support/ToastReader.h"
+#include "view/support/TopBarWindow.h"
+#include "view/undo/UndoWidget.h"
+#include "view/undo/command/SongBeatEditCommand.h"
+#include "view/undo/command/SongTempoEditCommand.h"
+#include "view/undo/command/SongToneEditCommand.h"
+#include "works/bean/Beat.h"
+#include "works/bean/Tempo.h"
+#include "works/bean/Tone.h"
+#include "works/bean/Work.h"
+
+using namespace vynoa;
+using namespace vynoa::test;
+
+namespace {
+
+const QString kDenominatorToast = QStringLiteral("只支持1、2、4、8、16哦~");
+
+// "numerator/denominator" of the work's first time signature.
+QString FirstBeat(const Work& work) {
+    const auto beat = work.GetBeat(0);
+    return QStringLiteral("%1/%2").arg(beat->GetNumerator()).arg(beat->GetDenominator());
+}
+
+}  // namespace
+
+class TestTopToolBarMarks : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<UndoWidget> history_;
+    std::shared_ptr<Work> work_;
+    std::unique_ptr<WorkServices::Scoped> open_work_;
+    TopBarWindow rig_;
+
+    QUndoStack* Stack() const { return history_->GetPresenter()->GetUndoStack(); }
+    QLineEdit* Bpm() const { return rig_.Child<QLineEdit>("bpm_edit"); }
+    QLineEdit* Signature() const { return rig_.Child<QLineEdit>("beat_edit"); }
+    QLabel* Key() const { return rig_.Child<QLabel>("tone_edit"); }
+
+    // The read-outs re-read the work, as after a change made elsewhere.
+    static void Refresh() { AudioControl::GetInstance()->NotifyStateChanged(); }
+
+    // Opens the time-signature menu with a click and chooses "自定义": the
+    // field is open for typing.
+    void StartCustomEntry() {
+        ModalAnswerer answer(ModalAnswerer::ChooseEntry(QStringLiteral("自定义")), kViewWaitMs, "QMenu");
+        QTest::mouseClick(Signature(), Qt::LeftButton);
+        QVERIFY(answer.Answered());
+        QVERIFY(Signature()->isEnabled());
+        Reactivate();
+        QVERIFY(Signature()->hasFocus());
+    }
+
+    // The offscreen platform makes a shown menu the active window and
+    // leaves none active when it closes; a desktop keeps the editor active.
+    void Reactivate() {
+        QApplication::setActiveWindow(rig_.Window());
+        QVERIFY(QTest::qWaitForWindowActive(rig_.Window(), kViewWaitMs));
+    }
+
+    // Ends the field's entry by Return or by clicking the window's other
+    // text field.
+    void Commit(QLineEdit* field, bool by_return) {
+        if (by_return) {
+            QTest::keyClick(field, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(rig_.TextField(), Qt::LeftButton);
+        }
+        QVERIFY(!field->hasFocus());
+    }
+
+    // Replaces the tempo field's text with `typed`, as a user does.
+    void TypeTempo(const QString& typed) {
+        QTest::mouseClick(Bpm(), Qt::LeftButton);
+        QVERIFY(Bpm()->hasFocus());
+        QTest::keyClick(Bpm(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(Bpm(), Qt::Key_Backspace);
+        QTest::keyClicks(Bpm(), typed);
+        QCOMPARE(Bpm()->text(), typed);
+    }
+
+    void Undo() {
+        EndRenderingPass();
+        Stack()->undo();
+    }
+
+private slots:
+    void initTestCase() {
+        QuietOffscreenWarnings();
+        VnToast::GetInstance()->SetShowTime(60000);
+    }
+
+    void cleanupTestCase() {
+        QVERIFY(ReleaseProviders(*ModelProvider::GetInstance()));
+        QuitApplicationLoop();
+    }
+
+    void init() {
+        work_ = std::make_shared<Work>();
+        QVERIFY(work_->AddTempo(0, 120.0f));
+        QVERIFY(work_->AddBeat(0, 4, 4));
+        QVERIFY(work_->AddTone(0, QStringLiteral("C大调")));
+        work_->SetDuration(19200);
+        open_work_ = std::make_unique<WorkServices::Scoped>(WorkServices::WithOpenWork(work_));
+        history_ = std::make_unique<UndoWidget>();
+        history_->InitView();
+        history_->InitConnect();
+        QVERIFY(rig_.Build());
+        ClearToasts();
+    }
+
+    void cleanup() {
+        AudioControl::GetInstance()->SetPlayState(false);
+        rig_.Close();
+        history_.reset();
+        open_work_.reset();
+        work_.reset();
+        EndRenderingPass();
+        ClearToasts();
+    }
+
+    // ---- Tempo ----
+
+    void tempoFieldCommits_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("by_return");
+        QTest::addColumn<double>("bpm");       // the first tempo afterwards
+        QTest::addColumn<QString>("history");  // empty: nothing pushed
+        QTest::addColumn<QString>("shown");    // the field afterwards
+        QTest::newRow("emptied: the lowest tempo") << "" << true << 30.0 << "编辑速度(30)" << "30.0";
+        QTest::newRow("above the range: the highest") << "500" << false << 400.0 << "编辑速度(400)" << "400.0";
+        QTest::newRow("a decimal") << "96.5" << true << 96.5 << "编辑速度(96.5)" << "96.5";
+        QTest::newRow("below the range") << "12" << false << 30.0 << "编辑速度(30)" << "30.0";
+        // Nothing pushed, and the field keeps what was typed.
+        QTest::newRow("the same tempo") << "120" << true << 120.0 << "" << "120";
+        QTest::newRow("the same after clamping") << "120.0" << false << 120.0 << "" << "120.0";
+    }
+    void tempoFieldCommits() {
+        QFETCH(QString, typed);
+        QFETCH(bool, by_return);
+        QFETCH(double, bpm);
+        QFETCH(QString, history);
+        QFETCH(QString, shown);
+        TypeTempo(typed);
+        Commit(Bpm(), by_return);
+        QCOMPARE(Stack()->count(), history.isEmpty() ? 0 : 1);
+        if (!history.isEmpty()) {
+            QCOMPARE(Stack()->text(0), history);
+            QVERIFY(dynamic_cast<const SongTempoEditCommand*>(Stack()->command(0)));
+        }
+        QCOMPARE(work_->GetTempoCount(), 1);
+        QCOMPARE(work_->GetTempo(0)->GetBpm(), float(bpm));
+        QCOMPARE(Bpm()->text(), shown);
+    }
+
+    void oneHistoryEntryPerTempoChange() {
+        TypeTempo(QStringLiteral("100"));
+        Commit(Bpm(), true);
+        // Leaving the field again commits nothing more.
+        QTest::mouseClick(rig_.TextField(), Qt::LeftButton);
+        TypeTempo(QStringLiteral("90"));
+        Commit(Bpm(), false);
+        QCOMPARE(Stack()->count(), 2);
+        QCOMPARE(Stack()->text(0), QStringLiteral("编辑速度(100)"));
+        QCOMPARE(Stack()->text(1), QStringLiteral("编辑速度(90)"));
+        // The start times follow the tempo: bar 2 at 90 BPM.
+        QCOMPARE(work_->TickToTime(1920), 4 * 60.0 / 90);
+        Undo();
+        QCOMPARE(work_->GetTempo(0)->GetBpm(), 100.0f);
+        QCOMPARE(Bpm()->text(), QStringLiteral("100.0"));
+        QCOMPARE(work_->TickToTime(1920), 4 * 60.0 / 100);
+    }
+
+    // The field stays open while playing (one tempo mark); a change stops
+    // playback, whose timing it moves.
+    void tempoChangeWhilePlayingPauses() {
+        auto* play = rig_.Child<QPushButton>("play_or_pause_btn_");
+        QTest::mouseClick(play, Qt::LeftButton);
+        QVERIFY(AudioControl::GetInstance()->is_play());
+        QVERIFY(Bpm()->isEnabled());
+        TypeTempo(QStringLiteral("140"));
+        Commit(Bpm(), true);
+        QCOMPARE(Stack()->count(), 1);
+        QVERIFY(!AudioControl::GetInstance()->is_play());
+        QVERIFY(!play->isChecked());
+    }
+
+    void severalTemposLockTheField_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("left click") << int(Qt::LeftButton) << "当前有多个曲速，请在曲速轨道进行修改";
+        QTest::newRow("right click") << int(Qt::RightButton) << "";
+    }
+    void severalTemposLockTheField() {
+        QFETCH(int, button);
+        QFETCH(QString, toast);
+        QVERIFY(Bpm()->isEnabled());
+        QVERIFY(work_->AddTempo(9600, 90.0f));
+        Refresh();
+        QVERIFY(!Bpm()->isEnabled());
+        QTest::mouseClick(Bpm(), Qt::MouseButton(button));
+        QCOMPARE(ShownToast(), toast);
+        QVERIFY(!Bpm()->hasFocus());
+        QCOMPARE(Stack()->count(), 0);
+    }
+
+    // ---- Time signature ----
+
+    // Typed after "自定义": the numerator clamped to 1..32, a denominator
+    // outside 1, 2, 4, 8, 16 replaced by 4 with the toast.
+    void customSignature_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("by_return");
+        QTest::addColumn<QString>("signature");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<QString>("history");  // empty: nothing pushed
+        QTest::newRow("3/8") << "3/8" << true << "3/8" << "" << "编辑拍号(3/8)";
+        QTest::newRow("12/16 on leaving") << "12/16" << false << "12/16" << "" << "编辑拍号(12/16)";
+        QTest::newRow("0/3: numerator 1, denominator 4") << "0/3" << true << "1/4" << kDenominatorToast << "编辑拍号(1/4)";
+        QTest::newRow("40/8: numerator 32") << "40/8" << false << "32/8" << "" << "编辑拍号(32/8)";
+        QTest::newRow("7/5: denominator 4") << "7/5" << true << "7/4" << kDenominatorToast << "编辑拍号(7/4)";
+        QTest::newRow("nothing typed") << "/" << true << "1/4" << kDenominatorToast << "编辑拍号(1/4)";
+        QTest::newRow("the present signature") << "4/4" << true << "4/4" << "" << "";
+        QTest::newRow("a bad denominator giving the present one") << "4/7" << false << "4/4" << kDenominatorToast << "";
+    }
+    void customSignature() {
+        QFETCH(QString, typed);
+        QFETCH(bool, by_return);
+        QFETCH(QString, signature);
+        QFETCH(QString, toast);
+        QFETCH(QString, history);
+        QVERIFY(!Signature()->isEnabled());
+        StartCustomEntry();
+        // The shown signature is replaced by what is typed.
+        QTest::keyClicks(Signature(), typed);
+        Commit(Signature(), by_return);
+        QVERIFY(!Signature()->isEnabled());
+        QCOMPARE(FirstBeat(*work_), signature);
+        QCOMPARE(work_->GetBeatCount(), 1);
+        QCOMPARE(ShownToast(), toast);
+        QCOMPARE(Stack()->count(), history.isEmpty() ? 0 : 1);
+        if (!history.isEmpty()) {
+            QCOMPARE(Stack()->text(0), history);
+            QVERIFY(dynamic_cast<const SongBeatEditCommand*>(Stack()->command(0)));
+            Undo();
+            QCOMPARE(FirstBeat(*work_), QStringLiteral("4/4"));
+            QCOMPARE(Signature()->displayText(), QStringLiteral(" 4/4 "));
+        }
+    }
+
+    // A choice from the time-signature or key menu: one command, none for
+    // the present value or when the menu is closed.
+    void menuChoice_data() {
+        QTest::addColumn<bool>("signature");  // else the key
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("history");  // empty: nothing pushed
+        QTest::newRow("3/4") << true << "3/4" << "编辑拍号(3/4)";
+        QTest::newRow("12/8") << true << "12/8" << "编辑拍号(12/8)";
+        QTest::newRow("the present 4/4") << true << "4/4" << "";
+        QTest::newRow("signature menu closed") << true << "" << "";
+        QTest::newRow("G major") << false << "G大调" << "编辑调号(G大调)";
+        QTest::newRow("F sharp minor") << false << "F♯小调" << "编辑调号(F♯小调)";
+        QTest::newRow("the present C major") << false << "C大调" << "";
+        QTest::newRow("key menu closed") << false << "" << "";
+    }
+    void menuChoice() {
+        QFETCH(bool, signature);
+        QFETCH(QString, choice);
+        QFETCH(QString, history);
+        const QString present = signature ? QStringLiteral("4/4") : QStringLiteral("C大调");
+        // The work's first mark and what its field shows, blanks aside.
+        const auto first = [&] { return signature ? FirstBeat(*work_) : work_->GetTone(0)->GetKey(); };
+        const auto shown = [&] {
+            return signature ? Signature()->displayText().remove(QLatin1Char(' ')) : Key()->text();
+        };
+        ModalAnswerer answer(ModalAnswerer::ChooseEntry(choice), kViewWaitMs, "QMenu");
+        QTest::mouseClick(signature ? static_cast<QWidget*>(Signature()) : Key(), Qt::LeftButton);
+        QVERIFY(answer.Answered());
+        if (signature) {
+            QCOMPARE(answer.Entries(), (QStringList{"3/4", "4/4", "5/4", "6/8", "7/8", "12/8", "自定义"}));
+        } else {
+            QCOMPARE(answer.Entries().size(), 24);
+        }
+        QVERIFY(!Signature()->isEnabled());
+        QCOMPARE(Stack()->count(), history.isEmpty() ? 0 : 1);
+        const QString expected = history.isEmpty() ? present : choice;
+        QCOMPARE(first(), expected);
+        QCOMPARE(shown(), expected);
+        if (history.isEmpty()) {
+            return;
+        }
+        QCOMPARE(Stack()->text(0), history);
+        if (signature) {
+            QVERIFY(dynamic_cast<const SongBeatEditCommand*>(Stack()->command(0)));
+        } else {
+            QVERIFY(dynamic_cast<const SongToneEditCommand*>(Stack()->command(0)));
+        }
+        Undo();
+        QCOMPARE(first(), present);
+        QCOMPARE(shown(), present);
+    }
+
+    // During custom entry a click into the field opens the menu again; the
+    // menu borrowing the focus commits nothing.
+    void clickDuringCustomEntryOpensTheMenuAgain() {
+        StartCustomEntry();
+        QTest::keyClicks(Signature(), QStringLiteral("5/4"));
+        int pushed_while_open = -1;
+        bool open_while_open = false;
+        ModalAnswerer answer(
+            [&](QWidget* menu) {
+                pushed_while_open = Stack()->count();
+                open_while_open = Signature()->isEnabled();
+                menu->close();
+            },
+            kViewWaitMs, "QMenu");
+        QTest::mouseClick(Signature(), Qt::LeftButton);
+        QVERIFY(answer.Answered());
+        QCOMPARE(pushed_while_open, 0);
+        QVERIFY(open_while_open);
+        // Leaving the field commits what was typed, once. (The offscreen
+        // platform may already have: it deactivates the window as the menu
+        // closes.)
+        Reactivate();
+        QTest::mouseClick(rig_.TextField(), Qt::LeftButton);
+        QVERIFY(!Signature()->isEnabled());
+        QCOMPARE(FirstBeat(*work_), QStringLiteral("5/4"));
+        QCOMPARE(Stack()->count(), 1);
+    }
+
+    // ---- Several marks: the lanes edit them, the menus stay shut ----
+
+    void severalMarksRefuseTheMenus_data() {
+        QTest::addColumn<bool>("signature");  // else the key
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("time signatures") << true << int(Qt::LeftButton) << "当前有多个拍号，请在拍号轨道进行修改";
+        QTest::newRow("keys") << false << int(Qt::LeftButton) << "当前有多个调号，请在调号轨道进行修改";
+        QTest::newRow("time signatures, right click") << true << int(Qt::RightButton) << "";
+        QTest::newRow("keys, right click") << false << int(Qt::RightButton) << "";
+    }
+    void severalMarksRefuseTheMenus() {
+        QFETCH(bool, signature);
+        QFETCH(int, button);
+        QFETCH(QString, toast);
+        QVERIFY(signature ? work_->AddBeat(2, 3, 4) : work_->AddTone(2, QStringLiteral("G大调")));
+        Refresh();
+        // Closes any menu that opens: none should.
+        ModalAnswerer answer(ModalAnswerer::ChooseEntry(QString()), 1000, "QMenu");
+        QTest::mouseClick(signature ? static_cast<QWidget*>(Signature()) : Key(), Qt::MouseButton(button));
+        QVERIFY(!answer.Answered());
+        QCOMPARE(ShownToast(), toast);
+        QCOMPARE(Stack()->count(), 0);
+    }
+};
+
+QTEST_MAIN(TestTopToolBarMarks)
+#include "test_top_tool_bar_marks.moc"
