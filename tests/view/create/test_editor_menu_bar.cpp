@@ -738,11 +738,6 @@ private slots:
         };
         TopBarExport::Scoped scoped(doors);
         Build();
-        // The MIDI import entry reaches the track view's file dialog: it is
-        // answered with no file instead of opening modally.
-        Tracks()->GetTrackWidget()->GetState()->choose_open_file = [](const QString&, const QString&) {
-            return QString();
-        };
         AudioControl* control = AudioControl::GetInstance();
         std::vector<std::unique_ptr<QSignalSpy>> spies;
         spies.push_back(std::make_unique<QSignalSpy>(control, &AudioControl::ImportAudio));
