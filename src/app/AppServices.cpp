@@ -1,6 +1,5 @@
 #include "app/AppServices.h"
 
-#include <QFile>
 #include <QString>
 
 #include <utility>
@@ -26,14 +25,10 @@ AppServices::Functions& Current() {
 }
 
 void LoadDictionariesFromResources() {
-    // The loaders open the devices themselves and log their own failures;
+    // Each read on a worker while start-up goes on; whoever needs a table
+    // first waits for the whole of it. The loaders log their own failures;
     // start-up goes on without the tables (lyrics then give no phones).
-    QFile phone_map(QStringLiteral(":/dict/sr_phone2tts.xml"));
-    LoadPhoneMap(&phone_map);
-    QFile phone_set(QStringLiteral(":/dict/phone_set.xml"));
-    LoadPhoneSet(&phone_set);
-    // The largest table: read on a worker while start-up goes on; whoever
-    // needs it first waits for the whole of it.
+    StartLoadingPhoneTables();
     StartLoadingPinyinDictionary();
 }
 

@@ -2,45 +2,16 @@
 // worker reads waits for the whole dictionary, never sees a part of it.
 #include <QtTest>
 
-#include <condition_variable>
+#include <chrono>
 #include <future>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "support/ThreadGate.h"
 #include "util/pinyin/PdyChDictionary.h"
 #include "util/pinyin/pinyin_util.h"
 
-namespace {
-
-// Holds the worker just before it publishes, until opened.
-class Gate {
-public:
-    void Wait() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        reached_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return open_; });
-    }
-    // True once the worker waits at the gate (it has read the whole file).
-    bool WaitUntilReached(std::chrono::milliseconds timeout) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, timeout, [this] { return reached_; });
-    }
-    void Open() {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool reached_ = false;
-    bool open_ = false;
-};
-
-}  // namespace
+using Gate = vynoa::test::ThreadGate;
 
 class TestDictionaryLoader : public QObject {
     Q_OBJECT

@@ -9,6 +9,8 @@
 #include <gflags/gflags.h>
 #include <glog/logging.h>
 
+#include "util/pinyin/WorkerLoad.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -21,6 +23,9 @@ DEFINE_string(pinyin_file_path, "src/resources/dict/ZhCNDictFile", "Pinyin dict 
 namespace vynoa {
 namespace {
 
+const char kPhoneMapResource[] = ":/dict/sr_phone2tts.xml";
+const char kPhoneSetResource[] = ":/dict/phone_set.xml";
+
 std::map<std::string, int32_t>& MutablePhoneSet() {
     static std::map<std::string, int32_t> phone_set;
     return phone_set;
@@ -31,9 +36,17 @@ std::map<std::string, PhoneNames>& MutablePhoneMap() {
     return phone_map;
 }
 
-// Both maps exist from static initialisation on, so that no reader ever races
-// with the construction of a function-local static.
-const bool kMapsConstructed = (MutablePhoneSet(), MutablePhoneMap(), true);
+// The worker of StartLoadingPhoneTables.
+WorkerLoad& TheLoader() {
+    static WorkerLoad loader;
+    return loader;
+}
+
+// Both maps and the loader exist from static initialisation on, so that no
+// reader ever races with the construction of a function-local static. The
+// loader comes last: it is destroyed first, and joins its worker while the
+// maps still exist.
+const bool kMapsConstructed = (MutablePhoneSet(), MutablePhoneMap(), TheLoader(), true);
 
 // Reads the whole device; closes it again when it was opened here. An
 // embedded table is taken straight from the resource (inflated once), not
@@ -124,20 +137,11 @@ bool IsToneless(const std::string& key) {
     return true;
 }
 
-}  // namespace
-
-const std::map<std::string, int32_t>& PhoneSet() {
-    return MutablePhoneSet();
-}
-
-const std::map<std::string, PhoneNames>& PhoneMap() {
-    return MutablePhoneMap();
-}
-
-bool LoadPhoneSet(QIODevice* device) {
+// The phones of a phone-set document; false when it does not parse.
+bool ReadPhoneSet(QIODevice* device, std::map<std::string, int32_t>* out) {
     // The first item describes the syllable structure; every following item
     // is a phone.
-    std::map<std::string, int32_t> phones;
+    std::map<std::string, int32_t>& phones = *out;
     bool structure_seen = false;
     const bool parsed = ForEachItem(device, [&](const QXmlStreamReader& phone) {
         if (!structure_seen) {
@@ -155,13 +159,12 @@ bool LoadPhoneSet(QIODevice* device) {
         }
         phones.emplace(std::move(name), id);
     });
-    if (!parsed) return false;
-    MutablePhoneSet().merge(phones);  // keeps entries already present
-    return true;
+    return parsed;
 }
 
-bool LoadPhoneMap(QIODevice* device) {
-    std::map<std::string, PhoneNames> items;
+// The items of a phone-map document; false when it does not parse.
+bool ReadPhoneMap(QIODevice* device, std::map<std::string, PhoneNames>* out) {
+    std::map<std::string, PhoneNames>& items = *out;
     const bool parsed = ForEachItem(device, [&](const QXmlStreamReader& item) {
         // to: "zh uang t1" -> key "zhuang" (the tone token goes);
         // from: "zhu aa_h ng_h" -> the three phone names.
@@ -184,9 +187,61 @@ bool LoadPhoneMap(QIODevice* device) {
             items.emplace(std::move(key), PhoneNames{Utf8(names[0]), Utf8(names[1]), Utf8(names[2])});
         }
     });
-    if (!parsed) return false;
-    MutablePhoneMap().merge(items);  // keeps entries already present
+    return parsed;
+}
+
+// A document read by `read` into a table of its own, then merged into
+// `table`, whose entries already present are kept (the first occurrence
+// wins).
+template <typename Table>
+bool LoadDocument(QIODevice* device, bool (*read)(QIODevice*, Table*), Table& table) {
+    Table read_table;
+    if (!read(device, &read_table)) return false;
+    // A worker still running would merge its table after this one.
+    TheLoader().Wait();
+    table.merge(read_table);
     return true;
+}
+
+}  // namespace
+
+const std::map<std::string, int32_t>& PhoneSet() {
+    TheLoader().Wait();
+    return MutablePhoneSet();
+}
+
+const std::map<std::string, PhoneNames>& PhoneMap() {
+    TheLoader().Wait();
+    return MutablePhoneMap();
+}
+
+bool LoadPhoneSet(QIODevice* device) {
+    return LoadDocument(device, ReadPhoneSet, MutablePhoneSet());
+}
+
+bool LoadPhoneMap(QIODevice* device) {
+    return LoadDocument(device, ReadPhoneMap, MutablePhoneMap());
+}
+
+void StartLoadingPhoneTables(std::function<void()> before_publish) {
+    // Both documents are read into tables of their own, then merged while the
+    // readers wait (the readers log their own failures; a document that does
+    // not parse adds nothing).
+    TheLoader().Start(
+        [before_publish = std::move(before_publish)] {
+            std::map<std::string, PhoneNames> items;
+            std::map<std::string, int32_t> phones;
+            QFile map_file(QString::fromLatin1(kPhoneMapResource));
+            const bool map_read = ReadPhoneMap(&map_file, &items);
+            QFile set_file(QString::fromLatin1(kPhoneSetResource));
+            const bool set_read = ReadPhoneSet(&set_file, &phones);
+            if (before_publish) {
+                before_publish();
+            }
+            if (map_read) MutablePhoneMap().merge(items);
+            if (set_read) MutablePhoneSet().merge(phones);
+        },
+        "phone tables");
 }
 
 PhoneNames PinyinToPhoneNames(const std::string& syllable) {

@@ -1,41 +1,29 @@
 #include "util/pinyin/pinyin_util.h"
 
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include <QResource>
 
 #include <glog/logging.h>
 
 #include "util/pinyin/PdyChDictionary.h"
+#include "util/pinyin/WorkerLoad.h"
 
 namespace vynoa {
 namespace {
 
 const char kDictionaryResource[] = ":/dict/ZhCNDictFile";
 
-// The process-wide dictionary and its worker, all under `mutex`. `loading`
-// is raised before the worker starts and lowered only together with the
-// store of the finished dictionary: a reader that finds it low reads a whole
-// dictionary, one that finds it high waits on `ready`. A reader takes the
-// mutex once per call, a small part of any lookup.
+// The process-wide dictionary, under `mutex`, and its worker. A reader waits
+// for a running worker, then takes the mutex once per call, a small part of
+// any lookup.
 struct Shared {
     std::mutex mutex;
-    std::condition_variable ready;
-    bool loading = false;
     std::shared_ptr<const Pdy::PdyChDictionary> dictionary;
-    std::thread worker;
-
-    // A program that quits while the worker reads waits for it here, so the
-    // worker never outlives what it writes to.
-    ~Shared() {
-        if (worker.joinable()) {
-            worker.join();
-        }
-    }
+    // Last: destroyed first, so a worker still reading at exit ends while
+    // the dictionary it stores to exists.
+    WorkerLoad load;
 };
 
 Shared& Instance() {
@@ -61,9 +49,9 @@ std::shared_ptr<const Pdy::PdyChDictionary> ReadDictionary() {
     return dictionary;
 }
 
-// Waits for a running worker; the caller holds `lock`.
-void WaitForWorker(Shared& shared, std::unique_lock<std::mutex>& lock) {
-    shared.ready.wait(lock, [&shared] { return !shared.loading; });
+void Publish(Shared& shared, std::shared_ptr<const Pdy::PdyChDictionary> dictionary) {
+    const std::lock_guard<std::mutex> lock(shared.mutex);
+    shared.dictionary = std::move(dictionary);
 }
 
 }  // namespace
@@ -71,48 +59,29 @@ void WaitForWorker(Shared& shared, std::unique_lock<std::mutex>& lock) {
 bool LoadPinyinDictionary() {
     std::shared_ptr<const Pdy::PdyChDictionary> dictionary = ReadDictionary();
     Shared& shared = Instance();
-    std::unique_lock<std::mutex> lock(shared.mutex);
     // A worker still running would store its copy after this one.
-    WaitForWorker(shared, lock);
-    shared.dictionary = std::move(dictionary);
+    shared.load.Wait();
+    Publish(shared, std::move(dictionary));
     return true;
 }
 
 void StartLoadingPinyinDictionary(std::function<void()> before_publish) {
     Shared& shared = Instance();
-    const std::lock_guard<std::mutex> lock(shared.mutex);
-    if (shared.loading) {
-        return;
-    }
-    if (shared.worker.joinable()) {
-        shared.worker.join();  // an earlier worker, finished
-    }
-    shared.loading = true;
-    try {
-        shared.worker = std::thread([&shared, before_publish = std::move(before_publish)] {
+    shared.load.Start(
+        [&shared, before_publish = std::move(before_publish)] {
             std::shared_ptr<const Pdy::PdyChDictionary> dictionary = ReadDictionary();
             if (before_publish) {
                 before_publish();
             }
-            {
-                const std::lock_guard<std::mutex> guard(shared.mutex);
-                shared.dictionary = std::move(dictionary);
-                shared.loading = false;
-            }
-            shared.ready.notify_all();
-        });
-    } catch (const std::system_error& error) {
-        // No thread to be had: the load runs here instead.
-        LOG(ERROR) << "The pronunciation dictionary's loader thread could not start: " << error.what();
-        shared.dictionary = ReadDictionary();
-        shared.loading = false;
-    }
+            Publish(shared, std::move(dictionary));
+        },
+        "pronunciation dictionary");
 }
 
 std::shared_ptr<const Pdy::PdyChDictionary> PinyinDictionary() {
     Shared& shared = Instance();
-    std::unique_lock<std::mutex> lock(shared.mutex);
-    WaitForWorker(shared, lock);
+    shared.load.Wait();
+    const std::lock_guard<std::mutex> lock(shared.mutex);
     return shared.dictionary;
 }
 

@@ -33,6 +33,17 @@ constexpr std::uint32_t Tag(int field, int wire_type) {
     return (static_cast<std::uint32_t>(field) << 3) | static_cast<std::uint32_t>(wire_type);
 }
 
+// ASCII needs no check beyond its bytes; anything else goes to protobuf's
+// own check, so both accept the same texts.
+bool IsValidUtf8(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return google::protobuf::internal::IsStructurallyValidUTF8(text.data(), static_cast<int>(text.size()));
+        }
+    }
+    return true;
+}
+
 // A bounded cursor over the bytes of one message, with protobuf's limits:
 // varints of at most 10 bytes, tags and lengths of at most 5 (a length below
 // 2 GiB), nothing read past the end.
@@ -122,9 +133,23 @@ public:
     }
 
     // A string field: valid UTF-8 only, as protobuf checks proto3 strings.
-    bool ReadString(std::string_view* text) {
-        return ReadBytes(text) &&
-               google::protobuf::internal::IsStructurallyValidUTF8(text->data(), static_cast<int>(text->size()));
+    bool ReadString(std::string_view* text) { return ReadBytes(text) && IsValidUtf8(*text); }
+
+    // A string field whose text often repeats the one before it (a note's
+    // lyric or pronunciation): the same bytes as `*last`, which was found
+    // valid, need no second check. A valid text becomes `*last`.
+    bool ReadRepeatedString(std::string_view* text, std::string_view* last) {
+        if (!ReadBytes(text)) {
+            return false;
+        }
+        if (*text == *last) {
+            return true;
+        }
+        if (!IsValidUtf8(*text)) {
+            return false;
+        }
+        *last = *text;
+        return true;
     }
 
     // A nested message: a reader over its bytes, one level deeper.
@@ -263,14 +288,21 @@ bool ParseVibrato(Reader in, SingingTrackWire::VibratoFields* out) {
     });
 }
 
-bool ParseNote(Reader in, SingingTrackWire::NoteFields* out) {
+// The last lyric and pronunciation found valid in one track: a song repeats
+// its texts from note to note.
+struct NoteTexts {
+    std::string_view lyric;
+    std::string_view pronouncing;
+};
+
+bool ParseNote(Reader in, SingingTrackWire::NoteFields* out, NoteTexts* texts) {
     return ReadFields(in, [&](std::uint32_t tag) {
         switch (tag) {
             case Tag(1, kWireVarint): return in.ReadInt32(&out->start_pos);
             case Tag(2, kWireVarint): return in.ReadInt32(&out->width_pos);
             case Tag(3, kWireVarint): return in.ReadInt32(&out->key_index);
-            case Tag(4, kWireLengthDelimited): return in.ReadString(&out->lyric);
-            case Tag(5, kWireLengthDelimited): return in.ReadString(&out->pronouncing);
+            case Tag(4, kWireLengthDelimited): return in.ReadRepeatedString(&out->lyric, &texts->lyric);
+            case Tag(5, kWireLengthDelimited): return in.ReadRepeatedString(&out->pronouncing, &texts->pronouncing);
             case Tag(8, kWireVarint): return in.ReadInt32(&out->user_consonant_len);
             case Tag(13, kWireVarint): return in.ReadInt32(&out->user_sp_len);
             case Tag(12, kWireLengthDelimited): {
@@ -305,7 +337,10 @@ bool ParseElementInto(Reader& in, std::vector<Fields>* list, ParseElement parse)
     return parse(element, &list->back());
 }
 
-bool ParsePattern(Reader in, SingingTrackWire::PatternFields* out) {
+bool ParsePattern(Reader in, SingingTrackWire::PatternFields* out, NoteTexts* texts) {
+    const auto parse_note = [texts](Reader note, SingingTrackWire::NoteFields* fields) {
+        return ParseNote(note, fields, texts);
+    };
     return ReadFields(in, [&](std::uint32_t tag) {
         switch (tag) {
             case Tag(1, kWireLengthDelimited): return in.ReadString(&out->name);
@@ -314,7 +349,7 @@ bool ParsePattern(Reader in, SingingTrackWire::PatternFields* out) {
             case Tag(5, kWireVarint): return in.ReadInt32(&out->play_pos);
             case Tag(6, kWireVarint): return in.ReadInt32(&out->play_dur);
             case Tag(7, kWireVarint): return in.ReadBool(&out->is_mute);
-            case Tag(8, kWireLengthDelimited): return ParseElementInto(in, &out->notes, ParseNote);
+            case Tag(8, kWireLengthDelimited): return ParseElementInto(in, &out->notes, parse_note);
             case Tag(9, kWireLengthDelimited): return ParseElementInto(in, &out->pitch, ParsePoint);
             case Tag(10, kWireLengthDelimited): return ParseElementInto(in, &out->volume, ParsePoint);
             case Tag(11, kWireLengthDelimited): return ParseElementInto(in, &out->power, ParsePoint);
@@ -551,6 +586,7 @@ void WritePattern(const SingPattern& pattern, Writer* out, std::string* note_buf
 bool SingingTrackWire::Parse(std::string_view bytes, TrackFields* track, const PatternVisitor& on_pattern) {
     Reader in(bytes.data(), bytes.data() + bytes.size(), kMaxDepth);
     PatternFields pattern;
+    NoteTexts texts;
     return ReadFields(in, [&](std::uint32_t tag) {
         switch (tag) {
             case Tag(1, kWireFixed32): return in.ReadFloat(&track->volume);
@@ -562,7 +598,7 @@ bool SingingTrackWire::Parse(std::string_view bytes, TrackFields* track, const P
             case Tag(8, kWireLengthDelimited): {
                 Reader nested(nullptr, nullptr, 0);
                 ClearPattern(&pattern);
-                if (!in.ReadMessage(&nested) || !ParsePattern(nested, &pattern)) {
+                if (!in.ReadMessage(&nested) || !ParsePattern(nested, &pattern, &texts)) {
                     return false;
                 }
                 on_pattern(pattern);
