@@ -857,13 +857,31 @@ QByteArray ProjectFileManager::SerializeProject(const std::shared_ptr<Work>& wor
 bool ProjectFileManager::SaveProjectFile(const std::shared_ptr<Work>& work, const QString& path) const {
     QSaveFile file(path);
     // Written piece by piece as it is made: the file is never held whole in
-    // memory.
-    const bool saved = work && file.open(QIODevice::WriteOnly) &&
-                       WriteProject(*work, path,
-                                    [&file](const char* data, size_t size) {
-                                        return file.write(data, static_cast<qint64>(size)) == qint64(size);
-                                    }) &&
-                       file.commit();
+    // memory. The pieces are gathered into blocks of a megabyte first, so the
+    // file sees a few large writes rather than one per header and track.
+    constexpr size_t kBlockBytes = size_t(1) << 20;
+    std::string block;
+    const auto write = [&file](const char* data, size_t size) {
+        return file.write(data, static_cast<qint64>(size)) == qint64(size);
+    };
+    const auto flush = [&write, &block]() {
+        const bool ok = block.empty() || write(block.data(), block.size());
+        block.clear();
+        return ok;
+    };
+    const auto gather = [&](const char* data, size_t size) {
+        if (block.size() + size > kBlockBytes && !flush()) {
+            return false;
+        }
+        if (size >= kBlockBytes) {
+            return write(data, size);
+        }
+        block.reserve(kBlockBytes);
+        block.append(data, size);
+        return true;
+    };
+    const bool saved =
+        work && file.open(QIODevice::WriteOnly) && WriteProject(*work, path, gather) && flush() && file.commit();
     if (!saved) {
         file.cancelWriting();
         qWarning().noquote() << QStringLiteral("Failed to serialize to ostream: ") + path;
