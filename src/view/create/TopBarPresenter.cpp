@@ -37,14 +37,19 @@ constexpr int kMaxBeatNumerator = 32;
 constexpr int kFallbackDenominator = 4;
 
 // Snapshots the open work's list around `edit` and pushes the command: one
-// undo step whose redo puts back exactly what `edit` did.
+// undo step whose redo puts back exactly what `edit` did. While a rendering
+// pass reads the model nothing is edited (false), as for every other edit.
 template <typename Command, typename Edit>
-void PushSongMarkEdit(Edit edit) {
+bool PushSongMarkEdit(Edit edit) {
+    if (!AudioControl::GetInstance()->IsPassFinished()) {
+        return false;
+    }
     auto* command = new Command();
     command->Snapshot(true);
     edit();
     command->Snapshot(false);
     emit UndoModuleService::GetInstance()->PushCommand(command);
+    return true;
 }
 
 }  // namespace
@@ -117,7 +122,10 @@ void TopBarPresenter::CommitBpm(const QString& text) {
     if (bpm == first->GetBpm()) {
         return;
     }
-    PushSongMarkEdit<SongTempoEditCommand>([&work, bpm] { work->ModifyTempo(0, bpm); });
+    if (!PushSongMarkEdit<SongTempoEditCommand>([&work, bpm] { work->ModifyTempo(0, bpm); })) {
+        view->RefreshBpm();
+        return;
+    }
     qDebug().noquote() << AppLogLine("LOG_CAT_CREATE", "vynoa::TopBarPresenter::CommitBpm", __LINE__,
                                      QStringLiteral("set cur bpm: ") + QString::number(bpm));
 }
@@ -137,8 +145,10 @@ void TopBarPresenter::SetBeat(const QString& text) {
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     const std::shared_ptr<Beat> first = work ? work->GetBeat(0) : nullptr;
     if (first && (first->GetNumerator() != numerator || first->GetDenominator() != denominator)) {
-        PushSongMarkEdit<SongBeatEditCommand>(
-            [&work, numerator, denominator] { work->ModifyBeat(0, numerator, denominator); });
+        if (!PushSongMarkEdit<SongBeatEditCommand>(
+                [&work, numerator, denominator] { work->ModifyBeat(0, numerator, denominator); })) {
+            view->RefreshBeat();
+        }
     }
     qDebug().noquote() << AppLogLine("LOG_CAT_CREATE", "vynoa::TopBarPresenter::SetBeat", __LINE__,
                                      QStringLiteral(" beat edit x: %1 y: %2").arg(numerator).arg(denominator));
@@ -174,7 +184,9 @@ void TopBarPresenter::SetTone(const QString& key) {
     if (!current || current->GetKey() == key) {
         return;
     }
-    PushSongMarkEdit<SongToneEditCommand>([&work, &key] { work->ModifyTone(0, key); });
+    if (!PushSongMarkEdit<SongToneEditCommand>([&work, &key] { work->ModifyTone(0, key); })) {
+        view->RefreshTone();
+    }
 }
 
 }  // namespace vynoa

@@ -204,12 +204,31 @@ private slots:
         auto* play = rig_.Child<QPushButton>("play_or_pause_btn_");
         QTest::mouseClick(play, Qt::LeftButton);
         QVERIFY(AudioControl::GetInstance()->is_play());
+        // Playback's pass has read the model.
+        EndRenderingPass();
         QVERIFY(Bpm()->isEnabled());
         TypeTempo(QStringLiteral("140"));
         Commit(Bpm(), true);
         QCOMPARE(Stack()->count(), 1);
         QVERIFY(!AudioControl::GetInstance()->is_play());
         QVERIFY(!play->isChecked());
+    }
+
+    // While a rendering pass reads the model the typed tempo is dropped and
+    // the field shows the work's tempo again; once the pass is over it is
+    // taken.
+    void tempoDuringARenderingPass() {
+        StartRenderingPass();
+        TypeTempo(QStringLiteral("100"));
+        Commit(Bpm(), true);
+        QCOMPARE(Stack()->count(), 0);
+        QCOMPARE(work_->GetTempo(0)->GetBpm(), 120.0f);
+        QCOMPARE(Bpm()->text(), QStringLiteral("120.0"));
+        EndRenderingPass();
+        TypeTempo(QStringLiteral("100"));
+        Commit(Bpm(), true);
+        QCOMPARE(Stack()->count(), 1);
+        QCOMPARE(work_->GetTempo(0)->GetBpm(), 100.0f);
     }
 
     void severalTemposLockTheField_data() {
