@@ -20,22 +20,26 @@ case "${1:-}" in
 esac
 
 bash tools/install-deps.sh
-jobs="$(nproc)"
+# VYNOA_JOBS caps the compile and test jobs (several builds sharing a machine).
+jobs="${VYNOA_JOBS:-$(nproc)}"
 # Objects compiled alike in two build folders (JUCE in build/ and
 # build-asan/) come from the cache once: the folder is not part of the key.
 export CCACHE_NOHASHDIR=1
+# Paths inside the checkout are hashed relative to it, so another clone of the
+# tree (a CI run, a second work tree) reuses what this one compiled.
+export CCACHE_BASEDIR="$PWD"
 supp="$PWD/tools/sanitize"
 
 case "$mode" in
   plain)
     cmake -S . -B build -G Ninja
-    cmake --build build
+    cmake --build build -j "$jobs"
     cd build
     ctest --output-on-failure -j "$jobs" "$@"
     ;;
   address)
     cmake -S . -B build-asan -G Ninja -DVYNOA_SANITIZE=address -DVYNOA_BUILD_BENCH=OFF
-    cmake --build build-asan --target vynoa_tests
+    cmake --build build-asan -j "$jobs" --target vynoa_tests
     export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
@@ -44,7 +48,7 @@ case "$mode" in
     ;;
   thread)
     cmake -S . -B build-tsan -G Ninja -DVYNOA_SANITIZE=thread -DVYNOA_BUILD_BENCH=OFF
-    cmake --build build-tsan --target vynoa_tsan_tests
+    cmake --build build-tsan -j "$jobs" --target vynoa_tsan_tests
     export TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
     cd build-tsan
     ctest --output-on-failure -j "$jobs" -L tsan "$@"
