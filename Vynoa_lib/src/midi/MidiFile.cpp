@@ -42,13 +42,25 @@ void ReportNegativeDelta(int64_t delta) {
 }
 
 // Variable-length quantities hold 28 bits; larger values are written as the
-// largest (a negative delta is one of them).
+// largest (only a built text longer than 256 MiB could be one).
 void AppendVarLength(uint64_t value, std::string& out) {
     if (value > midi_util::kMaxVarLength) {
         LOG(ERROR) << "ProjectError: number too large to convert to VLV";
         value = midi_util::kMaxVarLength;
     }
     midi_util::AppendVarLength(value, 4, out);
+}
+
+// A delta time or a sysex length as written: false (nothing appended) when
+// the value does not fit the format's four bytes, so that a file is never
+// written with an event moved to another tick.
+bool AppendCheckedVarLength(int64_t value, std::string& out) {
+    if (value < 0 || value > static_cast<int64_t>(midi_util::kMaxVarLength)) {
+        LOG(ERROR) << "ProjectError: number too large to convert to VLV: " << value;
+        return false;
+    }
+    midi_util::AppendVarLength(static_cast<uint64_t>(value), 4, out);
+    return true;
 }
 
 // Reads the binary layout out of a byte buffer. Every read is checked against
@@ -289,11 +301,11 @@ private:
         return true;
     }
 
-    // At most five bytes; the value is the low seven bits of each, most
-    // significant first.
+    // At most four bytes (the format's 28 bits); the value is the low seven
+    // bits of each, most significant first.
     bool readVarLength(uint64_t& value) {
         value = 0;
-        for (int k = 0; k < 5; ++k) {
+        for (int k = 0; k < 4; ++k) {
             int byte = 0;
             if (!nextOrFail(byte)) {
                 return false;
@@ -553,7 +565,9 @@ bool MidiFile::serialize(std::string& out) const {
             if (delta < 0) {
                 ReportNegativeDelta(delta);
             }
-            AppendVarLength(static_cast<uint64_t>(delta), buffer);
+            if (!AppendCheckedVarLength(delta, buffer)) {
+                return false;
+            }
             const int status = event.statusByte();
             if (event.isTrackEnd()) {
                 // The last event ends the track at its own tick.
@@ -561,7 +575,9 @@ bool MidiFile::serialize(std::string& out) const {
                 ended = true;
             } else if (status == 0xF0 || status == 0xF7) {
                 buffer.push_back(static_cast<char>(status));
-                AppendVarLength(static_cast<uint64_t>(event.size() - 1), buffer);
+                if (!AppendCheckedVarLength(static_cast<int64_t>(event.size()) - 1, buffer)) {
+                    return false;
+                }
                 buffer.append(event.bytes(), 1, std::string::npos);
             } else {
                 buffer += event.bytes();

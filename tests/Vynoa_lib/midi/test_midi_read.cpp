@@ -156,8 +156,15 @@ private slots:
         QTest::newRow("running status for one-byte messages")
             << ToQt(HeaderChunk(0, 1, 96) + TrackChunk(Body("v0 c1 05 v10 06 v0 e2 00 40 v10 7f 7f")))
             << 96 << QStringList{"0:c1 05 | 10:c1 06 | 10:e2 00 40 | 20:e2 7f 7f"} << QStringList();
-        QTest::newRow("largest tick") << ToQt(HeaderChunk(0, 1, 96) + TrackChunk(Body("87 ff ff ff 7f f8"))) << 96
-                                      << QStringList{"2147483647:f8"} << QStringList();
+        // Eight of the largest (four-byte) deltas and one of 7 reach it.
+        QString largest_body;
+        QStringList largest_events;
+        for (qint64 k = 1; k <= 9; ++k) {
+            largest_body += k < 9 ? QStringLiteral("ff ff ff 7f f8 ") : QStringLiteral("07 f8");
+            largest_events << QStringLiteral("%1:f8").arg(k < 9 ? k * 0x0FFFFFFF : 2147483647);
+        }
+        QTest::newRow("largest tick") << ToQt(HeaderChunk(0, 1, 96) + TrackChunk(Body(largest_body)))
+                                      << 96 << QStringList{largest_events.join(" | ")} << QStringList();
     }
 
     void readsOddFiles() {
@@ -220,7 +227,8 @@ private slots:
         QTest::newRow("chunk length cut") << ToQt(header + "MTrk" + std::string(2, '\0'))
                                           << "ProjectError: unexpected end of file.";
         QTest::newRow("five-byte VLQ") << track("v0 90 3c 64 81 81 81 81 81 00 90 3c 00") << "VLV number is too large";
-        QTest::newRow("tick beyond int") << track("88 80 80 80 00 f8") << "ProjectError: event tick is too large: 2147483648";
+        QTest::newRow("five-byte delta") << track("86 80 80 80 29 f8") << "VLV number is too large";
+        QTest::newRow("five-byte sysex length") << track("v0 f0 81 81 81 81 00") << "VLV number is too large";
         QTest::newRow("ticks adding up beyond int")
             << track("v268435455 f8 v268435455 f8 v268435455 f8 v268435455 f8 v268435455 f8 "
                      "v268435455 f8 v268435455 f8 v268435455 f8 v268435455 f8")

@@ -112,13 +112,10 @@ private slots:
         QTest::newRow("a text that ends like an end of track") << Build([](MidiFile& f) {
             f.appendLyricEvent(0, 0, "\xff/a");
         }) << "v0 ff 05 03 ff 2f 61 v0 ff 2f 00" << QStringList();
-        QTest::newRow("unsorted events write the largest delta") << Build([](MidiFile& f) {
-            f.appendNoteOnEvent(0, 100, 0, 60, 50);
-            f.appendNoteOffEvent(0, 50, 0, 60);
-        }) << "v100 90 3c 32 ff ff ff 7f 90 3c 00 v0 ff 2f 00"
-           << QStringList{"ProjectError: negative delta tick value: -50",
-                          "Timestamps must be sorted first (use MidiFile::sortTracks() before writing).",
-                          "ProjectError: number too large to convert to VLV"};
+        QTest::newRow("the largest delta the format holds") << Build([](MidiFile& f) {
+            f.appendNoteOnEvent(0, 0, 0, 60, 50);
+            f.appendNoteOffEvent(0, 0x0FFFFFFF, 0, 60);
+        }) << "v0 90 3c 32 ff ff ff 7f 90 3c 00 v0 ff 2f 00" << QStringList();
     }
 
     void writesTracks() {
@@ -130,6 +127,47 @@ private slots:
         build(file);
         QCOMPARE(Hex(Written(file)), Hex(HeaderChunk(0, 1, 120) + TrackChunk(FromByteText(body))));
         QCOMPARE(capture.lines(), log);
+    }
+
+    // A delta the format's four bytes cannot hold is never written as
+    // another value: the write fails and no file is made or replaced.
+    void refusesDeltasOutsideTheFormat_data() {
+        QTest::addColumn<Build>("build");
+        QTest::addColumn<QString>("log");
+        QTest::newRow("one past the largest delta") << Build([](MidiFile& f) {
+            f.appendNoteOnEvent(0, 0, 0, 60, 50);
+            f.appendNoteOffEvent(0, 0x10000000, 0, 60);
+        }) << "ProjectError: number too large to convert to VLV: 268435456";
+        QTest::newRow("a read tick far past it") << Build([](MidiFile& f) {
+            f.appendNoteOnEvent(0, 1610612649, 0, 60, 50);
+        }) << "ProjectError: number too large to convert to VLV: 1610612649";
+        QTest::newRow("delta ticks past it") << Build([](MidiFile& f) {
+            f.appendNoteOnEvent(0, 0, 0, 60, 50);
+            f.appendNoteOffEvent(0, 0x30000000, 0, 60);
+            f.toDeltaTimes();
+        }) << "ProjectError: number too large to convert to VLV: 805306368";
+        QTest::newRow("unsorted events") << Build([](MidiFile& f) {
+            f.appendNoteOnEvent(0, 100, 0, 60, 50);
+            f.appendNoteOffEvent(0, 50, 0, 60);
+        }) << "ProjectError: number too large to convert to VLV: -50";
+    }
+
+    void refusesDeltasOutsideTheFormat() {
+        QFETCH(Build, build);
+        QFETCH(QString, log);
+        MidiLogCapture capture;
+        MidiFile file;
+        build(file);
+        std::ostringstream out;
+        QVERIFY(!file.saveTo(out));
+        QVERIFY(out.str().empty());
+        QVERIFY(capture.lines().contains(log));
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(!file.saveToPath(dir.filePath("song.mid").toStdString()));
+        QVERIFY(!file.status());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
     void writesFormatByTrackCount_data() {
