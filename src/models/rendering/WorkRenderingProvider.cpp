@@ -110,6 +110,10 @@ void WorkRenderingProvider::SlThreadInit() {
     WR_LOG("vynoa::WorkRenderingProvider::SlThreadInit", QStringLiteral("1.0 Work合成主线程初始化"));
     InitGrpcRequest();
     plugins_ = CreatePlugins(services_);
+    // Release may run on another thread at any moment: the scheduler is made
+    // and started under its lock, so Release sees either none (and none will
+    // be made after it) or one that is running.
+    std::lock_guard<std::mutex> once(release_mutex_);
     if (!state_.released.load()) {
         scheduler_ = std::make_unique<WorkRenderingScheduler>(state_, plugins_, hub_ ? hub_ : ModelProvider::GetInstance());
         scheduler_->start(QThread::HighestPriority);
