@@ -377,6 +377,38 @@ private slots:
         QCOMPARE(rig.standins.Added().size(), 1);
     }
 
+    // A wave that does not decode is asked for again by the next pass,
+    // every time: 20 runs of a fresh provider, each with one undecodable
+    // wave, then stop (the user's interrupt) and play. In every other run the
+    // stop comes while that wave is on its way, so the task that asked for it
+    // stops before it decodes it.
+    void undecodableWaveIsAskedForAgain() {
+        constexpr int kWaveDelayMs = 600;
+        for (int run = 0; run < 20; ++run) {
+            const bool stop_in_flight = run % 2 == 1;
+            Rig rig(SongSpec{1, 1, 1, 3});  // one fragment
+            QVERIFY(rig.Start());
+            QVERIFY(rig.fake.Script("FetchWave", 1, 0, QString(), stop_in_flight ? kWaveDelayMs : 0,
+                                    fake::UNDECODABLE_WAVE));
+            rig.Sing();
+            if (stop_in_flight) {
+                QTRY_COMPARE_WITH_TIMEOUT(rig.fake.Calls("FetchWave"), 1, kWaitMs);
+                rig.Request(WorkRenderingRequestEvent::kInterrupt, {{"wr_error_code", 1}});
+                QTRY_COMPARE_WITH_TIMEOUT(rig.log.Count(WorkRenderingResponseEvent::kInterrupted), 1, kWaitMs);
+                QTest::qWait(kWaveDelayMs + 400);  // the wave arrives; its task has stopped
+            } else {
+                QTRY_COMPARE_WITH_TIMEOUT(rig.log.Count(WorkRenderingResponseEvent::kFailed), 1, kWaitMs);
+                rig.Request(WorkRenderingRequestEvent::kInterrupt, {{"wr_error_code", 1}});
+            }
+            QCOMPARE(rig.fake.Calls("FetchWave"), 1);
+            rig.Sing();
+            QTRY_COMPARE_WITH_TIMEOUT(rig.log.Count(WorkRenderingResponseEvent::kAllSingingDone), 1, kWaitMs);
+            QVERIFY2(rig.fake.Calls("FetchWave") == 2, qPrintable(QStringLiteral("run %1").arg(run)));
+            QCOMPARE(rig.standins.Added().size(), 1);
+            QCOMPARE(rig.log.Count(WorkRenderingResponseEvent::kFailed), stop_in_flight ? 0 : 1);
+        }
+    }
+
     // Fair Mode: the longest waiting list first, singing on a tie.
     void fairMode_data() {
         QTest::addColumn<int>("singing");

@@ -3,6 +3,7 @@
 #include "models/rendering/FragmentResults.h"
 #include "models/rendering/RenderingLog.h"
 #include "models/rendering/plugins/wr_delivery_task_plugin.h"
+#include "audio/ai/Fragment.h"
 #include "works/bean/Work.h"
 
 #include "fastspeech_singing.pb.h"
@@ -37,13 +38,23 @@ void WRCachedPlugin::ReadCacheToFragment(ReplyCache& cache, const FragmentPtr& f
         f.wave_reply_ = FindCachedWave(cache, cache_id);
     }
     if (HasAllReplies(f) && !f.IsWaveDone() && delivery_) {
-        int wave_error = 0;
-        const qint64 id = delivery_->DeliverWave(f, wave_error);
-        if (wave_error == 0) {
-            f.SetWaveDone(true);
-            f.SetAudioId(id);
+        std::shared_ptr<audio::Fragment> decoded = delivery_->DecodeWave(f);
+        if (!decoded || !decoded->samples || decoded->sampleCount <= 0) {
+            // A wave that does not decode (left by a task stopped before it
+            // decoded it) is dropped: the fragment is requested again instead
+            // of failing every pass on it.
+            WR_WARN("vynoa::WRCachedPlugin::ReadCacheToFragment",
+                    QStringLiteral("Fragment %1 的音频无法解码，重新请求").arg(f.GetHash()));
+            f.wave_reply_.reset();
         } else {
-            error_code = wave_error;
+            int wave_error = 0;
+            const qint64 id = delivery_->DeliverWave(f, wave_error, std::move(decoded));
+            if (wave_error == 0) {
+                f.SetWaveDone(true);
+                f.SetAudioId(id);
+            } else {
+                error_code = wave_error;
+            }
         }
     }
     WR_LOG("vynoa::WRCachedPlugin::ReadCacheToFragment",
