@@ -1,17 +1,74 @@
 #include "models/settings/LocalProvider.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "common/FileUtils.h"
+#include "models/log/AppLogLine.h"
 
 namespace vynoa {
+namespace {
+
+// A free "<path>.corrupt-<time>" name (as the works database keeps a
+// damaged file), with "-2", "-3"... when taken.
+QString CorruptName(const QString& path) {
+    const QString base =
+        path + QStringLiteral(".corrupt-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    QString target = base;
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n) {
+        target = base + QStringLiteral("-%1").arg(n);
+    }
+    return target;
+}
+
+}  // namespace
+
+QString LocalProvider::PrepareSettingsFile(const QString& path, bool private_file) {
+    const QFileInfo info(path);
+    if ((info.exists() || info.isSymLink()) && !info.isFile()) {
+        // QSettings would block for ever opening a FIFO, and a device or a
+        // folder holds no settings: whatever is there is kept aside and the
+        // program goes on with fresh settings.
+        const QString kept = CorruptName(path);
+        const bool moved = QFile::rename(path, kept);
+        const QString text =
+            moved ? QStringLiteral("settings file \"%1\" is not a regular file; moved aside as \"%2\". Only the "
+                                   "settings are lost (works, projects and recordings are untouched); starting with "
+                                   "fresh settings")
+                        .arg(path, kept)
+                  : QStringLiteral("settings file \"%1\" is not a regular file and cannot be moved aside; starting "
+                                   "with fresh settings that are not kept")
+                        .arg(path);
+        qCritical().noquote() << AppLogLine("LOG_CAT_SETTINGS", "vynoa::LocalProvider::PrepareSettingsFile", __LINE__,
+                                            text);
+        if (!moved) {
+            // A file of this run only, so that nothing blocks.
+            return QDir::temp().filePath(QStringLiteral("vynoa-settings-%1-%2")
+                                             .arg(QCoreApplication::applicationPid())
+                                             .arg(QFileInfo(path).fileName()));
+        }
+    }
+    if (private_file && info.isFile()) {
+        // Kept readable by its owner only (an older version wrote it 0644).
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    return path;
+}
 
 LocalProvider::LocalProvider(const QString& config_dir) {
     const QDir dir(config_dir.isEmpty() ? FileUtils::GetConfigDir() : config_dir);
-    settings_ = std::make_unique<QSettings>(dir.filePath(QStringLiteral("setting.ini")), QSettings::IniFormat);
-    project_settings_ =
-        std::make_unique<QSettings>(dir.filePath(QStringLiteral("project_setting.ini")), QSettings::IniFormat);
+    settings_ = std::make_unique<QSettings>(PrepareSettingsFile(dir.filePath(QStringLiteral("setting.ini")), true),
+                                            QSettings::IniFormat);
+    project_settings_ = std::make_unique<QSettings>(
+        PrepareSettingsFile(dir.filePath(QStringLiteral("project_setting.ini")), false), QSettings::IniFormat);
     // A changed QSettings also flushes itself later, from an event it posts
     // to itself and handles on its own thread: outside the mutex, while other
     // threads use the object. Taken off every thread's event loop, the two
@@ -67,6 +124,16 @@ QVariant LocalProvider::GetProjectValue(const char* group, const char* key, cons
 
 void LocalProvider::SetValue(const char* group, const char* key, const QVariant& value) {
     QMutexLocker lock(&mutex_);
+    const QString path = settings_->fileName();
+    if (!QFileInfo::exists(path)) {
+        // Made readable by its owner only before anything is in it: it may
+        // hold the account's phone number and, without a secret service, its
+        // encrypted tokens. QSettings keeps the mode of the file it replaces.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
     settings_->beginGroup(QString::fromUtf8(group));
     settings_->setValue(QString::fromUtf8(key), value);
     settings_->endGroup();

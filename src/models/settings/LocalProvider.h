@@ -2,7 +2,9 @@
 // The settings store: "setting.ini" (read and written) and
 // "project_setting.ini" (read only) in the Config folder, Qt INI format, a
 // key k of group g being entry k of section [g]. Getters never write a
-// default back; SetValue syncs the file before it returns.
+// default back; SetValue syncs the file before it returns. "setting.ini" is
+// readable by its owner only (mode 0600). Only a regular file is opened as a
+// settings file (PrepareSettingsFile).
 //
 // Thread-safe: every call runs under one mutex, since the group opened by
 // QSettings::beginGroup is state of the shared QSettings object; so does
@@ -42,6 +44,15 @@ public:
     void SetValue(const char* group, const char* key, const QVariant& value);
 
     QString GetSettingsFilePath() const;
+
+    // The path to open a settings file at, called before QSettings sees it:
+    // a FIFO, device or folder there is moved aside as
+    // "<path>.corrupt-<time>" (logged, saying only the settings are lost);
+    // with `private_file` an existing file is set to mode 0600 (SetValue
+    // makes a new one so). When
+    // such a thing cannot be moved away, a fresh file in the temporary folder
+    // serves this run.
+    static QString PrepareSettingsFile(const QString& path, bool private_file);
 
 private:
     QVariant Read(QSettings* settings, const char* group, const char* key, const QVariant& default_value,

@@ -1,16 +1,43 @@
 // Settings store: defaults, persistence and use from several threads.
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QDir>
+#include <QMutex>
+
 #include <atomic>
+#include <memory>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include "models/ModelsTestSupport.h"
 #include "models/settings/LocalProvider.h"
+#include "support/FifoGuard.h"
 
 using namespace vynoa;
+
+namespace {
+
+int FileMode(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+QMutex g_messages_mutex;
+QStringList g_messages;
+
+void KeepMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
+    QMutexLocker lock(&g_messages_mutex);
+    g_messages << message;
+}
+
+}  // namespace
 
 // Counts the deferred-flush events QSettings objects of this thread handle.
 class DeferredFlushCounter : public QObject {
@@ -56,6 +83,73 @@ private slots:
         QCOMPARE(value, fallback);
         QVERIFY(store.GetStringListValue("singer", "singer_collect").isEmpty());
         QVERIFY(!QFile::exists(IniPath(dir)));  // reading writes nothing
+    }
+
+    // Only a regular file is opened as a settings file: a FIFO (which would
+    // block the start for ever), a folder or a dangling link in its place is
+    // moved aside as "<name>.corrupt-<time>", the log says only the settings
+    // are lost, and the store starts fresh and keeps what is set.
+    void notARegularFileIsMovedAside_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO settings") << "setting.ini" << "fifo";
+        QTest::newRow("FIFO project settings") << "project_setting.ini" << "fifo";
+        QTest::newRow("folder") << "setting.ini" << "folder";
+        QTest::newRow("dangling link") << "setting.ini" << "link";
+    }
+    void notARegularFileIsMovedAside() {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == "folder") {
+            QVERIFY(QDir(dir.path()).mkdir(name));
+        } else {
+            QVERIFY(QFile::link(dir.filePath("gone.ini"), path));
+        }
+        g_messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(KeepMessage);
+        std::unique_ptr<LocalProvider> store;
+        const bool returned =
+            test::ReturnsWithoutAWriter(path, [&store, &dir] { store = std::make_unique<LocalProvider>(dir.path()); });
+        qInstallMessageHandler(previous);
+        QVERIFY(returned);
+
+        const QStringList kept = QDir(dir.path()).entryList({name + ".corrupt-*"}, QDir::AllEntries | QDir::System);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(kept.first().contains(QRegularExpression("^" + QRegularExpression::escape(name) + "\\.corrupt-\\d{14}$")));
+        QVERIFY(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink());
+        QCOMPARE(g_messages.size(), 1);
+        QVERIFY(g_messages.first().contains("Only the settings are lost"));
+        QVERIFY(g_messages.first().contains(kept.first()));
+
+        QCOMPARE(store->GetStringValue("account", "account_user_phone_num", QString()), QString());
+        QCOMPARE(store->GetProjectValue("project", "k", 7).toInt(), 7);
+        store->SetValue("preferences", "preferences_bpm", 96.5);
+        store.reset();
+        LocalProvider reopened(dir.path());
+        QCOMPARE(reopened.GetDoubleValue("preferences", "preferences_bpm", 120), 96.5);
+    }
+
+    // The settings file is its owner's only: made so, and an older file
+    // (written 0644) set so at the start; a write keeps the mode.
+    void settingsFileIsPrivate() {
+        QTemporaryDir dir;
+        {
+            LocalProvider store(dir.path());
+            store.SetValue("account", "account_user_phone_num", QStringLiteral("13800000000"));
+            QCOMPARE(FileMode(IniPath(dir)), 0600);
+            store.SetValue("account", "account_user_phone_num", QStringLiteral("13800000001"));
+            QCOMPARE(FileMode(IniPath(dir)), 0600);
+        }
+        QVERIFY(QFile::setPermissions(IniPath(dir), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                        QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        QCOMPARE(FileMode(IniPath(dir)), 0644);
+        LocalProvider reopened(dir.path());
+        QCOMPARE(FileMode(IniPath(dir)), 0600);
+        QCOMPARE(reopened.GetStringValue("account", "account_user_phone_num", QString()), QStringLiteral("13800000001"));
     }
 
     void setValueIsOnDiskBeforeReturn() {
