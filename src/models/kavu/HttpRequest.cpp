@@ -158,6 +158,11 @@ HttpRequest& HttpRequest::readBufferSize(qint64 size) {
     return *this;
 }
 
+HttpRequest& HttpRequest::maxBodySize(qint64 bytes) {
+    max_body_size_ = bytes;
+    return *this;
+}
+
 HttpRequest& HttpRequest::ignoreSslErrors(const QList<QSslError>& errors) {
     ignore_ssl_errors_ = errors;
     return *this;
@@ -275,8 +280,21 @@ HttpResponse* HttpRequest::send(HttpResponse* response) {
     if (!ignore_ssl_errors_.isEmpty()) {
         reply->ignoreSslErrors(ignore_ssl_errors_);
     }
-    if (read_buffer_size_ >= 0) {
-        reply->setReadBufferSize(read_buffer_size_);
+    qint64 buffer = read_buffer_size_;
+    if (buffer < 0 && max_body_size_ > 0) {
+        // Qt stops taking bytes off the socket while its buffer is full: a
+        // reply kept in memory holds at most one byte past the limit (which
+        // the response then refuses); a download's buffer is drained into
+        // its file as it fills.
+        buffer = download_ ? qMin(max_body_size_ + 1, kDownloadReadBufferBytes) : max_body_size_ + 1;
+    }
+    if (buffer >= 0) {
+        reply->setReadBufferSize(buffer);
+        // Qt's network thread hears of the size only once it runs the
+        // request, which starts on the next turn of this thread's loop:
+        // told again then, before any byte of the reply arrives.
+        QMetaObject::invokeMethod(
+            reply, [reply, buffer] { reply->setReadBufferSize(buffer); }, Qt::QueuedConnection);
     }
     copy.reply_ = reply;
     if (response) {

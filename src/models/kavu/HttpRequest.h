@@ -64,6 +64,12 @@ public:
     HttpRequest& authenticator(const QString& user, const QString& password);
     HttpRequest& authenticationLimit(int limit);  // answers per reply; < 0: no limit
     HttpRequest& readBufferSize(qint64 size);
+    // > 0: a reply body kept in memory may hold at most that many bytes. A
+    // longer announced length fails the request before the body is read, a
+    // longer body when it passes the limit; it fails like a network failure
+    // (UnknownContentError). At most the limit plus one read buffer is read.
+    HttpRequest& maxBodySize(qint64 bytes);
+
     HttpRequest& ignoreSslErrors(const QList<QSslError>& errors);
     HttpRequest& download(const QString& path = QString());  // switches resume on
     HttpRequest& resume(bool on);
@@ -105,6 +111,7 @@ public:
     const QAuthenticator& authenticatorValue() const { return authenticator_; }
     int authenticationLimitValue() const { return authentication_limit_; }
     qint64 readBufferSizeValue() const { return read_buffer_size_; }
+    qint64 maxBodySizeValue() const { return max_body_size_; }
     const QList<QSslError>& sslErrorsToIgnore() const { return ignore_ssl_errors_; }
     bool isDownload() const { return download_; }
     const QString& downloadPath() const { return download_path_; }
@@ -140,6 +147,7 @@ private:
     QAuthenticator authenticator_;
     int authentication_limit_ = 1;
     qint64 read_buffer_size_ = -1;
+    qint64 max_body_size_ = -1;
     QList<QSslError> ignore_ssl_errors_;
     bool download_ = false;
     QString download_path_;

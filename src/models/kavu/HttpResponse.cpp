@@ -65,6 +65,7 @@ void HttpResponse::initialise(const HttpRequest& request) {
     write_body_ = false;
     file_failed_ = false;
     redirect_refused_ = false;
+    body_refused_ = false;
     expected_size_ = -1;
 
     if (reply) {
@@ -256,6 +257,9 @@ void HttpResponse::onFinished() {
     if (!reply || reply->error() != QNetworkReply::NoError || file_failed_) {
         return;  // onError has dealt with it
     }
+    if (!request_.isDownload() && !checkBodyLimit(reply)) {
+        return;  // refused: onError has reported it
+    }
     if (request_.isRetried()) {
         emit retried();
     }
@@ -292,7 +296,8 @@ void HttpResponse::onError(QNetworkReply::NetworkError code) {
         scheduleReplyDeletion();  // the download's failure was reported already
         return;
     }
-    const int noted = retries_left_;
+    // A refused body comes again on a retry: none is made.
+    const int noted = body_refused_ ? 0 : retries_left_;
     retries_left_ -= 1;
     if (noted >= 1) {
         HttpRequest again = request_;
@@ -309,6 +314,10 @@ void HttpResponse::onError(QNetworkReply::NetworkError code) {
     if (redirect_refused_) {
         code = QNetworkReply::InsecureRedirectError;
         text = QStringLiteral("Redirect to an insecure address refused");
+    }
+    if (body_refused_) {
+        code = refusal_code_;
+        text = refusal_text_;
     }
     if (text.isEmpty()) {
         text = ErrorName(code);
@@ -409,6 +418,9 @@ void HttpResponse::onReadOnceReplyHeader() {
 
 void HttpResponse::onReadyRead() {
     QNetworkReply* reply = request_.reply();
+    if (file_failed_ || body_refused_) {
+        return;
+    }
     if (request_.isDownload() && write_body_ && file_.isOpen()) {
         const QByteArray data = reply->readAll();
         if (file_.write(data) != data.size()) {
@@ -418,8 +430,44 @@ void HttpResponse::onReadyRead() {
         }
         request_.bytes_in_file_ += data.size();
         emit downloadFileProgress(request_.bytes_in_file_, request_.total_size_);
+    } else if (!checkBodyLimit(reply)) {
+        return;
     }
     emit readyRead(reply);
+}
+
+bool HttpResponse::checkBodyLimit(QNetworkReply* reply) {
+    const qint64 limit = request_.maxBodySizeValue();
+    if (limit <= 0 || !reply || body_refused_) {
+        return !body_refused_;
+    }
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    qint64 size = reply->bytesAvailable();
+    if (length.isValid() && !reply->hasRawHeader("Content-Encoding")) {
+        size = qMax(size, length.toLongLong());
+    }
+    if (size <= limit) {
+        return true;
+    }
+    refuse(QNetworkReply::UnknownContentError,
+           QStringLiteral("Reply body over the limit of %1 bytes").arg(limit));
+    return false;
+}
+
+void HttpResponse::refuse(QNetworkReply::NetworkError code, const QString& text) {
+    if (request_.isDownload()) {
+        failDownloadFile(text);
+        return;
+    }
+    body_refused_ = true;
+    refusal_code_ = code;
+    refusal_text_ = text;
+    QNetworkReply* reply = request_.reply();
+    if (reply && reply->isRunning()) {
+        reply->abort();  // onError reports the refusal
+    } else if (reply) {
+        onError(code);
+    }
 }
 
 bool HttpResponse::commitDownload() {
@@ -540,6 +588,11 @@ void HttpResponse::onEncrypted() {
 }
 
 void HttpResponse::onMetaDataChanged() {
+    // A memory reply announcing more than it may hold ends before its body
+    // is read (a download checks its total once it knows whether it resumes).
+    if (!request_.isDownload() && !checkBodyLimit(request_.reply())) {
+        return;
+    }
     emit metaDataChanged();
 }
 

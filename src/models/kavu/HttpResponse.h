@@ -118,6 +118,13 @@ private:
     bool commitDownload();
     void sendAgain(const HttpRequest& request);
     void scheduleReplyDeletion();
+    // Ends the attempt for what its reply brought (a body past the request's
+    // limit): a download through failDownloadFile, else by aborting the
+    // reply, whose failure then carries this code and text.
+    void refuse(QNetworkReply::NetworkError code, const QString& text);
+    // A memory reply's announced length or buffered body over the limit:
+    // refused; false then.
+    bool checkBodyLimit(QNetworkReply* reply);
 
     HttpRequest request_;
     QFile file_;
@@ -134,6 +141,10 @@ private:
     QNetworkRequest::RedirectPolicy redirect_policy_ = QNetworkRequest::NoLessSafeRedirectPolicy;
     QUrl current_url_;
     bool redirect_refused_ = false;
+    // The reply was ended here for its body (refuse).
+    bool body_refused_ = false;
+    QNetworkReply::NetworkError refusal_code_ = QNetworkReply::NoError;
+    QString refusal_text_;
     // The probe's headers, repeated to the handlers of a download found
     // complete.
     QList<QNetworkReply::RawHeaderPair> downloader_header_pairs_;

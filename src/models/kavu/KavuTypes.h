@@ -74,6 +74,10 @@ using HandlerProgress = std::function<void(qint64, qint64)>;
 using HandlerList = QList<QPair<QString, QVariant>>;
 using HandlerTable = QMap<int, HandlerList>;
 
+// The read buffer of a download with a size limit: what Qt may hold of its
+// body before the response has written it to the file.
+constexpr qint64 kDownloadReadBufferBytes = 256 * 1024;
+
 // The file a download writes until it is complete: "<path>.part".
 QString PartialPath(const QString& path);
 

@@ -144,9 +144,10 @@ QVariantMap NetworkProvider::BuildCommonHeaders() const {
 
 Kavu::HttpRequest NetworkProvider::ServerRequest(bool post, const QString& url) const {
     Kavu::HttpRequest request = post ? client_->post(url) : client_->get(url);
-    request.headers(BuildCommonHeaders());
+    request.headers(BuildCommonHeaders()).maxBodySize(kJsonReplyLimitBytes);
     return request;
 }
+
 
 // ---- account refresh ------------------------------------------------------------
 
@@ -256,7 +257,11 @@ void NetworkProvider::OnAccountRefreshed(bool is_user_request, QNetworkReply* re
 }
 
 void NetworkProvider::HandleAFTokenFail(bool is_user_request, QNetworkReply* reply, const char* method) {
-    const int status = HttpStatusOf(reply);
+    // The server's status counts only when the server answered with it: a
+    // reply cut off (time-out, a body over the limit) is a network failure,
+    // whatever status its head carried.
+    const bool answered = reply && reply->error() > QNetworkReply::UnknownNetworkError;
+    const int status = answered ? HttpStatusOf(reply) : 0;
     const QString error_text = reply ? reply->errorString() : QString();
     if (reply) {
         reply->deleteLater();
@@ -492,6 +497,7 @@ bool NetworkProvider::SendSigned(const QString& url, const QVariantMap& biz_cont
     }
     client_->post(url)
         .bodyWithForm(params)
+        .maxBodySize(kJsonReplyLimitBytes)
         .timeout(timeout_ms)
         .onSuccess(Kavu::HandlerBytes(on_success))
         .onFailed(Kavu::HandlerBytes(on_failure))

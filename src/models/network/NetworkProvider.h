@@ -10,6 +10,9 @@
 // Everything that carries a token, a signature or user data, and update
 // packages, goes over https, or plain http to a loopback host only; public
 // images may use the plain http address the server gives.
+//
+// Every reply body is bounded by the limit of its operation
+// (kJsonReplyLimitBytes); a reply over it fails like a network failure.
 
 #include <QMultiMap>
 #include <QNetworkReply>
@@ -43,6 +46,10 @@ public:
     };
     Q_ENUM(DOWNLOAD_TYPE)
 
+    // Every reply of the application's server and of the open API is one
+    // small JSON object: the largest, the login data with the user's singers
+    // and chat partners, is a few KiB. 1 MiB leaves ample room.
+    static constexpr qint64 kJsonReplyLimitBytes = 1024 * 1024;
     // What the provider uses of the user account and the home page. The
     // program's services are the account singleton and the home hub; tests
     // put recording stand-ins here. Called on the network thread.
@@ -68,6 +75,7 @@ public:
 
     // Update check (request SnReqCheckUpdateVersionByNet).
     void CheckUpdateVersion();
+
 
     // ---- open-API signing ----------------------------------------------------
     static QString MapToJsonString(const QVariantMap& map);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "FakeFileContent.h"
 #include "FakeRestServer.h"
 #include "models/kavu/HttpClient.h"
 #include "models/kavu/HttpRequest.h"
@@ -22,6 +23,10 @@ using vynoa::fake::FakeRestServer;
 namespace {
 
 constexpr int kWaitMs = 20000;
+// The body limit of the limit tests, and what Qt may take off the connection
+// past what the response has looked at: one read buffer.
+constexpr qint64 kLimit = 1024 * 1024;
+constexpr qint64 kReadBuffer = 64 * 1024;
 
 // What the handlers of one request heard, in order.
 struct Heard {
@@ -279,6 +284,61 @@ private slots:
             QVERIFY(heard.error_code == QNetworkReply::InsecureRedirectError ||
                     heard.error_code == QNetworkReply::ProtocolUnknownError);
         }
+    }
+
+    // A reply body past the request's limit fails the request like a
+    // network failure: an announced length before the body is read, an
+    // unannounced (chunked) body when it passes the limit. The bytes taken
+    // off the connection stay within the limit and one read buffer.
+    void bodyPastTheLimitFails_data() {
+        QTest::addColumn<QJsonObject>("script");
+        QTest::newRow("4 GiB announced") << QJsonObject{{"stream_bytes", 4294967296.0}};
+        QTest::newRow("one byte past, announced") << QJsonObject{{"stream_bytes", double(kLimit + 1)}};
+        QTest::newRow("endless chunked") << QJsonObject{{"chunked", true}};
+        QTest::newRow("one byte past, chunked") << QJsonObject{{"chunked", true}, {"stream_bytes", double(kLimit + 1)}};
+        QTest::newRow("error page, endless") << QJsonObject{{"status", 500}, {"chunked", true}};
+    }
+    void bodyPastTheLimitFails() {
+        QFETCH(QJsonObject, script);
+        script.insert("path", "/version/update");
+        QVERIFY(server_.Script(script));
+        Heard heard;
+        qint64 received = 0;
+        HttpRequest request = client_.get(Url(QStringLiteral("/version/update")));
+        request.maxBodySize(kLimit).retry(2).bind(
+            HandleDownloadProgress,
+            QVariant::fromValue(HandlerProgress([&received](qint64 got, qint64) { received = qMax(received, got); })));
+        Record(request, &heard);
+        request.exec();
+        QTRY_VERIFY_WITH_TIMEOUT(heard.done, kWaitMs);
+        QTest::qWait(50);
+        QCOMPARE(heard.successes, 0);
+        QCOMPARE(heard.failures, 1);
+        QCOMPARE(heard.error_code, QNetworkReply::UnknownContentError);
+        QVERIFY(heard.error_text.contains("limit"));
+        QVERIFY2(received <= kLimit + kReadBuffer, QByteArray::number(received).constData());
+        QVERIFY(!heard.events.contains("retried"));  // the same body would come again
+        QCOMPARE(server_.Requests(QStringLiteral("/version/update")).size(), 1);
+    }
+
+    // A body of exactly the limit arrives whole, announced or chunked.
+    void bodyAtTheLimitArrives_data() {
+        QTest::addColumn<QJsonObject>("script");
+        QTest::newRow("announced") << QJsonObject{{"stream_bytes", double(kLimit)}};
+        QTest::newRow("chunked") << QJsonObject{{"chunked", true}, {"stream_bytes", double(kLimit)}};
+    }
+    void bodyAtTheLimitArrives() {
+        QFETCH(QJsonObject, script);
+        script.insert("path", "/version/update");
+        QVERIFY(server_.Script(script));
+        Heard heard;
+        HttpRequest request = client_.get(Url(QStringLiteral("/version/update")));
+        request.maxBodySize(kLimit);
+        Record(request, &heard);
+        request.exec();
+        QTRY_VERIFY_WITH_TIMEOUT(heard.done, kWaitMs);
+        QCOMPARE(heard.successes, 1);
+        QCOMPARE(heard.body, vynoa::fake::FakeFileBytes(0, kLimit));
     }
 
     void authenticationIsAnsweredOnce_data() {

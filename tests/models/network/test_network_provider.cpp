@@ -168,6 +168,11 @@ private slots:
         QTest::newRow("not an object") << QJsonObject{{"body_mode", "non_object"}} << false;
         QTest::newRow("garbage") << QJsonObject{{"body_mode", "garbage"}} << false;
         QTest::newRow("closed") << QJsonObject{{"close", true}} << false;
+        // Bodies past the reply limit: refused before reading, or as they pass it.
+        QTest::newRow("4 GiB announced") << QJsonObject{{"stream_bytes", 4294967296.0}} << false;
+        QTest::newRow("endless chunked") << QJsonObject{{"chunked", true}} << false;
+        QTest::newRow("one byte past the limit")
+            << QJsonObject{{"stream_bytes", double(NetworkProvider::kJsonReplyLimitBytes + 1)}} << false;
     }
     void updateCheck() {
         QFETCH(QJsonObject, script);
@@ -226,6 +231,15 @@ private slots:
                              << QStringList{"refreshing", "refreshed", "fail:1:登录失败，请重试～"};
         QTest::newRow("no answer") << QJsonObject{{"close", true}} << true << false
                                    << QStringList{"refreshing", "refreshed", "fail:0:登录失败，请检查网络～"};
+        // A body past the reply limit fails like a network failure: the user
+        // stays logged in with the tokens held, whatever the status.
+        QTest::newRow("4 GiB announced") << QJsonObject{{"stream_bytes", 4294967296.0}} << true << true
+                                         << QStringList{"refreshing", "refreshed", "fail:1:登录失败，请检查网络～"};
+        QTest::newRow("endless chunked") << QJsonObject{{"chunked", true}} << true << true
+                                         << QStringList{"refreshing", "refreshed", "fail:1:登录失败，请检查网络～"};
+        QTest::newRow("401 with an endless body")
+            << QJsonObject{{"status", 401}, {"chunked", true}} << true << false
+            << QStringList{"refreshing", "refreshed", "fail:0:登录失败，请检查网络～"};
     }
     void accountRefresh() {
         QFETCH(QJsonObject, script);
@@ -247,6 +261,9 @@ private slots:
         if (events.contains("parse")) {
             QCOMPARE(QJsonDocument::fromJson(account_.Parsed().toUtf8()).object().value("refresh_token").toString(),
                      QStringLiteral("fake-refresh-token"));
+        }
+        if (!events.contains("parse") && !events.contains("logout")) {
+            QCOMPARE(account_.Token(), QStringLiteral("tok-2"));
         }
     }
 

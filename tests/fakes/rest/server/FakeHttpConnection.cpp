@@ -3,6 +3,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <limits>
+
 #include "FakeFileContent.h"
 
 namespace vynoa::fake {
@@ -170,7 +172,11 @@ void FakeHttpConnection::Write(FakeHttpResponse response) {
     for (const auto& [name, value] : response.headers) {
         head += name + ": " + value + "\r\n";
     }
-    head += "Content-Length: " + QByteArray::number(body_length) + "\r\n";
+    if (response.chunked) {
+        head += "Transfer-Encoding: chunked\r\n";
+    } else {
+        head += "Content-Length: " + QByteArray::number(body_length) + "\r\n";
+    }
     if (!keep_alive_) {
         head += "Connection: close\r\n";
     }
@@ -178,13 +184,25 @@ void FakeHttpConnection::Write(FakeHttpResponse response) {
     socket_->write(head);
 
     stream_stop_ = response.drop_after;
-    if (response.stream_length >= 0) {
+    stream_stall_ = response.stall_after;
+    chunked_ = response.chunked;
+    if (response.stream_length >= 0 || response.chunked || response.stall_after >= 0) {
+        if (response.stream_length < 0 && !response.chunked) {
+            response.stream_length = response.body.size();  // a literal body that stalls
+        }
         streaming_ = true;
         stream_pos_ = response.stream_offset;
-        stream_end_ = response.stream_offset + response.stream_length;
+        stream_end_ = response.stream_length >= 0 ? response.stream_offset + response.stream_length
+                                                  : std::numeric_limits<qint64>::max();
         if (stream_stop_ >= 0) {
             stream_stop_ += response.stream_offset;
         }
+        if (stream_stall_ >= 0) {
+            stream_stall_ += response.stream_offset;
+        }
+        literal_ = response.stream_length >= 0 && response.stream_offset == 0 && !response.body.isEmpty()
+                       ? response.body
+                       : QByteArray();
         Pump();
         return;
     }
@@ -206,11 +224,25 @@ void FakeHttpConnection::Pump() {
         if (stream_stop_ >= 0) {
             chunk = qMin(chunk, stream_stop_ - stream_pos_);
         }
+        if (stream_stall_ >= 0) {
+            chunk = qMin(chunk, stream_stall_ - stream_pos_);
+        }
         if (chunk <= 0) {
             break;
         }
-        socket_->write(FakeFileBytes(stream_pos_, chunk));
+        const QByteArray bytes = literal_.isEmpty() ? FakeFileBytes(stream_pos_, chunk)
+                                                    : literal_.mid(static_cast<qsizetype>(stream_pos_),
+                                                                   static_cast<qsizetype>(chunk));
+        if (chunked_) {
+            socket_->write(QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n");
+        } else {
+            socket_->write(bytes);
+        }
         stream_pos_ += chunk;
+    }
+    if (stream_stall_ >= 0 && stream_pos_ >= stream_stall_ && stream_pos_ < stream_end_) {
+        streaming_ = false;  // the rest never comes; the connection stays open
+        return;
     }
     if (stream_stop_ >= 0 && stream_pos_ >= stream_stop_ && stream_pos_ < stream_end_) {
         streaming_ = false;
@@ -219,6 +251,9 @@ void FakeHttpConnection::Pump() {
     }
     if (stream_pos_ >= stream_end_) {
         streaming_ = false;
+        if (chunked_) {
+            socket_->write("0\r\n\r\n");
+        }
         Done();
     }
 }

@@ -136,12 +136,28 @@ FakeHttpResponse FakeRestService::Handle(const FakeHttpRequest& request) {
         if (scripted.contains(QLatin1String("body_mode"))) {
             response.body = TransformBody(response.body, scripted.value(QLatin1String("body_mode")).toString());
         }
+        if (scripted.contains(QLatin1String("stream_bytes"))) {
+            response.body.clear();
+            response.stream_offset = 0;
+            response.stream_length = static_cast<qint64>(scripted.value(QLatin1String("stream_bytes")).toDouble());
+        }
+        if (scripted.value(QLatin1String("chunked")).toBool()) {
+            response.chunked = true;
+            if (!scripted.contains(QLatin1String("stream_bytes"))) {
+                response.body.clear();
+                response.stream_offset = 0;
+                response.stream_length = -1;  // endless
+            }
+        }
     }
     const QJsonObject headers = scripted.value(QLatin1String("headers")).toObject();
     for (auto it = headers.begin(); it != headers.end(); ++it) {
         response.SetHeader(it.key().toUtf8(), it.value().toString().toUtf8());
     }
     response.delay_ms = scripted.value(QLatin1String("delay_ms")).toInt(0);
+    if (scripted.contains(QLatin1String("stall_after"))) {
+        response.stall_after = static_cast<qint64>(scripted.value(QLatin1String("stall_after")).toDouble());
+    }
     if (scripted.contains(QLatin1String("drop_after"))) {
         response.drop_after = static_cast<qint64>(scripted.value(QLatin1String("drop_after")).toDouble());
     }
