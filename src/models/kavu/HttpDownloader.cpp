@@ -43,7 +43,8 @@ HttpResponse* HttpDownloader::start() {
     placeholder_ = new HttpResponse(request_, nullptr);
 
     HttpRequest probe = request_.client()->get(request_.url().toString());
-    probe.timeout(kProbeTimeoutMs)
+    const int stall = request_.stallTimeoutMs();
+    probe.timeout(stall > 0 ? qMin(stall, kProbeTimeoutMs) : kProbeTimeoutMs)
         .block(request_.isBlocking())
         .attribute(QNetworkRequest::RedirectPolicyAttribute, true)
         .secureTransport(request_.isSecureTransport());
@@ -146,6 +147,13 @@ void HttpDownloader::decide(QNetworkReply* probe_reply) {
         readHeaders(probe_reply->rawHeaderPairs());
     }
     EnsurePath();
+    const qint64 limit = request_.maxBodySizeValue();
+    if (limit > 0 && has_length_ && announced_length_ > limit) {
+        // Nothing of it is fetched; a partial file of an earlier try goes too.
+        too_large_ = true;
+        QFile::remove(PartialPath(request_.downloadPath()));
+        return;
+    }
     request_.total_size_ = has_length_ ? announced_length_ : 0;
     request_.accepts_ranges_ = accepts_ranges_;
     request_.bytes_in_file_ = 0;
@@ -200,6 +208,13 @@ void HttpDownloader::proceed() {
     placeholder_->request_ = request_;
     if (cancelled_) {
         placeholder_->failWithoutReply(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"));
+        return;
+    }
+    if (too_large_) {
+        placeholder_->failWithoutReply(QNetworkReply::UnknownContentError,
+                                       QStringLiteral("file of %1 bytes is over the limit of %2 bytes")
+                                           .arg(announced_length_)
+                                           .arg(request_.maxBodySizeValue()));
         return;
     }
     if (complete_) {

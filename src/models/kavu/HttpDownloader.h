@@ -57,6 +57,7 @@ private:
     QPointer<HttpResponse> probe_;
     bool decided_ = false;
     bool complete_ = false;
+    bool too_large_ = false;  // the announced length is over the request's limit
     bool cancelled_ = false;
     bool proceeded_ = false;
 };

@@ -163,6 +163,11 @@ HttpRequest& HttpRequest::maxBodySize(qint64 bytes) {
     return *this;
 }
 
+HttpRequest& HttpRequest::stallTimeout(int milliseconds) {
+    stall_timeout_ = milliseconds;
+    return *this;
+}
+
 HttpRequest& HttpRequest::ignoreSslErrors(const QList<QSslError>& errors) {
     ignore_ssl_errors_ = errors;
     return *this;

@@ -64,12 +64,15 @@ public:
     HttpRequest& authenticator(const QString& user, const QString& password);
     HttpRequest& authenticationLimit(int limit);  // answers per reply; < 0: no limit
     HttpRequest& readBufferSize(qint64 size);
-    // > 0: a reply body kept in memory may hold at most that many bytes. A
-    // longer announced length fails the request before the body is read, a
-    // longer body when it passes the limit; it fails like a network failure
-    // (UnknownContentError). At most the limit plus one read buffer is read.
+    // > 0: the reply body (a download: the whole file) may hold at most that
+    // many bytes. A longer announced length fails the request before the
+    // body is read, a longer body when it passes the limit; it fails like a
+    // network failure (UnknownContentError), a download's partial file
+    // removed. Memory replies read at most the limit plus one read buffer.
     HttpRequest& maxBodySize(qint64 bytes);
-
+    // > 0: the request fails (TimeoutError) when no byte of the reply
+    // arrives for that long; a download's partial file is removed.
+    HttpRequest& stallTimeout(int milliseconds);
     HttpRequest& ignoreSslErrors(const QList<QSslError>& errors);
     HttpRequest& download(const QString& path = QString());  // switches resume on
     HttpRequest& resume(bool on);
@@ -112,6 +115,7 @@ public:
     int authenticationLimitValue() const { return authentication_limit_; }
     qint64 readBufferSizeValue() const { return read_buffer_size_; }
     qint64 maxBodySizeValue() const { return max_body_size_; }
+    int stallTimeoutMs() const { return stall_timeout_; }
     const QList<QSslError>& sslErrorsToIgnore() const { return ignore_ssl_errors_; }
     bool isDownload() const { return download_; }
     const QString& downloadPath() const { return download_path_; }
@@ -148,6 +152,7 @@ private:
     int authentication_limit_ = 1;
     qint64 read_buffer_size_ = -1;
     qint64 max_body_size_ = -1;
+    int stall_timeout_ = -1;
     QList<QSslError> ignore_ssl_errors_;
     bool download_ = false;
     QString download_path_;

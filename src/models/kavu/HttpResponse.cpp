@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSslPreSharedKeyAuthenticator>
+#include <QTimer>
 
 #include <functional>
 
@@ -98,6 +99,9 @@ void HttpResponse::initialise(const HttpRequest& request) {
     }
     QNetworkReply* previous = request_.reply();
     request_ = request;
+    if (reply && request.stallTimeoutMs() > 0) {
+        restartStallTimer();
+    }
     if (reply && reply != previous) {
         emit replyChanged(reply);
     }
@@ -253,6 +257,9 @@ void HttpResponse::bindHandlers(const HttpRequest& request) {
 // ---- reply events ------------------------------------------------------------
 
 void HttpResponse::onFinished() {
+    if (stall_timer_) {
+        stall_timer_->stop();
+    }
     QNetworkReply* reply = request_.reply();
     if (!reply || reply->error() != QNetworkReply::NoError || file_failed_) {
         return;  // onError has dealt with it
@@ -291,6 +298,9 @@ void HttpResponse::onFinished() {
 }
 
 void HttpResponse::onError(QNetworkReply::NetworkError code) {
+    if (stall_timer_) {
+        stall_timer_->stop();
+    }
     QNetworkReply* reply = request_.reply();
     if (file_failed_) {
         scheduleReplyDeletion();  // the download's failure was reported already
@@ -405,6 +415,15 @@ void HttpResponse::onReadOnceReplyHeader() {
     } else {
         expected_size_ = request_.total_size_ > 0 ? request_.total_size_ : -1;
     }
+    const qint64 limit = request_.maxBodySizeValue();
+    if (limit > 0 && expected_size_ > limit) {
+        refuse(QNetworkReply::UnknownContentError,
+               QStringLiteral("Url: %1 file of %2 bytes is over the limit of %3 bytes")
+                   .arg(request_.url().toString())
+                   .arg(expected_size_)
+                   .arg(limit));
+        return;
+    }
     file_.setFileName(PartialPath(request_.downloadPath()));
     const QIODevice::OpenMode mode = append ? (QIODevice::WriteOnly | QIODevice::Append)
                                             : (QIODevice::WriteOnly | QIODevice::Truncate);
@@ -418,11 +437,20 @@ void HttpResponse::onReadOnceReplyHeader() {
 
 void HttpResponse::onReadyRead() {
     QNetworkReply* reply = request_.reply();
+    if (stall_timer_ && stall_timer_->isActive()) {
+        restartStallTimer();
+    }
     if (file_failed_ || body_refused_) {
         return;
     }
+    const qint64 limit = request_.maxBodySizeValue();
     if (request_.isDownload() && write_body_ && file_.isOpen()) {
         const QByteArray data = reply->readAll();
+        if (limit > 0 && request_.bytes_in_file_ + data.size() > limit) {
+            refuse(QNetworkReply::UnknownContentError,
+                   QStringLiteral("Url: %1 file passed the limit of %2 bytes").arg(request_.url().toString()).arg(limit));
+            return;
+        }
         if (file_.write(data) != data.size()) {
             failDownloadFile(QStringLiteral("Url: %1 %2 Write failed!")
                                  .arg(request_.url().toString(), request_.downloadPath()));
@@ -470,6 +498,24 @@ void HttpResponse::refuse(QNetworkReply::NetworkError code, const QString& text)
     }
 }
 
+void HttpResponse::restartStallTimer() {
+    if (!stall_timer_) {
+        stall_timer_ = new QTimer(this);
+        stall_timer_->setSingleShot(true);
+        connect(stall_timer_, &QTimer::timeout, this, &HttpResponse::onStalled);
+    }
+    stall_timer_->start(request_.stallTimeoutMs());
+}
+
+void HttpResponse::onStalled() {
+    QNetworkReply* reply = request_.reply();
+    if (!reply || !reply->isRunning()) {
+        return;
+    }
+    refuse(QNetworkReply::TimeoutError,
+           QStringLiteral("Url: %1 no data for %2 ms").arg(request_.url().toString()).arg(request_.stallTimeoutMs()));
+}
+
 bool HttpResponse::commitDownload() {
     QNetworkReply* reply = request_.reply();
     onReadOnceReplyHeader();  // an empty body brings no readyRead
@@ -510,6 +556,9 @@ bool HttpResponse::commitDownload() {
 }
 
 void HttpResponse::failDownloadFile(const QString& text) {
+    if (stall_timer_) {
+        stall_timer_->stop();
+    }
     file_failed_ = true;
     write_body_ = false;
     file_.close();
@@ -576,6 +625,9 @@ void HttpResponse::abort() {
 // ---- forwarding ----------------------------------------------------------------
 
 void HttpResponse::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal) {
+    if (stall_timer_ && stall_timer_->isActive()) {
+        restartStallTimer();
+    }
     emit downloadProgress(bytesReceived, bytesTotal);
 }
 

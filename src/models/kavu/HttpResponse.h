@@ -22,6 +22,7 @@
 #include "models/kavu/HttpRequest.h"
 
 class QAuthenticator;
+class QTimer;
 class QSslPreSharedKeyAuthenticator;
 
 namespace Kavu {
@@ -91,6 +92,7 @@ private slots:
     void onSslErrors(QList<QSslError> errors);
     void onAuthenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator);
     void onHandleHead();
+    void onStalled();
 
 private:
     friend class HttpDownloader;
@@ -119,12 +121,13 @@ private:
     void sendAgain(const HttpRequest& request);
     void scheduleReplyDeletion();
     // Ends the attempt for what its reply brought (a body past the request's
-    // limit): a download through failDownloadFile, else by aborting the
-    // reply, whose failure then carries this code and text.
+    // limit, a stall): a download through failDownloadFile, else by aborting
+    // the reply, whose failure then carries this code and text.
     void refuse(QNetworkReply::NetworkError code, const QString& text);
     // A memory reply's announced length or buffered body over the limit:
     // refused; false then.
     bool checkBodyLimit(QNetworkReply* reply);
+    void restartStallTimer();
 
     HttpRequest request_;
     QFile file_;
@@ -141,10 +144,11 @@ private:
     QNetworkRequest::RedirectPolicy redirect_policy_ = QNetworkRequest::NoLessSafeRedirectPolicy;
     QUrl current_url_;
     bool redirect_refused_ = false;
-    // The reply was ended here for its body (refuse).
+    // The reply was ended here for its body or a stall (refuse).
     bool body_refused_ = false;
     QNetworkReply::NetworkError refusal_code_ = QNetworkReply::NoError;
     QString refusal_text_;
+    QTimer* stall_timer_ = nullptr;
     // The probe's headers, repeated to the handlers of a download found
     // complete.
     QList<QNetworkReply::RawHeaderPair> downloader_header_pairs_;

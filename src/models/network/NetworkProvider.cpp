@@ -148,6 +148,12 @@ Kavu::HttpRequest NetworkProvider::ServerRequest(bool post, const QString& url) 
     return request;
 }
 
+qint64 NetworkProvider::DownloadLimit(DOWNLOAD_TYPE type, qint64 expected_size) {
+    if (type != DOWNLOAD_UPDATE_PACKAGE) {
+        return kPictureLimitBytes;
+    }
+    return expected_size > 0 ? qMin(expected_size, kUpdatePackageCeilingBytes) : kUpdatePackageCeilingBytes;
+}
 
 // ---- account refresh ------------------------------------------------------------
 
@@ -372,7 +378,7 @@ void NetworkProvider::SlUploadCrashLogWithProFileByNet(bool is_fragment, QString
 // ---- downloads ---------------------------------------------------------------------
 
 void NetworkProvider::SlDownloadFile(QString url, QString path, vynoa::NetworkProvider::DOWNLOAD_TYPE type,
-                                     QString hash_id) {
+                                     QString hash_id, qint64 expected_size) {
     ModelProvider* hub = hub_;
     // Public pictures may come over the plain http address the server gives;
     // an update package is code and is taken over https (or loopback) only.
@@ -381,6 +387,8 @@ void NetworkProvider::SlDownloadFile(QString url, QString path, vynoa::NetworkPr
     request.attribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy)
         .download(path)
         .secureTransport(secure)
+        .maxBodySize(DownloadLimit(type, expected_size))
+        .stallTimeout(download_stall_ms_)
         .bind(Kavu::HandleDownloadFileProgress,
               QVariant::fromValue(Kavu::HandlerProgress([hub, url, type, hash_id](qint64 received, qint64 total) {
                   emit hub->SnRepDownloadProgressChangedByNet(url, received, total, type, hash_id);

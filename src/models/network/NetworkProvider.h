@@ -11,8 +11,9 @@
 // packages, goes over https, or plain http to a loopback host only; public
 // images may use the plain http address the server gives.
 //
-// Every reply body is bounded by the limit of its operation
-// (kJsonReplyLimitBytes); a reply over it fails like a network failure.
+// Everything read is bounded: every reply body by the limit of its operation
+// (kJsonReplyLimitBytes), every download by the limit of its type and by a
+// stall time-out. A reply over its limit fails like a network failure.
 
 #include <QMultiMap>
 #include <QNetworkReply>
@@ -50,6 +51,20 @@ public:
     // small JSON object: the largest, the login data with the user's singers
     // and chat partners, is a few KiB. 1 MiB leaves ample room.
     static constexpr qint64 kJsonReplyLimitBytes = 1024 * 1024;
+    // Head images and singer and chat partner pictures are shown at a few
+    // hundred pixels at most; 10 MiB is far above any such picture.
+    static constexpr qint64 kPictureLimitBytes = 10 * 1024 * 1024;
+    // An update package may not grow past the size its record gives, nor
+    // past this ceiling, which also bounds a package whose record gives no
+    // size: an installer of this program is a few hundred MiB.
+    static constexpr qint64 kUpdatePackageCeilingBytes = 1024LL * 1024 * 1024;
+    // A download with no byte for this long stops (and its partial file goes).
+    static constexpr int kDownloadStallMs = 30000;
+
+    // The size limit of a download of that type; `expected_size` is the
+    // record's size of an update package (0: unknown).
+    static qint64 DownloadLimit(DOWNLOAD_TYPE type, qint64 expected_size);
+
     // What the provider uses of the user account and the home page. The
     // program's services are the account singleton and the home hub; tests
     // put recording stand-ins here. Called on the network thread.
@@ -76,6 +91,8 @@ public:
     // Update check (request SnReqCheckUpdateVersionByNet).
     void CheckUpdateVersion();
 
+    // The stall time-out of downloads started from now on (tests shorten it).
+    void SetDownloadStallTimeout(int milliseconds) { download_stall_ms_ = milliseconds; }
 
     // ---- open-API signing ----------------------------------------------------
     static QString MapToJsonString(const QVariantMap& map);
@@ -99,7 +116,8 @@ public slots:
     void SlReqOpenMusicQueryQRResult(QString temp_access_token, QString uni_key);
     void SlReqInternalRenderingServer();
     void SlUploadCrashLogWithProFileByNet(bool is_fragment, QString zip_file_path);
-    void SlDownloadFile(QString url, QString path, vynoa::NetworkProvider::DOWNLOAD_TYPE type, QString hash_id);
+    void SlDownloadFile(QString url, QString path, vynoa::NetworkProvider::DOWNLOAD_TYPE type, QString hash_id,
+                        qint64 expected_size = 0);
     // Cancels the running downloads of that address and hash id; each
     // answers with its failure reply. The .part file stays for a resume.
     void SlCancelDownload(QString url, QString hash_id);
@@ -129,6 +147,7 @@ private:
 
     Services services_;
     ModelProvider* hub_ = nullptr;
+    int download_stall_ms_ = kDownloadStallMs;
     Kavu::HttpClient* client_ = nullptr;
     // Endpoints on the configured bases, made at thread start.
     QString url_account_refresh_;

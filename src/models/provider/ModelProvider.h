@@ -140,8 +140,10 @@ signals:
     void SnReqOpenMusicQueryQRResultByNet(QString temp_access_token, QString uni_key);
     void SnReqInternalRenderingServerByNet();
     void SnReqUploadCrashLogWithProFileByNet(bool is_fragment, QString zip_file_path);
+    // expected_size: an update package's size as its record gives it (its
+    // download may not grow past it); 0 when unknown.
     void SnReqDownloadFileByNet(QString url, QString path, vynoa::NetworkProvider::DOWNLOAD_TYPE type,
-                                QString hash_id);
+                                QString hash_id, qint64 expected_size = 0);
     void SnReqCheckUpdateVersionByNet();
     // Cancels the downloads of that address and hash id (their failure
     // replies follow); the response pointer of SnRepDownloadStart is never

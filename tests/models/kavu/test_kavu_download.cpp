@@ -3,6 +3,7 @@
 // unwritable file, a name announced by the server, cancelling while probing.
 // The file appears at its path only when complete.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -301,6 +302,65 @@ private slots:
         QVERIFY(outcome.failed);
         QVERIFY(!outcome.finished);
         QVERIFY(!QFile::exists(Path("l.bin")));
+    }
+
+    // A download past its limit stops and leaves no file: announced (only
+    // the probe is sent), unannounced (as it passes the limit); so does one
+    // that stalls. A file of exactly the limit arrives.
+    void boundedDownload_data() {
+        QTest::addColumn<QJsonObject>("script");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("arrives");
+        QTest::newRow("at the limit") << QJsonObject() << qint64(200000) << true;
+        QTest::newRow("announced past the limit") << QJsonObject() << qint64(200001) << false;
+        QTest::newRow("endless chunked") << QJsonObject{{"chunked", true}} << qint64(0) << false;
+        QTest::newRow("stalls") << QJsonObject{{"stall_after", 70000}} << qint64(150000) << false;
+        QTest::newRow("stalls before its first byte") << QJsonObject{{"stall_after", 0}} << qint64(150000) << false;
+    }
+    void boundedDownload() {
+        QFETCH(QJsonObject, script);
+        QFETCH(qint64, size);
+        QFETCH(bool, arrives);
+        script.insert("path", "/files/b.bin");
+        QVERIFY(server_.Script(script));
+        // A partial file of an earlier try goes too.
+        QVERIFY(WriteFile(Path("b.bin.part"), FakeFileBytes(0, 1000)));
+        Outcome outcome;
+        HttpRequest request = client_.get(Url("b.bin", size));
+        request.download(Path("b.bin"))
+            .maxBodySize(200000)
+            .stallTimeout(400)
+            .onSuccess(HandlerReply([&outcome](QNetworkReply* reply) {
+                outcome.finished = true;
+                if (reply) {
+                    reply->deleteLater();
+                }
+            }))
+            .bind(HandleDownloadFileError, QVariant::fromValue(HandlerString([&outcome](QString text) {
+                      outcome.failed = true;
+                      outcome.errors << text;
+                  })))
+            .bind(HandleDownloadFileProgress, QVariant::fromValue(HandlerProgress([&outcome](qint64 got, qint64 total) {
+                      outcome.progress.append({got, total});
+                  })));
+        QElapsedTimer clock;
+        clock.start();
+        request.exec();
+        QVERIFY(QTest::qWaitFor([&outcome] { return outcome.Done(); }, kWaitMs));
+        QTest::qWait(50);
+        QCOMPARE(outcome.finished, arrives);
+        QCOMPARE(outcome.errors.size(), arrives ? 0 : 1);
+        QVERIFY(!QFile::exists(Path("b.bin.part")));
+        QCOMPARE(QFile::exists(Path("b.bin")), arrives);
+        for (const auto& [got, total] : outcome.progress) {
+            QVERIFY(got <= 200000);
+        }
+        if (QByteArray(QTest::currentDataTag()).startsWith("announced")) {
+            QCOMPARE(server_.Requests(QStringLiteral("/files/b.bin")).size(), 1);  // the probe
+        }
+        if (QByteArray(QTest::currentDataTag()).startsWith("stalls")) {
+            QVERIFY(clock.elapsed() < 10000);
+        }
     }
 
     void redirectFromHttpsToHttpIsRefused() {

@@ -5,6 +5,7 @@
 // reply is left behind.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -686,6 +687,68 @@ private slots:
                  QVariantList({url, QStringLiteral("下载失败，请稍后重试"),
                                QVariant::fromValue(NetworkProvider::DOWNLOAD_TYPE(type)), "h"}));
         QVERIFY(!QFile::exists(dir_.filePath("fail.bin")));
+    }
+
+    // Downloads are bounded: a picture by its limit, an update package by
+    // its record's size, any download by the stall time-out. A stopped
+    // download leaves neither its file nor its partial file.
+    void boundedDownloads_data() {
+        QTest::addColumn<QJsonObject>("script");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<qint64>("size");           // the file the fake serves
+        QTest::addColumn<qint64>("expected_size");  // the record's size
+        const int picture = NetworkProvider::DOWNLOAD_SINGER_AVATAR;
+        const int package = NetworkProvider::DOWNLOAD_UPDATE_PACKAGE;
+        const qint64 past_picture = NetworkProvider::kPictureLimitBytes + 1;
+        QTest::newRow("picture announced past the limit") << QJsonObject() << picture << past_picture << qint64(0);
+        QTest::newRow("picture, endless chunked") << QJsonObject{{"chunked", true}} << picture << qint64(100) << qint64(0);
+        QTest::newRow("picture, no byte after the first")
+            << QJsonObject{{"stall_after", 70000}} << picture << qint64(150000) << qint64(0);
+        QTest::newRow("package larger than its record")
+            << QJsonObject() << package << qint64(300000) << qint64(200000);
+        QTest::newRow("package, endless chunked")
+            << QJsonObject{{"chunked", true}, {"range", "none"}} << package << qint64(100) << qint64(300000);
+    }
+    void boundedDownloads() {
+        QFETCH(QJsonObject, script);
+        QFETCH(int, type);
+        QFETCH(qint64, size);
+        QFETCH(qint64, expected_size);
+        QVERIFY(QMetaObject::invokeMethod(
+            provider_, [this] { provider_->SetDownloadStallTimeout(500); }, Qt::BlockingQueuedConnection));
+        script.insert("path", "/files/big.bin");
+        QVERIFY(server_->Script(script));
+        const QString url = server_->BaseUrl() + QStringLiteral("/files/big.bin?size=%1").arg(size);
+        const QString path = dir_.filePath("big.bin");
+        emit hub_->SnReqDownloadFileByNet(url, path, NetworkProvider::DOWNLOAD_TYPE(type), "h", expected_size);
+        QVERIFY(WaitFor("download_fail"));
+        QTest::qWait(100);
+        QVERIFY(QMetaObject::invokeMethod(
+            provider_, [this] { provider_->SetDownloadStallTimeout(NetworkProvider::kDownloadStallMs); },
+            Qt::BlockingQueuedConnection));
+        QCOMPARE(replies_->Count("download_fail"), 1);
+        QCOMPARE(replies_->Count("download_ok"), 0);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!QFile::exists(path + ".part"));
+        const qint64 limit = NetworkProvider::DownloadLimit(NetworkProvider::DOWNLOAD_TYPE(type), expected_size);
+        for (const QVariantList& reply : replies_->replies) {
+            if (reply.value(0) == "download_progress") {
+                QVERIFY(reply.value(2).toLongLong() <= limit);
+            }
+        }
+    }
+
+    // A package of exactly its record's size arrives.
+    void packageOfItsRecordsSize() {
+        const QString url = server_->BaseUrl() + "/files/package.bin?size=200000";
+        const QString path = dir_.filePath("package.bin");
+        emit hub_->SnReqDownloadFileByNet(url, path, NetworkProvider::DOWNLOAD_UPDATE_PACKAGE, QString(), 200000);
+        QVERIFY(WaitFor("download_ok"));
+        QCOMPARE(QFileInfo(path).size(), qint64(200000));
+        QCOMPARE(NetworkProvider::DownloadLimit(NetworkProvider::DOWNLOAD_UPDATE_PACKAGE, 0),
+                 NetworkProvider::kUpdatePackageCeilingBytes);
+        QCOMPARE(NetworkProvider::DownloadLimit(NetworkProvider::DOWNLOAD_UPDATE_PACKAGE, 1LL << 40),
+                 NetworkProvider::kUpdatePackageCeilingBytes);
     }
 
     void cancelledDownloadFails() {
