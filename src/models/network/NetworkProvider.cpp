@@ -144,7 +144,9 @@ QVariantMap NetworkProvider::BuildCommonHeaders() const {
 
 Kavu::HttpRequest NetworkProvider::ServerRequest(bool post, const QString& url) const {
     Kavu::HttpRequest request = post ? client_->post(url) : client_->get(url);
-    request.headers(BuildCommonHeaders()).maxBodySize(kJsonReplyLimitBytes);
+    request.headers(BuildCommonHeaders())
+        .attribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy)
+        .maxBodySize(kJsonReplyLimitBytes);
     return request;
 }
 
@@ -505,6 +507,7 @@ bool NetworkProvider::SendSigned(const QString& url, const QVariantMap& biz_cont
     }
     client_->post(url)
         .bodyWithForm(params)
+        .attribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy)
         .maxBodySize(kJsonReplyLimitBytes)
         .timeout(timeout_ms)
         .onSuccess(Kavu::HandlerBytes(on_success))

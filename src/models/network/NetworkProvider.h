@@ -9,7 +9,9 @@
 // secret and key file of the settings: a call missing one sends nothing).
 // Everything that carries a token, a signature or user data, and update
 // packages, goes over https, or plain http to a loopback host only; public
-// images may use the plain http address the server gives.
+// images may use the plain http address the server gives. Requests that carry
+// a token, a signature or user data follow redirects to their own origin
+// (scheme, host, port) only; anything else fails them.
 //
 // Everything read is bounded: every reply body by the limit of its operation
 // (kJsonReplyLimitBytes), every download by the limit of its type and by a

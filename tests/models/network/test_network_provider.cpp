@@ -268,6 +268,42 @@ private slots:
         }
     }
 
+    // A call carrying the token follows a redirect to its own origin only:
+    // sent to another port, the refresh fails as a network failure and the
+    // other server never sees the token. A public picture still follows.
+    void credentialsStayWithTheirOrigin() {
+        FakeRestServer other;
+        QVERIFY(other.Start());
+        QVERIFY(server_->Script(
+            {{"path", "/account/refresh"}, {"times", 1}, {"redirect", other.BaseUrl() + "/account/refresh"}}));
+        QVERIFY(server_->Script(
+            {{"path", "/version/update"}, {"times", 1}, {"redirect", other.BaseUrl() + "/version/update"}}));
+        emit hub_->SnReqRefreshAFToken(false, true);
+        emit hub_->SnReqCheckUpdateVersionByNet();
+        QVERIFY(WaitFor("refresh_fail"));
+        QVERIFY(WaitFor("update_fail"));
+        QCOMPARE(replies_->Last("refresh_fail"), QVariantList({true, QStringLiteral("登录失败，请检查网络～")}));
+        QCOMPARE(account_.Token(), QStringLiteral("tok-1"));
+        QCOMPARE(other.Requests().size(), 0);
+
+        // The same origin is followed.
+        QVERIFY(server_->Script({{"path", "/admin/user/singer"}, {"redirect", server_->BaseUrl() + "/version/update"}}));
+        emit hub_->SnReqInternalRenderingServerByNet();
+        QVERIFY(WaitFor("servers_fail"));  // the update reply has no "servers"
+        QCOMPARE(replies_->Last("servers_fail").value(0).toString(), QStringLiteral("解析数据失败"));
+        QCOMPARE(Header(server_->Requests("/version/update").last()).value("authorization").toString(),
+                 QStringLiteral("Bearer tok-1"));
+
+        const QString url = server_->BaseUrl() + "/files/moved.png";
+        QVERIFY(server_->Script({{"path", "/files/moved.png"}, {"redirect", other.BaseUrl() + "/images/head.png"}}));
+        emit hub_->SnReqDownloadFileByNet(url, dir_.filePath("moved.png"), NetworkProvider::DOWNLOAD_USER_AVATAR, "p");
+        QVERIFY(WaitFor("download_ok"));
+        QVERIFY(other.Requests("/images/head.png").size() >= 1);
+        for (const QJsonValue& request : other.Requests()) {
+            QVERIFY(!Header(request).contains("authorization"));
+        }
+    }
+
     void refreshWithoutTokenSendsNothing() {
         account_.Reset(QString(), false);
         emit hub_->SnReqRefreshAFToken(true, true);
