@@ -8,6 +8,8 @@ set(CMAKE_AUTOMOC OFF)  # switched on per target
 find_package(Protobuf REQUIRED)
 find_package(gRPC CONFIG REQUIRED)
 find_package(QuaZip-Qt6 REQUIRED)
+# The desktop's secret store (freedesktop Secret Service): imported target qt6keychain.
+find_package(Qt6Keychain REQUIRED)
 find_package(utf8cpp REQUIRED)
 find_package(glog REQUIRED)
 find_package(gflags REQUIRED)

@@ -56,10 +56,12 @@ function(vynoa_add_test name)
     math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
   endif()
   set(_home ${CMAKE_BINARY_DIR}/test-home/${name})
+  # No test reaches the desktop's session bus (and so its secret store): the
+  # address leads nowhere; a test that needs a bus starts its own.
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${_home};XDG_DATA_HOME=${_home}/.local/share;XDG_CONFIG_HOME=${_home}/.config;XDG_CACHE_HOME=${_home}/.cache;VYNOA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;VYNOA_AUDIO_DEVICE=null")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${_home};XDG_DATA_HOME=${_home}/.local/share;XDG_CONFIG_HOME=${_home}/.config;XDG_CACHE_HOME=${_home}/.cache;VYNOA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;VYNOA_AUDIO_DEVICE=null;DBUS_SESSION_BUS_ADDRESS=unix:path=${_home}/no-session-bus")
 endfunction()
 
 # vynoa_add_bench(<name> SOURCES <files...> LIBS <targets...>)

@@ -18,6 +18,8 @@ PACKAGES=(
   # smaller libraries
   libquazip1-qt6-dev libsoundtouch-dev libqrcodegencpp-dev libutfcpp-dev
   libgoogle-glog-dev libgflags-dev libssl-dev
+  # the desktop's secret store for the account's tokens
+  qtkeychain-qt6-dev
   # JUCE 7 modules (sources only) and what they link on Linux
   juce-modules-source-data libasound2-dev libfreetype-dev libfontconfig-dev
   libpng-dev libjpeg-dev zlib1g-dev
@@ -25,6 +27,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick sox ffmpeg fonts-wqy-microhei
+  # a secret service in a private D-Bus session for the token store's tests
+  gnome-keyring dbus-daemon
   # the openssl tool makes the test CA of the loopback fakes at build time
   openssl
 )

@@ -12,7 +12,7 @@
 #include "app/AppServices.h"
 #include "app/FileAssociationWriter.h"
 #include "models/account/UserAccount.h"
-#include "models/crypto/CryptoUtils.h"
+#include "models/account/AccountTokenStore.h"
 #include "models/diagnostics/AppMessageHandler.h"
 #include "models/export/AppConfigCenter.h"
 #include "models/log/AppLogLine.h"
@@ -46,24 +46,6 @@ void SwitchOffDefaultLogging() {
     category->setEnabled(QtWarningMsg, false);
     category->setEnabled(QtCriticalMsg, false);
     category->setEnabled(QtInfoMsg, false);
-}
-
-// The stored token of `key`, decrypted. A token that does not decrypt (a
-// damaged file, another key) is not handed to the account as if it were
-// one: its setting is cleared and the user starts logged out.
-QString DecryptStoredToken(ModelProvider* hub, const char* key) {
-    const QString stored = hub->GetStringValue(UserAccount::kGroup, key, QString());
-    if (stored.isEmpty()) {
-        return QString();
-    }
-    const QString token = CryptoUtils::DecryptString(stored);
-    if (token.isEmpty()) {
-        qWarning().noquote() << AppLogLine("LOG_CAT_APP", "vynoa::VynoaApplication::LoadAccountSetting", __LINE__,
-                                           QStringLiteral("stored token does not decrypt; cleared: ") +
-                                               QString::fromLatin1(key));
-        hub->SetValue(UserAccount::kGroup, key, QString());
-    }
-    return token;
 }
 
 }  // namespace
@@ -161,13 +143,14 @@ void VynoaApplication::InitCrashReportAndDict() {
 void VynoaApplication::LoadAccountSetting() {
     ModelProvider* hub = ModelProvider::GetInstance();
     UserAccount* account = UserAccount::GetInstance();
-    const QString access_token = DecryptStoredToken(hub, UserAccount::kAccessTokenKey);
-    if (!access_token.isEmpty()) {
-        account->SetAccessToken(access_token);
+    // Tokens left in the settings file move to the desktop's secret store here
+    // when one answers; a token that does not decrypt comes back empty.
+    const AccountTokenStore::Tokens tokens = account->TokenStore()->Load();
+    if (!tokens.access.isEmpty()) {
+        account->SetAccessToken(tokens.access);
     }
-    const QString refresh_token = DecryptStoredToken(hub, UserAccount::kRefreshTokenKey);
-    if (!refresh_token.isEmpty()) {
-        account->SetRefreshToken(refresh_token);
+    if (!tokens.refresh.isEmpty()) {
+        account->SetRefreshToken(tokens.refresh);
     }
     account->SetPhoneNum(hub->GetStringValue(UserAccount::kGroup, UserAccount::kPhoneNumKey, QString()));
     account->SetHeadImgUrl(hub->GetStringValue(UserAccount::kGroup, UserAccount::kHeadImgUrlKey, QString()));

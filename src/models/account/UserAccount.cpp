@@ -8,7 +8,7 @@
 #include <QJsonObject>
 
 #include "common/FileUtils.h"
-#include "models/crypto/CryptoUtils.h"
+#include "models/account/AccountTokenStore.h"
 #include "models/module/HomeModuleService.h"
 #include "models/provider/ModelProvider.h"
 #include "models/singer/SingerCenter.h"
@@ -58,7 +58,8 @@ UserAccount* UserAccount::GetInstance() {
 
 UserAccount::UserAccount() : UserAccount(ModelProvider::GetInstance(), SingerCenter::GetInstance()) {}
 
-UserAccount::UserAccount(ModelProvider* hub, SingerCenter* singers) : hub_(hub), singers_(singers) {
+UserAccount::UserAccount(ModelProvider* hub, SingerCenter* singers, std::shared_ptr<AccountTokenStore> tokens)
+    : hub_(hub), singers_(singers), tokens_(tokens ? std::move(tokens) : std::make_shared<AccountTokenStore>(hub)) {
     // The slots belong on the hub's (UI) thread, whichever thread asked first.
     if (hub_->thread() != thread()) {
         moveToThread(hub_->thread());
@@ -170,8 +171,7 @@ bool UserAccount::ParseLoginData(const QString& json) {
     if (singers_) {
         singers_->LoadSingerByUserJsonData(data.value(QStringLiteral("singers")).toArray());
     }
-    hub_->SetValue(kGroup, kAccessTokenKey, CryptoUtils::EncryptString(access_token, hub_->GetAesKeyText()));
-    hub_->SetValue(kGroup, kRefreshTokenKey, CryptoUtils::EncryptString(refresh_token, hub_->GetAesKeyText()));
+    tokens_->Save(access_token, refresh_token);
     {
         QMutexLocker lock(&mutex_);
         access_token_ = access_token;
@@ -221,7 +221,8 @@ void UserAccount::PrepareUserAvatar(const QString& url, const QString& phone) {
 
 void UserAccount::Logout() {
     SetRefreshingToken(false);
-    for (const char* key : {kAccessTokenKey, kRefreshTokenKey, kPhoneNumKey, kHeadImgUrlKey}) {
+    tokens_->Clear();
+    for (const char* key : {kPhoneNumKey, kHeadImgUrlKey}) {
         hub_->SetValue(kGroup, key, QString());
     }
     QMutexLocker lock(&mutex_);

@@ -5,8 +5,9 @@
 // login data and empties it on logout; the start-up loader restores the
 // stored tokens; the home page, the chat dock and rendering read it.
 //
-// Tokens are stored only encrypted (CryptoUtils), in settings group
-// "account", so a restart keeps the user logged in.
+// Tokens are kept between runs by AccountTokenStore (the desktop's secret
+// store, or encrypted in settings group "account" without one), so a restart
+// keeps the user logged in.
 
 #include <QList>
 #include <QMutex>
@@ -22,6 +23,7 @@
 
 namespace vynoa {
 
+class AccountTokenStore;
 class ModelProvider;
 class SingerCenter;
 
@@ -48,7 +50,12 @@ public:
 
     // The program's account uses the process-wide hub and singer catalogue;
     // tests may build accounts of their own.
-    UserAccount(ModelProvider* hub, SingerCenter* singers);
+    // `tokens` null: a store over `hub` and the desktop's secret service.
+    UserAccount(ModelProvider* hub, SingerCenter* singers, std::shared_ptr<AccountTokenStore> tokens = nullptr);
+
+    // Where the tokens rest between runs (the start-up loader and the
+    // browser login use it too).
+    AccountTokenStore* TokenStore() const { return tokens_.get(); }
 
     // ---- Any thread ----
     QString GetAccessToken() const;
@@ -110,6 +117,7 @@ private:
 
     ModelProvider* hub_;
     SingerCenter* singers_;
+    std::shared_ptr<AccountTokenStore> tokens_;
     std::atomic<bool> refreshing_{false};
     mutable QMutex mutex_;
     QString access_token_;

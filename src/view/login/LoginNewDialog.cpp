@@ -17,7 +17,7 @@
 
 #include "common/Constants.h"
 #include "models/account/UserAccount.h"
-#include "models/crypto/CryptoUtils.h"
+#include "models/account/AccountTokenStore.h"
 #include "models/provider/ModelProvider.h"
 #include "view/common/VnLoading1.h"
 #include "view/common/VnToast.h"
@@ -269,10 +269,8 @@ bool LoginNewDialog::ParseTokenRequest(const QByteArray& request) {
     if (!callback.Parse(request, state_)) {
         return false;
     }
-    ModelProvider* hub = ModelProvider::GetInstance();
-    hub->SetValue(UserAccount::kGroup, UserAccount::kAccessTokenKey, CryptoUtils::EncryptString(callback.Token()));
-    hub->SetValue(UserAccount::kGroup, UserAccount::kRefreshTokenKey, CryptoUtils::EncryptString(callback.Token()));
     UserAccount* account = UserAccount::GetInstance();
+    account->TokenStore()->Save(callback.Token(), callback.Token());
     account->SetRefreshToken(callback.Token());
     account->SetPhoneAndHeadImg(callback.Phone(), QString());
     return true;

@@ -1,0 +1,58 @@
+#pragma once
+// Where the account's two tokens rest between runs. With a secret service on
+// the desktop they live in its store (SecretStore, service "Vynoa3 account",
+// keys "account_access_token" and "account_refresh_token") and the settings
+// file holds none of them. Without one (a bare session, CI) they stay in the
+// settings file, encrypted (CryptoUtils) as before; that file is readable by
+// its owner only. Tokens found in the settings file while a store answers
+// (written by an older version, or by a run without the service) move into
+// the store at the next Load and leave the file.
+//
+// Any thread; calls are serialised. Each store call is bounded by the
+// store's time-out.
+
+#include <QMutex>
+#include <QString>
+
+#include <memory>
+
+namespace vynoa {
+
+class ModelProvider;
+class SecretStore;
+
+class AccountTokenStore {
+public:
+    static constexpr char kServiceName[] = "Vynoa3 account";
+
+    struct Tokens {
+        QString access;
+        QString refresh;
+    };
+
+    // `secrets` null: the desktop's service under kServiceName.
+    explicit AccountTokenStore(ModelProvider* hub, std::shared_ptr<const SecretStore> secrets = nullptr);
+
+    // The stored tokens (empty texts when none). A token in the settings
+    // file that does not decrypt is cleared there and comes back empty.
+    Tokens Load();
+    // Stores both tokens (in the secret store when it takes them, else in
+    // the settings file).
+    void Save(const QString& access, const QString& refresh);
+    // Forgets both tokens everywhere.
+    void Clear();
+
+    // Whether the last call found the secret service answering.
+    bool UsesSecretStore() const;
+
+private:
+    Tokens LoadFromSettings();
+    void ClearSettings();
+
+    ModelProvider* hub_;
+    std::shared_ptr<const SecretStore> secrets_;
+    mutable QMutex mutex_;
+    bool uses_secret_store_ = false;
+};
+
+}  // namespace vynoa

@@ -1,0 +1,129 @@
+#include "models/account/SecretStore.h"
+
+#include <QMetaObject>
+#include <QMutex>
+#include <QObject>
+#include <QThread>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+
+#include <qt6keychain/keychain.h>
+
+namespace vynoa {
+namespace {
+
+// The one thread every keychain job runs on: QtKeychain queues its jobs on
+// an executor that lives on the thread of the first job, so that thread has
+// to stay. Ended at process exit.
+class KeychainThread {
+public:
+    static KeychainThread& Get() {
+        static KeychainThread thread;
+        return thread;
+    }
+
+    QObject* Context() { return context_; }
+
+    ~KeychainThread() {
+        thread_.quit();
+        thread_.wait();
+        delete context_;
+    }
+
+private:
+    KeychainThread() : context_(new QObject) {
+        thread_.setObjectName(QStringLiteral("SecretStore"));
+        context_->moveToThread(&thread_);
+        thread_.start();
+    }
+
+    QThread thread_;
+    QObject* context_;
+};
+
+struct JobOutcome {
+    QKeychain::Error error = QKeychain::OtherError;
+    QString text;
+};
+
+// Makes the job on the keychain thread (prepare sets it up), starts it and
+// waits for its end at most `timeout_ms`. A job that has not ended then goes
+// on alone and deletes itself when it ends.
+SecretStore::Result RunJob(const std::function<QKeychain::Job*()>& make, int timeout_ms, QString* text) {
+    auto outcome = std::make_shared<std::promise<JobOutcome>>();
+    std::future<JobOutcome> ended = outcome->get_future();
+    const bool queued = QMetaObject::invokeMethod(
+        KeychainThread::Get().Context(),
+        [make, outcome] {
+            QKeychain::Job* job = make();
+            job->setAutoDelete(true);
+            QObject::connect(job, &QKeychain::Job::finished, job, [outcome](QKeychain::Job* done) {
+                JobOutcome result;
+                result.error = done->error();
+                if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done)) {
+                    result.text = read->textData();
+                }
+                outcome->set_value(result);
+            });
+            job->start();
+        },
+        Qt::QueuedConnection);
+    if (!queued || ended.wait_for(std::chrono::milliseconds(timeout_ms)) != std::future_status::ready) {
+        return SecretStore::Result::kUnavailable;
+    }
+    const JobOutcome result = ended.get();
+    switch (result.error) {
+    case QKeychain::NoError:
+        if (text) {
+            *text = result.text;
+        }
+        return SecretStore::Result::kOk;
+    case QKeychain::EntryNotFound:
+        return SecretStore::Result::kNotFound;
+    default:
+        return SecretStore::Result::kUnavailable;
+    }
+}
+
+}  // namespace
+
+SecretStore::SecretStore(QString service, int timeout_ms) : service_(std::move(service)), timeout_ms_(timeout_ms) {}
+
+SecretStore::Result SecretStore::Read(const QString& key, QString* value) const {
+    const QString service = service_;
+    return RunJob(
+        [service, key]() -> QKeychain::Job* {
+            auto* job = new QKeychain::ReadPasswordJob(service);
+            job->setKey(key);
+            return job;
+        },
+        timeout_ms_, value);
+}
+
+SecretStore::Result SecretStore::Write(const QString& key, const QString& value) const {
+    const QString service = service_;
+    return RunJob(
+        [service, key, value]() -> QKeychain::Job* {
+            auto* job = new QKeychain::WritePasswordJob(service);
+            job->setKey(key);
+            job->setTextData(value);
+            return job;
+        },
+        timeout_ms_, nullptr);
+}
+
+SecretStore::Result SecretStore::Remove(const QString& key) const {
+    const QString service = service_;
+    return RunJob(
+        [service, key]() -> QKeychain::Job* {
+            auto* job = new QKeychain::DeletePasswordJob(service);
+            job->setKey(key);
+            return job;
+        },
+        timeout_ms_, nullptr);
+}
+
+}  // namespace vynoa

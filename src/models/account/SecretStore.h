@@ -1,0 +1,36 @@
+#pragma once
+// Named secrets of one service in the desktop's secret store (the
+// freedesktop Secret Service, through QtKeychain). Every call is synchronous
+// and bounded: the keychain job runs on the store's own thread, with its own
+// event loop (so the caller's loop never runs nested), and a service that has
+// not answered within the time-out counts as absent.
+
+#include <QString>
+
+namespace vynoa {
+
+class SecretStore {
+public:
+    enum class Result {
+        kOk,           // done (read: the value was there)
+        kNotFound,     // the service answered: no such secret
+        kUnavailable,  // no secret service, a refusal, or no answer in time
+    };
+
+    static constexpr int kDefaultTimeoutMs = 5000;
+
+    explicit SecretStore(QString service, int timeout_ms = kDefaultTimeoutMs);
+    virtual ~SecretStore() = default;
+
+    virtual Result Read(const QString& key, QString* value) const;
+    virtual Result Write(const QString& key, const QString& value) const;
+    virtual Result Remove(const QString& key) const;
+
+    const QString& Service() const { return service_; }
+
+private:
+    QString service_;
+    int timeout_ms_;
+};
+
+}  // namespace vynoa

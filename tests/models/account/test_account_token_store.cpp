@@ -1,0 +1,254 @@
+// Where the account's tokens rest between runs: in the desktop's secret store
+// when a secret service answers (a real one: gnome-keyring-daemon in a
+// private D-Bus session that the test starts and stops), in the settings file
+// (encrypted, as before) when none does, and moved from the file into the
+// store at the next start. Login, refresh and logout go through the account
+// in each case. Every case runs in a child process of this program: the
+// session bus a process talks to is fixed at its first use.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+
+#include <sys/stat.h>
+#include <iostream>
+
+#include "common/Constants.h"
+#include "models/ModelsTestSupport.h"
+#include "models/account/AccountTokenStore.h"
+#include "models/account/SecretStore.h"
+#include "models/account/UserAccount.h"
+#include "models/crypto/CryptoUtils.h"
+#include "models/provider/ModelProvider.h"
+#include "support/ChildProcess.h"
+
+using namespace vynoa;
+
+namespace {
+
+QString LoginData(const QString& access, const QString& refresh) {
+    return QStringLiteral(R"({"access_token":"%1","refresh_token":"%2","singers":[],"phone_number":"13800000000"})")
+        .arg(access, refresh);
+}
+
+void Say(const QString& line) {
+    std::cout << line.toStdString() << std::endl;
+}
+
+// ---- the child side ---------------------------------------------------------------
+
+// argv: the settings folder. Prints "step ..." lines.
+int RunScenario(const QString& name, int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QString config_dir = app.arguments().value(1);
+    ModelProvider hub;
+    hub.Init({test::SettingsIn(config_dir)});
+    const auto say_store = [&](AccountTokenStore* store) {
+        const AccountTokenStore::Tokens tokens = store->Load();
+        Say(QStringLiteral("step load %1 %2 store=%3")
+                .arg(tokens.access, tokens.refresh)
+                .arg(store->UsesSecretStore() ? 1 : 0));
+    };
+    if (name == QLatin1String("roads")) {
+        {
+            // Login, then a refresh that brings new tokens.
+            UserAccount account(&hub, nullptr);
+            say_store(account.TokenStore());
+            Say(QStringLiteral("step login %1").arg(account.ParseLoginData(LoginData("at-1", "rt-1"))));
+            Say(QStringLiteral("step logged-in %1").arg(account.IsLogin()));
+        }
+        {
+            // The next start finds them; a refresh replaces them.
+            UserAccount account(&hub, nullptr);
+            say_store(account.TokenStore());
+            Say(QStringLiteral("step refresh %1").arg(account.ParseLoginData(LoginData("at-2", "rt-2"))));
+        }
+        {
+            UserAccount account(&hub, nullptr);
+            say_store(account.TokenStore());
+            account.Logout();
+            Say(QStringLiteral("step logged-in %1").arg(account.IsLogin()));
+        }
+        UserAccount account(&hub, nullptr);
+        say_store(account.TokenStore());
+    } else if (name == QLatin1String("load")) {
+        AccountTokenStore store(&hub);
+        say_store(&store);
+    } else if (name == QLatin1String("secret")) {
+        // What the secret service itself holds.
+        SecretStore secrets(QString::fromLatin1(AccountTokenStore::kServiceName));
+        for (const char* key : {UserAccount::kAccessTokenKey, UserAccount::kRefreshTokenKey}) {
+            QString value;
+            const SecretStore::Result result = secrets.Read(QString::fromLatin1(key), &value);
+            Say(QStringLiteral("step secret %1 %2 %3").arg(QString::fromLatin1(key)).arg(int(result)).arg(value));
+        }
+    } else {
+        Say(QStringLiteral("unknown scenario"));
+        return 2;
+    }
+    (void)test::ReleaseProviders(hub);
+    return 0;
+}
+
+}  // namespace
+
+// ---- the test side ------------------------------------------------------------------
+
+class TestAccountTokenStore : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    QProcessEnvironment env_;
+    QProcess bus_;
+    QProcess keyring_;
+
+    QString ConfigDir() const { return dir_->filePath(QStringLiteral("Config")); }
+    QString SettingsFile() const { return QDir(ConfigDir()).filePath(QStringLiteral("setting.ini")); }
+
+    QStringList Run(const QString& scenario) {
+        const test::ChildResult run = test::RunChild(QCoreApplication::applicationFilePath(),
+                                                     {QStringLiteral("--scenario"), scenario, ConfigDir()}, env_, 60000);
+        if (!run.EndedNormallyWith(0)) {
+            qWarning().noquote() << run.Describe();
+            return {QStringLiteral("failed")};
+        }
+        return run.Lines(QStringLiteral("step "));
+    }
+
+    QString StoredInFile(const char* key) const {
+        QSettings settings(SettingsFile(), QSettings::IniFormat);
+        return settings.value(QStringLiteral("account/") + QString::fromLatin1(key)).toString();
+    }
+
+    // A private session bus and an unlocked keyring on it, as a desktop
+    // session has them.
+    bool StartSecretService() {
+        const QString bus = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+        if (bus.isEmpty() || keyring.isEmpty()) {
+            qWarning("dbus-daemon or gnome-keyring-daemon missing (tools/install-deps.sh installs them)");
+            return false;
+        }
+        bus_.setProcessEnvironment(env_);
+        bus_.start(bus, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                         QStringLiteral("--print-address=1")});
+        if (!bus_.waitForStarted() || !QTest::qWaitFor([this] { return bus_.canReadLine(); }, 10000)) {
+            return false;
+        }
+        const QString address = QString::fromUtf8(bus_.readLine()).trimmed();
+        env_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        keyring_.setProcessEnvironment(env_);
+        keyring_.start(keyring, {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+                                 QStringLiteral("--components=secrets")});
+        if (!keyring_.waitForStarted()) {
+            return false;
+        }
+        keyring_.write("test-keyring-password");
+        keyring_.closeWriteChannel();
+        // Ready when the service's name has its owner on the bus.
+        return QTest::qWaitFor(
+            [this] {
+                QProcess ask;
+                ask.setProcessEnvironment(env_);
+                ask.start(QStringLiteral("dbus-send"),
+                          {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                           QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                           QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+                           QStringLiteral("string:org.freedesktop.secrets")});
+                return ask.waitForFinished(5000) && ask.readAllStandardOutput().contains("boolean true");
+            },
+            15000);
+    }
+
+    void Stop(QProcess& process) {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(5000)) {
+                process.kill();
+                process.waitForFinished(5000);
+            }
+        }
+    }
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("Config")));
+        env_ = test::IsolatedEnvironment(dir_->filePath(QStringLiteral("home")));
+        // No secret service unless a test starts one.
+        env_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                    QStringLiteral("unix:path=") + dir_->filePath(QStringLiteral("no-bus")));
+    }
+
+    void cleanup() {
+        Stop(keyring_);
+        Stop(bus_);
+        dir_.reset();
+    }
+
+    // Without a secret service the tokens stay in the settings file,
+    // encrypted, as before; the file is its owner's only.
+    void withoutASecretService() {
+        QCOMPARE(Run(QStringLiteral("roads")),
+                 (QStringList{"load   store=0", "login 1", "logged-in 1", "load at-1 rt-1 store=0", "refresh 1",
+                              "load at-2 rt-2 store=0", "logged-in 0", "load   store=0"}));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(SettingsFile()).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), 0600);
+        QVERIFY(StoredInFile(UserAccount::kRefreshTokenKey).isEmpty());
+    }
+
+    // With one, the tokens live in its store and never in the file.
+    void withASecretService() {
+        QVERIFY(StartSecretService());
+        const QStringList steps = Run(QStringLiteral("roads"));
+        QCOMPARE(steps, (QStringList{"load   store=1", "login 1", "logged-in 1", "load at-1 rt-1 store=1",
+                                     "refresh 1", "load at-2 rt-2 store=1", "logged-in 0", "load   store=1"}));
+        QVERIFY(StoredInFile(UserAccount::kAccessTokenKey).isEmpty());
+        QVERIFY(StoredInFile(UserAccount::kRefreshTokenKey).isEmpty());
+        QCOMPARE(Run(QStringLiteral("secret")),
+                 (QStringList{"secret account_access_token 1 ", "secret account_refresh_token 1 "}));
+    }
+
+    // Tokens an older version (or a run without the service) left in the
+    // settings file move into the store at the next start and leave the
+    // file; without a service they stay where they are.
+    void tokensMoveFromTheFile() {
+        {
+            QSettings settings(SettingsFile(), QSettings::IniFormat);
+            settings.setValue("account/account_access_token", CryptoUtils::EncryptString("old-at", AES_KEY));
+            settings.setValue("account/account_refresh_token", CryptoUtils::EncryptString("old-rt", AES_KEY));
+        }
+        QCOMPARE(Run(QStringLiteral("load")), QStringList{"load old-at old-rt store=0"});
+        QVERIFY(!StoredInFile(UserAccount::kRefreshTokenKey).isEmpty());
+
+        QVERIFY(StartSecretService());
+        QCOMPARE(Run(QStringLiteral("load")), QStringList{"load old-at old-rt store=1"});
+        QVERIFY(StoredInFile(UserAccount::kAccessTokenKey).isEmpty());
+        QVERIFY(StoredInFile(UserAccount::kRefreshTokenKey).isEmpty());
+        QCOMPARE(Run(QStringLiteral("secret")),
+                 (QStringList{"secret account_access_token 0 old-at", "secret account_refresh_token 0 old-rt"}));
+        // The next start reads them from the store.
+        QCOMPARE(Run(QStringLiteral("load")), QStringList{"load old-at old-rt store=1"});
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--scenario") == 0) {
+        const QString name = QString::fromUtf8(argv[2]);
+        argv[2] = argv[0];
+        return RunScenario(name, argc - 2, argv + 2);
+    }
+    QCoreApplication app(argc, argv);
+    TestAccountTokenStore test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_account_token_store.moc"
