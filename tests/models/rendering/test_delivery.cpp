@@ -122,9 +122,9 @@ private slots:
         QCOMPARE(fx.work->GetParameterValue(key, Work::kPitchParam, kTickInFirstPhrase), float(HzToMidi(220.0f)));
     }
 
-    // The engine refuses, or the wave has no audio in it: error 11, the wave
-    // stays undelivered and the audio id unchanged; undecodable audio never
-    // reaches the engine.
+    // The engine refuses: error 11, the wave stays undelivered and the audio
+    // id unchanged. A wave with no audio in it never reaches the engine: it
+    // is dropped (no error), so the fragment is requested again.
     void refusedWaves_data() {
         QTest::addColumn<bool>("refuse");
         QTest::addColumn<QByteArray>("wave");
@@ -147,7 +147,9 @@ private slots:
         int error = 0;
         fx.Plugin<WRCachedPlugin>().ReadCacheToFragment(fx.state.reply_cache, fragment, fragment->GetScoreHash(),
                                                         error, fx.work.get());
-        QCOMPARE(error, WRDeliveryTaskPlugin::kEngineRefusedError);
+        QCOMPARE(error, refuse ? WRDeliveryTaskPlugin::kEngineRefusedError : 0);
+        QCOMPARE(fragment->wave_reply_ != nullptr, refuse);
+        QVERIFY(!HasAllReplies(*fragment) || refuse);
         QVERIFY(!fragment->IsWaveDone());
         QCOMPARE(fragment->GetAudioId(), qint64(-1));
         QVERIFY(fragment->IsBaseDone());  // the parameters were delivered before
