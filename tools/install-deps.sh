@@ -28,7 +28,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick sox ffmpeg fonts-wqy-microhei
   # a secret service in a private D-Bus session for the token store's tests
-  gnome-keyring dbus-daemon
+  gnome-keyring dbus-daemon dbus-bin
   # the openssl tool makes the test CA of the loopback fakes at build time
   openssl
 )

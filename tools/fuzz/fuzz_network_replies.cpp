@@ -15,6 +15,11 @@
 //   echo '{"latest":{"build_id":7,"package":"p.deb","release":{"url":"https://h/a.zip"}}}' > corpus/replies/update
 //   echo '{"servers":[{"name":"a"}]}' > corpus/replies/servers
 //   build-fuzz/tools/fuzz/fuzz_network_replies -max_total_time=180 corpus/replies
+// Bodies at and past the reply limit (NetworkProvider::kJsonReplyLimitBytes,
+// 1 MiB): the network layer refuses longer ones before any converter sees
+// them, but the converters must hold at the limit too:
+//   python3 -c "print('{\"servers\":[\"' + 'a' * 1048560 + '\"]}')" > corpus/replies/at_limit
+//   build-fuzz/tools/fuzz/fuzz_network_replies -max_len=1048577 -max_total_time=180 corpus/replies
 
 #include "models/records/BeanConvertUtils.h"
 
