@@ -6,6 +6,7 @@
 #include "view/create/TopToolBar.h"
 #include "view/create/WorkListWidget.h"
 #include "view/piano/PianoArea.h"
+#include "view/singer/SingerListWidget.h"
 #include "view/track/TrackArea.h"
 #include "view/undo/UndoWidget.h"
 
@@ -36,7 +37,7 @@ QWidget* CreatePianoToolBar(PianoArea* area) {
 }
 
 QWidget* CreateSingerListView(QWidget* parent) {
-    return new PlaceholderView(QStringLiteral("vynoa__SingerListWidget"), parent);
+    return new SingerListWidget(parent);
 }
 
 QWidget* CreateWorkListView(QWidget* parent) {

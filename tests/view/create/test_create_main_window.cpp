@@ -41,6 +41,7 @@
 #include "view/home/HomeManager.h"
 #include "view/home/HomeWidget.h"
 #include "view/piano/PianoArea.h"
+#include "view/singer/SingerListWidget.h"
 #include "view/support/AppQuit.h"
 #include "view/support/EditorWindows.h"
 #include "view/support/FixtureWork.h"
@@ -179,6 +180,7 @@ private slots:
         QVERIFY(qobject_cast<PianoArea*>(Dock("dock_piano")->widget()));
         QCOMPARE(Dock("dock_piano")->titleBarWidget()->height(), 30);
         QCOMPARE(Dock("dock_singer")->widget()->objectName(), QStringLiteral("vynoa__SingerListWidget"));
+        QVERIFY(qobject_cast<SingerListWidget*>(Dock("dock_singer")->widget()));
         QCOMPARE(Dock("dock_singer")->titleBarWidget()->metaObject(), &QWidget::staticMetaObject);
         QVERIFY(qobject_cast<WorkListWidget*>(Dock("dock_works_list")->widget()));
         QVERIFY(qobject_cast<UndoWidget*>(Dock("dock_undo_list")->widget()));
