@@ -19,6 +19,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 
 #include "models/provider/ModelProviderInterface.h"
@@ -68,6 +69,12 @@ public:
 
     // Update check (request SnReqCheckUpdateVersionByNet).
     void CheckUpdateVersion();
+
+    // How long a chat request waits for its reply before it is abandoned and
+    // answered with the time-out failure.
+    static constexpr int kChatReplyTimeoutMs = 30000;
+    // Tests only: the time-out of chat requests sent from now on. Any thread.
+    void SetChatReplyTimeoutMs(int milliseconds) { chat_reply_timeout_ms_.store(milliseconds); }
 
     // ---- open-API signing ----------------------------------------------------
     static QString MapToJsonString(const QVariantMap& map);
@@ -120,6 +127,7 @@ private:
     QString Setting(const QString& key) const;
 
     Services services_;
+    std::atomic<int> chat_reply_timeout_ms_{kChatReplyTimeoutMs};
     ModelProvider* hub_ = nullptr;
     Kavu::HttpClient* client_ = nullptr;
     // Endpoints on the configured bases, made at thread start.

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "view/create/PlaceholderView.h"
+#include "view/chat/ChatWidget.h"
 #include "view/create/TopToolBar.h"
 #include "view/create/WorkListWidget.h"
 #include "view/piano/PianoArea.h"
@@ -49,7 +49,7 @@ QWidget* CreateUndoView(QWidget* parent) {
 }
 
 QWidget* CreateChatView(QWidget* parent) {
-    return new PlaceholderView(QStringLiteral("vynoa__ChatWidget"), parent);
+    return new ChatWidget(parent);
 }
 
 QWidget* CreateTopToolBar() {

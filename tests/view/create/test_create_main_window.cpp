@@ -32,6 +32,7 @@
 #include "models/support/FakeRenderingProvider.h"
 #include "models/support/FakeWorksDatabase.h"
 #include "models/works/UserWorkCenter.h"
+#include "view/chat/ChatWidget.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/common/VNLoading.h"
 #include "view/create/CreateMainPresenter.h"
@@ -193,6 +194,7 @@ private slots:
         }
         if (chatters) {
             QCOMPARE(Dock("dock_chat")->widget()->objectName(), QStringLiteral("vynoa__ChatWidget"));
+            QVERIFY(qobject_cast<ChatWidget*>(Dock("dock_chat")->widget()));
         }
     }
 
