@@ -21,6 +21,10 @@ extern const QString AUDIO_IMPORT_FILTER;        // "*.mp3 *.wav ..." (8 pattern
 extern const QStringList CURVE_NAMES;            // by curve type 0 pitch, 1 power, 2 volume
 extern const QStringList PARAMS_EDIT_NAMES;      // same, entry 0 is " - "
 
+// ---- Drag and drop ------------------------------------------------------------
+// A singer dragged from the singer list: the singer's id in UTF-8.
+extern const QString MIME_TYPE_SINGER;           // "application/x-Vynoa-Singer"
+
 // ---- Local works database ---------------------------------------------------
 extern const QString LOCAL_DB_NAME;
 extern const QString WORK_INFO_TABLE_NAME;

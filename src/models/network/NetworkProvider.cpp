@@ -9,9 +9,12 @@
 #include <QJsonObject>
 #include <QNetworkInterface>
 #include <QSysInfo>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
+
+#include <utility>
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>
@@ -316,25 +319,49 @@ void NetworkProvider::CheckUpdateVersion() {
 
 void NetworkProvider::SlReqChatGetReply(QString chat_font_id, vynoa::ChatRequestInfo info) {
     ModelProvider* hub = hub_;
-    ServerRequest(true, url_chat_)
-        .header(QStringLiteral("SubPartnerId"), QStringLiteral("Chat"))
-        .bodyWithJson(QJsonObject{{QStringLiteral("chatter"), info.GetChatter()},
-                                  {QStringLiteral("text"), info.GetText()}})
-        .onSuccess(Kavu::HandlerBytes([hub, chat_font_id](QByteArray body) {
-            std::shared_ptr<ChatInfo> chat;
-            if (BeanConvertUtils::JStr2ChatInfo(chat_font_id, QString::fromUtf8(body), chat)) {
-                emit hub->SnRepChatGetReplySuccessByNet(chat);
-            } else {
-                emit hub->SnRepChatGetReplyFailByNet(QStringLiteral("解析对话失败，请稍后重试~"));
-            }
-        }))
-        .onFailed(Kavu::HandlerBytes([hub](QByteArray error_text) {
-            const QString text = QString::fromLocal8Bit(error_text);
-            LogNetwork(QtDebugMsg, "vynoa::NetworkProvider::SlReqChatGetReply", __LINE__,
-                       QStringLiteral("chat failed：") + text);
-            emit hub->SnRepChatGetReplyFailByNet(text);
-        }))
-        .exec();
+    // Exactly one answer per request: the reply, its failure or the time-out,
+    // whichever comes first. The time-out aborts the request, whose failure
+    // then says nothing more, so a late reply is never taken for the next
+    // message's.
+    auto answered = std::make_shared<bool>(false);
+    QObject* sent =
+        ServerRequest(true, url_chat_)
+            .header(QStringLiteral("SubPartnerId"), QStringLiteral("Chat"))
+            .bodyWithJson(QJsonObject{{QStringLiteral("chatter"), info.GetChatter()},
+                                      {QStringLiteral("text"), info.GetText()}})
+            .onSuccess(Kavu::HandlerBytes([hub, chat_font_id, answered](QByteArray body) {
+                if (std::exchange(*answered, true)) {
+                    return;
+                }
+                std::shared_ptr<ChatInfo> chat;
+                if (BeanConvertUtils::JStr2ChatInfo(chat_font_id, QString::fromUtf8(body), chat)) {
+                    emit hub->SnRepChatGetReplySuccessByNet(chat);
+                } else {
+                    emit hub->SnRepChatGetReplyFailByNet(QStringLiteral("解析对话失败，请稍后重试~"));
+                }
+            }))
+            .onFailed(Kavu::HandlerBytes([hub, answered](QByteArray error_text) {
+                if (std::exchange(*answered, true)) {
+                    return;
+                }
+                const QString text = QString::fromLocal8Bit(error_text);
+                LogNetwork(QtDebugMsg, "vynoa::NetworkProvider::SlReqChatGetReply", __LINE__,
+                           QStringLiteral("chat failed：") + text);
+                emit hub->SnRepChatGetReplyFailByNet(text);
+            }))
+            .exec();
+    const QPointer<Kavu::HttpResponse> response(qobject_cast<Kavu::HttpResponse*>(sent));
+    QTimer::singleShot(chat_reply_timeout_ms_.load(), this, [hub, answered, response] {
+        if (std::exchange(*answered, true)) {
+            return;
+        }
+        LogNetwork(QtDebugMsg, "vynoa::NetworkProvider::SlReqChatGetReply", __LINE__,
+                   QStringLiteral("chat failed：no reply in time"));
+        emit hub->SnRepChatGetReplyFailByNet(QStringLiteral("回复超时，请稍后重试~"));
+        if (response) {
+            response->abort();
+        }
+    });
 }
 
 void NetworkProvider::SlReqInternalRenderingServer() {

@@ -25,6 +25,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 
 #include "models/provider/ModelProviderInterface.h"
@@ -96,6 +97,12 @@ public:
     // The stall time-out of downloads started from now on (tests shorten it).
     void SetDownloadStallTimeout(int milliseconds) { download_stall_ms_ = milliseconds; }
 
+    // How long a chat request waits for its reply before it is abandoned and
+    // answered with the time-out failure.
+    static constexpr int kChatReplyTimeoutMs = 30000;
+    // Tests only: the time-out of chat requests sent from now on. Any thread.
+    void SetChatReplyTimeoutMs(int milliseconds) { chat_reply_timeout_ms_.store(milliseconds); }
+
     // ---- open-API signing ----------------------------------------------------
     static QString MapToJsonString(const QVariantMap& map);
     QString GetDeviceInfo() const;
@@ -148,6 +155,7 @@ private:
     QString Setting(const QString& key) const;
 
     Services services_;
+    std::atomic<int> chat_reply_timeout_ms_{kChatReplyTimeoutMs};
     ModelProvider* hub_ = nullptr;
     int download_stall_ms_ = kDownloadStallMs;
     Kavu::HttpClient* client_ = nullptr;

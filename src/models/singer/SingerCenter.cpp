@@ -17,9 +17,6 @@
 namespace vynoa {
 namespace {
 
-constexpr char kSingerGroup[] = "singer";
-constexpr char kCollectKey[] = "singer_collect";
-
 int GenderOf(const QJsonValue& value) {
     const QString text = value.toString();
     if (text == QLatin1String("Female")) {
@@ -49,6 +46,8 @@ QString StageFontId(SingPattern::FontStage stage, const QString& singer_id) {
 }  // namespace
 
 const QString SingerCenter::kDefaultSingerId = QStringLiteral("f532206c-47de-4103-9017-cbb91b3f9366");
+const char SingerCenter::kCollectGroup[] = "singer";
+const char SingerCenter::kCollectKey[] = "singer_collect";
 
 SingerCenter* SingerCenter::GetInstance() {
     return ProcessSingleton<SingerCenter>::Get();
@@ -138,7 +137,7 @@ std::shared_ptr<AISinger> SingerCenter::ParseSinger(const QJsonValue& element) {
 }
 
 void SingerCenter::LoadSingerByUserJsonData(const QJsonArray& singers) {
-    const QStringList collected = hub_->GetStringListValue(kSingerGroup, kCollectKey);
+    const QStringList collected = hub_->GetStringListValue(kCollectGroup, kCollectKey);
     QList<std::shared_ptr<AISinger>> loaded;
     for (const QJsonValue& element : singers) {
         auto singer = ParseSinger(element);
@@ -165,7 +164,7 @@ void SingerCenter::UpdateCollectSinger(const std::shared_ptr<AISinger>& singer) 
     if (!singer) {
         return;
     }
-    if (hub_->GetStringListValue(kSingerGroup, kCollectKey).contains(singer->GetId())) {
+    if (hub_->GetStringListValue(kCollectGroup, kCollectKey).contains(singer->GetId())) {
         singer->SetCollected(true);
     }
     Append({singer});

@@ -30,6 +30,10 @@ class SingerCenter : public QObject {
 public:
     // The default singer of a new work.
     static const QString kDefaultSingerId;  // "f532206c-47de-4103-9017-cbb91b3f9366"
+    // The settings' list of starred singer ids (group, key): read at every
+    // load, written by the singer list.
+    static const char kCollectGroup[];  // "singer"
+    static const char kCollectKey[];    // "singer_collect"
 
     static SingerCenter* GetInstance();
 

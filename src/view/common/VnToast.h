@@ -78,7 +78,9 @@ private:
     void FadeIn();
     const QPixmap& IconFor(int type) const;
 
-    std::unique_ptr<Ui::VnToast> ui_;
+    // The form class lives outside the namespace: named from the global one,
+    // so a vynoa::Ui declared by another header cannot hide it.
+    std::unique_ptr<::Ui::VnToast> ui_;
     QTimer* timer_;
     QList<ToastItem> queue_;
     QPixmap info_pixmap_;

@@ -2,10 +2,11 @@
 
 #include <QWidget>
 
-#include "view/create/PlaceholderView.h"
+#include "view/chat/ChatWidget.h"
 #include "view/create/TopToolBar.h"
 #include "view/create/WorkListWidget.h"
 #include "view/piano/PianoArea.h"
+#include "view/singer/SingerListWidget.h"
 #include "view/track/TrackArea.h"
 #include "view/undo/UndoWidget.h"
 
@@ -36,7 +37,7 @@ QWidget* CreatePianoToolBar(PianoArea* area) {
 }
 
 QWidget* CreateSingerListView(QWidget* parent) {
-    return new PlaceholderView(QStringLiteral("vynoa__SingerListWidget"), parent);
+    return new SingerListWidget(parent);
 }
 
 QWidget* CreateWorkListView(QWidget* parent) {
@@ -48,7 +49,7 @@ QWidget* CreateUndoView(QWidget* parent) {
 }
 
 QWidget* CreateChatView(QWidget* parent) {
-    return new PlaceholderView(QStringLiteral("vynoa__ChatWidget"), parent);
+    return new ChatWidget(parent);
 }
 
 QWidget* CreateTopToolBar() {

@@ -32,6 +32,7 @@
 #include "models/support/FakeRenderingProvider.h"
 #include "models/support/FakeWorksDatabase.h"
 #include "models/works/UserWorkCenter.h"
+#include "view/chat/ChatWidget.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/common/VNLoading.h"
 #include "view/create/CreateMainPresenter.h"
@@ -41,6 +42,7 @@
 #include "view/home/HomeManager.h"
 #include "view/home/HomeWidget.h"
 #include "view/piano/PianoArea.h"
+#include "view/singer/SingerListWidget.h"
 #include "view/support/AppQuit.h"
 #include "view/support/EditorWindows.h"
 #include "view/support/FixtureWork.h"
@@ -179,6 +181,7 @@ private slots:
         QVERIFY(qobject_cast<PianoArea*>(Dock("dock_piano")->widget()));
         QCOMPARE(Dock("dock_piano")->titleBarWidget()->height(), 30);
         QCOMPARE(Dock("dock_singer")->widget()->objectName(), QStringLiteral("vynoa__SingerListWidget"));
+        QVERIFY(qobject_cast<SingerListWidget*>(Dock("dock_singer")->widget()));
         QCOMPARE(Dock("dock_singer")->titleBarWidget()->metaObject(), &QWidget::staticMetaObject);
         QVERIFY(qobject_cast<WorkListWidget*>(Dock("dock_works_list")->widget()));
         QVERIFY(qobject_cast<UndoWidget*>(Dock("dock_undo_list")->widget()));
@@ -191,6 +194,7 @@ private slots:
         }
         if (chatters) {
             QCOMPARE(Dock("dock_chat")->widget()->objectName(), QStringLiteral("vynoa__ChatWidget"));
+            QVERIFY(qobject_cast<ChatWidget*>(Dock("dock_chat")->widget()));
         }
     }
 

@@ -1,6 +1,8 @@
 #include "view/support/WidgetInput.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QSpontaneKeyEvent>
@@ -18,6 +20,18 @@ bool ShowAtSize(QWidget* widget, QSize size) {
     widget->setFixedSize(size);
     widget->show();
     return QTest::qWaitForWindowExposed(widget, kViewWaitMs);
+}
+
+int PaintedPixels(QWidget* widget, const QColor& background) {
+    const QImage image = widget->grab().toImage();
+    const QRgb plain = background.rgb();
+    int painted = 0;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) {
+            painted += image.pixel(x, y) != plain ? 1 : 0;
+        }
+    }
+    return painted;
 }
 
 void Hover(QWidget* widget, QPoint pos) {

@@ -9,6 +9,7 @@
 #include <QSize>
 #include <Qt>
 
+class QColor;
 class QWidget;
 
 namespace vynoa::test {
@@ -16,6 +17,10 @@ namespace vynoa::test {
 // Shows `widget` (offscreen) at a fixed `size` and waits until it is
 // exposed; false when it never is.
 bool ShowAtSize(QWidget* widget, QSize size);
+
+// Grabs `widget` and counts, on every second row and column, the pixels that
+// differ from `background`: a "not blank" check for a painted widget.
+int PaintedPixels(QWidget* widget, const QColor& background);
 
 // Moves the pointer to `pos` over `widget` with no button held. (QTest's
 // mouseMove without a button moves the system cursor instead, which the

@@ -1,0 +1,150 @@
+#include "view/singer/ItemSingerListWidget.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QEnterEvent>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QToolTip>
+
+#include "models/module/TrackModuleService.h"
+#include "models/singer/AISinger.h"
+#include "models/singer/SingerCenter.h"
+#include "models/singer/SingerMetadata.h"
+#include "ui_ItemSingerListWidget.h"
+#include "view/common/AvatarIcon.h"
+#include "view/singer/SingerMimeData.h"
+
+namespace vynoa {
+
+namespace {
+
+// The hint sits this far above the row's top-left corner.
+constexpr int kHintRise = 30;
+// The drag's hot spot is this far below the pointer's top.
+constexpr int kHotSpotRise = 20;
+
+const QString kRowStyle = QStringLiteral(
+    "QWidget{background-color:#35383D;border-radius:4px;}"
+    "QToolTip{background-color:rgba(28, 31, 34, 1);border:0px solid transparent;border-radius:6px;"
+    "color:white;font-size:10px;width:88px;height:18px;padding:0px 2px;}");
+
+}  // namespace
+
+const QString ItemSingerListWidget::kHoverHint = QStringLiteral("双击或拖拽添加歌手");
+const QColor ItemSingerListWidget::kAvatarBorder = QColor(188, 190, 191);
+const QString ItemSingerListWidget::kDefaultStyles = QStringLiteral("流行 | 可爱");
+
+ItemSingerListWidget::ItemSingerListWidget(std::shared_ptr<AISinger> singer, QWidget* parent)
+    : QWidget(parent),
+      run_drag([](QDrag* drag, Qt::DropActions actions) { return drag->exec(actions); }),
+      ui_(std::make_unique<Ui::ItemSingerListWidget>()),
+      singer_(std::move(singer)),
+      press_pos_(0, 0) {
+    ui_->setupUi(this);
+}
+
+ItemSingerListWidget::~ItemSingerListWidget() = default;
+
+QLabel* ItemSingerListWidget::NameLabel() const {
+    return ui_->singer_name_;
+}
+
+QLabel* ItemSingerListWidget::StylesLabel() const {
+    return ui_->singer_styles_;
+}
+
+QCheckBox* ItemSingerListWidget::StarBox() const {
+    return ui_->star_box_;
+}
+
+AvatarIcon* ItemSingerListWidget::Avatar() const {
+    return ui_->singer_image_;
+}
+
+void ItemSingerListWidget::InitItem() {
+    ui_->singer_name_->setText(singer_->GetName());
+    ui_->singer_image_->SetBorderColor(kAvatarBorder);
+    UpdateAvatar();
+    // Set before the connection, so the initial state reports nothing.
+    ui_->star_box_->setChecked(singer_->IsCollected());
+    connect(ui_->star_box_, &QCheckBox::stateChanged, this, &ItemSingerListWidget::OnStarBoxStateChanged);
+    const std::shared_ptr<SingerMetadata> metadata = singer_->GetMetadata();
+    if (metadata && !metadata->GetTags().isEmpty()) {
+        ui_->singer_styles_->setText(metadata->GetTags().join(QStringLiteral(" | ")));
+    }
+    setStyleSheet(kRowStyle);
+    setAttribute(Qt::WA_Hover);
+}
+
+void ItemSingerListWidget::UpdateAvatar() {
+    const QIcon icon(SingerCenter::GetInstance()->GetSingerAvatarPath(singer_->GetId()));
+    AvatarIcon* avatar = ui_->singer_image_;
+    avatar->setPixmap(icon.pixmap(QSize(avatar->width(), avatar->height()), devicePixelRatioF()));
+}
+
+void ItemSingerListWidget::OnStarBoxStateChanged(int state) {
+    if (state == Qt::Checked) {
+        singer_->SetCollected(true);
+    } else if (state == Qt::Unchecked) {
+        singer_->SetCollected(false);
+    }
+    emit SnSingerItemCollectStateChange(singer_->GetId());
+}
+
+void ItemSingerListWidget::mousePressEvent(QMouseEvent* event) {
+    press_pos_ = QPointF(0, 0);
+    if (event->button() == Qt::LeftButton) {
+        press_pos_ = event->position();
+    }
+}
+
+void ItemSingerListWidget::mouseReleaseEvent(QMouseEvent* event) {
+    Q_UNUSED(event);
+    press_pos_ = QPointF(0, 0);
+}
+
+void ItemSingerListWidget::mouseMoveEvent(QMouseEvent* event) {
+    // Mouse tracking is on: moves without a pending press arrive too.
+    if (press_pos_ == QPointF(0, 0)) {
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    const qreal distance = qAbs(pos.x() - press_pos_.x()) + qAbs(pos.y() - press_pos_.y());
+    if (distance <= QApplication::startDragDistance()) {
+        return;
+    }
+    press_pos_ = QPointF(0, 0);
+    StartDrag(pos);
+}
+
+void ItemSingerListWidget::StartDrag(QPoint pos) {
+    const AvatarIcon* avatar = ui_->singer_image_;
+    const qreal ratio = devicePixelRatioF();
+    QPixmap image = avatar->pixmap().scaled(static_cast<int>(ratio * avatar->width()),
+                                            static_cast<int>(ratio * avatar->height()), Qt::IgnoreAspectRatio,
+                                            Qt::FastTransformation);
+    image.setDevicePixelRatio(ratio);
+    auto* drag = new QDrag(this);
+    drag->setPixmap(image);
+    drag->setHotSpot(QPoint(pos.x() - avatar->width() / 2, pos.y() - kHotSpotRise));
+    drag->setMimeData(MakeSingerMimeData(singer_->GetId()));
+    run_drag(drag, Qt::MoveAction);
+}
+
+void ItemSingerListWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    Q_UNUSED(event);
+    emit TrackModuleService::GetInstance()->SnCreateNewSingerTrackByMenu(singer_->GetId());
+}
+
+void ItemSingerListWidget::enterEvent(QEnterEvent* event) {
+    Q_UNUSED(event);
+    QToolTip::showText(mapToGlobal(QPoint(0, -kHintRise)), kHoverHint, this, QRect(0, 0, width(), height()));
+}
+
+void ItemSingerListWidget::leaveEvent(QEvent* event) {
+    Q_UNUSED(event);
+    QToolTip::hideText();
+}
+
+}  // namespace vynoa

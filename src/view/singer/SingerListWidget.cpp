@@ -1,0 +1,171 @@
+#include "view/singer/SingerListWidget.h"
+
+#include <QButtonGroup>
+#include <QListWidget>
+
+#include "models/singer/AISinger.h"
+#include "models/singer/SingerCenter.h"
+#include "ui_SingerListWidget.h"
+#include "view/singer/ItemSingerListWidget.h"
+#include "view/singer/SingerListWidgetPresenter.h"
+#include "view/singer/SingerSearchWidget.h"
+
+namespace vynoa {
+
+namespace {
+
+enum FilterKey { kGenderFilter = 0, kCollectedFilter = 1, kSearchFilter = 2 };
+
+}  // namespace
+
+const QString SingerListWidget::kEmptyCollectionText = QStringLiteral("暂未收藏任何歌手");
+
+SingerListWidget::SingerListWidget(QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::SingerListWidget>()) {
+    ui_->setupUi(this);
+    presenter_ = new SingerListWidgetPresenter(this, this);
+    presenter_->InitSn();
+}
+
+SingerListWidget::~SingerListWidget() = default;
+
+void SingerListWidget::InitView() {
+    ui_->empty_collection_lb_->hide();
+    gender_group_ = new QButtonGroup(this);
+    gender_group_->setExclusive(true);
+    gender_group_->addButton(ui_->all_singer_rb_, kAllTab);
+    gender_group_->addButton(ui_->male_singer_rb_, kMaleTab);
+    gender_group_->addButton(ui_->female_singer_rb_, kFemaleTab);
+    gender_id_ = kAllTab;
+    connect(gender_group_, &QButtonGroup::buttonToggled, this, &SingerListWidget::SlGenderGroupToggled);
+    connect(ui_->search_singer_widget_, &SingerSearchWidget::ChangeText, this, &SingerListWidget::SlTextChanged);
+    connect(ui_->all_collected_cb_, &QCheckBox::stateChanged, this, &SingerListWidget::SlAllCollectedChanged);
+    connect(SingerCenter::GetInstance(), &SingerCenter::SnPreparedSingerAvatarSuccess, this,
+            &SingerListWidget::SlPreparedSingerAvatarSuccess);
+}
+
+void SingerListWidget::InitConnect() {
+    filter_map_.insert(kGenderFilter, &SingerListWidget::FilterByGender);
+    filter_map_.insert(kCollectedFilter, &SingerListWidget::FilterByCollected);
+    filter_map_.insert(kSearchFilter, &SingerListWidget::FilterBySearchText);
+    presenter_->InitData();
+}
+
+void SingerListWidget::ShowSingerList(const QList<std::shared_ptr<AISinger>>& singers) {
+    for (const std::shared_ptr<AISinger>& singer : singers) {
+        auto* item = new QListWidgetItem();
+        auto* row = new ItemSingerListWidget(singer, this);
+        row->InitItem();
+        item->setSizeHint(row->size());
+        ui_->singer_list_widget_->addItem(item);
+        ui_->singer_list_widget_->setItemWidget(item, row);
+        connect(row, &ItemSingerListWidget::SnSingerItemCollectStateChange, this,
+                &SingerListWidget::SlSingerItemCollectStateChange);
+    }
+}
+
+void SingerListWidget::RefreshSingerFilter() {
+    bool none_shown = true;
+    QListWidget* list = ui_->singer_list_widget_;
+    for (int index = 0; index < list->count(); ++index) {
+        QListWidgetItem* item = list->item(index);
+        auto* row = qobject_cast<ItemSingerListWidget*>(list->itemWidget(item));
+        bool passes = row != nullptr;
+        for (auto filter = filter_map_.cbegin(); passes && filter != filter_map_.cend(); ++filter) {
+            passes = (this->*filter.value())(item, row);
+        }
+        item->setHidden(!passes);
+        if (passes) {
+            none_shown = false;
+        }
+    }
+    if (ui_->all_collected_cb_->isChecked()) {
+        ui_->empty_collection_lb_->setVisible(none_shown);
+    } else if (!ui_->empty_collection_lb_->isHidden()) {
+        // Not isVisible: the label must also go while the dock is hidden.
+        ui_->empty_collection_lb_->hide();
+    }
+}
+
+bool SingerListWidget::FilterByGender(QListWidgetItem* item, ItemSingerListWidget* row) const {
+    Q_UNUSED(item);
+    switch (gender_id_) {
+        case kAllTab:
+            return true;
+        case kMaleTab:
+            return row->GetSinger()->GetGender() == AISinger::kMale;
+        case kFemaleTab:
+            return row->GetSinger()->GetGender() == AISinger::kFemale;
+        default:
+            return false;
+    }
+}
+
+bool SingerListWidget::FilterByCollected(QListWidgetItem* item, ItemSingerListWidget* row) const {
+    Q_UNUSED(item);
+    return !ui_->all_collected_cb_->isChecked() || row->GetSinger()->IsCollected();
+}
+
+bool SingerListWidget::FilterBySearchText(QListWidgetItem* item, ItemSingerListWidget* row) const {
+    Q_UNUSED(item);
+    return search_text_.isEmpty() || row->GetSinger()->GetName().contains(search_text_, Qt::CaseSensitive);
+}
+
+void SingerListWidget::SlGenderGroupToggled(QAbstractButton* btn, bool checked) {
+    if (!checked) {
+        return;
+    }
+    const int id = gender_group_->id(btn);
+    if (id != gender_id_) {
+        gender_id_ = id;
+        RefreshSingerFilter();
+    }
+}
+
+void SingerListWidget::SlAllCollectedChanged(int state) {
+    Q_UNUSED(state);
+    RefreshSingerFilter();
+}
+
+void SingerListWidget::SlTextChanged() {
+    search_text_ = ui_->search_singer_widget_->GetSearchText();
+    RefreshSingerFilter();
+}
+
+void SingerListWidget::SlSingerItemCollectStateChange(QString singer_id) {
+    presenter_->UpdateCollectState(singer_id);
+}
+
+void SingerListWidget::SlPreparedSingerAvatarSuccess(QString singer_id) {
+    QListWidget* list = ui_->singer_list_widget_;
+    for (int index = 0; index < list->count(); ++index) {
+        ItemSingerListWidget* row = RowAt(index);
+        if (row && row->GetSinger()->GetId() == singer_id) {
+            row->UpdateAvatar();
+            return;
+        }
+    }
+}
+
+QListWidget* SingerListWidget::ListWidget() const {
+    return ui_->singer_list_widget_;
+}
+
+ItemSingerListWidget* SingerListWidget::RowAt(int index) const {
+    QListWidget* list = ui_->singer_list_widget_;
+    return qobject_cast<ItemSingerListWidget*>(list->itemWidget(list->item(index)));
+}
+
+QCheckBox* SingerListWidget::CollectedBox() const {
+    return ui_->all_collected_cb_;
+}
+
+SingerSearchWidget* SingerListWidget::SearchWidget() const {
+    return ui_->search_singer_widget_;
+}
+
+QLabel* SingerListWidget::EmptyCollectionLabel() const {
+    return ui_->empty_collection_lb_;
+}
+
+}  // namespace vynoa
