@@ -41,6 +41,12 @@ struct FakeHttpResponse {
     qint64 drop_after = -1;      // close the connection after that many body bytes
     bool close_without_answer = false;
     int delay_ms = 0;
+    // A generated body goes out at about this many bytes per second (in
+    // tenths, every 100 ms); 0: as fast as the socket drains.
+    qint64 rate = 0;
+    // Told of a generated body's progress: the bytes handed to the socket so
+    // far, and once `ended` (all written, or the connection closed first).
+    std::function<void(qint64 sent, bool ended)> on_transfer;
 
     void SetHeader(const QByteArray& name, const QByteArray& value);
 };
@@ -61,6 +67,8 @@ private:
     void Pump();
     void Done();
     void Fail(int status);
+    // Reports the generated body's progress to the response's observer.
+    void ReportTransfer(bool ended);
 
     QPointer<QTcpSocket> socket_;
     bool tls_;
@@ -73,6 +81,11 @@ private:
     qint64 stream_end_ = 0;
     qint64 stream_stop_ = -1;  // close when the position reaches it
     bool streaming_ = false;
+    // Throttled bodies: bytes per second, and whether the next tenth may go.
+    qint64 rate_ = 0;
+    bool rate_ready_ = true;
+    std::function<void(qint64, bool)> on_transfer_;
+    qint64 transfer_start_ = 0;
 };
 
 }  // namespace vynoa::fake
