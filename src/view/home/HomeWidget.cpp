@@ -31,6 +31,7 @@
 #include "view/home/HomeWidgetPresenter.h"
 #include "view/home/HomeWorksWidget.h"
 #include "view/home/OpSelDialog.h"
+#include "view/home/UpdateVersionDialog.h"
 #include "view/home/UserAgreementDialog.h"
 
 namespace vynoa {
@@ -152,10 +153,15 @@ void HomeWidget::ShowAppUpdate(bool need_update, std::shared_ptr<AppVersionInfo>
 }
 
 void HomeWidget::ShowUpdateDialog(std::shared_ptr<AppVersionInfo> version_info) {
-    // Until the update dialog exists an offered release is treated as
-    // declined, which leads on to the recovery prompt.
-    Q_UNUSED(version_info);
-    ShowRestProject();
+    // Declined (ignored, closed, or the package handed over), the offer
+    // leads on to the recovery prompt.
+    auto* dialog = new UpdateVersionDialog(std::move(version_info), this);
+    connect(dialog, &QDialog::finished, this, [this](int result) {
+        if (result == QDialog::Rejected) {
+            ShowRestProject();
+        }
+    });
+    dialog->open();
 }
 
 void HomeWidget::UpdateLoginState() {

@@ -13,8 +13,6 @@ namespace {
 constexpr char kAccountGroup[] = "account";
 constexpr char kHaveShowCreateAgreement1[] = "account_is_have_show_create_agreement1";
 constexpr char kAgreeUserAgreement[] = "account_is_agree_user_agreement_and_privacy_policy";
-constexpr char kAppVersionGroup[] = "app_version";
-constexpr char kIgnoreVersionCode[] = "app_version_ignore_version_code";
 
 ModelProvider* Hub() {
     return ModelProvider::GetInstance();

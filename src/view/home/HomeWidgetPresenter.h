@@ -19,6 +19,9 @@ class HomeWidgetPresenter : public HomeWidgetContract::PresenterInterface {
 public:
     // This build's own version code: releases up to it are no update.
     static constexpr int kOwnVersionCode = 17;
+    // Where the build id of the release the user ignored is kept.
+    static constexpr char kAppVersionGroup[] = "app_version";
+    static constexpr char kIgnoreVersionCode[] = "app_version_ignore_version_code";
 
     // `view` must outlive the presenter.
     explicit HomeWidgetPresenter(HomeWidgetContract::ViewInterface* view, QObject* parent = nullptr);

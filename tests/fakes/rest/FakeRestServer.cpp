@@ -119,8 +119,16 @@ bool FakeRestServer::ScriptQr(const QList<int>& statuses) {
 }
 
 QJsonArray FakeRestServer::Requests(const QString& path) {
+    return ControlList("/__fake/requests", path);
+}
+
+QJsonArray FakeRestServer::Transfers(const QString& path) {
+    return ControlList("/__fake/transfers", path);
+}
+
+QJsonArray FakeRestServer::ControlList(const QByteArray& control_path, const QString& path) {
     QByteArray answer;
-    if (!Control("GET", "/__fake/requests", QByteArray(), &answer)) {
+    if (!Control("GET", control_path, QByteArray(), &answer)) {
         return {};
     }
     const QJsonArray all = QJsonDocument::fromJson(answer).array();

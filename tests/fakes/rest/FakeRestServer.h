@@ -56,6 +56,11 @@ public:
     // Every request so far (optionally only those to `path`), oldest first:
     // {method, path, target, query, headers{lower-case name: value}, body, body_base64}.
     QJsonArray Requests(const QString& path = QString());
+    // Every file body so far (optionally only those to `path`), oldest
+    // first: {target, path, offset, length, sent, state}; state "waiting"
+    // (not begun), "running", "complete", or "closed" (the connection ended
+    // first, e.g. the client aborted).
+    QJsonArray Transfers(const QString& path = QString());
     bool Reset();
 
     // The test CA made at build time (tests/fakes/tls) and the loopback
@@ -68,6 +73,8 @@ private:
     // One control request on a connection of its own; the body of the answer
     // (status 200) or nothing.
     bool Control(const QByteArray& method, const QByteArray& path, const QByteArray& body, QByteArray* answer);
+    // A control path's JSON array, optionally only the entries whose "path" is `path`.
+    QJsonArray ControlList(const QByteArray& control_path, const QString& path);
 
     Options options_;
     std::unique_ptr<QProcess> process_;

@@ -17,6 +17,7 @@
 #include "FakeRestServer.h"
 #include "common/Constants.h"
 #include "models/ModelsTestSupport.h"
+#include "models/NetworkTestSupport.h"
 #include "models/account/UserAccount.h"
 #include "models/diagnostics/SentryEvent.h"
 #include "models/module/HomeModuleService.h"
@@ -74,12 +75,7 @@ private slots:
         QVERIFY(dir_.isValid());
         server_ = std::make_unique<FakeRestServer>();
         QVERIFY(server_->Start());
-        {
-            LocalProvider settings(dir_.path());
-            settings.SetValue("app_setting", SETTING_SERVER_BASE_URL.toUtf8().constData(), server_->BaseUrl());
-        }
-        Hub()->Init({test::SettingsIn(dir_.path()),
-                     {ModelProvider::PROVIDER_NETWORK, true, [] { return new NetworkProvider(); }}});
+        Hub()->Init({test::SettingsIn(dir_.path()), test::NetworkProviderAt(dir_.path(), server_->BaseUrl())});
         lifecycle_ = std::make_unique<test::RecordingLifecycle>();
     }
 

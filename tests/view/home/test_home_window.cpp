@@ -40,6 +40,7 @@
 #include "view/home/TemplateWorkWidget.h"
 #include "view/home/UserWorkWidget.h"
 #include "view/home/OpSelDialog.h"
+#include "view/home/UpdateVersionDialog.h"
 #include "view/support/EditorWindows.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
@@ -505,8 +506,8 @@ private slots:
         QVERIFY(!home.Window()->findChild<OpSelDialog*>());
     }
 
-    // An offered release leads on to the recovery prompt too, as long as
-    // there is no update dialog to decline.
+    // An offered release opens the update dialog over the window; ignoring
+    // it keeps its build id and leads on to the recovery prompt.
     void offeredReleaseLeadsToTheRecoveryPrompt() {
         QVERIFY(WriteFile(UserWorkCenter::GetAutoBackupPath(kCrashWorkId), "project"));
         Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, kCrashWorkId);
@@ -515,7 +516,15 @@ private slots:
         auto release = std::make_shared<AppVersionInfo>();
         release->SetBuildId(18);
         emit Hub()->SnRepCheckUpdateVersionSuccessByNet(release);
+        QPointer<UpdateVersionDialog> offer = home.Window()->findChild<UpdateVersionDialog*>();
+        QVERIFY(offer);
+        QVERIFY(offer->isVisible());
+        QCOMPARE(offer->windowModality(), Qt::WindowModal);
+        QVERIFY(!home.Window()->findChild<OpSelDialog*>());
+        QTest::mouseClick(offer->findChild<QPushButton*>(QStringLiteral("ignore_bt")), Qt::LeftButton);
+        QCOMPARE(Hub()->GetIntValue("app_version", "app_version_ignore_version_code", -1), 18);
         QVERIFY(home.Window()->findChild<OpSelDialog*>());
+        QTRY_VERIFY_WITH_TIMEOUT(offer.isNull(), test::kViewWaitMs);
     }
 
     // ---- Closing

@@ -70,7 +70,10 @@ FakeHttpConnection::FakeHttpConnection(QTcpSocket* socket, bool tls, Handler han
     socket->setParent(this);
     connect(socket, &QTcpSocket::readyRead, this, &FakeHttpConnection::OnReadyRead);
     connect(socket, &QTcpSocket::bytesWritten, this, &FakeHttpConnection::Pump);
-    connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+    connect(socket, &QTcpSocket::disconnected, this, [this] {
+        ReportTransfer(true);  // a body cut short by the client ends here
+        deleteLater();
+    });
     OnReadyRead();
 }
 
@@ -147,6 +150,9 @@ bool FakeHttpConnection::TakeRequest(FakeHttpRequest* request, bool* bad) {
 void FakeHttpConnection::Answer(const FakeHttpRequest& request) {
     busy_ = true;
     FakeHttpResponse response = handler_(request);
+    on_transfer_ = response.on_transfer;
+    transfer_start_ = response.stream_offset;
+    stream_pos_ = response.stream_offset;
     if (response.delay_ms > 0) {
         const QPointer<FakeHttpConnection> self(this);
         QTimer::singleShot(response.delay_ms, this, [self, response]() mutable {
@@ -164,6 +170,7 @@ void FakeHttpConnection::Write(FakeHttpResponse response) {
         return;
     }
     if (response.close_without_answer) {
+        ReportTransfer(true);
         socket_->disconnectFromHost();
         return;
     }
@@ -191,6 +198,8 @@ void FakeHttpConnection::Write(FakeHttpResponse response) {
             response.stream_length = response.body.size();  // a literal body that stalls
         }
         streaming_ = true;
+        rate_ = response.rate;
+        rate_ready_ = true;
         stream_pos_ = response.stream_offset;
         stream_end_ = response.stream_length >= 0 ? response.stream_offset + response.stream_length
                                                   : std::numeric_limits<qint64>::max();
@@ -219,8 +228,12 @@ void FakeHttpConnection::Pump() {
     if (!streaming_ || !socket_) {
         return;
     }
+    if (rate_ > 0 && !rate_ready_) {
+        return;  // the next tenth of a second goes on
+    }
+    const bool throttled = rate_ > 0;
     while (stream_pos_ < stream_end_ && socket_->bytesToWrite() < kMaxQueuedBytes) {
-        qint64 chunk = qMin(kChunkBytes, stream_end_ - stream_pos_);
+        qint64 chunk = qMin(throttled ? qMax<qint64>(1, rate_ / 10) : kChunkBytes, stream_end_ - stream_pos_);
         if (stream_stop_ >= 0) {
             chunk = qMin(chunk, stream_stop_ - stream_pos_);
         }
@@ -239,13 +252,23 @@ void FakeHttpConnection::Pump() {
             socket_->write(bytes);
         }
         stream_pos_ += chunk;
+        if (throttled) {
+            rate_ready_ = false;
+            QTimer::singleShot(100, this, [this] {
+                rate_ready_ = true;
+                Pump();
+            });
+            break;
+        }
     }
+    ReportTransfer(false);
     if (stream_stall_ >= 0 && stream_pos_ >= stream_stall_ && stream_pos_ < stream_end_) {
         streaming_ = false;  // the rest never comes; the connection stays open
         return;
     }
     if (stream_stop_ >= 0 && stream_pos_ >= stream_stop_ && stream_pos_ < stream_end_) {
         streaming_ = false;
+        ReportTransfer(true);
         socket_->disconnectFromHost();  // drops the rest of the body
         return;
     }
@@ -254,8 +277,20 @@ void FakeHttpConnection::Pump() {
         if (chunked_) {
             socket_->write("0\r\n\r\n");
         }
+        ReportTransfer(true);
         Done();
     }
+}
+
+void FakeHttpConnection::ReportTransfer(bool ended) {
+    if (!on_transfer_) {
+        return;
+    }
+    const auto report = on_transfer_;
+    if (ended) {
+        on_transfer_ = nullptr;  // once
+    }
+    report(stream_pos_ - transfer_start_, ended);
 }
 
 void FakeHttpConnection::Done() {

@@ -131,6 +131,7 @@ FakeHttpResponse FakeRestService::Handle(const FakeHttpRequest& request) {
         }
         if (scripted.contains(QLatin1String("body"))) {
             response.stream_length = -1;
+            response.on_transfer = nullptr;
             response.body = scripted.value(QLatin1String("body")).toString().toUtf8();
         }
         if (scripted.contains(QLatin1String("body_mode"))) {
@@ -171,7 +172,15 @@ FakeHttpResponse FakeRestService::Control(const FakeHttpRequest& request) {
     if (request.path == QLatin1String("/__fake/requests")) {
         return Json(200, log_);
     }
+    if (request.path == QLatin1String("/__fake/transfers")) {
+        QJsonArray transfers;
+        for (const QJsonObject& transfer : std::as_const(transfers_)) {
+            transfers.append(transfer);
+        }
+        return Json(200, transfers);
+    }
     if (request.path == QLatin1String("/__fake/reset")) {
+        transfers_.clear();
         scripts_.clear();
         log_ = QJsonArray();
         qr_statuses_.clear();
@@ -361,6 +370,7 @@ FakeHttpResponse FakeRestService::File(const FakeHttpRequest& request, const QJs
     }
     response.stream_offset = 0;
     response.stream_length = size;
+    response.rate = static_cast<qint64>(scripted.value(QLatin1String("rate")).toDouble(0));
     static const QRegularExpression range_pattern(QStringLiteral("^bytes=(\\d+)-$"));
     const QRegularExpressionMatch range = range_pattern.match(QString::fromLatin1(request.Header("Range")));
     if (range.hasMatch() && range_mode == QLatin1String("honour")) {
@@ -380,7 +390,32 @@ FakeHttpResponse FakeRestService::File(const FakeHttpRequest& request, const QJs
         response.stream_offset = first;
         response.stream_length = size - first;
     }
+    while (transfers_.size() >= kMaxLoggedRequests) {
+        transfers_.erase(transfers_.begin());
+    }
+    const int id = next_transfer_id_++;
+    transfers_.insert(id, QJsonObject{
+                              {QStringLiteral("target"), QString::fromUtf8(request.target)},
+                              {QStringLiteral("path"), request.path},
+                              {QStringLiteral("offset"), response.stream_offset},
+                              {QStringLiteral("length"), response.stream_length},
+                              {QStringLiteral("sent"), 0},
+                              {QStringLiteral("state"), QStringLiteral("waiting")},
+                          });
+    response.on_transfer = [this, id](qint64 sent, bool ended) { UpdateTransfer(id, sent, ended); };
     return response;
+}
+
+void FakeRestService::UpdateTransfer(int id, qint64 sent, bool ended) {
+    const auto it = transfers_.find(id);
+    if (it == transfers_.end()) {
+        return;  // forgotten by a reset
+    }
+    const qint64 length = static_cast<qint64>(it->value(QLatin1String("length")).toDouble());
+    it->insert(QStringLiteral("sent"), sent);
+    it->insert(QStringLiteral("state"), !ended ? QStringLiteral("running")
+                                               : (sent >= length ? QStringLiteral("complete")
+                                                                 : QStringLiteral("closed")));
 }
 
 FakeHttpResponse FakeRestService::Upload(const FakeHttpRequest& request) {

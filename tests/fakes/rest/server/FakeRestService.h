@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -39,12 +40,17 @@ private:
     FakeHttpResponse Upload(const FakeHttpRequest& request);
     QJsonObject LoginData(const QString& base) const;
     void Log(const FakeHttpRequest& request);
+    // Records a file body's progress under `id` (see Transfers()).
+    void UpdateTransfer(int id, qint64 sent, bool ended);
     QJsonObject TakeScript(const FakeHttpRequest& request);
 
     const OpenApiVerifier* verifier_;
     QList<Script> scripts_;
     QJsonArray log_;
     QList<int> qr_statuses_;
+    // File bodies by id, oldest first: target, offset, length, sent, state.
+    QMap<int, QJsonObject> transfers_;
+    int next_transfer_id_ = 0;
 };
 
 }  // namespace vynoa::fake

@@ -1,0 +1,31 @@
+#include "view/create/CoverFrameNoteDialog.h"
+
+#include "ui_CoverFrameNoteDialog.h"
+
+namespace vynoa {
+
+CoverFrameNoteDialog::CoverFrameNoteDialog(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<::Ui::CoverFrameNoteDialog>()) {
+    ui_->setupUi(this);
+    ui_->rb_group->setId(ui_->rb1, kKeepNote);
+    ui_->rb_group->setId(ui_->rb2, kShortenNote);
+    ui_->rb_group->setId(ui_->rb3, kSplitNote);
+    setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+    connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->post_bt, &QPushButton::clicked, this, &CoverFrameNoteDialog::onPost);
+    connect(ui_->cancel_bt, &QPushButton::clicked, this, &CoverFrameNoteDialog::onCancel);
+}
+
+CoverFrameNoteDialog::~CoverFrameNoteDialog() = default;
+
+void CoverFrameNoteDialog::onPost() {
+    accept();
+}
+
+void CoverFrameNoteDialog::onCancel() {
+    reject();
+}
+
+}  // namespace vynoa
