@@ -62,6 +62,8 @@ const QString URL_PRIVACY_POLICY = QStringLiteral("https://www.vynoa.kestrine.co
 const QString URL_USER_MANUAL = QStringLiteral("https://www.vynoa.kestrine.com/manual");
 const QString URL_FAQ = QStringLiteral("https://www.vynoa.kestrine.com/faq");
 const QString URL_FEEDBACK_SHEET = QStringLiteral("https://www.vynoa.kestrine.com/feedback");
+// Placeholder of the community group; installations set their own.
+const QString FEEDBACK_GROUP_NUMBER = QStringLiteral("860031457");
 
 const QString SETTING_AES_KEY = QStringLiteral("app_setting_aes_key");
 const QString SETTING_SERVER_BASE_URL = QStringLiteral("app_setting_server_base_url");

@@ -80,6 +80,9 @@ extern const QString URL_PRIVACY_POLICY;
 extern const QString URL_USER_MANUAL;
 extern const QString URL_FAQ;
 extern const QString URL_FEEDBACK_SHEET;
+// The user-community group the feedback dialog names and copies (one text,
+// so the number shown and the number copied cannot differ).
+extern const QString FEEDBACK_GROUP_NUMBER;
 
 // ---- Settings that override the built-in defaults above ----------------------
 // Keys of group "app_setting" in setting.ini. Absent keys mean the defaults.

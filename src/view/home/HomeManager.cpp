@@ -10,6 +10,7 @@
 #include "models/module/AppLifecycle.h"
 #include "models/module/HomeModuleService.h"
 #include "models/provider/ModelProvider.h"
+#include "view/create/EditorSeams.h"
 #include "view/home/HomeWidget.h"
 
 namespace vynoa {
@@ -52,6 +53,9 @@ void HomeManager::SlShowHomePage() {
     // The launch event reports the first-start flag as it was before this
     // start.
     AppLifecycle::Get()->SendLaunchEvent(true, QString());
+    // From now on a change of the output devices opens the preferences
+    // dialog on its audio tab.
+    ConnectDeviceChangeDialog();
     ModelProvider::GetInstance()->SetValue("app_setting", "app_setting_is_first_start", false);
     if (home_widget_) {
         home_widget_->show();

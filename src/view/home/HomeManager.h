@@ -3,8 +3,9 @@
 // the module registry. It takes the home window (BindView builds it and
 // starts its start checks) and, when the home page is asked for
 // (HomeModuleService::SnShowHomePageByHomeService), starts the audio engine:
-// on success it sends the launch usage event, marks the first start done and
-// shows the window; on failure it shows a warning box and quits.
+// on success it sends the launch usage event, lets a change of the output
+// devices open the preferences dialog, marks the first start done and shows
+// the window; on failure it shows a warning box and quits.
 //
 // The manager does not own the window, which deletes itself when closed.
 // UI thread only.

@@ -1,0 +1,54 @@
+#include "view/create/FeedbackDialog.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QUrl>
+
+#include "common/Constants.h"
+#include "ui_FeedbackDialog.h"
+#include "view/common/VnToast.h"
+
+namespace vynoa {
+
+FeedbackDialog::FeedbackDialog(QWidget* parent) : QDialog(parent), ui_(std::make_unique<::Ui::FeedbackDialog>()) {
+    ui_->setupUi(this);
+    setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    // The number shown is the number copied: both come from one constant.
+    ui_->label_2->setText(QStringLiteral("<p>%1</p><p>%2%3</p>")
+                              .arg(tr("如果在使用过程中遇到问题，您可以加入本群和我们沟通"),
+                                   tr("Vynoa 3 公测群: "), FEEDBACK_GROUP_NUMBER.toHtmlEscaped()));
+
+    ui_->form_label->installEventFilter(this);
+    ui_->label_2->installEventFilter(this);
+    connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+FeedbackDialog::~FeedbackDialog() = default;
+
+void FeedbackDialog::OpenFeedbackForm() {
+    QDesktopServices::openUrl(QUrl(URL_FEEDBACK_SHEET));
+}
+
+bool FeedbackDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == ui_->form_label) {
+            OpenFeedbackForm();
+            return true;
+        }
+        if (watched == ui_->label_2) {
+            QGuiApplication::clipboard()->setText(FEEDBACK_GROUP_NUMBER, QClipboard::Clipboard);
+            // Asked for on every press; the toast drops a text it still shows.
+            VnToast::GetInstance()->ShowToast(VnToast::kSuccess, tr("复制号码成功"));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace vynoa

@@ -1,0 +1,272 @@
+#include "view/create/PreferencesSettingDialog.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QDoubleValidator>
+#include <QEvent>
+#include <QKeySequence>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QShortcut>
+
+#include <algorithm>
+
+#include "common/Constants.h"
+#include "models/provider/ModelProvider.h"
+#include "ui_PreferencesSettingDialog.h"
+#include "view/common/MenuCommon.h"
+#include "view/common/MenuSetBeat.h"
+#include "view/common/MenuSetTone.h"
+#include "view/common/VnToast.h"
+#include "view/create/OutputDevices.h"
+
+namespace vynoa {
+
+namespace {
+
+constexpr char kGroup[] = "preferences";
+constexpr char kBpmKey[] = "preferences_bpm";
+constexpr char kBeatXKey[] = "preferences_beat_x";
+constexpr char kBeatYKey[] = "preferences_beat_y";
+constexpr char kToneKey[] = "preferences_tone";
+
+constexpr double kDefaultBpm = 120.0;
+constexpr double kMinBpm = 30.0;
+constexpr double kMaxBpm = 400.0;
+constexpr int kBpmDecimals = 1;
+constexpr int kBpmMaxLength = 5;
+constexpr int kDefaultBeat = 4;
+constexpr int kMinBeatNumerator = 1;
+constexpr int kMaxBeatNumerator = 32;
+constexpr int kFallbackDenominator = 4;
+constexpr int kDeviceMenuWidth = 200;
+
+enum Tab { kGeneralTab = 0, kAudioTab = 1 };
+
+// Return and Enter only take the focus away from the field; leaving it
+// reads the field.
+void AddReturnShortcut(QWidget* field) {
+    auto* shortcut = new QShortcut(QKeySequence::InsertParagraphSeparator, field);
+    shortcut->setContext(Qt::WidgetShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, field, [field] { field->clearFocus(); });
+}
+
+// A two-place field of the "##/##" mask: a single digit gets one blank on
+// the side away from the "/".
+QString BeatPart(int value, bool before_slash) {
+    QString text = QString::number(value);
+    if (text.size() == 1) {
+        before_slash ? text.prepend(QLatin1Char(' ')) : text.append(QLatin1Char(' '));
+    }
+    return text;
+}
+
+}  // namespace
+
+PreferencesSettingDialog::PreferencesSettingDialog(QWidget* parent, bool is_device_change)
+    : QDialog(parent), ui_(std::make_unique<::Ui::PreferencesSettingDialog>()) {
+    ui_->setupUi(this);
+    is_device_change_ = is_device_change;
+    setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    InitGeneralTab();
+    InitDeviceTab();
+    ui_->tab_widget->setCurrentIndex(is_device_change_ ? kAudioTab : kGeneralTab);
+
+    ui_->bpm_line_edit->setContextMenuPolicy(Qt::NoContextMenu);
+    ui_->tone_text_label->setContextMenuPolicy(Qt::NoContextMenu);
+    ui_->beat_line_edit->setContextMenuPolicy(Qt::NoContextMenu);
+    connect(ui_->close_bt, &QPushButton::clicked, this, &PreferencesSettingDialog::onCancel);
+}
+
+PreferencesSettingDialog::~PreferencesSettingDialog() = default;
+
+void PreferencesSettingDialog::InitGeneralTab() {
+    connect(ui_->tab1_post_bt, &QPushButton::clicked, this, &PreferencesSettingDialog::saveChanges);
+    connect(ui_->tab1_cancel_bt, &QPushButton::clicked, this, &PreferencesSettingDialog::onCancel);
+    ModelProvider* settings = ModelProvider::GetInstance();
+
+    // The C locale without group separators: the text is read back with
+    // QString::toDouble, so a decimal comma (another locale) or a thousands
+    // comma (the C locale's own) let through would read as no number.
+    QLocale typed = QLocale::c();
+    typed.setNumberOptions(QLocale::RejectGroupSeparator);
+    auto* validator = new QDoubleValidator(kMinBpm, kMaxBpm, kBpmDecimals, ui_->bpm_line_edit);
+    validator->setNotation(QDoubleValidator::StandardNotation);
+    validator->setLocale(typed);
+    ui_->bpm_line_edit->setValidator(validator);
+    ui_->bpm_line_edit->setMaxLength(kBpmMaxLength);
+    AddReturnShortcut(ui_->bpm_line_edit);
+    bpm_ = settings->GetDoubleValue(kGroup, kBpmKey, kDefaultBpm);
+    ui_->bpm_line_edit->installEventFilter(this);
+    ui_->bpm_line_edit->setText(QString::number(bpm_, 'f', kBpmDecimals));
+
+    ui_->beat_line_edit->setInputMask(QStringLiteral("##/##"));
+    AddReturnShortcut(ui_->beat_line_edit);
+    ui_->beat_line_edit->setEnabled(false);
+    // As stored: the range is tested when the signature is read back.
+    beat_x_ = settings->GetIntValue(kGroup, kBeatXKey, kDefaultBeat);
+    beat_y_ = settings->GetIntValue(kGroup, kBeatYKey, kDefaultBeat);
+    ui_->beat_line_edit->installEventFilter(this);
+    ui_->beat_layout->installEventFilter(this);
+    ui_->beat_click_bt->setAttribute(Qt::WA_TransparentForMouseEvents);
+    RefreshBeatText();
+
+    tone_ = settings->GetStringValue(kGroup, kToneKey, QStringLiteral("C大调"));
+    ui_->tone_text_label->setText(tone_);
+    ui_->tone_layout->installEventFilter(this);
+    ui_->tone_click_bt->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void PreferencesSettingDialog::InitDeviceTab() {
+    connect(ui_->tab2_post_bt, &QPushButton::clicked, this, &PreferencesSettingDialog::saveChanges);
+    connect(ui_->tab2_cancel_bt, &QPushButton::clicked, this, &PreferencesSettingDialog::onCancel);
+
+    // Read once: the name shown and the menu come from the same list, which
+    // may be empty. A nameless entry (the engine's place for a default device
+    // it does not have) is no device.
+    const QString current = OutputDevices::Current();
+    device_names_ = OutputDevices::Names();
+    device_names_.removeAll(QString());
+    if (!is_device_change_ && device_names_.contains(current)) {
+        out_device_name_ = current;
+    } else {
+        out_device_name_ = device_names_.value(0);
+    }
+    ShowDeviceName();
+    ui_->out_dev_layout->installEventFilter(this);
+    ui_->out_dev_click_bt->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+bool PreferencesSettingDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == ui_->bpm_line_edit) {
+            bpm_ = ui_->bpm_line_edit->text().toDouble();  // 0 when it is no number
+            AdjustBpm();
+        } else if (watched == ui_->beat_line_edit) {
+            ParseBeatText(ui_->beat_line_edit->text());
+            ui_->beat_line_edit->setEnabled(false);
+        }
+    } else if (event->type() == QEvent::MouseButtonPress &&
+               static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == ui_->beat_layout) {
+            ShowBeatMenu();
+            return true;
+        }
+        if (watched == ui_->tone_layout) {
+            ShowToneMenu();
+            return true;
+        }
+        if (watched == ui_->out_dev_layout) {
+            ShowDeviceMenu();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void PreferencesSettingDialog::AdjustBpm() {
+    bpm_ = std::clamp(bpm_, kMinBpm, kMaxBpm);
+    ui_->bpm_line_edit->setText(QString::number(bpm_, 'f', kBpmDecimals));
+}
+
+void PreferencesSettingDialog::RefreshBeatText() {
+    ui_->beat_line_edit->setText(BeatPart(beat_x_, true) + QLatin1Char('/') + BeatPart(beat_y_, false));
+}
+
+void PreferencesSettingDialog::ParseBeatText(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('/'), Qt::KeepEmptyParts);
+    beat_x_ = static_cast<int>(parts.value(0).toDouble());
+    beat_y_ = static_cast<int>(parts.value(1).toDouble());
+    AdjustBeat();
+}
+
+void PreferencesSettingDialog::AdjustBeat() {
+    beat_x_ = std::clamp(beat_x_, kMinBeatNumerator, kMaxBeatNumerator);
+    if (!BEAT_DENOMINATORS.contains(beat_y_)) {
+        beat_y_ = kFallbackDenominator;
+        VnToast::GetInstance()->ShowToast(VnToast::kInfo, tr("只支持1、2、4、8、16哦~"));
+    }
+    RefreshBeatText();
+}
+
+void PreferencesSettingDialog::ShowBeatMenu() {
+    // The field's blanks are left out, so that a preset shows checked.
+    auto* menu = new MenuSetBeat(this, ui_->beat_line_edit->text().remove(QLatin1Char(' ')));
+    connect(menu, &MenuSetBeat::SelectBeat, this, &PreferencesSettingDialog::ParseBeatText);
+    bool custom = false;
+    connect(menu, &MenuSetBeat::StartCustom, menu, [&custom] { custom = true; });
+    const QPointer<PreferencesSettingDialog> alive(this);
+    menu->exec(QCursor::pos());  // the menu deletes itself when it closes
+    if (custom && alive) {
+        // Once the menu, which takes the focus back when it closes, is gone.
+        // What is typed replaces the whole signature; Return or leaving the
+        // field reads it and disables the field again.
+        ui_->beat_line_edit->setEnabled(true);
+        ui_->beat_line_edit->setFocus(Qt::OtherFocusReason);
+        ui_->beat_line_edit->selectAll();
+    }
+}
+
+void PreferencesSettingDialog::ShowToneMenu() {
+    auto* menu = new MenuSetTone(this, ui_->tone_text_label->text());
+    connect(menu, &MenuSetTone::SetTone, this, [this](const QString& tone) {
+        tone_ = tone;
+        ui_->tone_text_label->setText(tone_);
+    });
+    menu->exec(QCursor::pos());
+}
+
+void PreferencesSettingDialog::ShowDeviceMenu() {
+    if (device_names_.isEmpty()) {
+        return;
+    }
+    auto* menu = new MenuCommon(kDeviceMenuWidth, this);
+    menu->SetItems(device_names_, device_names_.indexOf(out_device_name_));
+    connect(menu, &QMenu::triggered, this, &PreferencesSettingDialog::onDeviceChange);
+    menu->exec(QCursor::pos());
+}
+
+void PreferencesSettingDialog::ShowDeviceName() {
+    ui_->out_dev_text_label->setText(out_device_name_.isEmpty() ? tr("无") : out_device_name_);
+}
+
+void PreferencesSettingDialog::onDeviceChange(QAction* action) {
+    out_device_name_ = action->text();
+    ShowDeviceName();
+}
+
+void PreferencesSettingDialog::ApplyDevice() {
+    if (out_device_name_.isEmpty()) {
+        return;
+    }
+    OutputDevices::Set(out_device_name_);
+    if (OutputDevices::Current() != out_device_name_) {
+        VnToast::GetInstance()->ShowToast(VnToast::kError, tr("输出设备切换失败"));
+    }
+}
+
+void PreferencesSettingDialog::saveChanges() {
+    ModelProvider* settings = ModelProvider::GetInstance();
+    bpm_ = ui_->bpm_line_edit->text().toDouble();
+    AdjustBpm();
+    settings->SetValue(kGroup, kBpmKey, bpm_);
+    ParseBeatText(ui_->beat_line_edit->text());
+    settings->SetValue(kGroup, kBeatXKey, beat_x_);
+    settings->SetValue(kGroup, kBeatYKey, beat_y_);
+    settings->SetValue(kGroup, kToneKey, tone_);
+    ApplyDevice();
+    accept();
+}
+
+void PreferencesSettingDialog::onCancel() {
+    if (is_device_change_) {
+        ApplyDevice();
+    }
+    reject();
+}
+
+}  // namespace vynoa

@@ -1,0 +1,80 @@
+#pragma once
+// "偏好设置": the defaults new works start with (general tab: tempo, time
+// signature, key, kept in the settings group "preferences") and the audio
+// engine's output device (audio tab). It changes nothing in the open work.
+//
+// "应用" on either tab stores all three defaults, switches to the device
+// shown and accepts; "取消", the close button and Escape write nothing and
+// reject. Opened because the device list changed (`is_device_change`), it
+// starts on the audio tab showing the list's first device, and cancelling
+// applies that device too. A switch the engine did not make is reported.
+//
+// The tempo is clamped to 30..400 when its field loses the focus and on
+// apply; the numerator to 1..32; a denominator other than 1, 2, 4, 8, 16
+// becomes 4 with a toast. The device list is read once, at construction;
+// with no device at all the audio tab shows "无", its menu does not open
+// and no switch is asked for.
+//
+// The caller builds it on the heap and keeps no pointer: it deletes itself
+// when closed. UI thread.
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QAction;
+
+namespace Ui {
+class PreferencesSettingDialog;
+}
+
+namespace vynoa {
+
+class PreferencesSettingDialog : public QDialog {
+    Q_OBJECT
+public:
+    PreferencesSettingDialog(QWidget* parent, bool is_device_change);
+    ~PreferencesSettingDialog() override;
+
+public slots:
+    // A device chosen from the device menu: shown, not applied yet.
+    void onDeviceChange(QAction* action);
+    // Either "应用": stores both tabs, switches the device, accepts.
+    void saveChanges();
+    // Either "取消" or the close button: in device-change mode the device
+    // shown is applied; then rejects.
+    void onCancel();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void InitGeneralTab();
+    void InitDeviceTab();
+
+    void AdjustBpm();
+    void RefreshBeatText();
+    void ParseBeatText(const QString& text);
+    void AdjustBeat();
+    void ShowBeatMenu();
+    void ShowToneMenu();
+    void ShowDeviceMenu();
+    void ShowDeviceName();
+    // Switches to the device shown (none when there is no device) and says
+    // so when the engine did not switch.
+    void ApplyDevice();
+
+    std::unique_ptr<::Ui::PreferencesSettingDialog> ui_;
+    bool is_device_change_ = false;
+    double bpm_ = 0.0;
+    int beat_x_ = 0;
+    int beat_y_ = 0;
+    QString tone_;
+    // The engine's output devices as read at construction.
+    QStringList device_names_;
+    QString out_device_name_;
+};
+
+}  // namespace vynoa
