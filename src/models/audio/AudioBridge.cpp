@@ -26,6 +26,7 @@
 #include "works/bean/Work.h"
 #include "works/bean/pattern/AudioFragment.h"
 #include "works/bean/pattern/AudioPattern.h"
+#include "works/bean/pattern/NoteUpkeep.h"
 #include "works/bean/pattern/SingPattern.h"
 #include "works/bean/track/PatternTrack.h"
 #include "works/bean/track/SingTrack.h"
@@ -382,7 +383,9 @@ void AudioBridge::AddPattern(std::shared_ptr<Pattern> pattern) {
                                    : audio::addAISingerPattern(engine_track_id, times.real_start, times.real_end,
                                                                times.play_start, times.play_end);
         StoreEngineIds(*sing, engine_track_id, handle);
-        work->CheckPatternNotes(sing);
+        // The statuses follow the pattern's place: kept now, or once at the
+        // end of the edit step that added it.
+        NoteUpkeep::Request(sing, work, NoteUpkeep::kCheck);
         if (HasEngineIds(*sing)) {
             // The user's volume curve, as runs of gains every 10 ms.
             const std::shared_ptr<AudioFragment> runs = sing->BuildAudioFragment(work, kVolumeCurve);

@@ -1,13 +1,15 @@
 #pragma once
-// Signal hub of the one undo stack. Holds no state; anybody may emit. The
-// undo presenter, which owns the stack, connects to the request signals
-// (PushCommand, Undo, Redo, ClearUndoStack, SetClean) and relays the stack's own
-// notifications through the others. A command pushed while nobody takes it
-// (no presenter, hence no stack) is deleted unrun. Everything runs on the UI
-// thread.
+// Signal hub of the one undo stack; anybody may emit. The undo presenter,
+// which owns the stack, registers as the stack's owner while it lives,
+// connects to the request signals (PushCommand, Undo, Redo, ClearUndoStack,
+// SetClean) and relays the stack's own notifications through the others.
+// A command pushed while no owner is registered is deleted unrun, with one
+// warning; listeners of PushCommand that are not the owner (a logger, a
+// test's spy) change nothing about that. Everything runs on the UI thread.
 
 #include <QDebug>
 #include <QObject>
+#include <QPointer>
 #include <QUndoCommand>
 
 #include "models/module/ProcessSingleton.h"
@@ -18,6 +20,17 @@ class UndoModuleService : public QObject {
     Q_OBJECT
 public:
     static UndoModuleService* GetInstance() { return ProcessSingleton<UndoModuleService>::Get(); }
+
+    // `owner` takes the pushed commands from now on, until it releases the
+    // stack or is destroyed.
+    void SetStackOwner(QObject* new_owner) { owner = new_owner; }
+    // Nothing unless `owner` is the registered owner.
+    void ReleaseStackOwner(QObject* old_owner) {
+        if (owner == old_owner) {
+            owner = nullptr;
+        }
+    }
+    bool HasStackOwner() const { return !owner.isNull(); }
 
 signals:
     // Hands a new command to the stack, which takes ownership and runs its
@@ -45,16 +58,18 @@ signals:
 private:
     friend class ProcessSingleton<UndoModuleService>;
     UndoModuleService() {
-        // Connected first, so it runs before any stack owner and sees
-        // whether one listens: a push is a hand-over of ownership, and with
-        // no one to take it the command would leak.
+        // Connected first, so it runs before the owner's slot: a push is a
+        // hand-over of ownership, and with no owner to take it the command
+        // would leak.
         connect(this, &UndoModuleService::PushCommand, this, [this](QUndoCommand* command) {
-            if (command && receivers(SIGNAL(PushCommand(QUndoCommand*))) <= 1) {
+            if (command && owner.isNull()) {
                 qWarning() << "undo stack: none is open, the command is dropped:" << command->text();
                 delete command;
             }
         });
     }
+
+    QPointer<QObject> owner;
 };
 
 }  // namespace vynoa

@@ -8,9 +8,9 @@
 
 #include "common/Constants.h"
 #include "models/audio/AudioControl.h"
+#include "view/undo/EditStep.h"
 #include "models/events/WorkRenderingResponseEvent.h"
 #include "models/log/AppLogLine.h"
-#include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
 #include "models/works/WorkServices.h"
 #include "view/undo/command/SongBeatEditCommand.h"
@@ -36,19 +36,21 @@ constexpr double kMaxBpm = 400.0;
 constexpr int kMaxBeatNumerator = 32;
 constexpr int kFallbackDenominator = 4;
 
-// Snapshots the open work's list around `edit` and pushes the command: one
-// undo step whose redo puts back exactly what `edit` did. While a rendering
-// pass reads the model nothing is edited (false), as for every other edit.
+// Snapshots the open work's list around `edit` in one step named as its
+// command: redo puts back exactly what `edit` did. While a rendering pass
+// reads the model nothing is edited (false), as for every other edit.
 template <typename Command, typename Edit>
 bool PushSongMarkEdit(Edit edit) {
-    if (!AudioControl::GetInstance()->IsPassFinished()) {
+    EditStep step;
+    if (!step.Open()) {
         return false;
     }
-    auto* command = new Command();
+    auto* command = new Command(step.Parent());
     command->Snapshot(true);
     edit();
     command->Snapshot(false);
-    emit UndoModuleService::GetInstance()->PushCommand(command);
+    step.SetName(command->text());
+    step.Commit();
     return true;
 }
 

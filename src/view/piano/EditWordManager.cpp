@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "models/audio/AudioControl.h"
+#include "view/undo/EditStep.h"
 #include "util/pinyin/pinyin_util.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/SingNoteItem.h"
@@ -61,7 +62,7 @@ void EditWordManager::CommitEdits(PianoState* target) {
     if (!target) {
         return;
     }
-    if (!AudioControl::GetInstance()->IsPassFinished()) {
+    if (!EditStep::GateOpen()) {
         // Pushing now would change the notes under the rendering thread.
         held = target;
         return;

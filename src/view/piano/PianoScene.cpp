@@ -17,6 +17,7 @@
 #include "view/piano/TextEditItem.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/SingNoteItem.h"
+#include "view/undo/EditStep.h"
 #include "view/undo/command/NoteChangedCmd.h"
 #include "works/bean/Work.h"
 #include "works/bean/note/Note.h"
@@ -91,7 +92,7 @@ bool PianoScene::IsPenTool() const {
 }
 
 bool PianoScene::MayEdit() const {
-    return AudioControl::GetInstance()->IsPassFinished() && state->HasPattern();
+    return EditStep::GateOpen() && state->HasPattern();
 }
 
 int PianoScene::SnappedPatternTick(double scene_x) const {
@@ -213,7 +214,11 @@ void PianoScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
     }
     if (drawn) {
         const int song_start = state->TickInSong(drawn->GetStart());
-        state->push_command(new NoteChangedCmd(state, drawn));
+        EditStep step(QStringLiteral("添加音符"), state->push_command);
+        if (step.Open()) {
+            new NoteChangedCmd(state, drawn, step.Parent());
+            step.Commit();
+        }
         AudioControl::GetInstance()->SeekByTick(song_start);
     }
 }

@@ -29,6 +29,7 @@
 #include "view/piano/PianoScene.h"
 #include "view/piano/PianoWidget.h"
 #include "view/piano/SingNoteItem.h"
+#include "view/undo/EditStep.h"
 #include "view/undo/command/NoteChangedCmd.h"
 #include "view/undo/command/params/SegmentCommand.h"
 #include "works/bean/Work.h"
@@ -50,7 +51,7 @@ constexpr int kOctave = 12;
 }  // namespace
 
 PianoState::PianoState(QObject* parent) : QObject(parent), mover(std::make_unique<NoteMover>(this)) {
-    push_command = [](QUndoCommand* command) { emit UndoModuleService::GetInstance()->PushCommand(command); };
+    push_command = EditStep::HubPush();
     connect(ModelProvider::GetInstance(), &ModelProvider::SnRepRenderingByWorkRendering, this,
             [this](const WorkRenderingResponseEvent& event) {
                 // A parameter fragment arrived: the pitch line follows it.
@@ -161,10 +162,6 @@ int PianoState::SelectedSnapUnit() const {
     return x_axis->SnapUnitAt(TickInSong(first->GetNote()->GetStart()));
 }
 
-bool PianoState::PassEnded() {
-    return AudioControl::GetInstance()->IsPassFinished();
-}
-
 int PianoState::TickInPattern(int tick) const {
     return pattern ? tick - pattern->GetRealPos() : 0;
 }
@@ -273,6 +270,14 @@ void PianoState::RemoveNoteItem(const std::shared_ptr<Note>& note) {
     delete item;
 }
 
+void PianoState::ShowPattern(std::shared_ptr<SingTrack> shown_track, std::shared_ptr<SingPattern> shown_pattern) {
+    SwitchPattern(std::move(shown_track), std::move(shown_pattern));
+}
+
+NoteItemsView* NoteItemsOf(PianoState* state) {
+    return state;
+}
+
 void PianoState::UpdateNoteItem(const std::shared_ptr<Note>& note) {
     if (SingNoteItem* item = note_items.value(note, nullptr)) {
         item->UpdateGeometry();
@@ -376,9 +381,14 @@ void PianoState::SaveViewRange() {
 }
 
 void PianoState::CommitNoteItems(bool with_curves, bool set_text, QUndoCommand* parent) {
-    if (!parent) {
-        parent = new QUndoCommand();
+    EditStep step(QString(), push_command);
+    if (parent) {
+        step.Adopt(parent);
+    } else if (!step.Open()) {
+        // A rendering pass reads the model: the copies wait.
+        return;
     }
+    parent = step.Parent();
     int old_start = 0;
     int old_end = 0;
     int new_start = 0;
@@ -388,7 +398,6 @@ void PianoState::CommitNoteItems(bool with_curves, bool set_text, QUndoCommand* 
         QList<SingNoteItem*> moved = SelectedNoteItems();
         moved.removeIf([](const SingNoteItem* item) { return !item->IsEditing(); });
         if (moved.isEmpty()) {
-            delete parent;
             return;
         }
         const SingNoteItem* first = moved.first();
@@ -409,11 +418,7 @@ void PianoState::CommitNoteItems(bool with_curves, bool set_text, QUndoCommand* 
     if (with_curves && ((old_start != new_start && old_end != new_end) || key_delta != 0)) {
         CommitMoveParams(old_start, old_end, new_start, new_end, key_delta, parent);
     }
-    if (parent->childCount() > 0) {
-        push_command(parent);
-    } else {
-        delete parent;
-    }
+    step.Commit();
 }
 
 void PianoState::CommitMoveParams(int old_start, int old_end, int new_start, int new_end, int key_delta,
@@ -473,16 +478,19 @@ void PianoState::DeleteSelectedNotes() {
     if (selected.isEmpty()) {
         return;
     }
-    auto* parent = new QUndoCommand(QStringLiteral("删除音符"));
+    EditStep step(QStringLiteral("删除音符"), push_command);
+    if (!step.Open()) {
+        return;
+    }
     for (const SingNoteItem* item : selected) {
-        auto* remove = new NoteChangedCmd(this, item->GetNote(), parent);
+        auto* remove = new NoteChangedCmd(this, item->GetNote(), step.Parent());
         remove->SetRemove(true);
     }
-    push_command(parent);
+    step.Commit();
 }
 
 void PianoState::MoveSelectedNotes(int ticks, int keys, bool snap) {
-    if (!PassEnded()) {
+    if (!EditStep::GateOpen()) {
         return;
     }
     mover->MoveBy(ticks, keys, snap, nullptr);
@@ -491,7 +499,7 @@ void PianoState::MoveSelectedNotes(int ticks, int keys, bool snap) {
 
 void PianoState::ToggleBreath(SingNoteItem* item) {
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    if (!item || !pattern || !work || !PassEnded()) {
+    if (!item || !pattern || !work || !EditStep::GateOpen()) {
         return;
     }
     const std::shared_ptr<Note>& note = item->GetNote();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "view/undo/NoteItemsView.h"
 #include "view/undo/VNClipBoard.h"
 
 class QShortcut;
@@ -31,7 +32,7 @@ class SingPattern;
 class SingTrack;
 class Track;
 
-class PianoState : public QObject {
+class PianoState : public QObject, public NoteItemsView {
     Q_OBJECT
 public:
     explicit PianoState(QObject* parent = nullptr);
@@ -84,10 +85,14 @@ public:
     void RemoveParamsWidget(QWidget* widget);
     void SetParamsAreaOpen(bool open);
 
-    // ---- Note items (used by the note commands) ----
-    void AddNoteItem(std::shared_ptr<Note> note, bool select);
-    void RemoveNoteItem(const std::shared_ptr<Note>& note);
-    void UpdateNoteItem(const std::shared_ptr<Note>& note);
+    // ---- Note items (the note commands' NoteItemsView) ----
+    std::shared_ptr<SingTrack> OpenTrack() const override { return track; }
+    std::shared_ptr<SingPattern> OpenPattern() const override { return pattern; }
+    void ShowPattern(std::shared_ptr<SingTrack> track, std::shared_ptr<SingPattern> pattern) override;
+    void AddNoteItem(std::shared_ptr<Note> note, bool select) override;
+    void RemoveNoteItem(const std::shared_ptr<Note>& note) override;
+    void UpdateNoteItem(const std::shared_ptr<Note>& note) override;
+    void RepaintNotes() override { RepaintScene(); }
     void UpdateAllNoteItems();
     void UpdatePattern(const std::shared_ptr<SingPattern>& pattern);
     void UpdateLyricTexts();
@@ -102,8 +107,9 @@ public:
 
     // ---- Commit of edit copies ----
     // Every item whose edit copy differs from its note adds its commands
-    // under one parent, pushed as one undo step. `with_curves` for whole-note
-    // moves: the pattern's curves move along.
+    // to one EditStep (or under `parent`, which is then pushed the same
+    // way). `with_curves` for whole-note moves: the pattern's curves move
+    // along.
     void CommitNoteItems(bool with_curves, bool set_text, QUndoCommand* parent = nullptr);
     // Adds to `parent` the two curve segment commands that move the curves
     // of [old_start, old_end) to [new_start, new_end), pitch shifted by
@@ -157,7 +163,6 @@ private:
     void CreateShortcuts();
     // The grid step at the first note the scene lists as selected.
     int SelectedSnapUnit() const;
-    static bool PassEnded();
 
     PianoWidget* view = nullptr;
     PianoScene* scene = nullptr;

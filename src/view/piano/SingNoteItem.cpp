@@ -23,6 +23,8 @@
 #include "view/piano/PianoState.h"
 #include "view/piano/PianoWidget.h"
 #include "view/piano/TextEditItem.h"
+#include "view/undo/CopyCommit.h"
+#include "view/undo/EditStep.h"
 #include "view/undo/VNClipBoard.h"
 #include "view/undo/command/NoteConsonantCmd.h"
 #include "view/undo/command/NoteGeometryCmd.h"
@@ -43,14 +45,12 @@ constexpr int kNoteToolKind = 1;
 constexpr int kEraserTool = 2;
 constexpr int kCutTool = 4;
 
-bool PassEnded() {
-    return AudioControl::GetInstance()->IsPassFinished();
-}
 const QColor kBreathRed(0xFF, 0x3A, 0x3A);
 }  // namespace
 
 SingNoteItem::SingNoteItem(PianoState* state, std::shared_ptr<Note> note, QGraphicsItem* parent)
     : QGraphicsItem(parent),
+      gesture(this, this, 0.5),
       state(state),
       note(std::move(note)),
       mover(std::make_unique<NoteMover>(state)),
@@ -125,41 +125,33 @@ void SingNoteItem::CommitTempEdit(bool set_text, QUndoCommand* parent) {
     if (!editing) {
         return;
     }
-    if (edit_start != note->GetStart() || edit_width != note->GetWidth() || edit_key != note->GetKey()) {
-        if (set_text) {
-            parent->setText(QStringLiteral("音符位置、长度改变"));
-        }
-        auto* cmd = new NoteGeometryCmd(state, note, parent);
-        cmd->SetOldGeometry(note->GetStart(), note->GetWidth(), note->GetKey());
-        cmd->SetNewGeometry(edit_start, edit_width, edit_key);
-    }
-    if (edit_lyric != note->GetLyric() || edit_pronunciation != note->GetPronouncing()) {
-        if (set_text) {
-            parent->setText(QStringLiteral("音符歌词修改"));
-        }
-        auto* cmd = new NoteLyricCmd(state, note, parent);
-        cmd->SetOldLyric(note->GetLyric(), note->GetPronouncing());
-        cmd->SetNewLyric(edit_lyric, edit_pronunciation);
-    }
+    const CopyCommit commit(parent, set_text);
+    commit.Change(edit_start != note->GetStart() || edit_width != note->GetWidth() || edit_key != note->GetKey(),
+                  QStringLiteral("音符位置、长度改变"), [this](QUndoCommand* under) {
+                      auto* cmd = new NoteGeometryCmd(state, note, under);
+                      cmd->SetOldGeometry(note->GetStart(), note->GetWidth(), note->GetKey());
+                      cmd->SetNewGeometry(edit_start, edit_width, edit_key);
+                  });
+    commit.Change(edit_lyric != note->GetLyric() || edit_pronunciation != note->GetPronouncing(),
+                  QStringLiteral("音符歌词修改"), [this](QUndoCommand* under) {
+                      auto* cmd = new NoteLyricCmd(state, note, under);
+                      cmd->SetOldLyric(note->GetLyric(), note->GetPronouncing());
+                      cmd->SetNewLyric(edit_lyric, edit_pronunciation);
+                  });
     // The change is judged against the effective lengths the user saw, but
     // undo gives back the user's own field, so that a computed length never
     // turns into a user setting.
-    if (edit_consonant_len != note->GetConsonantLen()) {
-        if (set_text) {
-            parent->setText(QStringLiteral("修改辅音长度"));
-        }
-        auto* cmd = new NoteConsonantCmd(state, note, parent);
-        cmd->SetOldValue(note->GetUserConsonantLen());
-        cmd->SetNewValue(edit_consonant_len);
-    }
-    if (edit_sp_len != note->GetSpLen()) {
-        if (set_text) {
-            parent->setText(QStringLiteral("修改呼吸"));
-        }
-        auto* cmd = new NoteSpCmd(state, note, parent);
+    commit.Change(edit_consonant_len != note->GetConsonantLen(), QStringLiteral("修改辅音长度"),
+                  [this](QUndoCommand* under) {
+                      auto* cmd = new NoteConsonantCmd(state, note, under);
+                      cmd->SetOldValue(note->GetUserConsonantLen());
+                      cmd->SetNewValue(edit_consonant_len);
+                  });
+    commit.Change(edit_sp_len != note->GetSpLen(), QStringLiteral("修改呼吸"), [this](QUndoCommand* under) {
+        auto* cmd = new NoteSpCmd(state, note, under);
         cmd->SetOldValue(note->GetUserSpLen());
         cmd->SetNewValue(edit_sp_len);
-    }
+    });
     editing = false;
     RefreshTexts();
 }
@@ -433,7 +425,7 @@ void SingNoteItem::RepaintScene() const {
 }
 
 void SingNoteItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
-    if (!PassEnded()) {
+    if (!EditStep::GateOpen()) {
         event->ignore();
         return;
     }
@@ -470,9 +462,8 @@ void SingNoteItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
             return;
         }
         for (SingNoteItem* item : state->SelectedNoteItems()) {
-            item->drag_mode = Armed;
+            item->gesture.Arm(event->scenePos());
             item->start_at_press = item->Start();
-            item->press_pos = event->scenePos();
         }
         const QPointF p = event->pos();
         const bool on_breath = BreathMarkRect().contains(p) || BreathHandleRect().contains(p);
@@ -485,8 +476,8 @@ void SingNoteItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
     }
 }
 
-int SingNoteItem::Classify(QGraphicsSceneMouseEvent* event) const {
-    const QPointF p = mapFromScene(press_pos);
+int SingNoteItem::ClassifyDrag(QGraphicsSceneMouseEvent*, bool past_distance) {
+    const QPointF p = mapFromScene(gesture.PressPos());
     const QRectF consonant = ConsonantRect();
     const bool consonant_hit =
         (!consonant.isNull() && std::abs(p.x() - consonant.left()) < kNearEdge) || ConsonantHandleRect().contains(p);
@@ -497,8 +488,7 @@ int SingNoteItem::Classify(QGraphicsSceneMouseEvent* event) const {
     if (state->IsPhonemeMode() && ConsonantLen() != 0 && consonant_hit) {
         return Consonant;
     }
-    const QPointF moved = event->scenePos() - press_pos;
-    if (std::abs(moved.x()) + std::abs(moved.y()) <= QApplication::startDragDistance() / 2.0) {
+    if (!past_distance) {
         return Armed;
     }
     if (std::abs(p.x()) < kNearEdge) {
@@ -510,8 +500,8 @@ int SingNoteItem::Classify(QGraphicsSceneMouseEvent* event) const {
     return Move;
 }
 
-void SingNoteItem::DragBy(QGraphicsSceneMouseEvent* event) {
-    switch (drag_mode) {
+void SingNoteItem::DragBy(int mode, QGraphicsSceneMouseEvent* event) {
+    switch (mode) {
     case ResizeStart:
         resizer->DragStart(event, this);
         break;
@@ -533,36 +523,36 @@ void SingNoteItem::DragBy(QGraphicsSceneMouseEvent* event) {
 }
 
 void SingNoteItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
-    if (!PassEnded()) {
+    if (!EditStep::GateOpen()) {
         return;
     }
     QGraphicsItem::mouseMoveEvent(event);
-    if (drag_mode == Armed && scene() && !scene()->selectedItems().isEmpty()) {
-        drag_mode = Classify(event);
-    }
-    if (drag_mode > Armed) {
-        DragBy(event);
-    }
-    if (drag_mode != Idle) {
+    if (gesture.Move(event)) {
         RepaintScene();
     }
 }
 
+void SingNoteItem::CommitDrag(int mode) {
+    state->CommitNoteItems(mode == Move, true);
+}
+
+void SingNoteItem::DropDrag() {
+    for (SingNoteItem* item : state->SelectedNoteItems()) {
+        item->DropTempEdit();
+    }
+    RepaintScene();
+}
+
 void SingNoteItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
-    if (!PassEnded()) {
+    if (!EditStep::GateOpen()) {
         // The model may not change now: the gesture is dropped.
-        if (drag_mode > Armed) {
-            for (SingNoteItem* item : state->SelectedNoteItems()) {
-                item->DropTempEdit();
-            }
-        }
-        drag_mode = Idle;
+        gesture.Abort();
         return;
     }
     if (std::exchange(tool_press, false)) {
         // The tool acted at the press: Qt's release would narrow the
         // selection the eraser is about to delete.
-        drag_mode = Idle;
+        gesture.Abort();
         return;
     }
     QGraphicsItem::mouseReleaseEvent(event);
@@ -575,10 +565,7 @@ void SingNoteItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
             audio->SeekByTick(pattern->GetRealPos() + note->GetStart());
         }
     }
-    const int mode = std::exchange(drag_mode, Idle);
-    if (mode > Armed) {
-        state->CommitNoteItems(mode == Move, true);
-    }
+    gesture.Release();
     if (button == Qt::RightButton) {
         // Opened once this release is over: an entry may delete this item.
         PianoState* owner = state;
@@ -590,7 +577,7 @@ void SingNoteItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
 void SingNoteItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
     QGraphicsItem::mouseDoubleClickEvent(event);
     const AudioControl* audio = AudioControl::GetInstance();
-    if (audio->is_play() || !audio->IsPassFinished()) {
+    if (audio->is_play() || !EditStep::GateOpen()) {
         return;
     }
     EditWordManager* words = EditWordManager::GetInstance();

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include "view/common/timeline/DragGesture.h"
+
 class QUndoCommand;
 
 namespace vynoa {
@@ -21,7 +23,7 @@ class NoteResizer;
 class PianoState;
 class TextEditItem;
 
-class SingNoteItem : public QGraphicsItem {
+class SingNoteItem : public QGraphicsItem, private DragGesture::Target {
 public:
     enum NoteDragMode { Idle = 0, Armed = 1, ResizeStart = 2, ResizeEnd = 3, Consonant = 4, Breath = 5, Move = 6 };
 
@@ -36,11 +38,11 @@ public:
     const QString& Warning() const { return warning; }
 
     // ---- Gesture ----
-    int DragMode() const { return drag_mode; }
+    int DragMode() const { return gesture.GetMode(); }
     // The displayed start and the scene position when the last left press
     // armed the item.
     int StartAtPress() const { return start_at_press; }
-    QPointF PressPos() const { return press_pos; }
+    QPointF PressPos() const { return gesture.PressPos(); }
 
     // Displayed values: the edit copy while editing, else the note's.
     int Start() const;
@@ -97,7 +99,7 @@ protected:
     // every selected note for a drag. Right press: selects this note alone
     // unless it is selected. Nothing while a rendering pass reads the model.
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
-    // Classifies the gesture on the first move, then drags.
+    // Passes the move to the gesture (classified once, then dragged).
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
     // Moves the play position (while stopped), commits the drag as one
     // step, and for the right button opens the note menu.
@@ -121,16 +123,21 @@ private:
     void PaintBreathTag(QPainter* painter) const;
     void RepaintViewport() const;
     void RepaintScene() const;
-    // The drag mode chosen by the press point, or Armed while the pointer
-    // has not moved far enough.
-    int Classify(QGraphicsSceneMouseEvent* event) const;
-    void DragBy(QGraphicsSceneMouseEvent* event);
+    // ---- The gesture's target ----
+    // The drag mode chosen by the press point (a breath or consonant handle
+    // at once), or Armed while the pointer has not moved half the drag
+    // distance.
+    int ClassifyDrag(QGraphicsSceneMouseEvent* event, bool past_distance) override;
+    void DragBy(int mode, QGraphicsSceneMouseEvent* event) override;
+    // One step of every item's edit copy; a body move takes the curves.
+    void CommitDrag(int mode) override;
+    // The selected notes' edit copies go.
+    void DropDrag() override;
 
-    int drag_mode = Idle;
+    DragGesture gesture;
     // The press was a tool's (eraser, cut), done at the press.
     bool tool_press = false;
     int start_at_press = 0;
-    QPointF press_pos;
     bool editing = false;
     int edit_start = 0;
     int edit_width = 0;

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "models/audio/AudioControl.h"
+#include "view/undo/EditStep.h"
 #include "models/works/WorkServices.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
@@ -21,6 +22,7 @@
 #include "view/track/PatternResizer.h"
 #include "view/track/TrackScene.h"
 #include "view/track/TrackState.h"
+#include "view/undo/CopyCommit.h"
 #include "view/undo/command/PatternChangedCmd.h"
 #include "view/undo/command/PatternGeometryCmd.h"
 #include "view/undo/command/PatternMuteCmd.h"
@@ -59,6 +61,7 @@ BasePatternItem::BasePatternItem(TrackState* state, std::shared_ptr<PatternTrack
                                  std::shared_ptr<Pattern> pattern, QGraphicsItem* parent)
     : QGraphicsItem(parent),
       track_state(state),
+      gesture(this, this, 1.0),
       track(std::move(track)),
       pattern(std::move(pattern)),
       mover(std::make_unique<PatternMover>(state)),
@@ -247,13 +250,12 @@ void BasePatternItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
 }
 
 void BasePatternItem::Arm(const QPointF& scene_pos) {
-    drag_mode = Armed;
+    gesture.Arm(scene_pos);
     press_real_pos = pattern->GetRealPos();
-    press_scene_pos = scene_pos;
 }
 
 void BasePatternItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
-    if (!AudioControl::GetInstance()->IsPassFinished()) {
+    if (!EditStep::GateOpen()) {
         return;
     }
     if (event->button() == Qt::RightButton) {
@@ -277,7 +279,7 @@ void BasePatternItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
 }
 
 void BasePatternItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
-    if (!AudioControl::GetInstance()->IsPassFinished()) {
+    if (!EditStep::GateOpen()) {
         return;
     }
     QGraphicsItem::mouseMoveEvent(event);
@@ -285,12 +287,21 @@ void BasePatternItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
     if (!owner) {
         return;
     }
-    if (drag_mode == Armed && !owner->selectedItems().isEmpty() &&
-        (event->scenePos() - press_scene_pos).manhattanLength() > QApplication::startDragDistance()) {
-        const double x = mapFromScene(press_scene_pos).x();
-        drag_mode = InHeadZone(x) ? ResizeStart : InTailZone(x) ? ResizeEnd : Move;
+    if (gesture.Move(event)) {
+        owner->update();
     }
-    switch (drag_mode) {
+}
+
+int BasePatternItem::ClassifyDrag(QGraphicsSceneMouseEvent*, bool past_distance) {
+    if (!past_distance) {
+        return Armed;
+    }
+    const double x = mapFromScene(gesture.PressPos()).x();
+    return InHeadZone(x) ? ResizeStart : InTailZone(x) ? ResizeEnd : Move;
+}
+
+void BasePatternItem::DragBy(int mode, QGraphicsSceneMouseEvent* event) {
+    switch (mode) {
         case Move:
             mover->Drag(event, this);
             break;
@@ -303,14 +314,28 @@ void BasePatternItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
         default:
             break;
     }
-    if (drag_mode != Idle) {
+}
+
+void BasePatternItem::CommitDrag(int) {
+    // May delete this item (a pattern moved to another row gets a new one).
+    track_state->CommitPatternItems(true);
+}
+
+void BasePatternItem::DropDrag() {
+    if (QGraphicsScene* owner = scene()) {
+        for (QGraphicsItem* selected : owner->selectedItems()) {
+            static_cast<BasePatternItem*>(selected)->DropTempEdit();
+        }
         owner->update();
     }
+    DropTempEdit();
 }
 
 void BasePatternItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
     auto* control = AudioControl::GetInstance();
-    if (!control->IsPassFinished()) {
+    if (!EditStep::GateOpen()) {
+        // The model may not change now: the gesture is dropped.
+        gesture.Abort();
         return;
     }
     QGraphicsItem::mouseReleaseEvent(event);
@@ -320,13 +345,12 @@ void BasePatternItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
             control->Seek(x_axis->SceneXToTime(event->scenePos().x()));
         }
     }
-    drag_mode = Idle;
     const bool right = event->button() == Qt::RightButton;
     TrackState* state = track_state;
     // The commit may delete this item (a pattern moved to another row gets
     // a new one): nothing of it is touched afterwards but for the menu,
     // which only a right release opens, and a right press never drags.
-    state->CommitPatternItems(true);
+    gesture.Release();
     if (right) {
         event->accept();
         state->ShowPatternMenu(this);
@@ -349,6 +373,14 @@ void BasePatternItem::BeginTempEdit() {
     temp_track_index = GetModelTrackIndex();
 }
 
+void BasePatternItem::DropTempEdit() {
+    if (!is_temp_editing) {
+        return;
+    }
+    is_temp_editing = false;
+    RefreshGeometry();
+}
+
 bool BasePatternItem::IsTempTrackValid() const {
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     if (!work || temp_track_index < 0 || temp_track_index >= work->GetTrackCount()) {
@@ -366,42 +398,34 @@ void BasePatternItem::CommitTempEdit(bool set_text, QUndoCommand* parent) {
         if (temp_play_dur > temp_real_dur - temp_play_pos) {
             temp_real_dur = temp_play_pos + temp_play_dur;
         }
-        if (temp_real_pos != pattern->GetRealPos() || temp_play_pos != pattern->GetPlayPos() ||
-            temp_play_dur != pattern->GetPlayDur() || temp_real_dur != pattern->GetRealDur()) {
-            if (set_text) {
-                parent->setText(QObject::tr("分片位置、长度改变"));
-            }
-            auto* command = new PatternGeometryCmd(track_state, pattern, parent);
-            command->SetOldGeometry(pattern->GetRealPos(), pattern->GetRealDur(), pattern->GetPlayPos(),
-                                    pattern->GetPlayDur());
-            command->SetNewGeometry(temp_real_pos, temp_real_dur, temp_play_pos, temp_play_dur);
-        }
-        if (temp_track_index != GetModelTrackIndex()) {
-            if (set_text) {
-                parent->setText(QObject::tr("移动分片到其他轨道"));
-            }
-            auto* remove = new PatternChangedCmd(track_state, track, pattern, parent);
-            remove->SetRemove(true);
-            const std::shared_ptr<Work> work = WorkServices::OpenWork();
-            auto* add = new PatternChangedCmd(track_state, work->GetTrack(temp_track_index), pattern, parent);
-            add->SetRemove(false);
-        }
-        if (pattern->GetName() != temp_name) {
-            if (set_text) {
-                parent->setText(QObject::tr("分片名称修改"));
-            }
-            auto* command = new PatternNameCmd(track_state, pattern, parent);
+        const CopyCommit commit(parent, set_text);
+        commit.Change(temp_real_pos != pattern->GetRealPos() || temp_play_pos != pattern->GetPlayPos() ||
+                          temp_play_dur != pattern->GetPlayDur() || temp_real_dur != pattern->GetRealDur(),
+                      QObject::tr("分片位置、长度改变"), [this](QUndoCommand* under) {
+                          auto* command = new PatternGeometryCmd(track_state, pattern, under);
+                          command->SetOldGeometry(pattern->GetRealPos(), pattern->GetRealDur(),
+                                                  pattern->GetPlayPos(), pattern->GetPlayDur());
+                          command->SetNewGeometry(temp_real_pos, temp_real_dur, temp_play_pos, temp_play_dur);
+                      });
+        commit.Change(temp_track_index != GetModelTrackIndex(), QObject::tr("移动分片到其他轨道"),
+                      [this](QUndoCommand* under) {
+                          auto* remove = new PatternChangedCmd(track_state, track, pattern, under);
+                          remove->SetRemove(true);
+                          const std::shared_ptr<Work> work = WorkServices::OpenWork();
+                          auto* add = new PatternChangedCmd(track_state, work->GetTrack(temp_track_index), pattern,
+                                                            under);
+                          add->SetRemove(false);
+                      });
+        commit.Change(pattern->GetName() != temp_name, QObject::tr("分片名称修改"), [this](QUndoCommand* under) {
+            auto* command = new PatternNameCmd(track_state, pattern, under);
             command->SetOldName(pattern->GetName());
             command->SetNewName(temp_name);
-        }
-        if (temp_is_mute != pattern->IsMute()) {
-            if (set_text) {
-                parent->setText(QObject::tr("分片静音操作"));
-            }
-            auto* command = new PatternMuteCmd(track_state, pattern, parent);
+        });
+        commit.Change(temp_is_mute != pattern->IsMute(), QObject::tr("分片静音操作"), [this](QUndoCommand* under) {
+            auto* command = new PatternMuteCmd(track_state, pattern, under);
             command->SetOldMute(pattern->IsMute());
             command->SetNewMute(temp_is_mute);
-        }
+        });
     }
     is_temp_editing = false;
     if (was_editing && !valid) {

@@ -16,8 +16,9 @@
 // TrackState::CommitPatternItems then turns every item's pending copy into
 // commands under one parent: one undo step.
 //
-// A left press arms every selected item; a move past the drag distance
-// decides between a head cut, a tail cut and a move. A right press selects
+// A left press arms every selected item's DragGesture; a move past the drag
+// distance decides between a head cut, a tail cut and a move; Escape or a
+// rendering pass about to start drops the drag. A right press selects
 // the item (alone, unless it is already selected); every release moves the
 // playhead while stopped, commits and, for the right button, opens the
 // pattern menu. Nothing happens while a rendering pass reads the model.
@@ -31,6 +32,8 @@
 
 #include <memory>
 
+#include "view/common/timeline/DragGesture.h"
+
 class QUndoCommand;
 
 namespace vynoa {
@@ -41,7 +44,7 @@ class PatternResizer;
 class PatternTrack;
 class TrackState;
 
-class BasePatternItem : public QGraphicsItem {
+class BasePatternItem : public QGraphicsItem, private DragGesture::Target {
 public:
     enum PatternDragMode { Idle = 0, Armed = 1, ResizeStart = 2, ResizeEnd = 3, Move = 4 };
 
@@ -91,6 +94,9 @@ public:
     // on a row of the other kind is dropped whole and the item goes back to
     // the model's place.
     void CommitTempEdit(bool set_text, QUndoCommand* parent);
+    // Ends the copy without a change; the item goes back to the model's
+    // place.
+    void DropTempEdit();
     // The edit copy's row holds a track of the item's track's kind.
     bool IsTempTrackValid() const;
     bool IsTempEditing() const { return is_temp_editing; }
@@ -106,11 +112,11 @@ public:
     void SetTempMute(bool mute) { temp_is_mute = mute; }
 
     // ---- Drag state ----
-    PatternDragMode GetDragMode() const { return drag_mode; }
+    PatternDragMode GetDragMode() const { return static_cast<PatternDragMode>(gesture.GetMode()); }
     // The pattern's stored real start and the scene point at the last left
     // press.
     int GetPressRealPos() const { return press_real_pos; }
-    QPointF GetPressScenePos() const { return press_scene_pos; }
+    QPointF GetPressScenePos() const { return gesture.PressPos(); }
 
 protected:
     void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
@@ -125,13 +131,22 @@ protected:
     TrackState* track_state;
 
 private:
+    // ---- The gesture's target ----
+    // Armed until the pointer has moved past the drag distance; then the
+    // press point decides: head cut, tail cut or move.
+    int ClassifyDrag(QGraphicsSceneMouseEvent* event, bool past_distance) override;
+    void DragBy(int mode, QGraphicsSceneMouseEvent* event) override;
+    // One step of every item's edit copy.
+    void CommitDrag(int mode) override;
+    // The selected items' edit copies go.
+    void DropDrag() override;
+
     bool IsSilent() const;
     // Arms the item for a gesture that starts at `scene_pos`.
     void Arm(const QPointF& scene_pos);
 
-    PatternDragMode drag_mode = Idle;
+    DragGesture gesture;
     int press_real_pos = 0;
-    QPointF press_scene_pos;
     bool is_temp_editing = false;
     int temp_real_pos = 0;
     int temp_real_dur = 0;

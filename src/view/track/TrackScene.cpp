@@ -14,6 +14,7 @@
 #include "common/Constants.h"
 #include "models/audio/AudioBridge.h"
 #include "models/audio/AudioControl.h"
+#include "view/undo/EditStep.h"
 #include "models/module/CreateModuleService.h"
 #include "models/module/PianoModuleService.h"
 #include "models/works/WorkServices.h"
@@ -187,7 +188,7 @@ void TrackScene::drawForeground(QPainter* painter, const QRectF& rect) {
 // ---- Mouse ----
 
 void TrackScene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
-    if (!AudioControl::GetInstance()->IsPassFinished()) {
+    if (!EditStep::GateOpen()) {
         return;
     }
     QGraphicsScene::mousePressEvent(event);
@@ -216,7 +217,7 @@ void TrackScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
 
 void TrackScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
     auto* control = AudioControl::GetInstance();
-    if (!control->IsPassFinished()) {
+    if (!EditStep::GateOpen()) {
         return;
     }
     QGraphicsScene::mouseReleaseEvent(event);
@@ -233,7 +234,7 @@ void TrackScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
 void TrackScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
     // A double click makes a pattern: an edit, so not while a rendering pass
     // reads the model.
-    if (!AudioControl::GetInstance()->IsPassFinished()) {
+    if (!EditStep::GateOpen()) {
         return;
     }
     QGraphicsScene::mouseDoubleClickEvent(event);

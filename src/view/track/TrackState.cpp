@@ -14,6 +14,7 @@
 #include "midi/works/MidiImport.h"
 #include "models/audio/AudioBridge.h"
 #include "models/audio/AudioControl.h"
+#include "view/undo/EditStep.h"
 #include "models/diagnostics/SentryCenter.h"
 #include "models/diagnostics/SentryEvent.h"
 #include "models/midi/MidiImportRecords.h"
@@ -47,7 +48,7 @@
 namespace vynoa {
 
 TrackState::TrackState(QObject* parent) : QObject(parent) {
-    push_command = [](QUndoCommand* command) { emit UndoModuleService::GetInstance()->PushCommand(command); };
+    push_command = EditStep::HubPush();
     run_menu = [](QMenu* menu, QPoint pos) { return menu->exec(pos); };
     run_dialog = [](QDialog* dialog) { dialog->exec(); };
     choose_open_file = [this](const QString& caption, const QString& filter) {
@@ -163,12 +164,37 @@ void TrackState::UpdatePatternItem(const std::shared_ptr<Pattern>& pattern) {
     }
     item->RefreshGeometry();
     if (pattern->GetType() == Pattern::kSing) {
-        auto sing = std::static_pointer_cast<SingPattern>(pattern);
-        if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
-            work->CheckPatternNotes(sing);
-        }
-        emit PianoModuleService::GetInstance()->UpdatePattern(sing);
+        emit PianoModuleService::GetInstance()->UpdatePattern(std::static_pointer_cast<SingPattern>(pattern));
     }
+}
+
+void TrackState::SyncTrackItems(const std::shared_ptr<Track>& track, bool remove) {
+    SyncTrackToScene(track, remove);
+}
+
+void TrackState::TrackHeadAdded(int index, const std::shared_ptr<Track>& track) {
+    emit AddSingerToList(index, track);
+}
+
+void TrackState::TrackHeadRemoved(int index, const std::shared_ptr<Track>& track) {
+    emit RemoveSingerToList(index, track);
+}
+
+void TrackState::SyncPatternItem(const std::shared_ptr<Track>& track, const std::shared_ptr<Pattern>& pattern,
+                                 bool remove, bool select) {
+    SyncPatternToScene(track, pattern, remove, select);
+}
+
+void TrackState::TrackSettingsChanged(const std::shared_ptr<Track>& track) {
+    emit SnTrackParamsUpdate(track);
+}
+
+PatternItemsView* PatternItemsOf(TrackState* state) {
+    return state;
+}
+
+PatternItemsView* PatternItemsOf(QObject* state) {
+    return dynamic_cast<PatternItemsView*>(state);
 }
 
 // ---- Track selection ----
@@ -282,9 +308,10 @@ void TrackState::AddTrackCommand(const std::shared_ptr<Track>& track, QUndoComma
     auto* command = new TrackChangedCmd(this, track, cmd);
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     command->SetRemove(false, index == -1 && work ? work->GetTrackCount() : index);
-    // Under a parent the caller pushes.
+    // Under a parent the caller pushes. Alone it is pushed as it is: adding
+    // a track has never waited for the editing gate.
     if (!cmd) {
-        Push(command);
+        StepPush()(command);
     }
 }
 
@@ -294,11 +321,13 @@ void TrackState::CreateNewSingPattern(std::shared_ptr<SingTrack> track, int tick
     if (!track) {
         return;
     }
+    // One command, pushed as it is; the scene's gestures that call this
+    // passed the editing gate.
     auto pattern = std::make_shared<SingPattern>(tick, kNewPatternTicks);
     auto* command = new PatternChangedCmd(this, track, pattern, nullptr);
     command->SetRemove(false);
     command->setText(tr("添加分片"));
-    Push(command);
+    StepPush()(command);
 }
 
 // ---- MIDI import ----
@@ -364,7 +393,11 @@ void TrackState::HandleMidiImport(QString path, std::shared_ptr<SingTrack> track
             VnToast::GetInstance()->ShowToast(1, QStringLiteral("未选择有效midi"));
             return;
         }
-        auto* parent = new QUndoCommand();
+        EditStep step(tr("导入midi"), StepPush());
+        if (!step.Open()) {
+            return;
+        }
+        QUndoCommand* parent = step.Parent();
         if (add_bpm && !project->tempos.isEmpty()) {
             auto* tempo_command = new SongTempoEditCommand(parent);
             tempo_command->Snapshot(true);
@@ -411,12 +444,7 @@ void TrackState::HandleMidiImport(QString path, std::shared_ptr<SingTrack> track
                 scene->ExpandWorksDurationWhenNeed(pattern->GetRealPos() + pattern->GetRealDur());
             }
         }
-        if (parent->childCount() > 0) {
-            parent->setText(tr("导入midi"));
-            Push(parent);
-        } else {
-            delete parent;
-        }
+        step.Commit();
         PostImportMidiEvent(QString());
     };
 
@@ -424,7 +452,7 @@ void TrackState::HandleMidiImport(QString path, std::shared_ptr<SingTrack> track
     dialog->SetMidiTracks(records);
     connect(dialog, &ImportMidiDialog::ConfirmImport, this, [this, import](bool add_bpm, bool add_lyric) {
         auto* control = AudioControl::GetInstance();
-        if (control->IsPassFinished()) {
+        if (EditStep::GateOpen()) {
             import(add_bpm, add_lyric);
             return;
         }
@@ -549,15 +577,16 @@ void TrackState::CommitPatternItems(bool set_text, QUndoCommand* parent) {
     if (!scene) {
         return;
     }
-    QUndoCommand* target = parent ? parent : new QUndoCommand();
+    EditStep step(QString(), StepPush());
+    if (parent) {
+        step.Adopt(parent);
+    } else if (!step.Open()) {
+        return;
+    }
     for (QGraphicsItem* item : scene->items(Qt::DescendingOrder)) {
-        static_cast<BasePatternItem*>(item)->CommitTempEdit(set_text, target);
+        static_cast<BasePatternItem*>(item)->CommitTempEdit(set_text, step.Parent());
     }
-    if (target->childCount() > 0) {
-        Push(target);
-    } else {
-        delete target;
-    }
+    step.Commit();
 }
 
 // ---- Clipboard ----
@@ -618,38 +647,35 @@ void TrackState::DeleteSelectedTracks() {
     if (!work) {
         return;
     }
-    auto* parent = new QUndoCommand();
+    EditStep step(tr("删除轨道"), StepPush());
+    if (!step.Open()) {
+        return;
+    }
     for (int row = work->GetTrackCount() - 1; row >= 0; --row) {
         if (!IsSelectedTrackIndex(row)) {
             continue;
         }
         RemoveSelectedTrackIndex(row);
-        auto* command = new TrackChangedCmd(this, work->GetTrack(row), parent);
+        auto* command = new TrackChangedCmd(this, work->GetTrack(row), step.Parent());
         command->SetRemove(true, row);
     }
-    if (parent->childCount() == 0) {
-        delete parent;
-        return;
-    }
-    parent->setText(tr("删除轨道"));
-    Push(parent);
+    step.Commit();
 }
 
 void TrackState::DeleteSelectedPatterns() {
-    auto* parent = new QUndoCommand(tr("删除分片"));
+    EditStep step(tr("删除分片"), StepPush());
+    if (!step.Open()) {
+        return;
+    }
     for (QGraphicsItem* graphics_item : scene->items(Qt::DescendingOrder)) {
         auto* item = static_cast<BasePatternItem*>(graphics_item);
         if (!item->isSelected()) {
             continue;
         }
-        auto* command = new PatternChangedCmd(this, item->GetTrack(), item->GetPattern(), parent);
+        auto* command = new PatternChangedCmd(this, item->GetTrack(), item->GetPattern(), step.Parent());
         command->SetRemove(true);
     }
-    if (parent->childCount() == 0) {
-        delete parent;
-        return;
-    }
-    Push(parent);
+    step.Commit();
 }
 
 // ---- Menus ----
@@ -694,12 +720,14 @@ void TrackState::ShowPatternMenu(BasePatternItem* item) {
 
 // ---- Helpers ----
 
-void TrackState::Push(QUndoCommand* command) {
-    if (push_command) {
-        push_command(command);
-    } else {
-        delete command;
-    }
+std::function<void(QUndoCommand*)> TrackState::StepPush() {
+    return [this](QUndoCommand* command) {
+        if (push_command) {
+            push_command(command);
+        } else {
+            delete command;
+        }
+    };
 }
 
 void TrackState::RepaintScene() {

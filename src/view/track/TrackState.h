@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 
+#include "view/undo/PatternItemsView.h"
 #include "view/undo/VNClipBoard.h"
 
 class QAction;
@@ -46,7 +47,7 @@ class TrackScaleYAxis;
 class TrackScene;
 class TrackWidget;
 
-class TrackState : public QObject {
+class TrackState : public QObject, public PatternItemsView {
     Q_OBJECT
 public:
     // Interactive adds stop here.
@@ -76,8 +77,18 @@ public:
     void RefreshAllPatternItems();
     // Selects that pattern's item alone without the piano roll following.
     void SelectPatternItem(const std::shared_ptr<Pattern>& pattern);
-    // After a geometry change of the pattern.
-    void UpdatePatternItem(const std::shared_ptr<Pattern>& pattern);
+    // After a geometry change of the pattern; the piano roll hears of a
+    // singing one.
+    void UpdatePatternItem(const std::shared_ptr<Pattern>& pattern) override;
+
+    // ---- The rest of the commands' PatternItemsView ----
+    void SyncTrackItems(const std::shared_ptr<Track>& track, bool remove) override;
+    void TrackHeadAdded(int index, const std::shared_ptr<Track>& track) override;
+    void TrackHeadRemoved(int index, const std::shared_ptr<Track>& track) override;
+    void SyncPatternItem(const std::shared_ptr<Track>& track, const std::shared_ptr<Pattern>& pattern, bool remove,
+                         bool select) override;
+    void RepaintPatterns() override { RepaintScene(); }
+    void TrackSettingsChanged(const std::shared_ptr<Track>& track) override;
 
     // ---- Track selection, by rows of the open work ----
     bool IsSelectedTrackIndex(int index) const;
@@ -90,7 +101,8 @@ public:
     // Their rows, in the order they were selected.
     QList<int> SelectedTrackIndexes() const;
 
-    // ---- Commit of the items' edit copies: one undo step ----
+    // ---- Commit of the items' edit copies: one undo step (an EditStep, or
+    // `parent` pushed the same way) ----
     void CommitPatternItems(bool set_text, QUndoCommand* parent = nullptr);
     // Repaints the whole scene (names, marks and contents read the model).
     void RepaintScene();
@@ -168,7 +180,9 @@ private:
     void AddTrackCommand(const std::shared_ptr<Track>& track, QUndoCommand* cmd, int index);
     void DeleteSelectedTracks();
     void DeleteSelectedPatterns();
-    void Push(QUndoCommand* command);
+    // The push of this state's steps: through push_command, or nowhere
+    // (deleted) when it is empty.
+    std::function<void(QUndoCommand*)> StepPush();
     void PostImportMidiEvent(const QString& failure);
 
     TrackWidget* view = nullptr;

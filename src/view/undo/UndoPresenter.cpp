@@ -5,6 +5,7 @@
 
 #include "models/audio/AudioControl.h"
 #include "models/module/UndoModuleService.h"
+#include "view/undo/EditStep.h"
 #include "view/undo/VNUndoCmd.h"
 
 namespace vynoa {
@@ -15,6 +16,7 @@ UndoPresenter::UndoPresenter(UndoContract::ViewInterface* view, QObject* parent)
 // The stack goes with the presenter: its commands are deleted quietly here,
 // so the hub's listeners hear nothing from a stack that is going away.
 UndoPresenter::~UndoPresenter() {
+    UndoModuleService::GetInstance()->ReleaseStackOwner(this);
     stack->blockSignals(true);
     stack->clear();
 }
@@ -36,6 +38,8 @@ void UndoPresenter::InitSn() {
         }
     });
     connect(hub, &UndoModuleService::PushCommand, this, &UndoPresenter::OnPushCommand);
+    // From here on the pushed commands are this stack's.
+    hub->SetStackOwner(this);
     connect(hub, &UndoModuleService::ClearUndoStack, stack, &QUndoStack::clear);
     // QUndoStack::clear makes the empty stack clean by itself.
     connect(stack, &QUndoStack::cleanChanged, hub, &UndoModuleService::CleanChanged);
@@ -43,7 +47,7 @@ void UndoPresenter::InitSn() {
 }
 
 bool UndoPresenter::CanMoveStack() const {
-    return AudioControl::GetInstance()->IsPassFinished();
+    return EditStep::GateOpen();
 }
 
 void UndoPresenter::OnPushCommand(QUndoCommand* command) {

@@ -2,8 +2,8 @@
 
 #include <QDebug>
 
-#include "models/audio/AudioControl.h"
 #include "models/log/AppLogLine.h"
+#include "view/undo/EditStep.h"
 
 namespace vynoa {
 
@@ -21,10 +21,6 @@ bool VNClipBoard::Ask(const std::function<bool()>& probe) {
     return probe && probe();
 }
 
-bool VNClipBoard::PassFinished() {
-    return AudioControl::GetInstance()->IsPassFinished();
-}
-
 bool VNClipBoard::FocusedSelection() const {
     switch (focus_type_) {
         case FocusType::TrackList:
@@ -39,16 +35,16 @@ bool VNClipBoard::FocusedSelection() const {
 }
 
 bool VNClipBoard::HasSelection() const {
-    return PassFinished() && FocusedSelection();
+    return EditStep::GateOpen() && FocusedSelection();
 }
 
 bool VNClipBoard::CanPaste() const {
-    return PassFinished() && content_type_ == static_cast<int>(focus_type_) && content_type_ >= 1 &&
+    return EditStep::GateOpen() && content_type_ == static_cast<int>(focus_type_) && content_type_ >= 1 &&
            content_type_ <= 3;
 }
 
 bool VNClipBoard::CanSplit() const {
-    if (!PassFinished()) {
+    if (!EditStep::GateOpen()) {
         return false;
     }
     return (focus_type_ == FocusType::TrackView && Ask(pattern_selection_)) ||

@@ -95,7 +95,6 @@ private:
     VNClipBoard();
 
     static bool Ask(const std::function<bool()>& probe);
-    static bool PassFinished();
     // The probe of the focused view's kind says something is selected.
     bool FocusedSelection() const;
     // ExcuteOperate for the focused view when the gate passed.

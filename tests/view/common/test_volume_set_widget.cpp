@@ -126,6 +126,7 @@ private slots:
         stack_ = std::make_unique<QUndoStack>();
         connect(UndoModuleService::GetInstance(), &UndoModuleService::PushCommand, stack_.get(),
                 [stack = stack_.get()](QUndoCommand* command) { stack->push(command); });
+        UndoModuleService::GetInstance()->SetStackOwner(stack_.get());
     }
 
     void cleanup() {

@@ -237,6 +237,7 @@ private slots:
         UndoModuleService* undo = UndoModuleService::GetInstance();
         QList<QMetaObject::Connection> links;
         links << connect(undo, &UndoModuleService::PushCommand, &stack, [&](QUndoCommand* c) { stack.push(c); });
+        undo->SetStackOwner(&stack);
         links << connect(undo, &UndoModuleService::Undo, &stack, &QUndoStack::undo);
         links << connect(undo, &UndoModuleService::Redo, &stack, &QUndoStack::redo);
         links << connect(undo, &UndoModuleService::ClearUndoStack, &stack, &QUndoStack::clear);

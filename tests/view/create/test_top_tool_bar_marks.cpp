@@ -173,7 +173,7 @@ private slots:
         QCOMPARE(Stack()->count(), history.isEmpty() ? 0 : 1);
         if (!history.isEmpty()) {
             QCOMPARE(Stack()->text(0), history);
-            QVERIFY(dynamic_cast<const SongTempoEditCommand*>(Stack()->command(0)));
+            QVERIFY(dynamic_cast<const SongTempoEditCommand*>(Stack()->command(0)->child(0)));
         }
         QCOMPARE(work_->GetTempoCount(), 1);
         QCOMPARE(work_->GetTempo(0)->GetBpm(), float(bpm));
@@ -287,7 +287,7 @@ private slots:
         QCOMPARE(Stack()->count(), history.isEmpty() ? 0 : 1);
         if (!history.isEmpty()) {
             QCOMPARE(Stack()->text(0), history);
-            QVERIFY(dynamic_cast<const SongBeatEditCommand*>(Stack()->command(0)));
+            QVERIFY(dynamic_cast<const SongBeatEditCommand*>(Stack()->command(0)->child(0)));
             Undo();
             QCOMPARE(FirstBeat(*work_), QStringLiteral("4/4"));
             QCOMPARE(Signature()->displayText(), QStringLiteral(" 4/4 "));
@@ -337,9 +337,9 @@ private slots:
         }
         QCOMPARE(Stack()->text(0), history);
         if (signature) {
-            QVERIFY(dynamic_cast<const SongBeatEditCommand*>(Stack()->command(0)));
+            QVERIFY(dynamic_cast<const SongBeatEditCommand*>(Stack()->command(0)->child(0)));
         } else {
-            QVERIFY(dynamic_cast<const SongToneEditCommand*>(Stack()->command(0)));
+            QVERIFY(dynamic_cast<const SongToneEditCommand*>(Stack()->command(0)->child(0)));
         }
         Undo();
         QCOMPARE(first(), present);

@@ -61,6 +61,7 @@ void TrackTestBase::OpenTrackRig(QSize size) {
     stack = std::make_unique<QUndoStack>();
     connections << connect(UndoModuleService::GetInstance(), &UndoModuleService::PushCommand, this,
                            [this](QUndoCommand* command) { stack->push(command); });
+    UndoModuleService::GetInstance()->SetStackOwner(stack.get());
     fixture = std::make_unique<FixtureWork>();
     area = new TrackArea();
     area->InitView();

@@ -212,8 +212,18 @@ private slots:
 
     // Without the history view there is no stack: a pushed command is
     // dropped, not leaked, and never runs.
+    // A listener that is not the stack's owner (a spy, a logger) takes
+    // nothing over: the command is still dropped.
+    void pushWithoutAStackDropsTheCommand_data() {
+        QTest::addColumn<bool>("spied");
+        QTest::newRow("nobody listens") << false;
+        QTest::newRow("a spy listens") << true;
+    }
     void pushWithoutAStackDropsTheCommand() {
+        QFETCH(bool, spied);
+        QVERIFY(Hub()->HasStackOwner());
         widget_.reset();
+        QVERIFY(!Hub()->HasStackOwner());
         struct Watched : QUndoCommand {
             Watched(int* value, bool* deleted) : value(value), deleted(deleted) {}
             ~Watched() override { *deleted = true; }
@@ -221,10 +231,17 @@ private slots:
             int* value;
             bool* deleted;
         };
+        std::unique_ptr<QSignalSpy> spy;
+        if (spied) {
+            spy = std::make_unique<QSignalSpy>(Hub(), &UndoModuleService::PushCommand);
+        }
         bool deleted = false;
         emit Hub()->PushCommand(new Watched(&value_, &deleted));
         QVERIFY(deleted);
         QCOMPARE(value_, 0);
+        if (spy) {
+            QCOMPARE(spy->count(), 1);
+        }
     }
 
     void editGateHoldsTheStackDuringAPass() {

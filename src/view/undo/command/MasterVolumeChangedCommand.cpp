@@ -1,6 +1,8 @@
 #include "view/undo/command/MasterVolumeChangedCommand.h"
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include "models/audio/AudioBridge.h"
 #include "models/works/WorkServices.h"
@@ -9,7 +11,16 @@
 namespace vynoa {
 
 MasterVolumeChangedCommand::MasterVolumeChangedCommand(QWidget* view, QUndoCommand* parent)
-    : VNUndoCmd(parent, false, false), view(view) {}
+    : MasterVolumeChangedCommand(
+          [guard = QPointer<QWidget>(view)] {
+              if (guard) {
+                  guard->update();
+              }
+          },
+          parent) {}
+
+MasterVolumeChangedCommand::MasterVolumeChangedCommand(std::function<void()> repaint, QUndoCommand* parent)
+    : VNUndoCmd(parent, false, false), repaint(std::move(repaint)) {}
 
 void MasterVolumeChangedCommand::SetOldVolume(float volume) {
     old_volume = volume;
@@ -33,8 +44,8 @@ void MasterVolumeChangedCommand::Apply(float volume) {
         work->GetMaster().SetVolume(volume);
         AudioBridge::GetInstance()->ModifyMasterVolume();
     }
-    if (view) {
-        view->update();
+    if (repaint) {
+        repaint();
     }
 }
 

@@ -3,17 +3,21 @@
 // open work's master volume, have the audio bridge re-send it and repaint
 // the fader. Neither a rendering pass nor playback is disturbed by it.
 
-#include <QPointer>
-#include <QWidget>
+#include <functional>
 
 #include "view/undo/VNUndoCmd.h"
+
+class QWidget;
 
 namespace vynoa {
 
 class MasterVolumeChangedCommand : public VNUndoCmd {
 public:
-    // `view` is the master fader, repainted after each change.
+    // `view` is the master fader, repainted after each change while it
+    // lives; the command keeps only a guarded repaint of it.
     explicit MasterVolumeChangedCommand(QWidget* view, QUndoCommand* parent = nullptr);
+    // The same with the repaint given as a call (empty: none).
+    explicit MasterVolumeChangedCommand(std::function<void()> repaint, QUndoCommand* parent = nullptr);
 
     // The master volume (dB) undo restores.
     void SetOldVolume(float volume);
@@ -26,9 +30,9 @@ public:
 private:
     void Apply(float volume);
 
-    // Guarded: the toolbar holding the fader may go before the stack is
-    // cleared.
-    QPointer<QWidget> view;
+    // The toolbar holding the fader may go before the stack is cleared: the
+    // call checks that the fader still lives.
+    std::function<void()> repaint;
     float old_volume = 0.0f;
     float new_volume = 0.0f;
 };

@@ -1,13 +1,16 @@
 #include "view/undo/command/NoteChangedCmd.h"
 
-#include "view/piano/PianoState.h"
+#include "view/undo/NoteItemsView.h"
 #include "works/bean/note/Note.h"
 #include "works/bean/pattern/SingPattern.h"
 
 namespace vynoa {
 
 NoteChangedCmd::NoteChangedCmd(PianoState* state, std::shared_ptr<Note> note, QUndoCommand* parent)
-    : PianoUndoCmd(state, parent), note(std::move(note)) {
+    : NoteChangedCmd(NoteItemsOf(state), std::move(note), parent) {}
+
+NoteChangedCmd::NoteChangedCmd(NoteItemsView* view, std::shared_ptr<Note> note, QUndoCommand* parent)
+    : PianoUndoCmd(view, parent), note(std::move(note)) {
     setText(QStringLiteral("添加音符"));
 }
 
@@ -33,25 +36,21 @@ void NoteChangedCmd::undo() {
         Add(false);
     } else {
         Remove();
-        if (grown_from >= 0) {
-            pattern->set_real_dur(grown_from);
-            grown_from = -1;
-        }
+        ShrinkBack();
     }
     Refresh();
 }
 
 void NoteChangedCmd::Add(bool may_grow) {
-    if (may_grow && pattern->GetRealDur() < note->EndTick()) {
-        grown_from = pattern->GetRealDur();
-        pattern->set_real_dur(note->EndTick());
+    if (may_grow) {
+        GrowPatternTo(note->EndTick());
     }
     pattern->AddNote(note);
-    state->AddNoteItem(note, true);
+    view->AddNoteItem(note, true);
 }
 
 void NoteChangedCmd::Remove() {
-    state->RemoveNoteItem(note);
+    view->RemoveNoteItem(note);
     pattern->RemoveNote(note);
 }
 

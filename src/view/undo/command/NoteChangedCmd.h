@@ -15,6 +15,7 @@ class Note;
 class NoteChangedCmd : public PianoUndoCmd {
 public:
     NoteChangedCmd(PianoState* state, std::shared_ptr<Note> note, QUndoCommand* parent = nullptr);
+    NoteChangedCmd(NoteItemsView* view, std::shared_ptr<Note> note, QUndoCommand* parent = nullptr);
 
     // The command removes the note instead of adding it (same text).
     void SetRemove(bool remove) { this->remove = remove; }
@@ -29,8 +30,6 @@ private:
 
     std::shared_ptr<Note> note;
     bool remove = false;
-    // The pattern's length before redo grew it; -1 when it did not grow.
-    int grown_from = -1;
 };
 
 }  // namespace vynoa

@@ -1,10 +1,14 @@
 #include "view/undo/command/NoteConsonantCmd.h"
 
+#include "view/undo/NoteItemsView.h"
 #include "works/bean/note/Note.h"
 
 namespace vynoa {
 
 NoteConsonantCmd::NoteConsonantCmd(PianoState* state, std::shared_ptr<Note> note, QUndoCommand* parent)
-    : NoteFieldCmd(state, std::move(note), &Note::SetUserConsonantLen, parent) {}
+    : NoteConsonantCmd(NoteItemsOf(state), std::move(note), parent) {}
+
+NoteConsonantCmd::NoteConsonantCmd(NoteItemsView* view, std::shared_ptr<Note> note, QUndoCommand* parent)
+    : NoteFieldCmd(view, std::move(note), &Note::SetUserConsonantLen, parent) {}
 
 }  // namespace vynoa

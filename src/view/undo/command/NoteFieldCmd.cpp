@@ -1,29 +1,19 @@
 #include "view/undo/command/NoteFieldCmd.h"
 
-#include "view/piano/PianoState.h"
+#include "view/undo/NoteItemsView.h"
 #include "works/bean/note/Note.h"
 
 namespace vynoa {
 
-NoteFieldCmd::NoteFieldCmd(PianoState* state, std::shared_ptr<Note> note, Setter setter, QUndoCommand* parent)
-    : PianoUndoCmd(state, parent), note(std::move(note)), setter(setter) {}
+NoteFieldCmd::NoteFieldCmd(NoteItemsView* view, std::shared_ptr<Note> note, Setter setter, QUndoCommand* parent)
+    : FieldCmd(view, parent), note(std::move(note)), setter(setter) {}
 
-void NoteFieldCmd::redo() {
-    BaseRedo();
-    Apply(new_value);
-}
-
-void NoteFieldCmd::undo() {
-    BaseUndo();
-    Apply(old_value);
-}
-
-void NoteFieldCmd::Apply(int value) {
+void NoteFieldCmd::Apply(const int& value) {
     if (!note) {
         return;
     }
     (note.get()->*setter)(value);
-    state->UpdateNoteItem(note);
+    view->UpdateNoteItem(note);
 }
 
 }  // namespace vynoa

@@ -4,32 +4,26 @@
 
 #include <memory>
 
+#include "view/undo/command/FieldCmd.h"
 #include "view/undo/command/PianoUndoCmd.h"
 
 namespace vynoa {
 
 class Note;
 
-class NoteFieldCmd : public PianoUndoCmd {
+class NoteFieldCmd : public FieldCmd<PianoUndoCmd, int> {
 public:
-    void SetNewValue(int value) { new_value = value; }
-    void SetOldValue(int value) { old_value = value; }
-
-    void redo() override;
-    void undo() override;
+    void SetNewValue(int value) { SetNew(value); }
+    void SetOldValue(int value) { SetOld(value); }
 
 protected:
     using Setter = void (Note::*)(int);
-
-    NoteFieldCmd(PianoState* state, std::shared_ptr<Note> note, Setter setter, QUndoCommand* parent);
+    NoteFieldCmd(NoteItemsView* view, std::shared_ptr<Note> note, Setter setter, QUndoCommand* parent);
+    void Apply(const int& value) override;
 
 private:
-    void Apply(int value);
-
     std::shared_ptr<Note> note;
     Setter setter;
-    int old_value = 0;
-    int new_value = 0;
 };
 
 }  // namespace vynoa

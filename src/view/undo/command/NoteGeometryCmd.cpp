@@ -1,13 +1,16 @@
 #include "view/undo/command/NoteGeometryCmd.h"
 
-#include "view/piano/PianoState.h"
+#include "view/undo/NoteItemsView.h"
 #include "works/bean/note/Note.h"
 #include "works/bean/pattern/SingPattern.h"
 
 namespace vynoa {
 
 NoteGeometryCmd::NoteGeometryCmd(PianoState* state, std::shared_ptr<Note> note, QUndoCommand* parent)
-    : PianoUndoCmd(state, parent), note(std::move(note)) {}
+    : NoteGeometryCmd(NoteItemsOf(state), std::move(note), parent) {}
+
+NoteGeometryCmd::NoteGeometryCmd(NoteItemsView* view, std::shared_ptr<Note> note, QUndoCommand* parent)
+    : PianoUndoCmd(view, parent), note(std::move(note)) {}
 
 void NoteGeometryCmd::SetNewGeometry(int start, int width, int key) {
     new_start = start;
@@ -26,10 +29,7 @@ void NoteGeometryCmd::redo() {
     if (!pattern || !note) {
         return;
     }
-    if (pattern->GetRealDur() < new_start + new_width) {
-        grown_from = pattern->GetRealDur();
-        pattern->set_real_dur(new_start + new_width);
-    }
+    GrowPatternTo(new_start + new_width);
     Apply(new_start, new_width, new_key);
 }
 
@@ -38,10 +38,7 @@ void NoteGeometryCmd::undo() {
     if (!pattern || !note) {
         return;
     }
-    if (grown_from >= 0) {
-        pattern->set_real_dur(grown_from);
-        grown_from = -1;
-    }
+    ShrinkBack();
     Apply(old_start, old_width, old_key);
 }
 
@@ -49,7 +46,7 @@ void NoteGeometryCmd::Apply(int start, int width, int key) {
     note->SetStart(start);
     note->SetWidth(width);
     note->SetKey(key);
-    state->UpdateNoteItem(note);
+    view->UpdateNoteItem(note);
     Refresh();
 }
 

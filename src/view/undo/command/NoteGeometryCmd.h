@@ -13,6 +13,7 @@ class Note;
 class NoteGeometryCmd : public PianoUndoCmd {
 public:
     NoteGeometryCmd(PianoState* state, std::shared_ptr<Note> note, QUndoCommand* parent);
+    NoteGeometryCmd(NoteItemsView* view, std::shared_ptr<Note> note, QUndoCommand* parent);
 
     void SetNewGeometry(int start, int width, int key);
     void SetOldGeometry(int start, int width, int key);
@@ -30,8 +31,6 @@ private:
     int new_start = 0;
     int new_width = 0;
     int new_key = 0;
-    // The pattern's length before redo grew it; -1 when it did not grow.
-    int grown_from = -1;
 };
 
 }  // namespace vynoa

@@ -1,12 +1,15 @@
 #include "view/undo/command/NoteLyricCmd.h"
 
-#include "view/piano/PianoState.h"
+#include "view/undo/NoteItemsView.h"
 #include "works/bean/note/Note.h"
 
 namespace vynoa {
 
 NoteLyricCmd::NoteLyricCmd(PianoState* state, std::shared_ptr<Note> note, QUndoCommand* parent)
-    : PianoUndoCmd(state, parent), note(std::move(note)) {}
+    : NoteLyricCmd(NoteItemsOf(state), std::move(note), parent) {}
+
+NoteLyricCmd::NoteLyricCmd(NoteItemsView* view, std::shared_ptr<Note> note, QUndoCommand* parent)
+    : PianoUndoCmd(view, parent), note(std::move(note)) {}
 
 void NoteLyricCmd::SetNewLyric(const QString& lyric, const QString& pronunciation) {
     new_lyric = lyric;
@@ -34,7 +37,7 @@ void NoteLyricCmd::Apply(const QString& lyric, const QString& pronunciation) {
     }
     note->SetLyric(lyric);
     note->SetPronouncing(pronunciation);
-    state->UpdateNoteItem(note);
+    view->UpdateNoteItem(note);
 }
 
 }  // namespace vynoa

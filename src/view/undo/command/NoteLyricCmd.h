@@ -14,6 +14,7 @@ class Note;
 class NoteLyricCmd : public PianoUndoCmd {
 public:
     NoteLyricCmd(PianoState* state, std::shared_ptr<Note> note, QUndoCommand* parent);
+    NoteLyricCmd(NoteItemsView* view, std::shared_ptr<Note> note, QUndoCommand* parent);
 
     void SetNewLyric(const QString& lyric, const QString& pronunciation);
     void SetOldLyric(const QString& lyric, const QString& pronunciation);

@@ -1,10 +1,14 @@
 #include "view/undo/command/NoteSpCmd.h"
 
+#include "view/undo/NoteItemsView.h"
 #include "works/bean/note/Note.h"
 
 namespace vynoa {
 
 NoteSpCmd::NoteSpCmd(PianoState* state, std::shared_ptr<Note> note, QUndoCommand* parent)
-    : NoteFieldCmd(state, std::move(note), &Note::SetUserSpLen, parent) {}
+    : NoteSpCmd(NoteItemsOf(state), std::move(note), parent) {}
+
+NoteSpCmd::NoteSpCmd(NoteItemsView* view, std::shared_ptr<Note> note, QUndoCommand* parent)
+    : NoteFieldCmd(view, std::move(note), &Note::SetUserSpLen, parent) {}
 
 }  // namespace vynoa

@@ -1,7 +1,7 @@
 #include "view/undo/command/PatternChangedCmd.h"
 
 #include "models/audio/AudioBridge.h"
-#include "view/track/TrackState.h"
+#include "view/undo/PatternItemsView.h"
 #include "works/bean/pattern/Pattern.h"
 #include "works/bean/track/PatternTrack.h"
 
@@ -9,7 +9,11 @@ namespace vynoa {
 
 PatternChangedCmd::PatternChangedCmd(TrackState* state, std::shared_ptr<Track> track,
                                      std::shared_ptr<Pattern> pattern, QUndoCommand* parent)
-    : VNUndoCmd(parent, true, false), state(state), track(std::move(track)), pattern(std::move(pattern)) {}
+    : PatternChangedCmd(PatternItemsOf(state), std::move(track), std::move(pattern), parent) {}
+
+PatternChangedCmd::PatternChangedCmd(PatternItemsView* view, std::shared_ptr<Track> track,
+                                     std::shared_ptr<Pattern> pattern, QUndoCommand* parent)
+    : VNUndoCmd(parent, true, false), view(view), track(std::move(track)), pattern(std::move(pattern)) {}
 
 void PatternChangedCmd::SetRemove(bool remove_pattern) {
     remove = remove_pattern;
@@ -33,7 +37,7 @@ void PatternChangedCmd::Add() {
     pattern_track->AddPattern(pattern);
     AudioBridge::GetInstance()->AddPattern(pattern);
     // Also marks the pattern changed, so rendering takes it again.
-    state->SyncPatternToScene(track, pattern, false, true);
+    view->SyncPatternItem(track, pattern, false, true);
 }
 
 void PatternChangedCmd::Remove() {
@@ -42,7 +46,7 @@ void PatternChangedCmd::Remove() {
         return;
     }
     AudioBridge::GetInstance()->RemovePattern(pattern);
-    state->SyncPatternToScene(track, pattern, true, false);
+    view->SyncPatternItem(track, pattern, true, false);
     pattern_track->RemovePattern(pattern);
 }
 

@@ -15,11 +15,14 @@ namespace vynoa {
 
 class Pattern;
 class Track;
+class PatternItemsView;
 class TrackState;
 
 class PatternChangedCmd : public VNUndoCmd {
 public:
     PatternChangedCmd(TrackState* state, std::shared_ptr<Track> track, std::shared_ptr<Pattern> pattern,
+                      QUndoCommand* parent = nullptr);
+    PatternChangedCmd(PatternItemsView* view, std::shared_ptr<Track> track, std::shared_ptr<Pattern> pattern,
                       QUndoCommand* parent = nullptr);
 
     // Removing (true) or adding (false) the pattern.
@@ -32,7 +35,7 @@ private:
     void Add();
     void Remove();
 
-    TrackState* state;
+    PatternItemsView* view;
     std::shared_ptr<Track> track;
     std::shared_ptr<Pattern> pattern;
     bool remove = false;

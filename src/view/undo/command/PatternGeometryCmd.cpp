@@ -1,13 +1,18 @@
 #include "view/undo/command/PatternGeometryCmd.h"
 
 #include "models/audio/AudioBridge.h"
-#include "view/track/TrackState.h"
-#include "works/bean/pattern/Pattern.h"
+#include "models/works/WorkServices.h"
+#include "view/undo/PatternItemsView.h"
+#include "works/bean/pattern/NoteUpkeep.h"
+#include "works/bean/pattern/SingPattern.h"
 
 namespace vynoa {
 
 PatternGeometryCmd::PatternGeometryCmd(TrackState* state, std::shared_ptr<Pattern> pattern, QUndoCommand* parent)
-    : VNUndoCmd(parent, false, false), state(state), pattern(std::move(pattern)) {}
+    : PatternGeometryCmd(PatternItemsOf(state), std::move(pattern), parent) {}
+
+PatternGeometryCmd::PatternGeometryCmd(PatternItemsView* view, std::shared_ptr<Pattern> pattern, QUndoCommand* parent)
+    : VNUndoCmd(parent, false, false), view(view), pattern(std::move(pattern)) {}
 
 void PatternGeometryCmd::SetNewGeometry(int real_pos, int real_dur, int play_pos, int play_dur) {
     new_real_pos = real_pos;
@@ -44,7 +49,11 @@ void PatternGeometryCmd::Apply(int real_pos, int real_dur, int play_pos, int pla
     pattern->SetPlayDur(play_dur);
     // Also stores an audio pattern's seconds from its new ticks.
     AudioBridge::GetInstance()->ModifyPattern(pattern);
-    state->UpdatePatternItem(pattern);
+    if (pattern->GetType() == Pattern::kSing) {
+        NoteUpkeep::Request(std::static_pointer_cast<SingPattern>(pattern), WorkServices::OpenWork(),
+                            NoteUpkeep::kCheck);
+    }
+    view->UpdatePatternItem(pattern);
 }
 
 }  // namespace vynoa

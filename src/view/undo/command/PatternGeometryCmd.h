@@ -3,7 +3,8 @@
 // window. The four values are set in that order, so a singing pattern's
 // curves follow its new length before the window is placed in it; undo sets
 // the old four the same way. The engine gets the new place, the track view
-// re-places the item. Leaves rendering and playback running (the setters
+// re-places the item; a singing
+// pattern's note statuses are kept for its new window (NoteUpkeep). Leaves rendering and playback running (the setters
 // mark the pattern for rendering). The creator names the command.
 
 #include <memory>
@@ -13,11 +14,13 @@
 namespace vynoa {
 
 class Pattern;
+class PatternItemsView;
 class TrackState;
 
 class PatternGeometryCmd : public VNUndoCmd {
 public:
     PatternGeometryCmd(TrackState* state, std::shared_ptr<Pattern> pattern, QUndoCommand* parent = nullptr);
+    PatternGeometryCmd(PatternItemsView* view, std::shared_ptr<Pattern> pattern, QUndoCommand* parent = nullptr);
 
     void SetNewGeometry(int real_pos, int real_dur, int play_pos, int play_dur);
     void SetOldGeometry(int real_pos, int real_dur, int play_pos, int play_dur);
@@ -28,7 +31,7 @@ public:
 private:
     void Apply(int real_pos, int real_dur, int play_pos, int play_dur);
 
-    TrackState* state;
+    PatternItemsView* view;
     std::shared_ptr<Pattern> pattern;
     int old_real_pos = 0;
     int old_real_dur = 0;

@@ -1,31 +1,24 @@
 #include "view/undo/command/PatternMuteCmd.h"
 
 #include "models/audio/AudioBridge.h"
-#include "view/track/TrackState.h"
+#include "view/undo/PatternItemsView.h"
 #include "works/bean/pattern/Pattern.h"
 
 namespace vynoa {
 
 PatternMuteCmd::PatternMuteCmd(TrackState* state, std::shared_ptr<Pattern> pattern, QUndoCommand* parent)
-    : VNUndoCmd(parent, false, false), state(state), pattern(std::move(pattern)) {}
+    : PatternMuteCmd(PatternItemsOf(state), std::move(pattern), parent) {}
 
-void PatternMuteCmd::redo() {
-    QUndoCommand::redo();
-    Apply(new_mute);
-}
+PatternMuteCmd::PatternMuteCmd(PatternItemsView* view, std::shared_ptr<Pattern> pattern, QUndoCommand* parent)
+    : FieldCmd(parent, false, false), view(view), pattern(std::move(pattern)) {}
 
-void PatternMuteCmd::undo() {
-    QUndoCommand::undo();
-    Apply(old_mute);
-}
-
-void PatternMuteCmd::Apply(bool mute) {
+void PatternMuteCmd::Apply(const bool& mute) {
     if (!pattern) {
         return;
     }
     pattern->SetMute(mute);
     AudioBridge::GetInstance()->ModifyPattern(pattern);
-    state->RepaintScene();
+    view->RepaintPatterns();
 }
 
 }  // namespace vynoa

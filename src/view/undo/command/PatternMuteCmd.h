@@ -1,34 +1,33 @@
 #pragma once
 // Mutes or unmutes a pattern: the model, the engine (which re-reads the
-// pattern's mute) and a repaint of the track scene. Leaves rendering and
-// playback running. The creator names the command.
+// pattern's mute) and a repaint of the track's patterns. Leaves rendering
+// and playback running. The creator names the command.
 
 #include <memory>
 
 #include "view/undo/VNUndoCmd.h"
+#include "view/undo/command/FieldCmd.h"
 
 namespace vynoa {
 
 class Pattern;
+class PatternItemsView;
 class TrackState;
 
-class PatternMuteCmd : public VNUndoCmd {
+class PatternMuteCmd : public FieldCmd<VNUndoCmd, bool> {
 public:
     PatternMuteCmd(TrackState* state, std::shared_ptr<Pattern> pattern, QUndoCommand* parent = nullptr);
+    PatternMuteCmd(PatternItemsView* view, std::shared_ptr<Pattern> pattern, QUndoCommand* parent = nullptr);
 
-    void SetNewMute(bool mute) { new_mute = mute; }
-    void SetOldMute(bool mute) { old_mute = mute; }
+    void SetNewMute(bool mute) { SetNew(mute); }
+    void SetOldMute(bool mute) { SetOld(mute); }
 
-    void undo() override;
-    void redo() override;
+protected:
+    void Apply(const bool& mute) override;
 
 private:
-    void Apply(bool mute);
-
-    TrackState* state;
+    PatternItemsView* view;
     std::shared_ptr<Pattern> pattern;
-    bool old_mute = false;
-    bool new_mute = false;
 };
 
 }  // namespace vynoa

@@ -1,29 +1,22 @@
 #include "view/undo/command/PatternNameCmd.h"
 
-#include "view/track/TrackState.h"
+#include "view/undo/PatternItemsView.h"
 #include "works/bean/pattern/Pattern.h"
 
 namespace vynoa {
 
 PatternNameCmd::PatternNameCmd(TrackState* state, std::shared_ptr<Pattern> pattern, QUndoCommand* parent)
-    : VNUndoCmd(parent, false, false), state(state), pattern(std::move(pattern)) {}
+    : PatternNameCmd(PatternItemsOf(state), std::move(pattern), parent) {}
 
-void PatternNameCmd::redo() {
-    QUndoCommand::redo();
-    Apply(new_name);
-}
-
-void PatternNameCmd::undo() {
-    QUndoCommand::undo();
-    Apply(old_name);
-}
+PatternNameCmd::PatternNameCmd(PatternItemsView* view, std::shared_ptr<Pattern> pattern, QUndoCommand* parent)
+    : FieldCmd(parent, false, false), view(view), pattern(std::move(pattern)) {}
 
 void PatternNameCmd::Apply(const QString& name) {
     if (!pattern) {
         return;
     }
     pattern->SetName(name);
-    state->RepaintScene();
+    view->RepaintPatterns();
 }
 
 }  // namespace vynoa

@@ -1,36 +1,35 @@
 #pragma once
 // Renames a pattern. The item paints the name from the model, so a repaint
-// of the track scene is all the view needs; the engine does not know names.
-// The creator writes both names and names the command.
+// of the track's patterns is all the view needs; the engine does not know
+// names. The creator writes both names and names the command.
 
 #include <QString>
 
 #include <memory>
 
 #include "view/undo/VNUndoCmd.h"
+#include "view/undo/command/FieldCmd.h"
 
 namespace vynoa {
 
 class Pattern;
+class PatternItemsView;
 class TrackState;
 
-class PatternNameCmd : public VNUndoCmd {
+class PatternNameCmd : public FieldCmd<VNUndoCmd, QString> {
 public:
     PatternNameCmd(TrackState* state, std::shared_ptr<Pattern> pattern, QUndoCommand* parent = nullptr);
+    PatternNameCmd(PatternItemsView* view, std::shared_ptr<Pattern> pattern, QUndoCommand* parent = nullptr);
 
-    void SetOldName(QString name) { old_name = std::move(name); }
-    void SetNewName(QString name) { new_name = std::move(name); }
+    void SetOldName(QString name) { SetOld(std::move(name)); }
+    void SetNewName(QString name) { SetNew(std::move(name)); }
 
-    void undo() override;
-    void redo() override;
+protected:
+    void Apply(const QString& name) override;
 
 private:
-    void Apply(const QString& name);
-
-    TrackState* state;
+    PatternItemsView* view;
     std::shared_ptr<Pattern> pattern;
-    QString old_name;
-    QString new_name;
 };
 
 }  // namespace vynoa

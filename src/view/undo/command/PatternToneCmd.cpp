@@ -1,31 +1,24 @@
 #include "view/undo/command/PatternToneCmd.h"
 
 #include "models/audio/AudioBridge.h"
-#include "view/track/TrackState.h"
+#include "view/undo/PatternItemsView.h"
 #include "works/bean/pattern/AudioPattern.h"
 
 namespace vynoa {
 
 PatternToneCmd::PatternToneCmd(TrackState* state, std::shared_ptr<AudioPattern> pattern, QUndoCommand* parent)
-    : VNUndoCmd(parent, false, false), state(state), pattern(std::move(pattern)) {}
+    : PatternToneCmd(PatternItemsOf(state), std::move(pattern), parent) {}
 
-void PatternToneCmd::redo() {
-    QUndoCommand::redo();
-    Apply(new_tone);
-}
+PatternToneCmd::PatternToneCmd(PatternItemsView* view, std::shared_ptr<AudioPattern> pattern, QUndoCommand* parent)
+    : FieldCmd(parent, false, false), view(view), pattern(std::move(pattern)) {}
 
-void PatternToneCmd::undo() {
-    QUndoCommand::undo();
-    Apply(old_tone);
-}
-
-void PatternToneCmd::Apply(float semitones) {
+void PatternToneCmd::Apply(const float& semitones) {
     if (!pattern) {
         return;
     }
     pattern->SetRisingFallingTone(semitones);
     AudioBridge::GetInstance()->ModifyPattern(pattern);
-    state->RepaintScene();
+    view->RepaintPatterns();
 }
 
 }  // namespace vynoa

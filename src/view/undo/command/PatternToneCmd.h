@@ -1,34 +1,33 @@
 #pragma once
 // Transposes an audio pattern (semitones): the model, the engine (which
-// re-reads the pitch shift) and a repaint of the track scene, where the item
-// shows the value. Leaves rendering and playback running. The creator names
-// the command.
+// re-reads the pitch shift) and a repaint of the track's patterns, where the
+// item shows the value. Leaves rendering and playback running. The creator
+// names the command.
 
 #include <memory>
 
 #include "view/undo/VNUndoCmd.h"
+#include "view/undo/command/FieldCmd.h"
 
 namespace vynoa {
 
 class AudioPattern;
+class PatternItemsView;
 class TrackState;
 
-class PatternToneCmd : public VNUndoCmd {
+class PatternToneCmd : public FieldCmd<VNUndoCmd, float> {
 public:
     PatternToneCmd(TrackState* state, std::shared_ptr<AudioPattern> pattern, QUndoCommand* parent = nullptr);
+    PatternToneCmd(PatternItemsView* view, std::shared_ptr<AudioPattern> pattern, QUndoCommand* parent = nullptr);
 
-    void SetNewTone(float semitones) { new_tone = semitones; }
-    void SetOldTone(float semitones) { old_tone = semitones; }
+    void SetNewTone(float semitones) { SetNew(semitones); }
+    void SetOldTone(float semitones) { SetOld(semitones); }
 
-    void undo() override;
-    void redo() override;
+protected:
+    void Apply(const float& semitones) override;
 
 private:
-    void Apply(float semitones);
-
-    float old_tone = 0.0f;
-    float new_tone = 0.0f;
-    TrackState* state;
+    PatternItemsView* view;
     std::shared_ptr<AudioPattern> pattern;
 };
 

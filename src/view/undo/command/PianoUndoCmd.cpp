@@ -2,15 +2,17 @@
 
 #include "models/module/TrackModuleService.h"
 #include "models/works/WorkServices.h"
-#include "view/piano/PianoScene.h"
-#include "view/piano/PianoState.h"
+#include "view/undo/NoteItemsView.h"
 #include "works/bean/Work.h"
+#include "works/bean/pattern/NoteUpkeep.h"
 #include "works/bean/pattern/SingPattern.h"
 
 namespace vynoa {
 
-PianoUndoCmd::PianoUndoCmd(PianoState* state, QUndoCommand* parent)
-    : VNUndoCmd(parent, true, false), state(state), track(state->GetTrack()), pattern(state->GetPattern()) {}
+PianoUndoCmd::PianoUndoCmd(PianoState* state, QUndoCommand* parent) : PianoUndoCmd(NoteItemsOf(state), parent) {}
+
+PianoUndoCmd::PianoUndoCmd(NoteItemsView* view, QUndoCommand* parent)
+    : VNUndoCmd(parent, true, false), view(view), track(view->OpenTrack()), pattern(view->OpenPattern()) {}
 
 void PianoUndoCmd::redo() {
     BaseRedo();
@@ -31,7 +33,7 @@ void PianoUndoCmd::BaseUndo() {
 }
 
 void PianoUndoCmd::Reopen() {
-    state->SwitchPattern(track, pattern);
+    view->ShowPattern(track, pattern);
     emit TrackModuleService::GetInstance()->SnSwitchPatternSelectedByPianoUndoCmd(pattern);
     if (pattern) {
         pattern->MarkChanged();
@@ -42,12 +44,21 @@ void PianoUndoCmd::Refresh() {
     if (!pattern) {
         return;
     }
-    pattern->SortNotes();
-    if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
-        work->CheckPatternNotes(pattern);
+    NoteUpkeep::Request(pattern, WorkServices::OpenWork(), NoteUpkeep::kSortAndCheck);
+    view->RepaintNotes();
+}
+
+void PianoUndoCmd::GrowPatternTo(int end) {
+    if (pattern && pattern->GetRealDur() < end) {
+        grown_from = pattern->GetRealDur();
+        pattern->set_real_dur(end);
     }
-    if (PianoScene* scene = state->GetScene()) {
-        scene->update();
+}
+
+void PianoUndoCmd::ShrinkBack() {
+    if (pattern && grown_from >= 0) {
+        pattern->set_real_dur(grown_from);
+        grown_from = -1;
     }
 }
 

@@ -2,14 +2,17 @@
 
 #include "models/audio/AudioBridge.h"
 #include "models/works/WorkServices.h"
-#include "view/track/TrackState.h"
+#include "view/undo/PatternItemsView.h"
 #include "works/bean/Work.h"
 #include "works/bean/track/Track.h"
 
 namespace vynoa {
 
 TrackChangedCmd::TrackChangedCmd(TrackState* state, std::shared_ptr<Track> track, QUndoCommand* parent)
-    : VNUndoCmd(parent, true, false), state(state), track(std::move(track)) {}
+    : TrackChangedCmd(PatternItemsOf(state), std::move(track), parent) {}
+
+TrackChangedCmd::TrackChangedCmd(PatternItemsView* view, std::shared_ptr<Track> track, QUndoCommand* parent)
+    : VNUndoCmd(parent, true, false), view(view), track(std::move(track)) {}
 
 void TrackChangedCmd::SetRemove(bool remove_track, int row) {
     remove = remove_track;
@@ -33,8 +36,8 @@ void TrackChangedCmd::Add() {
         return;
     }
     work->InsertTrack(index, track);
-    state->SyncTrackToScene(track, false);
-    emit state->AddSingerToList(index, track);
+    view->SyncTrackItems(track, false);
+    view->TrackHeadAdded(index, track);
     AudioBridge::GetInstance()->AddTrack(track, true);
 }
 
@@ -43,8 +46,8 @@ void TrackChangedCmd::Remove() {
     if (!work || !track) {
         return;
     }
-    state->SyncTrackToScene(track, true);
-    emit state->RemoveSingerToList(index, track);
+    view->SyncTrackItems(track, true);
+    view->TrackHeadRemoved(index, track);
     AudioBridge::GetInstance()->RemoveTrack(track);
     work->RemoveTrack(track);
 }

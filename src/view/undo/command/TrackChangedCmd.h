@@ -12,11 +12,13 @@
 namespace vynoa {
 
 class Track;
+class PatternItemsView;
 class TrackState;
 
 class TrackChangedCmd : public VNUndoCmd {
 public:
     TrackChangedCmd(TrackState* state, std::shared_ptr<Track> track, QUndoCommand* parent = nullptr);
+    TrackChangedCmd(PatternItemsView* view, std::shared_ptr<Track> track, QUndoCommand* parent = nullptr);
 
     // Removing (true) or adding (false) the track at row `index`; names the
     // command.
@@ -29,7 +31,7 @@ private:
     void Add();
     void Remove();
 
-    TrackState* state;
+    PatternItemsView* view;
     std::shared_ptr<Track> track;
     bool remove = false;
     int index = 0;

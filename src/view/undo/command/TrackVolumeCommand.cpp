@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "models/audio/AudioBridge.h"
-#include "view/track/TrackState.h"
+#include "view/undo/PatternItemsView.h"
 #include "works/bean/track/Track.h"
 
 namespace vynoa {
@@ -35,8 +35,8 @@ void TrackVolumeCommand::Apply(float volume) {
     track->SetVolume(volume);
     AudioBridge::GetInstance()->ModifyTrackVolume(track);
     // The track's head re-reads its settings.
-    if (auto* track_state = qobject_cast<TrackState*>(state)) {
-        emit track_state->SnTrackParamsUpdate(track);
+    if (PatternItemsView* view = PatternItemsOf(state)) {
+        view->TrackSettingsChanged(track);
     }
 }
 

@@ -118,7 +118,9 @@ std::shared_ptr<Note> SingPattern::GetNoteAt(int tick) const {
 
 void SingPattern::SortNotes() {
     const EditGuard guard(*lock_);
-    std::sort(notes_.begin(), notes_.end(),
+    // Stable: notes of equal start keep their order, however often (or
+    // seldom) an edit sorts.
+    std::stable_sort(notes_.begin(), notes_.end(),
               [](const std::shared_ptr<Note>& a, const std::shared_ptr<Note>& b) {
                   return a->GetStart() < b->GetStart();
               });

@@ -1,0 +1,114 @@
+// One gesture on the piano roll that moves every selected note of a pattern
+// (a keyboard move: one snapped step in time and one key up or down, the
+// curves along), as the user makes it and takes it back:
+//
+//   NoteMoveStep/<notes>: the move committed as one undo step (its redo runs
+//                         at the push), then undone and redone once.
+//
+// The pattern holds <notes> notes, all selected, in a shown piano view
+// offscreen. The goal is a cost linear in the number of notes: the 10,000
+// case at most 12 times the 1,000 case. The ratio is printed after the
+// table.
+#include <QApplication>
+#include <QGraphicsScene>
+#include <QUndoStack>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "RatioReporter.h"
+#include "models/works/WorkServices.h"
+#include "view/piano/PianoState.h"
+#include "view/piano/PianoWidget.h"
+#include "view/piano/SingNoteItem.h"
+#include "works/bean/Work.h"
+#include "works/bean/note/Note.h"
+#include "works/bean/pattern/SingPattern.h"
+#include "works/bean/track/SingTrack.h"
+
+using namespace vynoa;
+
+namespace {
+
+constexpr int kStepTicks = 120;
+constexpr int kNoteTicks = 100;
+// Room behind the last note, so that a move never lengthens the pattern.
+constexpr int kTailTicks = 4 * kStepTicks;
+
+struct NoteSong {
+    explicit NoteSong(int notes) : work(std::make_shared<Work>()) {
+        work->AddTempo(0, 120.0f);
+        work->AddBeat(0, 4, 4);
+        const int ticks = notes * kStepTicks + kTailTicks;
+        work->SetDuration(ticks);
+        work->SetPianoCells(16);
+        track = std::make_shared<SingTrack>(QStringLiteral("#EC8E59"), QString());
+        pattern = std::make_shared<SingPattern>(0, ticks);
+        for (int i = 0; i < notes; ++i) {
+            auto note = std::make_shared<Note>(i * kStepTicks, kNoteTicks, 60 + (i % 12));
+            note->SetLyric(QStringLiteral("啦"));
+            note->SetPronouncing(QStringLiteral("la"));
+            pattern->AddNote(note);
+        }
+        track->AddPattern(pattern);
+        work->AddTrack(track);
+        work->CheckPatternNotes(pattern);
+    }
+    std::shared_ptr<Work> work;
+    std::shared_ptr<SingTrack> track;
+    std::shared_ptr<SingPattern> pattern;
+};
+
+void BM_NoteMoveStep(benchmark::State& state) {
+    const int notes = static_cast<int>(state.range(0));
+    NoteSong song(notes);
+    WorkServices::Scoped services(WorkServices::WithOpenWork(song.work));
+    PianoState piano_state;
+    PianoWidget view(&piano_state);
+    view.resize(1600, 930);
+    view.show();
+    QCoreApplication::processEvents();
+    piano_state.SwitchPattern(song.track, song.pattern);
+    QCoreApplication::sendPostedEvents(view.scene(), QEvent::MetaCall);
+    for (SingNoteItem* item : piano_state.SortedNoteItems()) {
+        item->setSelected(true);
+    }
+    QUndoStack stack;
+    piano_state.push_command = [&stack](QUndoCommand* command) { stack.push(command); };
+    int direction = 1;
+    for (auto _ : state) {
+        piano_state.MoveSelectedNotes(direction * kStepTicks, direction, false);
+        stack.undo();
+        stack.redo();
+        state.PauseTiming();
+        if (stack.count() != 1 || stack.command(0)->childCount() < notes) {
+            state.SkipWithError("the move was not one step over every note");
+            break;
+        }
+        stack.clear();
+        direction = -direction;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["notes"] = notes;
+}
+
+}  // namespace
+
+BENCHMARK(BM_NoteMoveStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    vynoa::bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nGoal: linear in the notes, the 10,000 case at most 12 times the 1,000 case.\n");
+    reporter.PrintRatio("move step, 10,000 notes / 1,000 notes", "BM_NoteMoveStep/10000", "BM_NoteMoveStep/1000");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// One change of the work as one undo step. Every edit of the editor takes
+// this road:
+//
+//     EditStep step(QStringLiteral("删除音符"), push_command);
+//     if (!step.Open()) return;          // a rendering pass reads the model
+//     new NoteChangedCmd(state, note, step.Parent());
+//     step.Commit();                     // one command, or nothing when empty
+//
+// Open answers false, and makes nothing, while a rendering pass reads the
+// model: GateOpen is the one editing gate of the program. Commit pushes the
+// step's command once when it holds children and deletes it unpushed when
+// it holds none; a step that goes without Commit deletes what it holds. The
+// step's command runs its children inside one NoteUpkeep scope, so the
+// derived note state of the patterns they touch is refreshed once, after
+// the last child, on redo and on undo alike. UI thread only.
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QUndoCommand;
+
+namespace vynoa {
+
+class EditStep {
+public:
+    using Push = std::function<void(QUndoCommand*)>;
+
+    // `push` takes the finished command; empty: the undo hub's PushCommand.
+    explicit EditStep(QString name = QString(), Push push = {});
+    ~EditStep();
+    EditStep(const EditStep&) = delete;
+    EditStep& operator=(const EditStep&) = delete;
+
+    // The editing gate: no rendering pass reads the model.
+    static bool GateOpen();
+    // The push that reaches the undo hub.
+    static Push HubPush();
+
+    // Makes the step's command; false (and nothing made) while the gate is
+    // closed. True at once when already open.
+    bool Open();
+    bool IsOpen() const { return command != nullptr; }
+    // Takes `parent`, made by a caller, as the step's command instead of
+    // opening one (the caller checked the gate); ignored when the step is
+    // open already (then `parent` stays the caller's).
+    void Adopt(QUndoCommand* parent);
+    // The parent of the step's children; null until Open.
+    QUndoCommand* Parent() const { return command; }
+    int ChildCount() const;
+    // Names the step (the history's text); also before Open.
+    void SetName(const QString& name);
+    // Pushes the command when it has children (true), deletes it otherwise.
+    // The step is closed afterwards either way.
+    bool Commit();
+
+private:
+    QString name;
+    Push push;
+    QUndoCommand* command = nullptr;
+};
+
+}  // namespace vynoa
