@@ -70,8 +70,8 @@ public:
     // network failure (UnknownContentError), a download's partial file
     // removed. Memory replies read at most the limit plus one read buffer.
     HttpRequest& maxBodySize(qint64 bytes);
-    // > 0: the request fails (TimeoutError) when no byte of the reply
-    // arrives for that long; a download's partial file is removed.
+    // > 0: the request fails (TimeoutError) when no byte goes out or comes
+    // in for that long; a download's partial file is removed.
     HttpRequest& stallTimeout(int milliseconds);
     HttpRequest& ignoreSslErrors(const QList<QSslError>& errors);
     HttpRequest& download(const QString& path = QString());  // switches resume on

@@ -628,10 +628,21 @@ void HttpResponse::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal) {
     if (stall_timer_ && stall_timer_->isActive()) {
         restartStallTimer();
     }
+    // What Qt's network thread has taken off the connection: past the limit,
+    // a memory reply is refused even while its buffered bytes have not all
+    // reached this thread yet.
+    const qint64 limit = request_.maxBodySizeValue();
+    if (!request_.isDownload() && limit > 0 && bytesReceived > limit && !body_refused_) {
+        refuse(QNetworkReply::UnknownContentError, QStringLiteral("Reply body over the limit of %1 bytes").arg(limit));
+        return;
+    }
     emit downloadProgress(bytesReceived, bytesTotal);
 }
 
 void HttpResponse::onUploadProgress(qint64 bytesSent, qint64 bytesTotal) {
+    if (stall_timer_ && stall_timer_->isActive()) {
+        restartStallTimer();  // bytes going out count as progress too
+    }
     emit uploadProgress(bytesSent, bytesTotal);
 }
 

@@ -149,7 +149,8 @@ Kavu::HttpRequest NetworkProvider::ServerRequest(bool post, const QString& url) 
     Kavu::HttpRequest request = post ? client_->post(url) : client_->get(url);
     request.headers(BuildCommonHeaders())
         .attribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy)
-        .maxBodySize(kJsonReplyLimitBytes);
+        .maxBodySize(kJsonReplyLimitBytes)
+        .stallTimeout(kDownloadStallMs);
     return request;
 }
 
@@ -536,6 +537,7 @@ bool NetworkProvider::SendSigned(const QString& url, const QVariantMap& biz_cont
         .bodyWithForm(params)
         .attribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy)
         .maxBodySize(kJsonReplyLimitBytes)
+        .stallTimeout(kDownloadStallMs)
         .timeout(timeout_ms)
         .onSuccess(Kavu::HandlerBytes(on_success))
         .onFailed(Kavu::HandlerBytes(on_failure))

@@ -61,7 +61,9 @@ public:
     // past this ceiling, which also bounds a package whose record gives no
     // size: an installer of this program is a few hundred MiB.
     static constexpr qint64 kUpdatePackageCeilingBytes = 1024LL * 1024 * 1024;
-    // A download with no byte for this long stops (and its partial file goes).
+    // A download with no byte for this long stops (and its partial file goes);
+    // so does any other call (a reply Qt holds back once its buffer is full
+    // ends here at the latest).
     static constexpr int kDownloadStallMs = 30000;
 
     // The size limit of a download of that type; `expected_size` is the
