@@ -184,8 +184,10 @@ void UpdateVersionDialog::StartDownload() {
     hash_id_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
     ui_->download_progressbar->setValue(0);
     ui_->progress_text_label->setText(QStringLiteral("0 MB / 0 MB"));
+    // The package may be no larger than its record says (a larger body is cut off as a failure).
     emit Hub()->SnReqDownloadFileByNet(version_info_->GetUrl(), package_path_,
-                                       NetworkProvider::DOWNLOAD_UPDATE_PACKAGE, hash_id_);
+                                       NetworkProvider::DOWNLOAD_UPDATE_PACKAGE, hash_id_,
+                                       static_cast<qint64>(version_info_->GetSize()));
 }
 
 bool UpdateVersionDialog::IsOwnDownload(NetworkProvider::DOWNLOAD_TYPE type, const QString& hash_id) const {

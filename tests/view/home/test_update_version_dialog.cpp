@@ -258,6 +258,17 @@ private slots:
         QCOMPARE(rig.Results(), QList<int>{0});
     }
 
+    // A server sending more than the record's size is cut off: the download
+    // fails and leaves nothing in the update folder.
+    void packageLargerThanItsRecord() {
+        Rig rig(Release(PackageUrl(), TrueSha256(), false, kPackageSize / 2));
+        rig.Click("post_bt");
+        QTRY_COMPARE_WITH_TIMEOUT(test::ShownToast(), kDownloadFailed, test::kViewWaitMs);
+        QVERIFY(rig.OnChoicePage());
+        QVERIFY(rig.opened.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(UpdateDirEntries(), QStringList(), test::kViewWaitMs);
+    }
+
     // ---- The package's name
 
     void unsafeNames_data() {
@@ -472,8 +483,10 @@ private:
         return server_->BaseUrl() + "/files/" + kPackage + "?size=" + QString::number(size);
     }
     static QString TrueSha256() { return Sha256Of(fake::FakeFileBytes(0, kPackageSize)); }
-    static std::shared_ptr<AppVersionInfo> Release(const QString& url, const QString& sha256, bool forced) {
+    static std::shared_ptr<AppVersionInfo> Release(const QString& url, const QString& sha256, bool forced,
+                                                   int size = kPackageSize) {
         auto release = std::make_shared<AppVersionInfo>();
+        release->SetSize(size);
         release->SetName(QStringLiteral("Vynoa 3.2.0"));
         release->SetContent(QStringLiteral("修复了一些问题"));
         release->SetUrl(url);
