@@ -59,6 +59,7 @@ void SingerListWidget::ShowSingerList(const QList<std::shared_ptr<AISinger>>& si
         item->setSizeHint(row->size());
         ui_->singer_list_widget_->addItem(item);
         ui_->singer_list_widget_->setItemWidget(item, row);
+        rows_.append(row);
         connect(row, &ItemSingerListWidget::SnSingerItemCollectStateChange, this,
                 &SingerListWidget::SlSingerItemCollectStateChange);
     }
@@ -69,7 +70,7 @@ void SingerListWidget::RefreshSingerFilter() {
     QListWidget* list = ui_->singer_list_widget_;
     for (int index = 0; index < list->count(); ++index) {
         QListWidgetItem* item = list->item(index);
-        auto* row = qobject_cast<ItemSingerListWidget*>(list->itemWidget(item));
+        ItemSingerListWidget* row = rows_.value(index);
         bool passes = row != nullptr;
         for (auto filter = filter_map_.cbegin(); passes && filter != filter_map_.cend(); ++filter) {
             passes = (this->*filter.value())(item, row);
@@ -152,8 +153,7 @@ QListWidget* SingerListWidget::ListWidget() const {
 }
 
 ItemSingerListWidget* SingerListWidget::RowAt(int index) const {
-    QListWidget* list = ui_->singer_list_widget_;
-    return qobject_cast<ItemSingerListWidget*>(list->itemWidget(list->item(index)));
+    return rows_.value(index);
 }
 
 QCheckBox* SingerListWidget::CollectedBox() const {

@@ -84,6 +84,9 @@ private:
     QButtonGroup* gender_group_ = nullptr;
     // Applied in ascending key order; the first that fails hides the row.
     QMap<int, Filter> filter_map_;
+    // The row of each list item, in item order (rows are only appended), so
+    // the filter does not look each one up through the view.
+    QList<ItemSingerListWidget*> rows_;
     int gender_id_ = kAllTab;
     QString search_text_;
 };

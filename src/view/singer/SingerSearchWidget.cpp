@@ -43,7 +43,11 @@ QLineEdit* SingerSearchWidget::LineEdit() const {
 }
 
 void SingerSearchWidget::OnTextChanged(QString text) {
-    ui_->search_singer_->setStyleSheet(text.isEmpty() ? empty_style_ : text_style_);
+    const QString& style = text.isEmpty() ? empty_style_ : text_style_;
+    // Setting a style sheet re-polishes the line edit: only on a change.
+    if (ui_->search_singer_->styleSheet() != style) {
+        ui_->search_singer_->setStyleSheet(style);
+    }
     emit ChangeText();
 }
 
