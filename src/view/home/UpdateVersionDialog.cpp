@@ -200,8 +200,12 @@ void UpdateVersionDialog::SlDownloadProgressChanged(QString url, qlonglong progr
     if (!IsOwnDownload(type, hash_id) || total_len <= 0) {
         return;
     }
-    const float ratio = static_cast<float>(progress) / static_cast<float>(total_len);
-    ui_->download_progressbar->setValue(static_cast<int>(ratio * 100.0f));
+    const float percent = static_cast<float>(progress) / static_cast<float>(total_len) * 100.0f;
+    // A value outside the bar's range leaves it unchanged (and is never
+    // converted, which would overflow for an absurd count).
+    if (percent >= 0.0f && percent <= 100.0f) {
+        ui_->download_progressbar->setValue(static_cast<int>(percent));
+    }
     ui_->progress_text_label->setText(ShownSize(progress) + QStringLiteral(" MB / ") + ShownSize(total_len) +
                                       QStringLiteral(" MB"));
 }

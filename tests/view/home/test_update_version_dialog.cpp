@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 #include "FakeRestServer.h"
@@ -334,6 +335,7 @@ private slots:
         QCOMPARE(text->text(), QStringLiteral("48.8 MB / 97.7 MB"));
         QCOMPARE(bar->value(), 50);
         emit Hub()->SnRepDownloadProgressChangedByNet(url, 12345, 0, type, hash_id);
+        emit Hub()->SnRepDownloadProgressChangedByNet(url, 12345, -1, type, hash_id);
         emit Hub()->SnRepDownloadProgressChangedByNet(url, 70000000, 100000000, type, QStringLiteral("other"));
         emit Hub()->SnRepDownloadProgressChangedByNet(url, 70000000, 100000000,
                                                       NetworkProvider::DOWNLOAD_SINGER_AVATAR, hash_id);
@@ -342,6 +344,10 @@ private slots:
         QCOMPARE(bar->value(), 50);
         QVERIFY(!rig.OnChoicePage());
         QCOMPARE(test::ShownToast(), QString());
+        // More than the total (a server that lied about the length): the
+        // bar stays, the text tells.
+        emit Hub()->SnRepDownloadProgressChangedByNet(url, std::numeric_limits<qlonglong>::max(), 10, type, hash_id);
+        QCOMPARE(bar->value(), 50);
         emit Hub()->SnRepDownloadProgressChangedByNet(url, 12345678, 100000000, type, hash_id);
         QCOMPARE(bar->value(), 12);
         QCOMPARE(text->text(), QStringLiteral("12.1 MB / 97.7 MB"));
