@@ -134,7 +134,8 @@ void ParamsArea::mouseMoveEvent(QMouseEvent* event) {
     if (panel_height < kMinPanelHeight) {
         panel_height = kMinPanelHeight;
         area_height = press_area_height + kMinPanelHeight - press_panel_height;
-    } else if (panel_height > parent_height) {
+    }
+    if (panel_height > parent_height) {
         panel_height = parent_height;
         area_height = press_area_height + parent_height - press_panel_height;
     }
