@@ -26,6 +26,19 @@ namespace vynoa {
 class MenuEditObj : public QWidget {
 public:
     static constexpr int kNoTool = 8;
+    // The palette's tool ids, the values of GetTool and SetTool.
+    enum Tool : int {
+        kPointerTool = 0,
+        kPenTool = 1,
+        kEraserTool = 2,
+        kMuteTool = 3,
+        kCutTool = 4,
+        kControlPointTool = 5,
+        kVibratoTool = 6,
+        kFaderTool = 7,
+    };
+    // The editing areas, each with its own current tool.
+    enum Kind : int { kGeneralKind = 0, kNoteKind = 1, kPitchKind = 2, kParamsKind = 3 };
 
     static MenuEditObj* GetInstance();
     ~MenuEditObj() override;

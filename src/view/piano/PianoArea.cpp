@@ -6,6 +6,7 @@
 #include "view/piano/PianoPresenter.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/PianoWidget.h"
+#include "view/piano/params/ParamsArea.h"
 
 namespace vynoa {
 
@@ -21,9 +22,13 @@ void PianoArea::InitView() {
     state = new PianoState(this);
     piano_widget = new PianoWidget(state, this);
     ui->verticalLayout->addWidget(piano_widget);
+    params_area = new ParamsArea(state, this);
+    params_area->setVisible(state->IsParamsAreaOpen());
 }
 
 void PianoArea::InitConnect() {
+    connect(state, &PianoState::SnAddNewParamsWidget, params_area, &ParamsArea::AddNewParamsPanel);
+    connect(state, &PianoState::SnRemoveParamsWidget, params_area, &ParamsArea::RemoveParamsWidget);
     connect(state, &PianoState::SnOpenParamsArea, this, [this](bool open) {
         if (params_area) {
             params_area->setVisible(open);

@@ -1,6 +1,6 @@
 #pragma once
-// The piano roll's dock content: the editing state, the piano view and
-// (when their parts exist) the piano toolbar and the parameter panels. The
+// The piano roll's dock content: the editing state, the piano view, the
+// stack of parameter panels and (when it exists) the piano toolbar. The
 // track view, the undo commands and the works centre steer it through the
 // piano hub (PianoModuleService), whose signals the presenter relays to the
 // slots here.
@@ -21,6 +21,7 @@ namespace Ui {
 class PianoArea;
 }
 
+class ParamsArea;
 class PianoPresenter;
 class PianoState;
 class PianoWidget;
@@ -46,15 +47,16 @@ public:
     QWidget* GetPianoToolBar() const { return tool_bar; }
     PianoState* GetState() const { return state; }
     PianoWidget* GetPianoWidget() const { return piano_widget; }
+    ParamsArea* GetParamsArea() const { return params_area; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::unique_ptr<Ui::PianoArea> ui;
-    // Overlays the bottom of the area, outside the layout; null until the
-    // parameter panels exist.
-    QWidget* params_area = nullptr;
+    // Overlays the bottom of the area, outside the layout; hidden until the
+    // state opens it.
+    ParamsArea* params_area = nullptr;
     PianoState* state = nullptr;
     PianoPresenter* presenter = nullptr;
     PianoWidget* piano_widget = nullptr;
