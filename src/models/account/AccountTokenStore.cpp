@@ -1,6 +1,7 @@
 #include "models/account/AccountTokenStore.h"
 
 #include <QDebug>
+#include <utility>
 
 #include "models/account/SecretStore.h"
 #include "models/account/UserAccount.h"
@@ -37,8 +38,9 @@ bool AccountTokenStore::UsesSecretStore() const {
 
 AccountTokenStore::Tokens AccountTokenStore::LoadFromSettings() {
     Tokens tokens;
-    for (auto [key, token] : {std::pair{UserAccount::kAccessTokenKey, &tokens.access},
-                              std::pair{UserAccount::kRefreshTokenKey, &tokens.refresh}}) {
+    using KeyAndToken = std::pair<const char*, QString*>;
+    for (auto [key, token] : {KeyAndToken{UserAccount::kAccessTokenKey, &tokens.access},
+                              KeyAndToken{UserAccount::kRefreshTokenKey, &tokens.refresh}}) {
         const QString stored = hub_->GetStringValue(UserAccount::kGroup, key, QString());
         if (stored.isEmpty()) {
             continue;

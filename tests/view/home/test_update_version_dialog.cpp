@@ -363,7 +363,7 @@ private slots:
         QVERIFY(server_->Script({{"path", "/files/" + kPackage}, {"rate", 100000}}));
         QSignalSpy requests(Hub(), &ModelProvider::SnReqDownloadFileByNet);
         QSignalSpy cancels(Hub(), &ModelProvider::SnReqCancelDownloadByNet);
-        Rig rig(Release(PackageUrl(kSize), Sha256Of(fake::FakeFileBytes(0, kSize)), false));
+        Rig rig(Release(PackageUrl(kSize), Sha256Of(fake::FakeFileBytes(0, kSize)), false, kSize));
         rig.Click("post_bt");
         auto* text = rig.Child<QLabel>("progress_text_label");
         QTRY_VERIFY_WITH_TIMEOUT(text->text() != QStringLiteral("0 MB / 0 MB"), test::kViewWaitMs);
