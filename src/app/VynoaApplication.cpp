@@ -5,12 +5,14 @@
 #include <QFileOpenEvent>
 #include <QLockFile>
 #include <QLoggingCategory>
+#include <QStandardPaths>
 #include <QUuid>
 
 #include <memory>
 
 #include "app/AppServices.h"
 #include "app/FileAssociationWriter.h"
+#include "common/FileUtils.h"
 #include "models/account/UserAccount.h"
 #include "models/crypto/CryptoUtils.h"
 #include "models/diagnostics/AppMessageHandler.h"
@@ -88,9 +90,20 @@ VynoaApplication::~VynoaApplication() {
     }
 }
 
+QString VynoaApplication::LockFilePath() {
+    // One instance per user: the runtime folder is the user's own (the
+    // temporary folder is shared by every user of the machine). Without
+    // one, the data folder is the user's too.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        folder = FileUtils::GetAppDataDir();
+    }
+    return QDir(folder).absoluteFilePath(kLockFileName);
+}
+
 bool VynoaApplication::InitVynoa(int argc, char** argv) {
     auto& lock = InstanceLock();
-    lock = std::make_unique<QLockFile>(QDir::temp().absoluteFilePath(kLockFileName));
+    lock = std::make_unique<QLockFile>(LockFilePath());
     // Held until the process ends, however long: only a lock whose owner is
     // gone counts as stale, never an old one.
     lock->setStaleLockTime(0);
