@@ -3,9 +3,11 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileOpenEvent>
+#include <QLibraryInfo>
 #include <QLockFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QTranslator>
 #include <QUuid>
 
 #include <memory>
@@ -50,6 +52,18 @@ void SwitchOffDefaultLogging() {
     category->setEnabled(QtInfoMsg, false);
 }
 
+// Qt's own texts (file dialogs, message-box buttons, the history view's
+// empty row) in the program's language. Without the translation file (the
+// package is not installed) they stay English.
+void InstallQtTranslation(QCoreApplication* app) {
+    auto* translator = new QTranslator(app);
+    if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        app->installTranslator(translator);
+    } else {
+        delete translator;
+    }
+}
+
 // The stored token of `key`, decrypted. A token that does not decrypt (a
 // damaged file, another key) is not handed to the account as if it were
 // one: its setting is cleared and the user starts logged out.
@@ -79,6 +93,7 @@ VynoaApplication::VynoaApplication(int& argc, char** argv) : QApplication(argc, 
     // Closing a window never ends the program by itself: the home window
     // gives way to the editor window and back. The quit sequences end it.
     setQuitOnLastWindowClosed(false);
+    InstallQtTranslation(this);
     AppLifecycle::Install(this);
 }
 

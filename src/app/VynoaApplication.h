@@ -1,6 +1,7 @@
 #pragma once
 // The application object and the program's start-up. One instance runs at a
-// time for each user (a lock file in the user's runtime folder); InitVynoa brings every
+// time for each user (a lock file in the user's runtime folder); the
+// constructor loads Qt's own texts in Chinese; InitVynoa brings every
 // subsystem up in a fixed order and hands over to the home page, and the
 // program ends only through the quit sequences (closing the last window
 // does not end it).
