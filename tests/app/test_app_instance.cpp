@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUuid>
@@ -116,6 +117,18 @@ bool PlaceExecutable(const QString& target) {
     return QFile::copy(source, target) && QFile::setPermissions(target, QFile::permissions(source));
 }
 
+// Every log file of `dir` whose name matches `pattern`, one after another.
+QString ReadLogs(const QString& dir, const QString& pattern) {
+    QString text;
+    for (const QFileInfo& file : QDir(dir).entryInfoList({pattern}, QDir::Files)) {
+        QFile log(file.filePath());
+        if (log.open(QIODevice::ReadOnly)) {
+            text += QString::fromUtf8(log.readAll());
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 class TestAppInstance : public QObject {
@@ -177,6 +190,28 @@ private slots:
         }
         QCOMPARE(running->state(), QProcess::Running);
         Stop(running.get());
+    }
+
+    // A start to the home page writes nothing below warning level to the
+    // terminal; the engine's info lines go to the log folder in the data
+    // folder.
+    void quietTerminal() {
+        Profile profile;
+        std::unique_ptr<QProcess> process = profile.Start();
+        QVERIFY(process);
+        const QString log_dir = profile.DataHome() + QStringLiteral("/Kestrine/Vynoa3/log");
+        QString log;
+        QTRY_VERIFY_WITH_TIMEOUT((log = ReadLogs(log_dir, QStringLiteral("*.INFO.*"))).contains(
+                                     QStringLiteral("audio::AudioContext::start")),
+                                 kStartMs);
+        Stop(process.get());
+        const QString err = QString::fromUtf8(process->readAllStandardError());
+        QVERIFY2(!err.contains(QStringLiteral("InitGoogleLogging")), qPrintable(err));
+        // glog's info prefix: "I", the date, the time.
+        static const QRegularExpression info(QStringLiteral("^I\\d{4}"), QRegularExpression::MultilineOption);
+        QVERIFY2(!info.match(err).hasMatch(), qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("audio::AudioContext")), qPrintable(err));
+        QVERIFY(log.contains(QStringLiteral("audio::AudioContext::create")));
     }
 
     // The first start makes the installation id and registers the desktop
