@@ -11,6 +11,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-5compat-dev
   # Qt's SVG image and icon plugins: without them every SVG resource loads empty
   libqt6svg6
+  # Qt's own texts (file dialogs, standard buttons) in Chinese
+  qt6-translations-l10n
   # FFmpeg 5.1
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   # gRPC and protobuf

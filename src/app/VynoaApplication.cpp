@@ -3,14 +3,18 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileOpenEvent>
+#include <QLibraryInfo>
 #include <QLockFile>
 #include <QLoggingCategory>
+#include <QStandardPaths>
+#include <QTranslator>
 #include <QUuid>
 
 #include <memory>
 
 #include "app/AppServices.h"
 #include "app/FileAssociationWriter.h"
+#include "common/FileUtils.h"
 #include "models/account/UserAccount.h"
 #include "models/account/AccountTokenStore.h"
 #include "models/diagnostics/AppMessageHandler.h"
@@ -48,6 +52,18 @@ void SwitchOffDefaultLogging() {
     category->setEnabled(QtInfoMsg, false);
 }
 
+// Qt's own texts (file dialogs, message-box buttons, the history view's
+// empty row) in the program's language. Without the translation file (the
+// package is not installed) they stay English.
+void InstallQtTranslation(QCoreApplication* app) {
+    auto* translator = new QTranslator(app);
+    if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        app->installTranslator(translator);
+    } else {
+        delete translator;
+    }
+}
+
 }  // namespace
 
 VynoaApplication::VynoaApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -59,6 +75,7 @@ VynoaApplication::VynoaApplication(int& argc, char** argv) : QApplication(argc, 
     // Closing a window never ends the program by itself: the home window
     // gives way to the editor window and back. The quit sequences end it.
     setQuitOnLastWindowClosed(false);
+    InstallQtTranslation(this);
     AppLifecycle::Install(this);
 }
 
@@ -70,9 +87,20 @@ VynoaApplication::~VynoaApplication() {
     }
 }
 
+QString VynoaApplication::LockFilePath() {
+    // One instance per user: the runtime folder is the user's own (the
+    // temporary folder is shared by every user of the machine). Without
+    // one, the data folder is the user's too.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        folder = FileUtils::GetAppDataDir();
+    }
+    return QDir(folder).absoluteFilePath(kLockFileName);
+}
+
 bool VynoaApplication::InitVynoa(int argc, char** argv) {
     auto& lock = InstanceLock();
-    lock = std::make_unique<QLockFile>(QDir::temp().absoluteFilePath(kLockFileName));
+    lock = std::make_unique<QLockFile>(LockFilePath());
     // Held until the process ends, however long: only a lock whose owner is
     // gone counts as stale, never an old one.
     lock->setStaleLockTime(0);

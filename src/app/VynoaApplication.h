@@ -1,6 +1,7 @@
 #pragma once
 // The application object and the program's start-up. One instance runs at a
-// time (a lock file in the temporary folder); InitVynoa brings every
+// time for each user (a lock file in the user's runtime folder); the
+// constructor loads Qt's own texts in Chinese; InitVynoa brings every
 // subsystem up in a fixed order and hands over to the home page, and the
 // program ends only through the quit sequences (closing the last window
 // does not end it).
@@ -31,8 +32,11 @@ namespace vynoa {
 class VynoaApplication : public QApplication, public AppLifecycle {
     Q_OBJECT
 public:
-    // The lock file's name in the temporary folder.
+    // The lock file's name.
     static const QString kLockFileName;  // "vynoa.lock"
+    // The instance lock: kLockFileName in the user's runtime folder
+    // (XDG_RUNTIME_DIR), or in the data folder when there is none.
+    static QString LockFilePath();
 
     // Sets the application's identity and installs it as the AppLifecycle.
     VynoaApplication(int& argc, char** argv);

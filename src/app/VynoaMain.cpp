@@ -1,12 +1,21 @@
 #include "app/VynoaMain.h"
 
+#include <QByteArray>
+
 #include "app/AppServices.h"
+#include "app/EngineLog.h"
 #include "app/VynoaApplication.h"
 
 namespace vynoa {
 
 int RunVynoa(int argc, char** argv) {
+    // Kept before QApplication edits the arguments.
+    const QByteArray program = argc > 0 ? QByteArray(argv[0]) : QByteArray("vynoa");
     VynoaApplication app(argc, argv);
+    // First of all, as soon as the application's identity names the data
+    // folder: the engine's and the library's info lines go to files there,
+    // the terminal shows warnings and errors only.
+    EngineLog::Start(program.constData());
     if (!app.InitVynoa(argc, argv)) {
         return 0;
     }

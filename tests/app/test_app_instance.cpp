@@ -1,10 +1,12 @@
 // The program itself in child processes, each with its own HOME, XDG
-// folders and TMPDIR (where the instance lock lives), on the null audio
-// device: one instance at a time, what the first start writes once, and the
-// desktop entry's Exec line for executables in awkward folders.
+// folders (the runtime folder holds the instance lock) and TMPDIR, on the
+// null audio device: one instance at a time for each user, what the first
+// start writes once, and the desktop entry's Exec line for executables in
+// awkward folders.
 #include <QtTest>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUuid>
@@ -47,6 +49,13 @@ public:
             env_.insert(QStringLiteral("PATH"), dir_.filePath(QStringLiteral("bin")));
         }
     }
+
+    // Another user's profile on the same machine shares this folder (TMPDIR),
+    // the same user's shares the runtime folder (XDG_RUNTIME_DIR).
+    void ShareFolder(const char* variable, const Profile& other) {
+        env_.insert(QLatin1String(variable), other.Env().value(QLatin1String(variable)));
+    }
+    QString LockFile() const { return env_.value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/vynoa.lock"); }
 
     QString DataHome() const { return env_.value(QStringLiteral("XDG_DATA_HOME")); }
     QString SettingsFile() const { return DataHome() + QStringLiteral("/Kestrine/Vynoa3/Config/setting.ini"); }
@@ -108,6 +117,18 @@ bool PlaceExecutable(const QString& target) {
     return QFile::copy(source, target) && QFile::setPermissions(target, QFile::permissions(source));
 }
 
+// Every log file of `dir` whose name matches `pattern`, one after another.
+QString ReadLogs(const QString& dir, const QString& pattern) {
+    QString text;
+    for (const QFileInfo& file : QDir(dir).entryInfoList({pattern}, QDir::Files)) {
+        QFile log(file.filePath());
+        if (log.open(QIODevice::ReadOnly)) {
+            text += QString::fromUtf8(log.readAll());
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 class TestAppInstance : public QObject {
@@ -119,7 +140,7 @@ private slots:
         Profile profile;
         std::unique_ptr<QProcess> first = profile.Start();
         QVERIFY(first);
-        QVERIFY(QFileInfo::exists(profile.Env().value("TMPDIR") + QStringLiteral("/vynoa.lock")));
+        QVERIFY(QFileInfo::exists(profile.LockFile()));
 
         const test::ChildResult second = test::RunChild(QStringLiteral(VYNOA_EXECUTABLE), {}, profile.Env(), kStartMs);
         QVERIFY2(second.EndedNormallyWith(0), second.Describe().constData());
@@ -135,6 +156,62 @@ private slots:
         std::unique_ptr<QProcess> again = profile.Start();
         QVERIFY(again);
         Stop(again.get());
+    }
+
+    // The lock is the user's: a second user of the machine (the temporary
+    // folder shared, a runtime folder of their own) starts too, while the
+    // same user's second start (the runtime folder shared) is refused.
+    void oneInstancePerUser_data() {
+        QTest::addColumn<QByteArray>("shared");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("another user") << QByteArray("TMPDIR") << true;
+        QTest::newRow("the same user") << QByteArray("XDG_RUNTIME_DIR") << false;
+    }
+
+    void oneInstancePerUser() {
+        QFETCH(QByteArray, shared);
+        QFETCH(bool, starts);
+        Profile first;
+        Profile second;
+        second.ShareFolder(shared.constData(), first);
+        std::unique_ptr<QProcess> running = first.Start();
+        QVERIFY(running);
+        QVERIFY(QFileInfo::exists(first.LockFile()));
+        if (starts) {
+            std::unique_ptr<QProcess> other = second.Start();
+            QVERIFY(other);
+            QVERIFY(QFileInfo::exists(second.LockFile()));
+            Stop(other.get());
+        } else {
+            const test::ChildResult refused =
+                test::RunChild(QStringLiteral(VYNOA_EXECUTABLE), {}, second.Env(), kStartMs);
+            QVERIFY2(refused.EndedNormallyWith(0), refused.Describe().constData());
+            QVERIFY2(refused.err.contains("---------studio is running--------------"), refused.Describe().constData());
+        }
+        QCOMPARE(running->state(), QProcess::Running);
+        Stop(running.get());
+    }
+
+    // A start to the home page writes nothing below warning level to the
+    // terminal; the engine's info lines go to the log folder in the data
+    // folder.
+    void quietTerminal() {
+        Profile profile;
+        std::unique_ptr<QProcess> process = profile.Start();
+        QVERIFY(process);
+        const QString log_dir = profile.DataHome() + QStringLiteral("/Kestrine/Vynoa3/log");
+        QString log;
+        QTRY_VERIFY_WITH_TIMEOUT((log = ReadLogs(log_dir, QStringLiteral("*.INFO.*"))).contains(
+                                     QStringLiteral("audio::AudioContext::start")),
+                                 kStartMs);
+        Stop(process.get());
+        const QString err = QString::fromUtf8(process->readAllStandardError());
+        QVERIFY2(!err.contains(QStringLiteral("InitGoogleLogging")), qPrintable(err));
+        // glog's info prefix: "I", the date, the time.
+        static const QRegularExpression info(QStringLiteral("^I\\d{4}"), QRegularExpression::MultilineOption);
+        QVERIFY2(!info.match(err).hasMatch(), qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("audio::AudioContext")), qPrintable(err));
+        QVERIFY(log.contains(QStringLiteral("audio::AudioContext::create")));
     }
 
     // The first start makes the installation id and registers the desktop

@@ -3,6 +3,8 @@
 // recording stand-ins behind AppServices, and prints what happened in order.
 #include <QtTest>
 
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFileOpenEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -12,6 +14,8 @@
 #include <QAbstractButton>
 #include <QRegularExpression>
 #include <QThread>
+#include <QUndoStack>
+#include <QUndoView>
 #include <QUuid>
 
 #include <algorithm>
@@ -258,6 +262,21 @@ int RunScenario(const QString& name, int argc, char** argv) {
             Say(QStringLiteral("export dwg=%1 sample=%2").arg(setting->GetDwg()).arg(setting->GetSample()));
             AppLifecycle::Get()->QuitApplication();
         });
+    } else if (name == QLatin1String("qt-texts")) {
+        // Qt's own texts as the user meets them: the history view's first
+        // row and a file dialog's accept button.
+        functions.show_home_page = HomePage([] {
+            QUndoStack stack;
+            QUndoView history(&stack);
+            Say(QStringLiteral("history first row [%1]").arg(history.model()->index(0, 0).data().toString()));
+            QFileDialog dialog(nullptr, QStringLiteral("打开工程"));
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            auto* buttons = dialog.findChild<QDialogButtonBox*>();
+            QPushButton* accept = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+            Say(QStringLiteral("file dialog accept [%1]").arg(accept ? accept->text() : QStringLiteral("(none)")));
+            AppLifecycle::Get()->QuitApplication();
+        });
     } else if (name == QLatin1String("account")) {
         functions.show_home_page = HomePage([] {
             const UserAccount* account = UserAccount::GetInstance();
@@ -448,6 +467,15 @@ private slots:
                                      QStringList{"loop ended", "exit code 0"};
         QCOMPARE(steps.mid(opened), expected);
         QVERIFY(result.Lines("step report kind=5 id=7").isEmpty());
+    }
+
+    // Qt's own texts follow the program's language.
+    void qtTextsInChinese() {
+        const Scenario run;
+        const test::ChildResult result = run.Run(QStringLiteral("qt-texts"));
+        QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
+        QCOMPARE(result.Lines("step history first row "), QStringList{QStringLiteral("[<空白>]")});
+        QCOMPARE(result.Lines("step file dialog accept "), QStringList{QStringLiteral("[打开(&O)]")});
     }
 
     // The first argument is a project path when it has more than two

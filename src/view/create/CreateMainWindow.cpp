@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QDebug>
+#include <QAbstractScrollArea>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -24,7 +25,13 @@
 #include "view/create/EditorFileFlow.h"
 #include "view/create/EditorMenuBar.h"
 #include "view/create/HostedViews.h"
+#include "view/common/timeline/PianoScaleYAxis.h"
+#include "view/common/timeline/TrackScaleYAxis.h"
 #include "view/piano/PianoArea.h"
+#include "view/piano/PianoState.h"
+#include "view/piano/PianoWidget.h"
+#include "view/track/TrackArea.h"
+#include "view/track/TrackWidget.h"
 #include "works/bean/Work.h"
 
 namespace vynoa {
@@ -35,6 +42,11 @@ constexpr char kLogCategory[] = "LOG_CAT_CREATE";
 constexpr int kTopBarHeight = 31;
 // Asks the layout for all the height it can give.
 constexpr int kMaxDockSize = 32767;
+// What the docks leave the editing views, whatever the window's size: the
+// window's least size grows instead, and the piano dock gives way first.
+constexpr int kMinTrackRows = 3;
+constexpr int kMinPianoKeys = 24;
+constexpr int kMinSideDockWidth = 160;
 const QByteArray kNoGeometry = QByteArrayLiteral("empty");
 
 // Initialises a view made by one of the hosted-view functions.
@@ -113,6 +125,11 @@ QDockWidget* CreateMainWindow::MakeSideDock(const QString& title, QWidget* (*mak
     dock->setWindowTitle(title);
     QWidget* content = make_content(dock);
     InitHostedView(content);
+    // A panel without a layout has no least size; the dock would then have
+    // a negative one and never be placed in the window.
+    if (!content->minimumSizeHint().isValid()) {
+        content->setMinimumSize(content->minimumSize().expandedTo(QSize(kMinSideDockWidth, 1)));
+    }
     dock->setWidget(content);
     dock->setObjectName(object_name);
     addDockWidget(area, dock, Qt::Horizontal);
@@ -151,11 +168,72 @@ void CreateMainWindow::InitDocks() {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         resizeDocks({piano_dock_}, {screen->availableGeometry().height() / 2}, Qt::Vertical);
     }
+    KeepRoomForViews(piano_area);
+}
+
+void CreateMainWindow::KeepRoomForViews(PianoArea* piano_area) {
+    if (auto* tracks = qobject_cast<TrackArea*>(centralWidget())) {
+        track_view_ = tracks->GetTrackWidget();
+        track_view_->setMinimumHeight(kMinTrackRows * static_cast<int>(TrackScaleYAxis::kMinRowHeight) +
+                                      2 * track_view_->frameWidth());
+        track_view_->viewport()->installEventFilter(this);
+    }
+    if (PianoWidget* piano = piano_area ? piano_area->GetPianoWidget() : nullptr) {
+        piano->setMinimumHeight(kMinPianoKeys * static_cast<int>(PianoScaleYAxis::kMinKeyHeight) +
+                                2 * piano->frameWidth());
+        piano_view_ = piano;
+        piano->viewport()->installEventFilter(this);
+    }
+}
+
+bool CreateMainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // When a view's rows get less room than they need, its least height
+    // grows by what is missing (its margins and scroll bar are known only
+    // once laid out). It only grows, so the layout settles.
+    const auto keep_room = [watched, event](QAbstractScrollArea* view, int needed) {
+        if (view && watched == view->viewport() && event->type() == QEvent::Resize &&
+            view->viewport()->height() < needed) {
+            view->setMinimumHeight(view->height() + needed - view->viewport()->height());
+        }
+    };
+    if (track_view_) {
+        keep_room(track_view_, kMinTrackRows * track_view_->GetYAxis()->TrackHeight());
+    }
+    keep_room(piano_view_, kMinPianoKeys * static_cast<int>(PianoScaleYAxis::kMinKeyHeight));
+    if (piano_view_ && watched == piano_view_->viewport() && event->type() == QEvent::Resize) {
+        // Two octaves stay in sight: keys shrink (down to the least key
+        // height) when the piano roll gets shorter than that.
+        PianoScaleYAxis* axis = piano_view_->GetYAxis();
+        const double height = piano_view_->viewport()->height();
+        if (axis && height > 0 && axis->KeyHeight() * kMinPianoKeys > height) {
+            axis->set_scale_factor(height / kMinPianoKeys / PianoScaleYAxis::kUnitSize);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CreateMainWindow::PlaceInside(QDockWidget* dock) {
+    if (!dock->isFloating()) {
+        return;
+    }
+    // A floating dock shown again comes back inside the window, wherever it
+    // was left (another screen, off screen).
+    const QRect frame = geometry();
+    QRect placed = dock->geometry();
+    placed.setSize(placed.size().boundedTo(frame.size()));
+    if (!frame.contains(placed)) {
+        placed.moveCenter(frame.center());
+    }
+    dock->setGeometry(placed);
 }
 
 void CreateMainWindow::InitDockTitleBars() {
-    // An empty widget: the singer dock shows no title bar at all.
-    singer_dock_->setTitleBarWidget(new QWidget());
+    // An empty widget: the singer dock shows no title bar at all. Without a
+    // height of its own (no layout, no size hint) the dock had no valid
+    // least size and was never placed.
+    auto* no_title = new QWidget();
+    no_title->setFixedHeight(0);
+    singer_dock_->setTitleBarWidget(no_title);
     SetupDockTitleBar(works_dock_, new DockToolBar());
     SetupDockTitleBar(history_dock_, new DockToolBar());
     if (chat_dock_) {
@@ -175,6 +253,17 @@ void CreateMainWindow::SetupDockTitleBar(QDockWidget* dock, DockToolBar* bar) {
 void CreateMainWindow::InitDockConnections() {
     TopBarModuleService* top_bar = TopBarModuleService::GetInstance();
     CreateModuleService* hub = CreateModuleService::GetInstance();
+    for (QDockWidget* dock : {singer_dock_, history_dock_, chat_dock_, piano_dock_}) {
+        if (dock) {
+            // The argument is not used: a dock shown at negative coordinates
+            // reports false.
+            connect(dock, &QDockWidget::visibilityChanged, this, [this, dock] {
+                if (dock->isVisible()) {
+                    PlaceInside(dock);
+                }
+            });
+        }
+    }
     // The switches follow whether the dock is shown. visibilityChanged's own
     // argument is not used: a dock shown again reports false, because the
     // layout has not placed it yet when it is shown.

@@ -25,6 +25,9 @@ namespace vynoa {
 class CreateMainPresenter;
 class DockToolBar;
 class EditorMenuBar;
+class PianoArea;
+class PianoWidget;
+class TrackWidget;
 
 class CreateMainWindow : public QMainWindow, public CreateMainContract::ViewInterface {
     Q_OBJECT
@@ -70,6 +73,8 @@ protected:
     // Never closes by itself: the exit sequence ends the program, after the
     // save prompt when the work has unsaved edits.
     void closeEvent(QCloseEvent* event) override;
+    // Keeps three track rows and two octaves of the piano roll in sight.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void SlOpenProgramWorkPath(QString path);
@@ -88,6 +93,11 @@ private:
     void InitDockConnections();
     void InitMenuBar();
     void SetupDockTitleBar(QDockWidget* dock, DockToolBar* bar);
+    // The least heights that keep three track rows and two octaves of the
+    // piano roll; the window's least size follows from them.
+    void KeepRoomForViews(PianoArea* piano_area);
+    // A floating dock that is shown comes back inside the window.
+    void PlaceInside(QDockWidget* dock);
     void UpdateWindowTitle();
     // A new dock with that title, object name and the content `make_content`
     // makes with the dock as parent (initialised), added to `area` beside the
@@ -103,6 +113,8 @@ private:
     QDockWidget* piano_dock_ = nullptr;
     // Holds the recent-works submenu.
     EditorMenuBar* menu_bar_ = nullptr;
+    PianoWidget* piano_view_ = nullptr;
+    TrackWidget* track_view_ = nullptr;
     EditorFileFlow* file_flow_ = nullptr;
 };
 

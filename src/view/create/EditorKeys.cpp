@@ -1,5 +1,7 @@
 #include "view/create/EditorKeys.h"
 
+#include <QStringList>
+
 namespace vynoa {
 
 namespace {
@@ -37,9 +39,9 @@ QList<QKeySequence> EditorKeys::Bindings(EditorCommand command) {
         case EditorCommand::kDeselect:
             return First(QKeySequence::Cancel);
         case EditorCommand::kUndo:
-            return First(QKeySequence::Undo) << QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z));
+            return First(QKeySequence::Undo);
         case EditorCommand::kRedo:
-            return {Ctrl(Qt::Key_Y)};
+            return {Ctrl(Qt::Key_Y), QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z))};
         case EditorCommand::kCut:
             return First(QKeySequence::Cut);
         case EditorCommand::kCopy:
@@ -59,6 +61,14 @@ QList<QKeySequence> EditorKeys::Bindings(EditorCommand command) {
 QString EditorKeys::KeyText(EditorCommand command) {
     const QList<QKeySequence> bindings = Bindings(command);
     return bindings.isEmpty() ? QString() : bindings.first().toString(QKeySequence::PortableText);
+}
+
+QString EditorKeys::AllKeysText(EditorCommand command, const QString& separator) {
+    QStringList texts;
+    for (const QKeySequence& key : Bindings(command)) {
+        texts << key.toString(QKeySequence::PortableText);
+    }
+    return texts.join(separator);
 }
 
 QList<EditorCommand> EditorKeys::AllCommands() {

@@ -4,10 +4,10 @@
 // shortcut list shows it, so what the list says is what the keys do.
 //
 // A "standard" key is the platform's first binding of that QKeySequence
-// standard key, with two fixed exceptions: redo is Ctrl+Y (some Linux key
-// schemes bind standard Redo to Ctrl+Shift+Z, which undo also answers to,
-// and one key on two actions fires neither), and quit has no key. No two
-// commands share a key.
+// standard key, with two fixed exceptions: redo is Ctrl+Y and Ctrl+Shift+Z
+// (the redo key of Linux desktops, whatever the key scheme puts first), and
+// quit has no key. No two commands share a key (one key on two actions fires
+// neither).
 
 #include <QKeySequence>
 #include <QList>
@@ -41,6 +41,8 @@ public:
     static QList<QKeySequence> Bindings(EditorCommand command);
     // The first binding in portable text ("Ctrl+Z"); empty without a key.
     static QString KeyText(EditorCommand command);
+    // Every binding in portable text, joined by `separator`.
+    static QString AllKeysText(EditorCommand command, const QString& separator);
     // Every command of the table, in declaration order.
     static QList<EditorCommand> AllCommands();
 };

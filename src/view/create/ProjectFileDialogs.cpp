@@ -4,11 +4,18 @@
 #include <QFileInfo>
 
 #include "common/FileUtils.h"
+#include "view/common/FileDialogFolders.h"
 
 namespace vynoa {
 
+namespace {
+
+const QString kProjectFilter = QStringLiteral("Vynoa 3 Project (*.vynp3)");
+
+}  // namespace
+
 QString ChooseProjectSavePath(QWidget* parent, const QString& caption) {
-    QFileDialog dialog(parent, caption, QString(), QString());
+    QFileDialog dialog(parent, caption, QString(), kProjectFilter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // Any name: the user types the new project's name here, and the name
     // is what the rule below turns into the file.
@@ -18,12 +25,23 @@ QString ChooseProjectSavePath(QWidget* parent, const QString& caption) {
         return QString();
     }
     const QStringList chosen = dialog.selectedFiles();
-    return chosen.isEmpty() ? QString() : chosen.first();
+    if (chosen.isEmpty()) {
+        return QString();
+    }
+    // The next open dialog starts where the user keeps projects.
+    FileDialogFolders::RememberFile(FileDialogFolders::Kind::kProject, chosen.first());
+    return chosen.first();
 }
 
 QString ChooseProjectOpenPath(QWidget* parent) {
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("打开工程"), QString(),
-                                        QStringLiteral("%1 (*.vynp3 *.vynp)").arg(QStringLiteral("Vynoa 3 Project")));
+    // Qt's own call: a desktop's dialog from the platform theme where there
+    // is one.
+    const QString chosen =
+        QFileDialog::getOpenFileName(parent, QStringLiteral("打开工程"),
+                                     FileDialogFolders::StartFolder(FileDialogFolders::Kind::kProject),
+                                     QStringLiteral("Vynoa 3 Project (*.vynp3 *.vynp)"));
+    FileDialogFolders::RememberFile(FileDialogFolders::Kind::kProject, chosen);
+    return chosen;
 }
 
 ProjectSaveTarget ResolveProjectSavePath(const QString& chosen) {

@@ -20,10 +20,12 @@ namespace vynoa {
 // is saved as "song.VYNP3.vynp3").
 inline constexpr char kProjectFileSuffix[] = ".vynp3";
 
-// The save dialog: caption given, the user's documents folder to start in, a
-// typed name accepted whether or not it exists.
+// The save dialog: caption given, the filter "Vynoa 3 Project (*.vynp3)",
+// the user's documents folder to start in, a typed name accepted whether or
+// not it exists. The chosen folder is remembered for the open dialog.
 QString ChooseProjectSavePath(QWidget* parent, const QString& caption);
-// The open dialog ("打开工程"), project files only.
+// The open dialog ("打开工程"), project files only, starting in the folder
+// last used for projects (FileDialogFolders), which it remembers.
 QString ChooseProjectOpenPath(QWidget* parent);
 
 struct ProjectSaveTarget {

@@ -73,7 +73,8 @@ void ShortcutKeyShowDialog::InitKeyList() {
         // Delete answers to two keys; the cap names both.
         MakeKeyItem(QStringLiteral("删除"), QStringLiteral("back\r/\rdel")),
         MakeKeyItem(QStringLiteral("撤销"), command(EditorCommand::kUndo)),
-        MakeKeyItem(QStringLiteral("恢复"), command(EditorCommand::kRedo)),
+        // Redo answers to two keys; the cap names both.
+        MakeKeyItem(QStringLiteral("恢复"), EditorKeys::AllKeysText(EditorCommand::kRedo, QStringLiteral("\r/\r"))),
         MakeKeyItem(QStringLiteral("复制"), command(EditorCommand::kCopy)),
         MakeKeyItem(QStringLiteral("粘贴"), command(EditorCommand::kPaste)),
         MakeKeyItem(QStringLiteral("克隆"), command(EditorCommand::kClone)),

@@ -108,6 +108,12 @@ ExportMidiDialog::ExportMidiDialog(QWidget* parent) : QDialog(parent) {
     };
     toast_ = [](int kind, const QString& text) { VnToast::GetInstance()->ShowToast(kind, text); };
 
+    // Return anywhere in the dialog confirms, as "确认" does; the folder
+    // button and "取消" only answer to a click or their own focus.
+    file_save_bt_->setAutoDefault(false);
+    buttons.cancel->setAutoDefault(false);
+    buttons.post->setDefault(true);
+
     connect(file_save_bt_, &QPushButton::clicked, this, &ExportMidiDialog::ChooseFolder);
     connect(buttons.post, &QPushButton::clicked, this, &ExportMidiDialog::onPost);
     connect(buttons.cancel, &QPushButton::clicked, this, &ExportMidiDialog::onCancel);
@@ -141,8 +147,11 @@ void ExportMidiDialog::onCancel() {
 }
 
 void ExportMidiDialog::ChooseFolder() {
-    // A cancelled chooser empties the folder: "确认" then asks for one.
-    file_path_label_->setText(choose_folder_());
+    // A cancelled chooser keeps the folder the user had.
+    const QString folder = choose_folder_();
+    if (!folder.isEmpty()) {
+        file_path_label_->setText(folder);
+    }
 }
 
 }  // namespace vynoa

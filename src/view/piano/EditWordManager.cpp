@@ -8,6 +8,8 @@
 #include <QPair>
 #include <QRegularExpressionValidator>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,8 @@ QLineEdit* EditWordManager::Editor() {
         editor->setFocusPolicy(Qt::StrongFocus);
         editor->setFixedSize(TextEditItem::kEditorWidth, TextEditItem::kEditorHeight);
         editor->installEventFilter(this);
+        // The box shows the whole text being typed.
+        connect(editor.data(), &QLineEdit::textChanged, this, &EditWordManager::FitEditor);
         // The editor has no parent; it must not outlive the application
         // object, and no event loop runs after quitting to delete it later.
         connect(qApp, &QCoreApplication::aboutToQuit, editor.data(), [this] {
@@ -127,6 +131,11 @@ void EditWordManager::StartEdit(TextEditItem* item) {
     if (current) {
         current->SetEditor(nullptr);
     }
+    current = item;
+    if (!item) {
+        // Back to its resting size once the edit ends.
+        line->setFixedWidth(TextEditItem::kEditorWidth);
+    }
     if (item) {
         if (item->IsLyric()) {
             line->setValidator(nullptr);
@@ -135,8 +144,9 @@ void EditWordManager::StartEdit(TextEditItem* item) {
             line->setMaxLength(kPronunciationMaxLength);
             line->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[a-zA-Z]+$")), line));
         }
-        item->SetEditor(line);
         line->setText(item->Text());
+        FitEditor();
+        item->SetEditor(line);
         line->show();
         if (!line->hasFocus()) {
             line->setFocus(Qt::OtherFocusReason);
@@ -146,8 +156,24 @@ void EditWordManager::StartEdit(TextEditItem* item) {
             state = note_item->GetState();
         }
     }
-    current = item;
     moving = was_moving;
+}
+
+void EditWordManager::FitEditor() {
+    if (!editor || !current) {
+        return;
+    }
+    // The text, the frame and the margins Qt's line edit keeps around it,
+    // and room for the cursor after the last character.
+    constexpr int kFrameAndMargins = 2 * 2 + 2 * 2 + 2;
+    const QMargins margins = editor->textMargins() + editor->contentsMargins();
+    const int text = editor->fontMetrics().horizontalAdvance(editor->text()) + margins.left() + margins.right() +
+                     kFrameAndMargins;
+    int note = 0;
+    if (auto* note_item = static_cast<SingNoteItem*>(current->parentItem())) {
+        note = static_cast<int>(std::ceil(note_item->BodyRect().width()));
+    }
+    editor->setFixedWidth(std::max({static_cast<int>(TextEditItem::kEditorWidth), note, text}));
 }
 
 void EditWordManager::CommitText(TextEditItem* next) {

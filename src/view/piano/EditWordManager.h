@@ -89,6 +89,9 @@ private:
     // edit copies kept until then.
     void CommitEdits(PianoState* state);
     void OnPassFinished();
+    // Makes the editor as wide as its text, never narrower than the note it
+    // edits (nor than TextEditItem::kEditorWidth).
+    void FitEditor();
 
     QPointer<QLineEdit> editor;
     bool edit_mode = false;

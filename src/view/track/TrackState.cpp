@@ -25,6 +25,7 @@
 #include "models/singer/AISinger.h"
 #include "models/singer/SingerCenter.h"
 #include "models/works/WorkServices.h"
+#include "view/common/FileDialogFolders.h"
 #include "view/common/VNMenu.h"
 #include "view/common/VnToast.h"
 #include "view/common/timeline/ScaledXAxis.h"
@@ -53,7 +54,8 @@ TrackState::TrackState(QObject* parent) : QObject(parent) {
     run_dialog = [](QDialog* dialog) { dialog->exec(); };
     choose_open_file = [this](const QString& caption, const QString& filter) {
         // Deleted on close, like every dialog of the view; the guard tells.
-        QPointer<QFileDialog> dialog = new QFileDialog(view, caption, QString(), filter);
+        QPointer<QFileDialog> dialog =
+            new QFileDialog(view, caption, FileDialogFolders::StartFolder(FileDialogFolders::Kind::kMidi), filter);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(QFileDialog::ExistingFile);
@@ -61,6 +63,7 @@ TrackState::TrackState(QObject* parent) : QObject(parent) {
         connect(dialog, &QFileDialog::fileSelected, this, [&path](const QString& chosen) { path = chosen; });
         dialog->exec();
         delete dialog.data();
+        FileDialogFolders::RememberFile(FileDialogFolders::Kind::kMidi, path);
         return path;
     };
     post_event = [](const SentryEvent& event) { SentryCenter::GetInstance()->PostEvent(event); };

@@ -41,6 +41,71 @@ std::string ManyTempos(int count) {
     return HeaderChunk(0, 1, 480) + TrackChunk(body);
 }
 
+// Rows of which note a note end ends: the earliest sounding one of its
+// channel and key; at one tick, a note end of a key sounding since before
+// ends that note wherever it stands among the tick's events.
+void AddPairingRows() {
+    QTest::newRow("repeated notes, note end first")
+        << ToQt(MidiOf(480, {"v0 ff 05 03 \"你\" v0 90 3c 64 v480 80 3c 40 v0 ff 05 03 \"好\" v0 90 3c 64 "
+                             "v480 80 3c 40 v0 ff 2f 00"}))
+        << QStringList{"0+480:60:你/ni 480+480:60:好/hao"};
+    QTest::newRow("repeated notes, note start first")
+        << ToQt(MidiOf(480, {"v0 ff 05 03 \"你\" v0 90 3c 64 v480 ff 05 03 \"好\" v0 90 3c 64 "
+                             "v0 80 3c 40 v480 80 3c 40 v0 ff 2f 00"}))
+        << QStringList{"0+480:60:你/ni 480+480:60:好/hao"};
+    QTest::newRow("repeated notes, note start first, velocity 0 ends")
+        << ToQt(MidiOf(480, {"v0 90 3c 64 v480 90 3c 64 v0 90 3c 00 v480 90 3c 64 v0 90 3c 00 "
+                             "v480 90 3c 00 v0 ff 2f 00"}))
+        << QStringList{"0+480:60:啦/la 480+480:60:啦/la 960+480:60:啦/la"};
+    QTest::newRow("overlapping notes of one key: the first started ends first")
+        << ToQt(MidiOf(480, {"v0 90 3c 64 v240 90 3c 64 v240 80 3c 40 v240 80 3c 40 v0 ff 2f 00"}))
+        << QStringList{"0+240:60:啦/la 240+480:60:-/-"};
+    QTest::newRow("a note end of another channel leaves the note sounding")
+        << ToQt(MidiOf(480, {"v0 90 3c 64 v240 81 3c 40 v240 80 3c 40 v0 ff 2f 00"}))
+        << QStringList{"0+480:60:啦/la"};
+    QTest::newRow("a note of no length at a tick with nothing sounding before")
+        << ToQt(MidiOf(480, {"v0 90 3c 64 v0 80 3c 40 v0 90 3e 64 v480 80 3e 40 v0 ff 2f 00"}))
+        << QStringList{"0+480:62:啦/la"};
+}
+
+// Rows of lyrics kept in a track of their own, as notation programs write
+// them: they go to the notes that start at their ticks; a track with lyrics
+// of its own keeps them, and with two lyric-only tracks nothing is guessed.
+void AddLyricTrackRows() {
+    const QString notes = QStringLiteral("v0 90 3c 64 v480 80 3c 40 v0 90 3e 64 v480 80 3e 40 v0 90 40 64 "
+                                         "v480 80 40 40 v0 ff 2f 00");
+    QTest::newRow("lyrics at the notes' ticks")
+        << ToQt(MidiOf(480, {"v0 ff 05 03 \"你\" v480 ff 05 03 \"好\" v480 ff 05 03 \"我\" v0 ff 2f 00",
+                             notes}))
+        << QStringList{"0+480:60:你/ni 480+480:62:好/hao 960+480:64:我/wo"};
+    QTest::newRow("a note without a lyric at its tick keeps the default")
+        << ToQt(MidiOf(480, {"v0 ff 05 03 \"你\" v960 ff 05 03 \"我\" v0 ff 2f 00", notes}))
+        << QStringList{"0+480:60:你/ni 480+480:62:啦/la 960+480:64:我/wo"};
+    QTest::newRow("a lyric between notes is not used")
+        << ToQt(MidiOf(480, {"v240 ff 05 03 \"你\" v0 ff 2f 00", notes}))
+        << QStringList{"0+480:60:啦/la 480+480:62:啦/la 960+480:64:啦/la"};
+    QTest::newRow("at another resolution, after the notes' track")
+        << ToQt(MidiOf(96, {"v0 90 3c 64 v96 80 3c 40 v0 90 3e 64 v96 80 3e 40 v0 ff 2f 00",
+                            "v0 ff 05 01 \"a\" v96 ff 05 01 \"b\" v0 ff 2f 00"}))
+        << QStringList{"0+480:60:a/a 480+480:62:b/b"};
+    QTest::newRow("every note track without lyrics takes them")
+        << ToQt(MidiOf(480, {"v0 ff 05 03 \"你\" v480 ff 05 03 \"好\" v0 ff 2f 00",
+                             "v0 90 3c 64 v480 80 3c 40 v0 ff 2f 00", "v480 90 3e 64 v480 80 3e 40 v0 ff 2f 00"}))
+        << QStringList{"0+480:60:你/ni", "480+480:62:好/hao"};
+    QTest::newRow("a note track with lyrics of its own keeps them")
+        << ToQt(MidiOf(480, {"v0 ff 05 03 \"你\" v480 ff 05 03 \"好\" v0 ff 2f 00",
+                             "v0 ff 05 01 \"x\" v0 90 3c 64 v480 80 3c 40 v0 90 3e 64 v480 80 3e 40 v0 ff 2f 00"}))
+        << QStringList{"0+480:60:x/x 480+480:62:啦/la"};
+    QTest::newRow("two lyric-only tracks: none is used")
+        << ToQt(MidiOf(480, {"v0 ff 05 03 \"你\" v0 ff 2f 00", "v0 ff 05 03 \"好\" v0 ff 2f 00",
+                             "v0 90 3c 64 v480 80 3c 40 v0 ff 2f 00"}))
+        << QStringList{"0+480:60:啦/la"};
+    QTest::newRow("the note kept of a chord takes the lyric")
+        << ToQt(MidiOf(480, {"v0 ff 05 03 \"你\" v0 ff 2f 00",
+                             "v0 90 3c 64 v0 90 40 64 v480 80 3c 40 v0 80 40 40 v0 ff 2f 00"}))
+        << QStringList{"0+480:64:你/ni"};
+}
+
 }  // namespace
 
 class TestMidiImport : public QObject {
@@ -96,6 +161,8 @@ private slots:
         QTest::newRow("no notes in any track") << ToQt(MidiOf(480, {"v0 ff 03 01 \"a\" v0 ff 2f 00",
                                                                     "v0 ff 51 03 t100 v0 ff 2f 00"}))
                                                << QStringList{};
+        AddPairingRows();
+        AddLyricTrackRows();
     }
 
     void buildsLines() {

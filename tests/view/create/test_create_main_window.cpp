@@ -8,6 +8,7 @@
 #include <QDockWidget>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -41,7 +42,11 @@
 #include "view/create/WorkListWidget.h"
 #include "view/home/HomeManager.h"
 #include "view/home/HomeWidget.h"
+#include "view/common/timeline/PianoScaleYAxis.h"
+#include "view/common/timeline/TrackScaleYAxis.h"
 #include "view/piano/PianoArea.h"
+#include "view/piano/PianoState.h"
+#include "view/piano/PianoWidget.h"
 #include "view/singer/SingerListWidget.h"
 #include "view/support/AppQuit.h"
 #include "view/support/EditorWindows.h"
@@ -50,6 +55,7 @@
 #include "view/support/ToastReader.h"
 #include "view/support/WidgetInput.h"
 #include "view/track/TrackArea.h"
+#include "view/track/TrackWidget.h"
 #include "view/undo/UndoWidget.h"
 #include "works/bean/Work.h"
 #include "works/project/ProjectFileManager.h"
@@ -253,6 +259,87 @@ private slots:
         emit hub->SnMaxPianoArea();
         QVERIFY(!Dock("dock_works_list")->isVisible());
         QVERIFY(!Dock("dock_works_list")->isFloating());
+    }
+
+    // At the size a restored window has and at the smallest the window
+    // allows, every dock whose switch is on is on screen with room of its
+    // own, the track view keeps three track rows, the piano roll two octaves,
+    // and no field of the top toolbar is cut off.
+    void docksOnScreenAtSmallSizes_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280 x 720") << QSize(1280, 720);
+        QTest::newRow("smallest") << QSize();
+    }
+
+    void docksOnScreenAtSmallSizes() {
+        QFETCH(QSize, size);
+        QVERIFY(test::LogInForEditor(true));
+        Build();
+        QVERIFY(test::ShowAtSize(window_, QSize(1280, 720)));
+        // Every switch on: singer (on at start), chat, history.
+        emit CreateModuleService::GetInstance()->SnShowOrHideChatDock(true);
+        Dock("dock_undo_list")->show();
+        if (!size.isValid()) {
+            // The least size the laid-out window allows.
+            QTest::qWait(50);
+            size = window_->minimumSizeHint().expandedTo(window_->minimumSize());
+            QVERIFY(test::ShowAtSize(window_, size));
+        }
+        QCOMPARE(window_->size(), size);
+        const QRect inside = window_->rect();
+        const auto on_screen = [this, &inside](QWidget* widget) {
+            const QRect shown(widget->mapTo(window_, QPoint()), widget->size());
+            return !shown.isEmpty() && inside.contains(shown);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(on_screen(Dock("dock_undo_list")), test::kViewWaitMs);
+        for (const char* name : {"dock_piano", "dock_singer", "dock_undo_list", "dock_chat"}) {
+            QDockWidget* dock = Dock(name);
+            QVERIFY2(dock->isVisible() && !dock->isFloating(), name);
+            QVERIFY2(on_screen(dock), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                                     .arg(QLatin1String(name))
+                                                     .arg(dock->x())
+                                                     .arg(dock->y())
+                                                     .arg(dock->width())
+                                                     .arg(dock->height())));
+            QVERIFY2(on_screen(dock->widget()), name);
+        }
+        auto* tracks = qobject_cast<TrackArea*>(window_->centralWidget())->GetTrackWidget();
+        QVERIFY2(tracks->viewport()->height() >= 3 * tracks->GetYAxis()->TrackHeight(),
+                 qPrintable(QString::number(tracks->viewport()->height())));
+        auto* piano = qobject_cast<PianoArea*>(Dock("dock_piano")->widget())->GetPianoWidget();
+        QTRY_VERIFY2_WITH_TIMEOUT(piano->viewport()->height() >= 24 * piano->GetYAxis()->KeyHeight() - 0.5,
+                                  qPrintable(QStringLiteral("%1 px, keys of %2")
+                                                 .arg(piano->viewport()->height())
+                                                 .arg(piano->GetYAxis()->KeyHeight())),
+                                  test::kViewWaitMs);
+        // The top toolbar's fields lie wholly in the window, their texts
+        // wholly in the fields.
+        auto* bar = window_->findChild<QToolBar*>(QStringLiteral("top_bar"));
+        for (QWidget* field : bar->findChildren<QWidget*>()) {
+            if (!field->isVisible()) {
+                continue;
+            }
+            QVERIFY2(on_screen(field), qPrintable(field->objectName()));
+            if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+                const int text = edit->fontMetrics().horizontalAdvance(edit->text());
+                QVERIFY2(text <= edit->contentsRect().width(), qPrintable(field->objectName()));
+            }
+        }
+    }
+
+    // A floating dock shown again comes back inside the window.
+    void floatingDockShownInsideTheWindow() {
+        QVERIFY(test::LogInForEditor(false));
+        Build();
+        QVERIFY(test::ShowAtSize(window_, QSize(1280, 720)));
+        QDockWidget* dock = Dock("dock_undo_list");
+        dock->show();
+        dock->setFloating(true);
+        dock->setGeometry(-3000, -3000, 300, 5000);
+        dock->hide();
+        dock->show();
+        QTRY_VERIFY_WITH_TIMEOUT(window_->geometry().contains(dock->geometry()), test::kViewWaitMs);
+        QVERIFY(!dock->geometry().isEmpty());
     }
 
     // ---- Dock title bars ----

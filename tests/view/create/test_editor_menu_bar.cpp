@@ -315,9 +315,9 @@ private slots:
     void fixedKeys() {
         Build();
         const auto keys = [this](const QString& entry) { return Entry(QStringLiteral("编辑"), entry)->shortcuts(); };
-        QVERIFY(keys("撤销").contains(QKeySequence(QStringLiteral("Ctrl+Z"))));
-        QVERIFY(keys("撤销").contains(QKeySequence(QStringLiteral("Ctrl+Shift+Z"))));
-        QCOMPARE(keys("恢复"), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Y"))});
+        QCOMPARE(keys("撤销"), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Z"))});
+        QCOMPARE(keys("恢复"),
+                 (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))}));
         QVERIFY(keys("删除").contains(QKeySequence(Qt::Key_Delete)));
         QVERIFY(keys("删除").contains(QKeySequence(Qt::Key_Backspace)));
         QCOMPARE(keys("克隆"), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+D"))});
@@ -363,7 +363,7 @@ private slots:
         QTest::addColumn<bool>("undone_first");
         QTest::addColumn<int>("done");
         QTest::newRow("Ctrl+Z undoes") << QKeySequence(QStringLiteral("Ctrl+Z")) << false << 0;
-        QTest::newRow("Ctrl+Shift+Z undoes") << QKeySequence(QStringLiteral("Ctrl+Shift+Z")) << false << 0;
+        QTest::newRow("Ctrl+Shift+Z redoes") << QKeySequence(QStringLiteral("Ctrl+Shift+Z")) << true << 1;
         QTest::newRow("Ctrl+Y redoes") << QKeySequence(QStringLiteral("Ctrl+Y")) << true << 1;
     }
     void undoAndRedoKeys() {

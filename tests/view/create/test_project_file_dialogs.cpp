@@ -1,17 +1,23 @@
 // The save name rule (the suffix appended case-sensitively; a name whose
 // suffixed file exists refused, since the dialog never asked about that
-// file) and the real save dialog taking a typed name that does not exist.
+// file), the real save dialog taking a typed name that does not exist, and
+// the open dialogs starting in the folder last used for their kind of file.
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
+#include "models/ModelsTestSupport.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/create/ProjectFileDialogs.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
+#include "view/track/TrackState.h"
 
 using namespace vynoa;
 
@@ -21,6 +27,10 @@ private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
         QVERIFY(dir_.isValid());
+        QVERIFY(settings_.isValid());
+        ModelProvider::GetInstance()->Init({test::SettingsIn(settings_.path())});
+        // The test's home has no documents folder of its own yet.
+        QVERIFY(QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
         QFile existing(dir_.filePath(QStringLiteral("taken.vynp3")));
         QVERIFY(existing.open(QIODevice::WriteOnly));
     }
@@ -53,6 +63,8 @@ private slots:
         }
     }
 
+    void cleanupTestCase() { QVERIFY(test::ReleaseProviders(*ModelProvider::GetInstance())); }
+
     void saveDialogTakesTypedName() {
         QString caption;
         test::ModalAnswerer answer(
@@ -75,6 +87,50 @@ private slots:
         QCOMPARE(QDir::cleanPath(chosen), QDir::cleanPath(dir_.filePath(QStringLiteral("新歌"))));
     }
 
+    // The project open dialog and the MIDI chooser start in the documents
+    // folder, then in the folder last used for their own kind of file: an
+    // opened or saved project, an imported MIDI file. A cancelled dialog
+    // changes nothing; a folder that is gone is forgotten.
+    void dialogsStartInTheFolderLastUsed() {
+        const QString projects = Folder(QStringLiteral("工程"));
+        const QString saved = Folder(QStringLiteral("saved"));
+        const QString midi = Folder(QStringLiteral("midi files"));
+        const QString gone = Folder(QStringLiteral("gone"));
+        // Nothing remembered yet (the save test before has remembered its folder).
+        for (const char* key : {"preferences_last_project_folder", "preferences_last_midi_folder"}) {
+            ModelProvider::GetInstance()->SetValue("preferences", key, QString());
+        }
+        TrackState track_state;
+        const auto open_project = [] { return ChooseProjectOpenPath(nullptr); };
+        const auto import_midi = [&track_state] {
+            return track_state.choose_open_file(QStringLiteral("导入 MIDI"), QStringLiteral("MIDI 文件 (*.mid *.midi)"));
+        };
+
+        QCOMPARE(Choose(open_project, projects + QStringLiteral("/a.vynp3")), Documents());
+        QCOMPARE(Choose(open_project, QString()), projects);
+        QCOMPARE(Choose(open_project, QString()), projects);
+        QCOMPARE(Choose(import_midi, midi + QStringLiteral("/song.mid")), Documents());
+        QCOMPARE(Choose(import_midi, QString()), midi);
+        QCOMPARE(Choose(open_project, QString()), projects);
+
+        // A project saved elsewhere: the open dialog follows it.
+        test::ModalAnswerer answer(
+            [&](QWidget* modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("Vynoa 3 Project (*.vynp3)")});
+                dialog->setDirectory(saved);
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                name->setText(QStringLiteral("新歌"));
+                QTest::keyClick(name, Qt::Key_Return);
+            },
+            test::kViewWaitMs, "QFileDialog");
+        QVERIFY(!ChooseProjectSavePath(nullptr, QStringLiteral("工程保存")).isEmpty());
+        QVERIFY(answer.Answered());
+        QCOMPARE(Choose(open_project, gone + QStringLiteral("/b.vynp3")), saved);
+        QVERIFY(QDir(gone).removeRecursively());
+        QCOMPARE(Choose(open_project, QString()), Documents());
+    }
+
     void saveDialogCancelled() {
         test::ModalAnswerer answer(test::ModalAnswerer::Finish(QDialog::Rejected), test::kViewWaitMs, "QFileDialog");
         QVERIFY(ChooseProjectSavePath(nullptr, QStringLiteral("工程另存为")).isEmpty());
@@ -82,7 +138,49 @@ private slots:
     }
 
 private:
+    static QString Documents() {
+        return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).canonicalPath();
+    }
+
+    QString Folder(const QString& name) const {
+        const QString path = dir_.filePath(name);
+        QDir().mkpath(path);
+        return QDir(path).canonicalPath();
+    }
+
+    // Runs a chooser; its dialog answers with `file` (an existing file, made
+    // here), or is cancelled when `file` is empty. Returns the folder the
+    // dialog started in.
+    static QString Choose(const std::function<QString()>& chooser, const QString& file) {
+        if (!file.isEmpty()) {
+            QFile made(file);
+            made.open(QIODevice::WriteOnly);
+        }
+        QString started;
+        test::ModalAnswerer answer(
+            [&](QWidget* modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                started = dialog->directory().canonicalPath();
+                if (file.isEmpty()) {
+                    dialog->reject();
+                    return;
+                }
+                dialog->selectFile(file);
+                QMetaObject::invokeMethod(dialog, "accept");
+            },
+            test::kViewWaitMs, "QFileDialog");
+        const QString chosen = chooser();
+        if (!answer.Answered()) {
+            return QStringLiteral("(no dialog)");
+        }
+        if (QFileInfo(chosen).canonicalFilePath() != QFileInfo(file).canonicalFilePath()) {
+            return QStringLiteral("(chose %1)").arg(chosen);
+        }
+        return started;
+    }
+
     QTemporaryDir dir_;
+    QTemporaryDir settings_;
 };
 
 QTEST_MAIN(TestProjectFileDialogs)

@@ -99,7 +99,7 @@ private slots:
 
         QCOMPARE(RowTexts(list, 0), qMakePair(QStringLiteral("删除"), QStringLiteral("back\r/\rdel")));
         QCOMPARE(RowTexts(list, 1), qMakePair(QStringLiteral("撤销"), QStringLiteral("Ctrl+Z")));
-        QCOMPARE(RowTexts(list, 2), qMakePair(QStringLiteral("恢复"), QStringLiteral("Ctrl+Y")));
+        QCOMPARE(RowTexts(list, 2), qMakePair(QStringLiteral("恢复"), QStringLiteral("Ctrl+Y\r/\rCtrl+Shift+Z")));
         QCOMPARE(RowTexts(list, 5), qMakePair(QStringLiteral("克隆"), QStringLiteral("Ctrl+D")));
         QCOMPARE(RowTexts(list, 9), qMakePair(QStringLiteral("新建工程"), EditorKeys::KeyText(EditorCommand::kNew)));
         QCOMPARE(RowTexts(list, 13), qMakePair(QStringLiteral("退出工程/软件"), QStringLiteral("暂无")));
@@ -143,11 +143,29 @@ private slots:
     // The fixed keys, and no key on two commands (one key on two actions
     // fires neither).
     void keyTable() {
-        QCOMPARE(EditorKeys::Bindings(EditorCommand::kRedo), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Y"))});
+        QCOMPARE(EditorKeys::Bindings(EditorCommand::kRedo),
+                 (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))}));
         QVERIFY(EditorKeys::Bindings(EditorCommand::kQuit).isEmpty());
         QCOMPARE(EditorKeys::KeyText(EditorCommand::kQuit), QString());
-        QVERIFY(EditorKeys::Bindings(EditorCommand::kUndo).contains(QKeySequence(QStringLiteral("Ctrl+Z"))));
-        QVERIFY(EditorKeys::Bindings(EditorCommand::kUndo).contains(QKeySequence(QStringLiteral("Ctrl+Shift+Z"))));
+        QCOMPARE(EditorKeys::Bindings(EditorCommand::kUndo), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Z"))});
+        // What a Linux desktop means by a key is what it does here: no
+        // command answers to a key of the standard binding of another.
+        const QList<QPair<EditorCommand, QKeySequence::StandardKey>> meanings{
+            {EditorCommand::kUndo, QKeySequence::Undo},   {EditorCommand::kRedo, QKeySequence::Redo},
+            {EditorCommand::kCut, QKeySequence::Cut},     {EditorCommand::kCopy, QKeySequence::Copy},
+            {EditorCommand::kPaste, QKeySequence::Paste}, {EditorCommand::kSelectAll, QKeySequence::SelectAll},
+            {EditorCommand::kSave, QKeySequence::Save},   {EditorCommand::kSaveAs, QKeySequence::SaveAs},
+            {EditorCommand::kOpen, QKeySequence::Open},   {EditorCommand::kNew, QKeySequence::New},
+            {EditorCommand::kDelete, QKeySequence::Delete}};
+        for (const auto& [owner, standard] : meanings) {
+            for (const QKeySequence& key : QKeySequence::keyBindings(standard)) {
+                for (const EditorCommand command : EditorKeys::AllCommands()) {
+                    if (command != owner) {
+                        QVERIFY2(!EditorKeys::Bindings(command).contains(key), qPrintable(key.toString()));
+                    }
+                }
+            }
+        }
         QVERIFY(EditorKeys::Bindings(EditorCommand::kDelete).contains(QKeySequence(Qt::Key_Backspace)));
         QVERIFY(EditorKeys::Bindings(EditorCommand::kDelete).contains(QKeySequence(Qt::Key_Delete)));
         QCOMPARE(EditorKeys::KeyText(EditorCommand::kClone), QStringLiteral("Ctrl+D"));

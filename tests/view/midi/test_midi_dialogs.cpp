@@ -99,33 +99,50 @@ private slots:
     void cleanup() { WorkServices::Restore(); }
 
     // Rows: what is typed into the name, the folder chooser's answer (or the
-    // chooser left alone), and then either the toast or the reported answer.
+    // chooser left alone), how the answer is confirmed ("确认" clicked, or
+    // Return or Enter in the name field, which never opens the chooser), and
+    // then either the toast or the reported answer.
     void exportDialogReportsOrRefuses_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("chosen");
+        QTest::addColumn<int>("key");
         QTest::addColumn<QString>("toast");
         QTest::addColumn<QStringList>("reported");
 
         const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        const int click = 0;
         QTest::newRow("a 21st character is not typed")
-            << QString(21, 'a') << kKeepFolder << QString() << QStringList{QString(20, 'a'), desktop};
-        QTest::newRow("a chosen folder") << "我的歌" << "/tmp/导出" << QString() << QStringList{"我的歌", "/tmp/导出"};
-        QTest::newRow("a cancelled chooser empties the folder")
-            << "我的歌" << "" << "0:路径或文件名不能为空哦" << QStringList{};
-        QTest::newRow("no name") << "" << kKeepFolder << "0:路径或文件名不能为空哦" << QStringList{};
-        QTest::newRow("separators become _") << "a/b\\c" << "/tmp" << QString() << QStringList{"a_b_c", "/tmp"};
+            << QString(21, 'a') << kKeepFolder << click << QString() << QStringList{QString(20, 'a'), desktop};
+        QTest::newRow("a chosen folder") << "我的歌" << "/tmp/导出" << click << QString()
+                                         << QStringList{"我的歌", "/tmp/导出"};
+        QTest::newRow("a cancelled chooser keeps the folder")
+            << "我的歌" << "" << click << QString() << QStringList{"我的歌", desktop};
+        QTest::newRow("no name") << "" << kKeepFolder << click << "0:路径或文件名不能为空哦" << QStringList{};
+        QTest::newRow("separators become _") << "a/b\\c" << "/tmp" << click << QString()
+                                             << QStringList{"a_b_c", "/tmp"};
+        QTest::newRow("Return confirms") << "我的歌" << kKeepFolder << int(Qt::Key_Return) << QString()
+                                         << QStringList{"我的歌", desktop};
+        QTest::newRow("Enter confirms a chosen folder")
+            << "歌" << "/tmp" << int(Qt::Key_Enter) << QString() << QStringList{"歌", "/tmp"};
+        QTest::newRow("Return without a name")
+            << "" << kKeepFolder << int(Qt::Key_Return) << "0:路径或文件名不能为空哦" << QStringList{};
     }
 
     void exportDialogReportsOrRefuses() {
         QFETCH(QString, typed);
         QFETCH(QString, chosen);
+        QFETCH(int, key);
         QFETCH(QString, toast);
         QFETCH(QStringList, reported);
 
         QPointer<ExportMidiDialog> dialog = new ExportMidiDialog();
         ToastLog toasts;
         dialog->SetToast(toasts.Sink());
-        dialog->SetFolderChooser([chosen] { return chosen; });
+        int chooser_runs = 0;
+        dialog->SetFolderChooser([chosen, &chooser_runs] {
+            ++chooser_runs;
+            return chosen;
+        });
         QSignalSpy posted(dialog.data(), &ExportMidiDialog::postSettingResult);
         QSignalSpy finished(dialog.data(), &QDialog::finished);
         QVERIFY(Show(dialog));
@@ -135,10 +152,19 @@ private slots:
         edit->setFocus();
         Type(edit, typed);
         if (chosen != kKeepFolder) {
+            const QString before = Child<QLabel>(dialog, "file_path_label")->text();
             Click(Child<QPushButton>(dialog, "file_save_bt"));
-            QCOMPARE(Child<QLabel>(dialog, "file_path_label")->text(), chosen);
+            QCOMPARE(Child<QLabel>(dialog, "file_path_label")->text(), chosen.isEmpty() ? before : chosen);
         }
-        Click(Child<QPushButton>(dialog, "post_bt"));
+        const int chosen_before = chooser_runs;
+        if (key == 0) {
+            Click(Child<QPushButton>(dialog, "post_bt"));
+        } else {
+            edit->setFocus();
+            QTRY_VERIFY(edit->hasFocus());
+            QTest::keyClick(edit, Qt::Key(key));
+        }
+        QCOMPARE(chooser_runs, chosen_before);
 
         QCOMPARE(toasts.texts.join(QLatin1Char('|')), toast);
         if (reported.isEmpty()) {

@@ -10,6 +10,8 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "models/audio/AudioControl.h"
@@ -268,6 +270,41 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!Words()->IsEditMode(), test::kViewWaitMs);
         QCOMPARE(pattern->GetNote(3)->GetLyric(), QStringLiteral("啊"));
         QCOMPARE(stack->count(), 2);
+    }
+
+    // The editor shows the whole text being typed: it grows with the text,
+    // is never narrower than its note, and is back to its resting size once
+    // the edit ends.
+    void editorGrowsWithItsText() {
+        const auto fits = [this](int index) {
+            const QString text = Editor()->text();
+            const int needed = Editor()->fontMetrics().horizontalAdvance(text);
+            const double note = ItemAt(index)->BodyRect().width();
+            const QRectF shown = Editor()->graphicsProxyWidget()->sceneBoundingRect();
+            return Editor()->width() >= needed + 4 && Editor()->width() >= note &&
+                   Editor()->width() >= TextEditItem::kEditorWidth && qAbs(shown.width() - Editor()->width()) < 1;
+        };
+        QVERIFY(StartOn(0));
+        QVERIFY(fits(0));
+        QCOMPARE(Editor()->width(), std::max<int>(TextEditItem::kEditorWidth, std::ceil(ItemAt(0)->BodyRect().width())));
+        QTest::keyClick(Editor(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!Words()->IsEditMode(), test::kViewWaitMs);
+        QCOMPARE(Editor()->width(), int(TextEditItem::kEditorWidth));
+
+        QVERIFY(StartOn(2));
+        const int resting = Editor()->width();
+        test::TypeText(Editor(), QStringLiteral("一二三四五六七八九十"));
+        QCOMPARE(Editor()->text(), QStringLiteral("一二三四五六七八九十"));
+        QVERIFY(Editor()->width() > resting);
+        QVERIFY(fits(2));
+        // Cut back, it shrinks again, down to the note's width.
+        Editor()->selectAll();
+        test::TypeText(Editor(), QStringLiteral("好"));
+        QVERIFY(fits(2));
+        QCOMPARE(Editor()->width(), resting);
+        QTest::keyClick(Editor(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!Words()->IsEditMode(), test::kViewWaitMs);
+        QCOMPARE(Editor()->width(), int(TextEditItem::kEditorWidth));
     }
 
     void endings_data() {

@@ -46,7 +46,78 @@ struct SoundingNote {
     qint64 start = 0;
     qint64 width = 0;
     int key = 0;
+    int event = 0;  // the index of its note start in the track
 };
+
+// A lyric of a track without notes, at its rescaled tick.
+struct TimedLyric {
+    qint64 tick = 0;
+    QString text;
+};
+
+// The note ends matched to their note starts, and the order the track is
+// walked in.
+struct NotePairs {
+    // Per event: for a note start, the index of its note end; for a note
+    // end, the index of its note start; -1 otherwise or when unmatched.
+    std::vector<int> partner;
+    // Every event index once: file order, except that at one tick the note
+    // ends of notes begun before that tick come first.
+    std::vector<int> order;
+};
+
+// A note end ends the earliest sounding note of its channel and key. At one
+// tick, a note end whose key has been sounding since an earlier tick ends
+// that note whatever its place among the tick's events, so a repeated note
+// written as note start before note end is still two notes; a note start and
+// end at one tick with nothing sounding before make a note of no length.
+NotePairs PairNotes(const MidiTrackEvents& track) {
+    const int count = track.size();
+    NotePairs pairs;
+    pairs.partner.assign(static_cast<size_t>(count), -1);
+    pairs.order.reserve(static_cast<size_t>(count));
+    // Per channel and key, the sounding note starts, earliest first.
+    std::vector<std::vector<int>> sounding(16 * 128);
+    std::vector<bool> placed(static_cast<size_t>(count), false);
+    const auto queue_of = [&track, &sounding](int i) -> std::vector<int>& {
+        const MidiTimedEvent& event = track[i];
+        return sounding[static_cast<size_t>(event.channel() * 128 + (event.keyNumber() & 0x7F))];
+    };
+    const auto end_note = [&pairs, &placed](std::vector<int>& queue, int end) {
+        pairs.partner[static_cast<size_t>(queue.front())] = end;
+        pairs.partner[static_cast<size_t>(end)] = queue.front();
+        queue.erase(queue.begin());
+        placed[static_cast<size_t>(end)] = true;
+        pairs.order.push_back(end);
+    };
+    for (int first = 0; first < count;) {
+        int last = first;
+        while (last < count && track[last].tick() == track[first].tick()) {
+            ++last;
+        }
+        // Nothing of this tick has started yet: every sounding note began
+        // before it.
+        for (int i = first; i < last; ++i) {
+            if (track[i].isNoteEnd() && !queue_of(i).empty()) {
+                end_note(queue_of(i), i);
+            }
+        }
+        for (int i = first; i < last; ++i) {
+            if (placed[static_cast<size_t>(i)]) {
+                continue;
+            }
+            if (track[i].isNoteStart()) {
+                queue_of(i).push_back(i);
+            } else if (track[i].isNoteEnd() && !queue_of(i).empty()) {
+                end_note(queue_of(i), i);
+                continue;
+            }
+            pairs.order.push_back(i);
+        }
+        first = last;
+    }
+    return pairs;
+}
 
 // A note line and what it needs once the track's events are read.
 struct TrackLine {
@@ -63,12 +134,17 @@ public:
     TrackReader(int resolution, bool frame_timed, MidiProject& project)
         : resolution_(resolution), frame_timed_(frame_timed), project_(project) {}
 
-    // Walks one track in file order; false when its tempo marks cannot be kept.
-    bool Read(const MidiTrackEvents& track, TrackLine& line) {
+    // Walks one track in file order (a tick's note ends first, see
+    // PairNotes); false when its tempo marks cannot be kept. `timed_lyrics`,
+    // when given, go to the line notes that start at their ticks, for a
+    // track without lyrics of its own.
+    bool Read(const MidiTrackEvents& track, const std::vector<TimedLyric>* timed_lyrics, TrackLine& line) {
         line_.clear();
         sounding_.clear();
         lyrics_.clear();
-        for (const MidiTimedEvent& event : track) {
+        const NotePairs pairs = PairNotes(track);
+        for (const int index : pairs.order) {
+            const MidiTimedEvent& event = track[index];
             if (event.isTempoChange() && !frame_timed_ && !AddTempo(event)) {
                 return false;
             }
@@ -78,13 +154,19 @@ public:
             if (event.isLyricMeta()) {
                 lyrics_.append(FromUtf8(event.metaText()));
             }
+            const int partner = pairs.partner[static_cast<size_t>(index)];
             if (event.isNoteStart()) {
-                NoteStart(event);
+                const qint64 duration = partner < 0 ? 0 : static_cast<qint64>(track[partner].tick()) - event.tick();
+                NoteStart(event, index, duration);
             } else if (event.isNoteEnd() && !sounding_.empty()) {
-                NoteEnd(event);
+                NoteEnd(event, partner);
             }
         }
-        ApplyLyrics();
+        if (!lyrics_.isEmpty()) {
+            ApplyLyrics();
+        } else if (timed_lyrics) {
+            ApplyTimedLyrics(*timed_lyrics);
+        }
         line.notes.clear();
         line.length = 0;
         for (LineNote& note : line_) {
@@ -99,9 +181,9 @@ public:
         return true;
     }
 
-private:
-    qint64 Rescale(int ticks) const { return static_cast<qint64>(ticks) * kTicksPerQuarter / resolution_; }
+    qint64 Rescale(qint64 ticks) const { return ticks * kTicksPerQuarter / resolution_; }
 
+private:
     bool AddTempo(const MidiTimedEvent& event) {
         const qint64 tick = Rescale(event.tick());
         if (tick > ProjectFileManager::kMaxTick || project_.tempos.size() >= ProjectFileManager::kMaxTempoMarks) {
@@ -121,7 +203,7 @@ private:
         }
     }
 
-    void NoteStart(const MidiTimedEvent& event) {
+    void NoteStart(const MidiTimedEvent& event, int index, qint64 duration) {
         const qint64 start = Rescale(event.tick());
         LineNote note;
         note.start = start;
@@ -135,14 +217,15 @@ private:
         note.lyric = continues ? kContinuation : kDefaultLyric;
         note.pronunciation = continues ? kContinuation : kDefaultPronunciation;
         line_.push_back(std::move(note));
-        sounding_.push_back({start, Rescale(event.pairedDuration()), event.keyNumber()});
+        sounding_.push_back({start, Rescale(duration), event.keyNumber(), index});
     }
 
-    void NoteEnd(const MidiTimedEvent& event) {
+    // `start_index`: the note start it ends (PairNotes), -1 for none.
+    void NoteEnd(const MidiTimedEvent& event, int start_index) {
         const qint64 end = Rescale(event.tick());
-        const qint64 width = Rescale(event.pairedDuration());
-        const auto found = std::find_if(sounding_.begin(), sounding_.end(),
-                                        [width](const SoundingNote& note) { return note.width == width; });
+        const auto found = std::find_if(sounding_.begin(), sounding_.end(), [start_index](const SoundingNote& note) {
+            return note.event == start_index;
+        });
         if (found == sounding_.end()) {
             CutLastAt(end);
             return;
@@ -178,24 +261,41 @@ private:
     // Lyric text i goes to line note i (continuations keep "-" and leave
     // their text unused).
     void ApplyLyrics() {
-        if (lyrics_.isEmpty()) {
-            return;
-        }
         for (size_t i = 0; i < line_.size(); ++i) {
             LineNote& note = line_[i];
             if (note.lyric == kContinuation) {
                 continue;
             }
-            const QString text = i < static_cast<size_t>(lyrics_.size()) ? lyrics_[static_cast<qsizetype>(i)] : QString();
-            if (text.isEmpty()) {
-                note.lyric = kDefaultLyric;
-                note.pronunciation = kDefaultPronunciation;
+            SetLyric(note, i < static_cast<size_t>(lyrics_.size()) ? lyrics_[static_cast<qsizetype>(i)] : QString());
+        }
+    }
+
+    // Each line note that is kept (a width above 0) takes the first lyric
+    // at its start tick; the others keep what they have.
+    void ApplyTimedLyrics(const std::vector<TimedLyric>& lyrics) {
+        for (LineNote& note : line_) {
+            if (note.width <= 0) {
                 continue;
             }
-            const QString reading = FromUtf8(LyricToPinyin(text));
-            note.lyric = text;
-            note.pronunciation = reading.isEmpty() ? text : reading;
+            const auto at = std::lower_bound(lyrics.begin(), lyrics.end(), note.start,
+                                             [](const TimedLyric& lyric, qint64 tick) { return lyric.tick < tick; });
+            if (at != lyrics.end() && at->tick == note.start) {
+                SetLyric(note, at->text);
+            }
         }
+    }
+
+    // An empty text is the default syllable; a reading that cannot be found
+    // is the text itself.
+    static void SetLyric(LineNote& note, const QString& text) {
+        if (text.isEmpty()) {
+            note.lyric = kDefaultLyric;
+            note.pronunciation = kDefaultPronunciation;
+            return;
+        }
+        const QString reading = FromUtf8(LyricToPinyin(text));
+        note.lyric = text;
+        note.pronunciation = reading.isEmpty() ? text : reading;
     }
 
     const int resolution_;
@@ -240,14 +340,42 @@ std::shared_ptr<SingPattern> MakePattern(const TrackLine& line, int tick) {
     return pattern;
 }
 
+// The lyrics of the one track that has lyric events and no notes, by tick
+// (as notation programs write them); empty when no track or more than one
+// is like that.
+std::vector<TimedLyric> LyricsWithoutNotes(const MidiFile& file, const TrackReader& reader) {
+    const MidiTrackEvents* lyric_track = nullptr;
+    for (int t = 0; t < file.trackCount(); ++t) {
+        const MidiTrackEvents& track = file.track(t);
+        const bool notes = std::any_of(track.begin(), track.end(), [](const auto& e) { return e.isNoteStart(); });
+        const bool lyrics = std::any_of(track.begin(), track.end(), [](const auto& e) { return e.isLyricMeta(); });
+        if (lyrics && !notes) {
+            if (lyric_track) {
+                return {};
+            }
+            lyric_track = &track;
+        }
+    }
+    std::vector<TimedLyric> lyrics;
+    if (lyric_track) {
+        for (const MidiTimedEvent& event : *lyric_track) {
+            if (event.isLyricMeta()) {
+                lyrics.push_back({reader.Rescale(event.tick()), FromUtf8(event.metaText())});
+            }
+        }
+        // The first lyric of a tick wins; the file's order among equal ticks stays.
+        std::stable_sort(lyrics.begin(), lyrics.end(),
+                         [](const TimedLyric& a, const TimedLyric& b) { return a.tick < b.tick; });
+    }
+    return lyrics;
+}
+
 std::shared_ptr<MidiProject> BuildProject(MidiFile& file, int tick) {
     const int resolution = file.resolution();
     if (resolution <= 0) {
         LOG(WARNING) << "MIDI import: the file has no time resolution";
         return nullptr;
     }
-    file.pairNoteEvents();
-
     auto project = std::make_shared<MidiProject>();
     const bool frame_timed = file.isFrameBased();
     if (frame_timed) {
@@ -255,9 +383,11 @@ std::shared_ptr<MidiProject> BuildProject(MidiFile& file, int tick) {
         project->tempos.append(std::make_shared<Tempo>(0, kFrameTimedBpm));
     }
     TrackReader reader(resolution, frame_timed, *project);
+    const std::vector<TimedLyric> timed_lyrics = LyricsWithoutNotes(file, reader);
     std::vector<TrackLine> lines(static_cast<size_t>(file.trackCount()));
     for (int t = 0; t < file.trackCount(); ++t) {
-        if (!reader.Read(file.track(t), lines[static_cast<size_t>(t)])) {
+        const std::vector<TimedLyric>* by_tick = timed_lyrics.empty() ? nullptr : &timed_lyrics;
+        if (!reader.Read(file.track(t), by_tick, lines[static_cast<size_t>(t)])) {
             return nullptr;
         }
     }

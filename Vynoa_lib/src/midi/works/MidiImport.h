@@ -14,8 +14,13 @@ namespace vynoa {
 // MIDI byte text) as patterns placed at `tick`, rescaled to 480 ticks per
 // quarter note (x * 480 / resolution, truncated). Each MIDI track becomes one
 // monophonic line: overlapping notes are cut at the next start, and a note
-// that starts while another sounds continues its syllable ("-"). Lyric events
-// fill the line's syllables in order; without them each syllable is "啦"/"la".
+// that starts while another sounds continues its syllable ("-"). A note end
+// ends the earliest sounding note of its channel and key; at one tick, note
+// ends of notes begun earlier count before the tick's note starts, whatever
+// the file's order. Lyric events fill the line's syllables in order. A track
+// without lyric events takes, when exactly one track has lyric events and no
+// notes, that track's lyrics at its notes' start ticks; otherwise each
+// syllable is "啦"/"la".
 //
 // Null when the file cannot be opened or read, when its resolution is 0, or
 // when the result would not fit a project file: a pattern ending past

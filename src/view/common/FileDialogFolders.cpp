@@ -1,0 +1,43 @@
+#include "view/common/FileDialogFolders.h"
+
+#include <QFileInfo>
+
+#include "common/FileUtils.h"
+#include "models/provider/ModelProvider.h"
+
+namespace vynoa {
+
+namespace {
+
+constexpr char kGroup[] = "preferences";
+
+const char* Key(FileDialogFolders::Kind kind) {
+    switch (kind) {
+        case FileDialogFolders::Kind::kProject:
+            return "preferences_last_project_folder";
+        case FileDialogFolders::Kind::kMidi:
+            return "preferences_last_midi_folder";
+        case FileDialogFolders::Kind::kAudio:
+            return "preferences_last_audio_folder";
+    }
+    return "preferences_last_project_folder";
+}
+
+}  // namespace
+
+QString FileDialogFolders::StartFolder(Kind kind) {
+    const QString folder = ModelProvider::GetInstance()->GetStringValue(kGroup, Key(kind), QString());
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+        return folder;
+    }
+    return FileUtils::GetDocumentsDir();
+}
+
+void FileDialogFolders::RememberFile(Kind kind, const QString& chosen_file) {
+    if (chosen_file.isEmpty()) {
+        return;
+    }
+    ModelProvider::GetInstance()->SetValue(kGroup, Key(kind), QFileInfo(chosen_file).absolutePath());
+}
+
+}  // namespace vynoa
