@@ -3,8 +3,9 @@
 // MetadataReply messages, possibly malformed) and the wave bytes, put in the
 // reply cache and read into a fragment of a small work, which writes the
 // predicted pitch, consonant lengths and power into the work and hands the
-// wave to a stand-in engine. Nothing may crash or read out of bounds, and a
-// wave reaches the engine only with samples in it.
+// wave to a stand-in engine. Nothing may crash or read out of bounds, a
+// wave reaches the engine only with samples in it, and a wave that does not
+// decode is dropped so that the fragment is requested again.
 //
 // Layout: [2-byte length of the base reply][base][2-byte length of the
 // addition reply][addition][wave bytes...]. An empty corpus works; the
@@ -126,7 +127,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int error = 0;
     vynoa::FindPluginAs<vynoa::WRCachedPlugin>(plugins)->ReadCacheToFragment(cache, fragment, id, error,
                                                                                song->work.get());
-    if (added_empty || (error == 0) != fragment->IsWaveDone()) {
+    // A delivered wave has samples; a failed delivery leaves the fragment
+    // unfinished; a wave that neither decodes nor fails is dropped, so the
+    // fragment is asked for again.
+    const bool failed = error != 0;
+    const bool done = fragment->IsWaveDone();
+    const bool dropped = !failed && !done && fragment->wave_reply_ == nullptr;
+    if (added_empty || (failed && done) || (!failed && !done && !dropped && fragment->base_reply_ &&
+                                            fragment->addition_reply_)) {
         std::abort();
     }
     return 0;
