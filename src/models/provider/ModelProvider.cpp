@@ -77,23 +77,26 @@ void ModelProvider::CreateProvider(const ProviderEntry& entry) {
     if (entry.own_thread) {
         auto* thread = new QThread();
         provider->moveToThread(thread);
+        // The provider's own release slots come first: slots run in the order
+        // they were connected, and one connected after the thread's quit could
+        // run on a provider its ended thread has already deleted. Requests
+        // connected now are queued for the provider's thread and run once it
+        // has started and run SlThreadInit: none is lost.
+        provider->InitSn(this);
         connect(thread, &QThread::started, provider, &ModelProviderInterface::SlThreadInit);
         connect(provider, &ModelProviderInterface::SnRelease, thread, &QThread::quit);
         // The provider is deleted on its own thread as that thread ends, then
         // the thread object on the UI thread.
         connect(thread, &QThread::finished, provider, &QObject::deleteLater);
         connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-        // Requests connected now are queued for the provider's thread and run
-        // once it has started and run SlThreadInit: none is lost.
-        provider->InitSn(this);
         {
             QMutexLocker lock(&mutex_);
             providers_.insert(entry.id, provider);
         }
         thread->start(QThread::InheritPriority);
     } else {
-        connect(provider, &ModelProviderInterface::SnRelease, provider, &QObject::deleteLater);
         provider->InitSn(this);
+        connect(provider, &ModelProviderInterface::SnRelease, provider, &QObject::deleteLater);
         QMutexLocker lock(&mutex_);
         providers_.insert(entry.id, provider);
     }
