@@ -21,9 +21,9 @@
 #include "view/common/DecibelScale.h"
 #include "view/common/FocusClearLineEdit.h"
 #include "view/common/QuietOffscreen.h"
-#include "view/common/VolumeSetWidget.h"
 #include "view/common/WidgetValueIndicator.h"
 #include "view/support/WidgetInput.h"
+#include "view/track/VolumeSetWidget.h"
 #include "view/undo/VNUndoCmd.h"
 
 using namespace vynoa;

@@ -9,8 +9,8 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include "view/common/OpEditDialog.h"
 #include "view/common/QuietOffscreen.h"
-#include "view/create/OpEditDialog.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
 #include "view/support/WidgetInput.h"
