@@ -19,6 +19,9 @@ class VNToolTip : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal opacity READ GetOpacity WRITE SetOpacity NOTIFY opacityChanged)
 public:
+    // The kinds of tip; any value but kAtOnce behaves as kDelayed.
+    enum Kind : int { kAtOnce = 0, kDelayed = 1 };
+
     VNToolTip(int type, const QString& title, const QString& text, QWidget* parent = nullptr);
 
     void SetType(int type);
