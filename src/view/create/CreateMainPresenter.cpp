@@ -13,9 +13,6 @@ namespace {
 
 constexpr char kLogCategory[] = "LOG_CAT_CREATE";
 
-void LogDebug(const char* method, int line, const QString& text) {
-    qDebug().noquote() << AppLogLine(kLogCategory, method, line, text);
-}
 
 }  // namespace
 
@@ -49,10 +46,10 @@ void CreateMainPresenter::InitSn() {
             [this](int work_id, const std::shared_ptr<Work>& work, bool is_opened) {
                 Q_UNUSED(work_id);
                 Q_UNUSED(work);
-                LogDebug("vynoa::CreateMainPresenter::InitSn", __LINE__,
-                         QStringLiteral("open exist works success path: %1 is opened: %2")
-                             .arg(CurrentWorkPath())
-                             .arg(is_opened));
+                qDebug().noquote() << APP_LOG_LINE(kLogCategory,
+                                                   QStringLiteral("open exist works success path: %1 is opened: %2")
+                                                       .arg(CurrentWorkPath())
+                                                       .arg(is_opened));
                 if (is_opened) {
                     view_->OpenWorkFail(tr("当前工程已打开"));
                 } else {
@@ -61,25 +58,26 @@ void CreateMainPresenter::InitSn() {
             });
     connect(centre, &UserWorkCenter::SnOpenWorkFailByWorkCenter, this,
             [this](const QString& work_path, const QString& tips) {
-                LogDebug("vynoa::CreateMainPresenter::InitSn", __LINE__,
-                         QStringLiteral(" open exist works fail path: %1 reason: %2").arg(work_path, tips));
+                qDebug().noquote() << APP_LOG_LINE(kLogCategory,
+                                                   QStringLiteral(" open exist works fail path: %1 reason: %2")
+                                                       .arg(work_path, tips));
                 view_->OpenWorkFail(tips);
             });
     connect(centre, &UserWorkCenter::SnSaveWork2FileSuccessByWorkCenter, this, [this](bool is_save_as) {
-        LogDebug("vynoa::CreateMainPresenter::InitSn", __LINE__,
-                 QStringLiteral("save works success: %1").arg(CurrentWorkPath()));
+        qDebug().noquote() << APP_LOG_LINE(kLogCategory,
+                                           QStringLiteral("save works success: %1").arg(CurrentWorkPath()));
         view_->SaveWorkSuccess(is_save_as);
     });
     connect(centre, &UserWorkCenter::SnSaveWork2FileFailByWorkCenter, this,
             [this](const QString& file_path, const QString& tips, bool is_save_as) {
                 Q_UNUSED(is_save_as);
-                LogDebug("vynoa::CreateMainPresenter::InitSn", __LINE__,
-                         QStringLiteral("save works fail: %1 error: %2").arg(file_path, tips));
+                qDebug().noquote() << APP_LOG_LINE(kLogCategory,
+                                                   QStringLiteral("save works fail: %1 error: %2")
+                                                       .arg(file_path, tips));
                 view_->SaveWorkFail(file_path, tips);
             });
     connect(undo, &UndoModuleService::OccursChanged, this, [this](int index) {
-        LogDebug("vynoa::CreateMainPresenter::InitSn", __LINE__,
-                 QStringLiteral("undo stack occurs changed: %1").arg(index));
+        qDebug().noquote() << APP_LOG_LINE(kLogCategory, QStringLiteral("undo stack occurs changed: %1").arg(index));
         undo_index_ = index;
     });
     connect(undo, &UndoModuleService::CleanChanged, this, [this](bool clean) { clean_ = clean; });

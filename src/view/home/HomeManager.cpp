@@ -31,8 +31,7 @@ HomeManager::HomeManager(QObject* parent) : ModuleManagerInterface(parent), star
 void HomeManager::BindView(QWidget* view) {
     auto* home = dynamic_cast<HomeWidget*>(view);
     if (!home) {
-        qWarning().noquote() << AppLogLine("LOG_CAT_APP", "vynoa::HomeManager::BindView", __LINE__,
-                                           QStringLiteral("not a home window; not bound"));
+        qWarning().noquote() << APP_LOG_LINE("LOG_CAT_APP", QStringLiteral("not a home window; not bound"));
         return;
     }
     home_widget_ = home;

@@ -24,6 +24,7 @@
 #include "models/works/UserWorkCenter.h"
 #include "ui_HomeWidget.h"
 #include "view/common/ScreenUtil.h"
+#include "view/common/VnToast.h"
 #include "view/create/CreateMainWindow.h"
 #include "view/diagnostics/UploadCrashDialog.h"
 #include "view/home/BlackUserDialog.h"
@@ -128,10 +129,9 @@ void HomeWidget::InitConnect() {
 void HomeWidget::ShowRestProject() {
     const int work_id = presenter_->GetLatestCrashWorkId(true);
     const bool has_backup = UserWorkCenter::HasAutoBackup(work_id);
-    qDebug().noquote() << AppLogLine("LOG_CAT_WORK", "vynoa::HomeWidget::ShowRestProject", __LINE__,
-                                     QStringLiteral("恢复工程检测：%1，%2")
-                                         .arg(work_id)
-                                         .arg(has_backup ? QStringLiteral("true") : QStringLiteral("false")));
+    qDebug().noquote() << APP_LOG_LINE("LOG_CAT_WORK", QStringLiteral("恢复工程检测：%1，%2")
+                                           .arg(work_id)
+                                           .arg(has_backup ? QStringLiteral("true") : QStringLiteral("false")));
     if (work_id == 0 || !has_backup) {
         return;
     }
@@ -220,11 +220,11 @@ void HomeWidget::on_jump_studio__clicked() {
 void HomeWidget::TryJumpToCreate(int type, int work_id, const QString& path) {
     const UserAccount* account = UserAccount::GetInstance();
     if (account->IsRefreshingToken()) {
-        ShowToast(tr("正在登录中，请稍等～"), 1);
+        ShowToast(tr("正在登录中，请稍等～"), VnToast::kNotice);
         return;
     }
     if (!account->IsLogin()) {
-        ShowToast(tr("请登录后再进行创作哦~"), 1);
+        ShowToast(tr("请登录后再进行创作哦~"), VnToast::kNotice);
         return;
     }
     if (!presenter_->IsHaveShowCreateAgreement1() && !AskCreationNotice()) {
@@ -267,7 +267,7 @@ void HomeWidget::OnOpenMusicLoginBtnClicked(bool checked) {
         return;  // the button's own logout entry serves a logged-in user
     }
     if (account->IsRefreshingToken()) {
-        ShowToast(tr("正在登录中，请稍等～"), 1);
+        ShowToast(tr("正在登录中，请稍等～"), VnToast::kNotice);
         return;
     }
     ShowLoginEntry();

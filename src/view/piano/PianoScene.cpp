@@ -30,8 +30,6 @@ namespace {
 constexpr int kKeyCount = 128;
 constexpr int kHighestShadedFrom = 96;  // keys 96 and above are shaded
 constexpr int kLowestUnshaded = 24;     // keys 23 and below are shaded
-constexpr int kNoteToolKind = 1;
-constexpr int kPenTool = 1;
 constexpr double kNearConsonant = 4.0;  // pixels
 
 bool IsBlackKey(int key) {
@@ -88,7 +86,7 @@ bool PianoScene::IsNearConsonantLine(QGraphicsSceneMouseEvent* event) const {
 }
 
 bool PianoScene::IsPenTool() const {
-    return MenuEditObj::GetInstance()->GetTool(kNoteToolKind) == kPenTool;
+    return MenuEditObj::GetInstance()->GetTool(MenuEditObj::kNoteKind) == MenuEditObj::kPenTool;
 }
 
 bool PianoScene::MayEdit() const {

@@ -55,7 +55,7 @@ PianoState::PianoState(QObject* parent) : QObject(parent), mover(std::make_uniqu
     connect(ModelProvider::GetInstance(), &ModelProvider::SnRepRenderingByWorkRendering, this,
             [this](const WorkRenderingResponseEvent& event) {
                 // A parameter fragment arrived: the pitch line follows it.
-                if (event.GetType() == 5 && view) {
+                if (event.GetType() == WorkRenderingResponseEvent::kParameterFragmentDone && view) {
                     view->viewport()->update();
                 }
             });
@@ -317,10 +317,10 @@ void PianoState::SwitchPattern(std::shared_ptr<SingTrack> new_track, std::shared
     if (scene) {
         scene->clearSelection();
     }
-    qDebug().noquote() << AppLogLine("LOG_CAT_CREATE", "vynoa::PianoState::SwitchPattern", __LINE__,
-                                     QStringLiteral("piano state switch pattern track: %1 pattern: %2")
-                                         .arg(reinterpret_cast<quintptr>(track.get()), 0, 16)
-                                         .arg(reinterpret_cast<quintptr>(pattern.get()), 0, 16));
+    qDebug().noquote() << APP_LOG_LINE("LOG_CAT_CREATE",
+                                       QStringLiteral("piano state switch pattern track: %1 pattern: %2")
+                                           .arg(reinterpret_cast<quintptr>(track.get()), 0, 16)
+                                           .arg(reinterpret_cast<quintptr>(pattern.get()), 0, 16));
     // The scene owns the items; clearing it deletes them.
     note_items.clear();
     if (scene) {

@@ -81,7 +81,7 @@ TrackState::TrackState(QObject* parent) : QObject(parent) {
             [this](const WorkRenderingResponseEvent& event) {
                 // A singing fragment was delivered: the singing items show
                 // their new rendering state.
-                if (event.GetType() == 4) {
+                if (event.GetType() == WorkRenderingResponseEvent::kSingingFragmentDone) {
                     RepaintScene();
                 }
             });
@@ -264,7 +264,7 @@ bool TrackState::HasRoomForTrack() const {
         return false;
     }
     if (work->GetTrackCount() >= kMaxTracks) {
-        VnToast::GetInstance()->ShowToast(1, tr("达到轨道上限，无法继续添加"));
+        VnToast::GetInstance()->ShowToast(VnToast::kNotice, tr("达到轨道上限，无法继续添加"));
         return false;
     }
     return true;
@@ -348,7 +348,7 @@ void TrackState::ImportMidiForFileSelectDialog(std::shared_ptr<SingTrack> track,
         return;
     }
     if (work->GetTrackCount() >= kMaxMidiImportTracks) {
-        VnToast::GetInstance()->ShowToast(1, tr("超出最大轨道限制"));
+        VnToast::GetInstance()->ShowToast(VnToast::kNotice, tr("超出最大轨道限制"));
         return;
     }
     HandleMidiImport(path, std::move(track), tick);
@@ -371,12 +371,12 @@ void TrackState::HandleMidiImport(QString path, std::shared_ptr<SingTrack> track
     const std::shared_ptr<MidiProject> project = ImportMidiFile(path, tick);
     if (!project) {
         PostImportMidiEvent(QStringLiteral("解析midi文件失败"));
-        VnToast::GetInstance()->ShowToast(3, QStringLiteral("解析midi文件失败"));
+        VnToast::GetInstance()->ShowToast(VnToast::kError, QStringLiteral("解析midi文件失败"));
         return;
     }
     if (project->patterns.isEmpty()) {
         PostImportMidiEvent(QStringLiteral("未找到有效内容"));
-        VnToast::GetInstance()->ShowToast(3, QStringLiteral("未找到有效内容"));
+        VnToast::GetInstance()->ShowToast(VnToast::kError, QStringLiteral("未找到有效内容"));
         return;
     }
     const QList<std::shared_ptr<SimpleMidiTrack>> records = MidiImportTracks(*project);
@@ -393,7 +393,7 @@ void TrackState::HandleMidiImport(QString path, std::shared_ptr<SingTrack> track
         }
         if (std::none_of(records.cbegin(), records.cend(), [](const auto& record) { return record->IsSelected(); })) {
             PostImportMidiEvent(QStringLiteral("未选择有效midi"));
-            VnToast::GetInstance()->ShowToast(1, QStringLiteral("未选择有效midi"));
+            VnToast::GetInstance()->ShowToast(VnToast::kNotice, QStringLiteral("未选择有效midi"));
             return;
         }
         EditStep step(tr("导入midi"), StepPush());

@@ -43,8 +43,8 @@ using namespace vynoa;
 
 namespace {
 
-constexpr int kNoteKind = 1;
-constexpr int kEraser = 2;
+constexpr int kNoteKind = MenuEditObj::kNoteKind;
+constexpr int kEraser = MenuEditObj::kEraserTool;
 
 std::shared_ptr<Note> MakeNote(int start, int key, const QString& lyric) {
     return test::MakeLaNote(start, 480, key, lyric);

@@ -40,9 +40,9 @@ using namespace vynoa;
 
 namespace {
 
-constexpr int kNoteKind = 1;
-constexpr int kPitchKind = 2;
-constexpr int kPen = 1;
+constexpr int kNoteKind = MenuEditObj::kNoteKind;
+constexpr int kPitchKind = MenuEditObj::kPitchKind;
+constexpr int kPen = MenuEditObj::kPenTool;
 
 PianoModuleService* Hub() {
     return PianoModuleService::GetInstance();
