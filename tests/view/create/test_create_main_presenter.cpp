@@ -19,6 +19,7 @@
 #include "view/create/CreateMainPresenter.h"
 #include "view/support/AppQuit.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/ViewTestCase.h"
 #include "works/bean/Work.h"
 #include "works/project/ProjectFileManager.h"
 
@@ -81,7 +82,7 @@ QUndoCommand* Edit() {
 
 }  // namespace
 
-class TestCreateMainPresenter : public QObject {
+class TestCreateMainPresenter : public test::ViewTestCase {
     Q_OBJECT
 
 private:
@@ -111,6 +112,18 @@ private:
         }
     }
 
+protected:
+    void tidyUp() override {
+        presenter_.reset();
+        view_.reset();
+    }
+
+    void tidyUpAtEnd() override {
+        CloseCurrentWork();
+        QVERIFY(UserWorkCenter::GetInstance()->WaitForJobs(test::kViewWaitMs));
+        QVERIFY(test::ReleaseProviders(*Hub()));
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(settings_dir_.isValid() && works_dir_.isValid());
@@ -118,22 +131,10 @@ private slots:
         QVERIFY(database_);
     }
 
-    void cleanupTestCase() {
-        CloseCurrentWork();
-        QVERIFY(UserWorkCenter::GetInstance()->WaitForJobs(test::kViewWaitMs));
-        QVERIFY(test::ReleaseProviders(*Hub()));
-        test::QuitApplicationLoop();
-    }
-
     void init() {
         view_ = std::make_unique<RecordingView>();
         presenter_ = std::make_unique<CreateMainPresenter>(view_.get(), nullptr);
         presenter_->InitSn();
-    }
-
-    void cleanup() {
-        presenter_.reset();
-        view_.reset();
     }
 
     // The window comes up before the works centre is asked, and the centre

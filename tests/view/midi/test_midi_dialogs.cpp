@@ -14,6 +14,7 @@
 #include "view/midi/ImportMidiDialog.h"
 #include "view/midi/ImportPreDialog.h"
 #include "view/midi/ItemImportMidi.h"
+#include "view/support/ViewTestCase.h"
 #include "works/bean/Work.h"
 
 #include <QCheckBox>
@@ -27,6 +28,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 using namespace vynoa;
 using namespace vynoa::test;
@@ -90,13 +93,17 @@ QList<std::shared_ptr<SimpleMidiTrack>> Records(int count) {
 
 }  // namespace
 
-class TestMidiDialogs : public QObject {
+class TestMidiDialogs : public test::ViewTestCase {
     Q_OBJECT
+
+    // The open work the code under test sees.
+    std::optional<WorkServices::Scoped> services_;
+
+protected:
+    void tidyUp() override { services_.reset(); }
 
 private slots:
     void initTestCase() { QuietOffscreenWarnings(); }
-
-    void cleanup() { WorkServices::Restore(); }
 
     // Rows: what is typed into the name, the folder chooser's answer (or the
     // chooser left alone), how the answer is confirmed ("确认" clicked, or
@@ -344,7 +351,7 @@ private slots:
         const auto work = MakeEmptyWork(120.0f);
         AddPattern(*AddSingTrack(*work, QStringLiteral("人声")), QStringLiteral("主歌"), 0, 1920,
                    QStringLiteral("0+480:60:你/ni 480+480:62:好/hao"));
-        WorkServices::Install(WorkServices::WithOpenWork(work));
+        services_.emplace(WorkServices::WithOpenWork(work));
         QVERIFY(HasExportableNotes());
 
         QTemporaryDir dir;
