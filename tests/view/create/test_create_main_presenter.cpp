@@ -140,9 +140,9 @@ private slots:
     // The window comes up before the works centre is asked, and the centre
     // is asked exactly as the home page said.
     void openFromTheHomePageShowsTheWindowFirst() {
-        presenter_->SetOpenWorkFunction([this](UserWorkCenter::WorkOpenType type, int id, const QString& path) {
+        presenter_->seams.open_work = [this](UserWorkCenter::WorkOpenType type, int id, const QString& path) {
             view_->calls << QStringLiteral("OpenWork(%1,%2,%3)").arg(type).arg(id).arg(path);
-        });
+        };
         emit CreateModuleService::GetInstance()->SnOpenProjectByCreateService(UserWorkCenter::TEMPLATE_WORK, -1,
                                                                              QStringLiteral("/t/a.vynp3"));
         QCOMPARE(view_->calls, (QStringList{"ShowMainWindow()", "OpenWork(2,-1,/t/a.vynp3)"}));

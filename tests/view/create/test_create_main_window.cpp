@@ -502,7 +502,7 @@ private slots:
     void startCreatingFromTheHomePage() {
         test::RecordingLifecycle lifecycle;
         HomeManager manager;
-        manager.SetEngineStart([] { return true; });
+        manager.seams.start_engine = [] { return true; };
         QPointer<HomeWidget> home = new HomeWidget;
         manager.BindView(home);
         emit HomeModuleService::GetInstance()->SnShowHomePageByHomeService();

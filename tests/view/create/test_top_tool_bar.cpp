@@ -805,7 +805,7 @@ private slots:
                     return;
                 }
                 dialog_class = QString::fromLatin1(modal->metaObject()->className());
-                dialog->SetFolderChooser([&] { return folder.path(); });
+                dialog->seams.choose_folder = [&] { return folder.path(); };
                 for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
                     if (button->objectName() == QLatin1String("file_save_bt")) {
                         button->click();

@@ -95,12 +95,12 @@ public slots:
 class Home {
 public:
     Home() {
-        manager_.SetEngineStart([] { return true; });
+        manager_.seams.start_engine = [] { return true; };
         window_ = new HomeWidget;
-        window_->SetEventPoster([this](const SentryEvent& event) { events << event.GetKind(); });
+        window_->seams.post_event = [this](const SentryEvent& event) { events << event.GetKind(); };
         LoginNewDialog::Options options;
         options.open_url = [](const QUrl&) { return true; };
-        window_->SetLoginDialogOptions(options);
+        window_->seams.login_dialog = options;
         manager_.BindView(window_);
         emit HomeModuleService::GetInstance()->SnShowHomePageByHomeService();
         emit Hub()->SnRepRefreshUserInfoWithOpenMusicTokenFailByNet(false, QString());

@@ -114,13 +114,13 @@ private slots:
         QFETCH(bool, blocked);
 
         HomeManager manager;
-        manager.SetEngineStart([] { return true; });
+        manager.seams.start_engine = [] { return true; };
         QPointer<HomeWidget> window = new HomeWidget;
         Browser browser;
         LoginNewDialog::Options options;
         options.open_url = [&browser](const QUrl& url) { return browser.Open(url); };
-        window->SetLoginDialogOptions(options);
-        window->SetEventPoster([](const SentryEvent&) {});
+        window->seams.login_dialog = options;
+        window->seams.post_event = [](const SentryEvent&) {};
         manager.BindView(window);
         emit HomeModuleService::GetInstance()->SnShowHomePageByHomeService();
         // The silent start-up refresh of a user who never logged in.

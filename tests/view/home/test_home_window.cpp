@@ -95,7 +95,7 @@ std::shared_ptr<TemplateWorkInfo> Template(const QString& file) {
 class Home {
 public:
     explicit Home(bool engine_starts = true) {
-        manager_.SetEngineStart([engine_starts] { return engine_starts; });
+        manager_.seams.start_engine = [engine_starts] { return engine_starts; };
         window_ = new HomeWidget;
         manager_.BindView(window_);
         emit HomeModuleService::GetInstance()->SnShowHomePageByHomeService();

@@ -444,12 +444,11 @@ private slots:
         auto list = MakeList(1);
         QVERIFY(list);
         int folder_moves = 0;
-        list->Presenter()->SetRenameOperations(
-            [&](const QString& from, const QString& to) {
-                ++folder_moves;
-                return (folder_moves == 2 && undo_fails) ? false : QDir().rename(from, to);
-            },
-            [](const QString&, const QString&) { return false; });
+        list->Presenter()->seams.rename_folder = [&](const QString& from, const QString& to) {
+            ++folder_moves;
+            return (folder_moves == 2 && undo_fails) ? false : QDir().rename(from, to);
+        };
+        list->Presenter()->seams.rename_file = [](const QString&, const QString&) { return false; };
         list->Presenter()->RenameUserWork(id, QStringLiteral("tune"));
         QCOMPARE(test::ShownToast(), QStringLiteral("重命名失败，请重新尝试更换名称～"));
         QCOMPARE(folder_moves, 2);

@@ -144,12 +144,12 @@ private slots:
 
         QPointer<ExportMidiDialog> dialog = new ExportMidiDialog();
         ToastLog toasts;
-        dialog->SetToast(toasts.Sink());
+        dialog->seams.toast = toasts.Sink();
         int chooser_runs = 0;
-        dialog->SetFolderChooser([chosen, &chooser_runs] {
+        dialog->seams.choose_folder = [chosen, &chooser_runs] {
             ++chooser_runs;
             return chosen;
-        });
+        };
         QSignalSpy posted(dialog.data(), &ExportMidiDialog::postSettingResult);
         QSignalSpy finished(dialog.data(), &QDialog::finished);
         QVERIFY(Show(dialog));
@@ -358,7 +358,7 @@ private slots:
         QVERIFY(dir.isValid());
         const QString folder = folderExists ? dir.path() : dir.filePath(QStringLiteral("不存在"));
         QPointer<ExportMidiDialog> dialog = new ExportMidiDialog();
-        dialog->SetFolderChooser([folder] { return folder; });
+        dialog->seams.choose_folder = [folder] { return folder; };
         ToastLog toasts;
         QString written;
         connect(dialog.data(), &ExportMidiDialog::postSettingResult, this,
