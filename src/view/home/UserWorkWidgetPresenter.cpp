@@ -33,10 +33,10 @@ bool IsOwnFolder(const QString& path) {
 UserWorkWidgetPresenter::UserWorkWidgetPresenter(UserWorkWidgetContract::ViewInterface* view,
                                                  UserWorkCenter* centre, QObject* parent)
     : PresenterInterface(parent),
-      view_(view),
-      centre_(centre ? centre : UserWorkCenter::GetInstance()),
       seams{[](const QString& from, const QString& to) { return QDir().rename(from, to); },
-            [](const QString& from, const QString& to) { return FileUtils::RenameFile(from, to, false); }} {}
+            [](const QString& from, const QString& to) { return FileUtils::RenameFile(from, to, false); }},
+      view_(view),
+      centre_(centre ? centre : UserWorkCenter::GetInstance()) {}
 
 void UserWorkWidgetPresenter::InitData() {
     view_->ShowLoading();
