@@ -794,7 +794,7 @@ private slots:
         QVERIFY(folder.isValid());
         ExportRecord record;
         TopBarExport::Functions functions = Recording(&record);
-        functions.ask_midi_target = nullptr;  // the program's dialog
+        functions.ask_midi_target = TopBarExport::Functions::ProgramAskMidiTarget;  // the program's dialog
         TopBarExport::Scoped scoped(functions);
         QString dialog_class;
         ModalAnswerer answer(

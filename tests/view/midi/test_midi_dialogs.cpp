@@ -78,7 +78,7 @@ void ClickBox(QCheckBox* box) {
 // Records what a dialog toasts.
 struct ToastLog {
     QStringList texts;
-    ExportMidiDialog::Toast Sink() {
+    decltype(ExportMidiDialog::Seams::toast) Sink() {
         return [this](int kind, const QString& text) { texts << QStringLiteral("%1:%2").arg(kind).arg(text); };
     }
 };
