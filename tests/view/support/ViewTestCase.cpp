@@ -47,10 +47,9 @@ void ResetProcessState() {
         }
         control->SetPlayState(false);
     }
+    // Also without a login: a refused or half-done login leaves tokens.
     if (UserAccount* account = ProcessSingleton<UserAccount>::Existing()) {
-        if (account->IsLogin()) {
-            account->Logout();
-        }
+        account->Logout();
     }
 }
 

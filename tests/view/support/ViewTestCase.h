@@ -41,7 +41,7 @@ private slots:
 // What the base does after each test function; only what exists is touched
 // (nothing is created): the toasts on screen and waiting closed, the editing
 // gate opened (the "pass prepared" reply when a pass holds it closed), the
-// play state off, the account logged out.
+// play state off, the account logged out (tokens and phone number cleared).
 void ResetProcessState();
 
 }  // namespace vynoa::test
