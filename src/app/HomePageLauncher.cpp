@@ -18,7 +18,7 @@ void LaunchHomePage() {
         return;
     }
     // One door to the engine for start-up and its tests.
-    manager->SetEngineStart(&AppServices::StartAudioEngine);
+    manager->seams.start_engine = &AppServices::StartAudioEngine;
     manager->BindView(new HomeWidget());
     emit HomeModuleService::GetInstance()->SnShowHomePageByHomeService();
 }

@@ -19,7 +19,7 @@ constexpr char kLogCategory[] = "LOG_CAT_CREATE";
 CreateMainPresenter::CreateMainPresenter(CreateMainContract::ViewInterface* view, CreateMainWindow* window)
     : view_(view) {
     Q_UNUSED(window);
-    open_work_ = [](UserWorkCenter::WorkOpenType type, int work_id, QString path) {
+    seams.open_work = [](UserWorkCenter::WorkOpenType type, int work_id, QString path) {
         UserWorkCenter::GetInstance()->OpenWork(type, work_id, std::move(path));
     };
 }
@@ -40,7 +40,7 @@ void CreateMainPresenter::InitSn() {
     connect(hub, &CreateModuleService::SnOpenProjectByCreateService, this,
             [this](UserWorkCenter::WorkOpenType type, int work_id, const QString& path) {
                 view_->ShowMainWindow();
-                open_work_(type, work_id, path);
+                seams.open_work(type, work_id, path);
             });
     connect(centre, &UserWorkCenter::SnOpenWorkSuccessByWorkCenter, this,
             [this](int work_id, const std::shared_ptr<Work>& work, bool is_opened) {

@@ -48,6 +48,7 @@ constexpr int kPendingPathDelayMs = 500;
 
 HomeWidget::HomeWidget(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::HomeWidget>()) {
     ui_->setupUi(this);
+    seams.post_event = [](const SentryEvent& event) { SentryCenter::GetInstance()->PostEvent(event); };
     // Toasts and the busy overlay are placed over this window.
     ScreenUtil::GetInstance()->SetAnchorWidget(this);
     setWindowTitle(QStringLiteral("Vynoa 3"));
@@ -61,14 +62,6 @@ HomeWidget::HomeWidget(QWidget* parent) : QWidget(parent), ui_(std::make_unique<
 }
 
 HomeWidget::~HomeWidget() = default;
-
-void HomeWidget::SetEventPoster(EventPoster poster) {
-    event_poster_ = std::move(poster);
-}
-
-void HomeWidget::SetLoginDialogOptions(LoginNewDialog::Options options) {
-    login_options_ = std::move(options);
-}
 
 void HomeWidget::InitView() {
     InitLogo();
@@ -294,7 +287,7 @@ void HomeWidget::ShowLoginEntry() {
 }
 
 void HomeWidget::ShowLoginDialog() {
-    auto* dialog = new LoginNewDialog(this, login_options_);
+    auto* dialog = new LoginNewDialog(this, seams.login_dialog);
     connect(dialog, &QDialog::finished, presenter_.get(), [this](int result) {
         if (result == QDialog::Accepted) {
             presenter_->RefreshAFToken(true);
@@ -325,11 +318,7 @@ void HomeWidget::LogoutUser() {
     ui_->login_btn_->RefreshLoginState();
     HideLoading();
     const SentryEvent forget_user(SentryEvent::KIND_REMOVE_USER);
-    if (event_poster_) {
-        event_poster_(forget_user);
-    } else {
-        SentryCenter::GetInstance()->PostEvent(forget_user);
-    }
+    seams.post_event(forget_user);
 }
 
 void HomeWidget::closeEvent(QCloseEvent* event) {

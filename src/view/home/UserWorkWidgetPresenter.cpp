@@ -33,10 +33,10 @@ bool IsOwnFolder(const QString& path) {
 UserWorkWidgetPresenter::UserWorkWidgetPresenter(UserWorkWidgetContract::ViewInterface* view,
                                                  UserWorkCenter* centre, QObject* parent)
     : PresenterInterface(parent),
+      seams{[](const QString& from, const QString& to) { return QDir().rename(from, to); },
+            [](const QString& from, const QString& to) { return FileUtils::RenameFile(from, to, false); }},
       view_(view),
-      centre_(centre ? centre : UserWorkCenter::GetInstance()),
-      rename_folder_([](const QString& from, const QString& to) { return QDir().rename(from, to); }),
-      rename_file_([](const QString& from, const QString& to) { return FileUtils::RenameFile(from, to, false); }) {}
+      centre_(centre ? centre : UserWorkCenter::GetInstance()) {}
 
 void UserWorkWidgetPresenter::InitData() {
     view_->ShowLoading();
@@ -48,11 +48,6 @@ void UserWorkWidgetPresenter::InitSn() {
             &UserWorkWidgetPresenter::SlLoadUserWorkSuccess);
     connect(centre_, &UserWorkCenter::SnAddNewWorkInfoByWorkCenter, this, &UserWorkWidgetPresenter::SlAddNewWork);
     connect(centre_, &UserWorkCenter::SnWorkModifyTimeChanged, this, &UserWorkWidgetPresenter::SlModifyTimeChanged);
-}
-
-void UserWorkWidgetPresenter::SetRenameOperations(MoveOperation rename_folder, MoveOperation rename_file) {
-    rename_folder_ = std::move(rename_folder);
-    rename_file_ = std::move(rename_file);
 }
 
 bool UserWorkWidgetPresenter::IsValidWorkName(const QString& name) {
@@ -100,7 +95,7 @@ void UserWorkWidgetPresenter::RenameUserWork(int id, QString new_name) {
             view_->ShowToast(new_name + QStringLiteral("文件已存在，请更换名称。"), VnToast::kError);
             return;
         }
-        if (!rename_file_(path, new_path)) {
+        if (!seams.rename_file(path, new_path)) {
             view_->ShowToast(kRenameFailed, VnToast::kError);
             return;
         }
@@ -114,23 +109,23 @@ void UserWorkWidgetPresenter::RenameUserWork(int id, QString new_name) {
         view_->ShowToast(new_name + QStringLiteral("目录已存在，请更换名称。"), VnToast::kError);
         return;
     }
-    if (!rename_folder_(folder, new_folder)) {
+    if (!seams.rename_folder(folder, new_folder)) {
         view_->ShowToast(new_name + QStringLiteral("目录已存在，请更换名称。"), VnToast::kError);
         return;
     }
     const QString moved_file = QDir(new_folder).filePath(QFileInfo(path).fileName());
     const QString new_path = QDir(new_folder).filePath(new_file_name);
     if (QFileInfo::exists(new_path)) {
-        if (!rename_folder_(new_folder, folder)) {
+        if (!seams.rename_folder(new_folder, folder)) {
             CompleteRename(id, moved_file);
         }
         view_->ShowToast(new_name + QStringLiteral("文件已存在，请更换名称。"), VnToast::kError);
         return;
     }
-    if (!rename_file_(moved_file, new_path)) {
+    if (!seams.rename_file(moved_file, new_path)) {
         // Put the folder back; if even that fails the record follows the
         // file to where it now is.
-        if (!rename_folder_(new_folder, folder)) {
+        if (!seams.rename_folder(new_folder, folder)) {
             CompleteRename(id, moved_file);
         }
         view_->ShowToast(kRenameFailed, VnToast::kError);

@@ -212,7 +212,7 @@ void PianoScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
     }
     if (drawn) {
         const int song_start = state->TickInSong(drawn->GetStart());
-        EditStep step(QStringLiteral("添加音符"), state->push_command);
+        EditStep step(QStringLiteral("添加音符"), state->seams.push_command);
         if (step.Open()) {
             new NoteChangedCmd(state, drawn, step.Parent());
             step.Commit();

@@ -51,7 +51,7 @@ constexpr int kOctave = 12;
 }  // namespace
 
 PianoState::PianoState(QObject* parent) : QObject(parent), mover(std::make_unique<NoteMover>(this)) {
-    push_command = EditStep::HubPush();
+    seams.push_command = EditStep::HubPush();
     connect(ModelProvider::GetInstance(), &ModelProvider::SnRepRenderingByWorkRendering, this,
             [this](const WorkRenderingResponseEvent& event) {
                 // A parameter fragment arrived: the pitch line follows it.
@@ -381,7 +381,7 @@ void PianoState::SaveViewRange() {
 }
 
 void PianoState::CommitNoteItems(bool with_curves, bool set_text, QUndoCommand* parent) {
-    EditStep step(QString(), push_command);
+    EditStep step(QString(), seams.push_command);
     if (parent) {
         step.Adopt(parent);
     } else if (!step.Open()) {
@@ -478,7 +478,7 @@ void PianoState::DeleteSelectedNotes() {
     if (selected.isEmpty()) {
         return;
     }
-    EditStep step(QStringLiteral("删除音符"), push_command);
+    EditStep step(QStringLiteral("删除音符"), seams.push_command);
     if (!step.Open()) {
         return;
     }

@@ -13,6 +13,7 @@
 #include "view/common/QuietOffscreen.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 
 using namespace vynoa;
@@ -29,7 +30,7 @@ QPushButton* Button(QWidget* dialog, const char* name) {
 
 }  // namespace
 
-class TestOpEditDialog : public QObject {
+class TestOpEditDialog : public test::ViewTestCase {
     Q_OBJECT
 private slots:
     void initTestCase() { test::QuietOffscreenWarnings(); }
