@@ -130,13 +130,11 @@ bool AudioBridge::InitAudioEngine() {
         return false;
     }
     // The piano samples follow in later turns of the event loop, so what
-    // start-up shows next (the home page) does not wait for the codec
-    // libraries and 73 decodes. The libraries are loaded on the pool
-    // meanwhile.
+    // start-up shows next (the home page) waits neither for the codec
+    // libraries nor for 73 decodes.
     ++engine_run_;
     audio_running_ = true;
     next_piano_key_ = 1;
-    QThreadPool::globalInstance()->start([] { media::FFmpegAvailable(); });
     const quint64 run = engine_run_;
     QTimer::singleShot(0, this, [this, run] { LoadNextPianoSample(run); });
     // The transport holds the engine's position, level and export callbacks:
@@ -145,8 +143,24 @@ bool AudioBridge::InitAudioEngine() {
     return true;
 }
 
+namespace {
+// How often the piano loader looks whether the codec libraries are ready.
+constexpr int kPianoRetryMs = 10;
+}  // namespace
+
 void AudioBridge::LoadNextPianoSample(quint64 run) {
     if (run != engine_run_ || !audio::exists() || next_piano_key_ > kPianoKeys) {
+        return;
+    }
+    if (!media::FFmpegLoadFinished()) {
+        // The codec libraries are loaded on the pool (a hundred shared
+        // libraries: the event loop would stand still meanwhile); back soon.
+        static bool loading = false;
+        if (!loading) {
+            loading = true;
+            QThreadPool::globalInstance()->start([] { media::FFmpegAvailable(); });
+        }
+        QTimer::singleShot(kPianoRetryMs, this, [this, run] { LoadNextPianoSample(run); });
         return;
     }
     const int key = next_piano_key_++;

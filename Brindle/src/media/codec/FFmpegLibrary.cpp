@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cerrno>
 #include <type_traits>
 #include <vector>
@@ -90,8 +91,11 @@ Loaded Load() {
     return loaded;
 }
 
+std::atomic<bool> g_finished{false};
+
 const Loaded& Library() {
     static const Loaded loaded = Load();
+    g_finished.store(true, std::memory_order_release);
     return loaded;
 }
 
@@ -99,6 +103,10 @@ const Loaded& Library() {
 
 const FFmpegFunctions& FFmpeg() {
     return Library().functions;
+}
+
+bool FFmpegLoadFinished() {
+    return g_finished.load(std::memory_order_acquire);
 }
 
 bool FFmpegAvailable(std::string* why) {

@@ -57,8 +57,13 @@ struct FFmpegFunctions {
 // The table, loaded on the first call.
 const FFmpegFunctions& FFmpeg();
 
-// Whether the libraries were loaded; otherwise `why` (may be null) gets the
-// loader's message.
+// Whether the libraries were loaded (loading them on the first call);
+// otherwise `why` (may be null) gets the loader's message.
 bool FFmpegAvailable(std::string* why = nullptr);
+
+// Whether the loading has finished (either way), without waiting for it: a
+// caller that must not block (the UI thread) can load on another thread and
+// come back.
+bool FFmpegLoadFinished();
 
 }  // namespace media
