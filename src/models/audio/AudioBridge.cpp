@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <glog/logging.h>
 
@@ -16,6 +17,7 @@
 
 #include "audio/AudioApi.h"
 #include "audio/Callbacks.h"
+#include "media/codec/FFmpegLibrary.h"
 #include "models/audio/AudioControl.h"
 #include "models/audio/JuceMessagePump.h"
 #include "models/audio/OnOwnerThread.h"
@@ -122,23 +124,51 @@ bool AudioBridge::InitAudioEngine() {
         JuceMessagePump::GetInstance()->Stop();
         return false;
     }
-    LoadPianoSamples();
+    // The piano samples follow in later turns of the event loop, so what
+    // start-up shows next (the home page) waits neither for the codec
+    // libraries nor for 73 decodes.
+    ++engine_run_;
+    audio_running_ = true;
+    next_piano_key_ = 1;
+    const quint64 run = engine_run_;
+    QTimer::singleShot(0, this, [this, run] { LoadNextPianoSample(run); });
     // The transport holds the engine's position, level and export callbacks:
     // it exists as long as the engine does.
     AudioControl::GetInstance();
     return true;
 }
 
-void AudioBridge::LoadPianoSamples() {
-    for (int i = 1; i <= kPianoKeys; ++i) {
-        QFile file(QStringLiteral(":piano/%1.m4a").arg(i));
-        QByteArray bytes;
-        if (file.open(QIODevice::ReadOnly)) {
-            bytes = file.readAll();
-            file.close();
+namespace {
+// How often the piano loader looks whether the codec libraries are ready.
+constexpr int kPianoRetryMs = 10;
+}  // namespace
+
+void AudioBridge::LoadNextPianoSample(quint64 run) {
+    if (run != engine_run_ || !audio::exists() || next_piano_key_ > kPianoKeys) {
+        return;
+    }
+    if (!media::FFmpegLoadFinished()) {
+        // The codec libraries are loaded on the pool (a hundred shared
+        // libraries: the event loop would stand still meanwhile); back soon.
+        static bool loading = false;
+        if (!loading) {
+            loading = true;
+            QThreadPool::globalInstance()->start([] { media::FFmpegAvailable(); });
         }
-        // A sample that cannot be read or decoded leaves its key silent.
-        audio::LoadPitch(std::vector<uint8_t>(bytes.begin(), bytes.end()), i);
+        QTimer::singleShot(kPianoRetryMs, this, [this, run] { LoadNextPianoSample(run); });
+        return;
+    }
+    const int key = next_piano_key_++;
+    QFile file(QStringLiteral(":piano/%1.m4a").arg(key));
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) {
+        bytes = file.readAll();
+        file.close();
+    }
+    // A sample that cannot be read or decoded leaves its key silent.
+    audio::LoadPitch(std::vector<uint8_t>(bytes.begin(), bytes.end()), key);
+    if (next_piano_key_ <= kPianoKeys) {
+        QTimer::singleShot(0, this, [this, run] { LoadNextPianoSample(run); });
     }
 }
 
@@ -146,6 +176,9 @@ void AudioBridge::ReleaseAudioEngine() {
     if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
+    // A piano loader still running stops.
+    ++engine_run_;
+    audio_running_ = false;
     if (audio::exists()) {
         audio::stop();
         audio::destroy();

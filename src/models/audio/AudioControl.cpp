@@ -292,6 +292,12 @@ void AudioControl::RequestParameterPass() {
     }
     emit PassAboutToStart();
     pass_finished = false;
+    // The breaths the next play computes belong to the fragments' content:
+    // computed now as well, the fragments this pass fetches are the ones the
+    // play sings, and it asks the service only for their waves.
+    if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
+        work->ResetComputedSpLens();
+    }
     PostRendering(WorkRenderingRequestEvent::kParameter);
 }
 

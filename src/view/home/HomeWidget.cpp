@@ -29,6 +29,7 @@
 #include "view/diagnostics/UploadCrashDialog.h"
 #include "view/home/BlackUserDialog.h"
 #include "view/home/CreateAgreement1Dialog.h"
+#include "view/home/HomeLoadingGate.h"
 #include "view/home/HomeWidgetPresenter.h"
 #include "view/home/HomeWorksWidget.h"
 #include "view/home/OpSelDialog.h"
@@ -62,6 +63,40 @@ HomeWidget::HomeWidget(QWidget* parent) : QWidget(parent), ui_(std::make_unique<
 }
 
 HomeWidget::~HomeWidget() = default;
+
+void HomeWidget::OpenOnceShown(std::function<void()> open) {
+    if (isVisible()) {
+        open();
+        return;
+    }
+    open_once_shown_.push_back(std::move(open));
+}
+
+void HomeWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (open_once_shown_.empty()) {
+        return;
+    }
+    // The show event comes before the window goes to the screen: what waits
+    // for it opens on the next turn of the event loop.
+    QMetaObject::invokeMethod(
+        this,
+        [this, waiting = std::move(open_once_shown_)] {
+            for (const auto& open : waiting) {
+                open();
+            }
+        },
+        Qt::QueuedConnection);
+    open_once_shown_.clear();
+}
+
+void HomeWidget::ShowLoading() {
+    HomeLoadingGate::Show(this);
+}
+
+void HomeWidget::HideLoading() {
+    HomeLoadingGate::Hide();
+}
 
 void HomeWidget::InitView() {
     InitLogo();
@@ -114,7 +149,14 @@ void HomeWidget::InitConnect() {
         // the user has answered the crash-log question, whatever the answer.
         auto* dialog = new UploadCrashDialog(dump_id, presenter_->GetLatestCrashWorkId(false), this);
         connect(dialog, &QDialog::finished, presenter_.get(), [this] { presenter_->CheckAppUpdate(); });
-        dialog->open();
+        // A window of its own: it opens over the home window once that is on
+        // screen, never before it.
+        const QPointer<UploadCrashDialog> question(dialog);
+        OpenOnceShown([question] {
+            if (question) {
+                question->open();
+            }
+        });
     }
     presenter_->InitData();
 }

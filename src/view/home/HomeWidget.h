@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "view/home/HomeWidgetContract.h"
 #include "view/login/LoginNewDialog.h"
@@ -52,6 +53,10 @@ public:
     void OnLoadUserInfoSuccess(bool is_user_request) override;
     void UpdateUserAvatar() override;
     void ShowBlackUserDialog() override;
+    // The busy overlay through the home page's gate: asked for before the
+    // window is shown, it comes up after it.
+    void ShowLoading() override;
+    void HideLoading() override;
 
     // What tests replace; the program's defaults are set at construction.
     struct Seams {
@@ -66,6 +71,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private slots:
     void SlOpenProgramWorkPath(QString path);
@@ -94,6 +100,9 @@ private:
     void ShowLoginDialog();
     void LogoutUser();
     void ShowUpdateDialog(std::shared_ptr<AppVersionInfo> version_info);
+    // Runs `open` (which shows a window of its own) at once when this window
+    // is on screen, else once it has been shown.
+    void OpenOnceShown(std::function<void()> open);
 
     std::unique_ptr<Ui::HomeWidget> ui_;
     std::unique_ptr<HomeWidgetPresenter> presenter_;
@@ -109,6 +118,7 @@ private:
     // The window has been closed (it is deleted on the next turn of the
     // event loop): nothing opens the editor from it any more.
     bool is_closed_ = false;
+    std::vector<std::function<void()>> open_once_shown_;
 };
 
 }  // namespace vynoa

@@ -27,6 +27,7 @@
 #include "view/common/LoginButton.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/common/VNLoading.h"
+#include "view/home/HomeLoadingGate.h"
 #include "view/home/BlackUserDialog.h"
 #include "view/home/HomeManager.h"
 #include "view/home/HomeWidget.h"
@@ -123,8 +124,9 @@ private slots:
         window->seams.post_event = [](const SentryEvent&) {};
         manager.BindView(window);
         emit HomeModuleService::GetInstance()->SnShowHomePageByHomeService();
-        // The silent start-up refresh of a user who never logged in.
-        QTRY_VERIFY_WITH_TIMEOUT(!VNLoading::GetInstance()->isVisible(), kWaitMs);
+        // The silent start-up refresh of a user who never logged in: answered
+        // once its overlay neither waits for the window nor shows.
+        QTRY_VERIFY_WITH_TIMEOUT(!HomeLoadingGate::IsWaiting() && !VNLoading::GetInstance()->isVisible(), kWaitMs);
         QVERIFY(!Hub()->GetBoolValue(kGroup, kAgreedKey, true));
 
         test::ModalAnswerer answer(

@@ -358,7 +358,9 @@ private slots:
 
     // With or without a crash log: the upload starts on its own, or the
     // question comes first and the update check waits for its answer; the
-    // silent account refresh is sent at once, with the overlay up.
+    // silent account refresh is sent at once, with the overlay asked for. The
+    // overlay waits for the home window: it comes up only once that window
+    // is on screen, which is the first window the user sees.
     void startChecks_data() {
         QTest::addColumn<QString>("dump_id");
         QTest::addColumn<bool>("no_reminder");
@@ -391,7 +393,11 @@ private slots:
         const Home home;
         disconnect(refresh_watch);
         QCOMPARE(refreshes, (QList<QVariantList>{{false, false}}));
-        QCOMPARE(overlay_at_refresh, QList<bool>{true});
+        QCOMPARE(overlay_at_refresh, QList<bool>{false});
+        // The window is shown first; the overlay follows on the next turn.
+        QVERIFY(home.Window()->isVisible());
+        QVERIFY(!VNLoading::GetInstance()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(VNLoading::GetInstance()->isVisible(), test::kViewWaitMs);
 
         QPointer<UploadCrashDialog> question = home.Window()->findChild<UploadCrashDialog*>();
         QCOMPARE(!question.isNull(), asks);

@@ -477,7 +477,8 @@ private slots:
         QCOMPARE(pattern->GetNote(2)->GetKey(), 64);
         EditWordManager::GetInstance()->SetEditMode(false);
         QCOMPARE(pattern->GetNote(2)->GetLyric(), QStringLiteral("v"));
-        QCOMPARE(pattern->GetNote(2)->GetSpLen(), 0);
+        // No breath of the user's (the work's parameter pass may have computed one).
+        QCOMPARE(pattern->GetNote(2)->GetUserSpLen(), 0);
         QVERIFY(keys.at(1)->isEnabled());
     }
 
