@@ -412,13 +412,43 @@ void PianoState::CommitNoteItems(bool with_curves, bool set_text, QUndoCommand* 
         }
         new_end = old_end + (new_start - old_start);
     }
-    for (SingNoteItem* item : std::as_const(note_items)) {
-        item->CommitTempEdit(set_text, parent);
-    }
+    AddNoteEdits(set_text, parent);
     if (with_curves && ((old_start != new_start && old_end != new_end) || key_delta != 0)) {
         CommitMoveParams(old_start, old_end, new_start, new_end, key_delta, parent);
     }
     step.Commit();
+}
+
+void PianoState::AddNoteEdits(bool set_text, QUndoCommand* parent) {
+    for (SingNoteItem* item : std::as_const(note_items)) {
+        item->CommitTempEdit(set_text, parent);
+    }
+}
+
+QList<std::shared_ptr<Note>> PianoState::SelectedNotesInSceneOrder() const {
+    QList<std::shared_ptr<Note>> notes;
+    if (!scene) {
+        return notes;
+    }
+    for (QGraphicsItem* selected : scene->selectedItems()) {
+        if (const auto* item = dynamic_cast<const SingNoteItem*>(selected)) {
+            notes.append(item->GetNote());
+        }
+    }
+    return notes;
+}
+
+void PianoState::ClearNoteSelection() {
+    if (scene) {
+        scene->clearSelection();
+    }
+}
+
+void PianoState::EditNoteEnd(const std::shared_ptr<Note>& note, int end) {
+    if (SingNoteItem* item = NoteItem(note)) {
+        item->BeginTempEdit();
+        item->SetEditWidth(end - item->EditStart());
+    }
 }
 
 void PianoState::CommitMoveParams(int old_start, int old_end, int new_start, int new_end, int key_delta,
@@ -452,8 +482,33 @@ void PianoState::OnExcuteOperate(VNClipBoard::FocusType focus, VNClipBoard::Oper
         return;
     }
     switch (operate) {
+    case VNClipBoard::OperateType::Cut:
+        CopySelectedNotes();
+        DeleteSelectedNotes();
+        break;
+    case VNClipBoard::OperateType::Copy:
+        CopySelectedNotes();
+        break;
+    case VNClipBoard::OperateType::Paste:
+        PasteNotes(false);
+        break;
+    case VNClipBoard::OperateType::Clone: {
+        // Copies and pastes through the content, which is the user's again
+        // afterwards.
+        auto* clipboard = VNClipBoard::GetInstance();
+        clipboard->PushContent();
+        CopySelectedNotes();
+        PasteNotes(true);
+        clipboard->PopContent();
+        break;
+    }
     case VNClipBoard::OperateType::Delete:
         DeleteSelectedNotes();
+        break;
+    case VNClipBoard::OperateType::Split:
+        if (!VNClipBoard::GetInstance()->SplitNotes(this)) {
+            VnToast::GetInstance()->ShowToast(VnToast::kNotice, tr("操作失败，无经过时间轴音符"));
+        }
         break;
     case VNClipBoard::OperateType::SelectAll:
         for (SingNoteItem* item : std::as_const(note_items)) {
@@ -465,11 +520,22 @@ void PianoState::OnExcuteOperate(VNClipBoard::FocusType focus, VNClipBoard::Oper
     case VNClipBoard::OperateType::DeSelect:
         scene->clearSelection();
         break;
-    default:
-        // Cut, copy, paste, clone and split of notes come with the note
-        // clipboard.
-        qDebug() << "piano state: operation not available yet" << operate;
-        break;
+    }
+}
+
+void PianoState::CopySelectedNotes() {
+    QList<std::shared_ptr<Note>> notes;
+    for (const SingNoteItem* item : SelectedNoteItems()) {
+        notes.append(item->GetNote());
+    }
+    if (!notes.isEmpty()) {
+        VNClipBoard::GetInstance()->CopyNotes(notes, this);
+    }
+}
+
+void PianoState::PasteNotes(bool clone) {
+    if (!VNClipBoard::GetInstance()->PasteNotes(this, clone)) {
+        VnToast::GetInstance()->ShowToast(VnToast::kNotice, tr("粘贴失败，不能在此处进行操作"));
     }
 }
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "view/undo/NoteItemsView.h"
+#include "view/undo/NoteClipView.h"
 #include "view/undo/VNClipBoard.h"
 
 class QShortcut;
@@ -32,7 +32,7 @@ class SingPattern;
 class SingTrack;
 class Track;
 
-class PianoState : public QObject, public NoteItemsView {
+class PianoState : public QObject, public NoteClipView {
     Q_OBJECT
 public:
     explicit PianoState(QObject* parent = nullptr);
@@ -56,7 +56,7 @@ public:
     const std::shared_ptr<SingPattern>& GetPattern() const { return pattern; }
     // Song tick to pattern tick and back (unchanged without a pattern, but
     // TickInPattern gives 0 then).
-    int TickInPattern(int tick) const;
+    int TickInPattern(int tick) const override;
     int TickInSong(int tick) const;
     bool IsPitchMode() const { return pitch_mode; }
     bool IsPhonemeMode() const { return phoneme_mode; }
@@ -117,10 +117,21 @@ public:
     void CommitMoveParams(int old_start, int old_end, int new_start, int new_end, int key_delta,
                           QUndoCommand* parent);
 
+    // ---- What the clipboard needs (NoteClipView) ----
+    QList<std::shared_ptr<Note>> SelectedNotesInSceneOrder() const override;
+    void ClearNoteSelection() override;
+    void EditNoteEnd(const std::shared_ptr<Note>& note, int end) override;
+    void AddNoteEdits(bool set_text, QUndoCommand* parent) override;
+    EditStep::Push StepPush() const override { return push_command; }
+
     // ---- Edit actions ----
-    // The clipboard's operations for the piano roll (focus 3): delete,
-    // select all and deselect.
+    // The clipboard's operations for the piano roll (focus 3).
     void OnExcuteOperate(VNClipBoard::FocusType focus, VNClipBoard::OperateType operate);
+    // The selected notes become the clipboard's content.
+    void CopySelectedNotes();
+    // The clipboard's notes pasted at the play cursor (`clone`: right after
+    // the copied group) as one step; a refusal shows a toast.
+    void PasteNotes(bool clone);
     // One step "删除音符" removing every selected note.
     void DeleteSelectedNotes();
     // Moves the selected notes by `ticks` and `keys` as one step

@@ -459,6 +459,9 @@ void SingNoteItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
             setSelected(true);
             tool_press = true;
             AudioControl::GetInstance()->Seek(state->GetXAxis()->SceneXToTime(event->scenePos().x()));
+            // Cuts this note at the new play position (the split keeps this
+            // item: it only ends earlier).
+            VNClipBoard::GetInstance()->Split();
             return;
         }
         for (SingNoteItem* item : state->SelectedNoteItems()) {
