@@ -95,7 +95,7 @@ void PianoState::SetScene(PianoScene* new_scene) {
         return;
     }
     VNClipBoard::GetInstance()->SetNoteSelectionFunc(
-        [this] { return scene && !pitch_mode && !scene->selectedItems().isEmpty(); });
+        [this] { return !pitch_mode && HasSelectedNoteItem(); });
     connect(scene, &QGraphicsScene::selectionChanged, this, &PianoState::UpdateShortcuts);
     // Typing a lyric must not move the notes.
     connect(EditWordManager::GetInstance(), &EditWordManager::EditModeChanged, this, &PianoState::UpdateShortcuts);
@@ -111,6 +111,7 @@ void PianoState::DetachView() {
     // Children of the view and the scene, deleted with them.
     shortcuts.clear();
     note_items.clear();
+    selected_note_items = 0;
     scene = nullptr;
     view = nullptr;
 }
@@ -142,7 +143,7 @@ void PianoState::CreateShortcuts() {
 
 void PianoState::UpdateShortcuts() {
     const bool typing = EditWordManager::GetInstance()->IsEditMode();
-    const bool selection = scene && !scene->selectedItems().isEmpty();
+    const bool selection = HasSelectedNoteItem();
     for (int i = 0; i < shortcuts.size(); ++i) {
         // V (the first) stays on while the lyric entry is off.
         shortcuts.at(i)->setEnabled(!typing && (i == 0 || selection));
@@ -151,6 +152,14 @@ void PianoState::UpdateShortcuts() {
         view->viewport()->update();
     }
     emit VNClipBoard::GetInstance()->RefreshOperateCanUse();
+}
+
+bool PianoState::HasSelectedNoteItem() const {
+    return scene && selected_note_items > 0;
+}
+
+void PianoState::NoteItemSelectionChanging(bool selected) {
+    selected_note_items += selected ? 1 : -1;
 }
 
 int PianoState::SelectedSnapUnit() const {
@@ -264,6 +273,8 @@ void PianoState::RemoveNoteItem(const std::shared_ptr<Note>& note) {
     if (!item) {
         return;
     }
+    // Through the item, so that the count of selected items follows.
+    item->setSelected(false);
     if (scene) {
         scene->removeItem(item);
     }
@@ -323,6 +334,7 @@ void PianoState::SwitchPattern(std::shared_ptr<SingTrack> new_track, std::shared
                                          .arg(reinterpret_cast<quintptr>(pattern.get()), 0, 16));
     // The scene owns the items; clearing it deletes them.
     note_items.clear();
+    selected_note_items = 0;
     if (scene) {
         scene->CancelPenNote();
         scene->clear();

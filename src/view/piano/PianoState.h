@@ -94,6 +94,10 @@ public:
     void UpdateNoteItem(const std::shared_ptr<Note>& note) override;
     void RepaintNotes() override { RepaintScene(); }
     void UpdateAllNoteItems();
+    // Told by a note item before its selection changes: the selection is
+    // asked on every change, and the scene's own answer costs the whole
+    // selection each time (a paste of n notes would cost n times n).
+    void NoteItemSelectionChanging(bool selected);
     void UpdatePattern(const std::shared_ptr<SingPattern>& pattern);
     void UpdateLyricTexts();
 
@@ -172,6 +176,8 @@ signals:
 private:
     void RepaintScene();
     void CreateShortcuts();
+    // Some note item is selected.
+    bool HasSelectedNoteItem() const;
     // The grid step at the first note the scene lists as selected.
     int SelectedSnapUnit() const;
 
@@ -187,6 +193,8 @@ private:
     bool pitch_mode = false;
     bool phoneme_mode = false;
     QMap<std::shared_ptr<Note>, SingNoteItem*> note_items;
+    // How many of them are selected (kept by NoteItemSelectionChanging).
+    int selected_note_items = 0;
     std::shared_ptr<Note> breath_focus_note;
     // The keyboard and menu moves.
     std::unique_ptr<NoteMover> mover;

@@ -650,6 +650,8 @@ QVariant SingNoteItem::itemChange(GraphicsItemChange change, const QVariant& val
     if (change == ItemSelectedChange) {
         const bool selected = value.toBool();
         note->SetSelected(selected);
+        // Only a real change comes here (Qt asks after comparing).
+        state->NoteItemSelectionChanging(selected);
         double z = 0;
         if (selected) {
             z = IsFocus() ? 3 : (state->IsPhonemeMode() ? 2 : 1);

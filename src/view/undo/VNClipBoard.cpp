@@ -208,7 +208,16 @@ bool VNClipBoard::PasteNotes(NoteClipView* view, bool clone) {
     // A clone follows the copied group at once; a paste puts the first note
     // on the cursor.
     const int offset = clone ? end - first : cursor - first;
-    for (const std::shared_ptr<Note>& note : content->notes) {
+    // The note that ends last goes first: it lengthens the pattern once for
+    // all when the group reaches past its end (and its undo, the last one,
+    // gives the length back). The step sorts the notes afterwards.
+    QList<std::shared_ptr<Note>> ordered = content->notes;
+    const auto latest = std::max_element(ordered.begin(), ordered.end(),
+                                         [](const std::shared_ptr<Note>& a, const std::shared_ptr<Note>& b) {
+                                             return a->EndTick() < b->EndTick();
+                                         });
+    std::rotate(ordered.begin(), latest, latest + 1);
+    for (const std::shared_ptr<Note>& note : std::as_const(ordered)) {
         std::shared_ptr<Note> copy = vynoa::CopyNote(*note);
         copy->SetStart(copy->GetStart() + offset);
         // Added as it is: overlaps show as note statuses.

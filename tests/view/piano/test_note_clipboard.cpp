@@ -447,8 +447,14 @@ private slots:
         QCOMPARE(Clipboard()->content_type(), 3);
         QCOMPARE(NoteContent()->notes.size(), 3);
         QCOMPARE(NoteContent()->notes.at(1)->GetLyric(), QStringLiteral("你"));
+        // The selection went with the notes and comes back with them.
+        QVERIFY(!Clipboard()->HasSelection());
         stack->undo();
         QCOMPARE(Bytes(), before);
+        QCOMPARE(SelectedNotes().size(), 3);
+        QVERIFY(Clipboard()->HasSelection());
+        Clipboard()->DeSelect();
+        QVERIFY(!Clipboard()->HasSelection());
     }
 
     // Split cuts the first selected note that the cursor lies strictly
