@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QUndoStack>
 #include <QtTest>
@@ -35,6 +36,7 @@
 #include "view/support/PianoTestBase.h"
 #include "view/support/RenderingPass.h"
 #include "view/support/ToastReader.h"
+#include "view/support/WidgetInput.h"
 #include "view/undo/VNClipBoard.h"
 #include "works/bean/Work.h"
 #include "works/bean/note/CurveContainer.h"
@@ -48,6 +50,7 @@ using namespace vynoa;
 namespace {
 
 constexpr int kNoteKind = 1;
+constexpr int kPenTool = 1;
 constexpr int kCutTool = 4;
 constexpr int kPatternPos = 960;
 constexpr int kPatternDur = 3840;
@@ -565,6 +568,20 @@ private slots:
         SeekTo(3000);
         edit_paste->trigger();
         QCOMPARE(stack->count(), content == 3 ? 1 : 0);
+    }
+
+    // The pen's note, drawn and committed, is what is selected; a deselect
+    // leaves nothing selected (the pen's own item went with its selection).
+    void selectionAfterThePen() {
+        MenuEditObj::GetInstance()->SetTool(kNoteKind, kPenTool);
+        test::Drag(Viewport(), At(3000, 72), At(3300, 72));
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(SelectedNotes().size(), 1);
+        QCOMPARE(SelectedNotes().first()->GetKey(), 72);
+        QVERIFY(Clipboard()->HasSelection());
+        Clipboard()->DeSelect();
+        QVERIFY(!Clipboard()->HasSelection());
+        QVERIFY(!state->Shortcuts().at(1)->isEnabled());
     }
 
     // The content survives a change of work: notes copied in one work are
