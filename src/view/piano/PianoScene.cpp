@@ -167,6 +167,9 @@ void PianoScene::CancelPenNote() {
 
 void PianoScene::DropPenItem() {
     if (new_note_item) {
+        // Through the item, so that the state's count of selected items
+        // follows.
+        new_note_item->setSelected(false);
         removeItem(new_note_item);
         delete new_note_item;
         new_note_item = nullptr;

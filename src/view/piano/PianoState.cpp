@@ -95,7 +95,7 @@ void PianoState::SetScene(PianoScene* new_scene) {
         return;
     }
     VNClipBoard::GetInstance()->SetNoteSelectionFunc(
-        [this] { return scene && !pitch_mode && !scene->selectedItems().isEmpty(); });
+        [this] { return !pitch_mode && HasSelectedNoteItem(); });
     connect(scene, &QGraphicsScene::selectionChanged, this, &PianoState::UpdateShortcuts);
     // Typing a lyric must not move the notes.
     connect(EditWordManager::GetInstance(), &EditWordManager::EditModeChanged, this, &PianoState::UpdateShortcuts);
@@ -111,6 +111,7 @@ void PianoState::DetachView() {
     // Children of the view and the scene, deleted with them.
     shortcuts.clear();
     note_items.clear();
+    selected_note_items = 0;
     scene = nullptr;
     view = nullptr;
 }
@@ -142,7 +143,7 @@ void PianoState::CreateShortcuts() {
 
 void PianoState::UpdateShortcuts() {
     const bool typing = EditWordManager::GetInstance()->IsEditMode();
-    const bool selection = scene && !scene->selectedItems().isEmpty();
+    const bool selection = HasSelectedNoteItem();
     for (int i = 0; i < shortcuts.size(); ++i) {
         // V (the first) stays on while the lyric entry is off.
         shortcuts.at(i)->setEnabled(!typing && (i == 0 || selection));
@@ -151,6 +152,14 @@ void PianoState::UpdateShortcuts() {
         view->viewport()->update();
     }
     emit VNClipBoard::GetInstance()->RefreshOperateCanUse();
+}
+
+bool PianoState::HasSelectedNoteItem() const {
+    return scene && selected_note_items > 0;
+}
+
+void PianoState::NoteItemSelectionChanging(bool selected) {
+    selected_note_items += selected ? 1 : -1;
 }
 
 int PianoState::SelectedSnapUnit() const {
@@ -264,6 +273,8 @@ void PianoState::RemoveNoteItem(const std::shared_ptr<Note>& note) {
     if (!item) {
         return;
     }
+    // Through the item, so that the count of selected items follows.
+    item->setSelected(false);
     if (scene) {
         scene->removeItem(item);
     }
@@ -272,10 +283,6 @@ void PianoState::RemoveNoteItem(const std::shared_ptr<Note>& note) {
 
 void PianoState::ShowPattern(std::shared_ptr<SingTrack> shown_track, std::shared_ptr<SingPattern> shown_pattern) {
     SwitchPattern(std::move(shown_track), std::move(shown_pattern));
-}
-
-NoteItemsView* NoteItemsOf(PianoState* state) {
-    return state;
 }
 
 void PianoState::UpdateNoteItem(const std::shared_ptr<Note>& note) {
@@ -323,6 +330,7 @@ void PianoState::SwitchPattern(std::shared_ptr<SingTrack> new_track, std::shared
                                            .arg(reinterpret_cast<quintptr>(pattern.get()), 0, 16));
     // The scene owns the items; clearing it deletes them.
     note_items.clear();
+    selected_note_items = 0;
     if (scene) {
         scene->CancelPenNote();
         scene->clear();
@@ -412,13 +420,43 @@ void PianoState::CommitNoteItems(bool with_curves, bool set_text, QUndoCommand* 
         }
         new_end = old_end + (new_start - old_start);
     }
-    for (SingNoteItem* item : std::as_const(note_items)) {
-        item->CommitTempEdit(set_text, parent);
-    }
+    AddNoteEdits(set_text, parent);
     if (with_curves && ((old_start != new_start && old_end != new_end) || key_delta != 0)) {
         CommitMoveParams(old_start, old_end, new_start, new_end, key_delta, parent);
     }
     step.Commit();
+}
+
+void PianoState::AddNoteEdits(bool set_text, QUndoCommand* parent) {
+    for (SingNoteItem* item : std::as_const(note_items)) {
+        item->CommitTempEdit(set_text, parent);
+    }
+}
+
+QList<std::shared_ptr<Note>> PianoState::SelectedNotesInSceneOrder() const {
+    QList<std::shared_ptr<Note>> notes;
+    if (!scene) {
+        return notes;
+    }
+    for (QGraphicsItem* selected : scene->selectedItems()) {
+        if (const auto* item = dynamic_cast<const SingNoteItem*>(selected)) {
+            notes.append(item->GetNote());
+        }
+    }
+    return notes;
+}
+
+void PianoState::ClearNoteSelection() {
+    if (scene) {
+        scene->clearSelection();
+    }
+}
+
+void PianoState::EditNoteEnd(const std::shared_ptr<Note>& note, int end) {
+    if (SingNoteItem* item = NoteItem(note)) {
+        item->BeginTempEdit();
+        item->SetEditWidth(end - item->EditStart());
+    }
 }
 
 void PianoState::CommitMoveParams(int old_start, int old_end, int new_start, int new_end, int key_delta,
@@ -452,8 +490,33 @@ void PianoState::OnExcuteOperate(VNClipBoard::FocusType focus, VNClipBoard::Oper
         return;
     }
     switch (operate) {
+    case VNClipBoard::OperateType::Cut:
+        CopySelectedNotes();
+        DeleteSelectedNotes();
+        break;
+    case VNClipBoard::OperateType::Copy:
+        CopySelectedNotes();
+        break;
+    case VNClipBoard::OperateType::Paste:
+        PasteNotes(false);
+        break;
+    case VNClipBoard::OperateType::Clone: {
+        // Copies and pastes through the content, which is the user's again
+        // afterwards.
+        auto* clipboard = VNClipBoard::GetInstance();
+        clipboard->PushContent();
+        CopySelectedNotes();
+        PasteNotes(true);
+        clipboard->PopContent();
+        break;
+    }
     case VNClipBoard::OperateType::Delete:
         DeleteSelectedNotes();
+        break;
+    case VNClipBoard::OperateType::Split:
+        if (!VNClipBoard::GetInstance()->SplitNotes(this)) {
+            VnToast::GetInstance()->ShowToast(VnToast::kNotice, tr("操作失败，无经过时间轴音符"));
+        }
         break;
     case VNClipBoard::OperateType::SelectAll:
         for (SingNoteItem* item : std::as_const(note_items)) {
@@ -465,11 +528,22 @@ void PianoState::OnExcuteOperate(VNClipBoard::FocusType focus, VNClipBoard::Oper
     case VNClipBoard::OperateType::DeSelect:
         scene->clearSelection();
         break;
-    default:
-        // Cut, copy, paste, clone and split of notes come with the note
-        // clipboard.
-        qDebug() << "piano state: operation not available yet" << operate;
-        break;
+    }
+}
+
+void PianoState::CopySelectedNotes() {
+    QList<std::shared_ptr<Note>> notes;
+    for (const SingNoteItem* item : SelectedNoteItems()) {
+        notes.append(item->GetNote());
+    }
+    if (!notes.isEmpty()) {
+        VNClipBoard::GetInstance()->CopyNotes(notes, this);
+    }
+}
+
+void PianoState::PasteNotes(bool clone) {
+    if (!VNClipBoard::GetInstance()->PasteNotes(this, clone)) {
+        VnToast::GetInstance()->ShowToast(VnToast::kNotice, tr("粘贴失败，不能在此处进行操作"));
     }
 }
 

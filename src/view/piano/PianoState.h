@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "view/undo/NoteItemsView.h"
+#include "view/undo/NoteClipView.h"
 #include "view/undo/VNClipBoard.h"
 
 class QShortcut;
@@ -32,7 +32,7 @@ class SingPattern;
 class SingTrack;
 class Track;
 
-class PianoState : public QObject, public NoteItemsView {
+class PianoState : public QObject, public NoteClipView {
     Q_OBJECT
 public:
     explicit PianoState(QObject* parent = nullptr);
@@ -56,7 +56,7 @@ public:
     const std::shared_ptr<SingPattern>& GetPattern() const { return pattern; }
     // Song tick to pattern tick and back (unchanged without a pattern, but
     // TickInPattern gives 0 then).
-    int TickInPattern(int tick) const;
+    int TickInPattern(int tick) const override;
     int TickInSong(int tick) const;
     bool IsPitchMode() const { return pitch_mode; }
     bool IsPhonemeMode() const { return phoneme_mode; }
@@ -94,6 +94,10 @@ public:
     void UpdateNoteItem(const std::shared_ptr<Note>& note) override;
     void RepaintNotes() override { RepaintScene(); }
     void UpdateAllNoteItems();
+    // Told by a note item before its selection changes: the selection is
+    // asked on every change, and the scene's own answer costs the whole
+    // selection each time (a paste of n notes would cost n times n).
+    void NoteItemSelectionChanging(bool selected);
     void UpdatePattern(const std::shared_ptr<SingPattern>& pattern);
     void UpdateLyricTexts();
 
@@ -117,10 +121,21 @@ public:
     void CommitMoveParams(int old_start, int old_end, int new_start, int new_end, int key_delta,
                           QUndoCommand* parent);
 
+    // ---- What the clipboard needs (NoteClipView) ----
+    QList<std::shared_ptr<Note>> SelectedNotesInSceneOrder() const override;
+    void ClearNoteSelection() override;
+    void EditNoteEnd(const std::shared_ptr<Note>& note, int end) override;
+    void AddNoteEdits(bool set_text, QUndoCommand* parent) override;
+    EditStep::Push StepPush() const override { return seams.push_command; }
+
     // ---- Edit actions ----
-    // The clipboard's operations for the piano roll (focus 3): delete,
-    // select all and deselect.
+    // The clipboard's operations for the piano roll (focus 3).
     void OnExcuteOperate(VNClipBoard::FocusType focus, VNClipBoard::OperateType operate);
+    // The selected notes become the clipboard's content.
+    void CopySelectedNotes();
+    // The clipboard's notes pasted at the play cursor (`clone`: right after
+    // the copied group) as one step; a refusal shows a toast.
+    void PasteNotes(bool clone);
     // One step "删除音符" removing every selected note.
     void DeleteSelectedNotes();
     // Moves the selected notes by `ticks` and `keys` as one step
@@ -165,6 +180,8 @@ signals:
 private:
     void RepaintScene();
     void CreateShortcuts();
+    // Some note item is selected.
+    bool HasSelectedNoteItem() const;
     // The grid step at the first note the scene lists as selected.
     int SelectedSnapUnit() const;
 
@@ -180,6 +197,8 @@ private:
     bool pitch_mode = false;
     bool phoneme_mode = false;
     QMap<std::shared_ptr<Note>, SingNoteItem*> note_items;
+    // How many of them are selected (kept by NoteItemSelectionChanging).
+    int selected_note_items = 0;
     std::shared_ptr<Note> breath_focus_note;
     // The keyboard and menu moves.
     std::unique_ptr<NoteMover> mover;

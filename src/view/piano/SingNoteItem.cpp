@@ -454,6 +454,9 @@ void SingNoteItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
             setSelected(true);
             tool_press = true;
             AudioControl::GetInstance()->Seek(state->GetXAxis()->SceneXToTime(event->scenePos().x()));
+            // Cuts this note at the new play position (the split keeps this
+            // item: it only ends earlier).
+            VNClipBoard::GetInstance()->Split();
             return;
         }
         for (SingNoteItem* item : state->SelectedNoteItems()) {
@@ -642,6 +645,8 @@ QVariant SingNoteItem::itemChange(GraphicsItemChange change, const QVariant& val
     if (change == ItemSelectedChange) {
         const bool selected = value.toBool();
         note->SetSelected(selected);
+        // Only a real change comes here (Qt asks after comparing).
+        state->NoteItemSelectionChanging(selected);
         double z = 0;
         if (selected) {
             z = IsFocus() ? 3 : (state->IsPhonemeMode() ? 2 : 1);

@@ -8,7 +8,6 @@
 namespace vynoa {
 
 class Note;
-class PianoState;
 class SingPattern;
 class SingTrack;
 
@@ -27,8 +26,5 @@ public:
     // The notes' look may have changed as a whole (order, statuses).
     virtual void RepaintNotes() = 0;
 };
-
-// The piano roll's state as the commands see it (defined with PianoState).
-NoteItemsView* NoteItemsOf(PianoState* state);
 
 }  // namespace vynoa

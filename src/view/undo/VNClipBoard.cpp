@@ -2,8 +2,23 @@
 
 #include <QDebug>
 
+#include <algorithm>
+#include <utility>
+
+#include "models/audio/AudioControl.h"
 #include "models/log/AppLogLine.h"
+#include "models/works/WorkServices.h"
 #include "view/undo/EditStep.h"
+#include "view/undo/NoteClipView.h"
+#include "view/undo/command/NoteChangedCmd.h"
+#include "view/undo/command/params/SegmentCommand.h"
+#include "works/bean/DeepCopy.h"
+#include "works/bean/Work.h"
+#include "works/bean/note/CurveContainer.h"
+#include "works/bean/note/Note.h"
+#include "works/bean/pattern/Pattern.h"
+#include "works/bean/pattern/SingPattern.h"
+#include "works/bean/track/Track.h"
 
 namespace vynoa {
 
@@ -85,5 +100,182 @@ void VNClipBoard::Delete() { EmitIf(HasSelection(), OperateType::Delete); }
 void VNClipBoard::Split() { EmitIf(CanSplit(), OperateType::Split); }
 void VNClipBoard::SelectAll() { EmitIf(focus_type_ != FocusType::None, OperateType::SelectAll); }
 void VNClipBoard::DeSelect() { EmitIf(focus_type_ != FocusType::None, OperateType::DeSelect); }
+
+void VNClipBoard::CopyNotes(const QList<std::shared_ptr<Note>>& notes, const NoteClipView* view) {
+    QList<std::shared_ptr<Note>> copies;
+    copies.reserve(notes.size());
+    for (const std::shared_ptr<Note>& note : notes) {
+        if (note) {
+            copies.append(vynoa::CopyNote(*note));
+        }
+    }
+    if (copies.isEmpty()) {
+        return;
+    }
+    std::stable_sort(copies.begin(), copies.end(), [](const std::shared_ptr<Note>& a, const std::shared_ptr<Note>& b) {
+        return a->GetStart() < b->GetStart();
+    });
+    // The stretch ends at the latest end, which need not be the end of the
+    // note that starts last: a long earlier note keeps its curves.
+    const int first = copies.first()->GetStart();
+    int end = first;
+    for (const std::shared_ptr<Note>& copy : std::as_const(copies)) {
+        end = std::max(end, copy->EndTick());
+    }
+    std::shared_ptr<CurveContainer> curves;
+    if (const std::shared_ptr<SingPattern> pattern = view ? view->OpenPattern() : nullptr) {
+        curves = pattern->GetCurveSegment(first, end - first);
+    }
+    content_ = NoteContent{std::move(copies), std::move(curves)};
+    content_type_ = static_cast<int>(FocusType::Piano);
+}
+
+void VNClipBoard::CopyPatterns(const QList<std::shared_ptr<Pattern>>& patterns) {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    QList<std::shared_ptr<Pattern>> copies;
+    for (const std::shared_ptr<Pattern>& pattern : patterns) {
+        std::shared_ptr<Pattern> copy = vynoa::CopyPattern(pattern);
+        if (!copy) {
+            continue;
+        }
+        // The row of the source's track: a paste keeps the rows apart.
+        int row = -1;
+        if (work) {
+            if (const std::shared_ptr<Track> track = work->GetTrackById(pattern->GetPatternId().track_id)) {
+                row = work->IndexOfTrack(track);
+            }
+        }
+        copy->SetTag(row);
+        copies.append(std::move(copy));
+    }
+    if (copies.isEmpty()) {
+        return;
+    }
+    content_ = std::move(copies);
+    content_type_ = static_cast<int>(FocusType::TrackView);
+}
+
+void VNClipBoard::CopyTracks(const QList<std::shared_ptr<Track>>& tracks) {
+    QList<std::shared_ptr<Track>> copies;
+    for (const std::shared_ptr<Track>& track : tracks) {
+        if (std::shared_ptr<Track> copy = vynoa::CopyTrack(track)) {
+            copies.append(std::move(copy));
+        }
+    }
+    if (copies.isEmpty()) {
+        return;
+    }
+    content_ = std::move(copies);
+    content_type_ = static_cast<int>(FocusType::TrackList);
+}
+
+void VNClipBoard::PushContent() {
+    content_stack_.append({content_type_, content_});
+}
+
+void VNClipBoard::PopContent() {
+    if (content_stack_.isEmpty()) {
+        return;
+    }
+    SavedContent saved = content_stack_.takeLast();
+    content_type_ = saved.type;
+    content_ = std::move(saved.content);
+}
+
+bool VNClipBoard::PasteNotes(NoteClipView* view, bool clone) {
+    const auto* content = std::get_if<NoteContent>(&content_);
+    if (!view || content_type_ != static_cast<int>(FocusType::Piano) || !content || content->notes.isEmpty()) {
+        return false;
+    }
+    const std::shared_ptr<SingPattern> pattern = view->OpenPattern();
+    if (!pattern) {
+        return false;
+    }
+    const int cursor = view->TickInPattern(AudioControl::GetInstance()->play_pos_tick());
+    if (cursor < 0 || cursor > pattern->GetRealDur()) {
+        return false;
+    }
+    EditStep step(clone ? QStringLiteral("克隆音符") : QStringLiteral("粘贴音符"), view->StepPush());
+    if (!step.Open()) {
+        return false;
+    }
+    view->ClearNoteSelection();
+    const int first = content->notes.first()->GetStart();
+    int end = first;
+    for (const std::shared_ptr<Note>& note : content->notes) {
+        end = std::max(end, note->EndTick());
+    }
+    // A clone follows the copied group at once; a paste puts the first note
+    // on the cursor.
+    const int offset = clone ? end - first : cursor - first;
+    // The note that ends last goes first: it lengthens the pattern once for
+    // all when the group reaches past its end (and its undo, the last one,
+    // gives the length back). The step sorts the notes afterwards.
+    QList<std::shared_ptr<Note>> ordered = content->notes;
+    const auto latest = std::max_element(ordered.begin(), ordered.end(),
+                                         [](const std::shared_ptr<Note>& a, const std::shared_ptr<Note>& b) {
+                                             return a->EndTick() < b->EndTick();
+                                         });
+    std::rotate(ordered.begin(), latest, latest + 1);
+    for (const std::shared_ptr<Note>& note : std::as_const(ordered)) {
+        std::shared_ptr<Note> copy = vynoa::CopyNote(*note);
+        copy->SetStart(copy->GetStart() + offset);
+        // Added as it is: overlaps show as note statuses.
+        new NoteChangedCmd(view, std::move(copy), step.Parent());
+    }
+    // The stretch the curves land on, as it is before any pasted note has
+    // lengthened the pattern (the whole curve container, its last tick too):
+    // undo writes it back before the notes' undo shortens the pattern again.
+    const int start = first + offset;
+    const int length = content->curves ? content->curves->Size() : 0;
+    std::shared_ptr<CurveContainer> old_segment = pattern->GetCurves()->GetSegment(start, length);
+    if (!old_segment) {
+        old_segment = std::make_shared<CurveContainer>();
+    }
+    auto new_segment = content->curves ? std::make_shared<CurveContainer>(*content->curves)
+                                       : std::make_shared<CurveContainer>();
+    new SegmentCommand(pattern, std::move(old_segment), std::move(new_segment), start, step.Parent());
+    step.Commit();
+    return true;
+}
+
+bool VNClipBoard::SplitNotes(NoteClipView* view) {
+    if (!view || !view->OpenPattern()) {
+        return false;
+    }
+    const int cursor = view->TickInPattern(AudioControl::GetInstance()->play_pos_tick());
+    std::shared_ptr<Note> split;
+    for (const std::shared_ptr<Note>& note : view->SelectedNotesInSceneOrder()) {
+        if (note && note->GetStart() < cursor && cursor < note->EndTick()) {
+            split = note;
+            break;
+        }
+    }
+    if (!split) {
+        return false;
+    }
+    EditStep step(QStringLiteral("分割音符"), view->StepPush());
+    if (!step.Open()) {
+        return false;
+    }
+    view->ClearNoteSelection();
+    // The second part continues the syllable: same key, consonant, breath
+    // and vibrato.
+    std::shared_ptr<Note> second = vynoa::CopyNote(*split);
+    second->SetStart(cursor);
+    second->SetWidth(split->EndTick() - cursor);
+    second->SetLyric(QStringLiteral("-"));
+    second->SetPronouncing(QStringLiteral("-"));
+    new NoteChangedCmd(view, std::move(second), step.Parent());
+    // The first part ends at the cursor.
+    view->EditNoteEnd(split, cursor);
+    view->AddNoteEdits(false, step.Parent());
+    step.Commit();
+    return true;
+}
+
+std::shared_ptr<Work> VNClipBoard::CloneWork(const std::shared_ptr<Work>& work) {
+    return vynoa::CloneWork(work);
+}
 
 }  // namespace vynoa

@@ -9,18 +9,36 @@
 // and deselect only need a focused view.
 //
 // The views install the selection probes; a probe that was never installed
-// (or was installed empty) answers "nothing selected". Nothing has been
-// copied yet (content type 0), so Paste never passes its gate.
+// (or was installed empty) answers "nothing selected".
+//
+// It also holds the copied material: deep copies of notes (with the curve
+// stretch under them), patterns or tracks, made at copy time, so later edits
+// of the sources never reach it and it can be pasted any number of times.
+// Paste passes its gate only into a view of the content's kind. The content
+// outlives a change of work; PushContent and PopContent keep it around a
+// clone, which copies and pastes through the content itself. Pasting, cloning
+// and splitting notes build one undo step each (a refused one changes
+// nothing and answers false; the caller shows the refusal).
 //
 // One per process; UI thread only.
 
+#include <QList>
 #include <QObject>
 
 #include <functional>
+#include <memory>
+#include <variant>
 
 #include "models/module/ProcessSingleton.h"
 
 namespace vynoa {
+
+class CurveContainer;
+class Note;
+class NoteClipView;
+class Pattern;
+class Track;
+class Work;
 
 class VNClipBoard : public QObject {
     Q_OBJECT
@@ -56,6 +74,19 @@ public:
     // The kind of the copied material, in focus-type values (0: nothing).
     int content_type() const { return content_type_; }
 
+    // Copied notes: sorted by start, with the three curves of the stretch
+    // they cover in the pattern they came from (null when that stretch
+    // starts at or past the pattern's real duration).
+    struct NoteContent {
+        QList<std::shared_ptr<Note>> notes;
+        std::shared_ptr<CurveContainer> curves;
+    };
+    // Tracks, patterns (tagged with their track's row), notes, or nothing.
+    using Content = std::variant<QList<std::shared_ptr<Track>>, QList<std::shared_ptr<Pattern>>, NoteContent,
+                                 std::monostate>;
+    const Content& content() const { return content_; }
+    int ContentStackSize() const { return static_cast<int>(content_stack_.size()); }
+
     // Cut, Copy, Clone, Delete: the focused view has a selection.
     bool HasSelection() const;
     // Paste: the copied material is of the focused view's kind.
@@ -70,6 +101,40 @@ public:
     void SetTrackSelectionFunc(std::function<bool()> probe);
     void SetPatternSelectionFunc(std::function<bool()> probe);
     void SetNoteSelectionFunc(std::function<bool()> probe);
+
+    // ---- Copying (callers hand a non-empty selection; an empty one changes
+    // nothing) ----
+    // Copies of `notes` sorted by start, and the curves of `view`'s open
+    // pattern from the first start to the latest end among them; content
+    // type 3.
+    void CopyNotes(const QList<std::shared_ptr<Note>>& notes, const NoteClipView* view);
+    // Copies in the given order, each tagged with its source track's row in
+    // the open work (-1 when not found); content type 2.
+    void CopyPatterns(const QList<std::shared_ptr<Pattern>>& patterns);
+    // Copies in the given order; content type 1.
+    void CopyTracks(const QList<std::shared_ptr<Track>>& tracks);
+    // Saves the content (the same copies, not new ones) on the content stack;
+    // PopContent makes the last saved content current again and does nothing
+    // when none is saved.
+    void PushContent();
+    void PopContent();
+
+    // ---- Notes into the piano roll ----
+    // One step "粘贴音符" (or "克隆音符") adding fresh copies of the content
+    // notes and writing the content curves under them: the first note at the
+    // play cursor, or, for a clone, the group right after the latest end of
+    // the copied notes. False, with nothing changed, without note content,
+    // without an open pattern, or while the cursor lies before the open
+    // pattern or past its real duration.
+    bool PasteNotes(NoteClipView* view, bool clone);
+    // One step "分割音符" cutting the first selected note (scene order) that
+    // the play cursor lies strictly inside: it ends at the cursor and a copy
+    // with lyric and pronunciation "-" takes the rest. False, with nothing
+    // changed, when no selected note holds the cursor.
+    bool SplitNotes(NoteClipView* view);
+
+    // A deep copy of a whole work (the works model's copy).
+    static std::shared_ptr<Work> CloneWork(const std::shared_ptr<Work>& work);
 
 signals:
     // Menus and tool bars ask the gates again.
@@ -100,8 +165,15 @@ private:
     // ExcuteOperate for the focused view when the gate passed.
     void EmitIf(bool gate, OperateType operate);
 
+    struct SavedContent {
+        int type = 0;
+        Content content;
+    };
+
     int content_type_ = 0;
     FocusType focus_type_ = FocusType::None;
+    Content content_;
+    QList<SavedContent> content_stack_;
     std::function<bool()> track_selection_;
     std::function<bool()> pattern_selection_;
     std::function<bool()> note_selection_;

@@ -1,12 +1,22 @@
 // The edit-operation router: which operation reaches which focused view,
-// behind the selection probes and the editing gate.
+// behind the selection probes, the editing gate and the kind of the copied
+// content; the content itself: copies, the content stack, and the copy of a
+// whole work.
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "models/audio/AudioControl.h"
+#include "models/works/WorkServices.h"
+#include "view/support/FixtureWork.h"
 #include "view/support/RenderingPass.h"
 #include "view/support/ViewTestCase.h"
 #include "view/undo/VNClipBoard.h"
+#include "works/bean/Work.h"
+#include "works/bean/note/CurveContainer.h"
+#include "works/bean/note/Note.h"
+#include "works/bean/pattern/SingPattern.h"
+#include "works/bean/track/SingTrack.h"
+#include "works/project/ProjectFileManager.h"
 
 using namespace vynoa;
 
@@ -24,6 +34,14 @@ std::function<bool()> Probe(int answer) {
     return [answer] { return answer == 1; };
 }
 
+QByteArray Bytes(const std::shared_ptr<Work>& work) {
+    return ProjectFileManager().SerializeProject(work, QStringLiteral("work.vn"));
+}
+
+std::shared_ptr<SingPattern> FirstPattern(const std::shared_ptr<SingTrack>& track) {
+    return std::dynamic_pointer_cast<SingPattern>(track->GetPatterns().first());
+}
+
 }  // namespace
 
 class TestClipBoard : public test::ViewTestCase {
@@ -31,8 +49,42 @@ class TestClipBoard : public test::ViewTestCase {
 
     VNClipBoard* Clip() const { return VNClipBoard::GetInstance(); }
 
+    // Three singing tracks of one pattern each; the first pattern holds two
+    // notes and edited curves.
+    std::shared_ptr<Work> work = test::MakeBlankWork();
+    QList<std::shared_ptr<SingTrack>> tracks;
+
+    // Makes the content what the process started with, nothing copied:
+    // initTestCase saved that at the bottom of the content stack.
+    void ForgetContent() {
+        while (Clip()->ContentStackSize() > 0) {
+            Clip()->PopContent();
+        }
+        Clip()->PushContent();
+    }
+
+    // Content of a kind (focus-type values; 0 nothing copied).
+    void CopyContent(int kind) {
+        switch (kind) {
+            case 1:
+                Clip()->CopyTracks({tracks.at(0)});
+                break;
+            case 2:
+                Clip()->CopyPatterns({tracks.at(0)->GetPatterns().first()});
+                break;
+            case 3:
+                Clip()->CopyNotes(FirstPattern(tracks.at(0))->GetNotes(), nullptr);
+                break;
+            default:
+                ForgetContent();
+                break;
+        }
+        QCOMPARE(Clip()->content_type(), kind);
+    }
+
 protected:
     void tidyUp() override {
+        ForgetContent();
         Clip()->SetTrackSelectionFunc({});
         Clip()->SetPatternSelectionFunc({});
         Clip()->SetNoteSelectionFunc({});
@@ -40,6 +92,22 @@ protected:
     }
 
 private slots:
+    void initTestCase() {
+        QCOMPARE(Clip()->content_type(), 0);
+        Clip()->PushContent();
+        for (const QString& color : {QStringLiteral("#EC8E59"), QStringLiteral("#4A90E2"), QStringLiteral("#7ED321")}) {
+            tracks << test::AddSingTrack(*work, color, {{480, 1920}});
+        }
+        const std::shared_ptr<SingPattern> pattern = FirstPattern(tracks.at(0));
+        pattern->AddNote(std::make_shared<Note>(960, 480, 62));
+        pattern->AddNote(std::make_shared<Note>(0, 480, 60));
+        pattern->SortNotes();
+        QList<float>& pitch = pattern->GetCurveList(CurveContainer::kPitch);
+        for (int t = 0; t < pitch.size(); ++t) {
+            pitch[t] = 60.0f + static_cast<float>(t % 100) / 100.0f;
+        }
+    }
+
     // First, while no view has installed a probe in this process.
     void probesNeverInstalledAnswerNothingSelected() {
         for (int focus = 0; focus <= 3; ++focus) {
@@ -63,42 +131,60 @@ private slots:
         QTest::addColumn<int>("notes");
         QTest::addColumn<bool>("pass");
         QTest::addColumn<int>("emitted");  // the operation, -1 for none
+        QTest::addColumn<int>("content");  // the kind copied, 0 nothing
 
         const int none = -1;
         const auto op = [](Operate o) { return int(o); };
         QTest::newRow("cut, track list, tracks selected") << QByteArray("Cut") << 1 << 1 << 0 << 0 << false
-                                                           << op(Operate::Cut);
-        QTest::newRow("cut, track list, nothing selected") << QByteArray("Cut") << 1 << 0 << 1 << 1 << false << none;
-        QTest::newRow("cut during a pass") << QByteArray("Cut") << 1 << 1 << 1 << 1 << true << none;
+                                                           << op(Operate::Cut) << 0;
+        QTest::newRow("cut, track list, nothing selected") << QByteArray("Cut") << 1 << 0 << 1 << 1 << false << none
+                                                            << 0;
+        QTest::newRow("cut during a pass") << QByteArray("Cut") << 1 << 1 << 1 << 1 << true << none << 0;
         QTest::newRow("copy, track view, patterns selected") << QByteArray("Copy") << 2 << 0 << 1 << 0 << false
-                                                              << op(Operate::Copy);
+                                                              << op(Operate::Copy) << 0;
         QTest::newRow("copy, track view asks the pattern probe") << QByteArray("Copy") << 2 << 1 << 0 << 1 << false
-                                                                  << none;
+                                                                  << none << 0;
         QTest::newRow("clone, piano roll, notes selected") << QByteArray("Clone") << 3 << 0 << 0 << 1 << false
-                                                            << op(Operate::Clone);
+                                                            << op(Operate::Clone) << 0;
         QTest::newRow("clone, piano roll, probe not installed") << QByteArray("Clone") << 3 << 1 << 1 << -1 << false
-                                                                 << none;
+                                                                 << none << 0;
         QTest::newRow("delete, piano roll") << QByteArray("Delete") << 3 << 0 << 0 << 1 << false
-                                             << op(Operate::Delete);
-        QTest::newRow("delete during a pass") << QByteArray("Delete") << 3 << 0 << 0 << 1 << true << none;
-        QTest::newRow("delete, no focus") << QByteArray("Delete") << 0 << 1 << 1 << 1 << false << none;
-        QTest::newRow("paste, nothing copied") << QByteArray("Paste") << 3 << 1 << 1 << 1 << false << none;
-        QTest::newRow("paste, no focus") << QByteArray("Paste") << 0 << 1 << 1 << 1 << false << none;
+                                             << op(Operate::Delete) << 0;
+        QTest::newRow("delete during a pass") << QByteArray("Delete") << 3 << 0 << 0 << 1 << true << none << 0;
+        QTest::newRow("delete, no focus") << QByteArray("Delete") << 0 << 1 << 1 << 1 << false << none << 0;
+        QTest::newRow("paste, nothing copied") << QByteArray("Paste") << 3 << 1 << 1 << 1 << false << none << 0;
+        QTest::newRow("paste, no focus") << QByteArray("Paste") << 0 << 1 << 1 << 1 << false << none << 0;
         QTest::newRow("split, track view") << QByteArray("Split") << 2 << 0 << 1 << 0 << false
-                                            << op(Operate::Split);
+                                            << op(Operate::Split) << 0;
         QTest::newRow("split, piano roll") << QByteArray("Split") << 3 << 0 << 0 << 1 << false
-                                            << op(Operate::Split);
+                                            << op(Operate::Split) << 0;
         QTest::newRow("split, track list: tracks do not split") << QByteArray("Split") << 1 << 1 << 1 << 1 << false
-                                                                 << none;
+                                                                 << none << 0;
         QTest::newRow("split, track view, probe not installed") << QByteArray("Split") << 2 << 1 << -1 << 1 << false
-                                                                 << none;
-        QTest::newRow("split during a pass") << QByteArray("Split") << 3 << 0 << 0 << 1 << true << none;
-        QTest::newRow("select all, no focus") << QByteArray("SelectAll") << 0 << 1 << 1 << 1 << false << none;
+                                                                 << none << 0;
+        QTest::newRow("split during a pass") << QByteArray("Split") << 3 << 0 << 0 << 1 << true << none << 0;
+        QTest::newRow("select all, no focus") << QByteArray("SelectAll") << 0 << 1 << 1 << 1 << false << none << 0;
         QTest::newRow("select all during a pass") << QByteArray("SelectAll") << 1 << -1 << -1 << -1 << true
-                                                   << op(Operate::SelectAll);
+                                                   << op(Operate::SelectAll) << 0;
         QTest::newRow("deselect during a pass") << QByteArray("DeSelect") << 3 << 0 << 0 << 0 << true
-                                                 << op(Operate::DeSelect);
-        QTest::newRow("deselect, no focus") << QByteArray("DeSelect") << 0 << 1 << 1 << 1 << false << none;
+                                                 << op(Operate::DeSelect) << 0;
+        QTest::newRow("deselect, no focus") << QByteArray("DeSelect") << 0 << 1 << 1 << 1 << false << none << 0;
+        QTest::newRow("paste, notes copied, piano roll") << QByteArray("Paste") << 3 << 0 << 0 << 0 << false
+                                                          << op(Operate::Paste) << 3;
+        QTest::newRow("paste, notes copied, track view") << QByteArray("Paste") << 2 << 1 << 1 << 1 << false << none
+                                                          << 3;
+        QTest::newRow("paste, notes copied, no focus") << QByteArray("Paste") << 0 << 1 << 1 << 1 << false << none
+                                                        << 3;
+        QTest::newRow("paste, notes copied, during a pass") << QByteArray("Paste") << 3 << 1 << 1 << 1 << true
+                                                             << none << 3;
+        QTest::newRow("paste, patterns copied, track view") << QByteArray("Paste") << 2 << 0 << 0 << 0 << false
+                                                             << op(Operate::Paste) << 2;
+        QTest::newRow("paste, patterns copied, piano roll") << QByteArray("Paste") << 3 << 1 << 1 << 1 << false
+                                                             << none << 2;
+        QTest::newRow("paste, tracks copied, track list") << QByteArray("Paste") << 1 << 0 << 0 << 0 << false
+                                                           << op(Operate::Paste) << 1;
+        QTest::newRow("paste, tracks copied, track view") << QByteArray("Paste") << 2 << 1 << 1 << 1 << false
+                                                           << none << 1;
     }
     void slotsAndGates() {
         QFETCH(QByteArray, slot);
@@ -108,7 +194,9 @@ private slots:
         QFETCH(int, notes);
         QFETCH(bool, pass);
         QFETCH(int, emitted);
+        QFETCH(int, content);
 
+        CopyContent(content);
         Clip()->set_focus_type(focus);
         Clip()->SetTrackSelectionFunc(Probe(tracks));
         Clip()->SetPatternSelectionFunc(Probe(patterns));
@@ -171,6 +259,103 @@ private slots:
         disconnect(operate);
         disconnect(refresh);
         QCOMPARE(order, (QStringList{"1", "refresh", "0"}));
+    }
+
+    // ---- Content ----
+
+    // Each copy operation replaces the content with deep copies of its kind;
+    // an empty list changes nothing.
+    void copiesReplaceTheContent() {
+        const std::shared_ptr<SingPattern> pattern = FirstPattern(tracks.at(0));
+        Clip()->CopyNotes(pattern->GetNotes(), nullptr);
+        QCOMPARE(Clip()->content_type(), 3);
+        const auto* notes = std::get_if<VNClipBoard::NoteContent>(&Clip()->content());
+        QVERIFY(notes);
+        QCOMPARE(notes->notes.size(), 2);
+        QVERIFY(notes->notes.at(0) != pattern->GetNote(0));
+        QCOMPARE(notes->notes.at(1)->GetKey(), 62);
+        QVERIFY(!notes->curves);  // no view, no pattern to take them from
+
+        Clip()->CopyTracks({tracks.at(1), tracks.at(0)});
+        QCOMPARE(Clip()->content_type(), 1);
+        const auto* copied_tracks = std::get_if<QList<std::shared_ptr<Track>>>(&Clip()->content());
+        QVERIFY(copied_tracks);
+        QCOMPARE(copied_tracks->size(), 2);
+        QVERIFY(copied_tracks->at(0) != tracks.at(1));
+        QCOMPARE(copied_tracks->at(0)->GetColor(), tracks.at(1)->GetColor());
+
+        Clip()->CopyPatterns({});
+        Clip()->CopyNotes({}, nullptr);
+        QCOMPARE(Clip()->content_type(), 1);
+    }
+
+    // A pattern copied from the third track is tagged with its row, 2.
+    void copyPatternsTagsTheTrackRow() {
+        WorkServices::Scoped services(WorkServices::WithOpenWork(work));
+        const std::shared_ptr<Pattern> third = tracks.at(2)->GetPatterns().first();
+        const std::shared_ptr<Pattern> first = tracks.at(0)->GetPatterns().first();
+        Clip()->CopyPatterns({third, first});
+        QCOMPARE(Clip()->content_type(), 2);
+        const auto* patterns = std::get_if<QList<std::shared_ptr<Pattern>>>(&Clip()->content());
+        QVERIFY(patterns);
+        QCOMPARE(patterns->size(), 2);
+        QVERIFY(patterns->at(0) != third);
+        QCOMPARE(patterns->at(0)->GetTag(), 2);
+        QCOMPARE(patterns->at(1)->GetTag(), 0);
+        QCOMPARE(patterns->at(0)->GetRealPos(), third->GetRealPos());
+    }
+
+    // Nested push and pop pairs give back each content as it was saved:
+    // the very copies, and their kind.
+    void nestedPushAndPop() {
+        const int depth = Clip()->ContentStackSize();
+        Clip()->CopyTracks({tracks.at(0)});
+        const VNClipBoard::Content tracks_content = Clip()->content();
+        Clip()->PushContent();
+        Clip()->CopyPatterns({tracks.at(1)->GetPatterns().first()});
+        const VNClipBoard::Content patterns_content = Clip()->content();
+        Clip()->PushContent();
+        Clip()->CopyNotes(FirstPattern(tracks.at(0))->GetNotes(), nullptr);
+        QCOMPARE(Clip()->ContentStackSize(), depth + 2);
+
+        Clip()->PopContent();
+        QCOMPARE(Clip()->content_type(), 2);
+        QVERIFY(std::get<1>(Clip()->content()) == std::get<1>(patterns_content));
+        Clip()->PopContent();
+        QCOMPARE(Clip()->content_type(), 1);
+        QVERIFY(std::get<0>(Clip()->content()) == std::get<0>(tracks_content));
+        QCOMPARE(Clip()->ContentStackSize(), depth);
+    }
+
+    // The copy of a work saves to the source's bytes; editing the source
+    // afterwards leaves it as it was.
+    void cloneWork() {
+        const QByteArray before = Bytes(work);
+        const std::shared_ptr<Work> clone = VNClipBoard::CloneWork(work);
+        QVERIFY(clone && clone != work);
+        QCOMPARE(Bytes(clone), before);
+        const std::shared_ptr<SingPattern> pattern = FirstPattern(tracks.at(0));
+        pattern->GetNote(0)->SetLyric(QStringLiteral("改"));
+        pattern->EditCurve(CurveContainer::kPitch, [](QList<float>& curve) { curve[10] = 70.0f; });
+        tracks.at(1)->SetName(QStringLiteral("renamed"));
+        work->AddTempo(960, 90.0f);
+        QVERIFY(Bytes(work) != before);
+        QCOMPARE(Bytes(clone), before);
+        QVERIFY(!VNClipBoard::CloneWork(nullptr));
+    }
+
+    // Last: it empties the content stack for good. A pop with nothing saved
+    // changes nothing.
+    void popOnAnEmptyStack() {
+        while (Clip()->ContentStackSize() > 0) {
+            Clip()->PopContent();
+        }
+        Clip()->CopyTracks({tracks.at(2)});
+        const VNClipBoard::Content kept = Clip()->content();
+        Clip()->PopContent();
+        QCOMPARE(Clip()->ContentStackSize(), 0);
+        QCOMPARE(Clip()->content_type(), 1);
+        QVERIFY(std::get<0>(Clip()->content()) == std::get<0>(kept));
     }
 };
 

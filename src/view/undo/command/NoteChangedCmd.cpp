@@ -6,8 +6,6 @@
 
 namespace vynoa {
 
-NoteChangedCmd::NoteChangedCmd(PianoState* state, std::shared_ptr<Note> note, QUndoCommand* parent)
-    : NoteChangedCmd(NoteItemsOf(state), std::move(note), parent) {}
 
 NoteChangedCmd::NoteChangedCmd(NoteItemsView* view, std::shared_ptr<Note> note, QUndoCommand* parent)
     : PianoUndoCmd(view, parent), note(std::move(note)) {

@@ -14,7 +14,6 @@ class Note;
 
 class NoteChangedCmd : public PianoUndoCmd {
 public:
-    NoteChangedCmd(PianoState* state, std::shared_ptr<Note> note, QUndoCommand* parent = nullptr);
     NoteChangedCmd(NoteItemsView* view, std::shared_ptr<Note> note, QUndoCommand* parent = nullptr);
 
     // The command removes the note instead of adding it (same text).

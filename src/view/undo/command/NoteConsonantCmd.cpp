@@ -5,8 +5,6 @@
 
 namespace vynoa {
 
-NoteConsonantCmd::NoteConsonantCmd(PianoState* state, std::shared_ptr<Note> note, QUndoCommand* parent)
-    : NoteConsonantCmd(NoteItemsOf(state), std::move(note), parent) {}
 
 NoteConsonantCmd::NoteConsonantCmd(NoteItemsView* view, std::shared_ptr<Note> note, QUndoCommand* parent)
     : NoteFieldCmd(view, std::move(note), &Note::SetUserConsonantLen, parent) {}

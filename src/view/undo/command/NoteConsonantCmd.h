@@ -8,7 +8,6 @@ namespace vynoa {
 
 class NoteConsonantCmd : public NoteFieldCmd {
 public:
-    NoteConsonantCmd(PianoState* state, std::shared_ptr<Note> note, QUndoCommand* parent);
     NoteConsonantCmd(NoteItemsView* view, std::shared_ptr<Note> note, QUndoCommand* parent);
 };
 

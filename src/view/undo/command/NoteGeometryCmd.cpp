@@ -6,8 +6,6 @@
 
 namespace vynoa {
 
-NoteGeometryCmd::NoteGeometryCmd(PianoState* state, std::shared_ptr<Note> note, QUndoCommand* parent)
-    : NoteGeometryCmd(NoteItemsOf(state), std::move(note), parent) {}
 
 NoteGeometryCmd::NoteGeometryCmd(NoteItemsView* view, std::shared_ptr<Note> note, QUndoCommand* parent)
     : PianoUndoCmd(view, parent), note(std::move(note)) {}

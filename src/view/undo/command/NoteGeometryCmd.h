@@ -12,7 +12,6 @@ class Note;
 
 class NoteGeometryCmd : public PianoUndoCmd {
 public:
-    NoteGeometryCmd(PianoState* state, std::shared_ptr<Note> note, QUndoCommand* parent);
     NoteGeometryCmd(NoteItemsView* view, std::shared_ptr<Note> note, QUndoCommand* parent);
 
     void SetNewGeometry(int start, int width, int key);

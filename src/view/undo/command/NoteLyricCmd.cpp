@@ -5,8 +5,6 @@
 
 namespace vynoa {
 
-NoteLyricCmd::NoteLyricCmd(PianoState* state, std::shared_ptr<Note> note, QUndoCommand* parent)
-    : NoteLyricCmd(NoteItemsOf(state), std::move(note), parent) {}
 
 NoteLyricCmd::NoteLyricCmd(NoteItemsView* view, std::shared_ptr<Note> note, QUndoCommand* parent)
     : PianoUndoCmd(view, parent), note(std::move(note)) {}

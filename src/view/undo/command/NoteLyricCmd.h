@@ -13,7 +13,6 @@ class Note;
 
 class NoteLyricCmd : public PianoUndoCmd {
 public:
-    NoteLyricCmd(PianoState* state, std::shared_ptr<Note> note, QUndoCommand* parent);
     NoteLyricCmd(NoteItemsView* view, std::shared_ptr<Note> note, QUndoCommand* parent);
 
     void SetNewLyric(const QString& lyric, const QString& pronunciation);

@@ -5,8 +5,6 @@
 
 namespace vynoa {
 
-NoteSpCmd::NoteSpCmd(PianoState* state, std::shared_ptr<Note> note, QUndoCommand* parent)
-    : NoteSpCmd(NoteItemsOf(state), std::move(note), parent) {}
 
 NoteSpCmd::NoteSpCmd(NoteItemsView* view, std::shared_ptr<Note> note, QUndoCommand* parent)
     : NoteFieldCmd(view, std::move(note), &Note::SetUserSpLen, parent) {}

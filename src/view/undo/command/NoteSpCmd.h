@@ -8,7 +8,6 @@ namespace vynoa {
 
 class NoteSpCmd : public NoteFieldCmd {
 public:
-    NoteSpCmd(PianoState* state, std::shared_ptr<Note> note, QUndoCommand* parent);
     NoteSpCmd(NoteItemsView* view, std::shared_ptr<Note> note, QUndoCommand* parent);
 };
 

@@ -9,7 +9,6 @@
 
 namespace vynoa {
 
-PianoUndoCmd::PianoUndoCmd(PianoState* state, QUndoCommand* parent) : PianoUndoCmd(NoteItemsOf(state), parent) {}
 
 PianoUndoCmd::PianoUndoCmd(NoteItemsView* view, QUndoCommand* parent)
     : VNUndoCmd(parent, true, false), view(view), track(view->OpenTrack()), pattern(view->OpenPattern()) {}

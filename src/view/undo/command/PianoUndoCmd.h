@@ -12,13 +12,11 @@
 namespace vynoa {
 
 class NoteItemsView;
-class PianoState;
 class SingPattern;
 class SingTrack;
 
 class PianoUndoCmd : public VNUndoCmd {
 public:
-    PianoUndoCmd(PianoState* state, QUndoCommand* parent);
     PianoUndoCmd(NoteItemsView* view, QUndoCommand* parent);
 
     void redo() override;
