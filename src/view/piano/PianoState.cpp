@@ -278,6 +278,18 @@ NoteItemsView* NoteItemsOf(PianoState* state) {
     return state;
 }
 
+CurveView* CurveViewOf(PianoState* state) {
+    return state;
+}
+
+void PianoState::CurvesChanged() {
+    RepaintScene();
+    if (view) {
+        view->viewport()->update();
+    }
+    emit SnParamsWidgetChanged();
+}
+
 void PianoState::UpdateNoteItem(const std::shared_ptr<Note>& note) {
     if (SingNoteItem* item = note_items.value(note, nullptr)) {
         item->UpdateGeometry();
