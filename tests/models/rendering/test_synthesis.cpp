@@ -1,8 +1,8 @@
 // Rendering against the fake synthesis service on 127.0.0.1: the calls and
-// their metadata, results landing in the work and sounding in the engine, the cap on
-// calls in flight, a moved pitch bend rendered anew, failures and malformed
-// replies with their texts and
-// recovery, seek order, endpoint change, interrupt and release mid-pass.
+// their metadata, results landing in the work and sounding in the engine,
+// the cap on calls in flight, a moved pitch bend rendered anew, failures and
+// malformed replies with their texts and recovery, seek order, endpoint
+// change, interrupt and release mid-pass.
 #include <QMap>
 #include <QSet>
 #include <QSignalSpy>
