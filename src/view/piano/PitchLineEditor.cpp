@@ -62,8 +62,11 @@ int PitchLineEditor::ClampedIndex(const SingPattern& pattern, double scene_x) co
 // ---- Painting ----
 
 void PitchLineEditor::Smooth(const QVector<float>& raw, QVector<float>& smoothed) {
-    smoothed = raw;
+    // Copied into the caller's buffer, which keeps its storage between
+    // paints.
     const int n = static_cast<int>(raw.size());
+    smoothed.resize(n);
+    std::copy(raw.cbegin(), raw.cend(), smoothed.begin());
     if (n < 2 * kSmoothReach + 1) {
         return;
     }
@@ -168,9 +171,15 @@ void PitchLineEditor::DrawLine(QPainter* painter, const QVector<float>& line, in
 // ---- Strokes ----
 
 void PitchLineEditor::MousePress(QGraphicsSceneMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    if (pressing) {
+        // The release of the last stroke never came (the grab was lost).
+        EndStroke(EditStep::GateOpen());
+    }
     tool = MenuEditObj::GetInstance()->GetTool(MenuEditObj::kPitchKind);
-    if (pressing || event->button() != Qt::LeftButton ||
-        (tool != MenuEditObj::kPenTool && tool != MenuEditObj::kEraserTool)) {
+    if (tool != MenuEditObj::kPenTool && tool != MenuEditObj::kEraserTool) {
         return;  // the control point and vibrato tools have no layer yet
     }
     std::shared_ptr<SingPattern> pattern = EditablePattern();
@@ -225,8 +234,7 @@ void PitchLineEditor::WriteSegment(QPointF from, QPointF to) {
 }
 
 void PitchLineEditor::MouseRelease(QGraphicsSceneMouseEvent* event) {
-    Q_UNUSED(event);
-    if (pressing) {
+    if (pressing && event->button() == Qt::LeftButton) {
         EndStroke(EditStep::GateOpen());
     }
 }

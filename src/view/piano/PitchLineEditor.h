@@ -48,7 +48,8 @@ public:
     void Paint(QPainter* painter, const QRectF& rect);
     void MousePress(QGraphicsSceneMouseEvent* event);
     void MouseMove(QGraphicsSceneMouseEvent* event);
-    // Ends a stroke; reaches the editor whatever the editing gate says.
+    // The left button's release ends a stroke, whatever the editing gate
+    // says (see above).
     void MouseRelease(QGraphicsSceneMouseEvent* event);
 
     // A pen or eraser stroke is in progress.

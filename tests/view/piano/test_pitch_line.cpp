@@ -50,8 +50,9 @@ MenuEditObj* Palette() {
     return MenuEditObj::GetInstance();
 }
 
-// What the grabbed viewport shows around a row: the line colours are the
-// behaviour here.
+// What the grabbed viewport shows around a row.
+// Pixels: the two lines differ only by their colours (grey rendered pitch,
+// white sung pitch), so the colour is the behaviour.
 enum class Seen { kNothing, kWhite, kGrey, kLight };
 
 Seen SeenAt(const QImage& image, int x, int y) {
