@@ -53,13 +53,16 @@ public:
     void UpdateUserAvatar() override;
     void ShowBlackUserDialog() override;
 
-    // Where logging out posts its crash-report event (the report queue
-    // unless replaced; tests record it).
-    using EventPoster = std::function<void(const SentryEvent&)>;
-    void SetEventPoster(EventPoster poster);
-    // What the browser login dialogs opened from this window use (tests
-    // give an opener that plays the browser).
-    void SetLoginDialogOptions(LoginNewDialog::Options options);
+    // What tests replace; the program's defaults are set at construction.
+    struct Seams {
+        // Where logging out posts its crash-report event (the report queue
+        // by default; tests record it).
+        std::function<void(const SentryEvent&)> post_event;
+        // What the browser login dialogs opened from this window use (tests
+        // give an opener that plays the browser).
+        LoginNewDialog::Options login_dialog;
+    };
+    Seams seams;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -96,8 +99,6 @@ private:
     std::unique_ptr<HomeWidgetPresenter> presenter_;
     // The works panel, child of home_content_parent_layout.
     HomeWorksWidget* works_widget_ = nullptr;
-    EventPoster event_poster_;
-    LoginNewDialog::Options login_options_;
     QString pending_work_path_;
     // A pending path waits for its timer; every other way into the editor
     // is refused meanwhile.

@@ -258,7 +258,7 @@ void PitchLineEditor::EndStroke(bool push) {
         return;
     }
     const QList<float> new_values = pattern->GetCurve(CurveContainer::kPitch).mid(lo, n);
-    EditStep step(QStringLiteral("编辑曲线"), state->push_command);
+    EditStep step(QStringLiteral("编辑曲线"), state->seams.push_command);
     if (!step.Open()) {
         return;
     }

@@ -33,6 +33,7 @@
 #include "view/home/UserWorkWidgetPresenter.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ToastReader.h"
+#include "view/support/ViewTestCase.h"
 #include "works/bean/Work.h"
 #include "works/project/ProjectFileManager.h"
 
@@ -54,7 +55,7 @@ public slots:
 
 }  // namespace
 
-class TestUserWorkWidget : public QObject {
+class TestUserWorkWidget : public test::ViewTestCase {
     Q_OBJECT
 
 private:
@@ -198,6 +199,17 @@ private:
         return *stored;
     }
 
+protected:
+    void tidyUp() override {
+        if (rig_) {
+            QVERIFY(rig_->Release(kViewWaitMs));
+        }
+        rig_.reset();
+        hub_ = nullptr;
+        centre_ = nullptr;
+        dir_.reset();
+    }
+
 private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
@@ -222,18 +234,6 @@ private slots:
              [&] { return new DatabaseProvider(FilePath(QStringLiteral("db")), config_dir); }}});
         hub_ = rig_->Hub();
         centre_ = rig_->Centre();
-        test::ClearToasts();
-    }
-
-    void cleanup() {
-        test::ClearToasts();
-        if (rig_) {
-            QVERIFY(rig_->Release(kViewWaitMs));
-        }
-        rig_.reset();
-        hub_ = nullptr;
-        centre_ = nullptr;
-        dir_.reset();
     }
 
     void rowsNewestFirst() {
@@ -444,12 +444,11 @@ private slots:
         auto list = MakeList(1);
         QVERIFY(list);
         int folder_moves = 0;
-        list->Presenter()->SetRenameOperations(
-            [&](const QString& from, const QString& to) {
-                ++folder_moves;
-                return (folder_moves == 2 && undo_fails) ? false : QDir().rename(from, to);
-            },
-            [](const QString&, const QString&) { return false; });
+        list->Presenter()->seams.rename_folder = [&](const QString& from, const QString& to) {
+            ++folder_moves;
+            return (folder_moves == 2 && undo_fails) ? false : QDir().rename(from, to);
+        };
+        list->Presenter()->seams.rename_file = [](const QString&, const QString&) { return false; };
         list->Presenter()->RenameUserWork(id, QStringLiteral("tune"));
         QCOMPARE(test::ShownToast(), QStringLiteral("重命名失败，请重新尝试更换名称～"));
         QCOMPARE(folder_moves, 2);

@@ -7,7 +7,6 @@
 #include <QtTest>
 
 #include "view/piano/PianoState.h"
-#include "view/support/AppQuit.h"
 #include "view/support/PianoTestBase.h"
 #include "view/undo/command/params/CurveEditCommand.h"
 #include "works/bean/Work.h"
@@ -37,6 +36,12 @@ class TestCurveEditCommand : public test::PianoTestBase {
 private:
     std::shared_ptr<SingPattern> pattern;  // 0 .. 1920
 
+protected:
+    void tidyUp() override {
+        pattern.reset();
+        ClosePianoRig();
+    }
+
 private slots:
     void init() {
         auto blank = test::MakeBlankWork();
@@ -50,12 +55,6 @@ private slots:
         state->SwitchPattern(track, pattern);
     }
 
-    void cleanupTestCase() { test::QuitApplicationLoop(); }
-
-    void cleanup() {
-        pattern.reset();
-        ClosePianoRig();
-    }
 
     // Redo writes every new value within ticks 0 .. real_dur, undo every
     // old one, with no minimum number: the first redo, undo and a second

@@ -26,7 +26,6 @@
 #include "view/piano/PianoWidget.h"
 #include "view/piano/PitchLineEditor.h"
 #include "view/piano/SingNoteItem.h"
-#include "view/support/AppQuit.h"
 #include "view/support/PianoTestBase.h"
 #include "view/support/RenderingPass.h"
 #include "view/support/WidgetInput.h"
@@ -125,12 +124,17 @@ private:
 
     QImage Grab() const { return Viewport()->grab().toImage(); }
 
+protected:
+    void tidyUp() override {
+        consonant_note.reset();
+        pattern.reset();
+        ClosePianoRig();
+    }
+
 private slots:
     void init() {
         Palette()->SetTool(MenuEditObj::kNoteKind, MenuEditObj::kPointerTool);
         Palette()->SetTool(MenuEditObj::kPitchKind, MenuEditObj::kPenTool);
-        AudioControl::GetInstance()->SetPlayState(false);
-        test::EndRenderingPass();
         auto blank = test::MakeBlankWork();
         auto made = test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{kPatternStart, kPatternLength}});
         auto note = test::MakeLaNote(960, 480, 62, QStringLiteral("啦"));
@@ -153,15 +157,6 @@ private slots:
         QCoreApplication::processEvents();
     }
 
-    void cleanupTestCase() { test::QuitApplicationLoop(); }
-
-    void cleanup() {
-        AudioControl::GetInstance()->SetPlayState(false);
-        test::EndRenderingPass();
-        consonant_note.reset();
-        pattern.reset();
-        ClosePianoRig();
-    }
 
     // ---- Strokes ----
 
