@@ -383,7 +383,7 @@ void AudioBridge::SendVolumeStretch(const std::shared_ptr<SingPattern>& pattern,
         }
         const int tick = work->TimeToTick(t) - p;
         const float v = tick >= 0 && tick < curve.size() ? curve[tick] : -1.0f;
-        samples.push_back(v > 0.0f ? v : 1.0f);
+        samples.push_back(v >= 0.0f ? v : 1.0f);
     }
     const int index = static_cast<int>((t0 - work->TickToTime(p)) * 100);
     const PatternID& key = pattern->GetPatternId();

@@ -74,8 +74,9 @@ public:
     void RemovePattern(std::shared_ptr<Pattern> pattern);
     // Re-sends the volume envelope of the singing pattern's ticks [start,
     // start + count) (pattern ticks) after its curve was rewritten there: one
-    // gain every 10 ms, unedited ticks at 1.0, from the sample index of the
-    // stretch's time after the pattern's real start.
+    // gain every 10 ms, unedited ticks (-1) and ticks outside the curve at
+    // 1.0, a drawn 0 as silence, from the sample index of the stretch's time
+    // after the pattern's real start.
     void SendVolumeStretch(const std::shared_ptr<SingPattern>& pattern, int start, int count);
     // Sends the pattern's place (seconds), mute and, for a clip, pitch shift.
     void ModifyPattern(std::shared_ptr<Pattern> pattern);

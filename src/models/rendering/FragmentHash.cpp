@@ -31,14 +31,20 @@ quint64 FragmentContentHash(const FragmentFeature& fragment, int sample_rate) {
     h = HashCombineBytes(h, fragment.pitch_font_id_);
     h = HashCombineBytes(h, fragment.power_font_id_);
     h = HashCombineBytes(h, fragment.wave_font_name_);
-    for (const float v : fragment.GetCurve(0)) {
-        if (v > 0.0f) {
-            h = HashCombineFloat(h, v);
+    // Each edited value with its frame: the same bend drawn elsewhere in the
+    // fragment is other content.
+    const QList<float>& pitch = fragment.GetCurve(0);
+    for (qsizetype frame = 0; frame < pitch.size(); ++frame) {
+        if (pitch[frame] > 0.0f) {
+            h = HashCombineSigned(h, frame);
+            h = HashCombineFloat(h, pitch[frame]);
         }
     }
-    for (const float v : fragment.GetCurve(1)) {
-        if (v > -1.0f) {
-            h = HashCombineFloat(h, v);
+    const QList<float>& power = fragment.GetCurve(1);
+    for (qsizetype frame = 0; frame < power.size(); ++frame) {
+        if (power[frame] > -1.0f) {
+            h = HashCombineSigned(h, frame);
+            h = HashCombineFloat(h, power[frame]);
         }
     }
     for (const auto& syllable : fragment.syllables) {

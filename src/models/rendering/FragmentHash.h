@@ -41,8 +41,9 @@ quint64 HashCombineFloat(quint64 h, float v);
 quint64 HashCombineBytes(quint64 h, const std::string& bytes);
 
 // The cache id of a fragment at the audio engine's sample rate: the rate, the
-// four model ids, the edited pitch (> 0) and power (> -1) values, and each
-// syllable's consonant length, note frames and pitches and phone ids.
+// four model ids, the edited pitch (> 0) and power (> -1) values, each after
+// its frame index, and each syllable's consonant length, note frames and
+// pitches and phone ids.
 quint64 FragmentContentHash(const FragmentFeature& fragment, int sample_rate);
 
 // The hash id: the cache id combined with the pattern id, the audio pattern

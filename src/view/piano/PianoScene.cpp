@@ -16,6 +16,7 @@
 #include "view/piano/EditWordManager.h"
 #include "view/piano/TextEditItem.h"
 #include "view/piano/PianoState.h"
+#include "view/piano/PitchLineEditor.h"
 #include "view/piano/SingNoteItem.h"
 #include "view/undo/EditStep.h"
 #include "view/undo/command/NoteChangedCmd.h"
@@ -47,7 +48,10 @@ bool IsBlackKey(int key) {
 }  // namespace
 
 PianoScene::PianoScene(PianoState* state, QObject* parent)
-    : VNGraphicsScene(state->GetXAxis(), parent), state(state), y_axis(state->GetYAxis()) {
+    : VNGraphicsScene(state->GetXAxis(), parent),
+      state(state),
+      y_axis(state->GetYAxis()),
+      pitch_line(new PitchLineEditor(state, this)) {
     state->SetScene(this);
     connect(y_axis, &BaseScale::ScaleChanged, this, &VNGraphicsScene::SyncSceneRect);
     connect(EditWordManager::GetInstance(), &EditWordManager::EditModeChanged, this, [this] { update(); });
@@ -106,12 +110,17 @@ void PianoScene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
     }
     const QPointF pos = event->scenePos();
     if (state->IsPitchMode()) {
-        if (IsInPattern(pos) && IsNearConsonantLine(event)) {
+        if (!IsInPattern(pos)) {
+            return;
+        }
+        if (IsNearConsonantLine(event)) {
             // The note item starts a consonant drag.
             pass_through = true;
             QGraphicsScene::mousePressEvent(event);
+        } else {
+            pitch_line->MousePress(event);
+            event->setAccepted(pitch_line->IsStroking());
         }
-        // Elsewhere the pitch line takes the press once it can be edited here.
         return;
     }
     EditWordManager* words = EditWordManager::GetInstance();
@@ -181,8 +190,10 @@ void PianoScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
         return;
     }
     if (state->IsPitchMode()) {
-        if (pass_through || IsNearConsonantLine(event)) {
+        if (pass_through || (!pitch_line->IsStroking() && IsNearConsonantLine(event))) {
             QGraphicsScene::mouseMoveEvent(event);
+        } else {
+            pitch_line->MouseMove(event);
         }
         return;
     }
@@ -207,11 +218,13 @@ void PianoScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
         drawn = std::exchange(new_note, nullptr);
         DropPenItem();
     }
+    if (state->IsPitchMode() || pitch_line->IsStroking()) {
+        // A stroke always ends; the editor asks the gate itself.
+        pitch_line->MouseRelease(event);
+        return;
+    }
     if (!MayEdit()) {
         return;  // a note drawn while a pass started is discarded
-    }
-    if (state->IsPitchMode()) {
-        return;  // the pitch line's release, once it can be edited here
     }
     if (drawn) {
         const int song_start = state->TickInSong(drawn->GetStart());
@@ -295,6 +308,7 @@ void PianoScene::DrawOtherPatterns(QPainter* painter, const QRectF& rect) const 
 
 void PianoScene::drawForeground(QPainter* painter, const QRectF& rect) {
     VNGraphicsScene::drawForeground(painter, rect);
+    pitch_line->Paint(painter, rect);
     const QRectF scene = sceneRect();
     const double top96 = y_axis->PitchToY(kHighestShadedFrom);
     const double bottom24 = y_axis->PitchToY(kLowestUnshaded);

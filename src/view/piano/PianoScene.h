@@ -6,9 +6,12 @@
 //
 // Mouse input goes to the note items, or draws a new note with the pen (a
 // press on empty space inside the open pattern; the drag widens it; the
-// release pushes one "添加音符" step). Presses and double-clicks are taken
-// only while no rendering pass reads the model and a pattern is open.
-// UI thread only.
+// release pushes one "添加音符" step). In pitch mode the pitch line editor
+// paints over the notes and takes the presses inside the open pattern,
+// except those at a consonant line in phoneme mode, which drag the
+// consonant; every release in pitch mode, and during a stroke, reaches it.
+// Presses and double-clicks are taken only while no rendering pass reads the
+// model and a pattern is open. UI thread only.
 
 #include <memory>
 
@@ -21,6 +24,7 @@ namespace vynoa {
 class Note;
 class PianoScaleYAxis;
 class PianoState;
+class PitchLineEditor;
 class SingNoteItem;
 
 class PianoScene : public VNGraphicsScene {
@@ -31,6 +35,7 @@ public:
 
     double SceneHeight() override;
     PianoState* GetState() const { return state; }
+    PitchLineEditor* GetPitchLineEditor() const { return pitch_line; }
 
     // A pattern is open and the unsnapped tick at scene x lies within it,
     // both ends included.
@@ -64,6 +69,7 @@ private:
 
     PianoState* state;
     PianoScaleYAxis* y_axis;
+    PitchLineEditor* pitch_line;
     bool drawing = false;
     SingNoteItem* new_note_item = nullptr;
     std::shared_ptr<Note> new_note;

@@ -285,6 +285,14 @@ void PianoState::ShowPattern(std::shared_ptr<SingTrack> shown_track, std::shared
     SwitchPattern(std::move(shown_track), std::move(shown_pattern));
 }
 
+void PianoState::CurvesChanged() {
+    RepaintScene();
+    if (view) {
+        view->viewport()->update();
+    }
+    emit SnParamsWidgetChanged();
+}
+
 void PianoState::UpdateNoteItem(const std::shared_ptr<Note>& note) {
     if (SingNoteItem* item = note_items.value(note, nullptr)) {
         item->UpdateGeometry();

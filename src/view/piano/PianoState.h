@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "view/undo/CurveView.h"
 #include "view/undo/NoteClipView.h"
 #include "view/undo/VNClipBoard.h"
 
@@ -32,7 +33,7 @@ class SingPattern;
 class SingTrack;
 class Track;
 
-class PianoState : public QObject, public NoteClipView {
+class PianoState : public QObject, public NoteClipView, public CurveView {
     Q_OBJECT
 public:
     explicit PianoState(QObject* parent = nullptr);
@@ -100,6 +101,9 @@ public:
     void NoteItemSelectionChanging(bool selected);
     void UpdatePattern(const std::shared_ptr<SingPattern>& pattern);
     void UpdateLyricTexts();
+    // The curve commands' CurveView: the pitch line and the parameter panels
+    // repaint.
+    void CurvesChanged() override;
 
     // Opens `pattern` of `track` (empty pointers close it) and rebuilds the
     // items; nothing happens when both are already open.

@@ -66,14 +66,15 @@ private slots:
 
     void contentHashAndHashIdMatchHandValues() {
         FragmentFeature f = HandFragment();
-        QCOMPARE(FragmentContentHash(f, 44100), quint64(9890007614418585418ULL));
+        QCOMPARE(FragmentContentHash(f, 44100), quint64(10526313813688440126ULL));
         QCOMPARE(FragmentHashId(9890007614418585418ULL, f.pattern_id_), quint64(2942696803367813413ULL));
+        QCOMPARE(FragmentHashId(10526313813688440126ULL, f.pattern_id_), quint64(12604628047361090761ULL));
         f.pattern_id_.audio_pattern_id = 501;
         f.pattern_id_.audio_track_id = 2;
         QCOMPARE(FragmentHashId(9890007614418585418ULL, f.pattern_id_), quint64(6268319124510019143ULL));
         StampFragmentHashes(f, 44100);
-        QCOMPARE(f.GetScoreHash(), quint64(9890007614418585418ULL));
-        QCOMPARE(f.GetHash(), quint64(6268319124510019143ULL));
+        QCOMPARE(f.GetScoreHash(), quint64(10526313813688440126ULL));
+        QCOMPARE(f.GetHash(), quint64(14561070354953320387ULL));
     }
 
     // What changes the cache id and what does not.
@@ -90,6 +91,9 @@ private slots:
         QTest::newRow("note frame") << 7 << false;
         QTest::newRow("wave model") << 8 << false;
         QTest::newRow("consonant") << 9 << false;
+        // The same edits one frame later: other audio.
+        QTest::newRow("pitch edit at another frame") << 10 << false;
+        QTest::newRow("power edit at another frame") << 11 << false;
     }
     void contentHashCoversContentOnly() {
         QFETCH(int, change);
@@ -108,6 +112,8 @@ private slots:
         case 7: f.syllables[1]->notes[1]->startFrameIndex = 61; break;
         case 8: f.wave_font_name_ = "wb"; break;
         case 9: f.syllables[1]->consonant_duration = 7; break;
+        case 10: f.curves_->GetCurve(0) = {0.0f, -1.0f, 440.0f}; break;
+        case 11: f.curves_->GetCurve(1) = {-1.0f, -1.0f, 0.0f, 0.25f}; break;
         }
         QCOMPARE(FragmentContentHash(f, rate) == FragmentContentHash(base, 44100), same);
     }

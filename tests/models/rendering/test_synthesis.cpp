@@ -1,7 +1,8 @@
 // Rendering against the fake synthesis service on 127.0.0.1: the calls and
-// their metadata, results landing in the work and sounding in the engine, the cap on
-// calls in flight, failures and malformed replies with their texts and
-// recovery, seek order, endpoint change, interrupt and release mid-pass.
+// their metadata, results landing in the work and sounding in the engine,
+// the cap on calls in flight, a moved pitch bend rendered anew, failures and
+// malformed replies with their texts and recovery, seek order, endpoint
+// change, interrupt and release mid-pass.
 #include <QMap>
 #include <QSet>
 #include <QSignalSpy>
@@ -22,6 +23,7 @@
 #include "models/rendering/SynthesisCallGate.h"
 #include "models/rendering/WorkRenderingScheduler.h"
 #include "models/works/WorkServices.h"
+#include "works/bean/note/CurveContainer.h"
 #include "works/bean/note/Note.h"
 
 using namespace vynoa;
@@ -554,6 +556,38 @@ private slots:
         QCOMPARE(rig.standins.RemovedAll().size(), 1);
         std::lock_guard<std::mutex> lock(rig.provider->State().mutex);
         QVERIFY(rig.provider->State().pattern_groups.isEmpty());
+    }
+
+    // A pitch bend drawn, rendered, then erased and drawn again elsewhere
+    // in the same notes: the fragment is other content, so the next pass
+    // calls the service again (no reply of the old place is reused) and the
+    // audio follows the bend.
+    void movedBendRendersAgain() {
+        Rig rig(SongSpec{1, 1, 1, 3});  // notes 60, 61, 62 from 0 s, 0.5 s, 1 s
+        QVERIFY(rig.Start());
+        const std::shared_ptr<SingPattern> pattern = rig.work->GetAllSingPatterns().first();
+        // 67.5 on the pitch line's scale: the pitch of key 67.
+        const QList<float> bend(192, 67.5f);
+        constexpr int kFirstPlace = 96;    // 0.1 s .. 0.3 s, in the first note
+        constexpr int kSecondPlace = 576;  // 0.6 s .. 0.8 s, in the second
+        QCOMPARE(pattern->SetCurveValues(CurveContainer::kPitch, kFirstPlace, bend), 192);
+        rig.Sing();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.log.Count(WorkRenderingResponseEvent::kAllSingingDone), 1, kWaitMs);
+        QCOMPARE(rig.fake.Calls("FetchWave"), 1);
+        QCOMPARE(rig.standins.Added().size(), 1);
+        const auto first = rig.standins.Added().last().fragment;
+        QVERIFY(std::abs(ToneHzAt(*first, 0.2, 44100) - MidiHz(67)) < MidiHz(67) * 0.03);
+        QVERIFY(std::abs(ToneHzAt(*first, 0.7, 44100) - MidiHz(61)) < MidiHz(61) * 0.03);
+
+        pattern->SetCurveValues(CurveContainer::kPitch, kFirstPlace, QList<float>(192, CurveContainer::kNotEdited));
+        pattern->SetCurveValues(CurveContainer::kPitch, kSecondPlace, bend);
+        rig.Sing();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.log.Count(WorkRenderingResponseEvent::kAllSingingDone), 2, kWaitMs);
+        QCOMPARE(rig.fake.Calls("FetchWave"), 2);
+        QCOMPARE(rig.standins.Added().size(), 2);
+        const auto second = rig.standins.Added().last().fragment;
+        QVERIFY(std::abs(ToneHzAt(*second, 0.2, 44100) - MidiHz(60)) < MidiHz(60) * 0.03);
+        QVERIFY(std::abs(ToneHzAt(*second, 0.7, 44100) - MidiHz(67)) < MidiHz(67) * 0.03);
     }
 
     // An endpoint change drops all work; the next pass goes to the new

@@ -32,6 +32,7 @@
 #include "view/undo/command/NoteLyricCmd.h"
 #include "view/undo/command/NoteSpCmd.h"
 #include "view/undo/command/PianoCellCommand.h"
+#include "view/undo/command/params/CurveEditCommand.h"
 #include "view/undo/command/params/SegmentCommand.h"
 #include "works/bean/PatternID.h"
 #include "works/bean/Work.h"
@@ -63,6 +64,42 @@ private:
     std::shared_ptr<SingPattern> second;
 
     SingNoteItem* ItemOf(int index) const { return state->NoteItem(first->GetNote(index)); }
+
+    // The work's track in the engine (null device) while it lives.
+    struct EngineTrack {
+        explicit EngineTrack(std::shared_ptr<SingTrack> track) : track(std::move(track)) {
+            started = AudioBridge::GetInstance()->InitAudioEngine();
+            if (started) {
+                AudioBridge::GetInstance()->AddTrack(this->track, false);
+            }
+        }
+        ~EngineTrack() {
+            if (started) {
+                AudioBridge::GetInstance()->RemoveTrack(track);
+                AudioBridge::GetInstance()->ReleaseAudioEngine();
+            }
+        }
+        std::shared_ptr<SingTrack> track;
+        bool started = false;
+    };
+
+    // The first pattern's volume envelope in the engine.
+    std::vector<float> Envelope() const {
+        const PatternID key = first->GetPatternId();
+        return audio::GetVolumeCurve(key.audio_track_id, key.audio_pattern_id);
+    }
+    // What the engine should hold: the model's curve read every 10 ms from
+    // the pattern's start, unedited ticks at 1, a 0 as silence.
+    std::vector<float> ExpectedEnvelope(int size) const {
+        const QList<float> curve = first->GetCurve(CurveContainer::kVolume);
+        std::vector<float> gains;
+        for (int i = 0; i < size; ++i) {
+            const int tick = work->TimeToTick(i * 0.01) - first->GetRealPos();
+            const float v = tick < curve.size() ? curve[tick] : -1.0f;
+            gains.push_back(v >= 0.0f ? v : 1.0f);
+        }
+        return gains;
+    }
 
 protected:
     void tidyUp() override {
@@ -353,38 +390,25 @@ private slots:
 
     // The engine keeps the volume envelope it got when the pattern was
     // added: a move with volume edits sends the rewritten stretches, so the
-    // envelope follows redo, undo and redo (null device).
+    // envelope follows redo, undo and redo (null device); a drawn 0 stays
+    // silence.
+    void commitMoveSendsTheVolumeEnvelope_data() {
+        QTest::addColumn<float>("gain");
+        QTest::newRow("half") << 0.5f;
+        QTest::newRow("silence") << 0.0f;
+    }
     void commitMoveSendsTheVolumeEnvelope() {
+        QFETCH(float, gain);
         // The edit under note 1 (480..720): 0.5 s to 0.75 s.
-        QCOMPARE(first->SetCurveValues(CurveContainer::kVolume, 480, QList<float>(240, 0.5f)), 240);
-        AudioBridge* bridge = AudioBridge::GetInstance();
-        QVERIFY(bridge->InitAudioEngine());
-        struct Release {
-            std::shared_ptr<SingTrack> track;
-            ~Release() {
-                AudioBridge::GetInstance()->RemoveTrack(track);
-                AudioBridge::GetInstance()->ReleaseAudioEngine();
-            }
-        } release{track};
-        bridge->AddTrack(track, false);
+        QCOMPARE(first->SetCurveValues(CurveContainer::kVolume, 480, QList<float>(240, gain)), 240);
+        const EngineTrack engine(track);
+        QVERIFY(engine.started);
         const PatternID key = first->GetPatternId();
         QVERIFY(key.audio_track_id >= 0 && key.audio_pattern_id >= 0);
-        // What the engine should hold: the model's curve read every 10 ms
-        // from the pattern's start, unedited ticks at 1.
-        const auto expected = [this](int size) {
-            const QList<float> curve = first->GetCurve(CurveContainer::kVolume);
-            std::vector<float> gains;
-            for (int i = 0; i < size; ++i) {
-                const int tick = work->TimeToTick(i * 0.01) - first->GetRealPos();
-                const float v = tick < curve.size() ? curve[tick] : -1.0f;
-                gains.push_back(v > 0.0f ? v : 1.0f);
-            }
-            return gains;
-        };
-        const std::vector<float> added = audio::GetVolumeCurve(key.audio_track_id, key.audio_pattern_id);
+        const std::vector<float> added = Envelope();
         QCOMPARE(added.size(), size_t(200));  // 1920 ticks at 120 BPM: 2 s
-        QCOMPARE(added[60], 0.5f);
-        QCOMPARE(added, expected(200));
+        QCOMPARE(added[60], gain);
+        QCOMPARE(added, ExpectedEnvelope(200));
 
         state->SwitchPattern(track, first);
         SingNoteItem* item = ItemOf(1);
@@ -393,14 +417,45 @@ private slots:
         item->SetEditStart(960);
         state->CommitNoteItems(true, true);
         QCOMPARE(stack->count(), 1);
-        std::vector<float> moved = audio::GetVolumeCurve(key.audio_track_id, key.audio_pattern_id);
+        const std::vector<float> moved = Envelope();
         QCOMPARE(moved[60], 1.0f);
-        QCOMPARE(moved[110], 0.5f);
-        QCOMPARE(moved, expected(200));
+        QCOMPARE(moved[110], gain);
+        QCOMPARE(moved, ExpectedEnvelope(200));
         stack->undo();
-        QCOMPARE(audio::GetVolumeCurve(key.audio_track_id, key.audio_pattern_id), added);
+        QCOMPARE(Envelope(), added);
         stack->redo();
-        QCOMPARE(audio::GetVolumeCurve(key.audio_track_id, key.audio_pattern_id), moved);
+        QCOMPARE(Envelope(), moved);
+    }
+
+    // A volume stroke of a curve editor over a drawn 0, unedited and
+    // edited ticks: the rewritten stretch reaches the engine on redo and
+    // undo; a 0 is silence, -1 full volume.
+    void curveStrokeSendsTheVolumeEnvelope() {
+        QCOMPARE(first->SetCurveValues(CurveContainer::kVolume, 480, QList<float>(240, 0.5f)), 240);
+        const EngineTrack engine(track);
+        QVERIFY(engine.started);
+        const std::vector<float> added = Envelope();
+        QCOMPARE(added, ExpectedEnvelope(200));
+
+        // From tick 576 (0.6 s): 0.1 s of silence, 0.1 s unedited, 0.3 s at 1.5.
+        constexpr int kStart = 576;
+        QList<float> new_values(96, 0.0f);
+        new_values += QList<float>(96, CurveContainer::kNotEdited);
+        new_values += QList<float>(288, 1.5f);
+        const QList<float> old_values = first->GetCurve(CurveContainer::kVolume).mid(kStart, new_values.size());
+        stack->push(new CurveEditCommand(state, first, kStart, CurveContainer::kVolume, old_values, new_values,
+                                         nullptr));
+        const std::vector<float> stroke = Envelope();
+        QCOMPARE(stroke, ExpectedEnvelope(200));
+        QCOMPARE(stroke[55], 0.5f);   // 0.55 s: tick 528, before the stroke
+        QCOMPARE(stroke[65], 0.0f);   // 0.65 s: tick 624, drawn silence
+        QCOMPARE(stroke[70], 1.0f);   // 0.7 s: tick 672, was 0.5, now unedited
+        QCOMPARE(stroke[90], 1.5f);   // 0.9 s: tick 864
+        QCOMPARE(stroke[110], 1.0f);  // 1.1 s: tick 1056, after the stroke
+        stack->undo();
+        QCOMPARE(Envelope(), added);
+        stack->redo();
+        QCOMPARE(Envelope(), stroke);
     }
 
     void itemSelectionAndWarnings_data() {

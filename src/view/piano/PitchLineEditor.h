@@ -1,0 +1,97 @@
+#pragma once
+// The pitch line of the open singing pattern, drawn over the piano roll in
+// pitch mode: the pitch the synthesis service rendered in grey, the pitch
+// that will be sung (the user's pitch curve where it is edited, else the
+// rendered one) in white, both smoothed over seven columns and only within
+// the pattern's audible window.
+//
+// The pen and the eraser of the pitch mode's palette edit the user's pitch
+// curve (one value per tick of the pattern, in the piano's pitch units, -1
+// where not edited). A left press starts a stroke and takes a snapshot of
+// the curve; each move with the left button held writes the straight line
+// from the previous point (the pen, pitches kept in 0..127) or -1 (the
+// eraser) into the live curve; the release pushes the stroke as one undo
+// step "编辑曲线" over every tick it wrote and asks for rendering. A stroke
+// always ends: a release that comes while a rendering pass reads the model
+// writes the stroke's ticks back from the snapshot and pushes nothing.
+//
+// Nothing is drawn and no stroke starts without an open pattern, or while
+// the open pattern waits for a running pass (dirty while the editing gate is
+// closed). The scene hands the editor its paint and, in pitch mode, the
+// mouse events it does not keep for the note items. UI thread only.
+
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QVector>
+
+#include <memory>
+
+class QGraphicsSceneMouseEvent;
+class QPainter;
+class QRectF;
+
+namespace vynoa {
+
+class PianoScaleYAxis;
+class PianoState;
+class ScaledXAxis;
+class SingPattern;
+
+class PitchLineEditor : public QObject {
+    Q_OBJECT
+public:
+    PitchLineEditor(PianoState* state, QObject* parent);
+    ~PitchLineEditor() override;
+
+    // Draws the two lines over the exposed scene rectangle `rect`.
+    void Paint(QPainter* painter, const QRectF& rect);
+    void MousePress(QGraphicsSceneMouseEvent* event);
+    void MouseMove(QGraphicsSceneMouseEvent* event);
+    // The left button's release ends a stroke, whatever the editing gate
+    // says (see above).
+    void MouseRelease(QGraphicsSceneMouseEvent* event);
+
+    // A pen or eraser stroke is in progress.
+    bool IsStroking() const { return pressing; }
+
+    // A centred moving average over seven entries: `smoothed` becomes
+    // `raw`, except that every present entry (> 0) from index 3 up to
+    // size - 4 takes the mean of the present entries of `raw` at k - 3 ..
+    // k + 3. The first and last three entries and the absent ones keep their
+    // values.
+    static void Smooth(const QVector<float>& raw, QVector<float>& smoothed);
+
+private:
+    // The open pattern, when its line may be shown and edited now.
+    std::shared_ptr<SingPattern> EditablePattern() const;
+    // Curve index of scene x, clamped to the pattern's ticks 0 .. real_dur.
+    int ClampedIndex(const SingPattern& pattern, double scene_x) const;
+    void WriteSegment(QPointF from, QPointF to);
+    void EndStroke(bool push);
+    void DrawLine(QPainter* painter, const QVector<float>& line, int first_column);
+
+    PianoState* state;
+    ScaledXAxis* x_axis;
+    PianoScaleYAxis* y_axis;
+    int tool;
+
+    // The stroke.
+    bool pressing = false;
+    QPointF last_point;
+    std::shared_ptr<SingPattern> stroke_pattern;
+    QList<float> snapshot;
+    int stroke_start = 0;
+    // The lowest and highest curve index the stroke wrote (the press index
+    // until it writes).
+    int lowest = 0;
+    int highest = 0;
+
+    // Work lists of the painting, kept between paints.
+    QVector<float> rendered_line;
+    QVector<float> effective_line;
+    QVector<float> smoothing;
+    QVector<QPointF> points;
+};
+
+}  // namespace vynoa
