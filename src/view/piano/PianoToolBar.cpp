@@ -33,6 +33,11 @@ constexpr int kInstantTip = 0;
 constexpr const char* kPreferencesGroup = "preferences";
 constexpr const char* kVibratoFollowKey = "preferences_overly_vibrato";
 
+// The least width of the box's column while the box shows; none while it
+// is hidden, so that a narrow piano dock (the editor at 1280 pixels with
+// every side dock open) keeps the whole toolbar in sight.
+constexpr int kFollowColumnWidth = 90;
+
 constexpr int kTripletOnWeight = 700;
 constexpr int kTripletOffWeight = 400;
 
@@ -275,7 +280,9 @@ void PianoToolBar::UpdateToolButtons() {
         entry.button->setVisible(shown);
         entry.button->setChecked(shown && entry.tool == current);
     }
-    ui->sine_wave_check->setVisible(pitch_mode && current == MenuEditObj::kVibratoTool);
+    const bool follow_shown = pitch_mode && current == MenuEditObj::kVibratoTool;
+    ui->sine_wave_check->setVisible(follow_shown);
+    ui->widget_8->setMinimumWidth(follow_shown ? kFollowColumnWidth : 0);
     if (PianoWidget* view = state->GetView()) {
         view->viewport()->update();
     }

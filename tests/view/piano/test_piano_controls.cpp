@@ -46,11 +46,14 @@
 #include "view/common/MenuSetRoll.h"
 #include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/common/timeline/ScaledXAxis.h"
+#include "view/piano/EditWordManager.h"
 #include "view/piano/PianoArea.h"
 #include "view/piano/PianoRollWidget.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/PianoToolBar.h"
 #include "view/piano/PianoWidget.h"
+#include "view/piano/SingNoteItem.h"
+#include "view/piano/TextEditItem.h"
 #include "view/piano/params/ParamsArea.h"
 #include "view/support/AppQuit.h"
 #include "view/support/FixtureWork.h"
@@ -58,6 +61,7 @@
 #include "view/support/WidgetInput.h"
 #include "view/undo/UndoWidget.h"
 #include "works/bean/Work.h"
+#include "works/bean/note/Note.h"
 #include "works/bean/pattern/SingPattern.h"
 #include "works/bean/track/SingTrack.h"
 
@@ -217,7 +221,11 @@ private slots:
 
         fixture = std::make_unique<test::FixtureWork>();
         auto blank = test::MakeBlankWork(38400);
-        test::AddSingTrack(*blank, kTrackColor, {{0, kPatternLength}});
+        auto made = test::AddSingTrack(*blank, kTrackColor, {{0, kPatternLength}});
+        auto note = std::make_shared<Note>(0, 480, 60);
+        note->SetLyric(QStringLiteral("啦"));
+        note->SetPronouncing(QStringLiteral("la"));
+        std::dynamic_pointer_cast<SingPattern>(made->GetPatterns().first())->AddNote(note);
         test::AddSingTrack(*blank, kOtherColor, {{0, 1920}});
         work = fixture->Open(blank);
         QVERIFY2(work, qPrintable(fixture->Error()));
@@ -258,6 +266,10 @@ private slots:
     }
 
     void cleanup() {
+        if (EditWordManager::GetInstance()->IsEditMode()) {
+            EditWordManager::GetInstance()->Editor()->clear();
+            EditWordManager::GetInstance()->SetEditMode(false);
+        }
         window.reset();
         area = nullptr;
         text_field = nullptr;
@@ -579,6 +591,8 @@ private slots:
         QCOMPARE(CheckedTools(), checked);
         QCOMPARE(ShownTools(), shown);
         QCOMPARE(FollowBox()->isVisible(), follow_shown);
+        // The box's column takes room only while the box shows.
+        QCOMPARE(Bar()->findChild<QWidget*>(QStringLiteral("widget_8"))->minimumWidth(), follow_shown ? 90 : 0);
         QCOMPARE(State()->IsPitchMode(), pitch_mode);
         QCOMPARE(Button(QStringLiteral("pitch_btn_"))->isChecked(), pitch_mode);
         QCOMPARE(State()->IsPhonemeMode(), phoneme);
@@ -829,6 +843,29 @@ private slots:
         QVERIFY(work->IsOpenAdsorb());
         QTest::keyClick(text_field, Qt::Key_F2);
         QCOMPARE(Palette()->GetTool(MenuEditObj::kNoteKind), int(MenuEditObj::kPenTool));
+    }
+
+    // The same for the scene's lyric editor, typed into where the focus is.
+    void lyricEditorKeepsTypedKeys() {
+        SingNoteItem* item = State()->SortedNoteItems().value(0);
+        QVERIFY(item);
+        const QRectF body = item->BodyRect();
+        test::DoubleClick(View()->viewport(),
+                          View()->mapFromScene(item->mapToScene(QPointF(body.left() + body.width() * 0.6,
+                                                                        body.center().y()))));
+        EditWordManager* words = EditWordManager::GetInstance();
+        QVERIFY(words->IsEditMode());
+        QCOMPARE(words->CurrentItem(), item->LyricText());
+        for (const Qt::Key key : {Qt::Key_1, Qt::Key_W, Qt::Key_T, Qt::Key_Q, Qt::Key_E, Qt::Key_6}) {
+            Press(key);
+        }
+        QCOMPARE(words->Editor()->text(), QStringLiteral("1wtqe6"));
+        QCOMPARE(Stack()->count(), 0);
+        QCOMPARE(work->GetPianoCells(), 8);
+        QVERIFY(!State()->IsPhonemeMode());
+        QVERIFY(!State()->IsPitchMode());
+        QVERIFY(!State()->IsParamsAreaOpen());
+        QVERIFY(!work->IsTriplets());
     }
 };
 
