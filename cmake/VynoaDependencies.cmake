@@ -22,6 +22,16 @@ find_package(ALSA REQUIRED)
 
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
   libavformat libavcodec libswresample libavutil)
+# FFmpeg's headers without its libraries. The codecs load the libraries when
+# they are first used (Brindle/src/media/codec/FFmpegLibrary): linked, they
+# and the hundred libraries they need would be loaded and relocated at every
+# start, before the first window. Code that calls FFmpeg itself (a few tests)
+# links PkgConfig::FFMPEG.
+add_library(vynoa_ffmpeg_headers INTERFACE)
+target_include_directories(vynoa_ffmpeg_headers SYSTEM INTERFACE
+  $<TARGET_PROPERTY:PkgConfig::FFMPEG,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_options(vynoa_ffmpeg_headers INTERFACE
+  $<TARGET_PROPERTY:PkgConfig::FFMPEG,INTERFACE_COMPILE_OPTIONS>)
 pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
 pkg_check_modules(QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)
 

@@ -125,3 +125,79 @@ function(vynoa_area_library target)
   target_link_libraries(${target} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
   vynoa_warnings(${target})
 endfunction()
+
+# The view layer is one static library per area folder of src/view,
+# declared lowest first; each may include only its own folder and the areas
+# below it.
+set(VYNOA_VIEW_DIR ${PROJECT_SOURCE_DIR}/src/view)
+
+#
+# vynoa_view_area(<area> [USES <areas...>] [PRIVATE_LIBS <libs...>])
+# The folder <area> as the library vynoa_view_<area>, linking the areas it
+# USES. Those must be declared before it, so the graph cannot have a cycle.
+# Its units may include the areas it uses and, in turn, what those reach;
+# an include of any other area fails (vynoa_view_guard).
+function(vynoa_view_area area)
+  cmake_parse_arguments(V "" "" "USES;PRIVATE_LIBS" ${ARGN})
+  set(_reach)
+  foreach(used ${V_USES})
+    if(NOT TARGET vynoa_view_${used})
+      message(FATAL_ERROR "View area '${area}' uses '${used}', which is not declared before it.")
+    endif()
+    get_property(_below GLOBAL PROPERTY VYNOA_VIEW_REACH_${used})
+    list(APPEND _reach ${used} ${_below})
+  endforeach()
+  list(REMOVE_DUPLICATES _reach)
+  list(SORT _reach)
+  set_property(GLOBAL PROPERTY VYNOA_VIEW_REACH_${area} "${_reach}")
+  set_property(GLOBAL APPEND PROPERTY VYNOA_VIEW_AREAS ${area})
+  list(TRANSFORM V_USES PREPEND vynoa_view_ OUTPUT_VARIABLE _areas)
+  get_filename_component(_root ${VYNOA_VIEW_DIR} DIRECTORY)
+  vynoa_area_library(vynoa_view_${area} QT INCLUDE ${_root}
+    DIRS ${VYNOA_VIEW_DIR}/${area}
+    PUBLIC_LIBS ${_areas} vynoa_models Qt6::Widgets Qt6::Gui
+    PRIVATE_LIBS glog::glog ${V_PRIVATE_LIBS})
+  set_target_properties(vynoa_view_${area} PROPERTIES AUTOUIC ON)
+  vynoa_view_guard(vynoa_view_${area} ${area})
+endfunction()
+
+# vynoa_view_guard(<target> <area>)
+# Compiles <target> as a unit of the view area <area>: an include of a view
+# area out of its reach, or of src/view's own headers, stops the build. The
+# sources stay on one include root; a folder generated here and searched
+# before it holds, for each header out of reach, a stand-in of the same path
+# whose one line is an #error naming both areas. A header within reach has no
+# stand-in, so it is found where it always was (the compiler cache still
+# hits). The folder's name carries a digest of the reach: a changed graph
+# changes the compile line, so every unit is compiled and checked again.
+function(vynoa_view_guard target area)
+  get_property(_reach GLOBAL PROPERTY VYNOA_VIEW_REACH_${area})
+  set(_reach ${area} ${_reach})
+  string(SHA1 _digest "${_reach}")
+  string(SUBSTRING ${_digest} 0 8 _digest)
+  set(_guard ${CMAKE_BINARY_DIR}/view-guard/${area}-${_digest})
+  file(GLOB _wanted RELATIVE ${VYNOA_VIEW_DIR} ${VYNOA_VIEW_DIR}/*.h)
+  file(GLOB _folders LIST_DIRECTORIES true RELATIVE ${VYNOA_VIEW_DIR} ${VYNOA_VIEW_DIR}/*)
+  foreach(other ${_folders})
+    if(IS_DIRECTORY ${VYNOA_VIEW_DIR}/${other} AND NOT other IN_LIST _reach)
+      file(GLOB_RECURSE _headers RELATIVE ${VYNOA_VIEW_DIR} ${VYNOA_VIEW_DIR}/${other}/*.h)
+      list(APPEND _wanted ${_headers})
+    endif()
+  endforeach()
+  foreach(header ${_wanted})
+    if(NOT EXISTS ${_guard}/view/${header})
+      file(WRITE ${_guard}/view/${header}
+        "#error \"view/${area} may not include view/${header}: not an area below ${area} "
+        "(the allowed area graph is in src/view/README.md)\"\n")
+    endif()
+  endforeach()
+  # Stand-ins of headers that moved or went away.
+  file(GLOB_RECURSE _present RELATIVE ${_guard}/view ${_guard}/view/*)
+  if(_wanted)
+    list(REMOVE_ITEM _present ${_wanted})
+  endif()
+  foreach(stale ${_present})
+    file(REMOVE ${_guard}/view/${stale})
+  endforeach()
+  target_include_directories(${target} BEFORE PRIVATE ${_guard})
+endfunction()

@@ -23,7 +23,7 @@ using namespace vynoa;
 
 static void BM_HomeWindowShown(benchmark::State& state) {
     HomeManager manager;
-    manager.SetEngineStart([] { return true; });
+    manager.seams.start_engine = [] { return true; };
     for (auto _ : state) {
         auto* window = new HomeWidget;
         manager.BindView(window);

@@ -76,7 +76,7 @@ void BM_NoteMoveStep(benchmark::State& state) {
         item->setSelected(true);
     }
     QUndoStack stack;
-    piano_state.push_command = [&stack](QUndoCommand* command) { stack.push(command); };
+    piano_state.seams.push_command = [&stack](QUndoCommand* command) { stack.push(command); };
     int direction = 1;
     for (auto _ : state) {
         piano_state.MoveSelectedNotes(direction * kStepTicks, direction, false);

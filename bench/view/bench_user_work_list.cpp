@@ -2,9 +2,9 @@
 //   SearchWorks: one keystroke (the filter, then the event-loop turn that lays
 //   out and paints the shown rows), typing and erasing a search text in turn.
 //   Goal: within one 60 Hz frame, 16 ms.
-//   Loading: 1,000 works delivered, sorted newest first and shown, against a
-//   plain QListWidget filled with 1,000 text items and shown (reported, no
-//   goal: each of our rows is a widget of its own).
+//   Loading: 1,000 works delivered, sorted newest first and shown (the rows in
+//   view get their widgets), against a plain QListWidget filled with 1,000
+//   text items and shown. Goal: at most 10 times the plain list.
 //
 //     build/bench/view/bench_user_work_list 2>/dev/null   (the offscreen platform warns at every show)
 #include <QApplication>
@@ -133,7 +133,8 @@ int main(int argc, char** argv) {
     if (search >= 0.0) {
         std::printf("search keystroke over %d rows: %.2f ms (goal <= 16 ms)\n", kWorks, search * 1e3);
     }
-    reporter.PrintRatio("1,000 works loaded / plain QListWidget filled", "BM_LoadRecentWorks", "BM_LoadPlainList");
+    reporter.PrintRatio("1,000 works loaded / plain QListWidget filled (goal <= 10)", "BM_LoadRecentWorks",
+                        "BM_LoadPlainList");
     benchmark::Shutdown();
     return 0;
 }

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "models/works/WorkServices.h"
-#include "view/common/VolumeSetWidget.h"
+#include "view/track/VolumeSetWidget.h"
 #include "works/bean/Work.h"
 #include "works/bean/track/SingTrack.h"
 

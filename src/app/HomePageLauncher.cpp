@@ -14,12 +14,11 @@ namespace vynoa {
 void LaunchHomePage() {
     HomeManager* manager = ModuleRegistry::GetModule<HomeManager>();
     if (!manager) {
-        qCritical().noquote() << AppLogLine("LOG_CAT_APP", "vynoa::LaunchHomePage", __LINE__,
-                                            QStringLiteral("the home module is not registered"));
+        qCritical().noquote() << APP_LOG_LINE("LOG_CAT_APP", QStringLiteral("the home module is not registered"));
         return;
     }
     // One door to the engine for start-up and its tests.
-    manager->SetEngineStart(&AppServices::StartAudioEngine);
+    manager->seams.start_engine = &AppServices::StartAudioEngine;
     manager->BindView(new HomeWidget());
     emit HomeModuleService::GetInstance()->SnShowHomePageByHomeService();
 }

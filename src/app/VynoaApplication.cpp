@@ -107,8 +107,8 @@ bool VynoaApplication::InitVynoa(int argc, char** argv) {
     if (!lock->tryLock(0)) {
         // The message handler is not installed yet and the default category
         // still writes: this line reaches standard error.
-        qCritical().noquote() << AppLogLine("LOG_CAT_APP", "vynoa::VynoaApplication::InitVynoa", __LINE__,
-                                            QStringLiteral("warn! warn! warn! ---------studio is running--------------"));
+        qCritical().noquote() << APP_LOG_LINE(
+            "LOG_CAT_APP", QStringLiteral("warn! warn! warn! ---------studio is running--------------"));
         lock.reset();
         return false;
     }
@@ -155,8 +155,8 @@ void VynoaApplication::RegisterFileAssociation() {
     const QString data_home = FileAssociationWriter::DataHome();
     if (!FileAssociationWriter::Write(data_home, QCoreApplication::applicationFilePath())) {
         // Not marked done: the next start tries again.
-        qWarning().noquote() << AppLogLine("LOG_CAT_APP", "vynoa::VynoaApplication::RegisterFileAssociation",
-                                           __LINE__, QStringLiteral("file association not written in ") + data_home);
+        qWarning().noquote() << APP_LOG_LINE("LOG_CAT_APP",
+                                             QStringLiteral("file association not written in ") + data_home);
         return;
     }
     FileAssociationWriter::RefreshDesktopCaches(data_home);

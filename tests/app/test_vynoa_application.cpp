@@ -107,6 +107,20 @@ HomeWidget* HomeWindow() {
     return nullptr;
 }
 
+// Prints the class of every top-level widget as it is shown.
+class WindowShowRecorder : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+            Say(QStringLiteral("window shown %1").arg(QLatin1String(watched->metaObject()->className())));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // The stand-ins every scenario uses: each step is printed with what must
 // already be true at that point.
 AppServices::Functions Recording() {
@@ -204,6 +218,21 @@ int RunScenario(const QString& name, int argc, char** argv) {
                 if (window) {
                     window->close();
                 }
+            });
+            return true;
+        };
+    } else if (name == QLatin1String("first-window")) {
+        // The program's launcher with a working engine: which windows are
+        // shown, in order, until the start-up has settled (the account
+        // refresh is never answered, so the busy overlay stays up).
+        const auto load_dictionaries = functions.load_dictionaries;
+        functions.load_dictionaries = [load_dictionaries] {
+            load_dictionaries();
+            qApp->installEventFilter(new WindowShowRecorder(qApp));
+        };
+        functions.start_audio_engine = [] {
+            WhenRunning([] {
+                QTimer::singleShot(300, qApp, [] { AppLifecycle::Get()->QuitApplication(); });
             });
             return true;
         };
@@ -452,6 +481,16 @@ private slots:
         QCOMPARE(result.Lines("step report kind=5 id=0 "),
                  QStringList{LaunchReport(false, true, QString(), QStringLiteral("13800000000"))
                                  .mid(QStringLiteral("report kind=5 id=0 ").size())});
+    }
+
+    // The home window is the first window the user sees: the busy overlay
+    // its start checks ask for comes up only after it.
+    void homeWindowShownFirst() {
+        const Scenario run;
+        const test::ChildResult result = run.Run(QStringLiteral("first-window"));
+        QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
+        QCOMPARE(result.Lines("step window shown "),
+                 (QStringList{"vynoa::HomeWidget", "vynoa::VNLoading"}));
     }
 
     // Opening the editor closes the home window, the last one on screen,

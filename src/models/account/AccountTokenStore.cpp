@@ -12,7 +12,7 @@
 namespace vynoa {
 namespace {
 
-void LogTokens(const char* method, int line, const QString& text) {
+void LogTokens(std::string_view method, int line, const QString& text) {
     qWarning().noquote() << AppLogLine("LOG_CAT_ACCOUNT", method, line, text);
 }
 
@@ -48,7 +48,7 @@ AccountTokenStore::Tokens AccountTokenStore::LoadFromSettings() {
         *token = CryptoUtils::DecryptString(stored, hub_->GetAesKeyText());
         if (token->isEmpty()) {
             // Not handed to the account as if it were a token.
-            LogTokens("vynoa::AccountTokenStore::Load", __LINE__,
+            LogTokens(APP_FUNCTION_NAME, __LINE__,
                       QStringLiteral("stored token does not decrypt; cleared: ") + QString::fromLatin1(key));
             hub_->SetValue(UserAccount::kGroup, key, QString());
         }
@@ -83,7 +83,7 @@ AccountTokenStore::Tokens AccountTokenStore::Load() {
     if (Taken(secrets_->Write(UserAccount::kAccessTokenKey, from_file.access)) &&
         Taken(secrets_->Write(UserAccount::kRefreshTokenKey, from_file.refresh))) {
         ClearSettings();
-        LogTokens("vynoa::AccountTokenStore::Load", __LINE__,
+        LogTokens(APP_FUNCTION_NAME, __LINE__,
                   QStringLiteral("account tokens moved from the settings file to the secret store"));
     } else {
         uses_secret_store_ = false;

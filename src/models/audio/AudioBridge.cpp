@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <glog/logging.h>
 
@@ -16,6 +17,7 @@
 
 #include "audio/AudioApi.h"
 #include "audio/Callbacks.h"
+#include "media/codec/FFmpegLibrary.h"
 #include "models/audio/AudioControl.h"
 #include "models/audio/JuceMessagePump.h"
 #include "models/audio/OnOwnerThread.h"
@@ -24,6 +26,7 @@
 #include "models/provider/ModelProvider.h"
 #include "models/works/WorkServices.h"
 #include "works/bean/Work.h"
+#include "works/bean/note/CurveContainer.h"
 #include "works/bean/pattern/AudioFragment.h"
 #include "works/bean/pattern/AudioPattern.h"
 #include "works/bean/pattern/NoteUpkeep.h"
@@ -34,9 +37,6 @@
 namespace vynoa {
 namespace {
 
-constexpr int kReleaseRequest = 5;
-constexpr int kReplyReleased = 3;
-constexpr int kVolumeCurve = 2;
 constexpr const char kLogCategory[] = "LOG_CAT_CREATE";
 
 // A pattern's place in seconds, in the order the engine takes it.
@@ -78,9 +78,6 @@ void StoreEngineIds(Pattern& pattern, int engine_track_id, int64_t handle) {
     pattern.SetPatternId(key);
 }
 
-void Log(const char* method, int line, const QString& text) {
-    qDebug().noquote() << AppLogLine(kLogCategory, method, line, text);
-}
 
 }  // namespace
 
@@ -106,7 +103,7 @@ float AudioBridge::DbToGain(double db) {
 // ---- Engine lifetime ----
 
 bool AudioBridge::InitAudioEngine() {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return false;
     }
     if (audio::exists()) {
@@ -127,30 +124,61 @@ bool AudioBridge::InitAudioEngine() {
         JuceMessagePump::GetInstance()->Stop();
         return false;
     }
-    LoadPianoSamples();
+    // The piano samples follow in later turns of the event loop, so what
+    // start-up shows next (the home page) waits neither for the codec
+    // libraries nor for 73 decodes.
+    ++engine_run_;
+    audio_running_ = true;
+    next_piano_key_ = 1;
+    const quint64 run = engine_run_;
+    QTimer::singleShot(0, this, [this, run] { LoadNextPianoSample(run); });
     // The transport holds the engine's position, level and export callbacks:
     // it exists as long as the engine does.
     AudioControl::GetInstance();
     return true;
 }
 
-void AudioBridge::LoadPianoSamples() {
-    for (int i = 1; i <= kPianoKeys; ++i) {
-        QFile file(QStringLiteral(":piano/%1.m4a").arg(i));
-        QByteArray bytes;
-        if (file.open(QIODevice::ReadOnly)) {
-            bytes = file.readAll();
-            file.close();
+namespace {
+// How often the piano loader looks whether the codec libraries are ready.
+constexpr int kPianoRetryMs = 10;
+}  // namespace
+
+void AudioBridge::LoadNextPianoSample(quint64 run) {
+    if (run != engine_run_ || !audio::exists() || next_piano_key_ > kPianoKeys) {
+        return;
+    }
+    if (!media::FFmpegLoadFinished()) {
+        // The codec libraries are loaded on the pool (a hundred shared
+        // libraries: the event loop would stand still meanwhile); back soon.
+        static bool loading = false;
+        if (!loading) {
+            loading = true;
+            QThreadPool::globalInstance()->start([] { media::FFmpegAvailable(); });
         }
-        // A sample that cannot be read or decoded leaves its key silent.
-        audio::LoadPitch(std::vector<uint8_t>(bytes.begin(), bytes.end()), i);
+        QTimer::singleShot(kPianoRetryMs, this, [this, run] { LoadNextPianoSample(run); });
+        return;
+    }
+    const int key = next_piano_key_++;
+    QFile file(QStringLiteral(":piano/%1.m4a").arg(key));
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) {
+        bytes = file.readAll();
+        file.close();
+    }
+    // A sample that cannot be read or decoded leaves its key silent.
+    audio::LoadPitch(std::vector<uint8_t>(bytes.begin(), bytes.end()), key);
+    if (next_piano_key_ <= kPianoKeys) {
+        QTimer::singleShot(0, this, [this, run] { LoadNextPianoSample(run); });
     }
 }
 
 void AudioBridge::ReleaseAudioEngine() {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
+    // A piano loader still running stops.
+    ++engine_run_;
+    audio_running_ = false;
     if (audio::exists()) {
         audio::stop();
         audio::destroy();
@@ -161,7 +189,7 @@ void AudioBridge::ReleaseAudioEngine() {
 // ---- Showing a work ----
 
 void AudioBridge::RequestInitWorks() {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     // Listen before asking: the provider answers from its own thread and may
@@ -169,27 +197,28 @@ void AudioBridge::RequestInitWorks() {
     initRequested = true;
     connect(ModelProvider::GetInstance(), &ModelProvider::SnRepRenderingByWorkRendering, this,
             &AudioBridge::StartInitWorks, Qt::UniqueConnection);
-    emit ModelProvider::GetInstance()->SnReqRenderingByWorkRendering(WorkRenderingRequestEvent(kReleaseRequest));
+    emit ModelProvider::GetInstance()->SnReqRenderingByWorkRendering(
+        WorkRenderingRequestEvent(WorkRenderingRequestEvent::kRelease));
 }
 
 void AudioBridge::StartInitWorks(vynoa::WorkRenderingResponseEvent event) {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     // The work is pushed once per request, on the first "released" reply:
     // replies already queued when the connection is dropped still arrive.
-    if (event.GetType() != kReplyReleased || !initRequested) {
+    if (event.GetType() != WorkRenderingResponseEvent::kReleased || !initRequested) {
         return;
     }
     initRequested = false;
     disconnect(ModelProvider::GetInstance(), &ModelProvider::SnRepRenderingByWorkRendering, this,
                &AudioBridge::StartInitWorks);
-    Log("vynoa::AudioBridge::StartInitWorks", __LINE__, QStringLiteral("bridge start init works"));
+    qDebug().noquote() << APP_LOG_LINE(kLogCategory, QStringLiteral("bridge start init works"));
     emit UndoModuleService::GetInstance()->ClearUndoStack();
     audio::removeAllTracks();
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     if (!work) {
-        Log("vynoa::AudioBridge::StartInitWorks", __LINE__, QStringLiteral("no open work to push"));
+        qDebug().noquote() << APP_LOG_LINE(kLogCategory, QStringLiteral("no open work to push"));
         return;
     }
     for (const std::shared_ptr<Track>& track : work->GetTracks()) {
@@ -200,13 +229,13 @@ void AudioBridge::StartInitWorks(vynoa::WorkRenderingResponseEvent event) {
     AudioControl* control = AudioControl::GetInstance();
     control->SeekByTick(0);
     control->RequestParameterPass();
-    Log("vynoa::AudioBridge::StartInitWorks", __LINE__, QStringLiteral("bridge finish init works"));
+    qDebug().noquote() << APP_LOG_LINE(kLogCategory, QStringLiteral("bridge finish init works"));
 }
 
 // ---- Tracks ----
 
 void AudioBridge::AddTrack(std::shared_ptr<Track> track, bool applySoloMute) {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     if (!track) {
@@ -225,7 +254,7 @@ void AudioBridge::AddTrack(std::shared_ptr<Track> track, bool applySoloMute) {
 }
 
 void AudioBridge::RemoveTrack(std::shared_ptr<Track> track) {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     if (track && track->GetAudioTrackId() != -1) {
@@ -235,7 +264,7 @@ void AudioBridge::RemoveTrack(std::shared_ptr<Track> track) {
 }
 
 void AudioBridge::ModifyTrack(std::shared_ptr<Track> track) {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     ModifyTrackVolume(track);
@@ -244,7 +273,7 @@ void AudioBridge::ModifyTrack(std::shared_ptr<Track> track) {
 }
 
 void AudioBridge::ModifyTrackVolume(std::shared_ptr<Track> track) {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     if (!track || track->GetAudioTrackId() == -1) {
@@ -268,7 +297,7 @@ void AudioBridge::ModifyTrackVolume(std::shared_ptr<Track> track) {
 }
 
 void AudioBridge::ModifyReverb(std::shared_ptr<Track> track) {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     const auto sing = std::dynamic_pointer_cast<SingTrack>(track);
@@ -278,7 +307,7 @@ void AudioBridge::ModifyReverb(std::shared_ptr<Track> track) {
 }
 
 void AudioBridge::ModifyReverbSwitch(std::shared_ptr<Track> track) {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     const auto sing = std::dynamic_pointer_cast<SingTrack>(track);
@@ -288,14 +317,14 @@ void AudioBridge::ModifyReverbSwitch(std::shared_ptr<Track> track) {
 }
 
 void AudioBridge::SetTrackReverb(int engineTrackId, int presetType, float db) {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     audio::SetPresetReverb(engineTrackId, presetType, db);
 }
 
 void AudioBridge::ModifySoloOrMute() {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
@@ -315,11 +344,11 @@ void AudioBridge::ModifySoloOrMute() {
             audio::setTrackMute(track->GetAudioTrackId(), mute);
         }
     }
-    Log("vynoa::AudioBridge::ModifySoloOrMute", __LINE__, QStringLiteral("bridge apply solo or mute"));
+    qDebug().noquote() << APP_LOG_LINE(kLogCategory, QStringLiteral("bridge apply solo or mute"));
 }
 
 void AudioBridge::ModifyMasterVolume() {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
@@ -328,14 +357,13 @@ void AudioBridge::ModifyMasterVolume() {
     }
     const float db = work->GetMaster().GetVolume();
     audio::setMasterVolume(DbToGain(db));
-    Log("vynoa::AudioBridge::ModifyMasterVolume", __LINE__,
-        QStringLiteral("bridge set master volume: %1").arg(double(db)));
+    qDebug().noquote() << APP_LOG_LINE(kLogCategory, QStringLiteral("bridge set master volume: %1").arg(double(db)));
 }
 
 // ---- Patterns ----
 
 void AudioBridge::SendVolumeStretch(const std::shared_ptr<SingPattern>& pattern, int start, int count) {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
@@ -345,7 +373,7 @@ void AudioBridge::SendVolumeStretch(const std::shared_ptr<SingPattern>& pattern,
     const int p = pattern->GetRealPos();
     const double t0 = work->TickToTime(p + start);
     const double t1 = work->TickToTime(p + start + count);
-    const QList<float> curve = pattern->GetCurve(kVolumeCurve);
+    const QList<float> curve = pattern->GetCurve(CurveContainer::kVolume);
     std::vector<float> samples;
     for (int i = 0;; ++i) {
         // Stepped by index, so that no rounding drift adds or drops a sample.
@@ -363,7 +391,7 @@ void AudioBridge::SendVolumeStretch(const std::shared_ptr<SingPattern>& pattern,
 }
 
 void AudioBridge::AddPattern(std::shared_ptr<Pattern> pattern) {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
@@ -388,7 +416,7 @@ void AudioBridge::AddPattern(std::shared_ptr<Pattern> pattern) {
         NoteUpkeep::Request(sing, work, NoteUpkeep::kCheck);
         if (HasEngineIds(*sing)) {
             // The user's volume curve, as runs of gains every 10 ms.
-            const std::shared_ptr<AudioFragment> runs = sing->BuildAudioFragment(work, kVolumeCurve);
+            const std::shared_ptr<AudioFragment> runs = sing->BuildAudioFragment(work, CurveContainer::kVolume);
             const size_t count = runs ? std::min(runs->values.size(), runs->starts.size()) : 0;
             LOG(INFO) << "Volume size " << count;
             for (size_t i = 0; i < count; ++i) {
@@ -466,7 +494,7 @@ void AudioBridge::RefreshAudioPatternWaveform(const std::shared_ptr<AudioPattern
 }
 
 void AudioBridge::RemovePattern(std::shared_ptr<Pattern> pattern) {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     if (!pattern || !HasEngineIds(*pattern)) {
@@ -481,7 +509,7 @@ void AudioBridge::RemovePattern(std::shared_ptr<Pattern> pattern) {
 }
 
 void AudioBridge::ModifyPattern(std::shared_ptr<Pattern> pattern) {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
@@ -489,14 +517,14 @@ void AudioBridge::ModifyPattern(std::shared_ptr<Pattern> pattern) {
         return;
     }
     const PatternTimes times = TimesOf(*work, *pattern);
-    Log("vynoa::AudioBridge::ModifyPattern", __LINE__,
-        QStringLiteral("modify: %1 real pos: %2 play pos: %3 real dur: %4 play dur: %5")
-            .arg(pattern->GetType())
-            .arg(pattern->GetRealPos())
-            .arg(pattern->GetPlayPos())
-            .arg(pattern->GetRealDur())
-            .arg(pattern->GetPlayDur()));
-    Log("vynoa::AudioBridge::ModifyPattern", __LINE__,
+    qDebug().noquote() << APP_LOG_LINE(kLogCategory,
+                                       QStringLiteral("modify: %1 real pos: %2 play pos: %3 real dur: %4 play dur: %5")
+                                           .arg(pattern->GetType())
+                                           .arg(pattern->GetRealPos())
+                                           .arg(pattern->GetPlayPos())
+                                           .arg(pattern->GetRealDur())
+                                           .arg(pattern->GetPlayDur()));
+    const QString placed =
         QStringLiteral("modify : %1 real start: %2play start: %3 rel end: %4 play end: %5 real dur: %6 play dur: %7")
             .arg(pattern->GetType())
             .arg(times.real_start)
@@ -504,7 +532,8 @@ void AudioBridge::ModifyPattern(std::shared_ptr<Pattern> pattern) {
             .arg(times.real_end)
             .arg(times.play_end)
             .arg(times.real_end - times.real_start)
-            .arg(times.play_end - times.play_start));
+            .arg(times.play_end - times.play_start);
+    qDebug().noquote() << APP_LOG_LINE(kLogCategory, placed);
 
     const PatternID& key = pattern->GetPatternId();
     if (pattern->GetType() == Pattern::kSing) {
@@ -529,7 +558,7 @@ void AudioBridge::ModifyPattern(std::shared_ptr<Pattern> pattern) {
 }
 
 void AudioBridge::SyncTempoChange() {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
@@ -569,7 +598,7 @@ void AudioBridge::SyncTempoChange() {
 }
 
 void AudioBridge::PlayPitch(int pitch, bool onlyIfChanged) {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     if (!onlyIfChanged || pitch != lastPreviewPitch) {
@@ -601,7 +630,7 @@ QString AudioBridge::GetCurrentOutputDeviceName() const {
 }
 
 void AudioBridge::SetOutputDevice(const QString& name) {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     audio::setOutputAudioDevice(name.toStdString());
@@ -618,7 +647,7 @@ void AudioBridge::OnDeviceListChanged() {
 }
 
 void AudioBridge::SlDeviceDialogFinished() {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     deviceDialogOpen = false;

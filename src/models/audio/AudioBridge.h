@@ -51,10 +51,14 @@ public:
     ~AudioBridge() override;
 
     // ---- Engine lifetime ----
-    // Creates and starts the engine inside Qt's event loop and loads the
-    // piano samples; true when it runs (also when it already did). On false
-    // nothing is left behind; the caller tells the user and quits.
+    // Creates and starts the engine inside Qt's event loop; true when it runs
+    // (also when it already did). On false nothing is left behind; the
+    // caller tells the user and quits. The piano samples are loaded after it
+    // returns, one a turn of the event loop: decoding them needs the codec
+    // libraries, which start-up (the home page comes right after) does not.
     bool InitAudioEngine();
+    // All piano samples of the running engine are loaded.
+    bool PianoSamplesLoaded() const { return audio_running_ && next_piano_key_ > kPianoKeys; }
     // Stops and destroys the engine (nothing when there is none).
     void ReleaseAudioEngine();
 
@@ -133,11 +137,17 @@ private:
 
     void OnDeviceListChanged();
     void OnSampleRateChanged();
-    void LoadPianoSamples();
+    // Loads the next piano sample of engine run `run` and asks for the one
+    // after it; stops when that run has ended.
+    void LoadNextPianoSample(quint64 run);
     void RefreshAudioPatternWaveform(const std::shared_ptr<AudioPattern>& pattern,
                                      const std::shared_ptr<Track>& track);
 
     bool deviceDialogOpen = false;
+    // Counts the engine's starts and releases: a loader of an ended run stops.
+    quint64 engine_run_ = 0;
+    bool audio_running_ = false;
+    int next_piano_key_ = 1;
     int lastPreviewPitch = -1;
     // RequestInitWorks is waiting for its "released" reply.
     bool initRequested = false;

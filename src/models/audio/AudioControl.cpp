@@ -18,14 +18,7 @@
 namespace vynoa {
 namespace {
 
-// Rendering request types and reply types the transport uses.
-constexpr int kSingingPass = 0;
-constexpr int kParameterPass = 1;
-constexpr int kSeekRequest = 2;
-constexpr int kInterruptRequest = 4;
-constexpr int kReplyPassPrepared = 1;
-constexpr int kReplyInterrupted = 2;
-constexpr int kReplyFailed = 8;
+// The interrupt request's "wr_error_code" when the user stopped the pass.
 constexpr int kUserInterrupt = 1;
 
 }  // namespace
@@ -65,7 +58,7 @@ AudioControl::~AudioControl() {
 // ---- Transport ----
 
 void AudioControl::Seek(double seconds) {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     double p = std::max(0.0, seconds);  // NaN becomes 0 as well
@@ -74,7 +67,7 @@ void AudioControl::Seek(double seconds) {
     }
     seek_pos_ = p;
     EmitPosChanged(p);
-    PostRendering(kSeekRequest, "play_pos", p);
+    PostRendering(WorkRenderingRequestEvent::kSeek, "play_pos", p);
     audio::seek(p);
     // From here on, positions the engine reported before the seek are stale.
     reports_.BeginEpoch();
@@ -82,7 +75,7 @@ void AudioControl::Seek(double seconds) {
 }
 
 void AudioControl::SeekByTick(int tick) {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
@@ -90,7 +83,7 @@ void AudioControl::SeekByTick(int tick) {
 }
 
 void AudioControl::StartPlayback() {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     emit PassAboutToStart();
@@ -99,28 +92,28 @@ void AudioControl::StartPlayback() {
     if (work) {
         work->ResetComputedSpLens();
     }
-    PostRendering(kSingingPass);
+    PostRendering(WorkRenderingRequestEvent::kSinging);
     SetPlayState(true);
     end_time_ = work ? work->GetSongEndTime() : 0.0;
     RefreshPlayArming();
 }
 
 void AudioControl::Play() {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     audio::startBeat();
 }
 
 void AudioControl::Pause() {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     audio::stopBeat();
 }
 
 void AudioControl::Stop() {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     Pause();
@@ -133,7 +126,7 @@ bool AudioControl::IsPlaying() const {
 }
 
 void AudioControl::SetPlayState(bool is_play) {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     if (is_play == is_play_) {
@@ -204,7 +197,7 @@ void AudioControl::CheckLoopAndEnd() {
 }
 
 void AudioControl::SetLoopEnabled(bool on) {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
@@ -215,7 +208,7 @@ void AudioControl::SetLoopEnabled(bool on) {
 }
 
 void AudioControl::SetFlagEnabled(bool on) {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
@@ -234,7 +227,7 @@ int AudioControl::play_pos_tick() const {
 }
 
 void AudioControl::set_rms_enabled(bool enabled) {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     rms_enabled_ = enabled;
@@ -265,7 +258,7 @@ AudioControl::MetronomeMarks AudioControl::BuildMetronomeMarks(const Work& work)
 }
 
 void AudioControl::StartMetronome() {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
@@ -277,7 +270,7 @@ void AudioControl::StartMetronome() {
 }
 
 void AudioControl::StopMetronome() {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     audio::stopMetronome();
@@ -294,33 +287,40 @@ void AudioControl::PostRendering(int type, const char* key, const QVariant& valu
 }
 
 void AudioControl::RequestParameterPass() {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     emit PassAboutToStart();
     pass_finished = false;
-    PostRendering(kParameterPass);
+    // The breaths the next play computes belong to the fragments' content:
+    // computed now as well, the fragments this pass fetches are the ones the
+    // play sings, and it asks the service only for their waves.
+    if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
+        work->ResetComputedSpLens();
+    }
+    PostRendering(WorkRenderingRequestEvent::kParameter);
 }
 
 void AudioControl::RequestExportRendering() {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
-    PostRendering(kSingingPass, "export_audio", true);
+    PostRendering(WorkRenderingRequestEvent::kSinging, "export_audio", true);
 }
 
 void AudioControl::InterruptRendering() {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
-    PostRendering(kInterruptRequest, "wr_error_code", kUserInterrupt);
+    PostRendering(WorkRenderingRequestEvent::kInterrupt, "wr_error_code", kUserInterrupt);
 }
 
 void AudioControl::OnRenderingResult(vynoa::WorkRenderingResponseEvent event) {
     // A pass that has read the model, was interrupted or failed no longer
     // holds the editors back.
     const int type = event.GetType();
-    if ((type == kReplyPassPrepared || type == kReplyInterrupted || type == kReplyFailed) && !pass_finished) {
+    if ((type == WorkRenderingResponseEvent::kPassEnded || type == WorkRenderingResponseEvent::kInterrupted ||
+         type == WorkRenderingResponseEvent::kFailed) && !pass_finished) {
         pass_finished = true;
         emit PassFinished();
     }
@@ -330,7 +330,7 @@ void AudioControl::OnRenderingResult(vynoa::WorkRenderingResponseEvent event) {
 
 bool AudioControl::StartExportAudio(std::vector<int> nodeIds, std::vector<std::string> paths, int channels,
                                     int sampleRate, int bitsOrBitRate, double start, double duration) {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return false;
     }
     reports_.ResetExportProgress();
@@ -344,7 +344,7 @@ bool AudioControl::StartExportAudio(std::vector<int> nodeIds, std::vector<std::s
 }
 
 void AudioControl::CancelExportAudio() {
-    if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+    if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
     audio::cancelExport();

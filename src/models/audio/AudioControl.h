@@ -102,6 +102,8 @@ public:
     static MetronomeMarks BuildMetronomeMarks(const Work& work);
 
     // ---- Rendering requests ----
+    // Computes the notes' breaths as StartPlayback does, then asks for a
+    // parameter pass.
     void RequestParameterPass();
     // A singing pass for an export; the editing gate is untouched (an export
     // pass reports 6, not 1).

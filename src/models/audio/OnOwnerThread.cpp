@@ -8,7 +8,7 @@
 
 namespace vynoa {
 
-bool OnOwnerThread(const QObject* owner, const char* method) {
+bool OnOwnerThread(const QObject* owner, std::string_view method) {
     if (QThread::currentThread() == owner->thread()) {
         return true;
     }

@@ -6,9 +6,13 @@
 // fault of the caller: it is logged with the method's name and refused, so
 // the work and the engine stay consistent instead of racing.
 //
-//     if (!OnOwnerThread(this, Q_FUNC_INFO)) {
+//     if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
 //         return;
 //     }
+
+#include <string_view>
+
+#include "models/log/AppLogLine.h"  // APP_FUNCTION_NAME
 
 class QObject;
 
@@ -16,6 +20,6 @@ namespace vynoa {
 
 // True when the calling thread is `owner`'s thread; otherwise logs a
 // critical "called off the UI thread, refused" line naming `method`.
-bool OnOwnerThread(const QObject* owner, const char* method);
+bool OnOwnerThread(const QObject* owner, std::string_view method);
 
 }  // namespace vynoa

@@ -97,7 +97,7 @@ std::shared_ptr<UserWorkInfo> RecordFromRow(const QSqlQuery& query) {
     return info;
 }
 
-void LogCritical(const char* method, int line, const QString& text) {
+void LogCritical(std::string_view method, int line, const QString& text) {
     qCritical().noquote() << AppLogLine(kLogCategory, method, line, text);
 }
 
@@ -230,9 +230,9 @@ bool DatabaseProvider::Migrate() {
     }
     const bool has_table = db_.tables().contains(Table(), Qt::CaseSensitive);
     if (version > kSchemaVersion) {
-        qInfo().noquote() << AppLogLine(kLogCategory, "vynoa::DatabaseProvider::Migrate", __LINE__,
-                                        QStringLiteral("schema version %1 of a newer release: used as it is")
-                                            .arg(version));
+        qInfo().noquote() << APP_LOG_LINE(kLogCategory,
+                                          QStringLiteral("schema version %1 of a newer release: used as it is")
+                                              .arg(version));
     }
     if (version == 0) {
         // 0 -> 1: a new database gets its table and the recent works of the
@@ -437,7 +437,7 @@ bool DatabaseProvider::Recover(const QString& damage) {
         recovering_ = false;
         return result;
     };
-    const char* method = "vynoa::DatabaseProvider::Recover";
+    const std::string_view method = APP_FUNCTION_NAME;
     db_.close();
     const QString kept = MoveAside();
     if (kept.isEmpty()) {
@@ -592,7 +592,7 @@ void DatabaseProvider::RecordDbError(const QSqlError& error, const QString& stat
     QString statement_text;
     QDebug(&error_text) << error.text();
     QDebug(&statement_text) << statement;
-    LogCritical("vynoa::DatabaseProvider::RecordDbError", __LINE__,
+    LogCritical(APP_FUNCTION_NAME, __LINE__,
                 error_text.trimmed() + QLatin1Char('\n') + QStringLiteral("SQL执行语句：") + statement_text.trimmed());
 }
 

@@ -334,8 +334,8 @@ bool CrashHandler::Install(const QString& dump_dir) {
         if (g_installed) {
             InstallHandlers();
         } else {
-            qWarning().noquote() << AppLogLine("LOG_CAT_APP", "vynoa::CrashHandler::Install", __LINE__,
-                                               QStringLiteral("no crash handler: cannot prepare %1").arg(dump_dir));
+            qWarning().noquote() << APP_LOG_LINE("LOG_CAT_APP",
+                                                 QStringLiteral("no crash handler: cannot prepare %1").arg(dump_dir));
         }
     });
     return g_installed;
@@ -381,8 +381,7 @@ QString CrashHandler::TakePendingCrash(ModelProvider* hub, const QString& dump_d
         hub->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, marker.work_id);
         taken = marker.dump_id;
     } else {
-        qWarning().noquote() << AppLogLine("LOG_CAT_APP", "vynoa::CrashHandler::TakePendingCrash", __LINE__,
-                                           QStringLiteral("crash marker without its dump; removed"));
+        qWarning().noquote() << APP_LOG_LINE("LOG_CAT_APP", QStringLiteral("crash marker without its dump; removed"));
     }
     QFile::remove(marker_path);
     return taken;

@@ -20,8 +20,6 @@
 namespace vynoa {
 namespace {
 
-constexpr char kMethod[] = "vynoa::CrashLogUtils::UploadCrashLogWithProFile";
-
 void ClearStoredDumpId(ModelProvider* hub) {
     hub->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_DUMP_ID, QString());
 }
@@ -46,8 +44,8 @@ void CrashLogUtils::UploadCrashLogWithProFile(const QString& dump_id, int work_i
     // The id comes from the settings file and names folders that are removed
     // whole: anything but a dump id of ours is dropped like a missing dump.
     if (!CrashMarker::IsDumpId(dump_id)) {
-        qWarning().noquote() << AppLogLine("LOG_CAT_NETWORK", kMethod, __LINE__,
-                                           QStringLiteral("not a dump id: \"%1\"; cleared").arg(dump_id.left(64)));
+        qWarning().noquote() << APP_LOG_LINE("LOG_CAT_NETWORK",
+                                             QStringLiteral("not a dump id: \"%1\"; cleared").arg(dump_id.left(64)));
         ClearStoredDumpId(hub_);
         return;
     }
@@ -81,8 +79,8 @@ void CrashLogUtils::UploadCrashLogWithProFile(const QString& dump_id, int work_i
     }
     QFile::remove(zip_path);
     if (!staged || !JlCompress::compressDir(zip_path, staging, true)) {
-        qWarning().noquote() << AppLogLine("LOG_CAT_NETWORK", kMethod, __LINE__,
-                                           QStringLiteral("cannot pack %1; left for the next start").arg(zip_path));
+        qWarning().noquote() << APP_LOG_LINE("LOG_CAT_NETWORK",
+                                             QStringLiteral("cannot pack %1; left for the next start").arg(zip_path));
         QFile::remove(zip_path);
         return;
     }
@@ -100,9 +98,8 @@ void CrashLogUtils::Send(const Upload& upload) {
     current_ = upload;
     progress_ = connect(hub_, &ModelProvider::SnRepUploadProgressChangedByNet, this,
                         [](qlonglong bytes_sent, qlonglong total_len) {
-                            qDebug().noquote() << AppLogLine(
-                                "LOG_CAT_NETWORK", kMethod, __LINE__,
-                                QStringLiteral("上传进度======：%1 %2").arg(bytes_sent).arg(total_len));
+                            qDebug().noquote() << APP_LOG_LINE(
+                                "LOG_CAT_NETWORK", QStringLiteral("上传进度======：%1 %2").arg(bytes_sent).arg(total_len));
                         });
     failure_ = connect(hub_, &ModelProvider::SnRepUploadCrashLogWithProFileFailByNet, this,
                        [this](const QString& error) { Finish(false, error); });
@@ -119,16 +116,15 @@ void CrashLogUtils::Finish(bool succeeded, const QString& text) {
     const Upload upload = current_;
     in_flight_ = false;
     if (succeeded) {
-        qDebug().noquote() << AppLogLine("LOG_CAT_NETWORK", kMethod, __LINE__,
-                                         QStringLiteral("上传完成：") + text + QStringLiteral("，") + upload.zip_path);
+        qDebug().noquote() << APP_LOG_LINE("LOG_CAT_NETWORK",
+                                           QStringLiteral("上传完成：") + text + QStringLiteral("，") + upload.zip_path);
         // Only this upload's dump is settled; a newer one stays pending.
         const QString stored = hub_->GetStringValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_DUMP_ID, QString());
         if (stored == upload.dump_id) {
             ClearStoredDumpId(hub_);
         }
     } else {
-        qWarning().noquote() << AppLogLine("LOG_CAT_NETWORK", kMethod, __LINE__,
-                                           QStringLiteral("上传失败======：") + text);
+        qWarning().noquote() << APP_LOG_LINE("LOG_CAT_NETWORK", QStringLiteral("上传失败======：") + text);
     }
     QFile::remove(upload.zip_path);
     if (!waiting_.empty()) {

@@ -17,7 +17,7 @@
 namespace vynoa {
 namespace {
 
-void Warn(const char* method, int line, const QString& text) {
+void Warn(std::string_view method, int line, const QString& text) {
     qWarning().noquote() << AppLogLine("LOG_CAT_NETWORK", method, line, text);
 }
 
@@ -36,13 +36,13 @@ void ReportClient::Open(const Settings& settings) {
     open_ = false;
     const ReportDsn dsn = ReportDsn::Parse(settings.dsn);
     if (!dsn.IsAllowed()) {
-        Warn("vynoa::ReportClient::Open", __LINE__,
+        Warn(APP_FUNCTION_NAME, __LINE__,
              QStringLiteral("report address refused (%1)%2; no event will be sent")
                  .arg(dsn.Error(), dsn.IsValid() ? QStringLiteral(": ") + dsn.Origin() : QString()));
         return;
     }
     if (settings.database_dir.isEmpty()) {
-        Warn("vynoa::ReportClient::Open", __LINE__, QStringLiteral("no folder for the report queue; nothing is sent"));
+        Warn(APP_FUNCTION_NAME, __LINE__, QStringLiteral("no folder for the report queue; nothing is sent"));
         return;
     }
     dsn_ = dsn;
@@ -50,7 +50,7 @@ void ReportClient::Open(const Settings& settings) {
     if (!settings.extra_ca_file.isEmpty()) {
         extra_cas_ = QSslCertificate::fromPath(settings.extra_ca_file, QSsl::Pem);
         if (extra_cas_.isEmpty()) {
-            Warn("vynoa::ReportClient::Open", __LINE__,
+            Warn(APP_FUNCTION_NAME, __LINE__,
                  QStringLiteral("no certificate read from %1").arg(settings.extra_ca_file));
         }
     }
@@ -102,7 +102,7 @@ void ReportClient::Flush() {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             // Gone meanwhile, or unreadable: it would block the queue forever.
-            Warn("vynoa::ReportClient::Flush", __LINE__, QStringLiteral("cannot read %1; dropped").arg(path));
+            Warn(APP_FUNCTION_NAME, __LINE__, QStringLiteral("cannot read %1; dropped").arg(path));
             store_->Remove(path);
             continue;
         }
@@ -112,7 +112,7 @@ void ReportClient::Flush() {
         if (body.size() > ReportStore::kMaxBytes || !ReportEnvelope::IsWellFormed(body)) {
             // Damaged, or not written by us: the service would refuse it, and
             // it may hold anything.
-            Warn("vynoa::ReportClient::Flush", __LINE__, QStringLiteral("%1 is not an event; dropped").arg(path));
+            Warn(APP_FUNCTION_NAME, __LINE__, QStringLiteral("%1 is not an event; dropped").arg(path));
             store_->Remove(path);
             continue;
         }
@@ -157,13 +157,13 @@ int ReportClient::Post(QNetworkAccessManager* manager, const QByteArray& body) {
     }
     if (!reply->isFinished()) {
         reply->abort();
-        Warn("vynoa::ReportClient::Post", __LINE__,
+        Warn(APP_FUNCTION_NAME, __LINE__,
              QStringLiteral("no answer from %1; the event stays queued").arg(dsn_.Origin()));
         return 0;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 0) {
-        Warn("vynoa::ReportClient::Post", __LINE__,
+        Warn(APP_FUNCTION_NAME, __LINE__,
              QStringLiteral("sending to %1 failed: %2").arg(dsn_.Origin(), reply->errorString()));
     }
     return status;

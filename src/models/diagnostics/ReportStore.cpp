@@ -25,8 +25,8 @@ const QRegularExpression& LeftoverName() {
     return pattern;
 }
 
-void Warn(int line, const QString& text) {
-    qWarning().noquote() << AppLogLine("LOG_CAT_APP", "vynoa::ReportStore", line, text);
+void Warn(std::string_view method, int line, const QString& text) {
+    qWarning().noquote() << AppLogLine("LOG_CAT_APP", method, line, text);
 }
 
 }  // namespace
@@ -35,7 +35,7 @@ ReportStore::ReportStore(const QString& dir, int max_files, qint64 max_bytes)
     : dir_(dir), max_files_(max_files), max_bytes_(max_bytes) {
     QDir folder(dir_);
     if (!folder.exists() && !QDir().mkpath(dir_)) {
-        Warn(__LINE__, QStringLiteral("cannot create the report folder %1").arg(dir_));
+        Warn(APP_FUNCTION_NAME, __LINE__, QStringLiteral("cannot create the report folder %1").arg(dir_));
     }
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString& name : names) {
@@ -54,8 +54,9 @@ bool ReportStore::IsEnvelopeName(const QString& name) {
 
 bool ReportStore::Add(const QByteArray& envelope) {
     if (envelope.size() > max_bytes_) {
-        Warn(__LINE__, QStringLiteral("event of %1 bytes is larger than the report folder's bound; dropped")
-                           .arg(envelope.size()));
+        Warn(APP_FUNCTION_NAME, __LINE__,
+             QStringLiteral("event of %1 bytes is larger than the report folder's bound; dropped")
+                 .arg(envelope.size()));
         return false;
     }
     const QString name = QStringLiteral("%1").arg(next_number_, kNumberDigits, 10, QLatin1Char('0')) + kSuffix;
@@ -64,7 +65,8 @@ bool ReportStore::Add(const QByteArray& envelope) {
     if (!file.open(QIODevice::WriteOnly) ||
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         file.write(envelope) != envelope.size() || !file.commit()) {
-        Warn(__LINE__, QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()));
+        Warn(APP_FUNCTION_NAME, __LINE__,
+             QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()));
         file.cancelWriting();
         return false;
     }

@@ -93,8 +93,7 @@ SentryCenter::~SentryCenter() {
     }
     // Stuck (a hung disk): abandoned with the process. Kept reachable, and
     // not deleted, since deleting a pool waits for its tasks.
-    qWarning().noquote() << AppLogLine("LOG_CAT_APP", "vynoa::SentryCenter::~SentryCenter", __LINE__,
-                                       QStringLiteral("report task still running; abandoned"));
+    qWarning().noquote() << APP_LOG_LINE("LOG_CAT_APP", QStringLiteral("report task still running; abandoned"));
     static std::vector<QThreadPool*>* const abandoned = new std::vector<QThreadPool*>();
     abandoned->push_back(pool_.release());
 }

@@ -23,18 +23,9 @@ const QString ExportStatisticsKeys::kFontIds = QStringLiteral("font_id ");
 const QString ExportStatisticsKeys::kFileName = QStringLiteral("file_name ");
 const QString ExportStatisticsKeys::kFormatName = QStringLiteral("which_way_export ");
 
-namespace {
-
-ExportEventPoster ProgramPoster() {
-    return [](const SentryEvent& event) { SentryCenter::GetInstance()->PostEvent(event); };
+void ExportStatisticsSeam::ProgramPostEvent(const SentryEvent& event) {
+    SentryCenter::GetInstance()->PostEvent(event);
 }
-
-ExportEventPoster& Poster() {
-    static ExportEventPoster poster = ProgramPoster();
-    return poster;
-}
-
-}  // namespace
 
 SentryEvent BuildExportStatistics(bool isSuccessful, const QString& reason, bool isAdjusted,
                                   const QStringList& adjustedNames, int renderingTimes, int renderingFailedTimes,
@@ -75,14 +66,8 @@ void SendExportStatistics(bool isSuccessful, const QString& reason, bool isAdjus
     const SentryEvent event = BuildExportStatistics(isSuccessful, reason, isAdjusted, adjustedNames, renderingTimes,
                                                     renderingFailedTimes, exportingSeconds, fileName, formatName);
     // A copy: a poster may install another while it runs.
-    const ExportEventPoster poster = Poster();
-    poster(event);
-}
-
-ExportEventPoster InstallExportEventPoster(ExportEventPoster poster) {
-    ExportEventPoster previous = std::move(Poster());
-    Poster() = poster ? std::move(poster) : ProgramPoster();
-    return previous;
+    const std::function<void(const SentryEvent&)> post_event = InstalledSeam<ExportStatisticsSeam>().post_event;
+    post_event(event);
 }
 
 }  // namespace vynoa

@@ -3,8 +3,9 @@
 // attempt and one for every finished export, with the user's choices, the
 // rendering figures of the attempt and the singers of the open work.
 //
-// The event goes to one replaceable poster: the report queue
-// (SentryCenter::PostEvent) in the program, a recorder in tests. UI thread.
+// The event goes to one process-wide seam (ExportStatisticsSeam): the report
+// queue (SentryCenter::PostEvent) in the program, a recorder in tests. UI
+// thread.
 
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,7 @@
 #include <functional>
 
 #include "models/diagnostics/SentryEvent.h"
+#include "models/module/ScopedSeam.h"
 
 namespace vynoa {
 
@@ -40,14 +42,19 @@ SentryEvent BuildExportStatistics(bool isSuccessful, const QString& reason, bool
                                   const QString& exportingSeconds, const QString& fileName,
                                   const QString& formatName);
 
-// Builds the event and hands it to the installed poster.
+// Builds the event and hands it to the installed seam's post_event.
 void SendExportStatistics(bool isSuccessful, const QString& reason, bool isAdjusted,
                           const QStringList& adjustedNames, int renderingTimes, int renderingFailedTimes,
                           const QString& exportingSeconds, const QString& fileName, const QString& formatName);
 
-// Where SendExportStatistics posts. Install returns the poster it replaced;
-// an empty poster installs the program's (the report queue).
-using ExportEventPoster = std::function<void(const SentryEvent&)>;
-ExportEventPoster InstallExportEventPoster(ExportEventPoster poster);
+// Where SendExportStatistics posts; `ExportStatisticsSeam{}` is the
+// program's (the report queue). A test records with an
+// `ExportStatisticsSeam::Scoped`.
+struct ExportStatisticsSeam {
+    std::function<void(const SentryEvent&)> post_event = ProgramPostEvent;
+
+    static void ProgramPostEvent(const SentryEvent& event);
+    using Scoped = ScopedSeam<ExportStatisticsSeam>;
+};
 
 }  // namespace vynoa

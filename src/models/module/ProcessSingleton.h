@@ -36,6 +36,9 @@ public:
         return instance;
     }
 
+    // The instance when one was made, else null (never makes one).
+    static T* Existing() { return Instance().load(std::memory_order_acquire); }
+
 private:
     static std::atomic<T*>& Instance() {
         static std::atomic<T*> instance{nullptr};

@@ -43,7 +43,7 @@ const QString kLoginFailed = QStringLiteral("登录失败，请稍后重试～")
 // Written once on the network thread at its start, read there afterwards.
 QString g_trace_id;
 
-void LogNetwork(QtMsgType type, const char* method, int line, const QString& text) {
+void LogNetwork(QtMsgType type, std::string_view method, int line, const QString& text) {
     const QString message = AppLogLine("LOG_CAT_NETWORK", method, line, text);
     if (type == QtWarningMsg) {
         qWarning().noquote() << message;
@@ -102,12 +102,12 @@ void NetworkProvider::SlThreadInit() {
 
     const QString ca_file = Setting(SETTING_EXTRA_CA_FILE);
     if (!ca_file.isEmpty() && !client_->addCaCertificates(ca_file)) {
-        LogNetwork(QtWarningMsg, "vynoa::NetworkProvider::SlThreadInit", __LINE__,
+        LogNetwork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__,
                    QStringLiteral("no CA certificate in ") + ca_file);
     }
     const QString server = hub_ ? hub_->GetServerBaseUrl() : SERVER_BASE_URL;
     const QString music = hub_ ? hub_->GetMusicApiBaseUrl() : MUSIC_API_BASE_URL;
-    LogNetwork(QtDebugMsg, "vynoa::NetworkProvider::SlThreadInit", __LINE__,
+    LogNetwork(QtDebugMsg, APP_FUNCTION_NAME, __LINE__,
                QStringLiteral("server %1, open API %2").arg(server, music));
     url_account_refresh_ = RebaseUrl(URL_ACCOUNT_REFRESH, SERVER_BASE_URL, server);
     url_union_login_ = RebaseUrl(URL_UNION_LOGIN, SERVER_BASE_URL, server);
@@ -346,7 +346,7 @@ void NetworkProvider::SlReqChatGetReply(QString chat_font_id, vynoa::ChatRequest
                     return;
                 }
                 const QString text = QString::fromLocal8Bit(error_text);
-                LogNetwork(QtDebugMsg, "vynoa::NetworkProvider::SlReqChatGetReply", __LINE__,
+                LogNetwork(QtDebugMsg, APP_FUNCTION_NAME, __LINE__,
                            QStringLiteral("chat failed：") + text);
                 emit hub->SnRepChatGetReplyFailByNet(text);
             }))
@@ -356,7 +356,7 @@ void NetworkProvider::SlReqChatGetReply(QString chat_font_id, vynoa::ChatRequest
         if (std::exchange(*answered, true)) {
             return;
         }
-        LogNetwork(QtDebugMsg, "vynoa::NetworkProvider::SlReqChatGetReply", __LINE__,
+        LogNetwork(QtDebugMsg, APP_FUNCTION_NAME, __LINE__,
                    QStringLiteral("chat failed：no reply in time"));
         emit hub->SnRepChatGetReplyFailByNet(QStringLiteral("回复超时，请稍后重试~"));
         if (response) {
@@ -425,7 +425,7 @@ void NetworkProvider::SlDownloadFile(QString url, QString path, vynoa::NetworkPr
               })))
         .bind(Kavu::HandleDownloadFileError,
               QVariant::fromValue(Kavu::HandlerString([hub, url, type, hash_id](QString error_text) {
-                  LogNetwork(QtWarningMsg, "vynoa::NetworkProvider::SlDownloadFile", __LINE__,
+                  LogNetwork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__,
                              QStringLiteral("下载失败：") + error_text);
                   emit hub->SnRepDownloadFailByNet(url, QStringLiteral("下载失败，请稍后重试"), type, hash_id);
               })))
@@ -510,7 +510,7 @@ void NetworkProvider::SlReqOpenMusicQueryQRResult(QString temp_access_token, QSt
             emit hub->SnRepOpenMusicQueryQRResultSuccessByNet(tips, status);
         },
         [](QByteArray error_text) {
-            LogNetwork(QtWarningMsg, "vynoa::NetworkProvider::SlReqOpenMusicQueryQRResult", __LINE__,
+            LogNetwork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__,
                        QStringLiteral("获取二维码结果失败：") + QString::fromLocal8Bit(error_text));
         },
         kNoTimeout);
@@ -523,13 +523,13 @@ bool NetworkProvider::SendSigned(const QString& url, const QVariantMap& biz_cont
                             !Setting(SETTING_MUSIC_API_KEY_FILE).isEmpty() &&
                             (!needs_secret || !Setting(SETTING_MUSIC_API_CLIENT_SECRET).isEmpty());
     if (!configured) {
-        LogNetwork(QtWarningMsg, "vynoa::NetworkProvider::SendSigned", __LINE__,
+        LogNetwork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__,
                    QStringLiteral("open-API credentials are not configured; not sent: ") + url);
         return false;
     }
     const QVariantMap params = BuildSignedParams(MapToJsonString(biz_content), access_token);
     if (params.value(QStringLiteral("sign")).toString().isEmpty()) {
-        LogNetwork(QtWarningMsg, "vynoa::NetworkProvider::SendSigned", __LINE__,
+        LogNetwork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__,
                    QStringLiteral("the open-API key cannot sign; not sent: ") + url);
         return false;
     }

@@ -47,8 +47,7 @@ QString LocalProvider::PrepareSettingsFile(const QString& path, bool private_fil
                   : QStringLiteral("settings file \"%1\" is not a regular file and cannot be moved aside; starting "
                                    "with fresh settings that are not kept")
                         .arg(path);
-        qCritical().noquote() << AppLogLine("LOG_CAT_SETTINGS", "vynoa::LocalProvider::PrepareSettingsFile", __LINE__,
-                                            text);
+        qCritical().noquote() << APP_LOG_LINE("LOG_CAT_SETTINGS", text);
         if (!moved) {
             // A file of this run only, so that nothing blocks.
             return QDir::temp().filePath(QStringLiteral("vynoa-settings-%1-%2")

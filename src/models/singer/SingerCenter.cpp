@@ -147,10 +147,9 @@ void SingerCenter::LoadSingerByUserJsonData(const QJsonArray& singers) {
         singer->SetCollected(collected.contains(singer->GetId()));
         // Built here, owned by the catalogue's thread from now on.
         singer->moveToThread(thread());
-        qDebug().noquote() << AppLogLine("LOG_CAT_SINGER", "vynoa::SingerCenter::LoadSingerByUserJsonData",
-                                         __LINE__,
-                                         QStringLiteral("singer center add name : %1 id: %2 font: %3")
-                                             .arg(singer->GetName(), singer->GetId(), singer->GetFont()));
+        qDebug().noquote() << APP_LOG_LINE("LOG_CAT_SINGER",
+                                           QStringLiteral("singer center add name : %1 id: %2 font: %3")
+                                               .arg(singer->GetName(), singer->GetId(), singer->GetFont()));
         loaded.append(std::move(singer));
     }
     Append(loaded);
@@ -197,8 +196,7 @@ void SingerCenter::SlDownloadSingerAvatarFail(QString url, QString err_msg,
     if (type != NetworkProvider::DOWNLOAD_SINGER_AVATAR) {
         return;
     }
-    qWarning().noquote() << AppLogLine("LOG_CAT_NETWORK", "vynoa::SingerCenter::SlDownloadSingerAvatarFail",
-                                       __LINE__, QStringLiteral("下载歌手头像失败：") + err_msg);
+    qWarning().noquote() << APP_LOG_LINE("LOG_CAT_NETWORK", QStringLiteral("下载歌手头像失败：") + err_msg);
 }
 
 void SingerCenter::SlDownloadSingerAvatarSuccess(QString url, QString file,

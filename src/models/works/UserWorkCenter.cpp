@@ -97,7 +97,7 @@ bool ReplaceFile(const QString& target, const QByteArray& bytes) {
     return true;
 }
 
-void LogWork(QtMsgType level, const char* method, int line, const QString& text) {
+void LogWork(QtMsgType level, std::string_view method, int line, const QString& text) {
     const QString message = AppLogLine("LOG_CAT_WORK", method, line, text);
     if (level == QtWarningMsg) {
         qWarning().noquote() << message;
@@ -214,7 +214,7 @@ void UserWorkCenter::OpenWork(WorkOpenType type, int work_id, QString path) {
         return;
     }
     emit PianoModuleService::GetInstance()->SwitchPattern(nullptr, nullptr);
-    LogWork(QtDebugMsg, "vynoa::UserWorkCenter::OpenWork", __LINE__,
+    LogWork(QtDebugMsg, APP_FUNCTION_NAME, __LINE__,
             QStringLiteral("%1，%2，%3").arg(static_cast<int>(type)).arg(work_id).arg(path));
     // Decided on the next turn of the event loop: the outcome never arrives
     // inside this call.
@@ -246,7 +246,7 @@ std::shared_ptr<Work> UserWorkCenter::ParseWorkFile(const QString& path) {
     WorksParseError error(WorksParseError::kNoError);
     std::shared_ptr<Work> work = ProjectFileManager().LoadProjectFile(path, &error);
     if (error.GetCode() != WorksParseError::kNoError) {
-        LogWork(QtWarningMsg, "vynoa::UserWorkCenter::ParseWorkFile", __LINE__,
+        LogWork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__,
                 QStringLiteral("打开工程失败：") + error.WorksParseErrorText());
         return nullptr;
     }
@@ -414,12 +414,12 @@ void UserWorkCenter::RecoverWork(int id) {
             WorksParseError error(WorksParseError::kNoError);
             std::shared_ptr<Work> work = ProjectFileManager().LoadProjectData(bytes, backup, &error);
             if (!work || error.GetCode() != WorksParseError::kNoError) {
-                LogWork(QtWarningMsg, "vynoa::UserWorkCenter::RecoverWork", __LINE__,
+                LogWork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__,
                         QStringLiteral("打开工程失败：") + error.WorksParseErrorText());
                 return nullptr;
             }
             if (!entry_path.isEmpty() && !ReplaceFile(entry_path, bytes)) {
-                LogWork(QtWarningMsg, "vynoa::UserWorkCenter::RecoverWork", __LINE__,
+                LogWork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__,
                         QStringLiteral("cannot replace ") + entry_path);
                 return nullptr;
             }
@@ -526,7 +526,7 @@ void UserWorkCenter::BackUp(const std::shared_ptr<Work>& held, const std::shared
     const QString path = GetAutoBackupPath(copy->GetWorkId());
     RunJob([copy, path, writing]() mutable {
         if (!ProjectFileManager().SaveProjectFile(copy, path)) {
-            LogWork(QtWarningMsg, "vynoa::UserWorkCenter::BackUp", __LINE__,
+            LogWork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__,
                     QStringLiteral("自动备份失败：") + path);
         }
         copy.reset();  // freed here, not on the UI thread
@@ -672,7 +672,7 @@ void UserWorkCenter::SlInsertWorkInfoSuccess(int new_id, int work_temp_id,
             }
         }
         if (!work) {
-            LogWork(QtDebugMsg, "vynoa::UserWorkCenter::SlInsertWorkInfoSuccess", __LINE__,
+            LogWork(QtDebugMsg, APP_FUNCTION_NAME, __LINE__,
                     QStringLiteral("work %1 closed before its row %2 arrived").arg(insert.temp_id).arg(new_id));
             return;
         }

@@ -19,8 +19,8 @@ public:
 
     virtual void InitView() = 0;
     virtual void InitConnect() = 0;
-    // Kinds: 0 and 1 information, 2 success, 3 error. An empty text shows
-    // nothing; a text already waiting is not queued twice.
+    // `kind` is a VnToast::Type. An empty text shows nothing; a text already
+    // waiting is not queued twice.
     virtual void ShowToast(const QString& text, int kind);
     // One overlay for the whole process: a second ShowLoading while it is up
     // does nothing, the first HideLoading of any view closes it, and it closes

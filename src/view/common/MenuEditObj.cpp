@@ -44,7 +44,10 @@ MenuEditObj::MenuEditObj()
                                "padding-top:4px;padding-bottom:4px;padding-right:4px;")),
       right_edge(QStringLiteral("border-top-right-radius: 4px;border-bottom-right-radius: 4px;padding-left:4px;"
                                 "padding-top:4px;padding-bottom:4px;padding-right:6px;")),
-      current_tools({{0, 0}, {1, 0}, {2, 1}, {3, 1}}) {
+      current_tools({{kGeneralKind, kPointerTool},
+                     {kNoteKind, kPointerTool},
+                     {kPitchKind, kPenTool},
+                     {kParamsKind, kPenTool}}) {
     setObjectName(QStringLiteral("menu_edit_obj"));
     setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -61,14 +64,14 @@ MenuEditObj::~MenuEditObj() {
 
 QList<int> MenuEditObj::ToolsOfKind(int kind) {
     switch (kind) {
-    case 0:
-        return {0, 1, 2, 3};
-    case 1:
-        return {0, 1, 2, 4};
-    case 2:
-        return {1, 2, 5, 6};
-    case 3:
-        return {1, 2, 7};
+    case kGeneralKind:
+        return {kPointerTool, kPenTool, kEraserTool, kMuteTool};
+    case kNoteKind:
+        return {kPointerTool, kPenTool, kEraserTool, kCutTool};
+    case kPitchKind:
+        return {kPenTool, kEraserTool, kControlPointTool, kVibratoTool};
+    case kParamsKind:
+        return {kPenTool, kEraserTool, kFaderTool};
     default:
         return {};
     }

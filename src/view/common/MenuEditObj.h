@@ -6,10 +6,10 @@
 // editing area (its kind). The current tool of each kind lasts as long as
 // the program runs and is not saved.
 //
-// Tools: 0 pointer, 1 pen, 2 eraser, 3 mute, 4 cut, 5 control point,
-// 6 vibrato, 7 fader (8: none). Kinds and what their palette offers:
-// 0: 0 1 2 3; 1 (notes): 0 1 2 4; 2 (pitch line): 1 2 5 6; 3 (parameter
-// curves): 1 2 7. At start kinds 0 to 3 hold the tools 0, 0, 1, 1.
+// The tools (`Tool`, kNoTool for none) and the kinds (`Kind`) are named
+// below; ToolsOfKind lists what each kind's palette offers. At start the
+// general and note kinds hold the pointer, the pitch and parameter kinds
+// the pen.
 //
 // One instance per process, made on first use without a parent and deleted
 // when the application is about to quit (never by a static destructor, which
@@ -56,8 +56,8 @@ public:
     // caller announces a tool change.
     bool CloseAndApply();
 
-    // The current tool of `kind`; 0 for a kind that has none.
-    int GetTool(int kind) const { return current_tools.value(kind, 0); }
+    // The current tool of `kind`; the pointer for a kind that has none.
+    int GetTool(int kind) const { return current_tools.value(kind, kPointerTool); }
     void SetTool(int kind, int tool) { current_tools.insert(kind, tool); }
 
     // What the palette shows, for the views' tests and UI automation.
@@ -84,7 +84,7 @@ private:
     QMap<int, int> current_tools;
     QMap<QWidget*, int> item_tools;
     int hovered_tool = kNoTool;
-    int kind = 0;
+    int kind = kGeneralKind;
 };
 
 }  // namespace vynoa

@@ -55,7 +55,7 @@ VNToolTip::VNToolTip(int type, const QString& title, const QString& text, QWidge
 
 void VNToolTip::SetType(int type) {
     type_ = type;
-    if (type == 0) {
+    if (type == kAtOnce) {
         title_label_->setStyleSheet(QStringLiteral("QLabel { color: #000013; }"));
         text_label_->setStyleSheet(QStringLiteral("QLabel { color: #39363f; }"));
     } else {
@@ -83,7 +83,7 @@ void VNToolTip::SetOpacity(qreal value) {
 
 void VNToolTip::ShowTip() {
     if (!isVisible()) {
-        if (type_ != 0) {
+        if (type_ != kAtOnce) {
             SetOpacity(0);
             fade_animation_->start(QAbstractAnimation::KeepWhenStopped);
         }

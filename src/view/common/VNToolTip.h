@@ -1,9 +1,9 @@
 #pragma once
 // The program's own tool tip window: a frameless peach label that names an
-// action and, in a lighter second label, its shortcut. Kind 0 shows at once
-// in dark text; kind 1 (any other value) fades in after a delay in violet
-// and grey. It hides itself 10 s after it was last shown, or when clicked.
-// VNToolTiper decides when it shows. UI thread only.
+// action and, in a lighter second label, its shortcut. A kAtOnce tip shows
+// at once in dark text; a kDelayed one (any other value) fades in after a
+// delay in violet and grey. It hides itself 10 s after it was last shown,
+// or when clicked. VNToolTiper decides when it shows. UI thread only.
 
 #include <QString>
 #include <QWidget>
@@ -19,6 +19,9 @@ class VNToolTip : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal opacity READ GetOpacity WRITE SetOpacity NOTIFY opacityChanged)
 public:
+    // The kinds of tip; any value but kAtOnce behaves as kDelayed.
+    enum Kind : int { kAtOnce = 0, kDelayed = 1 };
+
     VNToolTip(int type, const QString& title, const QString& text, QWidget* parent = nullptr);
 
     void SetType(int type);
@@ -30,7 +33,7 @@ public:
     qreal GetOpacity() const { return opacity_; }
     void SetOpacity(qreal value);
 
-    // Shows the tip if it is hidden (fading in, for kind 1) and (re)starts
+    // Shows the tip if it is hidden (fading in, for kDelayed) and (re)starts
     // the hide timer.
     void ShowTip();
     // Hides the tip at once and ends a fade.

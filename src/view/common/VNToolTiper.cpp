@@ -49,7 +49,7 @@ bool VNToolTiper::eventFilter(QObject* watched, QEvent* event) {
     if (enabled_) {
         switch (event->type()) {
             case QEvent::MouseButtonPress:
-                if (tip_->GetType() == 1 && tip_->isVisible()) {
+                if (tip_->GetType() == VNToolTip::kDelayed && tip_->isVisible()) {
                     press_suppressed_ = true;
                     tip_->HideTip();
                 }

@@ -13,16 +13,13 @@ namespace {
 
 constexpr char kLogCategory[] = "LOG_CAT_CREATE";
 
-void LogDebug(const char* method, int line, const QString& text) {
-    qDebug().noquote() << AppLogLine(kLogCategory, method, line, text);
-}
 
 }  // namespace
 
 CreateMainPresenter::CreateMainPresenter(CreateMainContract::ViewInterface* view, CreateMainWindow* window)
     : view_(view) {
     Q_UNUSED(window);
-    open_work_ = [](UserWorkCenter::WorkOpenType type, int work_id, QString path) {
+    seams.open_work = [](UserWorkCenter::WorkOpenType type, int work_id, QString path) {
         UserWorkCenter::GetInstance()->OpenWork(type, work_id, std::move(path));
     };
 }
@@ -43,16 +40,16 @@ void CreateMainPresenter::InitSn() {
     connect(hub, &CreateModuleService::SnOpenProjectByCreateService, this,
             [this](UserWorkCenter::WorkOpenType type, int work_id, const QString& path) {
                 view_->ShowMainWindow();
-                open_work_(type, work_id, path);
+                seams.open_work(type, work_id, path);
             });
     connect(centre, &UserWorkCenter::SnOpenWorkSuccessByWorkCenter, this,
             [this](int work_id, const std::shared_ptr<Work>& work, bool is_opened) {
                 Q_UNUSED(work_id);
                 Q_UNUSED(work);
-                LogDebug("vynoa::CreateMainPresenter::InitSn", __LINE__,
-                         QStringLiteral("open exist works success path: %1 is opened: %2")
-                             .arg(CurrentWorkPath())
-                             .arg(is_opened));
+                qDebug().noquote() << APP_LOG_LINE(kLogCategory,
+                                                   QStringLiteral("open exist works success path: %1 is opened: %2")
+                                                       .arg(CurrentWorkPath())
+                                                       .arg(is_opened));
                 if (is_opened) {
                     view_->OpenWorkFail(tr("当前工程已打开"));
                 } else {
@@ -61,25 +58,26 @@ void CreateMainPresenter::InitSn() {
             });
     connect(centre, &UserWorkCenter::SnOpenWorkFailByWorkCenter, this,
             [this](const QString& work_path, const QString& tips) {
-                LogDebug("vynoa::CreateMainPresenter::InitSn", __LINE__,
-                         QStringLiteral(" open exist works fail path: %1 reason: %2").arg(work_path, tips));
+                qDebug().noquote() << APP_LOG_LINE(kLogCategory,
+                                                   QStringLiteral(" open exist works fail path: %1 reason: %2")
+                                                       .arg(work_path, tips));
                 view_->OpenWorkFail(tips);
             });
     connect(centre, &UserWorkCenter::SnSaveWork2FileSuccessByWorkCenter, this, [this](bool is_save_as) {
-        LogDebug("vynoa::CreateMainPresenter::InitSn", __LINE__,
-                 QStringLiteral("save works success: %1").arg(CurrentWorkPath()));
+        qDebug().noquote() << APP_LOG_LINE(kLogCategory,
+                                           QStringLiteral("save works success: %1").arg(CurrentWorkPath()));
         view_->SaveWorkSuccess(is_save_as);
     });
     connect(centre, &UserWorkCenter::SnSaveWork2FileFailByWorkCenter, this,
             [this](const QString& file_path, const QString& tips, bool is_save_as) {
                 Q_UNUSED(is_save_as);
-                LogDebug("vynoa::CreateMainPresenter::InitSn", __LINE__,
-                         QStringLiteral("save works fail: %1 error: %2").arg(file_path, tips));
+                qDebug().noquote() << APP_LOG_LINE(kLogCategory,
+                                                   QStringLiteral("save works fail: %1 error: %2")
+                                                       .arg(file_path, tips));
                 view_->SaveWorkFail(file_path, tips);
             });
     connect(undo, &UndoModuleService::OccursChanged, this, [this](int index) {
-        LogDebug("vynoa::CreateMainPresenter::InitSn", __LINE__,
-                 QStringLiteral("undo stack occurs changed: %1").arg(index));
+        qDebug().noquote() << APP_LOG_LINE(kLogCategory, QStringLiteral("undo stack occurs changed: %1").arg(index));
         undo_index_ = index;
     });
     connect(undo, &UndoModuleService::CleanChanged, this, [this](bool clean) { clean_ = clean; });

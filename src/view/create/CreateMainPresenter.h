@@ -24,10 +24,6 @@ class CreateMainWindow;
 class CreateMainPresenter : public CreateMainContract::PresenterInterface {
     Q_OBJECT
 public:
-    // How the presenter asks for a work; the works centre's OpenWork unless
-    // a test installs another.
-    using OpenWorkFunction = std::function<void(UserWorkCenter::WorkOpenType type, int work_id, QString path)>;
-
     // `window` is not kept.
     CreateMainPresenter(CreateMainContract::ViewInterface* view, CreateMainWindow* window);
 
@@ -44,7 +40,13 @@ public:
     // The undo stack's position as last reported (0: nothing to undo).
     int GetUndoIndex() const { return undo_index_; }
 
-    void SetOpenWorkFunction(OpenWorkFunction open_work) { open_work_ = std::move(open_work); }
+    // What tests replace; the program's defaults are set at construction.
+    struct Seams {
+        // How the presenter asks for a work; the works centre's OpenWork by
+        // default.
+        std::function<void(UserWorkCenter::WorkOpenType type, int work_id, QString path)> open_work;
+    };
+    Seams seams;
 
 private slots:
     void SlLoadUserWorkInfosSuccess(QList<std::shared_ptr<vynoa::UserWorkInfo>> user_work_list);
@@ -56,7 +58,6 @@ private:
     QString CurrentWorkPath() const;
 
     CreateMainContract::ViewInterface* view_;
-    OpenWorkFunction open_work_;
     bool clean_ = true;
     int undo_index_ = 0;
 };

@@ -19,6 +19,7 @@
 #include "models/provider/ModelProvider.h"
 #include "models/works/UserWorkCenter.h"
 #include "view/common/ScreenUtil.h"
+#include "view/common/VnToast.h"
 #include "view/create/CreateMainPresenter.h"
 #include "view/create/DockToolBar.h"
 #include "view/create/EditorExitSequence.h"
@@ -85,8 +86,7 @@ CreateMainWindow::CreateMainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 CreateMainWindow::~CreateMainWindow() {
-    qDebug().noquote() << AppLogLine(kLogCategory, "vynoa::CreateMainWindow::~CreateMainWindow", __LINE__,
-                                     QStringLiteral("exit create main windows"));
+    qDebug().noquote() << APP_LOG_LINE(kLogCategory, QStringLiteral("exit create main windows"));
 }
 
 void CreateMainWindow::InitView() {
@@ -322,7 +322,7 @@ void CreateMainWindow::OpenWorkSuccess(std::shared_ptr<Work> work) {
 
 void CreateMainWindow::OpenWorkFail(QString tips) {
     HideLoading();
-    ShowToast(tips, 0);
+    ShowToast(tips, VnToast::kInfo);
 }
 
 void CreateMainWindow::MaxPianoArea() {
@@ -363,26 +363,6 @@ void CreateMainWindow::SaveWorkSuccess(bool is_save_as) {
 
 void CreateMainWindow::SaveWorkFail(QString file_path, QString tips) {
     file_flow_->SaveWorkFail(file_path, tips);
-}
-
-void CreateMainWindow::OpenExistWorks() {
-    file_flow_->OpenExistWorks();
-}
-
-void CreateMainWindow::SaveWorks() {
-    file_flow_->SaveWorks();
-}
-
-void CreateMainWindow::SaveWorksToLocal(bool is_save_as) {
-    file_flow_->SaveWorksToLocal(is_save_as);
-}
-
-void CreateMainWindow::ShowSaveDialog() {
-    file_flow_->ShowSaveDialog();
-}
-
-void CreateMainWindow::CheckSaveState(bool success) {
-    file_flow_->CheckSaveState(success);
 }
 
 void CreateMainWindow::closeEvent(QCloseEvent* event) {

@@ -78,11 +78,6 @@ protected:
 
 private slots:
     void SlOpenProgramWorkPath(QString path);
-    void OpenExistWorks();
-    void SaveWorks();
-    void SaveWorksToLocal(bool is_save_as);
-    void ShowSaveDialog();
-    void CheckSaveState(bool success);
 
 private:
     void InitTopBar();

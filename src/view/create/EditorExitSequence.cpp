@@ -59,9 +59,9 @@ bool EditorExitSequence::Start() {
     wait_timer_->setSingleShot(true);
     wait_timer_->setTimerType(Qt::PreciseTimer);
     connect(wait_timer_, &QTimer::timeout, this, [this] {
-        qWarning().noquote() << AppLogLine("LOG_CAT_CREATE", "vynoa::EditorExitSequence::Start", __LINE__,
-                                           QStringLiteral("rendering did not release within %1 ms; exiting anyway")
-                                               .arg(release_wait_ms_));
+        qWarning().noquote() << APP_LOG_LINE("LOG_CAT_CREATE",
+                                             QStringLiteral("rendering did not release within %1 ms; exiting anyway")
+                                                 .arg(release_wait_ms_));
         Finish(false);
     });
     wait_timer_->start(release_wait_ms_);

@@ -8,6 +8,7 @@
 #include "models/log/AppLogLine.h"
 #include "models/works/UserWorkCenter.h"
 #include "view/common/BaseViewInterface.h"
+#include "view/common/VnToast.h"
 #include "view/create/EditorExitSequence.h"
 #include "view/create/EditorKeys.h"
 #include "view/create/ProjectFileDialogs.h"
@@ -56,7 +57,7 @@ void EditorFileFlow::AddFileActions() {
 
 // ---- Entry points ----
 
-void EditorFileFlow::Leave(int pending, const std::function<void()>& when_unmodified) {
+void EditorFileFlow::Leave(CheckSaveType::Value pending, const std::function<void()>& when_unmodified) {
     pending_ = pending;
     if (modified_.is_modified()) {
         ShowSaveDialog();
@@ -107,8 +108,7 @@ void EditorFileFlow::SaveAs() {
 
 void EditorFileFlow::OpenExistWorks() {
     const QString path = dialogs.choose_open_path(window_);
-    qDebug().noquote() << AppLogLine(kLogCategory, "vynoa::EditorFileFlow::OpenExistWorks", __LINE__,
-                                     QStringLiteral("open works file path: ") + path);
+    qDebug().noquote() << APP_LOG_LINE(kLogCategory, QStringLiteral("open works file path: ") + path);
     if (path.isEmpty()) {
         return;
     }
@@ -143,7 +143,7 @@ void EditorFileFlow::SaveWorksToLocal(bool is_save_as) {
         // Nothing was saved: whatever waited behind the save is dropped, as
         // after a failed save.
         pending_ = CheckSaveType::None;
-        view_->ShowToast(target.refusal, 1);
+        view_->ShowToast(target.refusal, VnToast::kNotice);
         return;
     }
     view_->ShowLoading();
@@ -172,18 +172,18 @@ void EditorFileFlow::CheckSaveState(bool success) {
             exit_->Start();
             break;
         case CheckSaveType::OpenWorks:
-            qDebug().noquote() << AppLogLine(kLogCategory, "vynoa::EditorFileFlow::CheckSaveState", __LINE__,
-                                             QStringLiteral("save works for open works: ") + SuccessText(success));
+            qDebug().noquote() << APP_LOG_LINE(kLogCategory,
+                                               QStringLiteral("save works for open works: ") + SuccessText(success));
             OpenExistWorks();
             break;
         case CheckSaveType::NewWorks:
-            qDebug().noquote() << AppLogLine(kLogCategory, "vynoa::EditorFileFlow::CheckSaveState", __LINE__,
-                                             QStringLiteral("save works for new works: ") + SuccessText(success));
+            qDebug().noquote() << APP_LOG_LINE(kLogCategory,
+                                               QStringLiteral("save works for new works: ") + SuccessText(success));
             UserWorkCenter::GetInstance()->OpenWork(UserWorkCenter::NEW_WORK, -1, QString());
             break;
         case CheckSaveType::OpenRecent:
-            qDebug().noquote() << AppLogLine(kLogCategory, "vynoa::EditorFileFlow::CheckSaveState", __LINE__,
-                                             QStringLiteral("save works for open recent: ") + SuccessText(success));
+            qDebug().noquote() << APP_LOG_LINE(kLogCategory,
+                                               QStringLiteral("save works for open recent: ") + SuccessText(success));
             view_->ShowLoading();
             UserWorkCenter::GetInstance()->OpenWork(UserWorkCenter::FILE_WORK, -1, pending_path_);
             break;
@@ -208,7 +208,7 @@ void EditorFileFlow::SaveWorkSuccess(bool is_save_as) {
         }
     }
     if (pending_ == CheckSaveType::None) {
-        view_->ShowToast(is_save_as ? QStringLiteral("工程另存成功") : QStringLiteral("工程保存成功"), 0);
+        view_->ShowToast(is_save_as ? QStringLiteral("工程另存成功") : QStringLiteral("工程保存成功"), VnToast::kInfo);
     } else {
         CheckSaveState(true);
     }
@@ -221,7 +221,7 @@ void EditorFileFlow::SaveWorkFail(const QString& file_path, const QString& tips)
     // The request that waited behind the save is dropped: carrying it out
     // would throw the unsaved edits away.
     pending_ = CheckSaveType::None;
-    view_->ShowToast(tips, 1);
+    view_->ShowToast(tips, VnToast::kNotice);
 }
 
 }  // namespace vynoa

@@ -83,7 +83,7 @@ public:
     void Save();
     void SaveAs();
 
-    // ---- Steps (the window's slots of the same names) ----
+    // ---- Steps ----
     void OpenExistWorks();
     void SaveWorks();
     void SaveWorksToLocal(bool is_save_as);
@@ -104,13 +104,13 @@ public:
     std::function<void()> on_saved;
 
 private:
-    void Leave(int pending, const std::function<void()>& when_unmodified);
+    void Leave(CheckSaveType::Value pending, const std::function<void()>& when_unmodified);
 
     QWidget* window_;
     BaseViewInterface* view_;
     Modified modified_;
     EditorExitSequence* exit_;
-    int pending_ = CheckSaveType::None;
+    CheckSaveType::Value pending_ = CheckSaveType::None;
     QString pending_path_;
     // The undo position when the running plain save was asked for; -1 when
     // no plain save runs.

@@ -1,45 +1,31 @@
 #include "view/create/OutputDevices.h"
 
-#include <utility>
-
 #include "models/audio/AudioBridge.h"
 
 namespace vynoa {
 
-namespace {
-
-OutputDevices::Functions& Installed() {
-    static OutputDevices::Functions functions = OutputDevices::Defaults();
-    return functions;
+QStringList OutputDevices::Functions::ProgramNames() {
+    return AudioBridge::GetInstance()->GetOutputDeviceNames();
 }
 
-}  // namespace
-
-OutputDevices::Functions OutputDevices::Defaults() {
-    Functions functions;
-    functions.names = [] { return AudioBridge::GetInstance()->GetOutputDeviceNames(); };
-    functions.current = [] { return AudioBridge::GetInstance()->GetCurrentOutputDeviceName(); };
-    functions.set = [](const QString& name) { AudioBridge::GetInstance()->SetOutputDevice(name); };
-    return functions;
+QString OutputDevices::Functions::ProgramCurrent() {
+    return AudioBridge::GetInstance()->GetCurrentOutputDeviceName();
 }
 
-void OutputDevices::Install(Functions functions) {
-    Functions defaults = Defaults();
-    Installed() = {functions.names ? std::move(functions.names) : std::move(defaults.names),
-                   functions.current ? std::move(functions.current) : std::move(defaults.current),
-                   functions.set ? std::move(functions.set) : std::move(defaults.set)};
+void OutputDevices::Functions::ProgramSet(const QString& name) {
+    AudioBridge::GetInstance()->SetOutputDevice(name);
 }
 
 QStringList OutputDevices::Names() {
-    return Installed().names();
+    return InstalledSeam<Functions>().names();
 }
 
 QString OutputDevices::Current() {
-    return Installed().current();
+    return InstalledSeam<Functions>().current();
 }
 
 void OutputDevices::Set(const QString& name) {
-    Installed().set(name);
+    InstalledSeam<Functions>().set(name);
 }
 
 }  // namespace vynoa

@@ -12,11 +12,6 @@ namespace vynoa {
 
 namespace {
 
-TopBarExport::Functions& Current() {
-    static TopBarExport::Functions functions = TopBarExport::Defaults();
-    return functions;
-}
-
 bool RunMidiDialog(QString* file_name, QString* save_path) {
     bool answered = false;
     // The dialog deletes itself when it closes.
@@ -34,58 +29,36 @@ bool RunMidiDialog(QString* file_name, QString* save_path) {
 
 }  // namespace
 
-TopBarExport::Functions TopBarExport::Defaults() {
-    Functions functions;
-    functions.open_audio_dialog = [](QWidget* parent) { ExportAudioSettingDialog::Open(parent); };
-    functions.has_exportable_notes = [] { return vynoa::HasExportableNotes(); };
-    functions.ask_midi_target = RunMidiDialog;
-    functions.export_midi_file = [](const QString& path) { return vynoa::ExportMidiFile(path); };
-    return functions;
+void TopBarExport::Functions::ProgramOpenAudioDialog(QWidget* parent) {
+    ExportAudioSettingDialog::Open(parent);
 }
 
-void TopBarExport::Install(Functions functions) {
-    const Functions defaults = Defaults();
-    if (!functions.open_audio_dialog) {
-        functions.open_audio_dialog = defaults.open_audio_dialog;
-    }
-    if (!functions.has_exportable_notes) {
-        functions.has_exportable_notes = defaults.has_exportable_notes;
-    }
-    if (!functions.ask_midi_target) {
-        functions.ask_midi_target = defaults.ask_midi_target;
-    }
-    if (!functions.export_midi_file) {
-        functions.export_midi_file = defaults.export_midi_file;
-    }
-    Current() = std::move(functions);
+bool TopBarExport::Functions::ProgramHasExportableNotes() {
+    return vynoa::HasExportableNotes();
 }
 
-TopBarExport::Functions TopBarExport::Installed() {
-    return Current();
+bool TopBarExport::Functions::ProgramAskMidiTarget(QString* file_name, QString* save_path) {
+    return RunMidiDialog(file_name, save_path);
+}
+
+bool TopBarExport::Functions::ProgramExportMidiFile(const QString& path) {
+    return vynoa::ExportMidiFile(path);
 }
 
 void TopBarExport::OpenAudioDialog(QWidget* parent) {
-    Current().open_audio_dialog(parent);
+    InstalledSeam<Functions>().open_audio_dialog(parent);
 }
 
 bool TopBarExport::HasExportableNotes() {
-    return Current().has_exportable_notes();
+    return InstalledSeam<Functions>().has_exportable_notes();
 }
 
 bool TopBarExport::AskMidiTarget(QString* file_name, QString* save_path) {
-    return Current().ask_midi_target(file_name, save_path);
+    return InstalledSeam<Functions>().ask_midi_target(file_name, save_path);
 }
 
 bool TopBarExport::ExportMidiFile(const QString& path) {
-    return Current().export_midi_file(path);
-}
-
-TopBarExport::Scoped::Scoped(Functions functions) : previous_(Installed()) {
-    Install(std::move(functions));
-}
-
-TopBarExport::Scoped::~Scoped() {
-    Install(previous_);
+    return InstalledSeam<Functions>().export_midi_file(path);
 }
 
 }  // namespace vynoa

@@ -8,6 +8,7 @@
 
 #include "common/Constants.h"
 #include "models/audio/AudioControl.h"
+#include "view/common/VnToast.h"
 #include "view/undo/EditStep.h"
 #include "models/events/WorkRenderingResponseEvent.h"
 #include "models/log/AppLogLine.h"
@@ -98,7 +99,7 @@ void TopBarPresenter::HandleRenderingReply(const WorkRenderingResponseEvent& eve
             break;
         case WorkRenderingResponseEvent::kFailed:
             view->ForcePausePlay();
-            view->ShowToast(event.GetUserText(), 3);
+            view->ShowToast(event.GetUserText(), VnToast::kError);
             break;
         default:
             // Pass started, interrupted, released, all done and the service's
@@ -128,12 +129,11 @@ void TopBarPresenter::CommitBpm(const QString& text) {
         view->RefreshBpm();
         return;
     }
-    qDebug().noquote() << AppLogLine("LOG_CAT_CREATE", "vynoa::TopBarPresenter::CommitBpm", __LINE__,
-                                     QStringLiteral("set cur bpm: ") + QString::number(bpm));
+    qDebug().noquote() << APP_LOG_LINE("LOG_CAT_CREATE", QStringLiteral("set cur bpm: ") + QString::number(bpm));
 }
 
 void TopBarPresenter::RefuseBpmEdit() {
-    view->ShowToast(tr("当前有多个曲速，请在曲速轨道进行修改"), 0);
+    view->ShowToast(tr("当前有多个曲速，请在曲速轨道进行修改"), VnToast::kInfo);
 }
 
 void TopBarPresenter::SetBeat(const QString& text) {
@@ -142,7 +142,7 @@ void TopBarPresenter::SetBeat(const QString& text) {
     int denominator = parts.value(1).trimmed().toInt();
     if (!BEAT_DENOMINATORS.contains(denominator)) {
         denominator = kFallbackDenominator;
-        view->ShowToast(tr("只支持1、2、4、8、16哦~"), 0);
+        view->ShowToast(tr("只支持1、2、4、8、16哦~"), VnToast::kInfo);
     }
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     const std::shared_ptr<Beat> first = work ? work->GetBeat(0) : nullptr;
@@ -152,8 +152,8 @@ void TopBarPresenter::SetBeat(const QString& text) {
             view->RefreshBeat();
         }
     }
-    qDebug().noquote() << AppLogLine("LOG_CAT_CREATE", "vynoa::TopBarPresenter::SetBeat", __LINE__,
-                                     QStringLiteral(" beat edit x: %1 y: %2").arg(numerator).arg(denominator));
+    qDebug().noquote() << APP_LOG_LINE("LOG_CAT_CREATE",
+                                       QStringLiteral(" beat edit x: %1 y: %2").arg(numerator).arg(denominator));
 }
 
 void TopBarPresenter::RequestBeatMenu() {
@@ -174,7 +174,7 @@ void TopBarPresenter::OfferMarkMenu(int (Work::*count)() const, void (TopBarCont
     if (marks == 1) {
         (view->*show)();
     } else if (marks > 1) {
-        view->ShowToast(several, 0);
+        view->ShowToast(several, VnToast::kInfo);
     }
 }
 

@@ -26,12 +26,14 @@
 #include "ui_TopToolBar.h"
 #include "view/common/MenuSetBeat.h"
 #include "view/common/MenuSetTone.h"
+#include "view/common/VNToolTip.h"
 #include "view/common/VNToolTiper.h"
 #include "view/common/VnSmLoading.h"
-#include "view/common/VolumeSetWidget.h"
+#include "view/common/VnToast.h"
 #include "view/create/TopBarExport.h"
 #include "view/create/TopBarPresenter.h"
 #include "view/midi/ExportMidiDialog.h"
+#include "view/track/VolumeSetWidget.h"
 #include "works/bean/Work.h"
 #include "works/bean/Beat.h"
 #include "works/bean/Tempo.h"
@@ -109,12 +111,12 @@ void TopToolBar::InitView() {
     connect(ui_->chat_btn, &QPushButton::clicked, this,
             [this] { emit CreateModuleService::GetInstance()->SnShowOrHideChatDock(ui_->chat_btn->isChecked()); });
 
-    new VNToolTiper(ui_->play_or_pause_btn_, 0, tr("播放/暂停"), tr("空格"));
-    new VNToolTiper(ui_->stop_btn_, 0, tr("停止"), QString());
-    new VNToolTiper(ui_->metronome_btn, 0, tr("节拍器"), QString());
-    new VNToolTiper(ui_->loop_btn_, 0, tr("循环"), QString());
-    new VNToolTiper(ui_->flag_btn_, 0, tr("上次播放位置"), QString());
-    new VNToolTiper(ui_->ai_loading_btn, 0, tr("合成渲染loading"), QString());
+    new VNToolTiper(ui_->play_or_pause_btn_, VNToolTip::kAtOnce, tr("播放/暂停"), tr("空格"));
+    new VNToolTiper(ui_->stop_btn_, VNToolTip::kAtOnce, tr("停止"), QString());
+    new VNToolTiper(ui_->metronome_btn, VNToolTip::kAtOnce, tr("节拍器"), QString());
+    new VNToolTiper(ui_->loop_btn_, VNToolTip::kAtOnce, tr("循环"), QString());
+    new VNToolTiper(ui_->flag_btn_, VNToolTip::kAtOnce, tr("上次播放位置"), QString());
+    new VNToolTiper(ui_->ai_loading_btn, VNToolTip::kAtOnce, tr("合成渲染loading"), QString());
 
     UndoModuleService* undo = UndoModuleService::GetInstance();
     ui_->undo_btn_->setEnabled(false);
@@ -362,7 +364,7 @@ void TopToolBar::ExportMidi() {
     ForcePausePlay();
     AudioControl::GetInstance()->InterruptRendering();
     if (!TopBarExport::HasExportableNotes()) {
-        ShowToast(tr("未找到有效数据"), 1);
+        ShowToast(tr("未找到有效数据"), VnToast::kNotice);
         return;
     }
     QString file_name;
@@ -371,9 +373,9 @@ void TopToolBar::ExportMidi() {
         return;
     }
     if (TopBarExport::ExportMidiFile(ExportMidiDialog::ExportPath(file_name, save_path))) {
-        ShowToast(tr("导出成功"), 2);
+        ShowToast(tr("导出成功"), VnToast::kSuccess);
     } else {
-        ShowToast(tr("导出失败"), 3);
+        ShowToast(tr("导出失败"), VnToast::kError);
     }
 }
 
@@ -403,8 +405,8 @@ void TopToolBar::CommitTimeField() {
     const QTime time = ui_->time_control_->time();
     const double seconds = time.minute() * 60 + time.second() + time.msec() / 1000.0;
     AudioControl::GetInstance()->Seek(seconds);
-    qDebug().noquote() << AppLogLine("LOG_CAT_CREATE", "vynoa::TopToolBar::eventFilter", __LINE__,
-                                     QStringLiteral(" time control seek pos: ") + QString::number(seconds));
+    qDebug().noquote() << APP_LOG_LINE("LOG_CAT_CREATE",
+                                       QStringLiteral(" time control seek pos: ") + QString::number(seconds));
 }
 
 void TopToolBar::CommitBeatField() {
@@ -418,8 +420,8 @@ void TopToolBar::CommitBeatField() {
     const std::shared_ptr<Beat> beat = work->GetBeatAtTick(tick);
     const double seconds = work->TickToTime(tick + work->GetBeatTicks(beat) * time.second());
     AudioControl::GetInstance()->Seek(seconds);
-    qDebug().noquote() << AppLogLine("LOG_CAT_CREATE", "vynoa::TopToolBar::eventFilter", __LINE__,
-                                     QStringLiteral(" beat control seek pos: ") + QString::number(seconds));
+    qDebug().noquote() << APP_LOG_LINE("LOG_CAT_CREATE",
+                                       QStringLiteral(" beat control seek pos: ") + QString::number(seconds));
 }
 
 void TopToolBar::ShowBeatMenu() {

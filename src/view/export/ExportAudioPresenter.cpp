@@ -14,6 +14,7 @@
 #include "models/log/AppLogLine.h"
 #include "models/provider/ModelProvider.h"
 #include "models/works/WorkServices.h"
+#include "view/common/VnToast.h"
 #include "view/export/ExportAudioSettingViewInterface.h"
 #include "works/bean/Work.h"
 #include "works/bean/track/Track.h"
@@ -153,7 +154,7 @@ void ExportAudioPresenter::Post() {
         break;
     }
     if (setting_->GetSavePath().isEmpty() || IsUnusableName(SafeFileName(setting_->GetName()))) {
-        view_->ShowToast(kEmptyNameToast, 0);
+        view_->ShowToast(kEmptyNameToast, VnToast::kInfo);
         return;
     }
     state_ = State::kRendering;
@@ -222,15 +223,13 @@ void ExportAudioPresenter::StartAudioExport() {
     const int channels = setting_->GetIsSingleTrack() + 1;
     const bool ok = AudioControl::GetInstance()->StartExportAudio(
         std::move(targets.node_ids), std::move(targets.paths), channels, sample_rate, bits, start, duration);
-    qDebug().noquote() << AppLogLine("LOG_CAT_RENDERING", "vynoa::ExportAudioSettingDialog::StartAudioExport",
-                                     __LINE__,
-                                     QStringLiteral("===========导出参数：%1，%2，%3，%4，%5，%6")
-                                         .arg(channels)
-                                         .arg(sample_rate)
-                                         .arg(bits)
-                                         .arg(start)
-                                         .arg(duration)
-                                         .arg(ok));
+    qDebug().noquote() << APP_LOG_LINE("LOG_CAT_RENDERING", QStringLiteral("===========导出参数：%1，%2，%3，%4，%5，%6")
+                                           .arg(channels)
+                                           .arg(sample_rate)
+                                           .arg(bits)
+                                           .arg(start)
+                                           .arg(duration)
+                                           .arg(ok));
     if (!ok) {
         Fail(kEngineFailedReason);
         return;

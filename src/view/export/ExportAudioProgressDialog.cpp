@@ -9,9 +9,14 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "view/export/ExportAudioSettingViewInterface.h"
+
 namespace vynoa {
 
 namespace {
+
+// The states, as the settings dialog's interface names them.
+using Progress = ExportAudioSettingViewInterface;
 
 const char* const kIcons[] = {":img/tips/export_audio1", ":img/tips/export_audio2", ":img/tips/export_audio3",
                               ":img/tips/export_audio4"};
@@ -85,8 +90,8 @@ void ExportAudioProgressDialog::MarkCancelled() {
 
 void ExportAudioProgressDialog::SetProgress(int percent_value) {
     percent = percent_value;
-    if (state_ == 1) {
-        ShowText(TextFor(1));
+    if (state_ == Progress::kExporting) {
+        ShowText(TextFor(Progress::kExporting));
     }
     if (isHidden() && !cancelled) {
         show();
@@ -96,18 +101,18 @@ void ExportAudioProgressDialog::SetProgress(int percent_value) {
 
 void ExportAudioProgressDialog::SetState(int state) {
     if (cancelled) {
-        if (state != 0) {
+        if (state != Progress::kPreparing) {
             hide();
             return;
         }
         cancelled = false;
     }
-    if (state == 0) {
+    if (state == Progress::kPreparing) {
         percent = 0;
     }
     state_ = state;
-    shut_down_label_->setVisible(state != 3);
-    const int index = state >= 0 && state < 4 ? state : 0;
+    shut_down_label_->setVisible(state != Progress::kDone);
+    const int index = state >= Progress::kPreparing && state <= Progress::kDone ? state : Progress::kPreparing;
     image = QImage(QString::fromLatin1(kIcons[index]));
     image.setDevicePixelRatio(devicePixelRatioF());
     icon_label_->setStyleSheet(QStringLiteral("border:none;"));
@@ -122,11 +127,11 @@ void ExportAudioProgressDialog::SetState(int state) {
 
 QString ExportAudioProgressDialog::TextFor(int state) const {
     switch (state) {
-    case 1:
+    case Progress::kExporting:
         return tr("正在导出（%1%）").arg(percent);
-    case 2:
+    case Progress::kFailed:
         return tr("导出失败（已完成%1%），请重试").arg(percent);
-    case 3:
+    case Progress::kDone:
         return QStringLiteral("导出完成");
     default:
         return QStringLiteral("正在准备导出......");

@@ -19,10 +19,10 @@ class ExportAudioProgressDialog : public QDialog {
 public:
     explicit ExportAudioProgressDialog(QWidget* parent = nullptr);
 
-    // 0 preparing, 1 exporting, 2 failed, 3 done.
+    // An ExportAudioSettingViewInterface::ProgressState.
     void SetState(int state);
     void SetProgress(int percent);
-    // The user cancelled: hidden until the next SetState(0).
+    // The user cancelled: hidden until the next SetState(kPreparing).
     void MarkCancelled();
 
     int GetState() const { return state_; }

@@ -34,18 +34,6 @@ const QString kRadioStyle = QStringLiteral(
     "QRadioButton::indicator:checked{image:url(:img/tips/radio_check1);}"
     "QRadioButton::indicator:unchecked{image:url(:img/tips/radio_uncheck1);}");
 
-ExportAudioSettingDialog::FolderChooser ProgramFolderChooser() {
-    return [] {
-        return QFileDialog::getExistingDirectory(nullptr, QStringLiteral("选择导出目录"), QString(),
-                                                 QFileDialog::ShowDirsOnly);
-    };
-}
-
-ExportAudioSettingDialog::FolderChooser& CurrentFolderChooser() {
-    static ExportAudioSettingDialog::FolderChooser chooser = ProgramFolderChooser();
-    return chooser;
-}
-
 QStringList Texts(const AppConfigCenter::OptionList& options) {
     QStringList texts;
     for (const auto& option : options) {
@@ -83,10 +71,9 @@ ExportAudioSettingDialog* ExportAudioSettingDialog::Open(QWidget* parent) {
     return dialog;
 }
 
-ExportAudioSettingDialog::FolderChooser ExportAudioSettingDialog::InstallFolderChooser(FolderChooser chooser) {
-    FolderChooser previous = std::move(CurrentFolderChooser());
-    CurrentFolderChooser() = chooser ? std::move(chooser) : ProgramFolderChooser();
-    return previous;
+QString ExportAudioSettingDialog::Functions::ProgramChooseFolder() {
+    return QFileDialog::getExistingDirectory(nullptr, QStringLiteral("选择导出目录"), QString(),
+                                             QFileDialog::ShowDirsOnly);
 }
 
 ExportAudioSettingDialog::ExportAudioSettingDialog(QWidget* parent) : QDialog(parent) {
@@ -402,8 +389,8 @@ void ExportAudioSettingDialog::onCbox3Change(QAction* action) {
 
 void ExportAudioSettingDialog::onChooseFolder() {
     // A copy: the chooser may run a nested event loop.
-    const FolderChooser chooser = CurrentFolderChooser();
-    presenter_->SetSavePath(chooser());
+    const std::function<QString()> choose_folder = InstalledSeam<Functions>().choose_folder;
+    presenter_->SetSavePath(choose_folder());
 }
 
 void ExportAudioSettingDialog::onPost() {

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+#include "models/module/ScopedSeam.h"
 #include "view/export/ExportAudioSettingViewInterface.h"
 
 class QAction;
@@ -33,15 +34,20 @@ public:
     // How long the progress window shows "导出完成" after the dialog closed.
     static constexpr int kDoneShowMs = 1500;
 
-    // Asks for the export folder; empty when the user cancelled.
-    using FolderChooser = std::function<QString()>;
+    // The folder chooser, process-wide; `Functions{}` is the program's
+    // (QFileDialog::getExistingDirectory). A test answers with a
+    // `ExportAudioSettingDialog::Scoped`.
+    struct Functions {
+        // Asks for the export folder; empty when the user cancelled.
+        std::function<QString()> choose_folder = ProgramChooseFolder;
+
+        static QString ProgramChooseFolder();
+    };
+    using Scoped = ScopedSeam<Functions>;
 
     // The entry of the editor's audio export: interrupts the rendering in
     // progress, then opens a new dialog window-modal on `parent` (QDialog::open).
     static ExportAudioSettingDialog* Open(QWidget* parent);
-    // Replaces the folder chooser (QFileDialog::getExistingDirectory); an
-    // empty one puts the program's back. Returns the one replaced.
-    static FolderChooser InstallFolderChooser(FolderChooser chooser);
 
     explicit ExportAudioSettingDialog(QWidget* parent = nullptr);
     ~ExportAudioSettingDialog() override;

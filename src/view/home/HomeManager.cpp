@@ -23,7 +23,7 @@ bool StartAudioBridge() {
 
 }  // namespace
 
-HomeManager::HomeManager(QObject* parent) : ModuleManagerInterface(parent), start_engine_(&StartAudioBridge) {
+HomeManager::HomeManager(QObject* parent) : ModuleManagerInterface(parent), seams{&StartAudioBridge} {
     connect(HomeModuleService::GetInstance(), &HomeModuleService::SnShowHomePageByHomeService, this,
             &HomeManager::SlShowHomePage);
 }
@@ -31,8 +31,7 @@ HomeManager::HomeManager(QObject* parent) : ModuleManagerInterface(parent), star
 void HomeManager::BindView(QWidget* view) {
     auto* home = dynamic_cast<HomeWidget*>(view);
     if (!home) {
-        qWarning().noquote() << AppLogLine("LOG_CAT_APP", "vynoa::HomeManager::BindView", __LINE__,
-                                           QStringLiteral("not a home window; not bound"));
+        qWarning().noquote() << APP_LOG_LINE("LOG_CAT_APP", QStringLiteral("not a home window; not bound"));
         return;
     }
     home_widget_ = home;
@@ -40,12 +39,8 @@ void HomeManager::BindView(QWidget* view) {
     home->InitConnect();
 }
 
-void HomeManager::SetEngineStart(EngineStart start) {
-    start_engine_ = start ? std::move(start) : EngineStart(&StartAudioBridge);
-}
-
 void HomeManager::SlShowHomePage() {
-    if (!start_engine_()) {
+    if (!seams.start_engine()) {
         QMessageBox::warning(nullptr, tr("错误信息"), tr("加载AudioSdk失败，请联系客服人员"), QMessageBox::Ok);
         AppLifecycle::Get()->QuitOnStartFailure(false, QStringLiteral("Init audio sdk failed."));
         return;

@@ -24,17 +24,20 @@ namespace vynoa {
 class HomeManager : public ModuleManagerInterface {
     Q_OBJECT
 public:
-    // Starts the audio engine; false when it cannot run.
-    using EngineStart = std::function<bool()>;
-
     explicit HomeManager(QObject* parent = nullptr);
 
     // Takes a HomeWidget, then runs its InitView and InitConnect. Anything
     // else is refused with a warning.
     void BindView(QWidget* view) override;
 
-    // Replaces the engine start (default: the audio bridge's InitAudioEngine).
-    void SetEngineStart(EngineStart start);
+    // What the application and tests replace; the program's defaults are
+    // set at construction.
+    struct Seams {
+        // Starts the audio engine; false when it cannot run. The audio
+        // bridge's InitAudioEngine by default.
+        std::function<bool()> start_engine;
+    };
+    Seams seams;
 
     // The bound window while it exists.
     HomeWidget* GetHomeWidget() const { return home_widget_; }
@@ -44,7 +47,6 @@ private slots:
 
 private:
     QPointer<HomeWidget> home_widget_;
-    EngineStart start_engine_;
 };
 
 }  // namespace vynoa

@@ -24,10 +24,12 @@
 #include "models/works/UserWorkCenter.h"
 #include "ui_HomeWidget.h"
 #include "view/common/ScreenUtil.h"
+#include "view/common/VnToast.h"
 #include "view/create/CreateMainWindow.h"
 #include "view/diagnostics/UploadCrashDialog.h"
 #include "view/home/BlackUserDialog.h"
 #include "view/home/CreateAgreement1Dialog.h"
+#include "view/home/HomeLoadingGate.h"
 #include "view/home/HomeWidgetPresenter.h"
 #include "view/home/HomeWorksWidget.h"
 #include "view/home/OpSelDialog.h"
@@ -47,6 +49,7 @@ constexpr int kPendingPathDelayMs = 500;
 
 HomeWidget::HomeWidget(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::HomeWidget>()) {
     ui_->setupUi(this);
+    seams.post_event = [](const SentryEvent& event) { SentryCenter::GetInstance()->PostEvent(event); };
     // Toasts and the busy overlay are placed over this window.
     ScreenUtil::GetInstance()->SetAnchorWidget(this);
     setWindowTitle(QStringLiteral("Vynoa 3"));
@@ -61,12 +64,38 @@ HomeWidget::HomeWidget(QWidget* parent) : QWidget(parent), ui_(std::make_unique<
 
 HomeWidget::~HomeWidget() = default;
 
-void HomeWidget::SetEventPoster(EventPoster poster) {
-    event_poster_ = std::move(poster);
+void HomeWidget::OpenOnceShown(std::function<void()> open) {
+    if (isVisible()) {
+        open();
+        return;
+    }
+    open_once_shown_.push_back(std::move(open));
 }
 
-void HomeWidget::SetLoginDialogOptions(LoginNewDialog::Options options) {
-    login_options_ = std::move(options);
+void HomeWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (open_once_shown_.empty()) {
+        return;
+    }
+    // The show event comes before the window goes to the screen: what waits
+    // for it opens on the next turn of the event loop.
+    QMetaObject::invokeMethod(
+        this,
+        [this, waiting = std::move(open_once_shown_)] {
+            for (const auto& open : waiting) {
+                open();
+            }
+        },
+        Qt::QueuedConnection);
+    open_once_shown_.clear();
+}
+
+void HomeWidget::ShowLoading() {
+    HomeLoadingGate::Show(this);
+}
+
+void HomeWidget::HideLoading() {
+    HomeLoadingGate::Hide();
 }
 
 void HomeWidget::InitView() {
@@ -120,7 +149,14 @@ void HomeWidget::InitConnect() {
         // the user has answered the crash-log question, whatever the answer.
         auto* dialog = new UploadCrashDialog(dump_id, presenter_->GetLatestCrashWorkId(false), this);
         connect(dialog, &QDialog::finished, presenter_.get(), [this] { presenter_->CheckAppUpdate(); });
-        dialog->open();
+        // A window of its own: it opens over the home window once that is on
+        // screen, never before it.
+        const QPointer<UploadCrashDialog> question(dialog);
+        OpenOnceShown([question] {
+            if (question) {
+                question->open();
+            }
+        });
     }
     presenter_->InitData();
 }
@@ -128,10 +164,9 @@ void HomeWidget::InitConnect() {
 void HomeWidget::ShowRestProject() {
     const int work_id = presenter_->GetLatestCrashWorkId(true);
     const bool has_backup = UserWorkCenter::HasAutoBackup(work_id);
-    qDebug().noquote() << AppLogLine("LOG_CAT_WORK", "vynoa::HomeWidget::ShowRestProject", __LINE__,
-                                     QStringLiteral("恢复工程检测：%1，%2")
-                                         .arg(work_id)
-                                         .arg(has_backup ? QStringLiteral("true") : QStringLiteral("false")));
+    qDebug().noquote() << APP_LOG_LINE("LOG_CAT_WORK", QStringLiteral("恢复工程检测：%1，%2")
+                                           .arg(work_id)
+                                           .arg(has_backup ? QStringLiteral("true") : QStringLiteral("false")));
     if (work_id == 0 || !has_backup) {
         return;
     }
@@ -220,11 +255,11 @@ void HomeWidget::on_jump_studio__clicked() {
 void HomeWidget::TryJumpToCreate(int type, int work_id, const QString& path) {
     const UserAccount* account = UserAccount::GetInstance();
     if (account->IsRefreshingToken()) {
-        ShowToast(tr("正在登录中，请稍等～"), 1);
+        ShowToast(tr("正在登录中，请稍等～"), VnToast::kNotice);
         return;
     }
     if (!account->IsLogin()) {
-        ShowToast(tr("请登录后再进行创作哦~"), 1);
+        ShowToast(tr("请登录后再进行创作哦~"), VnToast::kNotice);
         return;
     }
     if (!presenter_->IsHaveShowCreateAgreement1() && !AskCreationNotice()) {
@@ -267,7 +302,7 @@ void HomeWidget::OnOpenMusicLoginBtnClicked(bool checked) {
         return;  // the button's own logout entry serves a logged-in user
     }
     if (account->IsRefreshingToken()) {
-        ShowToast(tr("正在登录中，请稍等～"), 1);
+        ShowToast(tr("正在登录中，请稍等～"), VnToast::kNotice);
         return;
     }
     ShowLoginEntry();
@@ -294,7 +329,7 @@ void HomeWidget::ShowLoginEntry() {
 }
 
 void HomeWidget::ShowLoginDialog() {
-    auto* dialog = new LoginNewDialog(this, login_options_);
+    auto* dialog = new LoginNewDialog(this, seams.login_dialog);
     connect(dialog, &QDialog::finished, presenter_.get(), [this](int result) {
         if (result == QDialog::Accepted) {
             presenter_->RefreshAFToken(true);
@@ -325,11 +360,7 @@ void HomeWidget::LogoutUser() {
     ui_->login_btn_->RefreshLoginState();
     HideLoading();
     const SentryEvent forget_user(SentryEvent::KIND_REMOVE_USER);
-    if (event_poster_) {
-        event_poster_(forget_user);
-    } else {
-        SentryCenter::GetInstance()->PostEvent(forget_user);
-    }
+    seams.post_event(forget_user);
 }
 
 void HomeWidget::closeEvent(QCloseEvent* event) {

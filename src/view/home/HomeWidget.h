@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "view/home/HomeWidgetContract.h"
 #include "view/login/LoginNewDialog.h"
@@ -52,17 +53,25 @@ public:
     void OnLoadUserInfoSuccess(bool is_user_request) override;
     void UpdateUserAvatar() override;
     void ShowBlackUserDialog() override;
+    // The busy overlay through the home page's gate: asked for before the
+    // window is shown, it comes up after it.
+    void ShowLoading() override;
+    void HideLoading() override;
 
-    // Where logging out posts its crash-report event (the report queue
-    // unless replaced; tests record it).
-    using EventPoster = std::function<void(const SentryEvent&)>;
-    void SetEventPoster(EventPoster poster);
-    // What the browser login dialogs opened from this window use (tests
-    // give an opener that plays the browser).
-    void SetLoginDialogOptions(LoginNewDialog::Options options);
+    // What tests replace; the program's defaults are set at construction.
+    struct Seams {
+        // Where logging out posts its crash-report event (the report queue
+        // by default; tests record it).
+        std::function<void(const SentryEvent&)> post_event;
+        // What the browser login dialogs opened from this window use (tests
+        // give an opener that plays the browser).
+        LoginNewDialog::Options login_dialog;
+    };
+    Seams seams;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private slots:
     void SlOpenProgramWorkPath(QString path);
@@ -91,13 +100,14 @@ private:
     void ShowLoginDialog();
     void LogoutUser();
     void ShowUpdateDialog(std::shared_ptr<AppVersionInfo> version_info);
+    // Runs `open` (which shows a window of its own) at once when this window
+    // is on screen, else once it has been shown.
+    void OpenOnceShown(std::function<void()> open);
 
     std::unique_ptr<Ui::HomeWidget> ui_;
     std::unique_ptr<HomeWidgetPresenter> presenter_;
     // The works panel, child of home_content_parent_layout.
     HomeWorksWidget* works_widget_ = nullptr;
-    EventPoster event_poster_;
-    LoginNewDialog::Options login_options_;
     QString pending_work_path_;
     // A pending path waits for its timer; every other way into the editor
     // is refused meanwhile.
@@ -108,6 +118,7 @@ private:
     // The window has been closed (it is deleted on the next turn of the
     // event loop): nothing opens the editor from it any more.
     bool is_closed_ = false;
+    std::vector<std::function<void()>> open_once_shown_;
 };
 
 }  // namespace vynoa

@@ -2,29 +2,26 @@
 
 #include <QCheckBox>
 #include <QDateTime>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "view/common/VNMenu.h"
 #include "view/common/VnToast.h"
 #include "view/home/DeleteWorkDialog.h"
+#include "view/home/HomeLoadingGate.h"
 #include "view/home/ItemUserWorkListWidget.h"
-#include "view/home/SortListWidgetItem.h"
+#include "view/home/UserWorkListItem.h"
 #include "view/home/UserWorkWidgetPresenter.h"
 #include "view/home/WorkListForm.h"
 #include "view/home/WorkRowStyle.h"
 
 namespace vynoa {
-
-namespace {
-
-using RowItem = SortListWidgetItem<QDateTime>;
-
-}  // namespace
 
 UserWorkWidget::UserWorkWidget(QWidget* parent, UserWorkCenter* centre) : QWidget(parent) {
     form_ = BuildWorkListForm(this);
@@ -58,26 +55,111 @@ void UserWorkWidget::InitView() {
     connect(list_widget_, &QListWidget::customContextMenuRequested, this, &UserWorkWidget::OnShowContextMenu);
     connect(list_widget_, &QListWidget::itemClicked, this, &UserWorkWidget::OnItemClicked);
     connect(all_check_cb_, &QCheckBox::clicked, this, &UserWorkWidget::SetAllChecked);
+    // Rows get their widgets as they come into view.
+    connect(list_widget_->verticalScrollBar(), &QScrollBar::valueChanged, this, &UserWorkWidget::MakeShownRows);
+    list_widget_->viewport()->installEventFilter(this);
+}
+
+void UserWorkWidget::ShowLoading() {
+    HomeLoadingGate::Show(this);
+}
+
+void UserWorkWidget::HideLoading() {
+    HomeLoadingGate::Hide();
 }
 
 void UserWorkWidget::InitConnect() {
     presenter_->InitData();
 }
 
-ItemUserWorkListWidget* UserWorkWidget::RowAt(int row) const {
+UserWorkListItem* UserWorkWidget::ItemAt(int row) const {
+    // Every item of this list is one of ours.
+    return static_cast<UserWorkListItem*>(list_widget_->item(row));
+}
+
+UserWorkListItem* UserWorkWidget::ItemOfWork(int id) const {
+    for (int i = 0; i < list_widget_->count(); ++i) {
+        if (ItemAt(i)->WorkId() == id) {
+            return ItemAt(i);
+        }
+    }
+    return nullptr;
+}
+
+ItemUserWorkListWidget* UserWorkWidget::MadeRowAt(int row) const {
     QListWidgetItem* item = list_widget_->item(row);
     return item ? qobject_cast<ItemUserWorkListWidget*>(list_widget_->itemWidget(item)) : nullptr;
 }
 
+ItemUserWorkListWidget* UserWorkWidget::RowAt(int row) const {
+    UserWorkListItem* item = ItemAt(row);
+    if (!item) {
+        return nullptr;
+    }
+    if (ItemUserWorkListWidget* made = MadeRowAt(row)) {
+        return made;
+    }
+    // Making a row's widget changes what the list shows, not what it holds:
+    // the list stays logically unchanged for a const caller.
+    auto* self = const_cast<UserWorkWidget*>(this);
+    auto* widget = new ItemUserWorkListWidget(item->Work(), self);
+    widget->SetWorkName(item->NamePath());
+    widget->SetChecked(item->IsChecked());
+    const int id = item->WorkId();
+    connect(widget, &ItemUserWorkListWidget::SnOnItemChecked, self, [self, widget, id] {
+        if (UserWorkListItem* own = self->ItemOfWork(id)) {
+            own->SetChecked(widget->IsChecked());
+        }
+        self->OnItemChecked();
+    });
+    connect(widget, &ItemUserWorkListWidget::SnOnRenameEditFinished, self, &UserWorkWidget::OnRenameWorkFinish);
+    list_widget_->setItemWidget(item, widget);
+    return widget;
+}
+
+void UserWorkWidget::MakeShownRows() {
+    rows_due_ = false;
+    if (!list_widget_->isVisible()) {
+        return;  // shown later: the viewport's show makes them
+    }
+    const QRect view = list_widget_->viewport()->rect();
+    const QModelIndex first = list_widget_->indexAt(QPoint(view.left() + 1, view.top() + 1));
+    for (int i = first.isValid() ? first.row() : 0; i < list_widget_->count(); ++i) {
+        QListWidgetItem* item = list_widget_->item(i);
+        if (item->isHidden()) {
+            continue;
+        }
+        const QRect rect = list_widget_->visualItemRect(item);
+        if (rect.top() > view.bottom()) {
+            break;
+        }
+        if (rect.intersects(view) && !MadeRowAt(i)) {
+            RowAt(i);
+        }
+    }
+}
+
+void UserWorkWidget::MakeShownRowsSoon() {
+    if (rows_due_) {
+        return;
+    }
+    rows_due_ = true;
+    // Queued at normal priority: it runs before the list's next paint, which
+    // waits behind it at low priority.
+    QMetaObject::invokeMethod(this, &UserWorkWidget::MakeShownRows, Qt::QueuedConnection);
+}
+
+bool UserWorkWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (list_widget_ && watched == list_widget_->viewport() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Resize)) {
+        MakeShownRowsSoon();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void UserWorkWidget::AddUserWork(std::shared_ptr<UserWorkInfo> work) {
-    auto* item = new RowItem();
-    item->setSizeHint(QSize(550, 40));
-    item->setData(Qt::UserRole, work->GetModifyTime());
-    auto* row = new ItemUserWorkListWidget(work, this);
-    list_widget_->insertItem(list_widget_->count(), item);
-    list_widget_->setItemWidget(item, row);
-    connect(row, &ItemUserWorkListWidget::SnOnItemChecked, this, &UserWorkWidget::OnItemChecked);
-    connect(row, &ItemUserWorkListWidget::SnOnRenameEditFinished, this, &UserWorkWidget::OnRenameWorkFinish);
+    list_widget_->insertItem(list_widget_->count(), new UserWorkListItem(std::move(work)));
+    MakeShownRowsSoon();
 }
 
 void UserWorkWidget::ShowUserWorks(QList<std::shared_ptr<UserWorkInfo>> works) {
@@ -91,18 +173,20 @@ void UserWorkWidget::ShowUserWorks(QList<std::shared_ptr<UserWorkInfo>> works) {
 void UserWorkWidget::SortUserWorks() {
     // The centre changes modification times in place: refresh the keys first.
     for (int i = 0; i < list_widget_->count(); ++i) {
-        if (ItemUserWorkListWidget* row = RowAt(i)) {
-            list_widget_->item(i)->setData(Qt::UserRole, row->GetWork()->GetModifyTime());
-        }
+        ItemAt(i)->RefreshSortKey();
     }
     list_widget_->sortItems(Qt::DescendingOrder);
+    MakeShownRowsSoon();
 }
 
 void UserWorkWidget::UpdateUserWorkName(int id, QString new_path) {
     for (int i = 0; i < list_widget_->count(); ++i) {
-        ItemUserWorkListWidget* row = RowAt(i);
-        if (row && row->GetWorkId() == id) {
-            row->SetWorkName(new_path);
+        UserWorkListItem* item = ItemAt(i);
+        if (item->WorkId() == id) {
+            item->SetNamePath(new_path);
+            if (ItemUserWorkListWidget* row = MadeRowAt(i)) {
+                row->SetWorkName(new_path);
+            }
             return;
         }
     }
@@ -110,21 +194,26 @@ void UserWorkWidget::UpdateUserWorkName(int id, QString new_path) {
 
 void UserWorkWidget::RemoveUserWorks(QList<int> ids) {
     for (int i = list_widget_->count() - 1; i >= 0; --i) {
-        ItemUserWorkListWidget* row = RowAt(i);
-        if (row && ids.contains(row->GetWorkId())) {
+        if (ids.contains(ItemAt(i)->WorkId())) {
             delete list_widget_->takeItem(i);
         }
     }
     SetWorkListVisible(list_widget_->count() != 0);
     all_check_cb_->setCheckState(Qt::Unchecked);
+    MakeShownRowsSoon();
 }
 
 void UserWorkWidget::SearchWorks(const QString& text) {
     search_text_ = text;
-    SetWorkListVisible(FilterWorkList(list_widget_, text, [this](int i) {
-        const ItemUserWorkListWidget* row = RowAt(i);
-        return row ? row->GetWorkPath() : QString();
-    }));
+    SetWorkListVisible(FilterWorkList(list_widget_, text, [this](int i) { return ItemAt(i)->WorkPath(); }));
+    MakeShownRowsSoon();
+}
+
+void UserWorkWidget::SetRowChecked(int row, bool checked) {
+    ItemAt(row)->SetChecked(checked);
+    if (ItemUserWorkListWidget* widget = MadeRowAt(row)) {
+        widget->SetChecked(checked);
+    }
 }
 
 bool UserWorkWidget::IsSelectionMode() const {
@@ -133,7 +222,7 @@ bool UserWorkWidget::IsSelectionMode() const {
 
 ItemUserWorkListWidget* UserWorkWidget::CurrentRow() const {
     QListWidgetItem* item = list_widget_->currentItem();
-    return item ? qobject_cast<ItemUserWorkListWidget*>(list_widget_->itemWidget(item)) : nullptr;
+    return item ? RowAt(list_widget_->row(item)) : nullptr;
 }
 
 void UserWorkWidget::SetWorkListVisible(bool has_rows) {
@@ -142,33 +231,31 @@ void UserWorkWidget::SetWorkListVisible(bool has_rows) {
 
 void UserWorkWidget::SetAllChecked(bool checked) {
     for (int i = 0; i < list_widget_->count(); ++i) {
-        if (ItemUserWorkListWidget* row = RowAt(i)) {
-            row->SetChecked(checked);
-        }
+        SetRowChecked(i, checked);
     }
 }
 
 void UserWorkWidget::OnItemClicked(QListWidgetItem* item) {
-    auto* row = qobject_cast<ItemUserWorkListWidget*>(list_widget_->itemWidget(item));
-    if (!row) {
+    const int row = list_widget_->row(item);
+    UserWorkListItem* entry = ItemAt(row);
+    if (!entry) {
         return;
     }
-    if (!QFileInfo::exists(row->GetWorkPath())) {
+    if (!QFileInfo::exists(entry->WorkPath())) {
         VnToast::GetInstance()->ShowToast(VnToast::kError, QStringLiteral("指定工程文件不存在!"));
         return;
     }
     if (IsSelectionMode()) {
-        row->SetChecked(!row->IsChecked());
+        SetRowChecked(row, !entry->IsChecked());
         return;
     }
-    emit SlJumpCreation(UserWorkCenter::USER_WORK, row->GetWorkId(), row->GetWorkPath());
+    emit SlJumpCreation(UserWorkCenter::USER_WORK, entry->WorkId(), entry->WorkPath());
 }
 
 void UserWorkWidget::OnItemChecked() {
     bool all = list_widget_->count() > 0;
     for (int i = 0; all && i < list_widget_->count(); ++i) {
-        ItemUserWorkListWidget* row = RowAt(i);
-        all = row && row->IsChecked();
+        all = ItemAt(i)->IsChecked();
     }
     all_check_cb_->setCheckState(all ? Qt::Checked : Qt::Unchecked);
 }
@@ -215,13 +302,12 @@ void UserWorkWidget::OnDeleteWorksAction() {
     QList<int> ids;
     if (IsSelectionMode()) {
         for (int i = 0; i < list_widget_->count(); ++i) {
-            ItemUserWorkListWidget* row = RowAt(i);
-            if (row && row->IsChecked()) {
-                ids.append(row->GetWorkId());
+            if (ItemAt(i)->IsChecked()) {
+                ids.append(ItemAt(i)->WorkId());
             }
         }
-    } else if (ItemUserWorkListWidget* row = CurrentRow()) {
-        ids.append(row->GetWorkId());
+    } else if (QListWidgetItem* current = list_widget_->currentItem()) {
+        ids.append(ItemAt(list_widget_->row(current))->WorkId());
     }
     auto* dialog = new DeleteWorkDialog(this);
     QPointer<UserWorkWidget> self(this);
@@ -237,8 +323,8 @@ void UserWorkWidget::OnDetailExploreAction() {
     if (IsSelectionMode()) {
         return;
     }
-    if (ItemUserWorkListWidget* row = CurrentRow()) {
-        presenter_->ExploreUserWork(row->GetWorkId());
+    if (QListWidgetItem* current = list_widget_->currentItem()) {
+        presenter_->ExploreUserWork(ItemAt(list_widget_->row(current))->WorkId());
     }
 }
 

@@ -6,6 +6,11 @@
 // row and a click opens it; ticked, delete acts on the ticked rows and a
 // click toggles a row's box. UI thread only.
 //
+// A row's widget is made when the row first comes into view (or is asked
+// for by RowAt): a list of a thousand works costs about what a plain list
+// of a thousand texts does. What a row shows and its box's tick live in its
+// list item (`UserWorkListItem`) until then.
+//
 // Built by its panel: constructor, then InitView, then InitConnect (which
 // asks for the first load).
 
@@ -27,6 +32,7 @@ class QListWidgetItem;
 namespace vynoa {
 
 class ItemUserWorkListWidget;
+class UserWorkListItem;
 class UserWorkWidgetPresenter;
 class VNMenu;
 
@@ -46,6 +52,10 @@ public:
     void SortUserWorks() override;
     void UpdateUserWorkName(int id, QString new_path) override;
     void RemoveUserWorks(QList<int> ids) override;
+    // The busy overlay through the home page's gate (the list loads before
+    // the home window is shown).
+    void ShowLoading() override;
+    void HideLoading() override;
 
     // Shows the rows whose file name (suffix included) contains `text`,
     // case-sensitively; all rows for an empty text.
@@ -56,7 +66,10 @@ public:
     QListWidget* ListWidget() const { return list_widget_; }
     QLabel* WelcomeLabel() const { return welcome_label_; }
     QCheckBox* SelectAllBox() const { return all_check_cb_; }
+    // The row's widget, made now if it was not yet.
     ItemUserWorkListWidget* RowAt(int row) const;
+    // The row's widget if it was made, else null.
+    ItemUserWorkListWidget* MadeRowAt(int row) const;
     // The context menu while it is open, else null.
     VNMenu* OpenMenu() const { return open_menu_; }
     bool IsRenaming() const { return renaming_; }
@@ -74,7 +87,18 @@ private slots:
     void OnDetailExploreAction();
     void OnRenameWorkFinish(int id, QString new_name);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    UserWorkListItem* ItemAt(int row) const;
+    UserWorkListItem* ItemOfWork(int id) const;
+    // Makes the widgets of the rows in view that have none; at once, or
+    // once this turn of the event loop has done what it is doing (before
+    // the list is painted).
+    void MakeShownRows();
+    void MakeShownRowsSoon();
+    void SetRowChecked(int row, bool checked);
     bool IsSelectionMode() const;
     ItemUserWorkListWidget* CurrentRow() const;
     void SetWorkListVisible(bool has_rows);
@@ -87,6 +111,7 @@ private:
     QLabel* welcome_label_ = nullptr;
     VNMenu* open_menu_ = nullptr;
     bool renaming_ = false;
+    bool rows_due_ = false;
     QString search_text_;
 };
 

@@ -7,13 +7,13 @@
 
 #include "common/FileUtils.h"
 #include "models/works/UserWorkCenter.h"
+#include "view/common/VnToast.h"
 
 namespace vynoa {
 
 namespace {
 
 const QString kRenameFailed = QStringLiteral("重命名失败，请重新尝试更换名称～");
-constexpr int kErrorToast = 3;
 
 // The folder holds the project file alone and carries its base name: it was
 // made for this work, so it may follow the work's new name.
@@ -33,10 +33,10 @@ bool IsOwnFolder(const QString& path) {
 UserWorkWidgetPresenter::UserWorkWidgetPresenter(UserWorkWidgetContract::ViewInterface* view,
                                                  UserWorkCenter* centre, QObject* parent)
     : PresenterInterface(parent),
+      seams{[](const QString& from, const QString& to) { return QDir().rename(from, to); },
+            [](const QString& from, const QString& to) { return FileUtils::RenameFile(from, to, false); }},
       view_(view),
-      centre_(centre ? centre : UserWorkCenter::GetInstance()),
-      rename_folder_([](const QString& from, const QString& to) { return QDir().rename(from, to); }),
-      rename_file_([](const QString& from, const QString& to) { return FileUtils::RenameFile(from, to, false); }) {}
+      centre_(centre ? centre : UserWorkCenter::GetInstance()) {}
 
 void UserWorkWidgetPresenter::InitData() {
     view_->ShowLoading();
@@ -48,11 +48,6 @@ void UserWorkWidgetPresenter::InitSn() {
             &UserWorkWidgetPresenter::SlLoadUserWorkSuccess);
     connect(centre_, &UserWorkCenter::SnAddNewWorkInfoByWorkCenter, this, &UserWorkWidgetPresenter::SlAddNewWork);
     connect(centre_, &UserWorkCenter::SnWorkModifyTimeChanged, this, &UserWorkWidgetPresenter::SlModifyTimeChanged);
-}
-
-void UserWorkWidgetPresenter::SetRenameOperations(MoveOperation rename_folder, MoveOperation rename_file) {
-    rename_folder_ = std::move(rename_folder);
-    rename_file_ = std::move(rename_file);
 }
 
 bool UserWorkWidgetPresenter::IsValidWorkName(const QString& name) {
@@ -70,12 +65,12 @@ bool UserWorkWidgetPresenter::IsValidWorkName(const QString& name) {
 void UserWorkWidgetPresenter::RenameUserWork(int id, QString new_name) {
     const std::shared_ptr<UserWorkInfo> info = centre_->GetUserWorkInfo(id);
     if (!info) {
-        view_->ShowToast(QStringLiteral("工程不存在，重命名失败"), kErrorToast);
+        view_->ShowToast(QStringLiteral("工程不存在，重命名失败"), VnToast::kError);
         return;
     }
     const QString path = info->GetPath();
     if (!QFileInfo::exists(path)) {
-        view_->ShowToast(QStringLiteral("指定工程文件不存在!"), kErrorToast);
+        view_->ShowToast(QStringLiteral("指定工程文件不存在!"), VnToast::kError);
         return;
     }
     const QString base = FileUtils::GetFileBaseName(path);
@@ -83,11 +78,11 @@ void UserWorkWidgetPresenter::RenameUserWork(int id, QString new_name) {
         return;
     }
     if (new_name.isEmpty()) {
-        view_->ShowToast(QStringLiteral("名称不能为空"), kErrorToast);
+        view_->ShowToast(QStringLiteral("名称不能为空"), VnToast::kError);
         return;
     }
     if (!IsValidWorkName(new_name)) {
-        view_->ShowToast(kRenameFailed, kErrorToast);
+        view_->ShowToast(kRenameFailed, VnToast::kError);
         return;
     }
     const QString suffix = FileUtils::GetFileSuffix(path);
@@ -97,11 +92,11 @@ void UserWorkWidgetPresenter::RenameUserWork(int id, QString new_name) {
     if (!IsOwnFolder(path)) {
         const QString new_path = QDir(folder).filePath(new_file_name);
         if (QFileInfo::exists(new_path)) {
-            view_->ShowToast(new_name + QStringLiteral("文件已存在，请更换名称。"), kErrorToast);
+            view_->ShowToast(new_name + QStringLiteral("文件已存在，请更换名称。"), VnToast::kError);
             return;
         }
-        if (!rename_file_(path, new_path)) {
-            view_->ShowToast(kRenameFailed, kErrorToast);
+        if (!seams.rename_file(path, new_path)) {
+            view_->ShowToast(kRenameFailed, VnToast::kError);
             return;
         }
         CompleteRename(id, new_path);
@@ -111,29 +106,29 @@ void UserWorkWidgetPresenter::RenameUserWork(int id, QString new_name) {
     // The work's own folder: folder first, then the file inside it.
     const QString new_folder = QDir(QFileInfo(folder).absolutePath()).filePath(new_name);
     if (QFileInfo::exists(new_folder)) {
-        view_->ShowToast(new_name + QStringLiteral("目录已存在，请更换名称。"), kErrorToast);
+        view_->ShowToast(new_name + QStringLiteral("目录已存在，请更换名称。"), VnToast::kError);
         return;
     }
-    if (!rename_folder_(folder, new_folder)) {
-        view_->ShowToast(new_name + QStringLiteral("目录已存在，请更换名称。"), kErrorToast);
+    if (!seams.rename_folder(folder, new_folder)) {
+        view_->ShowToast(new_name + QStringLiteral("目录已存在，请更换名称。"), VnToast::kError);
         return;
     }
     const QString moved_file = QDir(new_folder).filePath(QFileInfo(path).fileName());
     const QString new_path = QDir(new_folder).filePath(new_file_name);
     if (QFileInfo::exists(new_path)) {
-        if (!rename_folder_(new_folder, folder)) {
+        if (!seams.rename_folder(new_folder, folder)) {
             CompleteRename(id, moved_file);
         }
-        view_->ShowToast(new_name + QStringLiteral("文件已存在，请更换名称。"), kErrorToast);
+        view_->ShowToast(new_name + QStringLiteral("文件已存在，请更换名称。"), VnToast::kError);
         return;
     }
-    if (!rename_file_(moved_file, new_path)) {
+    if (!seams.rename_file(moved_file, new_path)) {
         // Put the folder back; if even that fails the record follows the
         // file to where it now is.
-        if (!rename_folder_(new_folder, folder)) {
+        if (!seams.rename_folder(new_folder, folder)) {
             CompleteRename(id, moved_file);
         }
-        view_->ShowToast(kRenameFailed, kErrorToast);
+        view_->ShowToast(kRenameFailed, VnToast::kError);
         return;
     }
     CompleteRename(id, new_path);
@@ -165,7 +160,7 @@ void UserWorkWidgetPresenter::DeleteUserWorks(QList<int> ids, bool delete_local_
     }
     view_->RemoveUserWorks(deleted);
     if (kept) {
-        view_->ShowToast(QStringLiteral("本地文件删除失败，已保留工程记录"), kErrorToast);
+        view_->ShowToast(QStringLiteral("本地文件删除失败，已保留工程记录"), VnToast::kError);
     }
 }
 
@@ -176,7 +171,7 @@ void UserWorkWidgetPresenter::ExploreUserWork(int id) {
     }
     const QFileInfo file(info->GetPath());
     if (!file.exists()) {
-        view_->ShowToast(QStringLiteral("文件不存在，无法查看"), kErrorToast);
+        view_->ShowToast(QStringLiteral("文件不存在，无法查看"), VnToast::kError);
         return;
     }
     // The desktop's file manager opens the folder; no program is started here.

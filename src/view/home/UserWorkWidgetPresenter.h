@@ -25,9 +25,6 @@ class UserWorkCenter;
 class UserWorkWidgetPresenter : public UserWorkWidgetContract::PresenterInterface {
     Q_OBJECT
 public:
-    // Moves a folder or a file; false when nothing moved.
-    using MoveOperation = std::function<bool(const QString& from, const QString& to)>;
-
     // `view` and `centre` (null: the program's centre) must outlive it.
     explicit UserWorkWidgetPresenter(UserWorkWidgetContract::ViewInterface* view, UserWorkCenter* centre = nullptr,
                                      QObject* parent = nullptr);
@@ -41,9 +38,14 @@ public:
     void DeleteUserWorks(QList<int> ids, bool delete_local_files) override;
     void ExploreUserWork(int id) override;
 
-    // Tests replace the moves of a rename (defaults: QDir::rename and
-    // FileUtils::RenameFile without overwrite).
-    void SetRenameOperations(MoveOperation rename_folder, MoveOperation rename_file);
+    // What tests replace; the program's defaults are set at construction.
+    struct Seams {
+        // The moves of a rename: false when nothing moved. QDir::rename and
+        // FileUtils::RenameFile without overwrite by default.
+        std::function<bool(const QString& from, const QString& to)> rename_folder;
+        std::function<bool(const QString& from, const QString& to)> rename_file;
+    };
+    Seams seams;
 
     // Whether `name` can name a file here: not "." or "..", no separator or
     // control character, at most 255 bytes in UTF-8.
@@ -59,8 +61,6 @@ private:
 
     UserWorkWidgetContract::ViewInterface* view_;
     UserWorkCenter* centre_;
-    MoveOperation rename_folder_;
-    MoveOperation rename_file_;
 };
 
 }  // namespace vynoa

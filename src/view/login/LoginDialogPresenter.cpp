@@ -1,6 +1,7 @@
 #include "view/login/LoginDialogPresenter.h"
 
 #include "models/provider/ModelProvider.h"
+#include "view/common/VnToast.h"
 
 namespace vynoa {
 
@@ -83,7 +84,7 @@ void LoginDialogPresenter::SlQueryQRResultSuccess(QString tips, int stat_code) {
 }
 
 void LoginDialogPresenter::SlGetQRCodeFail(QString err_msg) {
-    view_->ShowToast(err_msg, 1);
+    view_->ShowToast(err_msg, VnToast::kNotice);
     view_->SetQRCodeState(LoginDialogContract::kQrFailed);
 }
 

@@ -103,10 +103,10 @@ ExportMidiDialog::ExportMidiDialog(QWidget* parent) : QDialog(parent) {
     const midi_dialog::Buttons buttons =
         midi_dialog::AddButtons(content, body, tr("取消"), tr("确认"), QMargins(), content->spacing());
 
-    choose_folder_ = [] {
+    seams.choose_folder = [] {
         return QFileDialog::getExistingDirectory(nullptr, tr("选择导出目录"), QString(), QFileDialog::ShowDirsOnly);
     };
-    toast_ = [](int kind, const QString& text) { VnToast::GetInstance()->ShowToast(kind, text); };
+    seams.toast = [](int kind, const QString& text) { VnToast::GetInstance()->ShowToast(kind, text); };
 
     // Return anywhere in the dialog confirms, as "确认" does; the folder
     // button and "取消" only answer to a click or their own focus.
@@ -135,7 +135,7 @@ void ExportMidiDialog::onPost() {
     const QString name = FileName();
     const QString folder = SavePath();
     if (name.isEmpty() || folder.isEmpty()) {
-        toast_(VnToast::kInfo, tr("路径或文件名不能为空哦"));
+        seams.toast(VnToast::kInfo, tr("路径或文件名不能为空哦"));
         return;
     }
     emit postSettingResult(SafeFileName(name), folder);
@@ -148,7 +148,7 @@ void ExportMidiDialog::onCancel() {
 
 void ExportMidiDialog::ChooseFolder() {
     // A cancelled chooser keeps the folder the user had.
-    const QString folder = choose_folder_();
+    const QString folder = seams.choose_folder();
     if (!folder.isEmpty()) {
         file_path_label_->setText(folder);
     }

@@ -18,21 +18,22 @@ namespace vynoa {
 class ExportMidiDialog : public QDialog {
     Q_OBJECT
 public:
-    // Asks for a folder; an empty answer when the user cancels.
-    using FolderChooser = std::function<QString()>;
-    // Shows a message (kind 0 information ... 3 error).
-    using Toast = std::function<void(int kind, const QString& text)>;
-
     explicit ExportMidiDialog(QWidget* parent = nullptr);
 
     // The file the export writes: the folder, the platform's separator, the
     // name and ".mid".
     static QString ExportPath(const QString& file_name, const QString& save_path);
 
-    // Seams for tests: the folder chooser (a directory dialog titled
-    // "选择导出目录") and the toast (the program's VnToast).
-    void SetFolderChooser(FolderChooser chooser) { choose_folder_ = std::move(chooser); }
-    void SetToast(Toast toast) { toast_ = std::move(toast); }
+    // What tests replace; the program's defaults are set at construction.
+    struct Seams {
+        // Asks for a folder (a directory dialog titled "选择导出目录"); an
+        // empty answer when the user cancels.
+        std::function<QString()> choose_folder;
+        // Shows a message (kind 0 information ... 3 error) on the program's
+        // VnToast.
+        std::function<void(int kind, const QString& text)> toast;
+    };
+    Seams seams;
 
     QString FileName() const;
     QString SavePath() const;
@@ -54,8 +55,6 @@ private:
     QLineEdit* file_name_edit_ = nullptr;
     QLabel* file_path_label_ = nullptr;
     QPushButton* file_save_bt_ = nullptr;
-    FolderChooser choose_folder_;
-    Toast toast_;
 };
 
 }  // namespace vynoa

@@ -30,8 +30,6 @@ namespace {
 constexpr int kKeyCount = 128;
 constexpr int kHighestShadedFrom = 96;  // keys 96 and above are shaded
 constexpr int kLowestUnshaded = 24;     // keys 23 and below are shaded
-constexpr int kNoteToolKind = 1;
-constexpr int kPenTool = 1;
 constexpr double kNearConsonant = 4.0;  // pixels
 
 bool IsBlackKey(int key) {
@@ -88,7 +86,7 @@ bool PianoScene::IsNearConsonantLine(QGraphicsSceneMouseEvent* event) const {
 }
 
 bool PianoScene::IsPenTool() const {
-    return MenuEditObj::GetInstance()->GetTool(kNoteToolKind) == kPenTool;
+    return MenuEditObj::GetInstance()->GetTool(MenuEditObj::kNoteKind) == MenuEditObj::kPenTool;
 }
 
 bool PianoScene::MayEdit() const {
@@ -214,7 +212,7 @@ void PianoScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
     }
     if (drawn) {
         const int song_start = state->TickInSong(drawn->GetStart());
-        EditStep step(QStringLiteral("添加音符"), state->push_command);
+        EditStep step(QStringLiteral("添加音符"), state->seams.push_command);
         if (step.Open()) {
             new NoteChangedCmd(state, drawn, step.Parent());
             step.Commit();

@@ -19,11 +19,11 @@
 #include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
 #include "models/works/WorkServices.h"
+#include "view/common/OpEditDialog.h"
 #include "view/common/VNMenu.h"
 #include "view/common/VnToast.h"
 #include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/common/timeline/ScaledXAxis.h"
-#include "view/create/OpEditDialog.h"
 #include "view/piano/EditWordManager.h"
 #include "view/piano/NoteMover.h"
 #include "view/piano/PianoScene.h"
@@ -51,11 +51,11 @@ constexpr int kOctave = 12;
 }  // namespace
 
 PianoState::PianoState(QObject* parent) : QObject(parent), mover(std::make_unique<NoteMover>(this)) {
-    push_command = EditStep::HubPush();
+    seams.push_command = EditStep::HubPush();
     connect(ModelProvider::GetInstance(), &ModelProvider::SnRepRenderingByWorkRendering, this,
             [this](const WorkRenderingResponseEvent& event) {
                 // A parameter fragment arrived: the pitch line follows it.
-                if (event.GetType() == 5 && view) {
+                if (event.GetType() == WorkRenderingResponseEvent::kParameterFragmentDone && view) {
                     view->viewport()->update();
                 }
             });
@@ -317,10 +317,10 @@ void PianoState::SwitchPattern(std::shared_ptr<SingTrack> new_track, std::shared
     if (scene) {
         scene->clearSelection();
     }
-    qDebug().noquote() << AppLogLine("LOG_CAT_CREATE", "vynoa::PianoState::SwitchPattern", __LINE__,
-                                     QStringLiteral("piano state switch pattern track: %1 pattern: %2")
-                                         .arg(reinterpret_cast<quintptr>(track.get()), 0, 16)
-                                         .arg(reinterpret_cast<quintptr>(pattern.get()), 0, 16));
+    qDebug().noquote() << APP_LOG_LINE("LOG_CAT_CREATE",
+                                       QStringLiteral("piano state switch pattern track: %1 pattern: %2")
+                                           .arg(reinterpret_cast<quintptr>(track.get()), 0, 16)
+                                           .arg(reinterpret_cast<quintptr>(pattern.get()), 0, 16));
     // The scene owns the items; clearing it deletes them.
     note_items.clear();
     if (scene) {
@@ -381,7 +381,7 @@ void PianoState::SaveViewRange() {
 }
 
 void PianoState::CommitNoteItems(bool with_curves, bool set_text, QUndoCommand* parent) {
-    EditStep step(QString(), push_command);
+    EditStep step(QString(), seams.push_command);
     if (parent) {
         step.Adopt(parent);
     } else if (!step.Open()) {
@@ -478,7 +478,7 @@ void PianoState::DeleteSelectedNotes() {
     if (selected.isEmpty()) {
         return;
     }
-    EditStep step(QStringLiteral("删除音符"), push_command);
+    EditStep step(QStringLiteral("删除音符"), seams.push_command);
     if (!step.Open()) {
         return;
     }

@@ -145,9 +145,13 @@ public:
     // refused with a toast.
     void OpenLyricDialog(const QString& title, int from_index);
 
-    // The seam through which finished steps reach the undo stack; the undo
-    // hub's PushCommand by default.
-    std::function<void(QUndoCommand*)> push_command;
+    // What a test replaces; the program's defaults are set at construction.
+    struct Seams {
+        // Where finished steps reach the undo stack; the undo hub's
+        // PushCommand by default.
+        std::function<void(QUndoCommand*)> push_command;
+    };
+    Seams seams;
 
 signals:
     void SnOpenParamsArea(bool open);

@@ -15,6 +15,7 @@
 #include "ui_PianoToolBar.h"
 #include "view/common/MenuEditObj.h"
 #include "view/common/MenuSetAdsorb.h"
+#include "view/common/VNToolTip.h"
 #include "view/common/VNToolTiper.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/PianoWidget.h"
@@ -26,9 +27,6 @@
 namespace vynoa {
 
 namespace {
-
-// VNToolTip's kind that shows at once.
-constexpr int kInstantTip = 0;
 
 constexpr const char* kPreferencesGroup = "preferences";
 constexpr const char* kVibratoFollowKey = "preferences_overly_vibrato";
@@ -64,7 +62,7 @@ std::array<ToolButton, 6> ToolButtons(const Ui::PianoToolBar& ui) {
 
 // Gives a button of the form its tip and, for screen readers, its name.
 void AddTip(QWidget* button, const QString& title, const QString& key) {
-    new VNToolTiper(button, kInstantTip, title, key);
+    new VNToolTiper(button, VNToolTip::kAtOnce, title, key);
     button->setAccessibleName(title);
 }
 
@@ -294,7 +292,7 @@ void PianoToolBar::SelectDivision(int cells) {
         std::find(kDivisions.begin(), kDivisions.end(), cells) == kDivisions.end()) {
         return;
     }
-    EditStep step(QStringLiteral("编辑分割"), state->push_command);
+    EditStep step(QStringLiteral("编辑分割"), state->seams.push_command);
     if (!step.Open()) {
         return;
     }

@@ -21,20 +21,11 @@
 namespace vynoa {
 
 namespace {
-constexpr int kNoteToolKind = 1;
-constexpr int kPitchToolKind = 2;
 constexpr int kCursorSize = 24;
 const QPoint kCursorHotSpot(6, 20);
 
-constexpr int kPointer = 0;
-constexpr int kPen = 1;
-constexpr int kEraser = 2;
-constexpr int kCut = 4;
-constexpr int kControlPoint = 5;
-constexpr int kVibrato = 6;
-
 int ToolKind(const PianoState* state) {
-    return state->IsPitchMode() ? kPitchToolKind : kNoteToolKind;
+    return state->IsPitchMode() ? MenuEditObj::kPitchKind : MenuEditObj::kNoteKind;
 }
 
 }  // namespace
@@ -42,25 +33,25 @@ int ToolKind(const PianoState* state) {
 // The viewport's cursor for a tool of the pitch line (pitch mode) or of the
 // notes; none for a tool that keeps the cursor.
 std::optional<QCursor> PianoWidget::CursorOfTool(bool pitch_mode, int tool) const {
-    if (tool == kPen) {
+    if (tool == MenuEditObj::kPenTool) {
         return ToolCursor(QStringLiteral(":/cursor/cursor_pen"));
     }
-    if (tool == kEraser) {
+    if (tool == MenuEditObj::kEraserTool) {
         return ToolCursor(QStringLiteral(":/cursor/cursor_eraser"));
     }
     if (pitch_mode) {
-        if (tool == kControlPoint) {
+        if (tool == MenuEditObj::kControlPointTool) {
             return QCursor(Qt::CrossCursor);
         }
-        if (tool == kVibrato) {
+        if (tool == MenuEditObj::kVibratoTool) {
             return QCursor(Qt::ArrowCursor);
         }
         return std::nullopt;
     }
-    if (tool == kPointer) {
+    if (tool == MenuEditObj::kPointerTool) {
         return QCursor(Qt::ArrowCursor);
     }
-    if (tool == kCut) {
+    if (tool == MenuEditObj::kCutTool) {
         return ToolCursor(QStringLiteral(":/cursor/cursor_cut"));
     }
     return std::nullopt;
@@ -165,7 +156,7 @@ void PianoWidget::PianoToolChanged() {
 void PianoWidget::ApplyTool() {
     MenuEditObj* menu = MenuEditObj::GetInstance();
     const bool pitch_mode = state->IsPitchMode();
-    const bool pen = menu->GetTool(kNoteToolKind) == kPen;
+    const bool pen = menu->GetTool(MenuEditObj::kNoteKind) == MenuEditObj::kPenTool;
     // Drawing (notes or the pitch line) needs the plain drag for itself.
     SetClickMovesPlayhead(!(pitch_mode || pen));
     setDragMode(pitch_mode || pen ? QGraphicsView::NoDrag : QGraphicsView::RubberBandDrag);

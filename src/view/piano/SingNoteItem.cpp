@@ -37,13 +37,8 @@
 namespace vynoa {
 
 namespace {
-constexpr int kStatusUntested = 4;
-constexpr int kStatusOk = 5;
 constexpr double kNearEdge = 4.0;
 constexpr double kMinLyricWidth = 18.0;
-constexpr int kNoteToolKind = 1;
-constexpr int kEraserTool = 2;
-constexpr int kCutTool = 4;
 
 const QColor kBreathRed(0xFF, 0x3A, 0x3A);
 }  // namespace
@@ -316,14 +311,14 @@ void SingNoteItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
     const std::shared_ptr<SingTrack>& track = state->GetTrack();
     QColor fill(track ? track->GetColor() : QStringLiteral("#FFFFFF"));
     const int status = note->GetStatus();
-    if (status != kStatusOk) {
+    if (status != Note::kOk) {
         fill.setAlphaF(0.3);
     }
     painter->setBrush(fill);
     const QRectF body = BodyRect();
     painter->drawRect(body);
 
-    if (status == kStatusOk) {
+    if (status == Note::kOk) {
         if (IsFocus()) {
             PaintBreathTag(painter);
             const QRectF breath = BreathRect();
@@ -443,8 +438,8 @@ void SingNoteItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
     }
     QGraphicsItem::mousePressEvent(event);
     if (event->button() == Qt::LeftButton) {
-        const int tool = MenuEditObj::GetInstance()->GetTool(kNoteToolKind);
-        if (tool == kEraserTool) {
+        const int tool = MenuEditObj::GetInstance()->GetTool(MenuEditObj::kNoteKind);
+        if (tool == MenuEditObj::kEraserTool) {
             setSelected(true);
             tool_press = true;
             // On the next turn: deleting the selection deletes this item,
@@ -452,7 +447,7 @@ void SingNoteItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
             QMetaObject::invokeMethod(VNClipBoard::GetInstance(), &VNClipBoard::Delete, Qt::QueuedConnection);
             return;
         }
-        if (tool == kCutTool) {
+        if (tool == MenuEditObj::kCutTool) {
             if (QGraphicsScene* owner = scene()) {
                 owner->clearSelection();
             }
@@ -589,24 +584,24 @@ void SingNoteItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
 
 void SingNoteItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event) {
     const int status = note->GetStatus();
-    if (status == kStatusOk) {
+    if (status == Note::kOk) {
         QGraphicsItem::hoverEnterEvent(event);
         return;
     }
     switch (status) {
-    case 2:
+    case Note::kOverlap:
         warning = QObject::tr("存在交叠");
         break;
-    case 3:
+    case Note::kBadKey:
         warning = QObject::tr("不支持的音高");
         break;
-    case 1:
+    case Note::kOutsideWindow:
         warning = QObject::tr("置于分片范围外");
         break;
-    case 0:
+    case Note::kBadLength:
         warning = QObject::tr("不支持的长度");
         break;
-    case kStatusUntested:
+    case Note::kUnchecked:
     default:
         break;
     }

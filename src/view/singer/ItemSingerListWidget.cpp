@@ -37,7 +37,7 @@ const QString ItemSingerListWidget::kDefaultStyles = QStringLiteral("流行 | �
 
 ItemSingerListWidget::ItemSingerListWidget(std::shared_ptr<AISinger> singer, QWidget* parent)
     : QWidget(parent),
-      run_drag([](QDrag* drag, Qt::DropActions actions) { return drag->exec(actions); }),
+      seams{[](QDrag* drag, Qt::DropActions actions) { return drag->exec(actions); }},
       ui_(std::make_unique<Ui::ItemSingerListWidget>()),
       singer_(std::move(singer)),
       press_pos_(0, 0) {
@@ -129,7 +129,7 @@ void ItemSingerListWidget::StartDrag(QPoint pos) {
     drag->setPixmap(image);
     drag->setHotSpot(QPoint(pos.x() - avatar->width() / 2, pos.y() - kHotSpotRise));
     drag->setMimeData(MakeSingerMimeData(singer_->GetId()));
-    run_drag(drag, Qt::MoveAction);
+    seams.run_drag(drag, Qt::MoveAction);
 }
 
 void ItemSingerListWidget::mouseDoubleClickEvent(QMouseEvent* event) {

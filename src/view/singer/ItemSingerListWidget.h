@@ -52,10 +52,14 @@ public:
     QCheckBox* StarBox() const;
     AvatarIcon* Avatar() const;
 
-    // Runs a prepared drag with the actions it supports and returns the
-    // action taken. The program's default is QDrag::exec; a test replaces it
-    // to look at the drag without entering the platform's drag loop.
-    std::function<Qt::DropAction(QDrag*, Qt::DropActions)> run_drag;
+    // What a test replaces; the program's defaults are set at construction.
+    struct Seams {
+        // Runs a prepared drag with the actions it supports and returns the
+        // action taken. The program's default is QDrag::exec; a test replaces
+        // it to look at the drag without entering the platform's drag loop.
+        std::function<Qt::DropAction(QDrag*, Qt::DropActions)> run_drag;
+    };
+    Seams seams;
 
 signals:
     // The user changed the star; the singer's favourite flag is set already.

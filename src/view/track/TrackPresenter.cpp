@@ -19,26 +19,23 @@ void TrackPresenter::InitSn() {
     // context the functor runs on the UI thread.
     connect(UserWorkCenter::GetInstance(), &UserWorkCenter::SnOpenWorkSuccessByWorkCenter, this,
             [this](int, std::shared_ptr<Work>, bool) {
-                qDebug().noquote() << AppLogLine("LOG_CAT_CREATE", "vynoa::TrackPresenter::InitSn", __LINE__,
-                                                 QStringLiteral("open works success sync tracks"));
+                qDebug().noquote() << APP_LOG_LINE("LOG_CAT_CREATE", QStringLiteral("open works success sync tracks"));
                 view->SyncAllTrackToScene();
                 emit AudioControl::GetInstance()->StateChanged();
             });
     auto* hub = TrackModuleService::GetInstance();
     connect(hub, qOverload<QString>(&TrackModuleService::SnCreateNewSingerTrackByMenu), this,
             [this](const QString& singer) {
-                qDebug().noquote() << AppLogLine("LOG_CAT_CREATE", "vynoa::TrackPresenter::InitSn", __LINE__,
-                                                 QStringLiteral("create new singer track by click menu"));
+                qDebug().noquote() << APP_LOG_LINE("LOG_CAT_CREATE",
+                                                   QStringLiteral("create new singer track by click menu"));
                 view->AddNewSingTrack(singer);
             });
     connect(hub, qOverload<>(&TrackModuleService::SnCreateNewSingerTrackByMenu), this, [this] {
-        qDebug().noquote() << AppLogLine("LOG_CAT_CREATE", "vynoa::TrackPresenter::InitSn", __LINE__,
-                                         QStringLiteral("create new singer track by click menu"));
+        qDebug().noquote() << APP_LOG_LINE("LOG_CAT_CREATE", QStringLiteral("create new singer track by click menu"));
         view->AddNewSingTrack(QString());
     });
     connect(hub, &TrackModuleService::SnCreateNewAudioTrackByMenu, this, [this] {
-        qDebug().noquote() << AppLogLine("LOG_CAT_CREATE", "vynoa::TrackPresenter::InitSn", __LINE__,
-                                         QStringLiteral("create new audio track by click menu"));
+        qDebug().noquote() << APP_LOG_LINE("LOG_CAT_CREATE", QStringLiteral("create new audio track by click menu"));
         view->AddNewAudioTrack();
     });
     connect(hub, &TrackModuleService::SnSwitchPatternSelectedByPianoUndoCmd, this,

@@ -49,10 +49,10 @@
 namespace vynoa {
 
 TrackState::TrackState(QObject* parent) : QObject(parent) {
-    push_command = EditStep::HubPush();
-    run_menu = [](QMenu* menu, QPoint pos) { return menu->exec(pos); };
-    run_dialog = [](QDialog* dialog) { dialog->exec(); };
-    choose_open_file = [this](const QString& caption, const QString& filter) {
+    seams.push_command = EditStep::HubPush();
+    seams.run_menu = [](QMenu* menu, QPoint pos) { return menu->exec(pos); };
+    seams.run_dialog = [](QDialog* dialog) { dialog->exec(); };
+    seams.choose_open_file = [this](const QString& caption, const QString& filter) {
         // Deleted on close, like every dialog of the view; the guard tells.
         QPointer<QFileDialog> dialog =
             new QFileDialog(view, caption, FileDialogFolders::StartFolder(FileDialogFolders::Kind::kMidi), filter);
@@ -66,7 +66,7 @@ TrackState::TrackState(QObject* parent) : QObject(parent) {
         FileDialogFolders::RememberFile(FileDialogFolders::Kind::kMidi, path);
         return path;
     };
-    post_event = [](const SentryEvent& event) { SentryCenter::GetInstance()->PostEvent(event); };
+    seams.post_event = [](const SentryEvent& event) { SentryCenter::GetInstance()->PostEvent(event); };
     // The editor window's MIDI import entry: playback stops before the file
     // dialog, and the file goes into new tracks from the song's start.
     auto* control = AudioControl::GetInstance();
@@ -81,7 +81,7 @@ TrackState::TrackState(QObject* parent) : QObject(parent) {
             [this](const WorkRenderingResponseEvent& event) {
                 // A singing fragment was delivered: the singing items show
                 // their new rendering state.
-                if (event.GetType() == 4) {
+                if (event.GetType() == WorkRenderingResponseEvent::kSingingFragmentDone) {
                     RepaintScene();
                 }
             });
@@ -264,7 +264,7 @@ bool TrackState::HasRoomForTrack() const {
         return false;
     }
     if (work->GetTrackCount() >= kMaxTracks) {
-        VnToast::GetInstance()->ShowToast(1, tr("达到轨道上限，无法继续添加"));
+        VnToast::GetInstance()->ShowToast(VnToast::kNotice, tr("达到轨道上限，无法继续添加"));
         return false;
     }
     return true;
@@ -336,10 +336,11 @@ void TrackState::CreateNewSingPattern(std::shared_ptr<SingTrack> track, int tick
 // ---- MIDI import ----
 
 void TrackState::ImportMidiForFileSelectDialog(std::shared_ptr<SingTrack> track, int tick) {
-    if (!choose_open_file) {
+    if (!seams.choose_open_file) {
         return;
     }
-    const QString path = choose_open_file(tr("导入 MIDI"), tr("MIDI 文件 (*.mid *.midi);;所有文件 (*.*)"));
+    const QString path =
+        seams.choose_open_file(tr("导入 MIDI"), tr("MIDI 文件 (*.mid *.midi);;所有文件 (*.*)"));
     if (path.isEmpty()) {
         return;
     }
@@ -348,20 +349,20 @@ void TrackState::ImportMidiForFileSelectDialog(std::shared_ptr<SingTrack> track,
         return;
     }
     if (work->GetTrackCount() >= kMaxMidiImportTracks) {
-        VnToast::GetInstance()->ShowToast(1, tr("超出最大轨道限制"));
+        VnToast::GetInstance()->ShowToast(VnToast::kNotice, tr("超出最大轨道限制"));
         return;
     }
     HandleMidiImport(path, std::move(track), tick);
 }
 
 void TrackState::PostImportMidiEvent(const QString& failure) {
-    if (!post_event) {
+    if (!seams.post_event) {
         return;
     }
     SentryEvent event(SentryEvent::KIND_USAGE_EVENT, SentryEvent::TRACK_IMPORT_MIDI);
     event.AddExtra(QStringLiteral("is_successful"), failure.isEmpty());
     event.AddExtra(QStringLiteral("which_failed_reason"), failure);
-    post_event(event);
+    seams.post_event(event);
 }
 
 void TrackState::HandleMidiImport(QString path, std::shared_ptr<SingTrack> track, int tick) {
@@ -371,12 +372,12 @@ void TrackState::HandleMidiImport(QString path, std::shared_ptr<SingTrack> track
     const std::shared_ptr<MidiProject> project = ImportMidiFile(path, tick);
     if (!project) {
         PostImportMidiEvent(QStringLiteral("解析midi文件失败"));
-        VnToast::GetInstance()->ShowToast(3, QStringLiteral("解析midi文件失败"));
+        VnToast::GetInstance()->ShowToast(VnToast::kError, QStringLiteral("解析midi文件失败"));
         return;
     }
     if (project->patterns.isEmpty()) {
         PostImportMidiEvent(QStringLiteral("未找到有效内容"));
-        VnToast::GetInstance()->ShowToast(3, QStringLiteral("未找到有效内容"));
+        VnToast::GetInstance()->ShowToast(VnToast::kError, QStringLiteral("未找到有效内容"));
         return;
     }
     const QList<std::shared_ptr<SimpleMidiTrack>> records = MidiImportTracks(*project);
@@ -393,7 +394,7 @@ void TrackState::HandleMidiImport(QString path, std::shared_ptr<SingTrack> track
         }
         if (std::none_of(records.cbegin(), records.cend(), [](const auto& record) { return record->IsSelected(); })) {
             PostImportMidiEvent(QStringLiteral("未选择有效midi"));
-            VnToast::GetInstance()->ShowToast(1, QStringLiteral("未选择有效midi"));
+            VnToast::GetInstance()->ShowToast(VnToast::kNotice, QStringLiteral("未选择有效midi"));
             return;
         }
         EditStep step(tr("导入midi"), StepPush());
@@ -466,8 +467,8 @@ void TrackState::HandleMidiImport(QString path, std::shared_ptr<SingTrack> track
             Qt::SingleShotConnection);
     });
     QPointer<ImportMidiDialog> guard(dialog);
-    if (run_dialog) {
-        run_dialog(dialog);
+    if (seams.run_dialog) {
+        seams.run_dialog(dialog);
     }
     delete guard.data();
 }
@@ -685,7 +686,7 @@ void TrackState::DeleteSelectedPatterns() {
 
 int TrackState::RunMenu(QMenu* menu, QPoint pos) {
     QPointer<QMenu> guard(menu);
-    QAction* chosen = run_menu ? run_menu(menu, pos) : nullptr;
+    QAction* chosen = seams.run_menu ? seams.run_menu(menu, pos) : nullptr;
     const int index = guard && chosen ? static_cast<int>(guard->actions().indexOf(chosen)) : -1;
     delete guard.data();
     return index;
@@ -725,8 +726,8 @@ void TrackState::ShowPatternMenu(BasePatternItem* item) {
 
 std::function<void(QUndoCommand*)> TrackState::StepPush() {
     return [this](QUndoCommand* command) {
-        if (push_command) {
-            push_command(command);
+        if (seams.push_command) {
+            seams.push_command(command);
         } else {
             delete command;
         }

@@ -110,28 +110,31 @@ public:
     // ---- Menus ----
     // The pattern context menu, opened by a pattern item's right release.
     void ShowPatternMenu(BasePatternItem* item);
-    // Runs a context menu modally at a screen position and returns the
-    // chosen action (null when dismissed). Replaceable, so tests can choose.
-    std::function<QAction*(QMenu*, QPoint)> run_menu;
-    // Runs `menu` through run_menu and deletes it; the position of the
+    // Runs `menu` through seams.run_menu and deletes it; the position of the
     // chosen action in the menu's actions, or -1.
     int RunMenu(QMenu* menu, QPoint pos);
 
     bool GetPianoFollow() const { return piano_follow; }
     void SetPianoFollow(bool on) { piano_follow = on; }
 
-    // The seam through which finished steps reach the undo stack; the undo
-    // hub's PushCommand by default.
-    std::function<void(QUndoCommand*)> push_command;
-
-    // ---- Seams of the imports, replaceable so tests can answer ----
-    // Runs a dialog modally (exec() by default); the caller deletes it.
-    std::function<void(QDialog*)> run_dialog;
-    // Asks for a file to open: (caption, filter) -> path, empty when
-    // cancelled. A QFileDialog over the track view by default.
-    std::function<QString(const QString&, const QString&)> choose_open_file;
-    // Where the imports' usage events go: the report queue by default.
-    std::function<void(const SentryEvent&)> post_event;
+    // What a test replaces; the program's defaults are set at construction.
+    struct Seams {
+        // Runs a context menu modally at a screen position and returns the
+        // chosen action (null when dismissed). QMenu::exec by default.
+        std::function<QAction*(QMenu*, QPoint)> run_menu;
+        // Where finished steps reach the undo stack; the undo hub's
+        // PushCommand by default.
+        std::function<void(QUndoCommand*)> push_command;
+        // The imports' dialogs, run modally (exec() by default); the caller
+        // deletes them.
+        std::function<void(QDialog*)> run_dialog;
+        // Asks for a file to open: (caption, filter) -> path, empty when
+        // cancelled. A QFileDialog over the track view by default.
+        std::function<QString(const QString&, const QString&)> choose_open_file;
+        // Where the imports' usage events go: the report queue by default.
+        std::function<void(const SentryEvent&)> post_event;
+    };
+    Seams seams;
 
 public slots:
     bool AddNewSingTrack(QString singer = QString());

@@ -13,8 +13,7 @@ void VNClipBoard::set_focus_type(int focus_type) {
     focus_type_ = static_cast<FocusType>(focus_type);
     emit FocusChanged(focus_type_);
     emit RefreshOperateCanUse();
-    qDebug().noquote() << AppLogLine("LOG_CAT_WORK", "vynoa::VNClipBoard::set_focus_type", __LINE__,
-                                     QStringLiteral("vn clip change focus: %1").arg(focus_type));
+    qDebug().noquote() << APP_LOG_LINE("LOG_CAT_WORK", QStringLiteral("vn clip change focus: %1").arg(focus_type));
 }
 
 bool VNClipBoard::Ask(const std::function<bool()>& probe) {
@@ -39,8 +38,9 @@ bool VNClipBoard::HasSelection() const {
 }
 
 bool VNClipBoard::CanPaste() const {
-    return EditStep::GateOpen() && content_type_ == static_cast<int>(focus_type_) && content_type_ >= 1 &&
-           content_type_ <= 3;
+    return EditStep::GateOpen() && content_type_ == static_cast<int>(focus_type_) &&
+           content_type_ >= static_cast<int>(FocusType::TrackList) &&
+           content_type_ <= static_cast<int>(FocusType::Piano);
 }
 
 bool VNClipBoard::CanSplit() const {

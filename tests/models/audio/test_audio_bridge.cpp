@@ -110,14 +110,17 @@ private slots:
         QVERIFY(hub_.Release());
     }
 
-    // The engine starts once, with the 73 piano samples read from the
-    // resources; a second start changes nothing; release and start again.
+    // The engine starts once; the 73 piano samples read from the resources
+    // follow, after the start has returned; a second start changes nothing;
+    // release and start again.
     void engineLifetime() {
         bridge_->ReleaseAudioEngine();
         QVERIFY(!audio::exists());
         LogCapture log;
         QVERIFY(bridge_->InitAudioEngine());
         QVERIFY(audio::exists());
+        QVERIFY(log.linesWith(QStringLiteral("audio::AudioContext::LoadPitch")).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->PianoSamplesLoaded(), kPlaybackWaitMs);
         const QStringList loads = log.linesWith(QStringLiteral("audio::AudioContext::LoadPitch"));
         QCOMPARE(loads.size(), AudioBridge::kPianoKeys);
         for (int i = 0; i < loads.size(); ++i) {
@@ -126,7 +129,17 @@ private slots:
         }
         log.clear();
         QVERIFY(bridge_->InitAudioEngine());
+        QTest::qWait(50);
         QVERIFY(log.linesWith(QStringLiteral("LoadPitch")).isEmpty());
+
+        // Released before its samples were loaded: the loading stops.
+        bridge_->ReleaseAudioEngine();
+        QVERIFY(bridge_->InitAudioEngine());
+        bridge_->ReleaseAudioEngine();
+        log.clear();
+        QTest::qWait(50);
+        QVERIFY(log.linesWith(QStringLiteral("LoadPitch")).isEmpty());
+        QVERIFY(!bridge_->PianoSamplesLoaded());
 
         bridge_->ReleaseAudioEngine();
         QVERIFY(!audio::exists());
@@ -726,6 +739,7 @@ private slots:
 
     // The preview is heard: the loaded sample plays through the graph.
     void pianoKeySounds() {
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->PianoSamplesLoaded(), kPlaybackWaitMs);
         auto* context = audio::AudioContext::getInstance();
         QVERIFY(audio::stop());  // the device no longer renders the graph
         {

@@ -68,6 +68,24 @@ int RunFatalChild(bool default_category_on) {
 
 }  // namespace
 
+namespace vynoa::log_test {
+
+// Writes log lines the way the program's own code does.
+class LineWriter {
+public:
+    QString FromMember() const { return APP_LOG_LINE("LOG_CAT_WORK", QStringLiteral("member")); }
+    QString FromLambda() const {
+        const auto inner = [] { return APP_LOG_LINE("LOG_CAT_WORK", QStringLiteral("lambda")); };
+        return inner();
+    }
+    static const QString& FromStatic() {
+        static const QString line = APP_LOG_LINE("LOG_CAT_WORK", QStringLiteral("static"));
+        return line;
+    }
+};
+
+}  // namespace vynoa::log_test
+
 class TestAppMessageHandler : public QObject {
     Q_OBJECT
 private slots:
@@ -81,6 +99,61 @@ private slots:
         QTest::newRow("tag in lower case") << QStringLiteral("[log_cat_rendering][a:1][ThreadId2]x") << false;
         QTest::newRow("part of the tag") << QStringLiteral("[LOG_CAT_RENDER][a:1][ThreadId2]x") << false;
         QTest::newRow("other category") << AppLogLine("LOG_CAT_NETWORK", "vynoa::X::Y", 3, "GET") << false;
+    }
+
+    // A line names the function it is written in, with its namespaces and
+    // class, whatever the compiler's signature around it looks like.
+    void linesNameTheirFunction_data() {
+        QTest::addColumn<QString>("signature");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("qualified");
+        QTest::newRow("member") << "void vynoa::UserWorkCenter::OpenWork(int, const QString&)" << "OpenWork"
+                                << "vynoa::UserWorkCenter::OpenWork";
+        QTest::newRow("constructor") << "vynoa::TopToolBar::TopToolBar(QWidget*)" << "TopToolBar"
+                                     << "vynoa::TopToolBar::TopToolBar";
+        QTest::newRow("destructor") << "virtual vynoa::SentryCenter::~SentryCenter()" << "~SentryCenter"
+                                    << "vynoa::SentryCenter::~SentryCenter";
+        QTest::newRow("reference result, clang") << "static const std::string &vynoa::A::Ref()" << "Ref"
+                                                 << "vynoa::A::Ref";
+        QTest::newRow("template result") << "std::map<int, int> vynoa::A::Map(int)" << "Map" << "vynoa::A::Map";
+        QTest::newRow("operator") << "bool vynoa::A::operator<(const vynoa::A&) const" << "operator<"
+                                  << "vynoa::A::operator<";
+        QTest::newRow("anonymous namespace, gcc") << "void vynoa::{anonymous}::Helper(int)" << "Helper"
+                                                  << "vynoa::{anonymous}::Helper";
+        QTest::newRow("lambda, gcc") << "vynoa::A::Start()::<lambda(int)>" << "operator()" << "vynoa::A::Start";
+        QTest::newRow("lambda, clang")
+            << "auto vynoa::A::Start(int)::(anonymous class)::operator()(int) const" << "operator()"
+            << "vynoa::A::Start";
+        QTest::newRow("call operator") << "void vynoa::A::operator()(int)" << "operator()" << "vynoa::A::operator()";
+        QTest::newRow("no signature") << "" << "Run" << "Run";
+    }
+
+    void linesNameTheirFunction() {
+        QFETCH(QString, signature);
+        QFETCH(QString, name);
+        QFETCH(QString, qualified);
+        const QByteArray signature_bytes = signature.toLatin1();
+        const QByteArray name_bytes = name.toLatin1();
+        const std::string_view found =
+            QualifiedFunctionName(std::string_view(signature_bytes.constData(), signature_bytes.size()),
+                                  std::string_view(name_bytes.constData(), name_bytes.size()));
+        QCOMPARE(QString::fromLatin1(found.data(), static_cast<qsizetype>(found.size())), qualified);
+    }
+
+    // The line as this compiler writes it, from a member, a lambda in a
+    // member and a static member.
+    void linesOfThisCompiler() {
+        using log_test::LineWriter;
+        const LineWriter writer;
+        const QRegularExpression member(QStringLiteral(
+            "^\\[LOG_CAT_WORK\\]\\[vynoa::log_test::LineWriter::FromMember:\\d+\\]\\[ThreadId\\d+\\]member$"));
+        QVERIFY2(member.match(writer.FromMember()).hasMatch(), qPrintable(writer.FromMember()));
+        QVERIFY2(writer.FromLambda().startsWith(
+                     QStringLiteral("[LOG_CAT_WORK][vynoa::log_test::LineWriter::FromLambda:")),
+                 qPrintable(writer.FromLambda()));
+        QVERIFY2(LineWriter::FromStatic().startsWith(
+                     QStringLiteral("[LOG_CAT_WORK][vynoa::log_test::LineWriter::FromStatic:")),
+                 qPrintable(LineWriter::FromStatic()));
     }
 
     void forwardsRenderingLinesWhole() {

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 using namespace vynoa;
 using namespace vynoa::test;
 
@@ -48,8 +50,11 @@ std::shared_ptr<SingPattern> PatternOf(int notes) {
 class TestModelsMidi : public QObject {
     Q_OBJECT
 
+    // The open work the code under test sees.
+    std::optional<WorkServices::Scoped> services_;
+
 private slots:
-    void cleanup() { WorkServices::Restore(); }
+    void cleanup() { services_.reset(); }
 
     void tracksPairNamesByIndex_data() {
         QTest::addColumn<QList<QString>>("names");
@@ -127,7 +132,7 @@ private slots:
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("歌.mid"));
 
-        WorkServices::Install(WorkServices::WithOpenWork(nullptr));
+        services_.emplace(WorkServices::WithOpenWork(nullptr));
         QVERIFY(!HasExportableNotes());
         QVERIFY(!ExportMidiFile(path));
         QVERIFY(!QFileInfo::exists(path));
@@ -135,7 +140,7 @@ private slots:
         const auto work = MakeEmptyWork(120.0f);
         const auto track = AddSingTrack(*work, QStringLiteral("人声"));
         AddPattern(*track, QStringLiteral("主歌"), 0, 1920, QString());
-        WorkServices::Install(WorkServices::WithOpenWork(work));
+        services_.emplace(WorkServices::WithOpenWork(work));
         QVERIFY(!HasExportableNotes());
         AddPattern(*track, QStringLiteral("副歌"), 1920, 1920, QStringLiteral("0+480:60:你/ni"));
         QVERIFY(HasExportableNotes());

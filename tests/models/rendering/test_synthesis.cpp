@@ -16,10 +16,12 @@
 #include "audio/AISingerNode.h"
 #include "audio/ai/Fragment.h"
 #include "models/account/UserAccount.h"
+#include "models/audio/AudioControl.h"
 #include "models/events/WorkRenderingResponseEvent.h"
 #include "models/provider/ModelProvider.h"
 #include "models/rendering/SynthesisCallGate.h"
 #include "models/rendering/WorkRenderingScheduler.h"
+#include "models/works/WorkServices.h"
 #include "works/bean/note/Note.h"
 
 using namespace vynoa;
@@ -265,6 +267,46 @@ private slots:
             QCOMPARE(peak, 0.0f);
         }
         QCOMPARE(sounded, fragments * 3);
+    }
+
+    // A work opened (the transport asks for a parameter pass), then played
+    // once that pass is done: the play asks only for the waves. Each of the
+    // fragments' metadata was asked for exactly once in all, although the
+    // play computes the notes' breaths, which the fragments' content covers.
+    void openThenPlayAsksOnce() {
+        Rig rig(SongSpec{1, 1, 10, 20, 240});  // 200 notes of 0.25 s in ten phrases
+        QVERIFY(rig.Start());
+        // The transport posts to the program's hub.
+        const QMetaObject::Connection forward =
+            QObject::connect(ModelProvider::GetInstance(), &ModelProvider::SnReqRenderingByWorkRendering, &rig.hub,
+                             &ModelProvider::SnReqRenderingByWorkRendering);
+        WorkServices::Scoped services(WorkServices::WithOpenWork(rig.work));
+        AudioControl* control = AudioControl::GetInstance();
+        control->RequestParameterPass();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.log.Count(WorkRenderingResponseEvent::kAllParameterDone), 1, kWaitMs);
+        int fragments = 0;
+        {
+            std::lock_guard<std::mutex> lock(rig.provider->State().mutex);
+            for (const auto& group : std::as_const(rig.provider->State().pattern_groups)) {
+                fragments += static_cast<int>(group.size());
+            }
+        }
+        QCOMPARE(fragments, 10);
+        QCOMPARE(rig.fake.Calls("FetchWave"), 0);
+
+        control->StartPlayback();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.log.Count(WorkRenderingResponseEvent::kAllSingingDone), 1, kWaitMs);
+        control->SetPlayState(false);
+        QObject::disconnect(forward);
+        QCOMPARE(rig.log.Count(WorkRenderingResponseEvent::kFailed), 0);
+        QCOMPARE(rig.log.Count(WorkRenderingResponseEvent::kSingingFragmentDone), fragments);
+        for (const QString method : {"FetchBaseMetadataInput", "FetchAdditionMetadata", "FetchWave"}) {
+            // One call per fragment, each fragment's own (its first note).
+            const QList<float> frames = rig.fake.FirstNoteFrames(method);
+            QCOMPARE(frames.size(), fragments);
+            QCOMPARE(QSet<float>(frames.begin(), frames.end()).size(), fragments);
+        }
+        QCOMPARE(rig.standins.Added().size(), fragments);
     }
 
     // Every call carries the account's token, the trace id and the partner;

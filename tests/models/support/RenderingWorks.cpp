@@ -34,7 +34,7 @@ std::shared_ptr<Work> MakeSingingWork(const SongSpec& spec) {
     auto work = std::make_shared<Work>();
     work->AddTempo(0, 120.0f);
     work->AddBeat(0, 4, 4);
-    const int phrase_ticks = spec.notes_per_phrase * kNoteTicks;
+    const int phrase_ticks = spec.notes_per_phrase * spec.note_ticks;
     const int pattern_ticks = spec.phrases * (phrase_ticks + kRestTicks);
     int end = 0;
     for (int t = 0; t < spec.tracks; ++t) {
@@ -46,8 +46,8 @@ std::shared_ptr<Work> MakeSingingWork(const SongSpec& spec) {
             pattern->SetSingerId(track->GetAiSingerId());
             for (int phrase = 0; phrase < spec.phrases; ++phrase) {
                 for (int n = 0; n < spec.notes_per_phrase; ++n) {
-                    auto note = std::make_shared<Note>(phrase * (phrase_ticks + kRestTicks) + n * kNoteTicks,
-                                                       kNoteTicks, 60 + n);
+                    auto note = std::make_shared<Note>(phrase * (phrase_ticks + kRestTicks) + n * spec.note_ticks,
+                                                       spec.note_ticks, 60 + n);
                     note->SetLyric(QStringLiteral("啦"));
                     note->SetPronouncing(QStringLiteral("la"));
                     note->SetStatus(Note::kOk);

@@ -27,7 +27,8 @@ struct SongSpec {
     int tracks = 1;
     int patterns_per_track = 1;
     int phrases = 2;           // per pattern; each becomes one fragment
-    int notes_per_phrase = 3;  // 0.5 s notes of "啦"
+    int notes_per_phrase = 3;  // notes of "啦", keys 60, 61, ...
+    int note_ticks = 480;      // each note's length (480: 0.5 s)
 };
 
 // A work at 120 BPM (960 ticks a second). Each pattern holds its phrases

@@ -38,6 +38,7 @@
 #include "view/common/QuietOffscreen.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ToastReader.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 
 using namespace vynoa;
@@ -65,7 +66,7 @@ bool WritePicture(const QString& path, const QColor& color) {
 
 }  // namespace
 
-class TestChatWidget : public QObject {
+class TestChatWidget : public test::ViewTestCase {
     Q_OBJECT
 
 private:
@@ -125,6 +126,16 @@ private:
         return QTest::qWaitFor([this] { return chat_->InputEdit()->isEnabled(); }, kWaitMs);
     }
 
+protected:
+    void tidyUp() override {
+        chat_.reset();
+    }
+
+    void tidyUpAtEnd() override {
+        QVERIFY(test::ReleaseProviders(*Hub()));
+        server_.reset();
+    }
+
 private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
@@ -141,11 +152,6 @@ private slots:
         QVERIFY(provider_);
     }
 
-    void cleanupTestCase() {
-        QVERIFY(test::ReleaseProviders(*Hub()));
-        server_.reset();
-    }
-
     void init() {
         QVERIFY(server_->Reset());
         for (const char* id : {"F102", "F200"}) {
@@ -153,13 +159,6 @@ private slots:
         }
         provider_->SetChatReplyTimeoutMs(NetworkProvider::kChatReplyTimeoutMs);
         QVERIFY(LogIn({QStringLiteral("F102"), QStringLiteral("F200")}));
-        test::ClearToasts();
-    }
-
-    void cleanup() {
-        chat_.reset();
-        UserAccount::GetInstance()->Logout();
-        test::ClearToasts();
     }
 
     // ---- Messages ----

@@ -2,11 +2,12 @@
 #include <QPixmap>
 
 #include "view/common/AvatarIcon.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 
 using namespace vynoa;
 
-class TestAvatarIcon : public QObject {
+class TestAvatarIcon : public test::ViewTestCase {
     Q_OBJECT
 private slots:
     void paintsAClippedOutlinedCircle_data() {
@@ -32,6 +33,7 @@ private slots:
         QCOMPARE(avatar->BorderColor(), expected);
         QVERIFY(test::ShowAtSize(&window, QSize(32, 32)));
 
+        // Pixels: the round clip and its outline are what this control is for.
         const QImage image = avatar->grab().toImage();
         // The picture fills the circle, scaled into it.
         QCOMPARE(image.pixelColor(16, 16), blue);

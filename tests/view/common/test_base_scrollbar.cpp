@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "view/common/timeline/BaseScrollbar.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 
 using namespace vynoa;
@@ -49,7 +50,7 @@ std::unique_ptr<BaseScrollbar> ShowBar(Qt::Orientation orientation, QSize size, 
 
 }  // namespace
 
-class TestBaseScrollbar : public QObject {
+class TestBaseScrollbar : public test::ViewTestCase {
     Q_OBJECT
 private slots:
     void construction() {

@@ -9,6 +9,7 @@
 #include "view/common/QuietOffscreen.h"
 #include "view/common/VNLoading.h"
 #include "view/common/VnToast.h"
+#include "view/support/ViewTestCase.h"
 
 using namespace vynoa;
 
@@ -32,7 +33,7 @@ int VisibleOverlays() {
 
 }  // namespace
 
-class TestBaseView : public QObject {
+class TestBaseView : public test::ViewTestCase {
     Q_OBJECT
 
 private slots:

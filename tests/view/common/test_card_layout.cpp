@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "view/common/CardLayout.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 
 using namespace vynoa;
@@ -32,7 +33,7 @@ private:
 Q_DECLARE_METATYPE(QList<QRect>)
 Q_DECLARE_METATYPE(QList<QSize>)
 
-class TestCardLayout : public QObject {
+class TestCardLayout : public test::ViewTestCase {
     Q_OBJECT
 private slots:
     void geometry_data() {

@@ -10,6 +10,7 @@
 #include "view/common/CustomColorActionWidget.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 #include "works/bean/track/TrackColorPalette.h"
 
@@ -57,7 +58,7 @@ struct Chooser {
 
 }  // namespace
 
-class TestColorChooser : public QObject {
+class TestColorChooser : public test::ViewTestCase {
     Q_OBJECT
 private slots:
     void initTestCase() { test::QuietOffscreenWarnings(); }
@@ -134,6 +135,7 @@ private slots:
         option.initFrom(swatch);
         const QRect indicator = swatch->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, swatch);
         QVERIFY(!indicator.isEmpty());
+        // Pixels: a swatch shows its colour; the painted colour is the behaviour.
         const QImage image = swatch->grab().toImage();
         QCOMPARE(image.pixelColor(indicator.center()), QColor(colour));
     }

@@ -11,6 +11,7 @@
 #include "view/common/VnLoading1.h"
 #include "view/common/VnSmLoading.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 
 using namespace vynoa;
@@ -39,11 +40,13 @@ QTimer* LimitTimer(const VNLoading& overlay) {
 
 Q_DECLARE_METATYPE(Radii)
 
-class TestLoading : public QObject {
+class TestLoading : public test::ViewTestCase {
     Q_OBJECT
+protected:
+    void tidyUp() override { ScreenUtil::GetInstance()->SetAnchorWidget(nullptr); }
+
 private slots:
     void initTestCase() { test::QuietOffscreenWarnings(); }
-    void cleanup() { ScreenUtil::GetInstance()->SetAnchorWidget(nullptr); }
 
     // A script of steps on an overlay, then its state. Steps: "show",
     // "hide", "frames:N" (N animation steps), "limit" (wait until the time
@@ -240,6 +243,7 @@ private slots:
         QVERIFY(test::ShowAtSize(&indicator, QSize(30, 30)));
         const QColor red(QStringLiteral("#FF3A3A"));
 
+        // Pixels: the indicator light is its red fill; the look is the behaviour.
         QImage on = indicator.grab().toImage();
         QCOMPARE(on.pixelColor(1, 1), red);
 

@@ -9,6 +9,7 @@
 #include "view/common/LoginButton.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/ViewTestCase.h"
 
 using namespace vynoa;
 
@@ -79,11 +80,13 @@ protected:
 
 }  // namespace
 
-class TestLoginButton : public QObject {
+class TestLoginButton : public test::ViewTestCase {
     Q_OBJECT
+protected:
+    void tidyUp() override { LogOut(); }
+
 private slots:
     void initTestCase() { test::QuietOffscreenWarnings(); }
-    void cleanup() { LogOut(); }
 
     void loggedOut() {
         Home home;

@@ -6,6 +6,7 @@
 
 #include "view/common/MenuEditObj.h"
 #include "view/support/AppQuit.h"
+#include "view/support/ViewTestCase.h"
 
 using namespace vynoa;
 
@@ -28,7 +29,7 @@ QPointF CentreOf(QWidget* item) {
 
 }  // namespace
 
-class TestMenuEditObj : public QObject {
+class TestMenuEditObj : public test::ViewTestCase {
     Q_OBJECT
 
 private slots:

@@ -19,6 +19,7 @@
 #include "view/common/QuietOffscreen.h"
 #include "view/common/StyleConstants.h"
 #include "view/common/VNMenu.h"
+#include "view/support/ViewTestCase.h"
 #include "works/bean/Work.h"
 
 using namespace vynoa;
@@ -84,17 +85,13 @@ void ClickEntry(QMenu* menu, const QString& text) {
 
 }  // namespace
 
-class TestMenus : public QObject {
+class TestMenus : public test::ViewTestCase {
     Q_OBJECT
 private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
         QVERIFY(dir_.isValid());
         ModelProvider::GetInstance()->Init({test::SettingsIn(dir_.path())});
-    }
-
-    void cleanupTestCase() {
-        QVERIFY(test::ReleaseProviders(*ModelProvider::GetInstance()));
     }
 
     void init() {

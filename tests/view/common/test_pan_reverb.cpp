@@ -16,6 +16,7 @@
 #include "view/common/ReverbSetWidget.h"
 #include "view/common/WidgetValueIndicator.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 
 using namespace vynoa;
@@ -61,7 +62,7 @@ QList<PanReport> PanReports(const QSignalSpy& spy) {
 
 }  // namespace
 
-class TestPanReverb : public QObject {
+class TestPanReverb : public test::ViewTestCase {
     Q_OBJECT
 private slots:
     void initTestCase() { QuietOffscreenWarnings(); }
@@ -147,6 +148,7 @@ private slots:
         PanSetWidget knob;
         QVERIFY(ShowActive(&knob, kKnobSize));
         knob.SetValue(1.0f);
+        // Pixels: the knob shows its value only by the pointer and the arc it draws.
         const QImage right = knob.grab().toImage();
         knob.SetValue(0.0f);
         const QImage centre = knob.grab().toImage();
@@ -172,6 +174,7 @@ private slots:
         QCOMPARE(changes.size(), 0);
         QCOMPARE(commits.size(), 0);
         QCOMPARE(bar.Level(), 0.5f);
+        // Pixels: the level bar is drawn only while active; its fill is the look.
         QCOMPARE(bar.grab().toImage().pixelColor(150, 1), kBackground);
     }
 

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "view/common/timeline/PianoHorScrollbar.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 
 using namespace vynoa;
@@ -22,7 +23,7 @@ std::unique_ptr<PianoHorScrollbar> ShowBar(QSize size) {
 
 }  // namespace
 
-class TestPianoHorScrollbar : public QObject {
+class TestPianoHorScrollbar : public test::ViewTestCase {
     Q_OBJECT
 private slots:
     void layoutAndHandleDrag() {

@@ -2,10 +2,11 @@
 #include <QWidget>
 
 #include "view/common/ScreenUtil.h"
+#include "view/support/ViewTestCase.h"
 
 using namespace vynoa;
 
-class TestScreenUtil : public QObject {
+class TestScreenUtil : public test::ViewTestCase {
     Q_OBJECT
 private slots:
     void noAnchor() {

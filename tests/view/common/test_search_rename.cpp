@@ -7,6 +7,7 @@
 #include "view/common/StyleConstants.h"
 #include "view/common/VynoaSearch.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 
 using namespace vynoa;
@@ -48,7 +49,7 @@ public:
 
 }  // namespace
 
-class TestSearchRename : public QObject {
+class TestSearchRename : public test::ViewTestCase {
     Q_OBJECT
 private slots:
     void initTestCase() { test::QuietOffscreenWarnings(); }

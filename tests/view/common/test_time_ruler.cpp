@@ -16,6 +16,7 @@
 #include "view/common/timeline/TimeLineWidget.h"
 #include "view/common/timeline/TimeScaleWidget.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 #include "works/bean/Work.h"
 
@@ -50,7 +51,7 @@ int ColumnRedness(const QImage& image, double x, int y0) {
 
 }  // namespace
 
-class TestTimeRuler : public QObject {
+class TestTimeRuler : public test::ViewTestCase {
     Q_OBJECT
 
     std::unique_ptr<FixtureWork> fixture_;
@@ -65,6 +66,13 @@ class TestTimeRuler : public QObject {
     QPoint LoopPoint(int tick) const { return QPoint(X(tick), kLoopY); }
     // Paints the ruler, which sets its hit areas.
     void Paint() { Ruler()->repaint(); }
+
+protected:
+    void tidyUp() override {
+        view_.reset();
+        work_.reset();
+        fixture_.reset();
+    }
 
 private slots:
     void initTestCase() {
@@ -86,18 +94,10 @@ private slots:
         QVERIFY(ShowAtSize(view_.get(), kViewSize));
         QVERIFY(view_->SetScaleX(20.0));
         view_->ScrollTickToViewX(1800, 0);
-        control_->SetPlayState(false);
         control_->Seek(0.0);
         Paint();
         QCOMPARE(Ruler()->geometry(), QRect(0, 0, 1400, 30));
         QCOMPARE(view_->GetTimeLineWidget()->geometry(), QRect(0, 0, 1400, 430));
-    }
-
-    void cleanup() {
-        control_->SetPlayState(false);
-        view_.reset();
-        work_.reset();
-        fixture_.reset();
     }
 
     // A handle drag never leaves the loop shorter than 960 ticks.
@@ -217,6 +217,7 @@ private slots:
         QFETCH(bool, loop);
         QFETCH(QColor, colour);
         work_->SetLoop(loop);
+        // Pixels: the loop region's colour (on or off) is the look of the loop switch.
         const QImage image = Ruler()->grab().toImage();
         QCOMPARE(image.pixelColor(X(2400), kLoopY), colour);
         QCOMPARE(image.pixelColor(X(3100), kLoopY), QColor(0x28, 0x2C, 0x30));  // beside the loop
@@ -242,6 +243,7 @@ private slots:
         control_->Seek(seek + gap);
         control_->set_seek_pos(seek);
         const double x = Axis()->TimeToViewX(seek);
+        // Pixels: the playhead is only a painted stem; its reach is its look.
         const QImage image = view_->GetTimeLineWidget()->grab().toImage();
         QCOMPARE(ColumnRedness(image, x, 31) > 60, shown);
         QCOMPARE(ColumnRedness(image, x, 0) > 60, shown);  // nothing red in the ruler part either way

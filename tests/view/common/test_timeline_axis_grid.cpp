@@ -16,6 +16,7 @@
 #include "view/common/TimelineTestView.h"
 #include "view/common/timeline/TimelineGrid.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 #include "works/bean/Work.h"
 
@@ -50,7 +51,7 @@ void SetCtrl(QWidget* widget, bool held) {
 
 Q_DECLARE_METATYPE(Op)
 
-class TestTimelineAxisGrid : public QObject {
+class TestTimelineAxisGrid : public test::ViewTestCase {
     Q_OBJECT
 
 private slots:

@@ -10,6 +10,7 @@
 #include "view/common/timeline/BaseScale.h"
 #include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
+#include "view/support/ViewTestCase.h"
 
 using namespace vynoa;
 
@@ -36,7 +37,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 Q_DECLARE_METATYPE(Kind)
 
-class TestTimelineScales : public QObject {
+class TestTimelineScales : public test::ViewTestCase {
     Q_OBJECT
 private slots:
     // Each row: set `first`, then `requested`; the factor is `expected`

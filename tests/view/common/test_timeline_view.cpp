@@ -21,6 +21,7 @@
 #include "view/common/QuietOffscreen.h"
 #include "view/common/TimelineTestView.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 #include "works/bean/Work.h"
 
@@ -38,7 +39,7 @@ QNativeGestureEvent Pinch(QPointF pos, double value, Qt::NativeGestureType type 
 
 }  // namespace
 
-class TestTimelineView : public QObject {
+class TestTimelineView : public test::ViewTestCase {
     Q_OBJECT
 
     std::unique_ptr<FixtureWork> fixture_;
@@ -48,6 +49,13 @@ class TestTimelineView : public QObject {
 
     ScaledXAxis* Axis() const { return view_->GetScaledXAxis(); }
     QWidget* Port() const { return view_->viewport(); }
+
+protected:
+    void tidyUp() override {
+        view_.reset();
+        work_.reset();
+        fixture_.reset();
+    }
 
 private slots:
     void initTestCase() {
@@ -64,15 +72,7 @@ private slots:
         view_->test_scene->SetHeight(2000);
         QVERIFY(ShowAtSize(view_.get(), kViewSize));
         QCOMPARE(Port()->size(), QSize(800, 400));
-        control_->SetPlayState(false);
         control_->Seek(0.0);
-    }
-
-    void cleanup() {
-        control_->SetPlayState(false);
-        view_.reset();
-        work_.reset();
-        fixture_.reset();
     }
 
     // ---- Zoom ----

@@ -8,6 +8,7 @@
 #include "view/common/QuietOffscreen.h"
 #include "view/common/ScreenUtil.h"
 #include "view/common/VnToast.h"
+#include "view/support/ViewTestCase.h"
 
 using namespace vynoa;
 
@@ -93,11 +94,13 @@ bool AnyFadeRunning(const VnToast& toast, bool outOnly = false) {
 
 }  // namespace
 
-class TestToast : public QObject {
+class TestToast : public test::ViewTestCase {
     Q_OBJECT
+protected:
+    void tidyUp() override { ScreenUtil::GetInstance()->SetAnchorWidget(nullptr); }
+
 private slots:
     void initTestCase() { test::QuietOffscreenWarnings(); }
-    void cleanup() { ScreenUtil::GetInstance()->SetAnchorWidget(nullptr); }
 
     // A script of steps and the messages that appear, in order, as
     // "icon:text". Steps: "type:text" calls ShowToast ("<null>" is a null
@@ -235,6 +238,7 @@ private slots:
     void paintsFrameAndText() {
         VnToast toast;
         toast.ShowToast(VnToast::kSuccess, QStringLiteral("导出完成"));
+        // Pixels: the translucent frame and the light text on it are the look asked for.
         const QImage image = toast.grab().toImage();
         const qreal ratio = image.devicePixelRatio();
         QVERIFY(!image.isNull());

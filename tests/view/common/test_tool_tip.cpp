@@ -11,6 +11,7 @@
 #include "view/common/VNToolTip.h"
 #include "view/common/VNToolTiper.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 
 using namespace vynoa;
@@ -35,7 +36,7 @@ struct Target {
 
 }  // namespace
 
-class TestToolTip : public QObject {
+class TestToolTip : public test::ViewTestCase {
     Q_OBJECT
 private slots:
     void initTestCase() { test::QuietOffscreenWarnings(); }

@@ -8,6 +8,7 @@
 #include "models/works/UserWorkCenter.h"
 #include "view/common/timeline/VNTrackHorScrollBar.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 #include "works/bean/Work.h"
 #include "works/bean/track/SingTrack.h"
@@ -69,7 +70,7 @@ std::shared_ptr<Work> TwoTrackWork() {
 
 }  // namespace
 
-class TestTrackHorScrollBar : public QObject {
+class TestTrackHorScrollBar : public test::ViewTestCase {
     Q_OBJECT
 private slots:
     void construction() {
@@ -104,6 +105,7 @@ private slots:
         QCOMPARE(work->GetTrackCount(), 2);
 
         const auto bar = ShowBar(value);
+        // Pixels: the bands are painted track colours under the handle's veil (band edges).
         const QImage image = bar->grab().toImage();
         const QColor sampled = image.pixelColor(drawn);
         QVERIFY2(Near(sampled, UnderVeil(color)), qPrintable(Describe(sampled)));

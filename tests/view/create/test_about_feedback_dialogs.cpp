@@ -30,6 +30,7 @@
 #include "view/support/ModalAnswerer.h"
 #include "view/support/ToastReader.h"
 #include "view/support/UrlRecorder.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 
 using namespace vynoa;
@@ -78,7 +79,7 @@ int ColourCount(QWidget* widget) {
 
 }  // namespace
 
-class TestAboutFeedbackDialogs : public QObject {
+class TestAboutFeedbackDialogs : public test::ViewTestCase {
     Q_OBJECT
 
 private:
@@ -94,6 +95,14 @@ private:
         return dialog;
     }
 
+protected:
+    void tidyUp() override {
+        QCoreApplication::setApplicationVersion(version_);
+        delete window_.data();
+    }
+
+    void tidyUpAtEnd() override { QVERIFY(test::StopEditorServices()); }
+
 private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
@@ -102,17 +111,8 @@ private slots:
         QVERIFY(test::StartEditorServices(settings_dir_.path(), {test::FakeRenderingProvider::Entry(&rendering_)}));
     }
 
-    void cleanupTestCase() { QVERIFY(test::StopEditorServices()); }
-
     void init() {
         QFile::remove(AboutVnDialog::LicenseFilePath());
-        test::ClearToasts();
-    }
-
-    void cleanup() {
-        QCoreApplication::setApplicationVersion(version_);
-        delete window_.data();
-        test::ClearToasts();
     }
 
     // ---- About ----

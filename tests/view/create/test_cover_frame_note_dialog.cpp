@@ -12,11 +12,18 @@
 
 #include "view/common/QuietOffscreen.h"
 #include "view/create/CoverFrameNoteDialog.h"
+#include "view/support/ViewTestCase.h"
 
 using namespace vynoa;
 
-class TestCoverFrameNoteDialog : public QObject {
+class TestCoverFrameNoteDialog : public test::ViewTestCase {
     Q_OBJECT
+protected:
+    void tidyUp() override {
+        finished_.reset();
+        delete dialog_.data();
+    }
+
 private slots:
     void initTestCase() { test::QuietOffscreenWarnings(); }
 
@@ -25,10 +32,6 @@ private slots:
         finished_ = std::make_unique<QSignalSpy>(dialog_.data(), &QDialog::finished);
         dialog_->open();
         QVERIFY(QTest::qWaitForWindowExposed(dialog_.data()));
-    }
-    void cleanup() {
-        finished_.reset();
-        delete dialog_.data();
     }
 
     // Opens with nothing checked, in its look.

@@ -19,6 +19,7 @@
 #include "view/create/CreateMainPresenter.h"
 #include "view/support/AppQuit.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/ViewTestCase.h"
 #include "works/bean/Work.h"
 #include "works/project/ProjectFileManager.h"
 
@@ -81,7 +82,7 @@ QUndoCommand* Edit() {
 
 }  // namespace
 
-class TestCreateMainPresenter : public QObject {
+class TestCreateMainPresenter : public test::ViewTestCase {
     Q_OBJECT
 
 private:
@@ -111,18 +112,23 @@ private:
         }
     }
 
+protected:
+    void tidyUp() override {
+        presenter_.reset();
+        view_.reset();
+    }
+
+    void tidyUpAtEnd() override {
+        CloseCurrentWork();
+        QVERIFY(UserWorkCenter::GetInstance()->WaitForJobs(test::kViewWaitMs));
+        QVERIFY(test::ReleaseProviders(*Hub()));
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(settings_dir_.isValid() && works_dir_.isValid());
         Hub()->Init({test::SettingsIn(settings_dir_.path()), test::FakeWorksDatabase::Entry(&database_)});
         QVERIFY(database_);
-    }
-
-    void cleanupTestCase() {
-        CloseCurrentWork();
-        QVERIFY(UserWorkCenter::GetInstance()->WaitForJobs(test::kViewWaitMs));
-        QVERIFY(test::ReleaseProviders(*Hub()));
-        test::QuitApplicationLoop();
     }
 
     void init() {
@@ -131,17 +137,12 @@ private slots:
         presenter_->InitSn();
     }
 
-    void cleanup() {
-        presenter_.reset();
-        view_.reset();
-    }
-
     // The window comes up before the works centre is asked, and the centre
     // is asked exactly as the home page said.
     void openFromTheHomePageShowsTheWindowFirst() {
-        presenter_->SetOpenWorkFunction([this](UserWorkCenter::WorkOpenType type, int id, const QString& path) {
+        presenter_->seams.open_work = [this](UserWorkCenter::WorkOpenType type, int id, const QString& path) {
             view_->calls << QStringLiteral("OpenWork(%1,%2,%3)").arg(type).arg(id).arg(path);
-        });
+        };
         emit CreateModuleService::GetInstance()->SnOpenProjectByCreateService(UserWorkCenter::TEMPLATE_WORK, -1,
                                                                              QStringLiteral("/t/a.vynp3"));
         QCOMPARE(view_->calls, (QStringList{"ShowMainWindow()", "OpenWork(2,-1,/t/a.vynp3)"}));

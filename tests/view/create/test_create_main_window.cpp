@@ -54,6 +54,7 @@
 #include "view/support/FixtureWork.h"
 #include "view/support/RecordingLifecycle.h"
 #include "view/support/ToastReader.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 #include "view/track/TrackArea.h"
 #include "view/track/TrackWidget.h"
@@ -71,7 +72,7 @@ ModelProvider* Hub() {
 
 }  // namespace
 
-class TestCreateMainWindow : public QObject {
+class TestCreateMainWindow : public test::ViewTestCase {
     Q_OBJECT
 
 private:
@@ -111,6 +112,13 @@ private:
         return history->GetUndoView()->stack();
     }
 
+protected:
+    void tidyUp() override {
+        delete window_.data();
+    }
+
+    void tidyUpAtEnd() override { QVERIFY(test::StopEditorServices()); }
+
 private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
@@ -121,16 +129,7 @@ private slots:
         QVERIFY(rendering_ && database_);
     }
 
-    void cleanupTestCase() { QVERIFY(test::StopEditorServices()); }
-
     void init() {
-        UserAccount::GetInstance()->Logout();
-        test::ClearToasts();
-    }
-
-    void cleanup() {
-        delete window_.data();
-        test::ClearToasts();
     }
 
     // ---- Docks ----
@@ -505,7 +504,7 @@ private slots:
     void startCreatingFromTheHomePage() {
         test::RecordingLifecycle lifecycle;
         HomeManager manager;
-        manager.SetEngineStart([] { return true; });
+        manager.seams.start_engine = [] { return true; };
         QPointer<HomeWidget> home = new HomeWidget;
         manager.BindView(home);
         emit HomeModuleService::GetInstance()->SnShowHomePageByHomeService();

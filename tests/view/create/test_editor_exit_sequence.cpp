@@ -19,6 +19,7 @@
 #include "view/create/EditorExitSequence.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/RecordingLifecycle.h"
+#include "view/support/ViewTestCase.h"
 
 using namespace vynoa;
 
@@ -39,8 +40,14 @@ int RunLoop(const std::function<void()>& start) {
 
 }  // namespace
 
-class TestEditorExitSequence : public QObject {
+class TestEditorExitSequence : public test::ViewTestCase {
     Q_OBJECT
+protected:
+    void tidyUp() override {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete window_.data();
+    }
+
 private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
@@ -49,8 +56,6 @@ private slots:
             {test::SettingsIn(settings_dir_.path()), FakeRenderingProvider::Entry(&rendering_)});
         QVERIFY(rendering_);
     }
-
-    void cleanupTestCase() { QVERIFY(test::ReleaseProviders(*ModelProvider::GetInstance())); }
 
     void init() {
         rendering_->Drain();
@@ -68,11 +73,6 @@ private slots:
         };
         sequence_->steps.release_providers = [this] { calls_ << QStringLiteral("providers"); };
         sequence_->steps.release_audio_engine = [this] { calls_ << QStringLiteral("audio engine"); };
-    }
-
-    void cleanup() {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete window_.data();
     }
 
     void exitsAfterRelease() {

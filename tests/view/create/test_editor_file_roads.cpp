@@ -40,6 +40,7 @@
 #include "view/support/ModalAnswerer.h"
 #include "view/support/RecordingLifecycle.h"
 #include "view/support/ToastReader.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 #include "works/bean/Tempo.h"
 #include "works/bean/Work.h"
@@ -101,7 +102,7 @@ ModalAnswerer::Answer Prompt(const QString& way) {
 
 }  // namespace
 
-class TestEditorFileRoads : public QObject {
+class TestEditorFileRoads : public test::ViewTestCase {
     Q_OBJECT
 
 private:
@@ -184,6 +185,22 @@ private:
         return QApplication::exec();
     }
 
+protected:
+    void tidyUp() override {
+        if (window_) {
+            Settle();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete window_.data();
+        dir_.reset();
+    }
+
+    void tidyUpAtEnd() override {
+        AudioBridge::GetInstance()->ReleaseAudioEngine();
+        QVERIFY(Centre()->WaitForJobs(kViewWaitMs));
+        QVERIFY(test::ReleaseProviders(*Hub()));
+    }
+
 private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
@@ -195,13 +212,6 @@ private slots:
                      {ModelProvider::PROVIDER_DATABASE, true,
                       [this, config] { return new DatabaseProvider(data_dir_.filePath(QStringLiteral("db")), config); }}});
         QVERIFY(rendering_);
-    }
-
-    void cleanupTestCase() {
-        AudioBridge::GetInstance()->ReleaseAudioEngine();
-        QVERIFY(Centre()->WaitForJobs(kViewWaitMs));
-        QVERIFY(test::ReleaseProviders(*Hub()));
-        test::QuitApplicationLoop();
     }
 
     void init() {
@@ -229,17 +239,6 @@ private slots:
         QCOMPARE(CurrentPath(), start);
         QVERIFY(!Modified());
         ForgetRendering();
-        test::ClearToasts();
-    }
-
-    void cleanup() {
-        test::ClearToasts();
-        if (window_) {
-            Settle();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete window_.data();
-        dir_.reset();
     }
 
     // ---- The actions ----

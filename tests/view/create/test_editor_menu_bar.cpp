@@ -57,6 +57,7 @@
 #include "view/support/RenderingPass.h"
 #include "view/support/ToastReader.h"
 #include "view/support/UrlRecorder.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 #include "view/track/BasePatternItem.h"
 #include "view/track/TrackArea.h"
@@ -107,7 +108,7 @@ private:
 
 }  // namespace
 
-class TestEditorMenuBar : public QObject {
+class TestEditorMenuBar : public test::ViewTestCase {
     Q_OBJECT
 
 private:
@@ -202,6 +203,23 @@ private:
         return ProjectFileManager().SaveProjectFile(test::MakeBlankWork(), path) ? path : QString();
     }
 
+protected:
+    void tidyUp() override {
+        EditWordManager* words = EditWordManager::GetInstance();
+        if (words->IsEditMode()) {
+            // An empty text commits nothing.
+            words->Editor()->clear();
+            words->SetEditMode(false);
+        }
+        delete window_.data();
+        database_->SetWorkList({});
+        work_.reset();
+        blank_.reset();
+        fixture_.reset();
+    }
+
+    void tidyUpAtEnd() override { QVERIFY(test::StopEditorServices()); }
+
 private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
@@ -212,8 +230,6 @@ private slots:
         QVERIFY(rendering_ && database_);
     }
 
-    void cleanupTestCase() { QVERIFY(test::StopEditorServices()); }
-
     // A work of one singing track with one pattern holding one note.
     void init() {
         blank_ = test::MakeBlankWork();
@@ -221,24 +237,6 @@ private slots:
         std::dynamic_pointer_cast<SingPattern>(track->GetPatterns().first())
             ->AddNote(test::MakeLaNote(0, 480, 60, QStringLiteral("啦")));
         fixture_ = std::make_unique<test::FixtureWork>();
-        test::ClearToasts();
-    }
-
-    void cleanup() {
-        test::EndRenderingPass();
-        EditWordManager* words = EditWordManager::GetInstance();
-        if (words->IsEditMode()) {
-            // An empty text commits nothing.
-            words->Editor()->clear();
-            words->SetEditMode(false);
-        }
-        delete window_.data();
-        UserAccount::GetInstance()->Logout();
-        database_->SetWorkList({});
-        work_.reset();
-        blank_.reset();
-        fixture_.reset();
-        test::ClearToasts();
     }
 
     // ---- The menus and their keys ----

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "audio/Callbacks.h"
 #include "models/audio/AudioBridge.h"
@@ -38,6 +39,7 @@
 #include "view/support/EditorWindows.h"
 #include "view/support/ModalAnswerer.h"
 #include "view/support/ToastReader.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 
 using namespace vynoa;
@@ -84,7 +86,7 @@ test::ModalAnswerer::Answer NoteCheckedAndClose(QStringList* checked) {
 
 }  // namespace
 
-class TestPreferencesSettingDialog : public QObject {
+class TestPreferencesSettingDialog : public test::ViewTestCase {
     Q_OBJECT
 
 private:
@@ -92,6 +94,7 @@ private:
     test::FakeRenderingProvider* rendering_ = nullptr;
     test::FakeWorksDatabase* database_ = nullptr;
     FakeDevices devices_;
+    std::optional<OutputDevices::Scoped> devices_seam_;
     QWidget host_;
     QLocale locale_;
     QPointer<PreferencesSettingDialog> dialog_;
@@ -193,6 +196,16 @@ private:
         return found;
     }
 
+protected:
+    void tidyUp() override {
+        delete dialog_.data();
+        delete window_.data();
+        devices_seam_.reset();  // the bridge's own devices
+        QLocale::setDefault(locale_);
+    }
+
+    void tidyUpAtEnd() override { QVERIFY(test::StopEditorServices()); }
+
 private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
@@ -205,21 +218,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&host_));
     }
 
-    void cleanupTestCase() { QVERIFY(test::StopEditorServices()); }
-
     void init() {
         Store(120.0, 4, 4, QStringLiteral("C大调"));
         devices_ = FakeDevices{{QStringLiteral("扬声器"), QStringLiteral("耳机")}, QStringLiteral("扬声器"), false, {}};
-        OutputDevices::Install(devices_.Functions());
-        test::ClearToasts();
-    }
-
-    void cleanup() {
-        delete dialog_.data();
-        delete window_.data();
-        OutputDevices::Install({});  // the bridge's own devices
-        QLocale::setDefault(locale_);
-        test::ClearToasts();
+        devices_seam_.emplace(devices_.Functions());
     }
 
     // ---- The general tab ----
@@ -454,7 +456,7 @@ private slots:
     // one dialog at a time, opened without blocking; its end lets the next
     // notification open another.
     void deviceChangeRoad() {
-        OutputDevices::Install({});  // the bridge's own devices
+        devices_seam_.reset();  // the bridge's own devices
         AudioBridge* bridge = AudioBridge::GetInstance();
         ConnectDeviceChangeDialog();
         ConnectDeviceChangeDialog();

@@ -17,11 +17,12 @@
 #include "view/create/ProjectFileDialogs.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
+#include "view/support/ViewTestCase.h"
 #include "view/track/TrackState.h"
 
 using namespace vynoa;
 
-class TestProjectFileDialogs : public QObject {
+class TestProjectFileDialogs : public test::ViewTestCase {
     Q_OBJECT
 private slots:
     void initTestCase() {
@@ -63,8 +64,6 @@ private slots:
         }
     }
 
-    void cleanupTestCase() { QVERIFY(test::ReleaseProviders(*ModelProvider::GetInstance())); }
-
     void saveDialogTakesTypedName() {
         QString caption;
         test::ModalAnswerer answer(
@@ -103,7 +102,8 @@ private slots:
         TrackState track_state;
         const auto open_project = [] { return ChooseProjectOpenPath(nullptr); };
         const auto import_midi = [&track_state] {
-            return track_state.choose_open_file(QStringLiteral("导入 MIDI"), QStringLiteral("MIDI 文件 (*.mid *.midi)"));
+            return track_state.seams.choose_open_file(QStringLiteral("导入 MIDI"),
+                                                      QStringLiteral("MIDI 文件 (*.mid *.midi)"));
         };
 
         QCOMPARE(Choose(open_project, projects + QStringLiteral("/a.vynp3")), Documents());

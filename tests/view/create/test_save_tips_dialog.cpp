@@ -14,6 +14,7 @@
 #include "view/create/SaveTipsDialog.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
+#include "view/support/ViewTestCase.h"
 
 using namespace vynoa;
 
@@ -25,7 +26,7 @@ QPushButton* Button(QWidget* dialog, const char* name) {
 
 }  // namespace
 
-class TestSaveTipsDialog : public QObject {
+class TestSaveTipsDialog : public test::ViewTestCase {
     Q_OBJECT
 private slots:
     void initTestCase() { test::QuietOffscreenWarnings(); }

@@ -15,6 +15,7 @@
 #include "view/create/ShortcutKeyShowDialog.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 
 using namespace vynoa;
@@ -40,7 +41,7 @@ QPair<QString, QString> RowTexts(QListWidget* list, int index) {
 
 }  // namespace
 
-class TestShortcutKeyShowDialog : public QObject {
+class TestShortcutKeyShowDialog : public test::ViewTestCase {
     Q_OBJECT
 private slots:
     void initTestCase() { test::QuietOffscreenWarnings(); }

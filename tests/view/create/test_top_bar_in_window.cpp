@@ -27,12 +27,13 @@
 #include "view/support/EditorWindows.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ToastReader.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 #include "works/bean/Work.h"
 
 using namespace vynoa;
 
-class TestTopBarInWindow : public QObject {
+class TestTopBarInWindow : public test::ViewTestCase {
     Q_OBJECT
 
     QTemporaryDir settings_dir_;
@@ -54,6 +55,16 @@ class TestTopBarInWindow : public QObject {
         QVERIFY(bar_);
     }
 
+protected:
+    void tidyUp() override {
+        AudioControl::GetInstance()->Pause();
+        delete window_.data();
+        bar_ = nullptr;
+        fixture_.reset();
+    }
+
+    void tidyUpAtEnd() override { QVERIFY(test::StopEditorServices()); }
+
 private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
@@ -62,22 +73,9 @@ private slots:
         QVERIFY(rendering_);
     }
 
-    void cleanupTestCase() { QVERIFY(test::StopEditorServices()); }
-
     void init() {
         fixture_ = std::make_unique<test::FixtureWork>();
         QVERIFY2(fixture_->Open(test::MakeBlankWork()), qPrintable(fixture_->Error()));
-        test::ClearToasts();
-    }
-
-    void cleanup() {
-        AudioControl::GetInstance()->Pause();
-        AudioControl::GetInstance()->SetPlayState(false);
-        delete window_.data();
-        bar_ = nullptr;
-        UserAccount::GetInstance()->Logout();
-        fixture_.reset();
-        test::ClearToasts();
     }
 
     void toolbarSitsInTheTopBar() {

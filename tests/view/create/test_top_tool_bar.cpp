@@ -37,7 +37,6 @@
 #include "view/common/VNToolTiper.h"
 #include "view/common/VnSmLoading.h"
 #include "view/common/VnToast.h"
-#include "view/common/VolumeSetWidget.h"
 #include "view/create/TopBarExport.h"
 #include "view/create/TopBarPresenter.h"
 #include "view/create/TopToolBar.h"
@@ -53,7 +52,9 @@
 #include "view/support/ModalAnswerer.h"
 #include "view/support/ToastReader.h"
 #include "view/support/TopBarWindow.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
+#include "view/track/VolumeSetWidget.h"
 #include "works/bean/Work.h"
 #include "works/bean/note/Note.h"
 #include "works/bean/pattern/SingPattern.h"
@@ -76,7 +77,7 @@ constexpr quint64 kSecondFragment = 12;
 
 }  // namespace
 
-class TestTopToolBar : public QObject {
+class TestTopToolBar : public test::ViewTestCase {
     Q_OBJECT
 
     PlaybackHub hub_;
@@ -155,6 +156,26 @@ class TestTopToolBar : public QObject {
         return functions;
     }
 
+protected:
+    void tidyUp() override {
+        if (bar_) {
+            ResetTransport();
+        }
+        control_->StopMetronome();
+        rig_.Close();
+        bar_ = nullptr;
+        pattern_.reset();
+        work_.reset();
+        fixture_.reset();
+        rendering_->Drain();
+        rendering_->Clear();
+    }
+
+    void tidyUpAtEnd() override {
+        AudioBridge::GetInstance()->ReleaseAudioEngine();
+        QVERIFY(hub_.Release());
+    }
+
 private slots:
     void initTestCase() {
         QuietOffscreenWarnings();
@@ -164,12 +185,6 @@ private slots:
         QVERIFY(AudioBridge::GetInstance()->InitAudioEngine());
         control_ = AudioControl::GetInstance();
         VnToast::GetInstance()->SetShowTime(60000);
-    }
-
-    void cleanupTestCase() {
-        AudioBridge::GetInstance()->ReleaseAudioEngine();
-        QVERIFY(hub_.Release());
-        QuitApplicationLoop();
     }
 
     void init() {
@@ -190,22 +205,6 @@ private slots:
         control_->Seek(0.0);
         BuildWindow();
         ResetTransport();
-        rendering_->Drain();
-        rendering_->Clear();
-        ClearToasts();
-    }
-
-    void cleanup() {
-        if (bar_) {
-            ResetTransport();
-        }
-        control_->StopMetronome();
-        rig_.Close();
-        bar_ = nullptr;
-        pattern_.reset();
-        work_.reset();
-        fixture_.reset();
-        ClearToasts();
         rendering_->Drain();
         rendering_->Clear();
     }
@@ -546,7 +545,7 @@ private slots:
         rig_.Window()->layout()->addWidget(piano);
         rig_.Window()->setFixedSize(1200, 600);
         QUndoStack stack;
-        state->push_command = [&stack](QUndoCommand* command) { stack.push(command); };
+        state->seams.push_command = [&stack](QUndoCommand* command) { stack.push(command); };
         state->SwitchPattern(std::dynamic_pointer_cast<SingTrack>(work_->GetSingTracks().first()), pattern_);
         QTRY_VERIFY(piano->isVisible() && piano->height() > 300);
         SingNoteItem* item = state->SortedNoteItems().value(0);
@@ -795,7 +794,7 @@ private slots:
         QVERIFY(folder.isValid());
         ExportRecord record;
         TopBarExport::Functions functions = Recording(&record);
-        functions.ask_midi_target = nullptr;  // the program's dialog
+        functions.ask_midi_target = TopBarExport::Functions::ProgramAskMidiTarget;  // the program's dialog
         TopBarExport::Scoped scoped(functions);
         QString dialog_class;
         ModalAnswerer answer(
@@ -806,7 +805,7 @@ private slots:
                     return;
                 }
                 dialog_class = QString::fromLatin1(modal->metaObject()->className());
-                dialog->SetFolderChooser([&] { return folder.path(); });
+                dialog->seams.choose_folder = [&] { return folder.path(); };
                 for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
                     if (button->objectName() == QLatin1String("file_save_bt")) {
                         button->click();

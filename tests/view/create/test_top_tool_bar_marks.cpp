@@ -27,6 +27,7 @@
 #include "view/support/RenderingPass.h"
 #include "view/support/ToastReader.h"
 #include "view/support/TopBarWindow.h"
+#include "view/support/ViewTestCase.h"
 #include "view/undo/UndoWidget.h"
 #include "view/undo/command/SongBeatEditCommand.h"
 #include "view/undo/command/SongTempoEditCommand.h"
@@ -51,7 +52,7 @@ QString FirstBeat(const Work& work) {
 
 }  // namespace
 
-class TestTopToolBarMarks : public QObject {
+class TestTopToolBarMarks : public test::ViewTestCase {
     Q_OBJECT
 
     std::unique_ptr<UndoWidget> history_;
@@ -111,15 +112,18 @@ class TestTopToolBarMarks : public QObject {
         Stack()->undo();
     }
 
+protected:
+    void tidyUp() override {
+        rig_.Close();
+        history_.reset();
+        open_work_.reset();
+        work_.reset();
+    }
+
 private slots:
     void initTestCase() {
         QuietOffscreenWarnings();
         VnToast::GetInstance()->SetShowTime(60000);
-    }
-
-    void cleanupTestCase() {
-        QVERIFY(ReleaseProviders(*ModelProvider::GetInstance()));
-        QuitApplicationLoop();
     }
 
     void init() {
@@ -133,17 +137,6 @@ private slots:
         history_->InitView();
         history_->InitConnect();
         QVERIFY(rig_.Build());
-        ClearToasts();
-    }
-
-    void cleanup() {
-        AudioControl::GetInstance()->SetPlayState(false);
-        rig_.Close();
-        history_.reset();
-        open_work_.reset();
-        work_.reset();
-        EndRenderingPass();
-        ClearToasts();
     }
 
     // ---- Tempo ----

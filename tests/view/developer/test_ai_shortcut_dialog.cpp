@@ -10,6 +10,7 @@
 
 #include "view/common/QuietOffscreen.h"
 #include "view/developer/AiShortcutDialog.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 
 using namespace vynoa;
@@ -32,8 +33,11 @@ QStringList Values(const AiShortcutDialog& dialog) {
 
 }  // namespace
 
-class TestAiShortcutDialog : public QObject {
+class TestAiShortcutDialog : public test::ViewTestCase {
     Q_OBJECT
+protected:
+    void tidyUp() override { dialog_.reset(); }
+
 private slots:
     void initTestCase() { test::QuietOffscreenWarnings(); }
 
@@ -42,7 +46,6 @@ private slots:
         dialog_->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
     }
-    void cleanup() { dialog_.reset(); }
 
     // One confirmation of the box's text; the values afterwards.
     void parse_data() {

@@ -29,6 +29,7 @@
 #include "view/developer/InternalServerSelDialog.h"
 #include "view/developer/ItemInternalServer.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/ViewTestCase.h"
 
 using namespace vynoa;
 using vynoa::fake::FakeRestServer;
@@ -54,8 +55,14 @@ private:
 
 }  // namespace
 
-class TestInternalServerRendering : public QObject {
+class TestInternalServerRendering : public test::ViewTestCase {
     Q_OBJECT
+protected:
+    void tidyUpAtEnd() override {
+        QVERIFY(test::ReleaseProviders(*Hub(), 30000));
+        qunsetenv("VYNOA_SYNTHESIS_ENDPOINT");
+    }
+
 private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
@@ -72,11 +79,6 @@ private slots:
                       [this] { return new WorkRenderingProvider(standins_.Services()); }},
                      test::NetworkProviderAt(dir_.path(), rest_->BaseUrl())});
         connect(Hub(), &ModelProvider::SnRepRenderingByWorkRendering, &replies_, &ReplyCounter::SlReply);
-    }
-
-    void cleanupTestCase() {
-        QVERIFY(test::ReleaseProviders(*Hub(), 30000));
-        qunsetenv("VYNOA_SYNTHESIS_ENDPOINT");
     }
 
     // The confirmed server's addresses take the next pass.

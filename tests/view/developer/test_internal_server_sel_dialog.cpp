@@ -30,6 +30,7 @@
 #include "view/developer/InternalServerSelDialog.h"
 #include "view/developer/ItemInternalServer.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/ViewTestCase.h"
 
 using namespace vynoa;
 using vynoa::fake::FakeRestServer;
@@ -122,8 +123,14 @@ private:
 
 }  // namespace
 
-class TestInternalServerSelDialog : public QObject {
+class TestInternalServerSelDialog : public test::ViewTestCase {
     Q_OBJECT
+protected:
+    void tidyUpAtEnd() override {
+        QVERIFY(test::ReleaseProviders(*Hub()));
+        server_.reset();
+    }
+
 private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
@@ -133,11 +140,6 @@ private slots:
         Hub()->Init({test::SettingsIn(dir_.path()), FakeRenderingProvider::Entry(&rendering_),
                      test::NetworkProviderAt(dir_.path(), server_->BaseUrl())});
         QVERIFY(rendering_);
-    }
-
-    void cleanupTestCase() {
-        QVERIFY(test::ReleaseProviders(*Hub()));
-        server_.reset();
     }
 
     void init() {

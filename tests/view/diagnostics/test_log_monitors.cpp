@@ -17,6 +17,7 @@
 #include "view/diagnostics/AppLogMonitorWidget.h"
 #include "view/diagnostics/AppMonitorControl.h"
 #include "view/diagnostics/LogcatRenderingWidget.h"
+#include "view/support/ViewTestCase.h"
 
 using namespace vynoa;
 
@@ -55,7 +56,7 @@ bool ShowsNewestLine(QPlainTextEdit* view) {
 
 }  // namespace
 
-class TestLogMonitors : public QObject {
+class TestLogMonitors : public test::ViewTestCase {
     Q_OBJECT
 private slots:
     void forms_data() {

@@ -26,6 +26,7 @@
 #include "view/diagnostics/UploadCrashDialog.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/UrlRecorder.h"
+#include "view/support/ViewTestCase.h"
 
 using namespace vynoa;
 using test::RecordingUploadNet;
@@ -47,16 +48,19 @@ QVariant Setting(const char* key) {
 
 }  // namespace
 
-class TestUploadCrashDialog : public QObject {
+class TestUploadCrashDialog : public test::ViewTestCase {
     Q_OBJECT
+protected:
+    void tidyUp() override { delete dialog_.data(); }
+
+    void tidyUpAtEnd() override { RecordingUploadNet::ReleaseProcessHub(); }
+
 private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
         QVERIFY(settings_dir_.isValid());
         net_ = RecordingUploadNet::InitProcessHub(settings_dir_.path());
     }
-
-    void cleanupTestCase() { RecordingUploadNet::ReleaseProcessHub(); }
 
     void init() {
         QDir(CrashLogUtils::DumpDir()).removeRecursively();
@@ -70,8 +74,6 @@ private slots:
         dialog_->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog_));
     }
-
-    void cleanup() { delete dialog_.data(); }
 
     void form() {
         QCOMPARE(dialog_->objectName(), "vynoa__UploadCrashDialog");

@@ -46,6 +46,7 @@ extern "C" {
 #include "view/export/ExportAudioPresenter.h"
 #include "view/export/ExportAudioProgressDialog.h"
 #include "view/export/ExportAudioSettingDialog.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 
 using namespace vynoa;
@@ -101,16 +102,12 @@ Probe ProbeFile(const QString& path) {
 // The usage events the export posts, recorded in order.
 class RecordingPoster {
 public:
-    RecordingPoster() {
-        previous_ = InstallExportEventPoster([this](const SentryEvent& event) { events_.append(event); });
-    }
-    ~RecordingPoster() { InstallExportEventPoster(previous_); }
     const QList<SentryEvent>& Events() const { return events_; }
     void Clear() { events_.clear(); }
 
 private:
-    ExportEventPoster previous_;
     QList<SentryEvent> events_;
+    ExportStatisticsSeam::Scoped seam_{{[this](const SentryEvent& event) { events_.append(event); }}};
 };
 
 template <typename T>
@@ -183,7 +180,7 @@ QByteArray ReadAll(const QString& path) {
 
 }  // namespace
 
-class TestExportAudioDialog : public QObject {
+class TestExportAudioDialog : public test::ViewTestCase {
     Q_OBJECT
 
     QTemporaryDir dir_;
@@ -194,6 +191,7 @@ class TestExportAudioDialog : public QObject {
     QString out_;  // this case's export folder
     std::unique_ptr<QWidget> host_;
     std::unique_ptr<RecordingPoster> poster_;
+    std::unique_ptr<ExportAudioSettingDialog::Scoped> folder_seam_;
     std::unique_ptr<WorkServices::Scoped> services_;
     std::shared_ptr<Work> work_;
     std::shared_ptr<AudioTrack> clips_;
@@ -301,6 +299,27 @@ class TestExportAudioDialog : public QObject {
         return poster_->Events().isEmpty() ? QVariantMap() : poster_->Events().last().GetExtras();
     }
 
+protected:
+    void tidyUp() override {
+        delete dialog_.data();
+        // A finished export's window closes itself shortly after.
+        QTRY_VERIFY_WITH_TIMEOUT(ProgressWindows().isEmpty(), kPlaybackWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!AudioControl::GetInstance()->IsExporting(), kPlaybackWaitMs);
+        rendering_->Drain();
+        // Replies to this case's requests are ignored by the next one.
+        QTest::qWait(20);
+        rendering_->Clear();
+        DropWork();
+    }
+
+    void tidyUpAtEnd() override {
+        folder_seam_.reset();
+        poster_.reset();
+        host_.reset();
+        AudioBridge::GetInstance()->ReleaseAudioEngine();
+        QVERIFY(hub_.Release());
+    }
+
 private slots:
     void initTestCase() {
         QuietOffscreenWarnings();
@@ -319,15 +338,8 @@ private slots:
         host_ = std::make_unique<QWidget>();
         QVERIFY(ShowAtSize(host_.get(), QSize(800, 600)));
         poster_ = std::make_unique<RecordingPoster>();
-        ExportAudioSettingDialog::InstallFolderChooser([this] { return chosen_folder_; });
-    }
-
-    void cleanupTestCase() {
-        ExportAudioSettingDialog::InstallFolderChooser(nullptr);
-        poster_.reset();
-        host_.reset();
-        AudioBridge::GetInstance()->ReleaseAudioEngine();
-        QVERIFY(hub_.Release());
+        folder_seam_ = std::make_unique<ExportAudioSettingDialog::Scoped>(
+            ExportAudioSettingDialog::Functions{[this] { return chosen_folder_; }});
     }
 
     void init() {
@@ -340,18 +352,6 @@ private slots:
         chosen_folder_.clear();
         poster_->Clear();
         MakeWork();
-    }
-
-    void cleanup() {
-        delete dialog_.data();
-        // A finished export's window closes itself shortly after.
-        QTRY_VERIFY_WITH_TIMEOUT(ProgressWindows().isEmpty(), kPlaybackWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!AudioControl::GetInstance()->IsExporting(), kPlaybackWaitMs);
-        rendering_->Drain();
-        // Replies to this case's requests are ignored by the next one.
-        QTest::qWait(20);
-        rendering_->Clear();
-        DropWork();
     }
 
     // ---- Whole exports ----

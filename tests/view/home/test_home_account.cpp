@@ -33,11 +33,13 @@
 #include "view/home/HomeWidget.h"
 #include "view/home/UserAgreementDialog.h"
 #include "view/login/LoginNewDialog.h"
+#include "HomeProcess.h"
 #include "view/support/EditorWindows.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
 #include "view/support/RecordingLifecycle.h"
 #include "view/support/ToastReader.h"
+#include "view/support/ViewTestCase.h"
 
 using namespace vynoa;
 using test::RecordingUploadNet;
@@ -93,12 +95,12 @@ public slots:
 class Home {
 public:
     Home() {
-        manager_.SetEngineStart([] { return true; });
+        manager_.seams.start_engine = [] { return true; };
         window_ = new HomeWidget;
-        window_->SetEventPoster([this](const SentryEvent& event) { events << event.GetKind(); });
+        window_->seams.post_event = [this](const SentryEvent& event) { events << event.GetKind(); };
         LoginNewDialog::Options options;
         options.open_url = [](const QUrl&) { return true; };
-        window_->SetLoginDialogOptions(options);
+        window_->seams.login_dialog = options;
         manager_.BindView(window_);
         emit HomeModuleService::GetInstance()->SnShowHomePageByHomeService();
         emit Hub()->SnRepRefreshUserInfoWithOpenMusicTokenFailByNet(false, QString());
@@ -126,28 +128,15 @@ bool OverlayUp() {
 
 }  // namespace
 
-class TestHomeAccount : public QObject {
+class TestHomeAccount : public test::ViewTestCase {
     Q_OBJECT
+protected:
+    void tidyUpAtEnd() override { home_.End(); }
+
 private slots:
-    void initTestCase() {
-        test::QuietOffscreenWarnings();
-        QVERIFY(settings_dir_.isValid());
-        net_ = RecordingUploadNet::InitProcessHub(settings_dir_.path());
-        lifecycle_ = std::make_unique<test::RecordingLifecycle>();
-    }
+    void initTestCase() { home_.Start(); }
 
-    void cleanupTestCase() {
-        lifecycle_.reset();
-        RecordingUploadNet::ReleaseProcessHub();
-    }
-
-    void init() {
-        UserAccount::GetInstance()->Logout();
-        UserAccount::GetInstance()->SetRefreshingToken(false);
-        Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_DUMP_ID, QString());
-        test::ClearToasts();
-        lifecycle_->Clear();
-    }
+    void init() { home_.Reset(); }
 
     // ---- The dialogs on their own
 
@@ -295,7 +284,7 @@ private slots:
     void refusingTheAgreementEndsTheProgram() {
         QFETCH(bool, escape);
         const Home home;
-        lifecycle_->Clear();  // the launch event
+        home_.lifecycle->Clear();  // the launch event
         test::ModalAnswerer answer(
             [escape](QWidget* modal) {
                 if (escape) {
@@ -307,7 +296,7 @@ private slots:
             test::kViewWaitMs, "vynoa::UserAgreementDialog");
         QTest::mouseClick(home.Button(), Qt::LeftButton);
         QVERIFY(answer.Answered());
-        QCOMPARE(lifecycle_->Calls(), QStringList{"ExitApplication"});
+        QCOMPARE(home_.lifecycle->Calls(), QStringList{"ExitApplication"});
         QVERIFY(!Stored(kAgreedKey));
         QVERIFY(!home.Window()->findChild<LoginNewDialog*>());
     }
@@ -434,9 +423,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir settings_dir_;
-    RecordingUploadNet* net_ = nullptr;
-    std::unique_ptr<test::RecordingLifecycle> lifecycle_;
+    test::HomeProcess home_;
 };
 
 QTEST_MAIN(TestHomeAccount)

@@ -27,6 +27,7 @@
 #include "view/common/LoginButton.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/common/VNLoading.h"
+#include "view/home/HomeLoadingGate.h"
 #include "view/home/BlackUserDialog.h"
 #include "view/home/HomeManager.h"
 #include "view/home/HomeWidget.h"
@@ -35,6 +36,7 @@
 #include "view/support/ModalAnswerer.h"
 #include "view/support/RecordingLifecycle.h"
 #include "view/support/ToastReader.h"
+#include "view/support/ViewTestCase.h"
 
 using namespace vynoa;
 using vynoa::fake::FakeRestServer;
@@ -67,8 +69,15 @@ private:
 
 }  // namespace
 
-class TestHomeLoginE2e : public QObject {
+class TestHomeLoginE2e : public test::ViewTestCase {
     Q_OBJECT
+protected:
+    void tidyUpAtEnd() override {
+        lifecycle_.reset();
+        QVERIFY(test::ReleaseProviders(*Hub()));
+        server_.reset();
+    }
+
 private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
@@ -79,16 +88,8 @@ private slots:
         lifecycle_ = std::make_unique<test::RecordingLifecycle>();
     }
 
-    void cleanupTestCase() {
-        lifecycle_.reset();
-        QVERIFY(test::ReleaseProviders(*Hub()));
-        server_.reset();
-    }
-
     void init() {
-        UserAccount::GetInstance()->Logout();
         QVERIFY(server_->Reset());
-        test::ClearToasts();
     }
 
     // Logged out and not agreed: the agreement, the browser login through
@@ -114,17 +115,18 @@ private slots:
         QFETCH(bool, blocked);
 
         HomeManager manager;
-        manager.SetEngineStart([] { return true; });
+        manager.seams.start_engine = [] { return true; };
         QPointer<HomeWidget> window = new HomeWidget;
         Browser browser;
         LoginNewDialog::Options options;
         options.open_url = [&browser](const QUrl& url) { return browser.Open(url); };
-        window->SetLoginDialogOptions(options);
-        window->SetEventPoster([](const SentryEvent&) {});
+        window->seams.login_dialog = options;
+        window->seams.post_event = [](const SentryEvent&) {};
         manager.BindView(window);
         emit HomeModuleService::GetInstance()->SnShowHomePageByHomeService();
-        // The silent start-up refresh of a user who never logged in.
-        QTRY_VERIFY_WITH_TIMEOUT(!VNLoading::GetInstance()->isVisible(), kWaitMs);
+        // The silent start-up refresh of a user who never logged in: answered
+        // once its overlay neither waits for the window nor shows.
+        QTRY_VERIFY_WITH_TIMEOUT(!HomeLoadingGate::IsWaiting() && !VNLoading::GetInstance()->isVisible(), kWaitMs);
         QVERIFY(!Hub()->GetBoolValue(kGroup, kAgreedKey, true));
 
         test::ModalAnswerer answer(

@@ -15,6 +15,7 @@
 #include "view/common/QuietOffscreen.h"
 #include "view/home/HomeWidgetPresenter.h"
 #include "view/support/ToastReader.h"
+#include "view/support/ViewTestCase.h"
 
 using namespace vynoa;
 
@@ -57,8 +58,16 @@ std::shared_ptr<AppVersionInfo> Release(int build_id, bool forced) {
 
 }  // namespace
 
-class TestHomePresenter : public QObject {
+class TestHomePresenter : public test::ViewTestCase {
     Q_OBJECT
+protected:
+    void tidyUp() override {
+        presenter_.reset();
+        view_.reset();
+    }
+
+    void tidyUpAtEnd() override { QVERIFY(test::ReleaseProviders(*Hub())); }
+
 private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
@@ -66,18 +75,10 @@ private slots:
         Hub()->Init({test::SettingsIn(settings_dir_.path())});
     }
 
-    void cleanupTestCase() { QVERIFY(test::ReleaseProviders(*Hub())); }
-
     void init() {
         view_ = std::make_unique<RecordingView>();
         presenter_ = std::make_unique<HomeWidgetPresenter>(view_.get());
         presenter_->InitSn();
-        test::ClearToasts();
-    }
-
-    void cleanup() {
-        presenter_.reset();
-        view_.reset();
     }
 
     // Releases up to this build's own code (17) are no update; a newer one

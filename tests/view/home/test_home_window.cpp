@@ -41,11 +41,13 @@
 #include "view/home/UserWorkWidget.h"
 #include "view/home/OpSelDialog.h"
 #include "view/home/UpdateVersionDialog.h"
+#include "HomeProcess.h"
 #include "view/support/EditorWindows.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
 #include "view/support/RecordingLifecycle.h"
 #include "view/support/ToastReader.h"
+#include "view/support/ViewTestCase.h"
 
 using namespace vynoa;
 using test::RecordingUploadNet;
@@ -93,7 +95,7 @@ std::shared_ptr<TemplateWorkInfo> Template(const QString& file) {
 class Home {
 public:
     explicit Home(bool engine_starts = true) {
-        manager_.SetEngineStart([engine_starts] { return engine_starts; });
+        manager_.seams.start_engine = [engine_starts] { return engine_starts; };
         window_ = new HomeWidget;
         manager_.BindView(window_);
         emit HomeModuleService::GetInstance()->SnShowHomePageByHomeService();
@@ -132,34 +134,23 @@ private:
 
 }  // namespace
 
-class TestHomeWindow : public QObject {
+class TestHomeWindow : public test::ViewTestCase {
     Q_OBJECT
-private slots:
-    void initTestCase() {
-        test::QuietOffscreenWarnings();
-        QVERIFY(settings_dir_.isValid());
-        net_ = RecordingUploadNet::InitProcessHub(settings_dir_.path());
-        lifecycle_ = std::make_unique<test::RecordingLifecycle>();
-    }
+protected:
+    void tidyUpAtEnd() override { home_.End(); }
 
-    void cleanupTestCase() {
-        lifecycle_.reset();
-        RecordingUploadNet::ReleaseProcessHub();
-    }
+private slots:
+    void initTestCase() { home_.Start(); }
 
     void init() {
-        UserAccount::GetInstance()->Logout();
-        UserAccount::GetInstance()->SetRefreshingToken(false);
-        Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_DUMP_ID, QString());
+        home_.Reset();
         Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, 0);
         Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_IS_NR_SHOW_UPLOAD_CRASH_TIPS, false);
         Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_IS_UPLOAD_CRASH_PRO_FILE, false);
         QFile::remove(UserWorkCenter::GetAutoBackupPath(kCrashWorkId));
         // The creation notice has its own tests (test_home_account).
         SilenceCreationNotice();
-        test::ClearToasts();
-        lifecycle_->Clear();
-        lifecycle_->SetObserver(nullptr);
+        home_.lifecycle->SetObserver(nullptr);
     }
 
     // ---- The engine
@@ -174,7 +165,7 @@ private slots:
         QVERIFY(answer.Answered());
         QCOMPARE(answer.Title(), QStringLiteral("错误信息"));
         QCOMPARE(answer.Text(), QStringLiteral("加载AudioSdk失败，请联系客服人员"));
-        QCOMPARE(lifecycle_->Calls(), QStringList{"QuitOnStartFailure(false, Init audio sdk failed.)"});
+        QCOMPARE(home_.lifecycle->Calls(), QStringList{"QuitOnStartFailure(false, Init audio sdk failed.)"});
         QVERIFY(!home.Window()->isVisible());
         QCOMPARE(Setting("app_setting", "app_setting_is_first_start"), QStringLiteral("true"));
     }
@@ -191,13 +182,13 @@ private slots:
         QFETCH(bool, first_start);
         Hub()->SetValue("app_setting", "app_setting_is_first_start", first_start);
         QString first_start_at_launch;
-        lifecycle_->SetObserver([&first_start_at_launch](const QString& call) {
+        home_.lifecycle->SetObserver([&first_start_at_launch](const QString& call) {
             if (call.startsWith(QLatin1String("SendLaunchEvent"))) {
                 first_start_at_launch = Setting("app_setting", "app_setting_is_first_start");
             }
         });
         const Home home;
-        QCOMPARE(lifecycle_->Calls(), QStringList{"SendLaunchEvent(true, )"});
+        QCOMPARE(home_.lifecycle->Calls(), QStringList{"SendLaunchEvent(true, )"});
         QCOMPARE(first_start_at_launch, first_start ? QStringLiteral("true") : QStringLiteral("false"));
         QCOMPARE(Setting("app_setting", "app_setting_is_first_start"), QStringLiteral("false"));
 
@@ -238,7 +229,7 @@ private slots:
             LogIn();
             SilenceCreationNotice();  // reset by the failed start-up refresh
         }
-        lifecycle_->Clear();
+        home_.lifecycle->Clear();
         QSignalSpy opened(CreateModuleService::GetInstance(), &CreateModuleService::SnOpenProjectByCreateService);
         QTest::mouseClick(home.StartButton(), Qt::LeftButton);
         QCOMPARE(test::ShownToast(), toast);
@@ -251,7 +242,7 @@ private slots:
         QCOMPARE(opened.first(), (QVariantList{QVariant::fromValue(UserWorkCenter::NEW_WORK), -1, QString()}));
         // The window gave way for good, without ending the program.
         QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
-        QCOMPARE(lifecycle_->Calls(), QStringList{});
+        QCOMPARE(home_.lifecycle->Calls(), QStringList{});
     }
 
     // ---- The works panel
@@ -331,7 +322,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
         QTest::qWait(kQuietMs);
         QCOMPARE(opened.count(), 1);
-        QCOMPARE(lifecycle_->Calls(), QStringList{"SendLaunchEvent(true, )"});
+        QCOMPARE(home_.lifecycle->Calls(), QStringList{"SendLaunchEvent(true, )"});
     }
 
     // Logged out: the path waits for the silent start-up refresh to succeed;
@@ -367,7 +358,9 @@ private slots:
 
     // With or without a crash log: the upload starts on its own, or the
     // question comes first and the update check waits for its answer; the
-    // silent account refresh is sent at once, with the overlay up.
+    // silent account refresh is sent at once, with the overlay asked for. The
+    // overlay waits for the home window: it comes up only once that window
+    // is on screen, which is the first window the user sees.
     void startChecks_data() {
         QTest::addColumn<QString>("dump_id");
         QTest::addColumn<bool>("no_reminder");
@@ -387,7 +380,7 @@ private slots:
         Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, kCrashWorkId);
         Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_IS_NR_SHOW_UPLOAD_CRASH_TIPS, no_reminder);
         Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_IS_UPLOAD_CRASH_PRO_FILE, true);
-        const int uploads_before = net_->Count();
+        const int uploads_before = home_.net->Count();
 
         QSignalSpy updates(Hub(), &ModelProvider::SnReqCheckUpdateVersionByNet);
         QList<bool> overlay_at_refresh;
@@ -400,7 +393,11 @@ private slots:
         const Home home;
         disconnect(refresh_watch);
         QCOMPARE(refreshes, (QList<QVariantList>{{false, false}}));
-        QCOMPARE(overlay_at_refresh, QList<bool>{true});
+        QCOMPARE(overlay_at_refresh, QList<bool>{false});
+        // The window is shown first; the overlay follows on the next turn.
+        QVERIFY(home.Window()->isVisible());
+        QVERIFY(!VNLoading::GetInstance()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(VNLoading::GetInstance()->isVisible(), test::kViewWaitMs);
 
         QPointer<UploadCrashDialog> question = home.Window()->findChild<UploadCrashDialog*>();
         QCOMPARE(!question.isNull(), asks);
@@ -408,16 +405,16 @@ private slots:
             QCOMPARE(updates.count(), 1);
             if (!dump_id.isEmpty()) {
                 // Uploaded with the project, as the stored answer says.
-                QTRY_COMPARE_WITH_TIMEOUT(net_->Count(), uploads_before + 1, test::kViewWaitMs);
+                QTRY_COMPARE_WITH_TIMEOUT(home_.net->Count(), uploads_before + 1, test::kViewWaitMs);
                 QStringList entries{kDumpId + ".dmp", QString::number(kCrashWorkId) + ".vynp3"};
                 entries.sort();
-                QCOMPARE(net_->Requests().constLast().entries, entries);
+                QCOMPARE(home_.net->Requests().constLast().entries, entries);
                 // Finished before the next case begins.
                 QTRY_COMPARE_WITH_TIMEOUT(Setting(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_DUMP_ID), QString(),
                                           test::kViewWaitMs);
             } else {
                 QTest::qWait(100);
-                QCOMPARE(net_->Count(), uploads_before);
+                QCOMPARE(home_.net->Count(), uploads_before);
             }
             return;
         }
@@ -427,7 +424,7 @@ private slots:
         QVERIFY(home.Ready(false));
         QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("close_bt")), Qt::LeftButton);
         QCOMPARE(updates.count(), 1);
-        QCOMPARE(net_->Count(), uploads_before);
+        QCOMPARE(home_.net->Count(), uploads_before);
     }
 
     // The avatar notice of the home hub shows the user's downloaded picture
@@ -534,16 +531,14 @@ private slots:
     void closingEndsTheProgram() {
         const Home home;
         QVERIFY(home.Ready(false));
-        lifecycle_->Clear();
+        home_.lifecycle->Clear();
         home.Window()->close();
-        QCOMPARE(lifecycle_->Calls(), QStringList{"ExitApplication"});
+        QCOMPARE(home_.lifecycle->Calls(), QStringList{"ExitApplication"});
         QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
     }
 
 private:
-    QTemporaryDir settings_dir_;
-    RecordingUploadNet* net_ = nullptr;
-    std::unique_ptr<test::RecordingLifecycle> lifecycle_;
+    test::HomeProcess home_;
 };
 
 QTEST_MAIN(TestHomeWindow)

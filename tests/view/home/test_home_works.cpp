@@ -36,6 +36,7 @@
 #include "view/home/UserWorkWidget.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ToastReader.h"
+#include "view/support/ViewTestCase.h"
 
 using namespace vynoa;
 using test::kViewWaitMs;
@@ -112,7 +113,7 @@ void ClickRow(QListWidget* list, int row) {
 
 }  // namespace
 
-class TestHomeWorks : public QObject {
+class TestHomeWorks : public test::ViewTestCase {
     Q_OBJECT
 
 private:
@@ -165,6 +166,16 @@ private:
         emit hub_->SnRepGetUserWorksSuccessByDB(works);
     }
 
+protected:
+    void tidyUp() override {
+        // The recent list's first load puts the process-wide busy overlay up;
+        // no works database answers some of these tests.
+        VNLoading::GetInstance()->HideLoading();
+        QVERIFY(rig_->Release(kViewWaitMs));
+        UseRig(nullptr);
+        dir_.reset();
+    }
+
 private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
@@ -177,17 +188,6 @@ private slots:
         QVERIFY(Touch(FilePath("晴天/sunny_day.vynp3")));
         QVERIFY(Touch(FilePath("Rain/Rain.vynp3")));
         UseRig(std::make_unique<test::WorksCentreRig>());
-        test::ClearToasts();
-    }
-
-    void cleanup() {
-        test::ClearToasts();
-        // The recent list's first load puts the process-wide busy overlay up;
-        // no works database answers some of these tests.
-        VNLoading::GetInstance()->HideLoading();
-        QVERIFY(rig_->Release(kViewWaitMs));
-        UseRig(nullptr);
-        dir_.reset();
     }
 
     // Until templates arrive, and after an empty reply, the tips image stands

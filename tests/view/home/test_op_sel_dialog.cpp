@@ -10,10 +10,11 @@
 #include "view/common/QuietOffscreen.h"
 #include "view/home/OpSelDialog.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/ViewTestCase.h"
 
 using namespace vynoa;
 
-class TestOpSelDialog : public QObject {
+class TestOpSelDialog : public test::ViewTestCase {
     Q_OBJECT
 private slots:
     void initTestCase() { test::QuietOffscreenWarnings(); }

@@ -30,6 +30,7 @@
 #include "view/support/RecordingLifecycle.h"
 #include "view/support/ToastReader.h"
 #include "view/support/UrlRecorder.h"
+#include "view/support/ViewTestCase.h"
 
 using namespace vynoa;
 using vynoa::fake::FakeRestServer;
@@ -122,8 +123,15 @@ private:
 
 }  // namespace
 
-class TestUpdateVersionDialog : public QObject {
+class TestUpdateVersionDialog : public test::ViewTestCase {
     Q_OBJECT
+protected:
+    void tidyUpAtEnd() override {
+        lifecycle_.reset();
+        QVERIFY(test::ReleaseProviders(*Hub()));
+        server_.reset();
+    }
+
 private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
@@ -137,17 +145,10 @@ private slots:
         VnToast::GetInstance()->SetShowTime(10 * test::kViewWaitMs);
     }
 
-    void cleanupTestCase() {
-        lifecycle_.reset();
-        QVERIFY(test::ReleaseProviders(*Hub()));
-        server_.reset();
-    }
-
     void init() {
         QVERIFY(server_->Reset());
         QVERIFY(QDir(UpdateDir()).removeRecursively());
         QVERIFY(QDir().mkpath(UpdateDir()));
-        test::ClearToasts();
         lifecycle_->Clear();
         Hub()->SetValue("app_version", "app_version_ignore_version_code", -1);
     }

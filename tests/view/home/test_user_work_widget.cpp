@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -33,6 +34,7 @@
 #include "view/home/UserWorkWidgetPresenter.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ToastReader.h"
+#include "view/support/ViewTestCase.h"
 #include "works/bean/Work.h"
 #include "works/project/ProjectFileManager.h"
 
@@ -54,7 +56,7 @@ public slots:
 
 }  // namespace
 
-class TestUserWorkWidget : public QObject {
+class TestUserWorkWidget : public test::ViewTestCase {
     Q_OBJECT
 
 private:
@@ -198,6 +200,17 @@ private:
         return *stored;
     }
 
+protected:
+    void tidyUp() override {
+        if (rig_) {
+            QVERIFY(rig_->Release(kViewWaitMs));
+        }
+        rig_.reset();
+        hub_ = nullptr;
+        centre_ = nullptr;
+        dir_.reset();
+    }
+
 private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
@@ -222,18 +235,6 @@ private slots:
              [&] { return new DatabaseProvider(FilePath(QStringLiteral("db")), config_dir); }}});
         hub_ = rig_->Hub();
         centre_ = rig_->Centre();
-        test::ClearToasts();
-    }
-
-    void cleanup() {
-        test::ClearToasts();
-        if (rig_) {
-            QVERIFY(rig_->Release(kViewWaitMs));
-        }
-        rig_.reset();
-        hub_ = nullptr;
-        centre_ = nullptr;
-        dir_.reset();
     }
 
     void rowsNewestFirst() {
@@ -444,12 +445,11 @@ private slots:
         auto list = MakeList(1);
         QVERIFY(list);
         int folder_moves = 0;
-        list->Presenter()->SetRenameOperations(
-            [&](const QString& from, const QString& to) {
-                ++folder_moves;
-                return (folder_moves == 2 && undo_fails) ? false : QDir().rename(from, to);
-            },
-            [](const QString&, const QString&) { return false; });
+        list->Presenter()->seams.rename_folder = [&](const QString& from, const QString& to) {
+            ++folder_moves;
+            return (folder_moves == 2 && undo_fails) ? false : QDir().rename(from, to);
+        };
+        list->Presenter()->seams.rename_file = [](const QString&, const QString&) { return false; };
         list->Presenter()->RenameUserWork(id, QStringLiteral("tune"));
         QCOMPARE(test::ShownToast(), QStringLiteral("重命名失败，请重新尝试更换名称～"));
         QCOMPARE(folder_moves, 2);
@@ -586,6 +586,66 @@ private slots:
         QCOMPARE(visible, shown);
         QCOMPARE(list->WelcomeLabel()->isVisible(), shown.isEmpty());
         QCOMPARE(list->ListWidget()->isVisible(), !shown.isEmpty());
+    }
+
+    // A long list makes the widgets of the rows in view only; scrolling,
+    // searching and asking make the others as they are needed, with the
+    // selection ticks the list holds for them.
+    void longListMakesRowsInView() {
+        constexpr int kWorks = 1000;
+        QList<std::shared_ptr<UserWorkInfo>> works;
+        const QDateTime base = QDateTime::currentDateTime();
+        for (int i = 0; i < kWorks; ++i) {
+            auto work = std::make_shared<UserWorkInfo>();
+            work->SetId(i + 1);
+            work->SetPath(FilePath(QStringLiteral("song %1/song %1.vynp3").arg(i, 4, 10, QLatin1Char('0'))));
+            work->SetModifyTime(base.addSecs(i));  // the last one is the newest
+            works << work;
+        }
+        UserWorkWidget list(nullptr, centre_);
+        list.InitView();
+        list.ShowUserWorks(works);
+        list.SortUserWorks();
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QListWidget* view = list.ListWidget();
+        const auto made = [&] {
+            QList<int> rows;
+            for (int i = 0; i < view->count(); ++i) {
+                if (list.MadeRowAt(i)) {
+                    rows << i;
+                }
+            }
+            return rows;
+        };
+        // 185 pixels of 40-pixel rows: the first five, newest first.
+        QTRY_COMPARE_WITH_TIMEOUT(made(), (QList<int>{0, 1, 2, 3, 4}), kViewWaitMs);
+        QCOMPARE(list.MadeRowAt(0)->WorkNameText(), QStringLiteral("song 0999"));
+        QCOMPARE(list.MadeRowAt(4)->WorkNameText(), QStringLiteral("song 0995"));
+
+        // Everything ticked, then the end of the list scrolled into view: its
+        // rows are made ticked; unticking one unticks the select-all box.
+        QCheckBox* all = list.SelectAllBox();
+        QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(8, all->height() / 2));
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        QVERIFY(list.MadeRowAt(kWorks - 1));
+        QVERIFY(list.MadeRowAt(kWorks - 1)->IsChecked());
+        QCOMPARE(list.MadeRowAt(kWorks - 1)->WorkNameText(), QStringLiteral("song 0000"));
+        QVERIFY(made().size() < 20);
+        QTest::mouseClick(list.MadeRowAt(kWorks - 1)->CheckBox(), Qt::LeftButton, {}, QPoint(8, 8));
+        QVERIFY(!all->isChecked());
+
+        // A search shows a row far from the view: it is made when shown.
+        list.SearchWorks(QStringLiteral("song 0500"));
+        QTRY_VERIFY_WITH_TIMEOUT(list.MadeRowAt(499) != nullptr, kViewWaitMs);
+        QCOMPARE(list.MadeRowAt(499)->WorkNameText(), QStringLiteral("song 0500"));
+        QVERIFY(list.MadeRowAt(499)->IsChecked());
+        QVERIFY(made().size() < 20);
+
+        // Asked for, any row is made.
+        QVERIFY(!list.MadeRowAt(300));
+        QCOMPARE(list.RowAt(300)->WorkNameText(), QStringLiteral("song 0699"));
+        QCOMPARE(list.MadeRowAt(300), list.RowAt(300));
     }
 
     void secondDeliveryAppends() {

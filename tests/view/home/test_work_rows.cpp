@@ -16,6 +16,7 @@
 #include "view/home/ItemTemplateWorkListWidget.h"
 #include "view/home/ItemUserWorkListWidget.h"
 #include "view/home/WorkTextFormat.h"
+#include "view/support/ViewTestCase.h"
 
 using namespace vynoa;
 
@@ -33,7 +34,7 @@ std::shared_ptr<UserWorkInfo> Record(int id, const QString& path) {
 
 }  // namespace
 
-class TestWorkRows : public QObject {
+class TestWorkRows : public test::ViewTestCase {
     Q_OBJECT
 private slots:
     void initTestCase() { test::QuietOffscreenWarnings(); }

@@ -26,6 +26,7 @@
 #include "view/common/VnToast.h"
 #include "view/login/LoginDialog.h"
 #include "view/login/LoginDialogPresenter.h"
+#include "view/support/ViewTestCase.h"
 
 using namespace vynoa;
 using vynoa::fake::FakeRestServer;
@@ -68,7 +69,7 @@ QJsonObject QrKeyScript(const QString& url) {
 
 }  // namespace
 
-class TestLoginDialog : public QObject {
+class TestLoginDialog : public test::ViewTestCase {
     Q_OBJECT
 
 private:
@@ -101,6 +102,17 @@ private:
         QTest::mousePress(dialog->findChild<QLabel*>("refresh_label_"), Qt::LeftButton);
     }
     int Sent(const char* path) { return server_->Requests(QString::fromLatin1(path)).size(); }
+
+protected:
+    void tidyUp() override {
+        QTRY_VERIFY_WITH_TIMEOUT(replies_ >= requests_, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!VnToast::GetInstance()->IsShowing(), kWaitMs);
+    }
+
+    void tidyUpAtEnd() override {
+        QVERIFY(test::ReleaseProviders(*hub_));
+        server_.reset();
+    }
 
 private slots:
     void initTestCase() {
@@ -137,16 +149,6 @@ private slots:
 
     void init() { QVERIFY(server_->Reset()); }
 
-    void cleanup() {
-        QTRY_VERIFY_WITH_TIMEOUT(replies_ >= requests_, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!VnToast::GetInstance()->IsShowing(), kWaitMs);
-    }
-
-    void cleanupTestCase() {
-        QVERIFY(test::ReleaseProviders(*hub_));
-        server_.reset();
-    }
-
     // Waiting (801), scanned (802), confirmed (803): the dialog closes accepted.
     void scanConfirmed() {
         QVERIFY(server_->ScriptQr({801, 802, 803}));
@@ -164,6 +166,7 @@ private slots:
         // The code is drawn: the label holds a black-on-white 100 by 100 image.
         const QImage code = dialog->findChild<QLabel*>("qr_label_")->pixmap().toImage();
         QCOMPARE(code.size(), QSize(100, 100));
+        // Pixels: the code must be drawn black on white to be scanned; the look is the behaviour.
         const QImage window = dialog->grab().toImage();
         QWidget* label = dialog->findChild<QLabel*>("qr_label_");
         const QRect area(label->mapTo(dialog.data(), QPoint(0, 0)) * window.devicePixelRatio(),
@@ -306,6 +309,7 @@ private slots:
         QCOMPARE(image.width(), size);
         QCOMPARE(image.height(), size);
         if (size > 0) {
+            // Pixels: the encoded image is the result itself.
             QCOMPARE(image.pixel(0, 0), 0xFF000000u);            // finder pattern corner
             QCOMPARE(image.pixel(7, 7), 0xFFFFFFFFu);            // its separator
             QCOMPARE(image.pixel(size - 1, 0), 0xFF000000u);

@@ -34,6 +34,7 @@
 #include "view/common/QuietOffscreen.h"
 #include "view/common/VnToast.h"
 #include "view/login/LoginNewDialog.h"
+#include "view/support/ViewTestCase.h"
 
 using namespace vynoa;
 using vynoa::fake::FakeRestServer;
@@ -117,7 +118,7 @@ QString ToastText() {
 
 }  // namespace
 
-class TestLoginNewDialog : public QObject {
+class TestLoginNewDialog : public test::ViewTestCase {
     Q_OBJECT
 
 private:
@@ -143,6 +144,12 @@ private:
         QVERIFY(hub_->GetStringValue(UserAccount::kGroup, UserAccount::kAccessTokenKey, QString()).isEmpty());
     }
 
+protected:
+    void tidyUpAtEnd() override {
+        QVERIFY(test::ReleaseProviders(*hub_));
+        server_.reset();
+    }
+
 private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
@@ -158,14 +165,8 @@ private slots:
     }
 
     void init() {
-        UserAccount::GetInstance()->Logout();
         UserAccount::GetInstance()->SetPhoneNum(QString());
         QVERIFY(server_->Reset());
-    }
-
-    void cleanupTestCase() {
-        QVERIFY(test::ReleaseProviders(*hub_));
-        server_.reset();
     }
 
     void browserLoginEndToEnd() {

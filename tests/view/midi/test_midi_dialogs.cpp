@@ -14,6 +14,7 @@
 #include "view/midi/ImportMidiDialog.h"
 #include "view/midi/ImportPreDialog.h"
 #include "view/midi/ItemImportMidi.h"
+#include "view/support/ViewTestCase.h"
 #include "works/bean/Work.h"
 
 #include <QCheckBox>
@@ -27,6 +28,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 using namespace vynoa;
 using namespace vynoa::test;
@@ -75,7 +78,7 @@ void ClickBox(QCheckBox* box) {
 // Records what a dialog toasts.
 struct ToastLog {
     QStringList texts;
-    ExportMidiDialog::Toast Sink() {
+    decltype(ExportMidiDialog::Seams::toast) Sink() {
         return [this](int kind, const QString& text) { texts << QStringLiteral("%1:%2").arg(kind).arg(text); };
     }
 };
@@ -90,13 +93,17 @@ QList<std::shared_ptr<SimpleMidiTrack>> Records(int count) {
 
 }  // namespace
 
-class TestMidiDialogs : public QObject {
+class TestMidiDialogs : public test::ViewTestCase {
     Q_OBJECT
+
+    // The open work the code under test sees.
+    std::optional<WorkServices::Scoped> services_;
+
+protected:
+    void tidyUp() override { services_.reset(); }
 
 private slots:
     void initTestCase() { QuietOffscreenWarnings(); }
-
-    void cleanup() { WorkServices::Restore(); }
 
     // Rows: what is typed into the name, the folder chooser's answer (or the
     // chooser left alone), how the answer is confirmed ("确认" clicked, or
@@ -137,12 +144,12 @@ private slots:
 
         QPointer<ExportMidiDialog> dialog = new ExportMidiDialog();
         ToastLog toasts;
-        dialog->SetToast(toasts.Sink());
+        dialog->seams.toast = toasts.Sink();
         int chooser_runs = 0;
-        dialog->SetFolderChooser([chosen, &chooser_runs] {
+        dialog->seams.choose_folder = [chosen, &chooser_runs] {
             ++chooser_runs;
             return chosen;
-        });
+        };
         QSignalSpy posted(dialog.data(), &ExportMidiDialog::postSettingResult);
         QSignalSpy finished(dialog.data(), &QDialog::finished);
         QVERIFY(Show(dialog));
@@ -344,14 +351,14 @@ private slots:
         const auto work = MakeEmptyWork(120.0f);
         AddPattern(*AddSingTrack(*work, QStringLiteral("人声")), QStringLiteral("主歌"), 0, 1920,
                    QStringLiteral("0+480:60:你/ni 480+480:62:好/hao"));
-        WorkServices::Install(WorkServices::WithOpenWork(work));
+        services_.emplace(WorkServices::WithOpenWork(work));
         QVERIFY(HasExportableNotes());
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString folder = folderExists ? dir.path() : dir.filePath(QStringLiteral("不存在"));
         QPointer<ExportMidiDialog> dialog = new ExportMidiDialog();
-        dialog->SetFolderChooser([folder] { return folder; });
+        dialog->seams.choose_folder = [folder] { return folder; };
         ToastLog toasts;
         QString written;
         connect(dialog.data(), &ExportMidiDialog::postSettingResult, this,

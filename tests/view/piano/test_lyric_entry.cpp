@@ -60,7 +60,6 @@ class TestLyricEntry : public test::PianoTestBase {
 private:
     std::shared_ptr<SingPattern> pattern;
 
-
     SingNoteItem* ItemAt(int index) const { return state->SortedNoteItems().at(index); }
     static EditWordManager* Words() { return EditWordManager::GetInstance(); }
     QLineEdit* Editor() const { return Words()->Editor(); }
@@ -83,6 +82,15 @@ private:
         test::DoubleClick(view->viewport(), OnNote(index));
         return Words()->IsEditMode() && Words()->CurrentItem() == ItemAt(index)->LyricText() &&
                Editor()->graphicsProxyWidget() != nullptr;
+    }
+
+protected:
+    void tidyUp() override {
+        if (Words()->IsEditMode()) {
+            Words()->SetEditMode(false);
+        }
+        ClosePianoRig();
+        pattern.reset();
     }
 
 private slots:
@@ -111,18 +119,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(view));
     }
 
-    void cleanup() {
-        // A failed row must not leave the gate closed for the next one.
-        test::EndRenderingPass();
-        if (Words()->IsEditMode()) {
-            Words()->SetEditMode(false);
-        }
-        ClosePianoRig();
-        pattern.reset();
-    }
-
     // The view made the process-wide tool palette; it goes with the loop.
-    void cleanupTestCase() { test::QuitApplicationLoop(); }
 
     void splitWords_data() {
         QTest::addColumn<QString>("text");

@@ -43,8 +43,8 @@ using namespace vynoa;
 
 namespace {
 
-constexpr int kNoteKind = 1;
-constexpr int kEraser = 2;
+constexpr int kNoteKind = MenuEditObj::kNoteKind;
+constexpr int kEraser = MenuEditObj::kEraserTool;
 
 std::shared_ptr<Note> MakeNote(int start, int key, const QString& lyric) {
     return test::MakeLaNote(start, 480, key, lyric);
@@ -103,6 +103,13 @@ private:
         QCOMPARE(Bytes(), after);
     }
 
+protected:
+    void tidyUp() override {
+        MenuEditObj::GetInstance()->SetTool(kNoteKind, 0);
+        ClosePianoRig();
+        pattern.reset();
+    }
+
 private slots:
     void initTestCase() { QVERIFY(test::LoadPhoneTables()); }
 
@@ -140,69 +147,63 @@ private slots:
         QVERIFY(u >= 60 && u <= 480);
     }
 
-    void cleanup() {
-        test::EndRenderingPass();
-        AudioControl::GetInstance()->SetPlayState(false);
-        test::ClearToasts();
-        MenuEditObj::GetInstance()->SetTool(kNoteKind, 0);
-        ClosePianoRig();
-        pattern.reset();
-    }
-
-    void cleanupTestCase() {
-        QVERIFY(test::ReleaseProviders(*ModelProvider::GetInstance()));
-        test::QuitApplicationLoop();
-    }
-
     // The press point classifies the drag of note 1 (start 480, 480 ticks,
     // key 62): its body moves it, within 4 pixels of an end resizes it, and
     // a move below half the start-drag distance does nothing.
     void dragByPressPoint_data() {
-        QTest::addColumn<QString>("where");
-        QTest::addColumn<QString>("result");  // note 1 as "start width key"; "" unchanged
-        QTest::newRow("body") << "body" << "u 480 63";
-        QTest::newRow("head") << "head" << "480-u 480+u 62";
-        QTest::newRow("tail") << "tail" << "480 480+u 62";
-        QTest::newRow("below half the drag distance") << "still" << "";
+        // The press (tick, key, pixels right of it) and the release (grid
+        // steps right of the press tick, key, pixels) with the mouse steps;
+        // note 1 afterwards as start and width in grid steps past 480 and its
+        // key. The body press moves on the note, the ends press 2 pixels
+        // inside them.
+        QTest::addColumn<int>("pressTick");
+        QTest::addColumn<int>("pressDx");
+        QTest::addColumn<double>("moveSteps");
+        QTest::addColumn<int>("toKey");
+        QTest::addColumn<int>("toDx");
+        QTest::addColumn<int>("mouseSteps");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<int>("startSteps");
+        QTest::addColumn<int>("widthSteps");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("children");  // of the one step: only a body move carries the curves
+        // A little over one grid step, so that snapping lands on it.
+        QTest::newRow("body") << 700 << 0 << 1.4 << 63 << 0 << 4 << true << 1 << 0 << 63 << 3;
+        QTest::newRow("head") << 480 << 2 << -0.6 << 62 << 0 << 4 << true << -1 << 1 << 62 << 1;
+        QTest::newRow("tail") << 960 << -2 << 1.4 << 62 << 0 << 4 << true << 0 << 1 << 62 << 1;
+        QTest::newRow("below half the drag distance") << 700 << 0 << 0.0 << 62 << 2 << 2 << false << 0 << 0 << 62 << 0;
     }
     void dragByPressPoint() {
-        QFETCH(QString, where);
-        QFETCH(QString, result);
+        QFETCH(int, pressTick);
+        QFETCH(int, pressDx);
+        QFETCH(double, moveSteps);
+        QFETCH(int, toKey);
+        QFETCH(int, toDx);
+        QFETCH(int, mouseSteps);
+        QFETCH(bool, changed);
+        QFETCH(int, startSteps);
+        QFETCH(int, widthSteps);
+        QFETCH(int, key);
+        QFETCH(int, children);
         const QByteArray before = Bytes();
         const QStringList fixture_notes = Geometry(*pattern);
-        // A little over one grid step, so that snapping lands on it.
-        if (where == "body") {
-            test::Drag(Viewport(), At(700, 62), At(700 + 1.4 * u, 63));
-        } else if (where == "head") {
-            test::Drag(Viewport(), At(480, 62, 2), At(480 - 0.6 * u, 62));
-        } else if (where == "tail") {
-            test::Drag(Viewport(), At(960, 62, -2), At(960 + 1.4 * u, 62));
-        } else {
-            test::Drag(Viewport(), At(700, 62), At(700, 62, 2), 2);
-        }
+        test::Drag(Viewport(), At(pressTick, 62, pressDx), At(pressTick + moveSteps * u, toKey, toDx), mouseSteps);
         QStringList expected = fixture_notes;
-        if (result == "u 480 63") {
-            expected[1] = QStringLiteral("%1 480 63").arg(480 + u);
-        } else if (result == "480-u 480+u 62") {
-            expected[1] = QStringLiteral("%1 %2 62").arg(480 - u).arg(480 + u);
-        } else if (result == "480 480+u 62") {
-            expected[1] = QStringLiteral("480 %1 62").arg(480 + u);
-        }
+        expected[1] = QStringLiteral("%1 %2 %3").arg(480 + startSteps * u).arg(480 + widthSteps * u).arg(key);
         QCOMPARE(Geometry(*pattern), expected);
         for (SingNoteItem* item : state->SortedNoteItems()) {
             QVERIFY(!item->IsEditing());
             QCOMPARE(item->DragMode(), int(SingNoteItem::Idle));
         }
-        if (result.isEmpty()) {
+        if (!changed) {
             QCOMPARE(stack->count(), 0);
             QCOMPARE(Bytes(), before);
             return;
         }
         QCOMPARE(stack->count(), 1);
         QCOMPARE(stack->text(0), QStringLiteral("音符位置、长度改变"));
-        // Only a body move carries the curves: the geometry command and the
-        // two curve stretches.
-        QCOMPARE(stack->command(0)->childCount(), where == "body" ? 3 : 1);
+        // The geometry command, for a body move with the two curve stretches.
+        QCOMPARE(stack->command(0)->childCount(), children);
         CheckUndoExact(before);
     }
 
@@ -476,7 +477,8 @@ private slots:
         QCOMPARE(pattern->GetNote(2)->GetKey(), 64);
         EditWordManager::GetInstance()->SetEditMode(false);
         QCOMPARE(pattern->GetNote(2)->GetLyric(), QStringLiteral("v"));
-        QCOMPARE(pattern->GetNote(2)->GetSpLen(), 0);
+        // No breath of the user's (the work's parameter pass may have computed one).
+        QCOMPARE(pattern->GetNote(2)->GetUserSpLen(), 0);
         QVERIFY(keys.at(1)->isEnabled());
     }
 

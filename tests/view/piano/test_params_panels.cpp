@@ -32,6 +32,7 @@
 #include "view/support/AppQuit.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/RenderingPass.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 #include "works/bean/Work.h"
 #include "works/bean/pattern/SingPattern.h"
@@ -63,7 +64,7 @@ void Settle() {
 
 }  // namespace
 
-class TestParamsPanels : public QObject {
+class TestParamsPanels : public test::ViewTestCase {
     Q_OBJECT
 
 private:
@@ -135,10 +136,19 @@ private:
                                              Params()->height());
     }
 
+protected:
+    void tidyUp() override {
+        step_check = nullptr;
+        delete area;
+        area = nullptr;
+        Settle();
+        work.reset();
+        fixture.reset();
+    }
+
 private slots:
     void init() {
         Palette()->SetTool(MenuEditObj::kParamsKind, MenuEditObj::kPenTool);
-        test::EndRenderingPass();
         fixture = std::make_unique<test::FixtureWork>();
         auto blank = test::MakeBlankWork(38400);
         test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{1920, 3840}});
@@ -158,18 +168,6 @@ private slots:
         QVERIFY(Params());
         QVERIFY(Params()->isHidden());
     }
-
-    void cleanup() {
-        step_check = nullptr;
-        delete area;
-        area = nullptr;
-        Settle();
-        work.reset();
-        fixture.reset();
-        test::EndRenderingPass();
-    }
-
-    void cleanupTestCase() { test::QuitApplicationLoop(); }
 
     // ---- Opening and closing ----
 
@@ -531,6 +529,7 @@ private slots:
         const int h = canvas->height();
         QVERIFY(h > 40);
         const int plain = h / 3;
+        // Pixels: the curves are only painted; which rows they cover is the behaviour.
         QImage power = canvas->grab().toImage().scaled(canvas->size());
         QVERIFY(row_drawn(power, h / 2, plain));
         QVERIFY(row_drawn(power, h * 15 / 100, plain));

@@ -55,9 +55,9 @@
 #include "view/piano/SingNoteItem.h"
 #include "view/piano/TextEditItem.h"
 #include "view/piano/params/ParamsArea.h"
-#include "view/support/AppQuit.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/RenderingPass.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 #include "view/undo/UndoWidget.h"
 #include "works/bean/Work.h"
@@ -107,7 +107,7 @@ QStringList Struck(const test::LogCapture& log) {
 
 }  // namespace
 
-class TestPianoControls : public QObject {
+class TestPianoControls : public test::ViewTestCase {
     Q_OBJECT
 
 private:
@@ -199,6 +199,28 @@ private:
         test::EndRenderingPass();
     }
 
+protected:
+    // The test's own, before the base's resets.
+    void tidyUp() override {
+        if (EditWordManager::GetInstance()->IsEditMode()) {
+            EditWordManager::GetInstance()->Editor()->clear();
+            EditWordManager::GetInstance()->SetEditMode(false);
+        }
+        window.reset();
+        area = nullptr;
+        text_field = nullptr;
+        delete undo;
+        undo = nullptr;
+        pattern.reset();
+        track.reset();
+        other_track.reset();
+        work.reset();
+        fixture.reset();
+    }
+
+    // The engine this test started; the base releases the providers.
+    void tidyUpAtEnd() override { AudioBridge::GetInstance()->ReleaseAudioEngine(); }
+
 private slots:
     void initTestCase() {
         QVERIFY(settings_dir.isValid());
@@ -206,17 +228,10 @@ private slots:
         QVERIFY(AudioBridge::GetInstance()->InitAudioEngine());
     }
 
-    void cleanupTestCase() {
-        AudioBridge::GetInstance()->ReleaseAudioEngine();
-        QVERIFY(test::ReleaseProviders(*ModelProvider::GetInstance()));
-        test::QuitApplicationLoop();
-    }
-
     void init() {
         Palette()->SetTool(MenuEditObj::kNoteKind, MenuEditObj::kEraserTool);
         Palette()->SetTool(MenuEditObj::kPitchKind, MenuEditObj::kEraserTool);
         ModelProvider::GetInstance()->SetValue(MenuSetRoll::kGroup, MenuSetRoll::kKey, 0);
-        test::EndRenderingPass();
         AudioControl::GetInstance()->Seek(0.0);
 
         fixture = std::make_unique<test::FixtureWork>();
@@ -265,23 +280,6 @@ private slots:
         QVERIFY(View()->hasFocus());
     }
 
-    void cleanup() {
-        if (EditWordManager::GetInstance()->IsEditMode()) {
-            EditWordManager::GetInstance()->Editor()->clear();
-            EditWordManager::GetInstance()->SetEditMode(false);
-        }
-        window.reset();
-        area = nullptr;
-        text_field = nullptr;
-        delete undo;
-        undo = nullptr;
-        pattern.reset();
-        track.reset();
-        other_track.reset();
-        work.reset();
-        fixture.reset();
-        test::EndRenderingPass();
-    }
 
     // ---- Keyboard: names, degrees, geometry ----
 

@@ -29,6 +29,7 @@
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
 #include "view/support/RenderingPass.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 #include "view/undo/UndoWidget.h"
 #include "works/bean/Work.h"
@@ -41,9 +42,9 @@ using namespace vynoa;
 
 namespace {
 
-constexpr int kNoteKind = 1;
-constexpr int kPitchKind = 2;
-constexpr int kPen = 1;
+constexpr int kNoteKind = MenuEditObj::kNoteKind;
+constexpr int kPitchKind = MenuEditObj::kPitchKind;
+constexpr int kPen = MenuEditObj::kPenTool;
 
 PianoModuleService* Hub() {
     return PianoModuleService::GetInstance();
@@ -55,7 +56,7 @@ MenuEditObj* Palette() {
 
 }  // namespace
 
-class TestPianoInput : public QObject {
+class TestPianoInput : public test::ViewTestCase {
     Q_OBJECT
 
 private:
@@ -94,11 +95,23 @@ private:
 
     double SeekTimeOf(int tick) const { return work->TickToTime(tick); }
 
+protected:
+    void tidyUp() override {
+        delete area;
+        area = nullptr;
+        delete undo;
+        undo = nullptr;
+        on_grid.reset();
+        off_grid.reset();
+        track.reset();
+        work.reset();
+        fixture.reset();
+    }
+
 private slots:
     void init() {
         Palette()->SetTool(kNoteKind, 0);
         Palette()->SetTool(kPitchKind, 1);
-        test::EndRenderingPass();
         AudioControl::GetInstance()->Seek(0.0);
 
         fixture = std::make_unique<test::FixtureWork>();
@@ -135,21 +148,6 @@ private slots:
         area->JumpPatternViewPort(3000, 63.0);
         QVERIFY(At(0, 60).x() >= 0 && At(12000, 60).x() < Viewport()->width());
     }
-
-    void cleanup() {
-        delete area;
-        area = nullptr;
-        delete undo;
-        undo = nullptr;
-        on_grid.reset();
-        off_grid.reset();
-        track.reset();
-        work.reset();
-        fixture.reset();
-        test::EndRenderingPass();
-    }
-
-    void cleanupTestCase() { test::QuitApplicationLoop(); }
 
     // ---- Pen ----
 
@@ -436,6 +434,7 @@ private slots:
     // ---- The module ----
 
     void switchPatternThroughTheHub() {
+        // Pixels: the darkened empty view is a look with no state behind it.
         auto mean_lightness = [this] {
             const QImage image = Viewport()->grab().toImage();
             qint64 sum = 0;

@@ -43,6 +43,10 @@
 
 using namespace vynoa;
 
+// Makes a note command for the state and a note of its pattern.
+using NoteCommandFactory = std::function<QUndoCommand*(PianoState*, const std::shared_ptr<Note>&)>;
+Q_DECLARE_METATYPE(NoteCommandFactory)
+
 namespace {
 
 std::shared_ptr<Note> MakeNote(int start, int width, int key, const QString& lyric = QStringLiteral("啦")) {
@@ -58,8 +62,14 @@ private:
     std::shared_ptr<SingPattern> first;
     std::shared_ptr<SingPattern> second;
 
-
     SingNoteItem* ItemOf(int index) const { return state->NoteItem(first->GetNote(index)); }
+
+protected:
+    void tidyUp() override {
+        ClosePianoRig();
+        first.reset();
+        second.reset();
+    }
 
 private slots:
     void init() {
@@ -81,13 +91,6 @@ private slots:
     }
 
     // The view made the process-wide tool palette; it goes with the loop.
-    void cleanupTestCase() { test::QuitApplicationLoop(); }
-
-    void cleanup() {
-        ClosePianoRig();
-        first.reset();
-        second.reset();
-    }
 
     void switchPatternBuildsItemsAndOpensAtTheRememberedRange() {
         state->SwitchPattern(track, first);
@@ -173,72 +176,68 @@ private slots:
     }
 
     void noteCommandRoundTrip_data() {
-        QTest::addColumn<int>("kind");
-        QTest::newRow("add past the end") << 0;
-        QTest::newRow("remove") << 1;
-        QTest::newRow("move past the end") << 2;
-        QTest::newRow("lyric") << 3;
-        QTest::newRow("consonant") << 4;
-        QTest::newRow("breath") << 5;
-    }
-
-    void noteCommandRoundTrip() {
-        QFETCH(int, kind);
-        state->SwitchPattern(track, first);
-        const std::shared_ptr<Note> note = first->GetNote(2);
-        const int dur = first->GetRealDur();
-        QUndoCommand* command = nullptr;
-        switch (kind) {
-        case 0:
-            command = new NoteChangedCmd(state, MakeNote(1800, 480, 64));
-            break;
-        case 1: {
+        // The command under test, made for the state and the pattern's third
+        // note; the pattern's length after it (-1: not checked); the notes
+        // selected after it (-1: not checked); the note's breath after the
+        // undo (-1: not checked).
+        QTest::addColumn<NoteCommandFactory>("make");
+        QTest::addColumn<int>("durAfter");
+        QTest::addColumn<int>("selectedAfter");
+        QTest::addColumn<int>("breathAfterUndo");
+        QTest::newRow("add past the end") << NoteCommandFactory([](PianoState* state, const auto&) {
+            return new NoteChangedCmd(state, MakeNote(1800, 480, 64));
+        }) << 2280 << 1 << -1;
+        QTest::newRow("remove") << NoteCommandFactory([](PianoState* state, const auto& note) {
             auto* removal = new NoteChangedCmd(state, note);
             removal->SetRemove(true);
-            command = removal;
-            break;
-        }
-        case 2: {
+            return removal;
+        }) << -1 << -1 << -1;
+        QTest::newRow("move past the end") << NoteCommandFactory([](PianoState* state, const auto& note) {
             auto* move = new NoteGeometryCmd(state, note, nullptr);
             move->SetOldGeometry(note->GetStart(), note->GetWidth(), note->GetKey());
             move->SetNewGeometry(2000, 480, 70);
-            command = move;
-            break;
-        }
-        case 3: {
+            return move;
+        }) << 2480 << -1 << -1;
+        QTest::newRow("lyric") << NoteCommandFactory([](PianoState* state, const auto& note) {
             auto* lyric = new NoteLyricCmd(state, note, nullptr);
             lyric->SetOldLyric(note->GetLyric(), note->GetPronouncing());
             lyric->SetNewLyric(QStringLiteral("呀"), QStringLiteral("ya"));
-            command = lyric;
-            break;
-        }
-        case 4: {
+            return lyric;
+        }) << -1 << -1 << -1;
+        QTest::newRow("consonant") << NoteCommandFactory([](PianoState* state, const auto& note) {
             auto* consonant = new NoteConsonantCmd(state, note, nullptr);
             consonant->SetOldValue(note->GetUserConsonantLen());
             consonant->SetNewValue(90);
-            command = consonant;
-            break;
-        }
-        case 5: {
+            return consonant;
+        }) << -1 << -1 << -1;
+        QTest::newRow("breath") << NoteCommandFactory([](PianoState* state, const auto& note) {
             auto* breath = new NoteSpCmd(state, note, nullptr);
             breath->SetOldValue(note->GetUserSpLen());
             breath->SetNewValue(120);
-            command = breath;
-            break;
-        }
-        }
+            return breath;
+        }) << -1 << -1 << 0;
+    }
+
+    void noteCommandRoundTrip() {
+        QFETCH(NoteCommandFactory, make);
+        QFETCH(int, durAfter);
+        QFETCH(int, selectedAfter);
+        QFETCH(int, breathAfterUndo);
+        state->SwitchPattern(track, first);
+        const std::shared_ptr<Note> note = first->GetNote(2);
+        const int dur = first->GetRealDur();
+        QUndoCommand* command = make(state, note);
         first->TakeDirty();
         const QByteArray before = Bytes();
         stack->push(command);
         QVERIFY(first->TakeDirty());
         const QByteArray after = Bytes();
         QVERIFY(after != before);
-        if (kind == 0) {
-            QCOMPARE(first->GetRealDur(), 2280);
-            QCOMPARE(state->SelectedNoteItems().size(), 1);
+        if (durAfter >= 0) {
+            QCOMPARE(first->GetRealDur(), durAfter);
         }
-        if (kind == 2) {
-            QCOMPARE(first->GetRealDur(), 2480);
+        if (selectedAfter >= 0) {
+            QCOMPARE(state->SelectedNoteItems().size(), selectedAfter);
         }
 
         // Undo while the other pattern is open: back to this one first.
@@ -253,8 +252,8 @@ private slots:
         QCOMPARE(first->GetRealDur(), dur);
         QCOMPARE(state->NoteItemCount(), first->GetNoteCount());
         QCOMPARE(Bytes(), before);
-        if (kind == 5) {
-            QCOMPARE(note->GetUserSpLen(), 0);
+        if (breathAfterUndo >= 0) {
+            QCOMPARE(note->GetUserSpLen(), breathAfterUndo);
         }
 
         stack->redo();
@@ -467,6 +466,7 @@ private slots:
         first->GetNote(0)->SetStatus(5);
         first->GetNote(2)->SetStatus(2);
         state->UpdateAllNoteItems();
+        // Pixels: a note's status shows only as its bar's colour.
         const auto pixel_at = [this](int tick, double pitch) {
             const QImage image = view->viewport()->grab().toImage();
             const QPoint p = view->mapFromScene(QPointF(state->GetXAxis()->TickToSceneX(tick),

@@ -26,6 +26,7 @@
 #include "view/singer/SingerListWidget.h"
 #include "view/support/EditorWindows.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 #include "view/undo/UndoWidget.h"
 #include "works/bean/Work.h"
@@ -34,7 +35,7 @@
 using namespace vynoa;
 using test::kViewWaitMs;
 
-class TestSingerListInWindow : public QObject {
+class TestSingerListInWindow : public test::ViewTestCase {
     Q_OBJECT
 
 private:
@@ -54,6 +55,15 @@ private:
         return history->GetUndoView()->stack();
     }
 
+protected:
+    void tidyUp() override {
+        delete window_.data();
+        work_.reset();
+        fixture_.reset();
+    }
+
+    void tidyUpAtEnd() override { QVERIFY(test::StopEditorServices()); }
+
 private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
@@ -70,8 +80,6 @@ private slots:
         });
     }
 
-    void cleanupTestCase() { QVERIFY(test::StopEditorServices()); }
-
     void init() {
         QVERIFY(test::LogInForEditor(false));
         window_ = test::BuildEditorWindow();
@@ -81,13 +89,6 @@ private slots:
         fixture_ = std::make_unique<test::FixtureWork>();
         work_ = fixture_->Open(blank);
         QVERIFY2(work_, qPrintable(fixture_->Error()));
-    }
-
-    void cleanup() {
-        delete window_.data();
-        UserAccount::GetInstance()->Logout();
-        work_.reset();
-        fixture_.reset();
     }
 
     void dockHoldsTheCatalogue() {

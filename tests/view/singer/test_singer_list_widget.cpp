@@ -45,6 +45,7 @@
 #include "view/singer/SingerMimeData.h"
 #include "view/singer/SingerSearchWidget.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 
 using namespace vynoa;
@@ -102,7 +103,7 @@ struct DragSeen {
 
 }  // namespace
 
-class TestSingerListWidget : public QObject {
+class TestSingerListWidget : public test::ViewTestCase {
     Q_OBJECT
 
 private:
@@ -144,6 +145,11 @@ private:
     }
     bool EmptyLabelShown() const { return dock_->EmptyCollectionLabel()->isVisible(); }
 
+protected:
+    void tidyUp() override { dock_.reset(); }
+
+    void tidyUpAtEnd() override { QVERIFY(test::ReleaseProviders(*Settings())); }
+
 private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
@@ -163,8 +169,6 @@ private slots:
         QVERIFY(SingerCenter::GetInstance()->GetSingerById(kCollected)->IsCollected());
     }
 
-    void cleanupTestCase() { QVERIFY(test::ReleaseProviders(*Settings())); }
-
     // Every test starts with only the fourth singer starred, in the singers
     // and in the settings, and a shown dock built as the editor builds it.
     void init() {
@@ -177,8 +181,6 @@ private slots:
         dock_->InitConnect();
         QVERIFY(test::ShowAtSize(dock_.get(), QSize(260, 600)));
     }
-
-    void cleanup() { dock_.reset(); }
 
     // ---- Rows and filters ----
 
@@ -446,7 +448,7 @@ private slots:
         QFETCH(bool, drags);
         ItemSingerListWidget* row = Row(kMale);
         DragSeen seen;
-        row->run_drag = [&seen](QDrag* drag, Qt::DropActions actions) {
+        row->seams.run_drag = [&seen](QDrag* drag, Qt::DropActions actions) {
             ++seen.count;
             seen.formats = drag->mimeData()->formats();
             seen.payload = drag->mimeData()->data(MIME_TYPE_SINGER);

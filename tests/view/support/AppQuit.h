@@ -8,5 +8,7 @@ namespace vynoa::test {
 
 // Runs QCoreApplication::exec until a queued quit: aboutToQuit is emitted.
 void QuitApplicationLoop();
+// Whether QuitApplicationLoop has run in this process.
+bool ApplicationLoopEnded();
 
 }  // namespace vynoa::test

@@ -32,7 +32,7 @@ void PianoTestBase::OpenPianoRig(const std::shared_ptr<Work>& blank, QSize size)
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view));
     stack = new QUndoStack();
-    state->push_command = [this](QUndoCommand* command) { stack->push(command); };
+    state->seams.push_command = [this](QUndoCommand* command) { stack->push(command); };
 }
 
 void PianoTestBase::ClosePianoRig() {

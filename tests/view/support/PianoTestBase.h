@@ -11,7 +11,7 @@
 //         if (QTest::currentTestFailed()) return;
 //         ...
 //     }
-//     void cleanup() { ClosePianoRig(); }
+//     void tidyUp() override { ClosePianoRig(); }
 
 #include <QByteArray>
 #include <QObject>
@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "view/support/FixtureWork.h"
+#include "view/support/ViewTestCase.h"
 
 class QUndoStack;
 
@@ -35,7 +36,7 @@ namespace test {
 // A note of `width` ticks with a lyric read "la".
 std::shared_ptr<Note> MakeLaNote(int start, int width, int key, const QString& lyric);
 
-class PianoTestBase : public QObject {
+class PianoTestBase : public ViewTestCase {
     Q_OBJECT
 protected:
     std::unique_ptr<FixtureWork> fixture;

@@ -12,9 +12,6 @@
 #include "view/common/QuietOffscreen.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
-#include "view/support/AppQuit.h"
-#include "view/support/RenderingPass.h"
-#include "view/support/ToastReader.h"
 #include "view/support/WidgetInput.h"
 #include "view/track/BasePatternItem.h"
 #include "view/track/TrackArea.h"
@@ -52,9 +49,6 @@ void TrackTestBase::StartTrackCase() {
 
 void TrackTestBase::EndTrackCase() {
     AudioBridge::GetInstance()->ReleaseAudioEngine();
-    QVERIFY(ReleaseProviders(*ModelProvider::GetInstance()));
-    // Process-wide widgets (the toast) go with the application's loop.
-    QuitApplicationLoop();
 }
 
 void TrackTestBase::OpenTrackRig(QSize size) {
@@ -97,12 +91,6 @@ void TrackTestBase::CloseTrackRig() {
         disconnect(connection);
     }
     connections.clear();
-    ClearToasts();
-    // A test that failed inside a rendering pass leaves the next one an
-    // open editing gate.
-    if (!AudioControl::GetInstance()->IsPassFinished()) {
-        EndRenderingPass();
-    }
     // Commands hold the state; they go first.
     stack.reset();
     delete area;

@@ -5,7 +5,7 @@
 // classes derive from it and keep their own works and helpers.
 //
 //     void initTestCase() { StartTrackCase(); }
-//     void cleanupTestCase() { EndTrackCase(); }
+//     void tidyUpAtEnd() override { EndTrackCase(); }
 //     void init() {
 //         OpenTrackRig({1200, 600});
 //         if (QTest::currentTestFailed()) return;
@@ -13,7 +13,7 @@
 //         test::AddSingTrack(*blank, "#EC8E59", {{0, 1920}});
 //         QVERIFY(OpenTrackWork(blank));
 //     }
-//     void cleanup() { CloseTrackRig(); }
+//     void tidyUp() override { CloseTrackRig(); }
 
 #include <QByteArray>
 #include <QList>
@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "view/support/FixtureWork.h"
+#include "view/support/ViewTestCase.h"
 
 class QUndoStack;
 
@@ -43,7 +44,7 @@ namespace test {
 // at `start` for `ticks`, timed by the work's tempos; returns the track.
 std::shared_ptr<AudioTrack> InsertAudioTrack(Work& work, int row, int start, int ticks);
 
-class TrackTestBase : public QObject {
+class TrackTestBase : public ViewTestCase {
     Q_OBJECT
 public:
     TrackTestBase();
@@ -61,8 +62,8 @@ protected:
     // Once per test binary, first: quiet offscreen popups and the audio
     // engine on the null device (the bridge writes real engine ids).
     static void StartTrackCase();
-    // Once per test binary, last: the engine and the hub's providers
-    // released, then the application's loop ended (aboutToQuit).
+    // Once per test binary, last: the engine released (the base then
+    // releases the hub's providers and ends the application's loop).
     static void EndTrackCase();
 
     // Shows a TrackArea at `size` and an undo stack taking the hub's pushes.
@@ -72,8 +73,7 @@ protected:
     // item per pattern; false (with a warning) when it does not.
     bool OpenTrackWork(const std::shared_ptr<Work>& blank);
     // Disconnects the stack, deletes it (its commands hold the state), the
-    // area, then lets the work go; clears the clipboard focus and toasts and
-    // opens the editing gate a failed test left closed.
+    // area, then lets the work go; clears the clipboard focus.
     void CloseTrackRig();
 
     // The open work as its project file holds it, patterns in position

@@ -1,21 +1,41 @@
 // The view-test support itself: a fixture work becomes the works centre's
-// current work and is closed with its fixture; modal boxes are answered.
+// current work and is closed with its fixture; modal boxes are answered; the
+// fixture's reset ends what a test left of the process state.
 #include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 
+#include "models/audio/AudioControl.h"
 #include "models/works/UserWorkCenter.h"
+#include "view/common/VnToast.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
+#include "view/support/RenderingPass.h"
+#include "view/support/ToastReader.h"
+#include "view/support/ViewTestCase.h"
 #include "works/bean/Work.h"
 #include "works/bean/track/SingTrack.h"
 
 using namespace vynoa;
 
-class TestViewTestSupport : public QObject {
+class TestViewTestSupport : public test::ViewTestCase {
     Q_OBJECT
 private slots:
+    // A toast on screen and one waiting, and a rendering pass holding the
+    // editing gate closed: the reset closes both toasts and opens the gate.
+    void resetProcessStateEndsWhatATestLeft() {
+        VnToast::GetInstance()->ShowToast(VnToast::kInfo, QStringLiteral("第一条"));
+        VnToast::GetInstance()->ShowToast(VnToast::kError, QStringLiteral("第二条"));
+        test::StartRenderingPass();
+        QCOMPARE(test::ShownToast(), QStringLiteral("第一条"));
+        QVERIFY(!AudioControl::GetInstance()->IsPassFinished());
+
+        test::ResetProcessState();
+        QVERIFY(test::ShownToast().isEmpty());
+        QVERIFY(AudioControl::GetInstance()->IsPassFinished());
+    }
+
     void fixtureBecomesTheCurrentWork() {
         UserWorkCenter* centre = UserWorkCenter::GetInstance();
         auto built = test::MakeBlankWork(9600);

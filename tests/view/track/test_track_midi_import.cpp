@@ -100,7 +100,7 @@ private:
 
     // Every import dialog the state runs is answered with `answer`.
     void AnswerDialogs(const DialogAnswer& answer) {
-        state->run_dialog = [this, answer](QDialog* dialog) {
+        state->seams.run_dialog = [this, answer](QDialog* dialog) {
             ++dialogs_run;
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog, test::kViewWaitMs));
@@ -171,13 +171,16 @@ private:
         return marks.join(QLatin1Char(' '));
     }
 
+protected:
+    void tidyUp() override { CloseTrackRig(); }
+
+    void tidyUpAtEnd() override { EndTrackCase(); }
+
 private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());
         StartTrackCase();
     }
-
-    void cleanupTestCase() { EndTrackCase(); }
 
     void init() {
         OpenTrackRig(kAreaSize);
@@ -186,7 +189,7 @@ private slots:
         }
         events.clear();
         dialogs_run = 0;
-        state->post_event = [this](const SentryEvent& event) {
+        state->seams.post_event = [this](const SentryEvent& event) {
             const QVariantMap& extras = event.GetExtras();
             events << QStringLiteral("%1:%2:%3")
                           .arg(QString::fromStdString(event.GetName()),
@@ -203,10 +206,7 @@ private slots:
         state->SyncAllTrackToScene(false);
         QCOMPARE(work->GetTrackCount(), 3);
         QCOMPARE(work->GetTrack(2)->GetType(), Track::kAudio);
-        test::ClearToasts();
     }
-
-    void cleanup() { CloseTrackRig(); }
 
     // Three MIDI tracks, the second unticked, no target track: two new
     // singing tracks below the others, in file order, named after the MIDI
@@ -333,7 +333,7 @@ private slots:
         const QString path = WriteMidi(QStringLiteral("chosen.mid"), ThreeVoices());
         AnswerDialogs({{1, 2}, false, true, true});
         QStringList asked;
-        state->choose_open_file = [&](const QString& caption, const QString& filter) {
+        state->seams.choose_open_file = [&](const QString& caption, const QString& filter) {
             asked << caption << filter;
             return path;
         };
@@ -394,7 +394,7 @@ private slots:
         const QString path = WriteMidi(QStringLiteral("menu.mid"), ThreeVoices());
         const QByteArray before = Bytes();
         AnswerDialogs({});
-        state->choose_open_file = [&path](const QString&, const QString&) { return path; };
+        state->seams.choose_open_file = [&path](const QString&, const QString&) { return path; };
         const QPoint at = ViewPos(20030, row);
         const int tick = state->GetXAxis()->SceneXToTick(view->mapToScene(at).x());
 
@@ -479,7 +479,7 @@ private slots:
         AnswerDialogs({});
         QSignalSpy paused(AudioControl::GetInstance(), &AudioControl::ForcePause);
         qsizetype paused_when_asked = -1;
-        state->choose_open_file = [&](const QString&, const QString&) {
+        state->seams.choose_open_file = [&](const QString&, const QString&) {
             paused_when_asked = paused.count();
             return path;
         };
@@ -496,7 +496,7 @@ private slots:
     // dialog run modally and confirmed.
     void theRealDialogsImport() {
         const QString path = WriteMidi(QStringLiteral("real.mid"), ThreeVoices());
-        state->run_dialog = [](QDialog* dialog) {
+        state->seams.run_dialog = [](QDialog* dialog) {
             test::ModalAnswerer confirm(
                 [](QWidget* modal) { Click(modal->findChild<QPushButton*>(QStringLiteral("post_bt"))); },
                 test::kViewWaitMs, "vynoa::ImportMidiDialog");

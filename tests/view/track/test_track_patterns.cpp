@@ -123,6 +123,7 @@ private:
     }
 
     // The item's pixels as the viewport shows them, in item coordinates.
+    // Pixels: marks, loading stripes and waveforms of an item are only painted; their look is the behaviour.
     QImage Shot() { return view->viewport()->grab().toImage(); }
     QRgb PixelAt(const QImage& shot, BasePatternItem* item, QPointF at) const { return shot.pixel(ItemPos(item, at)); }
     // White pixels of the item's rectangle `rect` in a shot.
@@ -151,13 +152,16 @@ private:
         return count;
     }
 
+protected:
+    void tidyUp() override { CloseTrackRig(); }
+
+    void tidyUpAtEnd() override { EndTrackCase(); }
+
 private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());
         StartTrackCase();
     }
-
-    void cleanupTestCase() { EndTrackCase(); }
 
     void init() {
         OpenTrackRig(kAreaSize);
@@ -166,8 +170,6 @@ private slots:
         }
         QVERIFY(OpenWork());
     }
-
-    void cleanup() { CloseTrackRig(); }
 
     // ---- Moves ----
 

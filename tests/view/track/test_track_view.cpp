@@ -77,6 +77,11 @@ private:
         return OpenTrackWork(blank);
     }
 
+protected:
+    void tidyUp() override { CloseTrackRig(); }
+
+    void tidyUpAtEnd() override { EndTrackCase(); }
+
 private slots:
     void initTestCase() {
         StartTrackCase();
@@ -86,11 +91,7 @@ private slots:
         SingerCenter::GetInstance()->UpdateCollectSinger(singer);
     }
 
-    void cleanupTestCase() { EndTrackCase(); }
-
     void init() { OpenTrackRig(kAreaSize); }
-
-    void cleanup() { CloseTrackRig(); }
 
     // ---- Opening ----
 
@@ -481,6 +482,7 @@ private slots:
                                                       item->BodyRect().bottom() - 6));
         const QPoint at = view->mapFromScene(spot);
 
+        // Pixels: a muted pattern shows only as its colour turning grey.
         QImage image = view->viewport()->grab().toImage();
         QColor colour = image.pixelColor(at);
         // #EC8E59 at 30 % over the dark background: clearly warm.
@@ -496,7 +498,7 @@ private slots:
     void rightReleaseOnEmptySingingRowOpensTheMenu() {
         QVERIFY(OpenWork(2));
         QStringList shown;
-        state->run_menu = [&shown](QMenu* menu, QPoint) -> QAction* {
+        state->seams.run_menu = [&shown](QMenu* menu, QPoint) -> QAction* {
             QAction* chosen = nullptr;
             for (QAction* action : menu->actions()) {
                 if (action->isSeparator()) {
@@ -526,7 +528,7 @@ private slots:
         const std::shared_ptr<Pattern> kept = PatternOf(0, 0);
         const std::shared_ptr<Pattern> target = PatternOf(2, 0);
         QStringList shown;
-        state->run_menu = [&shown](QMenu* menu, QPoint) -> QAction* {
+        state->seams.run_menu = [&shown](QMenu* menu, QPoint) -> QAction* {
             QAction* chosen = nullptr;
             for (QAction* action : menu->actions()) {
                 shown << action->text();

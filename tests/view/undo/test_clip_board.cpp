@@ -5,6 +5,7 @@
 
 #include "models/audio/AudioControl.h"
 #include "view/support/RenderingPass.h"
+#include "view/support/ViewTestCase.h"
 #include "view/undo/VNClipBoard.h"
 
 using namespace vynoa;
@@ -25,10 +26,18 @@ std::function<bool()> Probe(int answer) {
 
 }  // namespace
 
-class TestClipBoard : public QObject {
+class TestClipBoard : public test::ViewTestCase {
     Q_OBJECT
 
     VNClipBoard* Clip() const { return VNClipBoard::GetInstance(); }
+
+protected:
+    void tidyUp() override {
+        Clip()->SetTrackSelectionFunc({});
+        Clip()->SetPatternSelectionFunc({});
+        Clip()->SetNoteSelectionFunc({});
+        Clip()->set_focus_type(0);
+    }
 
 private slots:
     // First, while no view has installed a probe in this process.
@@ -44,14 +53,6 @@ private slots:
         Clip()->Cut();
         Clip()->Split();
         QCOMPARE(operate.count(), 0);
-    }
-
-    void cleanup() {
-        test::EndRenderingPass();
-        Clip()->SetTrackSelectionFunc({});
-        Clip()->SetPatternSelectionFunc({});
-        Clip()->SetNoteSelectionFunc({});
-        Clip()->set_focus_type(0);
     }
 
     void slotsAndGates_data() {

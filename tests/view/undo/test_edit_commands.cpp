@@ -124,9 +124,19 @@ private:
             .arg(pattern->IsMute());
     }
 
+protected:
+    void tidyUp() override {
+        services.reset();
+        note.reset();
+        pattern.reset();
+        sing_track.reset();
+        blank.reset();
+    }
+
+    void tidyUpAtEnd() override { EndTrackCase(); }
+
 private slots:
     void initTestCase() { StartTrackCase(); }
-    void cleanupTestCase() { EndTrackCase(); }
 
     void init() {
         blank = test::MakeBlankWork();
@@ -135,14 +145,6 @@ private slots:
         note = test::MakeLaNote(480, 480, 60, QStringLiteral("啦"));
         pattern->AddNote(note);
         services = std::make_unique<WorkServices::Scoped>(WorkServices::WithOpenWork(blank));
-    }
-
-    void cleanup() {
-        services.reset();
-        note.reset();
-        pattern.reset();
-        sing_track.reset();
-        blank.reset();
     }
 
     void noteCommands_data() {

@@ -51,6 +51,12 @@ class TestEditStep : public test::PianoTestBase {
 private:
     std::shared_ptr<SingPattern> pattern;
 
+protected:
+    void tidyUp() override {
+        ClosePianoRig();
+        pattern.reset();
+    }
+
 private slots:
     void init() {
         auto blank = test::MakeBlankWork();
@@ -68,14 +74,6 @@ private slots:
         state->SwitchPattern(track, pattern);
         work->CheckPatternNotes(pattern);
     }
-
-    void cleanup() {
-        test::EndRenderingPass();
-        ClosePianoRig();
-        pattern.reset();
-    }
-
-    void cleanupTestCase() { test::QuitApplicationLoop(); }
 
     // Removes the first `children` notes as one step "删除音符".
     void stepPushesOneCommandOrNothing_data() {
@@ -95,7 +93,7 @@ private slots:
             QVERIFY(!EditStep::GateOpen());
         }
         {
-            EditStep step(QStringLiteral("删除音符"), state->push_command);
+            EditStep step(QStringLiteral("删除音符"), state->seams.push_command);
             QCOMPARE(step.Open(), gate_open);
             QCOMPARE(step.IsOpen(), gate_open);
             if (step.Open()) {
@@ -132,7 +130,7 @@ private slots:
     void droppedStepDeletesItsChildren() {
         bool deleted = false;
         {
-            EditStep step(QStringLiteral("删除音符"), state->push_command);
+            EditStep step(QStringLiteral("删除音符"), state->seams.push_command);
             QVERIFY(step.Open());
             new Watched(&deleted, step.Parent());
             QCOMPARE(step.ChildCount(), 1);
@@ -144,7 +142,7 @@ private slots:
     // The name may come after the children (the commit ladders name the
     // step by the last kind of change).
     void nameSetLateNamesTheStep() {
-        EditStep step(QString(), state->push_command);
+        EditStep step(QString(), state->seams.push_command);
         QVERIFY(step.Open());
         new NoteChangedCmd(state, test::MakeLaNote(2400, 480, 65, QStringLiteral("啦")), step.Parent());
         step.SetName(QStringLiteral("添加音符"));
@@ -157,7 +155,7 @@ private slots:
     // was kept only at the end of the step.
     void derivedStateIsKeptOncePerStep() {
         const QStringList before = Notes(*pattern);
-        EditStep step(QStringLiteral("音符位置、长度改变"), state->push_command);
+        EditStep step(QStringLiteral("音符位置、长度改变"), state->seams.push_command);
         QVERIFY(step.Open());
         const std::shared_ptr<Note> first = pattern->GetNote(0);
         const std::shared_ptr<Note> second = pattern->GetNote(1);

@@ -14,6 +14,7 @@
 #include "models/provider/ModelProvider.h"
 #include "models/works/WorkServices.h"
 #include "view/support/RenderingPass.h"
+#include "view/support/ViewTestCase.h"
 #include "view/undo/UndoWidget.h"
 #include "view/undo/command/SongBeatEditCommand.h"
 #include "view/undo/command/SongTempoEditCommand.h"
@@ -57,7 +58,7 @@ QString Tempos(const Work& work) {
 
 }  // namespace
 
-class TestSongMarkCommands : public QObject {
+class TestSongMarkCommands : public test::ViewTestCase {
     Q_OBJECT
 
     std::unique_ptr<UndoWidget> widget_;
@@ -69,6 +70,15 @@ class TestSongMarkCommands : public QObject {
 
     QUndoStack* Stack() const { return widget_->GetPresenter()->GetUndoStack(); }
     static void Push(QUndoCommand* command) { emit UndoModuleService::GetInstance()->PushCommand(command); }
+
+protected:
+    void tidyUp() override {
+        disconnect(state_changed_);
+        widget_.reset();
+        open_work_.reset();
+        clip_.reset();
+        work_.reset();
+    }
 
 private slots:
     void init() {
@@ -96,15 +106,6 @@ private slots:
         state_changed_ = connect(AudioControl::GetInstance(), &AudioControl::StateChanged, this,
                                  [this] { ++state_changes_; });
     }
-    void cleanup() {
-        disconnect(state_changed_);
-        widget_.reset();
-        open_work_.reset();
-        clip_.reset();
-        work_.reset();
-        test::EndRenderingPass();
-    }
-    void cleanupTestCase() { QVERIFY(test::ReleaseProviders(*ModelProvider::GetInstance())); }
 
     // The text after construction, after the before-snapshot (empty
     // parentheses) and after the after-snapshot (the marks, comma between).

@@ -14,6 +14,7 @@
 #include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
 #include "view/support/RenderingPass.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 #include "view/undo/UndoWidget.h"
 #include "view/undo/VNUndoCmd.h"
@@ -92,7 +93,7 @@ private:
 
 }  // namespace
 
-class TestUndoPresenter : public QObject {
+class TestUndoPresenter : public test::ViewTestCase {
     Q_OBJECT
 
     std::unique_ptr<UndoWidget> widget_;
@@ -155,6 +156,11 @@ class TestUndoPresenter : public QObject {
     }
     int next_value_ = 0;
 
+protected:
+    void tidyUp() override {
+        widget_.reset();
+    }
+
 private slots:
     void init() {
         value_ = 0;
@@ -164,10 +170,6 @@ private slots:
         widget_->InitConnect();
         QVERIFY(test::ShowAtSize(widget_.get(), QSize(250, 600)));
         QVERIFY(AudioControl::GetInstance()->IsPassFinished());
-    }
-    void cleanup() {
-        widget_.reset();
-        test::EndRenderingPass();
     }
 
     void resetHandler_data() {

@@ -169,6 +169,9 @@ bool FFmpegAudioDecoder::openInput(const std::string* path, const uint8_t* data,
     // Paths come from project files and replies come from the network: only
     // local files may be opened, by the input itself or by a demuxer that
     // follows references (playlists), never a network or other protocol.
+    if (!FFmpegAvailable()) {
+        return fail("FFmpeg is not available");
+    }
     if (path) {
         if (!IsRegularFile(*path)) {
             return fail("Not a regular file");

@@ -110,6 +110,10 @@ bool FFmpegAudioEncoder::open(const std::string& path, const audio::AudioFormat&
     if (format_ctx_ || opened_) {
         return fail("Encoder is already open");
     }
+    std::string missing;
+    if (!FFmpegAvailable(&missing)) {
+        return fail("FFmpeg is not available: " + missing);
+    }
     input_ = input;
     output_ = output;
     path_ = path;

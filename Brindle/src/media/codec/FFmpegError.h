@@ -7,6 +7,9 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+// Last of the FFmpeg headers: the calls below go through the loaded table.
+#include "media/codec/FFmpegCalls.h"
+
 namespace media {
 
 // FFmpeg's text for an error code.

@@ -1,4 +1,4 @@
-#include "view/create/OpEditDialog.h"
+#include "view/common/OpEditDialog.h"
 
 #include "ui_OpEditDialog.h"
 

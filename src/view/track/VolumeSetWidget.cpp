@@ -1,4 +1,4 @@
-#include "view/common/VolumeSetWidget.h"
+#include "view/track/VolumeSetWidget.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>

@@ -21,9 +21,10 @@
 #include "view/common/DecibelScale.h"
 #include "view/common/FocusClearLineEdit.h"
 #include "view/common/QuietOffscreen.h"
-#include "view/common/VolumeSetWidget.h"
 #include "view/common/WidgetValueIndicator.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
+#include "view/track/VolumeSetWidget.h"
 #include "view/undo/VNUndoCmd.h"
 
 using namespace vynoa;
@@ -54,7 +55,7 @@ float MasterGain() {
 
 }  // namespace
 
-class TestVolumeSetWidget : public QObject {
+class TestVolumeSetWidget : public test::ViewTestCase {
     Q_OBJECT
 
     std::shared_ptr<Work> work_;
@@ -107,6 +108,17 @@ class TestVolumeSetWidget : public QObject {
         QVERIFY(!edit->isVisible());
     }
 
+protected:
+    void tidyUp() override {
+        stack_.reset();
+        AudioBridge::GetInstance()->RemoveTrack(track_);
+        services_.reset();
+        track_.reset();
+        work_.reset();
+    }
+
+    void tidyUpAtEnd() override { AudioBridge::GetInstance()->ReleaseAudioEngine(); }
+
 private slots:
     void initTestCase() {
         QuietOffscreenWarnings();
@@ -128,16 +140,6 @@ private slots:
                 [stack = stack_.get()](QUndoCommand* command) { stack->push(command); });
         UndoModuleService::GetInstance()->SetStackOwner(stack_.get());
     }
-
-    void cleanup() {
-        stack_.reset();
-        AudioBridge::GetInstance()->RemoveTrack(track_);
-        services_.reset();
-        track_.reset();
-        work_.reset();
-    }
-
-    void cleanupTestCase() { AudioBridge::GetInstance()->ReleaseAudioEngine(); }
 
     // ---- The scale, for both controls (fader: L = W − 17, m = 3; reverb
     // bar: L = W, m = 0), at 200 pixels ----
@@ -369,6 +371,7 @@ private slots:
         VolumeSetWidget fader(nullptr, track_);
         QVERIFY(Show(&fader));
         fader.SetRms(0.5f, 1.01f);
+        // Pixels: a meter and its clipping light are only what they paint.
         const QImage image = fader.grab().toImage();
         const QColor clip = image.pixelColor(kFaderSize.width() - 6, 6);
         QCOMPARE(clip, QColor(0xD1, 0x3D, 0x19));
@@ -389,6 +392,7 @@ private slots:
         VolumeSetWidget fader(nullptr, track_);
         QVERIFY(Show(&fader));
         fader.SetRms(0.5f, 0.5f);
+        // Pixels: a muted track's meter turns grey; the colour is the behaviour.
         QCOMPARE(fader.grab().toImage().pixelColor(10, 3), QColor(0x53, 0x56, 0x59));
     }
 };

@@ -9,10 +9,11 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include "view/common/OpEditDialog.h"
 #include "view/common/QuietOffscreen.h"
-#include "view/create/OpEditDialog.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
+#include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 
 using namespace vynoa;
@@ -29,7 +30,7 @@ QPushButton* Button(QWidget* dialog, const char* name) {
 
 }  // namespace
 
-class TestOpEditDialog : public QObject {
+class TestOpEditDialog : public test::ViewTestCase {
     Q_OBJECT
 private slots:
     void initTestCase() { test::QuietOffscreenWarnings(); }

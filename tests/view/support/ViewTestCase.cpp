@@ -1,0 +1,72 @@
+#include "view/support/ViewTestCase.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "models/ModelsTestSupport.h"
+#include "models/account/UserAccount.h"
+#include "models/audio/AudioControl.h"
+#include "models/module/ProcessSingleton.h"
+#include "models/provider/ModelProvider.h"
+#include "view/common/VnToast.h"
+#include "view/support/AppQuit.h"
+#include "view/support/RenderingPass.h"
+#include "view/support/ToastReader.h"
+
+namespace vynoa::test {
+
+namespace {
+
+bool ToastExists() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(),
+                       [](QWidget* window) { return qobject_cast<VnToast*>(window) != nullptr; });
+}
+
+bool HasProviders(ModelProvider& hub) {
+    for (int id = ModelProvider::PROVIDER_WORK_RENDERING; id <= ModelProvider::PROVIDER_DATABASE; ++id) {
+        if (hub.GetProvider(id)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void ResetProcessState() {
+    if (ToastExists()) {
+        ClearToasts();
+    }
+    if (AudioControl* control = ProcessSingleton<AudioControl>::Existing()) {
+        if (!control->IsPassFinished()) {
+            EndRenderingPass();
+        }
+        control->SetPlayState(false);
+    }
+    // Also without a login: a refused or half-done login leaves tokens.
+    if (UserAccount* account = ProcessSingleton<UserAccount>::Existing()) {
+        account->Logout();
+    }
+}
+
+void ViewTestCase::cleanup() {
+    tidyUp();
+    ResetProcessState();
+}
+
+void ViewTestCase::cleanupTestCase() {
+    ResetProcessState();
+    tidyUpAtEnd();
+    if (ModelProvider* hub = ProcessSingleton<ModelProvider>::Existing(); hub && HasProviders(*hub)) {
+        QVERIFY(ReleaseProviders(*hub));
+    }
+    if (!ApplicationLoopEnded()) {
+        QuitApplicationLoop();
+    }
+}
+
+}  // namespace vynoa::test

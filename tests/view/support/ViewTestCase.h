@@ -1,0 +1,47 @@
+#pragma once
+// The base of every view test. Views share process-wide state: the toast,
+// the editing gate a rendering pass closes, the play state, the account, the
+// provider hub and the application's loop. A test leaves any of them as it
+// likes; the base puts them back after each test function (cleanup) and at
+// the end (cleanupTestCase), so no test resets them by hand:
+//
+//     class TestTopBar : public test::ViewTestCase {
+//         Q_OBJECT
+//     protected:
+//         void tidyUp() override { delete window_.data(); }   // the test's own, first
+//     private slots:
+//         void playShowsPause() { ... }
+//     };
+//
+// A test class must not declare the slots cleanup() or cleanupTestCase()
+// itself (they would hide the base's): its own tidying goes into tidyUp()
+// and tidyUpAtEnd(). UI thread.
+
+#include <QObject>
+
+namespace vynoa::test {
+
+class ViewTestCase : public QObject {
+    Q_OBJECT
+protected:
+    // The test's own tidying after each test function, before the resets.
+    virtual void tidyUp() {}
+    // The test's own end (its widgets, its servers, its own hub), before the
+    // resets of the end.
+    virtual void tidyUpAtEnd() {}
+
+private slots:
+    // tidyUp, then ResetProcessState.
+    void cleanup();
+    // ResetProcessState, tidyUpAtEnd, then the process hub's providers
+    // released and the application's loop ended (aboutToQuit).
+    void cleanupTestCase();
+};
+
+// What the base does after each test function; only what exists is touched
+// (nothing is created): the toasts on screen and waiting closed, the editing
+// gate opened (the "pass prepared" reply when a pass holds it closed), the
+// play state off, the account logged out (tokens and phone number cleared).
+void ResetProcessState();
+
+}  // namespace vynoa::test
