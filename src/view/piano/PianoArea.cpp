@@ -5,6 +5,7 @@
 #include "ui_PianoArea.h"
 #include "view/piano/PianoPresenter.h"
 #include "view/piano/PianoState.h"
+#include "view/piano/PianoToolBar.h"
 #include "view/piano/PianoWidget.h"
 #include "view/piano/params/ParamsArea.h"
 
@@ -22,8 +23,13 @@ void PianoArea::InitView() {
     state = new PianoState(this);
     piano_widget = new PianoWidget(state, this);
     ui->verticalLayout->addWidget(piano_widget);
+    tool_bar = new PianoToolBar(state, this);
     params_area = new ParamsArea(state, this);
     params_area->setVisible(state->IsParamsAreaOpen());
+}
+
+QWidget* PianoArea::GetPianoToolBar() const {
+    return tool_bar;
 }
 
 void PianoArea::InitConnect() {
@@ -46,6 +52,9 @@ void PianoArea::SetScrollBarBottomMargin(int margin) {
 void PianoArea::SwitchPattern(std::shared_ptr<SingTrack> track, std::shared_ptr<SingPattern> pattern) {
     if (state) {
         state->SwitchPattern(std::move(track), std::move(pattern));
+    }
+    if (tool_bar) {
+        tool_bar->UpdateSoloButton();
     }
 }
 

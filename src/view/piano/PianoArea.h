@@ -1,13 +1,13 @@
 #pragma once
 // The piano roll's dock content: the editing state, the piano view, the
-// stack of parameter panels and (when it exists) the piano toolbar. The
+// stack of parameter panels and the piano toolbar. The
 // track view, the undo commands and the works centre steer it through the
 // piano hub (PianoModuleService), whose signals the presenter relays to the
 // slots here.
 //
 // The editor window makes one, calls InitView and then InitConnect, docks
-// it and shows GetPianoToolBar as the dock's title bar (null until the
-// toolbar exists: the window keeps its own placeholder). UI thread only.
+// it and shows GetPianoToolBar as the dock's title bar (null before
+// InitView). UI thread only.
 
 #include <QWidget>
 
@@ -24,6 +24,7 @@ class PianoArea;
 class ParamsArea;
 class PianoPresenter;
 class PianoState;
+class PianoToolBar;
 class PianoWidget;
 
 class PianoArea : public QWidget, public PianoContract::ViewInterface {
@@ -44,7 +45,8 @@ public:
     void JumpPatternViewPort(int pos, double pitch) override;
     void TrackSoloChanged(std::shared_ptr<Track> track) override;
 
-    QWidget* GetPianoToolBar() const { return tool_bar; }
+    QWidget* GetPianoToolBar() const;
+    PianoToolBar* GetToolBar() const { return tool_bar; }
     PianoState* GetState() const { return state; }
     PianoWidget* GetPianoWidget() const { return piano_widget; }
     ParamsArea* GetParamsArea() const { return params_area; }
@@ -60,9 +62,8 @@ private:
     PianoState* state = nullptr;
     PianoPresenter* presenter = nullptr;
     PianoWidget* piano_widget = nullptr;
-    // Shown by the editor window as the dock's title bar; null until the
-    // piano toolbar exists.
-    QWidget* tool_bar = nullptr;
+    // Shown by the editor window as the dock's title bar.
+    PianoToolBar* tool_bar = nullptr;
 };
 
 }  // namespace vynoa

@@ -13,6 +13,7 @@
 #include "view/common/MenuEditObj.h"
 #include "view/common/timeline/BaseScrollbar.h"
 #include "view/common/timeline/PianoScaleYAxis.h"
+#include "view/piano/PianoRollWidget.h"
 #include "view/piano/PianoScene.h"
 #include "view/piano/PianoState.h"
 #include "view/undo/VNClipBoard.h"
@@ -69,6 +70,17 @@ PianoWidget::PianoWidget(PianoState* state, QWidget* parent) : VNGraphicsWidget(
     state->SetAxes(GetScaledXAxis(), y_axis);
     piano_scene = new PianoScene(state, this);
     setScene(piano_scene);
+    keyboard = new PianoRollWidget(state, this);
+    connect(keyboard, &PianoRollWidget::PointerMoved, this, &PianoWidget::UpdateHoverKey);
+    connect(y_axis, &BaseScale::ScaleChanged, this, &PianoWidget::LayoutKeyboard);
+    const QMargins margins = viewportMargins();
+    setViewportMargins(keyboard->sizeHint().width(), margins.top(), margins.right(), margins.bottom());
+    // Covers the corner above the keyboard, left of the ruler.
+    auto* corner = new QWidget(this);
+    corner->setObjectName(QStringLiteral("piano_corner"));
+    corner->setStyleSheet(QStringLiteral("background-color:#282C30"));
+    corner->setGeometry(0, 0, keyboard->sizeHint().width(), margins.top());
+    corner->raise();
     connect(state, &PianoState::SnPianoToolChanged, this, &PianoWidget::PianoToolChanged);
     // The palette's tools outlive a view: a new view starts with them.
     ApplyTool();
@@ -84,7 +96,25 @@ PianoWidget::~PianoWidget() {
 
 void PianoWidget::SyncScroll() {
     VNGraphicsWidget::SyncScroll();
+    LayoutKeyboard();
     state->SaveViewRange();
+}
+
+void PianoWidget::LayoutKeyboard() {
+    if (!keyboard) {  // null while the constructor runs
+        return;
+    }
+    keyboard->resize(keyboard->sizeHint());
+    keyboard->move(0, viewportMargins().top() - verticalScrollBar()->value());
+    if (pointer_global) {
+        UpdateHoverKey(*pointer_global);
+    }
+}
+
+void PianoWidget::UpdateHoverKey(QPointF global) {
+    pointer_global = global;
+    const QPoint at = viewport()->mapFromGlobal(global.toPoint());
+    keyboard->SetHoverKey(static_cast<int>(y_axis->YToPitch(mapToScene(at).y())));
 }
 
 bool PianoWidget::WheelScaleY(double angle, QPointF pos) {
@@ -144,6 +174,7 @@ void PianoWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void PianoWidget::mouseMoveEvent(QMouseEvent* event) {
+    UpdateHoverKey(event->globalPosition());
     if (MenuEditObj::GetInstance()->HoverAt(event->globalPosition())) {
         return;
     }
@@ -156,6 +187,17 @@ void PianoWidget::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     VNGraphicsWidget::mouseReleaseEvent(event);
+}
+
+void PianoWidget::leaveEvent(QEvent* event) {
+    VNGraphicsWidget::leaveEvent(event);
+    pointer_global.reset();
+    keyboard->SetHoverKey(PianoRollWidget::kNoKey);
+}
+
+void PianoWidget::resizeEvent(QResizeEvent* event) {
+    VNGraphicsWidget::resizeEvent(event);
+    LayoutKeyboard();
 }
 
 void PianoWidget::focusInEvent(QFocusEvent* event) {

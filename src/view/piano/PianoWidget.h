@@ -7,7 +7,11 @@
 // A right press on empty space opens the edit-tool palette (MenuEditObj:
 // the note tools, or the pitch-line tools in pitch mode); the release on a
 // tool announces the tool change, after which the cursor, the drag mode and
-// whether a click moves the play position follow the tool. UI thread only.
+// whether a click moves the play position follow the tool.
+//
+// The keyboard column (PianoRollWidget) stands in the viewport's left
+// margin and scrolls with the rows; the view tells it the key under the
+// pointer, -1 once the pointer has left the view. UI thread only.
 
 #include <QCursor>
 #include <QHash>
@@ -21,6 +25,7 @@
 
 namespace vynoa {
 
+class PianoRollWidget;
 class PianoScaleYAxis;
 class PianoScene;
 class PianoState;
@@ -34,6 +39,7 @@ public:
     PianoScaleYAxis* GetYAxis() const { return y_axis; }
     PianoScene* GetPianoScene() const { return piano_scene; }
     PianoState* GetState() const { return state; }
+    PianoRollWidget* GetKeyboard() const { return keyboard; }
 
     int ScrollBarBottomMargin() override { return bottom_margin; }
     // The grid and snapping follow the snap division, not the beats.
@@ -48,6 +54,10 @@ public:
     // device-independent pixels, hot spot (6, 20). Made once per image.
     const QCursor& ToolCursor(const QString& image) const;
 
+    // The keyboard marks the key under the pointer at `global` (screen
+    // coordinates), over the rows or over the keyboard itself.
+    void UpdateHoverKey(QPointF global);
+
 public slots:
     // Cursor, drag mode and click-to-seek for the current tool; clears the
     // editing state and the selection.
@@ -61,16 +71,23 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void ApplyTool();
     std::optional<QCursor> CursorOfTool(bool pitch_mode, int tool) const;
+    // Beside the rows, scrolled with them; then the hovered key again.
+    void LayoutKeyboard();
 
     PianoScaleYAxis* y_axis = nullptr;
     int bottom_margin = 0;
     // The owner may delete the state first.
     QPointer<PianoState> state;
     PianoScene* piano_scene = nullptr;
+    PianoRollWidget* keyboard = nullptr;
+    // Where the pointer was last seen over the view; none after it left.
+    std::optional<QPointF> pointer_global;
     mutable QHash<QString, QCursor> cursors;
 };
 

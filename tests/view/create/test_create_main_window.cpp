@@ -45,6 +45,7 @@
 #include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
 #include "view/piano/PianoArea.h"
+#include "view/piano/PianoToolBar.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/PianoWidget.h"
 #include "view/singer/SingerListWidget.h"
@@ -184,7 +185,8 @@ private slots:
 
         // Contents and title bars.
         QVERIFY(qobject_cast<PianoArea*>(Dock("dock_piano")->widget()));
-        QCOMPARE(Dock("dock_piano")->titleBarWidget()->height(), 30);
+        QVERIFY(qobject_cast<PianoToolBar*>(Dock("dock_piano")->titleBarWidget()));
+        QCOMPARE(Dock("dock_piano")->titleBarWidget()->height(), 32);
         QCOMPARE(Dock("dock_singer")->widget()->objectName(), QStringLiteral("vynoa__SingerListWidget"));
         QVERIFY(qobject_cast<SingerListWidget*>(Dock("dock_singer")->widget()));
         QCOMPARE(Dock("dock_singer")->titleBarWidget()->metaObject(), &QWidget::staticMetaObject);

@@ -22,6 +22,7 @@
 #include "view/piano/PianoArea.h"
 #include "view/piano/PianoScene.h"
 #include "view/piano/PianoState.h"
+#include "view/piano/PianoToolBar.h"
 #include "view/piano/PianoWidget.h"
 #include "view/piano/SingNoteItem.h"
 #include "view/support/AppQuit.h"
@@ -138,7 +139,8 @@ private slots:
         area->InitView();
         area->InitConnect();
         QVERIFY(test::ShowAtSize(area, QSize(900, 600)));
-        QCOMPARE(area->GetPianoToolBar(), nullptr);
+        QVERIFY(qobject_cast<PianoToolBar*>(area->GetPianoToolBar()));
+        QCOMPARE(area->GetPianoToolBar()->height(), PianoToolBar::kHeight);
         emit Hub()->SwitchPattern(track, on_grid);
         QCOMPARE(State()->GetPattern(), on_grid);
         // Ticks 0 to well past the second pattern in view, keys 60 to 66 in

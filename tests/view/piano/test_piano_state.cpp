@@ -154,7 +154,8 @@ private slots:
         const double x_factor = double(float(vp.width()) / 3840.0f) / 0.05;
         QVERIFY(std::abs(state->GetXAxis()->scale_factor() - x_factor) < 1e-6);
         QVERIFY2(std::abs(state->GetYAxis()->scale_factor() - vp.height() / 19.0 / 24.0) < 1e-6, qPrintable(QString("%1 %2 %3").arg(state->GetYAxis()->scale_factor()).arg(vp.height()).arg(view->viewport()->height())));
-        QVERIFY(std::abs(state->GetXAxis()->ViewXToTick(0) - 4800) <= 1);
+        // Within a pixel: the scroll position is whole pixels.
+        QVERIFY(std::abs(state->GetXAxis()->ViewXToTick(0) - 4800) <= 3840 / vp.width() + 1);
         QVERIFY(std::abs(state->GetYAxis()->YToPitch(view->mapToScene(0, 0).y()) - 72.0) < 0.1);
     }
 
