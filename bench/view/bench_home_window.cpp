@@ -12,7 +12,7 @@
 
 #include <cstdio>
 
-#include "RatioReporter.h"
+#include "WidgetBenchMain.h"
 #include "models/module/HomeModuleService.h"
 #include "ui_HomeWidget.h"
 #include "view/common/VNLoading.h"
@@ -51,15 +51,8 @@ static void BM_HomeFormShown(benchmark::State& state) {
 BENCHMARK(BM_HomeFormShown)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    vynoa::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("home window / bare form, built and shown (goal <= 2)", "BM_HomeWindowShown",
-                        "BM_HomeFormShown");
-    benchmark::Shutdown();
-    return 0;
+    return vynoa::bench::RunWidgetBenchmarks(argc, argv, [](const vynoa::bench::RatioReporter& reporter) {
+        reporter.PrintRatio("home window / bare form, built and shown (goal <= 2)", "BM_HomeWindowShown",
+                            "BM_HomeFormShown");
+    });
 }

@@ -19,7 +19,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "RatioReporter.h"
+#include "WidgetBenchMain.h"
 #include "models/works/WorkServices.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/PianoWidget.h"
@@ -158,16 +158,9 @@ BENCHMARK(BM_NoteCloneUndoRedo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SwitchPatternAnchor)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    vynoa::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nGoal: the clone at most twice the anchor.\n");
-    reporter.PrintRatio("clone / anchor", "BM_NoteClone", "BM_SwitchPatternAnchor");
-    reporter.PrintRatio("undo and redo / anchor", "BM_NoteCloneUndoRedo", "BM_SwitchPatternAnchor");
-    benchmark::Shutdown();
-    return 0;
+    return vynoa::bench::RunWidgetBenchmarks(argc, argv, [](const vynoa::bench::RatioReporter& reporter) {
+        std::printf("\nGoal: the clone at most twice the anchor.\n");
+        reporter.PrintRatio("clone / anchor", "BM_NoteClone", "BM_SwitchPatternAnchor");
+        reporter.PrintRatio("undo and redo / anchor", "BM_NoteCloneUndoRedo", "BM_SwitchPatternAnchor");
+    });
 }

@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "RatioReporter.h"
+#include "WidgetBenchMain.h"
 #include "models/works/WorkServices.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/PianoWidget.h"
@@ -100,15 +100,8 @@ void BM_NoteMoveStep(benchmark::State& state) {
 BENCHMARK(BM_NoteMoveStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    vynoa::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nGoal: linear in the notes, the 10,000 case at most 12 times the 1,000 case.\n");
-    reporter.PrintRatio("move step, 10,000 notes / 1,000 notes", "BM_NoteMoveStep/10000", "BM_NoteMoveStep/1000");
-    benchmark::Shutdown();
-    return 0;
+    return vynoa::bench::RunWidgetBenchmarks(argc, argv, [](const vynoa::bench::RatioReporter& reporter) {
+        std::printf("\nGoal: linear in the notes, the 10,000 case at most 12 times the 1,000 case.\n");
+        reporter.PrintRatio("move step, 10,000 notes / 1,000 notes", "BM_NoteMoveStep/10000", "BM_NoteMoveStep/1000");
+    });
 }

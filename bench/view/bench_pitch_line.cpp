@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-#include "RatioReporter.h"
+#include "WidgetBenchMain.h"
 #include "models/works/WorkServices.h"
 #include "util/PitchUtil.h"
 #include "view/common/timeline/PianoScaleYAxis.h"
@@ -170,15 +170,8 @@ BENCHMARK(BM_PitchLinePaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoPolylines)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    vynoa::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nGoal: the pitch line's paint at most 3 times the two polylines.\n");
-    reporter.PrintRatio("pitch line paint / two polylines", "BM_PitchLinePaint", "BM_TwoPolylines");
-    benchmark::Shutdown();
-    return 0;
+    return vynoa::bench::RunWidgetBenchmarks(argc, argv, [](const vynoa::bench::RatioReporter& reporter) {
+        std::printf("\nGoal: the pitch line's paint at most 3 times the two polylines.\n");
+        reporter.PrintRatio("pitch line paint / two polylines", "BM_PitchLinePaint", "BM_TwoPolylines");
+    });
 }

@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-#include "RatioReporter.h"
+#include "WidgetBenchMain.h"
 #include "models/singer/SingerCenter.h"
 #include "view/singer/SingerListWidget.h"
 #include "view/singer/SingerSearchWidget.h"
@@ -108,15 +108,8 @@ static void BM_PlainHideShow(benchmark::State& state) {
 BENCHMARK(BM_PlainHideShow)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    vynoa::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("search keystroke over 1,000 rows / plain hide and show (goal <= 1.5)",
-                        "BM_SingerSearchKeystroke", "BM_PlainHideShow");
-    benchmark::Shutdown();
-    return 0;
+    return vynoa::bench::RunWidgetBenchmarks(argc, argv, [](const vynoa::bench::RatioReporter& reporter) {
+        reporter.PrintRatio("search keystroke over 1,000 rows / plain hide and show (goal <= 1.5)",
+                            "BM_SingerSearchKeystroke", "BM_PlainHideShow");
+    });
 }

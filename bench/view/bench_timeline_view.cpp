@@ -36,7 +36,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "RatioReporter.h"
+#include "WidgetBenchMain.h"
 #include "models/audio/AudioControl.h"
 #include "models/works/WorkServices.h"
 #include "view/common/timeline/BaseScrollbar.h"
@@ -337,28 +337,21 @@ BENCHMARK(BM_PianoBsp_Repaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PianoBsp_Scroll)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    vynoa::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nGoal: each ratio against the default-index anchor at most 2.\n");
-    reporter.PrintRatio("repaint, ours / anchor", "BM_Ours_Repaint", "BM_Anchor_Repaint");
-    reporter.PrintRatio("scroll step, ours / anchor", "BM_Ours_Scroll", "BM_Anchor_Scroll");
-    reporter.PrintRatio("repaint, ours / NoIndex anchor", "BM_Ours_Repaint", "BM_AnchorNoIndex_Repaint");
-    reporter.PrintRatio("scroll step, ours / NoIndex anchor", "BM_Ours_Scroll", "BM_AnchorNoIndex_Scroll");
-    reporter.PrintRatio("repaint, ours with a BSP index / anchor", "BM_OursBsp_Repaint", "BM_Anchor_Repaint");
-    reporter.PrintRatio("scroll step, ours with a BSP index / anchor", "BM_OursBsp_Scroll", "BM_Anchor_Scroll");
-    std::printf("\nPiano roll, goal: each ratio against the default-index anchor at most 3.\n");
-    reporter.PrintRatio("piano open pattern / anchor build", "BM_Piano_SwitchPattern", "BM_Anchor_Build");
-    reporter.PrintRatio("piano repaint / anchor", "BM_Piano_Repaint", "BM_Anchor_Repaint");
-    reporter.PrintRatio("piano scroll step / anchor", "BM_Piano_Scroll", "BM_Anchor_Scroll");
-    reporter.PrintRatio("piano repaint / NoIndex anchor", "BM_Piano_Repaint", "BM_AnchorNoIndex_Repaint");
-    reporter.PrintRatio("piano scroll step / NoIndex anchor", "BM_Piano_Scroll", "BM_AnchorNoIndex_Scroll");
-    reporter.PrintRatio("piano with a BSP index, repaint / anchor", "BM_PianoBsp_Repaint", "BM_Anchor_Repaint");
-    reporter.PrintRatio("piano with a BSP index, scroll step / anchor", "BM_PianoBsp_Scroll", "BM_Anchor_Scroll");
-    benchmark::Shutdown();
-    return 0;
+    return vynoa::bench::RunWidgetBenchmarks(argc, argv, [](const vynoa::bench::RatioReporter& reporter) {
+        std::printf("\nGoal: each ratio against the default-index anchor at most 2.\n");
+        reporter.PrintRatio("repaint, ours / anchor", "BM_Ours_Repaint", "BM_Anchor_Repaint");
+        reporter.PrintRatio("scroll step, ours / anchor", "BM_Ours_Scroll", "BM_Anchor_Scroll");
+        reporter.PrintRatio("repaint, ours / NoIndex anchor", "BM_Ours_Repaint", "BM_AnchorNoIndex_Repaint");
+        reporter.PrintRatio("scroll step, ours / NoIndex anchor", "BM_Ours_Scroll", "BM_AnchorNoIndex_Scroll");
+        reporter.PrintRatio("repaint, ours with a BSP index / anchor", "BM_OursBsp_Repaint", "BM_Anchor_Repaint");
+        reporter.PrintRatio("scroll step, ours with a BSP index / anchor", "BM_OursBsp_Scroll", "BM_Anchor_Scroll");
+        std::printf("\nPiano roll, goal: each ratio against the default-index anchor at most 3.\n");
+        reporter.PrintRatio("piano open pattern / anchor build", "BM_Piano_SwitchPattern", "BM_Anchor_Build");
+        reporter.PrintRatio("piano repaint / anchor", "BM_Piano_Repaint", "BM_Anchor_Repaint");
+        reporter.PrintRatio("piano scroll step / anchor", "BM_Piano_Scroll", "BM_Anchor_Scroll");
+        reporter.PrintRatio("piano repaint / NoIndex anchor", "BM_Piano_Repaint", "BM_AnchorNoIndex_Repaint");
+        reporter.PrintRatio("piano scroll step / NoIndex anchor", "BM_Piano_Scroll", "BM_AnchorNoIndex_Scroll");
+        reporter.PrintRatio("piano with a BSP index, repaint / anchor", "BM_PianoBsp_Repaint", "BM_Anchor_Repaint");
+        reporter.PrintRatio("piano with a BSP index, scroll step / anchor", "BM_PianoBsp_Scroll", "BM_Anchor_Scroll");
+    });
 }

@@ -29,6 +29,7 @@
 #include <cmath>
 #include <memory>
 
+#include "WidgetBenchMain.h"
 #include "models/works/WorkServices.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
@@ -165,15 +166,5 @@ BENCHMARK(BM_AudioItem_PaintCached)->Arg(1)->Arg(30)->Unit(benchmark::kMicroseco
 BENCHMARK(BM_AudioItem_TailDragStep)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vynoa::bench::RunWidgetBenchmarks(argc, argv);
 }

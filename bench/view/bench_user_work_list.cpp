@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "RatioReporter.h"
+#include "WidgetBenchMain.h"
 #include "models/provider/ModelProvider.h"
 #include "models/records/UserWorkInfo.h"
 #include "models/singer/SingerCenter.h"
@@ -122,19 +122,12 @@ static void BM_LoadPlainList(benchmark::State& state) {
 BENCHMARK(BM_LoadPlainList)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    vynoa::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double search = reporter.Seconds("BM_SearchWorks");
-    if (search >= 0.0) {
-        std::printf("search keystroke over %d rows: %.2f ms (goal <= 16 ms)\n", kWorks, search * 1e3);
-    }
-    reporter.PrintRatio("1,000 works loaded / plain QListWidget filled (goal <= 10)", "BM_LoadRecentWorks",
-                        "BM_LoadPlainList");
-    benchmark::Shutdown();
-    return 0;
+    return vynoa::bench::RunWidgetBenchmarks(argc, argv, [](const vynoa::bench::RatioReporter& reporter) {
+        const double search = reporter.Seconds("BM_SearchWorks");
+        if (search >= 0.0) {
+            std::printf("search keystroke over %d rows: %.2f ms (goal <= 16 ms)\n", kWorks, search * 1e3);
+        }
+        reporter.PrintRatio("1,000 works loaded / plain QListWidget filled (goal <= 10)", "BM_LoadRecentWorks",
+                            "BM_LoadPlainList");
+    });
 }

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "WidgetBenchMain.h"
 #include "models/works/WorkServices.h"
 #include "view/track/VolumeSetWidget.h"
 #include "works/bean/Work.h"
@@ -37,12 +38,5 @@ static void BM_VolumeFaderMeter(benchmark::State& state) {
 BENCHMARK(BM_VolumeFaderMeter)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vynoa::bench::RunWidgetBenchmarks(argc, argv);
 }

@@ -16,6 +16,7 @@
 #include "view/piano/EditWordManager.h"
 #include "view/piano/TextEditItem.h"
 #include "view/piano/PianoState.h"
+#include "view/piano/PianoRollWidget.h"
 #include "view/piano/PitchLineEditor.h"
 #include "view/piano/SingNoteItem.h"
 #include "view/undo/EditStep.h"
@@ -32,19 +33,6 @@ constexpr int kKeyCount = 128;
 constexpr int kHighestShadedFrom = 96;  // keys 96 and above are shaded
 constexpr int kLowestUnshaded = 24;     // keys 23 and below are shaded
 constexpr double kNearConsonant = 4.0;  // pixels
-
-bool IsBlackKey(int key) {
-    switch (key % 12) {
-    case 1:
-    case 3:
-    case 6:
-    case 8:
-    case 10:
-        return true;
-    default:
-        return false;
-    }
-}
 }  // namespace
 
 PianoScene::PianoScene(PianoState* state, QObject* parent)
@@ -253,7 +241,7 @@ void PianoScene::drawBackground(QPainter* painter, const QRectF& rect) {
     painter->setOpacity(0.5);
     for (int key = 0; key < kKeyCount; ++key) {
         const double bottom = y_axis->PitchToY(key);
-        if (IsBlackKey(key) && bottom >= rect.top() && bottom - kh <= rect.bottom()) {
+        if (PianoRollWidget::IsBlackKey(key) && bottom >= rect.top() && bottom - kh <= rect.bottom()) {
             painter->drawRect(QRectF(rect.left(), bottom - kh, rect.width(), kh));
         }
     }
