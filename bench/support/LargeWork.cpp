@@ -54,4 +54,13 @@ std::shared_ptr<Work> MakeLargeWork(bool with_curves) {
     return work;
 }
 
+void AddSteppedNotes(SingPattern& pattern, int notes, int step, int length) {
+    for (int i = 0; i < notes; ++i) {
+        auto note = std::make_shared<Note>(i * step, length, 60 + (i % 12));
+        note->SetLyric(QStringLiteral("啦"));
+        note->SetPronouncing(QStringLiteral("la"));
+        pattern.AddNote(note);
+    }
+}
+
 }  // namespace vynoa::bench

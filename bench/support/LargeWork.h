@@ -7,6 +7,7 @@
 #include <memory>
 
 namespace vynoa {
+class SingPattern;
 class Work;
 }
 
@@ -18,5 +19,9 @@ constexpr int kLargeWorkNotesPerPattern = 250;
 constexpr int kLargeWorkNotes = kLargeWorkTracks * kLargeWorkPatternsPerTrack * kLargeWorkNotesPerPattern;
 
 std::shared_ptr<Work> MakeLargeWork(bool with_curves = true);
+
+// `notes` notes "啦" of `length` ticks, `step` ticks apart from tick 0, keys
+// climbing through one octave from 60: the piano-roll benchmarks' pattern.
+void AddSteppedNotes(SingPattern& pattern, int notes, int step, int length);
 
 }  // namespace vynoa::bench

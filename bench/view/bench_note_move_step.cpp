@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "LargeWork.h"
 #include "WidgetBenchMain.h"
 #include "models/works/WorkServices.h"
 #include "view/piano/PianoState.h"
@@ -46,12 +47,7 @@ struct NoteSong {
         work->SetPianoCells(16);
         track = std::make_shared<SingTrack>(QStringLiteral("#EC8E59"), QString());
         pattern = std::make_shared<SingPattern>(0, ticks);
-        for (int i = 0; i < notes; ++i) {
-            auto note = std::make_shared<Note>(i * kStepTicks, kNoteTicks, 60 + (i % 12));
-            note->SetLyric(QStringLiteral("啦"));
-            note->SetPronouncing(QStringLiteral("la"));
-            pattern->AddNote(note);
-        }
+        bench::AddSteppedNotes(*pattern, notes, kStepTicks, kNoteTicks);
         track->AddPattern(pattern);
         work->AddTrack(track);
         work->CheckPatternNotes(pattern);
