@@ -118,6 +118,9 @@ private slots:
         audio::setMasterVolume(0.5f);
         audio::setTrackMute(b, true);
 
+        // Stopped before the reports are counted: a block the device was
+        // still rendering must not add its own report.
+        QVERIFY(audio::stop());  // the device no longer renders the graph
         std::atomic<int> masterReports{0};
         const int master = audio::getMasterNodeId();
         audio::setLevelCallback([&](int id, float, float) {
@@ -126,7 +129,6 @@ private slots:
         std::vector<double> positions;
         audio::setPositionCallback([&](double s) { positions.push_back(s); });
 
-        QVERIFY(audio::stop());  // the device no longer renders the graph
         OfflineRender r(ctx->getGraph(), rate, 512);
         audio::seek(0.5);
         audio::startBeat();
