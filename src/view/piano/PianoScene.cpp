@@ -98,7 +98,7 @@ void PianoScene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
     }
     const QPointF pos = event->scenePos();
     if (state->IsPitchMode()) {
-        if (!IsInPattern(pos)) {
+        if (!IsInPattern(pos) && !pitch_line->TakesPressAt(pos)) {
             return;
         }
         if (IsNearConsonantLine(event)) {
@@ -107,7 +107,7 @@ void PianoScene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
             QGraphicsScene::mousePressEvent(event);
         } else {
             pitch_line->MousePress(event);
-            event->setAccepted(pitch_line->IsStroking());
+            event->setAccepted(pitch_line->IsStroking() || pitch_line->IsAnchorPressing());
         }
         return;
     }

@@ -7,7 +7,8 @@
 // Mouse input goes to the note items, or draws a new note with the pen (a
 // press on empty space inside the open pattern; the drag widens it; the
 // release pushes one "添加音符" step). In pitch mode the pitch line editor
-// paints over the notes and takes the presses inside the open pattern,
+// paints over the notes and takes the presses inside the open pattern (and
+// those on the anchor tool's anchors and panel buttons anywhere),
 // except those at a consonant line in phoneme mode, which drag the
 // consonant; every release in pitch mode, and during a stroke, reaches it.
 // Presses and double-clicks are taken only while no rendering pass reads the

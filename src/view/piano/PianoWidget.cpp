@@ -16,6 +16,7 @@
 #include "view/piano/PianoRollWidget.h"
 #include "view/piano/PianoScene.h"
 #include "view/piano/PianoState.h"
+#include "view/piano/PitchLineEditor.h"
 #include "view/undo/VNClipBoard.h"
 
 namespace vynoa {
@@ -166,7 +167,10 @@ void PianoWidget::ApplyTool() {
 }
 
 void PianoWidget::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton && !itemAt(event->position().toPoint())) {
+    const QPoint at = event->position().toPoint();
+    // A right press on an anchor or its panel belongs to the anchor tool.
+    if (event->button() == Qt::RightButton && !itemAt(at) &&
+        !(state->IsPitchMode() && piano_scene && piano_scene->GetPitchLineEditor()->TakesPressAt(mapToScene(at)))) {
         MenuEditObj::GetInstance()->PopupAt(ToolKind(state), event->globalPosition());
         return;
     }

@@ -5,7 +5,8 @@
 // after every scroll and zoom.
 //
 // A right press on empty space opens the edit-tool palette (MenuEditObj:
-// the note tools, or the pitch-line tools in pitch mode); the release on a
+// the note tools, or the pitch-line tools in pitch mode; an anchor or a
+// button of the anchor tool is no empty space); the release on a
 // tool announces the tool change, after which the cursor, the drag mode and
 // whether a click moves the play position follow the tool.
 //

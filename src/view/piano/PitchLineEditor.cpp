@@ -14,6 +14,7 @@
 #include "view/common/MenuEditObj.h"
 #include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/common/timeline/ScaledXAxis.h"
+#include "view/piano/AnchorLayer.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/RequestCurveRendering.h"
 #include "view/undo/EditStep.h"
@@ -43,9 +44,19 @@ PitchLineEditor::PitchLineEditor(PianoState* state, QObject* parent)
       state(state),
       x_axis(state->GetXAxis()),
       y_axis(state->GetYAxis()),
-      tool(MenuEditObj::kPenTool) {}
+      tool(MenuEditObj::kPenTool),
+      anchors(new AnchorLayer(parent, state, x_axis, y_axis)) {}
 
 PitchLineEditor::~PitchLineEditor() = default;
+
+bool PitchLineEditor::IsAnchorPressing() const {
+    return anchors->IsPressing();
+}
+
+bool PitchLineEditor::TakesPressAt(QPointF pos) const {
+    return MenuEditObj::GetInstance()->GetTool(MenuEditObj::kPitchKind) == MenuEditObj::kControlPointTool &&
+           anchors->IsOverControl(pos);
+}
 
 std::shared_ptr<SingPattern> PitchLineEditor::EditablePattern() const {
     const std::shared_ptr<SingPattern>& pattern = state->GetPattern();
@@ -101,7 +112,17 @@ void PitchLineEditor::Smooth(const QVector<float>& raw, QVector<float>& smoothed
 }
 
 void PitchLineEditor::Paint(QPainter* painter, const QRectF& rect) {
-    if (!state->IsPitchMode() || static_cast<int>(rect.width()) < 1) {
+    if (!state->IsPitchMode() || !EditablePattern()) {
+        return;
+    }
+    PaintLines(painter, rect);
+    if (tool == MenuEditObj::kControlPointTool) {
+        anchors->Paint(painter);  // also where the lines are not drawn
+    }
+}
+
+void PitchLineEditor::PaintLines(QPainter* painter, const QRectF& rect) {
+    if (static_cast<int>(rect.width()) < 1) {
         return;
     }
     const std::shared_ptr<SingPattern> pattern = EditablePattern();
@@ -171,6 +192,15 @@ void PitchLineEditor::DrawLine(QPainter* painter, const QVector<float>& line, in
 // ---- Strokes ----
 
 void PitchLineEditor::MousePress(QGraphicsSceneMouseEvent* event) {
+    if (!pressing &&
+        MenuEditObj::GetInstance()->GetTool(MenuEditObj::kPitchKind) == MenuEditObj::kControlPointTool) {
+        // Either button: the right one deletes the anchor it drags.
+        tool = MenuEditObj::kControlPointTool;
+        if (EditablePattern() && EditStep::GateOpen()) {
+            anchors->MousePress(event);
+        }
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         return;
     }
@@ -180,7 +210,7 @@ void PitchLineEditor::MousePress(QGraphicsSceneMouseEvent* event) {
     }
     tool = MenuEditObj::GetInstance()->GetTool(MenuEditObj::kPitchKind);
     if (tool != MenuEditObj::kPenTool && tool != MenuEditObj::kEraserTool) {
-        return;  // the control point and vibrato tools have no layer yet
+        return;  // the vibrato tool has no layer yet
     }
     std::shared_ptr<SingPattern> pattern = EditablePattern();
     if (!pattern || !EditStep::GateOpen()) {
@@ -197,6 +227,10 @@ void PitchLineEditor::MousePress(QGraphicsSceneMouseEvent* event) {
 
 void PitchLineEditor::MouseMove(QGraphicsSceneMouseEvent* event) {
     tool = MenuEditObj::GetInstance()->GetTool(MenuEditObj::kPitchKind);
+    if (!pressing && (tool == MenuEditObj::kControlPointTool || anchors->IsPressing())) {
+        anchors->MouseMove(event);  // also without a button: the cursor follows
+        return;
+    }
     if (!pressing || !(event->buttons() & Qt::LeftButton) || !EditStep::GateOpen() ||
         (tool != MenuEditObj::kPenTool && tool != MenuEditObj::kEraserTool)) {
         return;
@@ -234,6 +268,10 @@ void PitchLineEditor::WriteSegment(QPointF from, QPointF to) {
 }
 
 void PitchLineEditor::MouseRelease(QGraphicsSceneMouseEvent* event) {
+    if (anchors->IsPressing()) {
+        anchors->MouseRelease(event);
+        return;
+    }
     if (pressing && event->button() == Qt::LeftButton) {
         EndStroke(EditStep::GateOpen());
     }

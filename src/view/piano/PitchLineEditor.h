@@ -18,7 +18,10 @@
 // Nothing is drawn and no stroke starts without an open pattern, or while
 // the open pattern waits for a running pass (dirty while the editing gate is
 // closed). The scene hands the editor its paint and, in pitch mode, the
-// mouse events it does not keep for the note items. UI thread only.
+// mouse events it does not keep for the note items.
+//
+// With the control point tool the editor hands the mouse, and after the
+// lines the painting, to its anchor layer (AnchorLayer). UI thread only.
 
 #include <QList>
 #include <QObject>
@@ -33,6 +36,7 @@ class QRectF;
 
 namespace vynoa {
 
+class AnchorLayer;
 class PianoScaleYAxis;
 class PianoState;
 class ScaledXAxis;
@@ -55,6 +59,15 @@ public:
     // A pen or eraser stroke is in progress.
     bool IsStroking() const { return pressing; }
 
+    // The control point tool's anchors.
+    AnchorLayer* GetAnchorLayer() const { return anchors; }
+    // A press of the control point tool waits for its release.
+    bool IsAnchorPressing() const;
+    // With the control point tool, scene position `pos` lies on an anchor
+    // or on a button of the anchors' panel (a press there belongs to the
+    // anchors even outside the pattern, and with the right button).
+    bool TakesPressAt(QPointF pos) const;
+
     // A centred moving average over seven entries: `smoothed` becomes
     // `raw`, except that every present entry (> 0) from index 3 up to
     // size - 4 takes the mean of the present entries of `raw` at k - 3 ..
@@ -67,6 +80,7 @@ private:
     std::shared_ptr<SingPattern> EditablePattern() const;
     // Curve index of scene x, clamped to the pattern's ticks 0 .. real_dur.
     int ClampedIndex(const SingPattern& pattern, double scene_x) const;
+    void PaintLines(QPainter* painter, const QRectF& rect);
     void WriteSegment(QPointF from, QPointF to);
     void EndStroke(bool push);
     void DrawLine(QPainter* painter, const QVector<float>& line, int first_column);
@@ -75,6 +89,7 @@ private:
     ScaledXAxis* x_axis;
     PianoScaleYAxis* y_axis;
     int tool;
+    AnchorLayer* anchors;
 
     // The stroke.
     bool pressing = false;
