@@ -48,7 +48,8 @@ public:
     PitchLineEditor(PianoState* state, QObject* parent);
     ~PitchLineEditor() override;
 
-    // Draws the two lines over the exposed scene rectangle `rect`.
+    // Draws the two lines over the exposed scene rectangle `rect`, then
+    // the anchors while the control point tool is in use.
     void Paint(QPainter* painter, const QRectF& rect);
     void MousePress(QGraphicsSceneMouseEvent* event);
     void MouseMove(QGraphicsSceneMouseEvent* event);
