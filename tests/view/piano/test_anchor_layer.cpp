@@ -23,6 +23,7 @@
 #include "view/piano/PianoWidget.h"
 #include "view/piano/PitchLineEditor.h"
 #include "view/support/PianoTestBase.h"
+#include "view/support/RenderingPass.h"
 #include "view/undo/command/params/AnchorCommand.h"
 #include "view/undo/command/params/CurveEditCommand.h"
 #include "works/bean/note/CurveContainer.h"
@@ -346,6 +347,25 @@ private slots:
         emit state->SnPianoToolChanged();
         QVERIFY(Shown().isEmpty());
         QCOMPARE(stack->count(), 2);
+    }
+
+    // A release while a rendering pass reads the model gives back the
+    // anchors of the press and pushes nothing; once the pass ended, presses
+    // take steps again.
+    void releaseDuringPassGivesBack() {
+        Place({At(1000, 61.5)});
+        const QList<QPointF> one = Shown();
+        const QPoint added = At(1600, 63.5);
+        QTest::mousePress(Viewport(), Qt::LeftButton, {}, added);
+        QCOMPARE(Shown().size(), 2);
+        test::StartRenderingPass();
+        QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, added);
+        QCOMPARE(Shown(), one);
+        QCOMPARE(stack->count(), 1);
+        Click(added);  // the gate is closed: no press
+        QCOMPARE(Shown(), one);
+        test::EndRenderingPass();
+        Place({added});
     }
 
     // ---- Zoom ----
