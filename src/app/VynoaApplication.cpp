@@ -1,5 +1,6 @@
 #include "app/VynoaApplication.h"
 
+#include <QDBusConnection>
 #include <QDebug>
 #include <QDir>
 #include <QFileOpenEvent>
@@ -7,6 +8,7 @@
 #include <QLockFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTranslator>
 #include <QUuid>
 
@@ -64,6 +66,16 @@ void InstallQtTranslation(QCoreApplication* app) {
     }
 }
 
+// Qt's accessibility bridge connects to the session bus the first time a
+// widget reports a change, which building the home page does on the UI
+// thread, and waits there for the connection. Asked for on a worker first,
+// the connection (a D-Bus handshake, or a missing bus failing) is made while
+// start-up goes on; the bridge then finds it made. Nothing else changes: it
+// is the connection Qt makes anyway.
+void ConnectSessionBusAhead() {
+    QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
+}
+
 }  // namespace
 
 VynoaApplication::VynoaApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -112,6 +124,7 @@ bool VynoaApplication::InitVynoa(int argc, char** argv) {
         lock.reset();
         return false;
     }
+    ConnectSessionBusAhead();
     InitBase();
     InitModules();
     OpenCommandLineWork(argc, argv);
@@ -125,6 +138,9 @@ void VynoaApplication::InitBase() {
     qInstallMessageHandler(&AppMessageHandler);
     AppMonitorControl::GetInstance();
     AppServices::InitProviders();
+    // The secret store's answer is read while the next steps run; the
+    // account setting below takes it.
+    UserAccount::GetInstance()->TokenStore()->Prefetch();
     // A crash of the last run becomes the settings the crash-log upload
     // reads; the settings store exists from here on.
     AppServices::TakePendingCrash();

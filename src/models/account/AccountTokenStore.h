@@ -14,7 +14,10 @@
 #include <QMutex>
 #include <QString>
 
+#include <future>
 #include <memory>
+
+#include "models/account/SecretStore.h"
 
 namespace vynoa {
 
@@ -42,10 +45,28 @@ public:
     // Forgets both tokens everywhere.
     void Clear();
 
+    // Starts reading both tokens from the secret store on a thread of its
+    // own and returns at once: the next Load takes what was read instead of
+    // asking the store itself (it waits for the reads, each bounded by the
+    // store's time-out, if they have not ended yet). A Save or Clear in
+    // between drops what was read ahead. Start-up calls it early, so that
+    // the store's answer (a D-Bus round trip, or the time a missing session
+    // bus takes to fail) is not waited for on the UI thread.
+    void Prefetch();
+
     // Whether the last call found the secret service answering.
     bool UsesSecretStore() const;
 
 private:
+    // Both reads, as Load makes them: the refresh token is asked for only
+    // when the store answered for the access token.
+    struct SecretReads {
+        SecretStore::Result access = SecretStore::Result::kUnavailable;
+        SecretStore::Result refresh = SecretStore::Result::kUnavailable;
+        Tokens tokens;
+    };
+    static SecretReads ReadSecrets(const SecretStore& secrets);
+
     Tokens LoadFromSettings();
     void ClearSettings();
 
@@ -53,6 +74,7 @@ private:
     std::shared_ptr<const SecretStore> secrets_;
     mutable QMutex mutex_;
     bool uses_secret_store_ = false;
+    std::shared_future<SecretReads> prefetched_;  // valid while a read ahead is unused
 };
 
 }  // namespace vynoa

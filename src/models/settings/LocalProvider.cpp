@@ -29,6 +29,27 @@ QString CorruptName(const QString& path) {
     return target;
 }
 
+// A text, whole number or truth value: written to the file as its text.
+bool IsPlain(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the file already holds `value`: both plain, with the same text.
+// Lists and other types are always written.
+bool AlreadyStored(const QVariant& stored, const QVariant& value) {
+    return IsPlain(stored) && IsPlain(value) && stored.toString() == value.toString();
+}
+
 }  // namespace
 
 QString LocalProvider::PrepareSettingsFile(const QString& path, bool private_file) {
@@ -134,9 +155,20 @@ void LocalProvider::SetValue(const char* group, const char* key, const QVariant&
         }
     }
     settings_->beginGroup(QString::fromUtf8(group));
-    settings_->setValue(QString::fromUtf8(key), value);
+    const QString name = QString::fromUtf8(key);
+    // Writing a value the file already holds would rewrite and flush the
+    // whole file (a lock file, a temporary copy, two disk syncs) for nothing;
+    // start-up stores several such values on the UI thread.
+    // (After a failed flush everything is written again.)
+    const bool unchanged =
+        settings_->status() == QSettings::NoError && AlreadyStored(settings_->value(name), value);
+    if (!unchanged) {
+        settings_->setValue(name, value);
+    }
     settings_->endGroup();
-    settings_->sync();
+    if (!unchanged) {
+        settings_->sync();
+    }
 }
 
 QString LocalProvider::GetSettingsFilePath() const {
