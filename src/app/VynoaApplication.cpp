@@ -125,6 +125,9 @@ bool VynoaApplication::InitVynoa(int argc, char** argv) {
         return false;
     }
     ConnectSessionBusAhead();
+    // The account tokens are read from the secret store while start-up goes
+    // on; the account setting step takes the answer.
+    AccountTokenStore::PrefetchDefault();
     InitBase();
     InitModules();
     OpenCommandLineWork(argc, argv);
@@ -138,9 +141,6 @@ void VynoaApplication::InitBase() {
     qInstallMessageHandler(&AppMessageHandler);
     AppMonitorControl::GetInstance();
     AppServices::InitProviders();
-    // The secret store's answer is read while the next steps run; the
-    // account setting below takes it.
-    UserAccount::GetInstance()->TokenStore()->Prefetch();
     // A crash of the last run becomes the settings the crash-log upload
     // reads; the settings store exists from here on.
     AppServices::TakePendingCrash();

@@ -29,9 +29,42 @@ bool Answered(SecretStore::Result result) {
 
 }  // namespace
 
+std::shared_future<AccountTokenStore::SecretReads>& AccountTokenStore::DefaultReadAhead() {
+    static std::shared_future<SecretReads> reads;
+    return reads;
+}
+
+std::mutex& AccountTokenStore::DefaultReadAheadMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 AccountTokenStore::AccountTokenStore(ModelProvider* hub, std::shared_ptr<const SecretStore> secrets)
     : hub_(hub),
-      secrets_(secrets ? std::move(secrets) : std::make_shared<SecretStore>(QString::fromLatin1(kServiceName))) {}
+      secrets_(secrets ? secrets : std::make_shared<SecretStore>(QString::fromLatin1(kServiceName))) {
+    if (!secrets) {
+        // The desktop's store: take what PrefetchDefault has read (once).
+        std::lock_guard<std::mutex> lock(DefaultReadAheadMutex());
+        prefetched_ = std::exchange(DefaultReadAhead(), {});
+    }
+}
+
+std::shared_future<AccountTokenStore::SecretReads> AccountTokenStore::StartReads(
+    std::shared_ptr<const SecretStore> secrets) {
+    auto promise = std::make_shared<std::promise<SecretReads>>();
+    std::shared_future<SecretReads> reads = promise->get_future().share();
+    // Detached: every read ends by itself within the store's time-out, and
+    // the thread holds what it uses (the store and the promise).
+    std::thread([secrets = std::move(secrets), promise] { promise->set_value(ReadSecrets(*secrets)); }).detach();
+    return reads;
+}
+
+void AccountTokenStore::PrefetchDefault() {
+    std::lock_guard<std::mutex> lock(DefaultReadAheadMutex());
+    if (!DefaultReadAhead().valid()) {
+        DefaultReadAhead() = StartReads(std::make_shared<SecretStore>(QString::fromLatin1(kServiceName)));
+    }
+}
 
 bool AccountTokenStore::UsesSecretStore() const {
     QMutexLocker lock(&mutex_);
@@ -79,11 +112,7 @@ void AccountTokenStore::Prefetch() {
     if (prefetched_.valid()) {
         return;
     }
-    auto promise = std::make_shared<std::promise<SecretReads>>();
-    prefetched_ = promise->get_future().share();
-    // Detached: every read ends by itself within the store's time-out, and
-    // the thread holds what it uses (the store and the promise).
-    std::thread([secrets = secrets_, promise] { promise->set_value(ReadSecrets(*secrets)); }).detach();
+    prefetched_ = StartReads(secrets_);
 }
 
 AccountTokenStore::Tokens AccountTokenStore::Load() {

@@ -16,6 +16,7 @@
 
 #include <future>
 #include <memory>
+#include <mutex>
 
 #include "models/account/SecretStore.h"
 
@@ -49,10 +50,14 @@ public:
     // own and returns at once: the next Load takes what was read instead of
     // asking the store itself (it waits for the reads, each bounded by the
     // store's time-out, if they have not ended yet). A Save or Clear in
-    // between drops what was read ahead. Start-up calls it early, so that
-    // the store's answer (a D-Bus round trip, or the time a missing session
-    // bus takes to fail) is not waited for on the UI thread.
+    // between drops what was read ahead.
     void Prefetch();
+    // The same ahead of the store itself: the next AccountTokenStore made
+    // without a store of its own (the desktop's) takes these reads when it is
+    // made. Start-up calls it first, so that the store's answer (a D-Bus
+    // round trip, or the time a missing session bus takes to fail) comes
+    // while start-up goes on instead of being waited for on the UI thread.
+    static void PrefetchDefault();
 
     // Whether the last call found the secret service answering.
     bool UsesSecretStore() const;
@@ -66,6 +71,10 @@ private:
         Tokens tokens;
     };
     static SecretReads ReadSecrets(const SecretStore& secrets);
+    // Both reads on a thread of their own.
+    static std::shared_future<SecretReads> StartReads(std::shared_ptr<const SecretStore> secrets);
+    static std::shared_future<SecretReads>& DefaultReadAhead();
+    static std::mutex& DefaultReadAheadMutex();
 
     Tokens LoadFromSettings();
     void ClearSettings();

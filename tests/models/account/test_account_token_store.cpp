@@ -139,6 +139,12 @@ int RunScenario(const QString& name, int argc, char** argv) {
     } else if (name == QLatin1String("load")) {
         AccountTokenStore store(&hub);
         say_store(&store);
+    } else if (name == QLatin1String("read-ahead")) {
+        // As start-up does: the reads start before the store is made.
+        AccountTokenStore::PrefetchDefault();
+        AccountTokenStore store(&hub);
+        say_store(&store);
+        say_store(&store);  // read again: the reads ahead serve once
     } else if (name == QLatin1String("secret")) {
         // What the secret service itself holds.
         SecretStore secrets(QString::fromLatin1(AccountTokenStore::kServiceName));
@@ -286,6 +292,8 @@ private slots:
             settings.setValue("account/account_refresh_token", CryptoUtils::EncryptString("old-rt", AES_KEY));
         }
         QCOMPARE(Run(QStringLiteral("load")), QStringList{"load old-at old-rt store=0"});
+        QCOMPARE(Run(QStringLiteral("read-ahead")),
+                 (QStringList{"load old-at old-rt store=0", "load old-at old-rt store=0"}));
         QVERIFY(!StoredInFile(UserAccount::kRefreshTokenKey).isEmpty());
 
         QVERIFY(StartSecretService());
@@ -294,8 +302,10 @@ private slots:
         QVERIFY(StoredInFile(UserAccount::kRefreshTokenKey).isEmpty());
         QCOMPARE(Run(QStringLiteral("secret")),
                  (QStringList{"secret account_access_token 0 old-at", "secret account_refresh_token 0 old-rt"}));
-        // The next start reads them from the store.
+        // The next start reads them from the store, read ahead or not.
         QCOMPARE(Run(QStringLiteral("load")), QStringList{"load old-at old-rt store=1"});
+        QCOMPARE(Run(QStringLiteral("read-ahead")),
+                 (QStringList{"load old-at old-rt store=1", "load old-at old-rt store=1"}));
     }
 
     // A read ahead returns at once, however long the store takes, and the
