@@ -145,7 +145,8 @@ QVariant LocalProvider::GetProjectValue(const char* group, const char* key, cons
 void LocalProvider::SetValue(const char* group, const char* key, const QVariant& value) {
     QMutexLocker lock(&mutex_);
     const QString path = settings_->fileName();
-    if (!QFileInfo::exists(path)) {
+    const bool file_exists = QFileInfo::exists(path);
+    if (!file_exists) {
         // Made readable by its owner only before anything is in it: it may
         // hold the account's phone number and, without a secret service, its
         // encrypted tokens. QSettings keeps the mode of the file it replaces.
@@ -159,9 +160,15 @@ void LocalProvider::SetValue(const char* group, const char* key, const QVariant&
     // Writing a value the file already holds would rewrite and flush the
     // whole file (a lock file, a temporary copy, two disk syncs) for nothing;
     // start-up stores several such values on the UI thread.
-    // (After a failed flush everything is written again.)
-    const bool unchanged =
-        settings_->status() == QSettings::NoError && AlreadyStored(settings_->value(name), value);
+    // The comparison is with the file as it is now (sync re-reads a file
+    // changed since it was read, and writes nothing when nothing is
+    // pending); after a failed flush, or without a file, everything is
+    // written again.
+    bool unchanged = false;
+    if (file_exists) {
+        settings_->sync();
+        unchanged = settings_->status() == QSettings::NoError && AlreadyStored(settings_->value(name), value);
+    }
     if (!unchanged) {
         settings_->setValue(name, value);
     }

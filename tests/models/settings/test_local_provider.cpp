@@ -205,6 +205,18 @@ private slots:
         QVERIFY(inode() != before);
         LocalProvider reopened(dir.path());
         QCOMPARE(reopened.GetStringValue("app_setting", "value", QStringLiteral("none")), other.toString());
+
+        // Compared with the file as it is now: changed or removed behind the
+        // store's back, it gets the value again.
+        {
+            QSettings outside(IniPath(dir), QSettings::IniFormat);
+            outside.setValue(QStringLiteral("app_setting/value"), QStringLiteral("changed outside"));
+        }
+        store.SetValue("app_setting", "value", other);
+        QCOMPARE(LocalProvider(dir.path()).GetStringValue("app_setting", "value", QString()), other.toString());
+        QVERIFY(QFile::remove(IniPath(dir)));
+        store.SetValue("app_setting", "value", other);
+        QCOMPARE(LocalProvider(dir.path()).GetStringValue("app_setting", "value", QString()), other.toString());
     }
 
     void unreadableValuesGiveDefaultsOrConversions() {
