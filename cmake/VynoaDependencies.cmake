@@ -2,7 +2,7 @@
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 
-find_package(Qt6 6.2 REQUIRED COMPONENTS Core Gui Widgets Network Sql Xml Core5Compat Test)
+find_package(Qt6 6.2 REQUIRED COMPONENTS Core Gui Widgets Network Sql Xml Core5Compat Test DBus)
 set(CMAKE_AUTOMOC OFF)  # switched on per target
 
 find_package(Protobuf REQUIRED)

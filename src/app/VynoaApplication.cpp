@@ -1,5 +1,6 @@
 #include "app/VynoaApplication.h"
 
+#include <QDBusConnection>
 #include <QDebug>
 #include <QDir>
 #include <QFileOpenEvent>
@@ -7,6 +8,7 @@
 #include <QLockFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTranslator>
 #include <QUuid>
 
@@ -64,6 +66,16 @@ void InstallQtTranslation(QCoreApplication* app) {
     }
 }
 
+// Qt's accessibility bridge connects to the session bus the first time a
+// widget reports a change, which building the home page does on the UI
+// thread, and waits there for the connection. Asked for on a worker first,
+// the connection (a D-Bus handshake, or a missing bus failing) is made while
+// start-up goes on; the bridge then finds it made. Nothing else changes: it
+// is the connection Qt makes anyway.
+void ConnectSessionBusAhead() {
+    QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
+}
+
 }  // namespace
 
 VynoaApplication::VynoaApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -112,6 +124,10 @@ bool VynoaApplication::InitVynoa(int argc, char** argv) {
         lock.reset();
         return false;
     }
+    ConnectSessionBusAhead();
+    // The account tokens are read from the secret store while start-up goes
+    // on; the account setting step takes the answer.
+    AccountTokenStore::PrefetchDefault();
     InitBase();
     InitModules();
     OpenCommandLineWork(argc, argv);

@@ -1,6 +1,8 @@
 #include "models/account/AccountTokenStore.h"
 
 #include <QDebug>
+
+#include <thread>
 #include <utility>
 
 #include "models/account/SecretStore.h"
@@ -27,9 +29,42 @@ bool Answered(SecretStore::Result result) {
 
 }  // namespace
 
+std::shared_future<AccountTokenStore::SecretReads>& AccountTokenStore::DefaultReadAhead() {
+    static std::shared_future<SecretReads> reads;
+    return reads;
+}
+
+std::mutex& AccountTokenStore::DefaultReadAheadMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 AccountTokenStore::AccountTokenStore(ModelProvider* hub, std::shared_ptr<const SecretStore> secrets)
     : hub_(hub),
-      secrets_(secrets ? std::move(secrets) : std::make_shared<SecretStore>(QString::fromLatin1(kServiceName))) {}
+      secrets_(secrets ? secrets : std::make_shared<SecretStore>(QString::fromLatin1(kServiceName))) {
+    if (!secrets) {
+        // The desktop's store: take what PrefetchDefault has read (once).
+        std::lock_guard<std::mutex> lock(DefaultReadAheadMutex());
+        prefetched_ = std::exchange(DefaultReadAhead(), {});
+    }
+}
+
+std::shared_future<AccountTokenStore::SecretReads> AccountTokenStore::StartReads(
+    std::shared_ptr<const SecretStore> secrets) {
+    auto promise = std::make_shared<std::promise<SecretReads>>();
+    std::shared_future<SecretReads> reads = promise->get_future().share();
+    // Detached: every read ends by itself within the store's time-out, and
+    // the thread holds what it uses (the store and the promise).
+    std::thread([secrets = std::move(secrets), promise] { promise->set_value(ReadSecrets(*secrets)); }).detach();
+    return reads;
+}
+
+void AccountTokenStore::PrefetchDefault() {
+    std::lock_guard<std::mutex> lock(DefaultReadAheadMutex());
+    if (!DefaultReadAhead().valid()) {
+        DefaultReadAhead() = StartReads(std::make_shared<SecretStore>(QString::fromLatin1(kServiceName)));
+    }
+}
 
 bool AccountTokenStore::UsesSecretStore() const {
     QMutexLocker lock(&mutex_);
@@ -64,13 +99,35 @@ void AccountTokenStore::ClearSettings() {
     }
 }
 
+AccountTokenStore::SecretReads AccountTokenStore::ReadSecrets(const SecretStore& secrets) {
+    SecretReads reads;
+    reads.access = secrets.Read(UserAccount::kAccessTokenKey, &reads.tokens.access);
+    reads.refresh =
+        Answered(reads.access) ? secrets.Read(UserAccount::kRefreshTokenKey, &reads.tokens.refresh) : reads.access;
+    return reads;
+}
+
+void AccountTokenStore::Prefetch() {
+    QMutexLocker lock(&mutex_);
+    if (prefetched_.valid()) {
+        return;
+    }
+    prefetched_ = StartReads(secrets_);
+}
+
 AccountTokenStore::Tokens AccountTokenStore::Load() {
     QMutexLocker lock(&mutex_);
     const Tokens from_file = LoadFromSettings();
-    Tokens stored;
-    const SecretStore::Result access = secrets_->Read(UserAccount::kAccessTokenKey, &stored.access);
-    const SecretStore::Result refresh =
-        Answered(access) ? secrets_->Read(UserAccount::kRefreshTokenKey, &stored.refresh) : access;
+    SecretReads reads;
+    if (prefetched_.valid()) {
+        reads = prefetched_.get();
+        prefetched_ = {};
+    } else {
+        reads = ReadSecrets(*secrets_);
+    }
+    const SecretStore::Result access = reads.access;
+    const SecretStore::Result refresh = reads.refresh;
+    const Tokens& stored = reads.tokens;
     uses_secret_store_ = Answered(access) && Answered(refresh);
     if (!uses_secret_store_) {
         return from_file;
@@ -93,6 +150,7 @@ AccountTokenStore::Tokens AccountTokenStore::Load() {
 
 void AccountTokenStore::Save(const QString& access, const QString& refresh) {
     QMutexLocker lock(&mutex_);
+    prefetched_ = {};
     uses_secret_store_ = Taken(secrets_->Write(UserAccount::kAccessTokenKey, access)) &&
                          Taken(secrets_->Write(UserAccount::kRefreshTokenKey, refresh));
     if (uses_secret_store_) {
@@ -106,6 +164,7 @@ void AccountTokenStore::Save(const QString& access, const QString& refresh) {
 
 void AccountTokenStore::Clear() {
     QMutexLocker lock(&mutex_);
+    prefetched_ = {};
     const SecretStore::Result access = secrets_->Remove(UserAccount::kAccessTokenKey);
     const SecretStore::Result refresh =
         Answered(access) ? secrets_->Remove(UserAccount::kRefreshTokenKey) : access;

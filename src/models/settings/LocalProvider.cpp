@@ -29,6 +29,27 @@ QString CorruptName(const QString& path) {
     return target;
 }
 
+// A text, whole number or truth value: written to the file as its text.
+bool IsPlain(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the file already holds `value`: both plain, with the same text.
+// Lists and other types are always written.
+bool AlreadyStored(const QVariant& stored, const QVariant& value) {
+    return IsPlain(stored) && IsPlain(value) && stored.toString() == value.toString();
+}
+
 }  // namespace
 
 QString LocalProvider::PrepareSettingsFile(const QString& path, bool private_file) {
@@ -124,7 +145,8 @@ QVariant LocalProvider::GetProjectValue(const char* group, const char* key, cons
 void LocalProvider::SetValue(const char* group, const char* key, const QVariant& value) {
     QMutexLocker lock(&mutex_);
     const QString path = settings_->fileName();
-    if (!QFileInfo::exists(path)) {
+    const bool file_exists = QFileInfo::exists(path);
+    if (!file_exists) {
         // Made readable by its owner only before anything is in it: it may
         // hold the account's phone number and, without a secret service, its
         // encrypted tokens. QSettings keeps the mode of the file it replaces.
@@ -134,9 +156,26 @@ void LocalProvider::SetValue(const char* group, const char* key, const QVariant&
         }
     }
     settings_->beginGroup(QString::fromUtf8(group));
-    settings_->setValue(QString::fromUtf8(key), value);
+    const QString name = QString::fromUtf8(key);
+    // Writing a value the file already holds would rewrite and flush the
+    // whole file (a lock file, a temporary copy, two disk syncs) for nothing;
+    // start-up stores several such values on the UI thread.
+    // The comparison is with the file as it is now (sync re-reads a file
+    // changed since it was read, and writes nothing when nothing is
+    // pending); after a failed flush, or without a file, everything is
+    // written again.
+    bool unchanged = false;
+    if (file_exists) {
+        settings_->sync();
+        unchanged = settings_->status() == QSettings::NoError && AlreadyStored(settings_->value(name), value);
+    }
+    if (!unchanged) {
+        settings_->setValue(name, value);
+    }
     settings_->endGroup();
-    settings_->sync();
+    if (!unchanged) {
+        settings_->sync();
+    }
 }
 
 QString LocalProvider::GetSettingsFilePath() const {

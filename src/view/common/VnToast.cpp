@@ -39,11 +39,8 @@ VnToast::VnToast() : ui_(std::make_unique<Ui::VnToast>()), timer_(new QTimer(thi
     // measured width is that of the plain text.
     ui_->content_text->setTextFormat(Qt::PlainText);
 
-    const QSize icon_size = ui_->tips_img->size();
-    const qreal ratio = devicePixelRatioF();
-    info_pixmap_ = RenderIcon(QStringLiteral(":/img/tips/info"), icon_size, ratio);
-    right_pixmap_ = RenderIcon(QStringLiteral(":/img/tips/right"), icon_size, ratio);
-    error_pixmap_ = RenderIcon(QStringLiteral(":/img/tips/error"), icon_size, ratio);
+    // The icons are drawn when the first message shows (IconFor): start-up
+    // makes the toast before the home window and shows nothing in it.
 
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &VnToast::dismiss);
@@ -153,6 +150,14 @@ void VnToast::FadeIn() {
 }
 
 const QPixmap& VnToast::IconFor(int type) const {
+    if (!icons_drawn_) {
+        const QSize icon_size = ui_->tips_img->size();
+        const qreal ratio = devicePixelRatioF();
+        info_pixmap_ = RenderIcon(QStringLiteral(":/img/tips/info"), icon_size, ratio);
+        right_pixmap_ = RenderIcon(QStringLiteral(":/img/tips/right"), icon_size, ratio);
+        error_pixmap_ = RenderIcon(QStringLiteral(":/img/tips/error"), icon_size, ratio);
+        icons_drawn_ = true;
+    }
     switch (type) {
         case kInfo:
         case kNotice:

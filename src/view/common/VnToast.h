@@ -83,9 +83,11 @@ private:
     std::unique_ptr<::Ui::VnToast> ui_;
     QTimer* timer_;
     QList<ToastItem> queue_;
-    QPixmap info_pixmap_;
-    QPixmap right_pixmap_;
-    QPixmap error_pixmap_;
+    // Drawn by the first IconFor.
+    mutable bool icons_drawn_ = false;
+    mutable QPixmap info_pixmap_;
+    mutable QPixmap right_pixmap_;
+    mutable QPixmap error_pixmap_;
     QPixmap no_pixmap_;
     QFontMetrics metrics_;
     bool showing_ = false;

@@ -14,7 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <condition_variable>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include <sys/stat.h>
 #include <iostream>
@@ -40,6 +43,62 @@ QString LoginData(const QString& access, const QString& refresh) {
 void Say(const QString& line) {
     std::cout << line.toStdString() << std::endl;
 }
+
+// A secret store in memory whose reads wait until the test lets them through.
+class GatedSecrets : public SecretStore {
+public:
+    GatedSecrets() : SecretStore(QStringLiteral("test")) {}
+
+    Result Read(const QString& key, QString* value) const override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+        ++reads_;
+        if (!answering_) {
+            return Result::kUnavailable;
+        }
+        const auto found = values_.find(key);
+        if (found == values_.end()) {
+            return Result::kNotFound;
+        }
+        *value = found->second;
+        return Result::kOk;
+    }
+    Result Write(const QString& key, const QString& value) const override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!answering_) {
+            return Result::kUnavailable;
+        }
+        values_[key] = value;
+        return Result::kOk;
+    }
+    Result Remove(const QString& key) const override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        values_.erase(key);
+        return answering_ ? Result::kOk : Result::kUnavailable;
+    }
+
+    void Open() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+    void SetAnswering(bool answering) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        answering_ = answering;
+    }
+    int Reads() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return reads_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable opened_;
+    mutable std::map<QString, QString> values_;
+    mutable int reads_ = 0;
+    bool open_ = false;
+    bool answering_ = true;
+};
 
 // ---- the child side ---------------------------------------------------------------
 
@@ -80,6 +139,12 @@ int RunScenario(const QString& name, int argc, char** argv) {
     } else if (name == QLatin1String("load")) {
         AccountTokenStore store(&hub);
         say_store(&store);
+    } else if (name == QLatin1String("read-ahead")) {
+        // As start-up does: the reads start before the store is made.
+        AccountTokenStore::PrefetchDefault();
+        AccountTokenStore store(&hub);
+        say_store(&store);
+        say_store(&store);  // read again: the reads ahead serve once
     } else if (name == QLatin1String("secret")) {
         // What the secret service itself holds.
         SecretStore secrets(QString::fromLatin1(AccountTokenStore::kServiceName));
@@ -227,6 +292,8 @@ private slots:
             settings.setValue("account/account_refresh_token", CryptoUtils::EncryptString("old-rt", AES_KEY));
         }
         QCOMPARE(Run(QStringLiteral("load")), QStringList{"load old-at old-rt store=0"});
+        QCOMPARE(Run(QStringLiteral("read-ahead")),
+                 (QStringList{"load old-at old-rt store=0", "load old-at old-rt store=0"}));
         QVERIFY(!StoredInFile(UserAccount::kRefreshTokenKey).isEmpty());
 
         QVERIFY(StartSecretService());
@@ -235,8 +302,71 @@ private slots:
         QVERIFY(StoredInFile(UserAccount::kRefreshTokenKey).isEmpty());
         QCOMPARE(Run(QStringLiteral("secret")),
                  (QStringList{"secret account_access_token 0 old-at", "secret account_refresh_token 0 old-rt"}));
-        // The next start reads them from the store.
+        // The next start reads them from the store, read ahead or not.
         QCOMPARE(Run(QStringLiteral("load")), QStringList{"load old-at old-rt store=1"});
+        QCOMPARE(Run(QStringLiteral("read-ahead")),
+                 (QStringList{"load old-at old-rt store=1", "load old-at old-rt store=1"}));
+    }
+
+    // A read ahead returns at once, however long the store takes, and the
+    // next Load takes its answer instead of asking again; it serves once.
+    void prefetchServesTheNextLoad() {
+        ModelProvider hub;
+        hub.Init({test::SettingsIn(ConfigDir())});
+        auto secrets = std::make_shared<GatedSecrets>();
+        QCOMPARE(secrets->Write(QString::fromLatin1(UserAccount::kAccessTokenKey), QStringLiteral("at")),
+                 SecretStore::Result::kOk);
+        QCOMPARE(secrets->Write(QString::fromLatin1(UserAccount::kRefreshTokenKey), QStringLiteral("rt")),
+                 SecretStore::Result::kOk);
+        {
+            AccountTokenStore store(&hub, secrets);
+            // Both calls return while the reads wait at the gate; the second
+            // adds nothing while the first is unused.
+            store.Prefetch();
+            store.Prefetch();
+            secrets->Open();
+            const AccountTokenStore::Tokens tokens = store.Load();
+            QCOMPARE(tokens.access, QStringLiteral("at"));
+            QCOMPARE(tokens.refresh, QStringLiteral("rt"));
+            QVERIFY(store.UsesSecretStore());
+            QCOMPARE(secrets->Reads(), 2);
+            QCOMPARE(store.Load().refresh, QStringLiteral("rt"));
+            QCOMPARE(secrets->Reads(), 4);
+
+            // A Save after the reads ahead drops them: Load gives what was saved.
+            store.Prefetch();
+            QTRY_COMPARE(secrets->Reads(), 6);
+            store.Save(QStringLiteral("at-2"), QStringLiteral("rt-2"));
+            QCOMPARE(store.Load().access, QStringLiteral("at-2"));
+            QCOMPARE(secrets->Reads(), 8);
+        }
+        QVERIFY(test::ReleaseProviders(hub));
+    }
+
+    // Without an answering store, the read ahead leaves the tokens where Load
+    // always finds them then: in the settings file.
+    void prefetchWithoutAStore() {
+        {
+            QSettings settings(SettingsFile(), QSettings::IniFormat);
+            settings.setValue("account/account_access_token", CryptoUtils::EncryptString("file-at", AES_KEY));
+            settings.setValue("account/account_refresh_token", CryptoUtils::EncryptString("file-rt", AES_KEY));
+        }
+        ModelProvider hub;
+        hub.Init({test::SettingsIn(ConfigDir())});
+        auto secrets = std::make_shared<GatedSecrets>();
+        secrets->SetAnswering(false);
+        secrets->Open();
+        {
+            AccountTokenStore store(&hub, secrets);
+            store.Prefetch();
+            const AccountTokenStore::Tokens tokens = store.Load();
+            QCOMPARE(tokens.access, QStringLiteral("file-at"));
+            QCOMPARE(tokens.refresh, QStringLiteral("file-rt"));
+            QVERIFY(!store.UsesSecretStore());
+            QCOMPARE(secrets->Reads(), 1);  // no refresh read after an unanswered access read
+        }
+        QVERIFY(!StoredInFile(UserAccount::kRefreshTokenKey).isEmpty());
+        QVERIFY(test::ReleaseProviders(hub));
     }
 };
 

@@ -167,6 +167,58 @@ private slots:
                  (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     }
 
+    // A value the file already holds is not written again (the file is not
+    // replaced); any other value, and every list, is.
+    void unchangedValueIsNotWrittenAgain_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("other");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("bool") << QVariant(false) << QVariant(true) << true;
+        QTest::newRow("int") << QVariant(1) << QVariant(2) << true;
+        QTest::newRow("text") << QVariant(QStringLiteral("C大调")) << QVariant(QStringLiteral("D")) << true;
+        QTest::newRow("empty text") << QVariant(QString(QLatin1String(""))) << QVariant(QStringLiteral("x")) << true;
+        QTest::newRow("list") << QVariant(QStringList{QStringLiteral("a"), QStringLiteral("b")})
+                              << QVariant(QStringList{QStringLiteral("c")}) << false;
+    }
+
+    void unchangedValueIsNotWrittenAgain() {
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, other);
+        QFETCH(bool, kept);
+        QTemporaryDir dir;
+        const auto inode = [&] {
+            struct stat info {};
+            return ::stat(QFile::encodeName(IniPath(dir)).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+        };
+        {
+            LocalProvider store(dir.path());
+            store.SetValue("app_setting", "value", value);
+        }
+        // A later run stores the same value.
+        LocalProvider store(dir.path());
+        const ino_t written = inode();
+        QVERIFY(written != 0);
+        store.SetValue("app_setting", "value", value);
+        QCOMPARE(inode() == written, kept);
+        const ino_t before = inode();
+        store.SetValue("app_setting", "value", other);
+        QVERIFY(inode() != before);
+        LocalProvider reopened(dir.path());
+        QCOMPARE(reopened.GetStringValue("app_setting", "value", QStringLiteral("none")), other.toString());
+
+        // Compared with the file as it is now: changed or removed behind the
+        // store's back, it gets the value again.
+        {
+            QSettings outside(IniPath(dir), QSettings::IniFormat);
+            outside.setValue(QStringLiteral("app_setting/value"), QStringLiteral("changed outside"));
+        }
+        store.SetValue("app_setting", "value", other);
+        QCOMPARE(LocalProvider(dir.path()).GetStringValue("app_setting", "value", QString()), other.toString());
+        QVERIFY(QFile::remove(IniPath(dir)));
+        store.SetValue("app_setting", "value", other);
+        QCOMPARE(LocalProvider(dir.path()).GetStringValue("app_setting", "value", QString()), other.toString());
+    }
+
     void unreadableValuesGiveDefaultsOrConversions() {
         QTemporaryDir dir;
         {
