@@ -16,6 +16,7 @@
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/RequestCurveRendering.h"
+#include "view/piano/VibratoLayer.h"
 #include "view/undo/EditStep.h"
 #include "view/undo/command/params/CurveEditCommand.h"
 #include "works/bean/Work.h"
@@ -43,9 +44,14 @@ PitchLineEditor::PitchLineEditor(PianoState* state, QObject* parent)
       state(state),
       x_axis(state->GetXAxis()),
       y_axis(state->GetYAxis()),
-      tool(MenuEditObj::kPenTool) {}
+      tool(MenuEditObj::kPenTool),
+      vibrato_layer(new VibratoLayer(parent, state)) {}
 
 PitchLineEditor::~PitchLineEditor() = default;
+
+bool PitchLineEditor::IsStroking() const {
+    return pressing || vibrato_layer->IsDragging();
+}
 
 std::shared_ptr<SingPattern> PitchLineEditor::EditablePattern() const {
     const std::shared_ptr<SingPattern>& pattern = state->GetPattern();
@@ -147,6 +153,9 @@ void PitchLineEditor::Paint(QPainter* painter, const QRectF& rect) {
     Smooth(effective_line, smoothing);
     DrawLine(painter, smoothing, first);
     painter->restore();
+    if (tool == MenuEditObj::kVibratoTool) {
+        vibrato_layer->Paint(painter);
+    }
 }
 
 void PitchLineEditor::DrawLine(QPainter* painter, const QVector<float>& line, int first_column) {
@@ -179,8 +188,14 @@ void PitchLineEditor::MousePress(QGraphicsSceneMouseEvent* event) {
         EndStroke(EditStep::GateOpen());
     }
     tool = MenuEditObj::GetInstance()->GetTool(MenuEditObj::kPitchKind);
+    if (tool == MenuEditObj::kVibratoTool) {
+        if (EditablePattern() && EditStep::GateOpen()) {
+            vibrato_layer->MousePress(event);
+        }
+        return;
+    }
     if (tool != MenuEditObj::kPenTool && tool != MenuEditObj::kEraserTool) {
-        return;  // the control point and vibrato tools have no layer yet
+        return;  // the control point tool has no layer yet
     }
     std::shared_ptr<SingPattern> pattern = EditablePattern();
     if (!pattern || !EditStep::GateOpen()) {
@@ -197,6 +212,13 @@ void PitchLineEditor::MousePress(QGraphicsSceneMouseEvent* event) {
 
 void PitchLineEditor::MouseMove(QGraphicsSceneMouseEvent* event) {
     tool = MenuEditObj::GetInstance()->GetTool(MenuEditObj::kPitchKind);
+    if (tool == MenuEditObj::kVibratoTool) {
+        // Also without a button: the handles answer the hovering pointer.
+        if (state->HasPattern()) {
+            vibrato_layer->MouseMove(event);
+        }
+        return;
+    }
     if (!pressing || !(event->buttons() & Qt::LeftButton) || !EditStep::GateOpen() ||
         (tool != MenuEditObj::kPenTool && tool != MenuEditObj::kEraserTool)) {
         return;
@@ -236,6 +258,9 @@ void PitchLineEditor::WriteSegment(QPointF from, QPointF to) {
 void PitchLineEditor::MouseRelease(QGraphicsSceneMouseEvent* event) {
     if (pressing && event->button() == Qt::LeftButton) {
         EndStroke(EditStep::GateOpen());
+    }
+    if (tool == MenuEditObj::kVibratoTool) {
+        vibrato_layer->MouseRelease(event);
     }
 }
 
