@@ -24,6 +24,7 @@
 #include "view/piano/PitchLineEditor.h"
 #include "view/piano/VibratoLayer.h"
 #include "view/support/PianoTestBase.h"
+#include "view/support/RenderingPass.h"
 #include "view/support/WidgetInput.h"
 #include "view/undo/command/params/CurveEditCommand.h"
 #include "view/undo/command/params/VibratoEditCommand.h"
@@ -414,6 +415,27 @@ private slots:
         CheckUndoExact(before);
         stack->undo();
         QCOMPARE(ValuesOf(*note->GetVibrato()), values_before);
+    }
+
+    // A pass that starts during a drag: later moves change nothing and the
+    // release gives the vibrato back and pushes nothing.
+    void passStartedDuringADrag() {
+        note->GetVibrato()->Set(0.25f, 0.75f, 5.0f, 2.0f, 0.0f, 0.2f, 0.8f, 0.2f, 1.0f);
+        PickNote();
+        const QByteArray before = Bytes();
+        const QPoint from = HandlePoint(VibratoLayer::kFrequency);
+        test::Hover(Viewport(), from);
+        QTest::mousePress(Viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(Viewport(), from + QPoint(40, 0));
+        QCOMPARE(note->GetVibrato()->GetFreq(), 7.0f);
+
+        test::StartRenderingPass();
+        QTest::mouseMove(Viewport(), from + QPoint(60, 0));
+        QCOMPARE(note->GetVibrato()->GetFreq(), 7.0f);
+        QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, from + QPoint(60, 0));
+        QCOMPARE(stack->count(), 0);
+        QVERIFY(!Layer()->IsDragging());
+        QCOMPARE(Bytes(), before);
     }
 
     // ---- Clicks ----
