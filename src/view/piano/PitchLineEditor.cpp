@@ -17,6 +17,7 @@
 #include "view/piano/AnchorLayer.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/RequestCurveRendering.h"
+#include "view/piano/VibratoLayer.h"
 #include "view/undo/EditStep.h"
 #include "view/undo/command/params/CurveEditCommand.h"
 #include "works/bean/Work.h"
@@ -45,9 +46,14 @@ PitchLineEditor::PitchLineEditor(PianoState* state, QObject* parent)
       x_axis(state->GetXAxis()),
       y_axis(state->GetYAxis()),
       tool(MenuEditObj::kPenTool),
-      anchors(new AnchorLayer(parent, state, x_axis, y_axis)) {}
+      anchors(new AnchorLayer(parent, state, x_axis, y_axis)),
+      vibrato_layer(new VibratoLayer(parent, state)) {}
 
 PitchLineEditor::~PitchLineEditor() = default;
+
+bool PitchLineEditor::IsStroking() const {
+    return pressing || vibrato_layer->IsDragging();
+}
 
 bool PitchLineEditor::IsAnchorPressing() const {
     return anchors->IsPressing();
@@ -118,6 +124,8 @@ void PitchLineEditor::Paint(QPainter* painter, const QRectF& rect) {
     PaintLines(painter, rect);
     if (tool == MenuEditObj::kControlPointTool) {
         anchors->Paint(painter);  // also where the lines are not drawn
+    } else if (tool == MenuEditObj::kVibratoTool) {
+        vibrato_layer->Paint(painter);
     }
 }
 
@@ -209,8 +217,14 @@ void PitchLineEditor::MousePress(QGraphicsSceneMouseEvent* event) {
         EndStroke(EditStep::GateOpen());
     }
     tool = MenuEditObj::GetInstance()->GetTool(MenuEditObj::kPitchKind);
+    if (tool == MenuEditObj::kVibratoTool) {
+        if (EditablePattern() && EditStep::GateOpen()) {
+            vibrato_layer->MousePress(event);
+        }
+        return;
+    }
     if (tool != MenuEditObj::kPenTool && tool != MenuEditObj::kEraserTool) {
-        return;  // the vibrato tool has no layer yet
+        return;
     }
     std::shared_ptr<SingPattern> pattern = EditablePattern();
     if (!pattern || !EditStep::GateOpen()) {
@@ -229,6 +243,13 @@ void PitchLineEditor::MouseMove(QGraphicsSceneMouseEvent* event) {
     tool = MenuEditObj::GetInstance()->GetTool(MenuEditObj::kPitchKind);
     if (!pressing && (tool == MenuEditObj::kControlPointTool || anchors->IsPressing())) {
         anchors->MouseMove(event);  // also without a button: the cursor follows
+        return;
+    }
+    if (tool == MenuEditObj::kVibratoTool) {
+        // Also without a button: the handles answer the hovering pointer.
+        if (state->HasPattern()) {
+            vibrato_layer->MouseMove(event);
+        }
         return;
     }
     if (!pressing || !(event->buttons() & Qt::LeftButton) || !EditStep::GateOpen() ||
@@ -274,6 +295,9 @@ void PitchLineEditor::MouseRelease(QGraphicsSceneMouseEvent* event) {
     }
     if (pressing && event->button() == Qt::LeftButton) {
         EndStroke(EditStep::GateOpen());
+    }
+    if (tool == MenuEditObj::kVibratoTool) {
+        vibrato_layer->MouseRelease(event);
     }
 }
 

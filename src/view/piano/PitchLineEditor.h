@@ -15,6 +15,9 @@
 // always ends: a release that comes while a rendering pass reads the model
 // writes the stroke's ticks back from the snapshot and pushes nothing.
 //
+// With the vibrato tool the editor hands its presses, releases, paint and
+// moves (with or without a button) to the VibratoLayer it owns.
+//
 // Nothing is drawn and no stroke starts without an open pattern, or while
 // the open pattern waits for a running pass (dirty while the editing gate is
 // closed). The scene hands the editor its paint and, in pitch mode, the
@@ -41,6 +44,7 @@ class PianoScaleYAxis;
 class PianoState;
 class ScaledXAxis;
 class SingPattern;
+class VibratoLayer;
 
 class PitchLineEditor : public QObject {
     Q_OBJECT
@@ -57,8 +61,11 @@ public:
     // says (see above).
     void MouseRelease(QGraphicsSceneMouseEvent* event);
 
-    // A pen or eraser stroke is in progress.
-    bool IsStroking() const { return pressing; }
+    // A pen or eraser stroke, or a drag of a vibrato handle, is in
+    // progress.
+    bool IsStroking() const;
+    // The vibrato tool (tool 6), which the editor feeds while it is chosen.
+    VibratoLayer* GetVibratoLayer() const { return vibrato_layer; }
 
     // The control point tool's anchors.
     AnchorLayer* GetAnchorLayer() const { return anchors; }
@@ -108,6 +115,8 @@ private:
     QVector<float> effective_line;
     QVector<float> smoothing;
     QVector<QPointF> points;
+
+    VibratoLayer* vibrato_layer;
 };
 
 }  // namespace vynoa
