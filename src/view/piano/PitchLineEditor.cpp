@@ -14,6 +14,7 @@
 #include "view/common/MenuEditObj.h"
 #include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/common/timeline/ScaledXAxis.h"
+#include "view/piano/EditableCurvePattern.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/RequestCurveRendering.h"
 #include "view/undo/EditStep.h"
@@ -48,11 +49,7 @@ PitchLineEditor::PitchLineEditor(PianoState* state, QObject* parent)
 PitchLineEditor::~PitchLineEditor() = default;
 
 std::shared_ptr<SingPattern> PitchLineEditor::EditablePattern() const {
-    const std::shared_ptr<SingPattern>& pattern = state->GetPattern();
-    if (!pattern || (pattern->IsDirty() && !EditStep::GateOpen())) {
-        return nullptr;
-    }
-    return pattern;
+    return EditableCurvePattern(state);
 }
 
 int PitchLineEditor::ClampedIndex(const SingPattern& pattern, double scene_x) const {
