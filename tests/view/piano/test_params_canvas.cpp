@@ -575,6 +575,11 @@ private slots:
         const int end = kSecondNote + kNoteWidth;
         const int x = X(kSecondNote + 100);
         const int dy = H() / 10;
+        // The note under the pointer shows its handle.
+        test::Hover(Canvas(), QPoint(x, 40));
+        Grab();
+        QCOMPARE(Canvas()->Handles().size(), 1);
+        QCOMPARE(Canvas()->Handles().first().x(), double(X(kSecondNote)));
         test::Drag(Canvas(), QPoint(x, 40), QPoint(x, 40 - dy));
 
         const float up = float(dy) / H();

@@ -514,8 +514,14 @@ void RightWidget::mouseMoveEvent(QMouseEvent* event) {
         emit state->SnParamsWidgetChanged();
         return;
     }
-    if (tool == kToolFader && !has_fader_range) {
-        update();  // the handle follows the note under the pointer
+    if (tool == kToolFader && !has_fader_range && state && state->GetPattern()) {
+        // The handle follows the note under the pointer.
+        const SingPattern& pattern = *state->GetPattern();
+        const Note* note = pattern.GetNoteAt(x_axis->ViewportXToTick(hover_x) - pattern.GetRealPos()).get();
+        if (note != hovered_note) {
+            hovered_note = note;
+            update();
+        }
     }
     QWidget::mouseMoveEvent(event);
 }

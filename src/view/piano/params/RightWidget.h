@@ -139,6 +139,8 @@ private:
     QPoint last_point;
     // Where the pointer last was over the canvas (the fader's note).
     int hover_x = -1;
+    // The note under it when the fader has no range (compared, never used).
+    const void* hovered_note = nullptr;
     std::shared_ptr<SingPattern> stroke_pattern;
     CurveType stroke_type = kCurveNone;
     ToolType stroke_tool = kToolPen;
