@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#include "CurveSong.h"
 #include "WidgetBenchMain.h"
 #include "models/works/WorkServices.h"
 #include "view/common/timeline/PianoScaleYAxis.h"
@@ -45,10 +46,7 @@ constexpr int kWidth = 1600;
 constexpr int kHeight = 150;
 // 0.05 pixels per tick at factor 1: 1600 columns are 32,000 ticks.
 constexpr int kTicks = 32000;
-constexpr double kTicksPerSecond = 960.0;  // 120 BPM
-constexpr int kFramesPerSecond = 200;
-// A rendering fragment's last 0.3 s are its tail, not written.
-constexpr double kTailSeconds = 0.3;
+constexpr double kTicksPerSecond = bench::CurveSong::kTicksPerSecond;
 
 // The rendered power a slow wave, the edited power a faster one.
 double RenderedPower(double seconds) {
@@ -58,38 +56,12 @@ double EditedPower(int tick) {
     return 0.6 + 0.25 * std::sin(tick / kTicksPerSecond * M_PI);
 }
 
-struct PowerSong {
-    PowerSong() : work(std::make_shared<Work>()) {
-        work->AddTempo(0, 120.0f);
-        work->AddBeat(0, 4, 4);
-        work->SetDuration(kTicks + 1920);
-        track = std::make_shared<SingTrack>(QStringLiteral("#EC8E59"), QString());
-        pattern = std::make_shared<SingPattern>(0, kTicks);
-        track->AddPattern(pattern);
-        work->AddTrack(track);
-        work->ResetParams();
-
-        FragmentSpan span;
-        span.pattern_id = pattern->GetPatternId();
-        span.pattern_start_tick = 0;
-        span.pattern_length = kTicks;
-        span.start_time = 0.0;
-        span.end_time = kTicks / kTicksPerSecond + kTailSeconds;
-        std::vector<float> pows;
-        for (int f = 0; f <= static_cast<int>(span.end_time * kFramesPerSecond) + 1; ++f) {
-            pows.push_back(static_cast<float>(RenderedPower(double(f) / kFramesPerSecond)));
-        }
-        work->SetAdditionParameter(span, pows);
-
-        QList<float> edited;
-        for (int tick = 0; tick <= kTicks; ++tick) {
-            edited.append(static_cast<float>(EditedPower(tick)));
-        }
-        pattern->SetCurveValues(CurveContainer::kPower, 0, edited);
+// The rendered power on every column, the edited power on every tick.
+struct PowerSong : bench::CurveSong {
+    PowerSong() : CurveSong(kTicks) {
+        work->SetAdditionParameter(WholeSpan(), Frames(RenderedPower));
+        EditEveryTick(CurveContainer::kPower, EditedPower);
     }
-    std::shared_ptr<Work> work;
-    std::shared_ptr<SingTrack> track;
-    std::shared_ptr<SingPattern> pattern;
 };
 
 // The piano roll's state over the song with an unzoomed time axis and no
