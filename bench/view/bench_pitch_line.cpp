@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "CurveSong.h"
 #include "WidgetBenchMain.h"
 #include "models/works/WorkServices.h"
 #include "util/PitchUtil.h"
@@ -43,8 +44,7 @@ constexpr int kWidth = 1600;
 constexpr int kHeight = 900;
 // 0.05 pixels per tick at factor 1: 1600 columns are 32,000 ticks.
 constexpr int kTicks = 32000;
-constexpr double kTicksPerSecond = 960.0;  // 120 BPM
-constexpr int kFramesPerSecond = 200;
+constexpr double kTicksPerSecond = bench::CurveSong::kTicksPerSecond;
 
 // Pitches whose rows lie inside the image (19 pixels a key, pitch 128 at
 // y 0): the rendered line a slow wave around 95, the edited one bends of
@@ -56,38 +56,13 @@ double EditedPitch(int tick) {
     return 97.0 + 2.0 * std::sin(tick / kTicksPerSecond * M_PI);
 }
 
-struct PitchSong {
-    PitchSong() : work(std::make_shared<Work>()) {
-        work->AddTempo(0, 120.0f);
-        work->AddBeat(0, 4, 4);
-        work->SetDuration(kTicks + 1920);
-        track = std::make_shared<SingTrack>(QStringLiteral("#EC8E59"), QString());
-        pattern = std::make_shared<SingPattern>(0, kTicks);
-        track->AddPattern(pattern);
-        work->AddTrack(track);
-        work->ResetParams();
-
-        FragmentSpan span;
-        span.pattern_id = pattern->GetPatternId();
-        span.pattern_start_tick = 0;
-        span.pattern_length = kTicks;
-        span.start_time = 0.0;
-        span.end_time = kTicks / kTicksPerSecond;
-        std::vector<float> f0s;
-        for (int f = 0; f <= static_cast<int>(span.end_time * kFramesPerSecond) + 1; ++f) {
-            f0s.push_back(MidiToHz(RenderedPitch(double(f) / kFramesPerSecond)));
-        }
-        work->SetBaseParameter(span, f0s, {});
-
-        QList<float> edited;
-        for (int tick = 0; tick <= kTicks; ++tick) {
-            edited.append(static_cast<float>(EditedPitch(tick)));
-        }
-        pattern->SetCurveValues(CurveContainer::kPitch, 0, edited);
+// The rendered pitch on every column, the edited pitch on every tick.
+struct PitchSong : bench::CurveSong {
+    PitchSong() : CurveSong(kTicks) {
+        work->SetBaseParameter(WholeSpan(), Frames([](double seconds) { return MidiToHz(RenderedPitch(seconds)); }),
+                               {});
+        EditEveryTick(CurveContainer::kPitch, EditedPitch);
     }
-    std::shared_ptr<Work> work;
-    std::shared_ptr<SingTrack> track;
-    std::shared_ptr<SingPattern> pattern;
 };
 
 // The piano roll's state over the song, in pitch mode, with unzoomed axes

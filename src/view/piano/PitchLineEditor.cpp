@@ -15,6 +15,7 @@
 #include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/piano/AnchorLayer.h"
+#include "view/piano/EditableCurvePattern.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/RequestCurveRendering.h"
 #include "view/piano/VibratoLayer.h"
@@ -65,11 +66,7 @@ bool PitchLineEditor::TakesPressAt(QPointF pos) const {
 }
 
 std::shared_ptr<SingPattern> PitchLineEditor::EditablePattern() const {
-    const std::shared_ptr<SingPattern>& pattern = state->GetPattern();
-    if (!pattern || (pattern->IsDirty() && !EditStep::GateOpen())) {
-        return nullptr;
-    }
-    return pattern;
+    return EditableCurvePattern(state);
 }
 
 int PitchLineEditor::ClampedIndex(const SingPattern& pattern, double scene_x) const {

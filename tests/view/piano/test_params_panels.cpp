@@ -513,8 +513,10 @@ private slots:
 
     // The centre line is a power (and none) look: volume's middle is its
     // neutral 1.0, drawn by the curve itself. The dashed lines show always.
+    // Without an open pattern only these background lines are drawn.
     void backgroundLines() {
         OpenArea();
+        State()->SwitchPattern(nullptr, nullptr);
         QWidget* panel = Panels().first();
         RightWidget* canvas = Canvas(panel);
         // Rows are compared with a row of plain background.

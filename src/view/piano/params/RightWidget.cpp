@@ -1,11 +1,31 @@
 #include "view/piano/params/RightWidget.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
+#include <QPolygonF>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <utility>
+
+#include "models/works/WorkServices.h"
 #include "view/common/MenuEditObj.h"
+#include "view/common/timeline/ScaledXAxis.h"
+#include "view/piano/EditableCurvePattern.h"
+#include "view/piano/PianoScene.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/PianoWidget.h"
+#include "view/piano/PitchLineEditor.h"
+#include "view/piano/RequestCurveRendering.h"
+#include "view/undo/EditStep.h"
+#include "view/undo/command/params/CurveEditCommand.h"
+#include "works/bean/Work.h"
+#include "works/bean/note/CurveContainer.h"
+#include "works/bean/note/Note.h"
+#include "works/bean/pattern/SingPattern.h"
+#include "works/bean/track/SingTrack.h"
 
 namespace vynoa {
 
@@ -16,6 +36,29 @@ const QColor kLimitLine(190, 56, 23);
 constexpr qreal kLimitOpacity = 0.4;
 // The dashed lines lie 15 % of the height in from the top and the bottom.
 constexpr double kLimitInset = 15.0 / 100.0;
+constexpr qreal kNoteLineOpacity = 0.5;
+const QColor kPreviewFill(255, 255, 255, 0x1A);
+const QColor kReferenceColor(192, 192, 192);
+const QColor kHandleRed(QStringLiteral("#FF3A3A"));
+constexpr double kHandleSize = 8.0;
+constexpr float kAbsent = -1.0f;
+constexpr float kNeutralVolume = 1.0f;
+// The fader starts this many ticks before a note at least (its consonant
+// when longer).
+constexpr int kFaderLeadTicks = 5;
+// A value this close to a limit sits at it.
+constexpr float kLimitEpsilon = 1.1920929e-7f;
+constexpr int kPitchMax = 127;
+const QString kStepName = QStringLiteral("编辑曲线");
+
+bool Present(float y) {
+    return y >= 0.0f;
+}
+
+quint64 CombineHash(quint64 hash, qint64 identity) {
+    // FNV-style mixing of the notes' identities in note order.
+    return (hash ^ static_cast<quint64>(identity)) * 0x100000001b3ULL;
+}
 
 }  // namespace
 
@@ -24,7 +67,13 @@ RightWidget::RightWidget(QWidget* parent, PianoState* state, ScaledXAxis* x_axis
     setMouseTracking(true);
     UpdateCursor();
     connect(state, &PianoState::SnParamsWidgetChanged, this, qOverload<>(&QWidget::update));
+    // A new selection of notes may switch the tool and moves the handles.
+    if (PianoScene* scene = state->GetScene()) {
+        connect(scene, &QGraphicsScene::selectionChanged, this, qOverload<>(&QWidget::update));
+    }
 }
+
+RightWidget::~RightWidget() = default;
 
 void RightWidget::SetToolType(ToolType type) {
     tool = type;
@@ -53,6 +102,31 @@ void RightWidget::UpdateCursor() {
     update();
 }
 
+double RightWidget::ValueToY(CurveType kind, double value, double h) {
+    return (1.0 - value / MaxValue(kind)) * h;
+}
+
+float RightWidget::MaxValue(CurveType kind) {
+    switch (kind) {
+        case kCurvePower:
+            return 1.0f;
+        case kCurveVolume:
+            return 2.0f;
+        default:
+            return static_cast<float>(kPitchMax);
+    }
+}
+
+std::shared_ptr<SingPattern> RightWidget::EditablePattern() const {
+    return EditableCurvePattern(state);
+}
+
+int RightWidget::ClampedTick(const SingPattern& pattern, int x) const {
+    return std::clamp(x_axis->ViewportXToTick(x) - pattern.GetRealPos(), 0, std::max(0, pattern.GetRealDur()));
+}
+
+// ---- Painting ----
+
 void RightWidget::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     const int w = width();
@@ -70,6 +144,518 @@ void RightWidget::paintEvent(QPaintEvent* /*event*/) {
     painter.drawLine(QPointF(0, inset), QPointF(w, inset));
     painter.drawLine(QPointF(0, h - inset), QPointF(w, h - inset));
     painter.restore();
+
+    handles.clear();
+    const std::shared_ptr<SingPattern> pattern = EditablePattern();
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    if (!pattern || !work || !x_axis) {
+        return;
+    }
+    PaintCurves(painter, *pattern, *work);
+}
+
+void RightWidget::BuildLine(QVector<float>& line, const SingPattern& pattern, const Work& work, CurveType kind,
+                            int x0, float base, bool user) const {
+    const int pos = pattern.GetRealPos();
+    const int dur = std::max(0, pattern.GetRealDur());
+    const double h = height();
+    const float max = MaxValue(kind);
+    const int columns = static_cast<int>(line.size());
+    if (!user) {
+        // The rendered value (power only has one) where it lies in range.
+        const PatternID id = pattern.GetPatternId();
+        for (int c = 0; c < columns; ++c) {
+            const int tick = std::clamp(x_axis->ViewportXToTick(x0 + c) - pos, 0, dur);
+            const float r = work.GetParameterValue(id, kind, tick);
+            line[c] = r >= 0.0f && r <= max ? static_cast<float>((1.0 - r) * h) : base;
+        }
+        return;
+    }
+    const QList<float>& curve = pattern.GetCurves()->GetCurve(kind);
+    const int last = static_cast<int>(curve.size()) - 1;
+    if (last < 0) {
+        return;
+    }
+    for (int c = 0; c < columns; ++c) {
+        const int tick = std::clamp(x_axis->ViewportXToTick(x0 + c) - pos, 0, last);
+        float u = curve[tick];
+        if (kind == kCurveVolume && (u < 0.0f || u > max)) {
+            u = kNeutralVolume;
+        }
+        const double y = ValueToY(kind, u, h);
+        if (y >= 0.0 && y <= h) {
+            line[c] = static_cast<float>(y);
+        }
+    }
+}
+
+void RightWidget::PaintCurves(QPainter& painter, const SingPattern& pattern, const Work& work) {
+    const int w = width();
+    const int h = height();
+    const int pos = pattern.GetRealPos();
+    const int window = pos + pattern.GetPlayPos();
+    const int x0 = std::max(0, x_axis->TickToViewX(window));
+    const int x1 = std::min(w, x_axis->TickToViewX(window + pattern.GetPlayDur()));
+    if (x0 >= x1) {
+        return;  // only the audible window is drawn
+    }
+    const int columns = x1 - x0;
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(Qt::white, 1));
+
+    // Note starts in the track's colour.
+    if (const std::shared_ptr<SingTrack>& track = state->GetTrack()) {
+        painter.save();
+        painter.setOpacity(kNoteLineOpacity);
+        painter.setPen(QPen(QColor(track->GetColor()), 1));
+        for (const std::shared_ptr<Note>& note : pattern.GetNotes()) {
+            const int x = x_axis->TickToViewX(pos + note->GetStart());
+            if (x >= x0 && x <= x1) {
+                painter.drawLine(QPointF(x + 0.5, 0), QPointF(x + 0.5, h));
+            }
+        }
+        painter.restore();
+    }
+
+    if (preview_type != kCurveNone) {
+        preview_line.fill(kAbsent, columns);
+        BuildLine(preview_line, pattern, work, preview_type, x0, kAbsent, false);
+        BuildLine(preview_line, pattern, work, preview_type, x0, kAbsent, true);
+        PitchLineEditor::Smooth(preview_line, smoothed);
+        DrawPreview(painter, smoothed, x0);
+    }
+
+    edit_line.clear();
+    if (edit_type != kCurveNone) {
+        // Unedited volume is its neutral 1.0 at mid height; unedited power
+        // shows the rendered power.
+        const float base = edit_type == kCurveVolume ? static_cast<float>(h / 2.0) : kAbsent;
+        reference_line.fill(base, columns);
+        BuildLine(reference_line, pattern, work, edit_type, x0, base, false);
+        edit_line = reference_line;
+        BuildLine(edit_line, pattern, work, edit_type, x0, base, true);
+        PitchLineEditor::Smooth(reference_line, smoothed);
+        std::swap(reference_line, smoothed);
+        PitchLineEditor::Smooth(edit_line, smoothed);
+        std::swap(edit_line, smoothed);
+        painter.setPen(QPen(kReferenceColor, 1));
+        DrawSegments(painter, reference_line, x0, x0, x1 - 1);
+    }
+
+    FollowSelection(pattern, x0, x1);
+    if (tool == kToolFader && !has_fader_range && hover_x >= 0) {
+        if (const std::shared_ptr<Note> note = pattern.GetNoteAt(x_axis->ViewportXToTick(hover_x) - pos)) {
+            AddHandle(note->GetStart(), pattern, x0, x1);
+        }
+    }
+
+    if (!edit_line.isEmpty()) {
+        const QPen white(Qt::white, 1);
+        if (pressing && stroke_tool == kToolFader && fader_end > fader_start) {
+            const int from = std::clamp(static_cast<int>(std::lround(x_axis->TickToViewXF(pos + fader_start))), 0, w);
+            const int to = std::clamp(x_axis->TickToViewX(pos + fader_end), 0, w);
+            painter.setPen(QPen(kReferenceColor, 1));
+            DrawSegments(painter, edit_line, x0, x0, from);
+            DrawSegments(painter, edit_line, x0, to, x1 - 1);
+            painter.setPen(white);
+            DrawSegments(painter, edit_line, x0, from, to);
+        } else {
+            painter.setPen(white);
+            DrawSegments(painter, edit_line, x0, x0, x1 - 1);
+        }
+    }
+
+    if (tool != kToolFader) {
+        handles.clear();
+        return;
+    }
+    if (pressing) {
+        painter.setPen(QPen(Qt::white, 1));
+        painter.setBrush(kHandleRed);
+    } else {
+        painter.setPen(QPen(kHandleRed, 1));
+        painter.setBrush(Qt::white);
+    }
+    for (const QPointF& centre : std::as_const(handles)) {
+        painter.drawEllipse(centre, kHandleSize / 2, kHandleSize / 2);
+    }
+}
+
+void RightWidget::FollowSelection(const SingPattern& pattern, int x0, int x1) {
+    const int pos = pattern.GetRealPos();
+    bool any = false;
+    int first = INT_MAX;
+    int last = INT_MIN;
+    int consonant = 0;
+    quint64 hash = 0;
+    for (const std::shared_ptr<Note>& note : pattern.GetNotes()) {
+        if (!note->IsSelected()) {
+            continue;
+        }
+        if (!any) {
+            consonant = note->GetConsonantLen();
+            any = true;
+        }
+        first = std::min(first, pos + note->GetStart());
+        last = std::max(last, pos + note->GetStart() + note->GetWidth());
+        hash = CombineHash(hash, note->GetIdentity());
+        AddHandle(note->GetStart(), pattern, x0, x1);
+    }
+    has_fader_range = any;
+    if (!any) {
+        // The same notes selected again later count as a new selection.
+        selection_hash = 0;
+        return;
+    }
+    if (hash != selection_hash) {
+        selection_hash = hash;
+        if (tool != kToolFader) {
+            tool = kToolFader;
+            emit NoteSelected();
+        }
+        if (state && state->GetScene()) {
+            state->GetScene()->update();
+        }
+    }
+    if (pressing && stroke_pattern) {
+        return;  // the stroke keeps the range it started with
+    }
+    const int dur = std::max(0, pattern.GetRealDur());
+    fader_start = std::clamp(first - std::max(kFaderLeadTicks, consonant) - pos, 0, dur);
+    fader_end = std::clamp(last - pos, 0, dur);
+    SizeFaderValues();
+}
+
+void RightWidget::AddHandle(int note_start, const SingPattern& pattern, int x0, int x1) {
+    const int x = x_axis->TickToViewX(pattern.GetRealPos() + note_start);
+    if (x < x0 || x >= x1 || edit_line.isEmpty() || !Present(edit_line[x - x0])) {
+        return;
+    }
+    handles.append(QPointF(x, edit_line[x - x0]));
+}
+
+void RightWidget::DrawSegments(QPainter& painter, const QVector<float>& line, int x0, int from, int to) {
+    // Segments join neighbouring columns c and c + 1 in [from, to] that both
+    // hold a value; each run is one polyline.
+    const int first = std::max(from, x0) - x0;
+    const int last = std::min(to - x0, static_cast<int>(line.size()) - 1);
+    int c = first;
+    while (c <= last) {
+        if (!Present(line[c])) {
+            ++c;
+            continue;
+        }
+        points.clear();
+        for (; c <= last && Present(line[c]); ++c) {
+            points.append(QPointF(x0 + c, line[c]));
+        }
+        if (points.size() > 1) {
+            painter.drawPolyline(points.constData(), static_cast<int>(points.size()));
+        }
+    }
+}
+
+void RightWidget::DrawPreview(QPainter& painter, const QVector<float>& line, int x0) {
+    // Every column with a value is filled from its y down to the bottom.
+    const int n = static_cast<int>(line.size());
+    const double bottom = height();
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kPreviewFill);
+    int c = 0;
+    while (c < n) {
+        if (!Present(line[c])) {
+            ++c;
+            continue;
+        }
+        points.clear();
+        const int run = c;
+        for (; c < n && Present(line[c]); ++c) {
+            points.append(QPointF(x0 + c, line[c]));
+        }
+        points.append(QPointF(x0 + c, line[c - 1]));
+        points.append(QPointF(x0 + c, bottom));
+        points.append(QPointF(x0 + run, bottom));
+        painter.drawPolygon(points.constData(), static_cast<int>(points.size()));
+    }
+    painter.restore();
+}
+
+// ---- Strokes ----
+
+void RightWidget::SizeFaderValues() {
+    const int size = std::max(0, fader_end - fader_start + 1);
+    if (fader_values.size() != size) {
+        fader_values.clear();
+        fader_values.resize(size, 0.0f);
+    }
+}
+
+void RightWidget::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    hover_x = at.x();
+    if (event->button() == Qt::RightButton) {
+        // The palette opens and never draws.
+        menu_open = MenuEditObj::GetInstance()->PopupAt(MenuEditObj::kParamsKind, event->globalPosition());
+        event->accept();
+        return;
+    }
+    if (pressing) {
+        // The release of the last stroke never came (the grab was lost).
+        EndStroke(EditStep::GateOpen());
+    }
+    std::shared_ptr<SingPattern> pattern = EditablePattern();
+    if (event->button() == Qt::LeftButton && edit_type != kCurveNone && pattern && EditStep::GateOpen()) {
+        bool started = false;
+        if (tool == kToolPen || tool == kToolEraser) {
+            snapshot = pattern->GetCurve(edit_type);
+            stroke_start = ClampedTick(*pattern, at.x());
+            lowest = stroke_start;
+            highest = stroke_start;
+            started = true;
+        } else if (tool == kToolFader) {
+            started = StartFader(pattern, at.x());
+        }
+        if (started) {
+            pressing = true;
+            last_point = at;
+            stroke_type = edit_type;
+            stroke_tool = tool;
+            stroke_pattern = std::move(pattern);
+            event->accept();
+            update();
+            return;
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
+bool RightWidget::StartFader(const std::shared_ptr<SingPattern>& pattern, int x) {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    if (!work) {
+        return false;
+    }
+    const int dur = std::max(0, pattern->GetRealDur());
+    if (!has_fader_range) {
+        // The note under the press; without one the fader has nothing to move.
+        const std::shared_ptr<Note> note = pattern->GetNoteAt(x_axis->ViewportXToTick(x) - pattern->GetRealPos());
+        if (!note) {
+            return false;
+        }
+        fader_start = std::clamp(note->GetStart() - std::max(kFaderLeadTicks, note->GetConsonantLen()), 0, dur);
+        fader_end = std::clamp(note->GetStart() + note->GetWidth(), 0, dur);
+        SizeFaderValues();
+    }
+    if (fader_end <= fader_start) {
+        return false;
+    }
+    // Each stroke shifts from what the curve holds now.
+    std::fill(fader_values.begin(), fader_values.end(), 0.0f);
+    snapshot = pattern->GetCurve(edit_type);
+    // Unedited ticks take a real value first: volume its neutral 1.0,
+    // power the rendered power; unrendered power stays unedited.
+    const float max = MaxValue(edit_type);
+    const PatternID id = pattern->GetPatternId();
+    QList<float> values = snapshot.mid(fader_start, fader_end - fader_start);
+    bool filled = false;
+    for (int k = 0; k < values.size(); ++k) {
+        if (values[k] >= 0.0f && values[k] <= max) {
+            continue;
+        }
+        float real = kAbsent;
+        if (edit_type == kCurveVolume) {
+            real = kNeutralVolume;
+        } else {
+            const float rendered = work->GetParameterValue(id, Work::kPowerParam, fader_start + k);
+            if (rendered >= 0.0f) {
+                real = std::min(rendered, max);
+            }
+        }
+        if (real != values[k]) {
+            values[k] = real;
+            filled = true;
+        }
+    }
+    if (filled) {
+        pattern->SetCurveValues(edit_type, fader_start, values);
+    }
+    stroke_start = fader_start;
+    lowest = fader_start;
+    highest = fader_end;
+    return true;
+}
+
+void RightWidget::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (menu_open) {
+        MenuEditObj::GetInstance()->HoverAt(event->globalPosition());
+        event->accept();
+        return;
+    }
+    const bool inside = at.x() >= 0 && at.x() <= width();
+    if (inside) {
+        hover_x = at.x();
+    }
+    if (pressing) {
+        event->accept();
+        if (!inside || !(event->buttons() & Qt::LeftButton) || !EditStep::GateOpen() || !state ||
+            state->GetPattern() != stroke_pattern) {
+            return;
+        }
+        if (stroke_type == kCurveNone) {
+            return;
+        }
+        if (stroke_tool == kToolFader) {
+            WriteFader(at);
+        } else if (!WritePen(at)) {
+            return;  // left of the pattern: nothing changes
+        }
+        last_point = at;
+        emit state->SnParamsWidgetChanged();
+        return;
+    }
+    if (tool == kToolFader && !has_fader_range && state && state->GetPattern()) {
+        // The handle follows the note under the pointer.
+        const SingPattern& pattern = *state->GetPattern();
+        const Note* note = pattern.GetNoteAt(x_axis->ViewportXToTick(hover_x) - pattern.GetRealPos()).get();
+        if (note != hovered_note) {
+            hovered_note = note;
+            update();
+        }
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+bool RightWidget::WritePen(QPoint to) {
+    SingPattern& pattern = *stroke_pattern;
+    const double h = height();
+    const int i = ClampedTick(pattern, last_point.x());
+    const int j = std::min(x_axis->ViewportXToTick(to.x()) - pattern.GetRealPos(), pattern.GetRealDur());
+    if (j < 0 || h <= 0) {
+        return false;
+    }
+    const double a = (h - last_point.y()) / h;
+    const double b = (h - to.y()) / h;
+    const int lo = std::min(i, j);
+    const int hi = std::max(i, j);
+    QList<float> values(hi - lo + 1, CurveContainer::kNotEdited);
+    if (stroke_tool == kToolPen) {
+        // The straight line through (i, a) and (j, b), whichever way the
+        // stroke runs, in the kind's units and range.
+        const float max = MaxValue(stroke_type);
+        for (int k = lo; k <= hi; ++k) {
+            const double v = i == j ? a : a + (b - a) * (k - i) / (j - i);
+            values[k - lo] = std::clamp(static_cast<float>(v * max), 0.0f, max);
+        }
+    }
+    pattern.SetCurveValues(stroke_type, lo, values);
+    lowest = std::min(lowest, lo);
+    highest = std::max(highest, hi);
+    return true;
+}
+
+void RightWidget::WriteFader(QPoint to) {
+    SingPattern& pattern = *stroke_pattern;
+    const double h = height();
+    if (h <= 0) {
+        return;
+    }
+    // One widget height is 1.0 for both kinds; down lowers the values.
+    const float d = static_cast<float>((to.y() - last_point.y()) / h);
+    const float max = MaxValue(stroke_type);
+    const int n = fader_end - fader_start;
+    QList<float> values = pattern.GetCurves()->GetCurve(stroke_type).mid(fader_start, n);
+    for (int k = 0; k < values.size() && k < fader_values.size(); ++k) {
+        const float v = values[k];
+        if (v < 0.0f || v > max) {
+            continue;  // unrendered power stays unedited
+        }
+        float& remembered = fader_values[k];
+        if (remembered == 0.0f || (v > kLimitEpsilon && v < max - kLimitEpsilon)) {
+            remembered = v - d;
+            values[k] = std::clamp(remembered, 0.0f, max);
+        } else {
+            // At a limit: the value follows again once the remembered one
+            // is back in range, so the shape comes back.
+            remembered -= d;
+            if (remembered >= 0.0f && remembered <= max) {
+                values[k] = remembered;
+            }
+        }
+    }
+    pattern.SetCurveValues(stroke_type, fader_start, values);
+}
+
+void RightWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (menu_open) {
+        menu_open = false;
+        MenuEditObj* palette = MenuEditObj::GetInstance();
+        if (palette->CloseAndApply()) {
+            ToolType chosen = tool;
+            switch (palette->GetTool(MenuEditObj::kParamsKind)) {
+                case MenuEditObj::kPenTool:
+                    chosen = kToolPen;
+                    break;
+                case MenuEditObj::kEraserTool:
+                    chosen = kToolEraser;
+                    break;
+                case MenuEditObj::kFaderTool:
+                    chosen = kToolFader;
+                    break;
+                default:
+                    break;
+            }
+            if (chosen != tool) {
+                emit ToolTypeChanged(chosen);
+            }
+        }
+        event->accept();
+        return;
+    }
+    if (pressing && event->button() == Qt::LeftButton) {
+        EndStroke(EditStep::GateOpen());
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void RightWidget::EndStroke(bool push) {
+    pressing = false;
+    const bool fader = stroke_tool == kToolFader;
+    const std::shared_ptr<SingPattern> pattern = std::exchange(stroke_pattern, nullptr);
+    const QList<float> before = std::exchange(snapshot, QList<float>());
+    const CurveType type = std::exchange(stroke_type, kCurveNone);
+    const int lo = std::min(stroke_start, lowest);
+    const int n = std::max(stroke_start, highest) - lo + 1;
+    if (fader && !has_fader_range) {
+        // The pressed note's range lasts for its stroke only.
+        fader_start = 0;
+        fader_end = 0;
+    }
+    update();
+    if (!pattern || !state || type == kCurveNone) {
+        return;
+    }
+    const QList<float> old_values = before.mid(lo, n);
+    const QList<float> now = pattern->GetCurves()->GetCurve(type).mid(lo, n);
+    if (!push) {
+        // A rendering pass started during the stroke: the stroke is dropped.
+        if (now != old_values) {
+            pattern->SetCurveValues(type, lo, old_values);
+            state->CurvesChanged();
+        }
+        return;
+    }
+    EditStep step(kStepName, state->seams.push_command);
+    if (!step.Open()) {
+        return;
+    }
+    new CurveEditCommand(state, pattern, lo, type, old_values, now, step.Parent());
+    step.Commit();
+    if (type == kCurvePower) {
+        RequestCurveRendering();
+    }
 }
 
 }  // namespace vynoa

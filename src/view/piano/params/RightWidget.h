@@ -4,24 +4,59 @@
 // view's viewport x through the shared ScaledXAxis), with the rendered
 // reference and a translucent preview of a second kind.
 //
-// For now it keeps its edit kind, preview kind and tool, shows the tool's
-// cursor and paints its background lines; it repaints whenever any panel
-// changes (PianoState::SnParamsWidgetChanged). UI thread only.
+// Value mapping (height h, y downwards): power v at (1 - v) h, volume v at
+// (1 - v / 2) h, so volume's neutral 1.0 sits at mid height. Unedited power
+// (-1) shows the rendered power, unedited volume 1.0.
+//
+// Painted within the pattern's audible window: the note starts in the
+// track's colour, the preview kind filled below its line, the rendered
+// reference in grey, the edit line in white (all smoothed over seven
+// columns), and with the fader the handles at the notes it moves.
+//
+// Strokes (left button; the right button opens the parameter palette of
+// MenuEditObj, whose choice comes out as ToolTypeChanged):
+// - the pen writes the straight line between successive pointer positions,
+//   kept in the kind's range; the eraser writes -1 (unedited);
+// - the fader shifts the range of the selected notes (or of the note under
+//   the press) up and down: values stop at the limits and regain their
+//   shape when the pointer comes back; unrendered power is left alone.
+// Every write goes through SingPattern::SetCurveValues at once; the release
+// pushes one "编辑曲线" step (CurveEditCommand) over every tick the stroke
+// wrote, and after a power stroke asks for rendering. A release while a
+// rendering pass reads the model gives the stroke's ticks back and pushes
+// nothing.
+//
+// A new selection of notes, seen when painting, makes the fader the tool
+// (NoteSelected). Nothing but the background lines is drawn, and no stroke
+// starts, without an open pattern or while it waits for a running pass.
+// Repaints whenever any panel changes (PianoState::SnParamsWidgetChanged)
+// and when the piano scene's selection changes. UI thread only.
 
+#include <QList>
+#include <QPoint>
 #include <QPointer>
+#include <QPointF>
+#include <QVector>
 #include <QWidget>
 
+#include <memory>
+
 #include "view/piano/params/ParamsTypes.h"
+
+class QPainter;
 
 namespace vynoa {
 
 class PianoState;
 class ScaledXAxis;
+class SingPattern;
+class Work;
 
 class RightWidget : public QWidget {
     Q_OBJECT
 public:
     RightWidget(QWidget* parent, PianoState* state, ScaledXAxis* x_axis);
+    ~RightWidget() override;
 
     void SetEditType(CurveType type) { edit_type = type; }
     void SetPreviewType(CurveType type) { preview_type = type; }
@@ -36,6 +71,21 @@ public:
     // or fader; another tool keeps the cursor), then a repaint.
     void UpdateCursor();
 
+    // A left-button stroke is in progress.
+    bool IsStroking() const { return pressing; }
+    // The pattern ticks [start, end) the fader moves (from the selected
+    // notes, or from the pressed note during a stroke).
+    int FaderStart() const { return fader_start; }
+    int FaderEnd() const { return fader_end; }
+    bool HasFaderRange() const { return has_fader_range; }
+    // Widget points of the fader's handles at the last paint.
+    const QVector<QPointF>& Handles() const { return handles; }
+
+    // The y of value `value` of `kind` in a widget of height `h`.
+    static double ValueToY(CurveType kind, double value, double h);
+    // The highest value of `kind` (1 for power, 2 for volume, 127 for none).
+    static float MaxValue(CurveType kind);
+
 signals:
     // The selection of notes made the fader the tool.
     void NoteSelected();
@@ -44,14 +94,78 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The open pattern, when its curves may be shown and edited now.
+    std::shared_ptr<SingPattern> EditablePattern() const;
+    // Pattern tick under widget x, clamped to 0 .. real_dur.
+    int ClampedTick(const SingPattern& pattern, int x) const;
+
+    void PaintCurves(QPainter& painter, const SingPattern& pattern, const Work& work);
+    // Writes into `line` (one entry per column from x0) the y of `kind`:
+    // without `user`, the rendered value where it lies in the kind's range
+    // and `base` elsewhere; with `user`, the user's value (volume outside
+    // its range counts as 1.0) where its y lies inside the widget.
+    void BuildLine(QVector<float>& line, const SingPattern& pattern, const Work& work, CurveType kind, int x0,
+                   float base, bool user) const;
+    void FollowSelection(const SingPattern& pattern, int x0, int x1);
+    void AddHandle(int note_start, const SingPattern& pattern, int x0, int x1);
+    void DrawSegments(QPainter& painter, const QVector<float>& line, int x0, int from, int to);
+    void DrawPreview(QPainter& painter, const QVector<float>& line, int x0);
+
+    bool StartFader(const std::shared_ptr<SingPattern>& pattern, int x);
+    // False when `to` lies left of the pattern (nothing written).
+    bool WritePen(QPoint to);
+    void WriteFader(QPoint to);
+    void EndStroke(bool push);
+    // Sizes the remembered fader values to the range (emptied when the
+    // length changes).
+    void SizeFaderValues();
+
     // The owner may delete the state first.
     QPointer<PianoState> state;
     ScaledXAxis* x_axis = nullptr;
     CurveType edit_type = kCurvePower;
     CurveType preview_type = kCurveVolume;
     ToolType tool = kToolPen;
+
+    // The palette opened by a right press.
+    bool menu_open = false;
+    // The stroke.
+    bool pressing = false;
+    QPoint last_point;
+    // Where the pointer last was over the canvas (the fader's note).
+    int hover_x = -1;
+    // The note under it when the fader has no range (compared, never used).
+    const void* hovered_note = nullptr;
+    std::shared_ptr<SingPattern> stroke_pattern;
+    CurveType stroke_type = kCurveNone;
+    ToolType stroke_tool = kToolPen;
+    QList<float> snapshot;
+    int stroke_start = 0;
+    // The lowest and highest tick the stroke wrote (the press tick until it
+    // writes).
+    int lowest = 0;
+    int highest = 0;
+
+    // The fader.
+    int fader_start = 0;
+    int fader_end = 0;
+    quint64 selection_hash = 0;
+    bool has_fader_range = false;
+    // Per tick of the fader range, the value before clamping; 0 means none.
+    QList<float> fader_values;
+
+    // Work lists of the painting, kept between paints.
+    QVector<float> preview_line;
+    QVector<float> edit_line;
+    QVector<float> reference_line;
+    QVector<float> smoothed;
+    QVector<QPointF> points;
+    QVector<QPointF> handles;
 };
 
 }  // namespace vynoa

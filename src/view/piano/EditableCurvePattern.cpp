@@ -1,0 +1,20 @@
+#include "view/piano/EditableCurvePattern.h"
+
+#include "view/piano/PianoState.h"
+#include "view/undo/EditStep.h"
+#include "works/bean/pattern/SingPattern.h"
+
+namespace vynoa {
+
+std::shared_ptr<SingPattern> EditableCurvePattern(const PianoState* state) {
+    if (!state) {
+        return nullptr;
+    }
+    const std::shared_ptr<SingPattern>& pattern = state->GetPattern();
+    if (!pattern || (pattern->IsDirty() && !EditStep::GateOpen())) {
+        return nullptr;
+    }
+    return pattern;
+}
+
+}  // namespace vynoa
