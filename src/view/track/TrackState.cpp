@@ -731,6 +731,12 @@ std::shared_ptr<Track> TrackState::NewTrackUnder(int kind, QUndoCommand* parent,
     return kind == Track::kSing ? CreateNewSingTrack(QString(), parent, row) : CreateNewAudioTrack(parent, row);
 }
 
+void TrackState::AddPatternUnder(const std::shared_ptr<Track>& track, const std::shared_ptr<Pattern>& pattern,
+                                 QUndoCommand* parent) {
+    auto* command = new PatternChangedCmd(this, track, pattern, parent);
+    command->SetRemove(false);
+}
+
 void TrackState::GrowSongTo(int end) {
     if (scene) {
         scene->ExpandWorksDurationWhenNeed(end);

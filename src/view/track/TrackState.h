@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "view/undo/PatternClipView.h"
+#include "view/undo/PatternItemsView.h"
 #include "view/undo/VNClipBoard.h"
 
 class QAction;
@@ -47,7 +48,7 @@ class TrackScaleYAxis;
 class TrackScene;
 class TrackWidget;
 
-class TrackState : public QObject, public PatternClipView {
+class TrackState : public QObject, public PatternItemsView, public PatternClipView {
     Q_OBJECT
 public:
     // Interactive adds stop here.
@@ -95,6 +96,11 @@ public:
     bool IsTrackRowSelected(int row) const override { return IsSelectedTrackIndex(row); }
     void SelectTrackRows(const QList<int>& rows) override;
     std::shared_ptr<Track> NewTrackUnder(int kind, QUndoCommand* parent, int row) override;
+    void AddPatternUnder(const std::shared_ptr<Track>& track, const std::shared_ptr<Pattern>& pattern,
+                         QUndoCommand* parent) override;
+    void AddTrackUnder(const std::shared_ptr<Track>& track, int row, QUndoCommand* parent) override {
+        AddTrackCommand(track, parent, row);
+    }
     void GrowSongTo(int end) override;
     QList<PlacedPattern> SelectedPatterns() const override;
     void ClearPatternSelection() override;

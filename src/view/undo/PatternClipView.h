@@ -1,17 +1,17 @@
 #pragma once
 // What the clipboard needs of the track view to paste, clone and split
-// patterns and to paste tracks: the pattern and track commands' view
-// (PatternItemsView), the selected tracks and patterns, new tracks made
-// under a step, the song's length, the pattern items' edit copies and the
-// road its steps take to the undo stack. TrackState implements it; the
-// clipboard sees nothing else of the view.
+// patterns and to paste tracks: the selected tracks and patterns, the
+// commands that add tracks and patterns (the view makes them, so the
+// clipboard needs none of the track view's code), the song's length, the
+// pattern items' edit copies and the road its steps take to the undo
+// stack. TrackState implements it; the clipboard sees nothing else of the
+// view.
 
 #include <QList>
 
 #include <memory>
 
 #include "view/undo/EditStep.h"
-#include "view/undo/PatternItemsView.h"
 
 class QUndoCommand;
 
@@ -20,8 +20,10 @@ namespace vynoa {
 class Pattern;
 class Track;
 
-class PatternClipView : public PatternItemsView {
+class PatternClipView {
 public:
+    virtual ~PatternClipView() = default;
+
     // A selected pattern with the track it lies on.
     struct PlacedPattern {
         std::shared_ptr<Track> track;
@@ -45,6 +47,13 @@ public:
     // A new empty track of `kind` (Track::kSing: the default singer) whose
     // add command goes under `parent` at `row`; nothing is pushed.
     virtual std::shared_ptr<Track> NewTrackUnder(int kind, QUndoCommand* parent, int row) = 0;
+    // The command that adds `pattern` to `track`, made under `parent`;
+    // nothing is pushed.
+    virtual void AddPatternUnder(const std::shared_ptr<Track>& track, const std::shared_ptr<Pattern>& pattern,
+                                 QUndoCommand* parent) = 0;
+    // The command that adds `track` to the work at `row`, made under
+    // `parent`; nothing is pushed.
+    virtual void AddTrackUnder(const std::shared_ptr<Track>& track, int row, QUndoCommand* parent) = 0;
     // The song grows when it ends before tick `end`.
     virtual void GrowSongTo(int end) = 0;
     // The selected patterns, in the scene's selection order.

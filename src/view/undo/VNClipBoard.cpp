@@ -12,8 +12,6 @@
 #include "view/undo/NoteClipView.h"
 #include "view/undo/PatternClipView.h"
 #include "view/undo/command/NoteChangedCmd.h"
-#include "view/undo/command/PatternChangedCmd.h"
-#include "view/undo/command/TrackChangedCmd.h"
 #include "view/undo/command/params/SegmentCommand.h"
 #include "works/bean/DeepCopy.h"
 #include "works/bean/Work.h"
@@ -363,7 +361,7 @@ bool VNClipBoard::PastePatterns(PatternClipView* view, bool clone) {
         } else {
             copy->SetRealPos(copy->GetRealPos() + cursor - earliest);
         }
-        new PatternChangedCmd(view, track, copy, step.Parent());
+        view->AddPatternUnder(track, copy, step.Parent());
         view->GrowSongTo(copy->GetRealPos() + copy->GetRealDur());
     }
     step.Commit();
@@ -384,8 +382,7 @@ bool VNClipBoard::PasteTracks(PatternClipView* view) {
     QList<int> rows;
     int row = work->GetTrackCount();
     for (const std::shared_ptr<Track>& track : *content) {
-        auto* command = new TrackChangedCmd(view, vynoa::CopyTrack(track), step.Parent());
-        command->SetRemove(false, row);
+        view->AddTrackUnder(vynoa::CopyTrack(track), row, step.Parent());
         rows.append(row++);
     }
     step.Commit();
@@ -422,7 +419,7 @@ bool VNClipBoard::SplitPatterns(PatternClipView* view) {
         second->SetPlayPos(cursor - window.real_pos);
         second->SetPlayDur(window.play_end - cursor);
         view->SetPatternEditPlayDur(placed.pattern, cursor - window.real_pos - window.play_pos);
-        new PatternChangedCmd(view, placed.track, std::move(second), step.Parent());
+        view->AddPatternUnder(placed.track, second, step.Parent());
     }
     view->AddPatternEdits(false, step.Parent());
     step.Commit();
