@@ -191,11 +191,13 @@ private:
             return nullptr;
         }
         std::shared_ptr<audio::RawAudioPattern> played;
-        QTest::qWaitFor([&] {
-            played = node->findPattern(clip->GetPatternId().audio_pattern_id);
-            return played != nullptr;
-        }, test::kViewWaitMs);
-        return played;
+        const bool found = QTest::qWaitFor(
+            [&] {
+                played = node->findPattern(clip->GetPatternId().audio_pattern_id);
+                return played != nullptr;
+            },
+            test::kViewWaitMs);
+        return found ? played : nullptr;
     }
 
     static int Samples(double seconds, const audio::RawAudioPattern& played) {
