@@ -587,9 +587,7 @@ void TrackState::CommitPatternItems(bool set_text, QUndoCommand* parent) {
     } else if (!step.Open()) {
         return;
     }
-    for (QGraphicsItem* item : scene->items(Qt::DescendingOrder)) {
-        static_cast<BasePatternItem*>(item)->CommitTempEdit(set_text, step.Parent());
-    }
+    AddPatternEdits(set_text, step.Parent());
     step.Commit();
 }
 
@@ -600,6 +598,21 @@ void TrackState::OnTrackListOperate(VNClipBoard::FocusType focus, VNClipBoard::O
         return;
     }
     switch (operate) {
+        case VNClipBoard::OperateType::Cut:
+            if (CopySelectedTracks()) {
+                DeleteSelectedTracks();
+            }
+            break;
+        case VNClipBoard::OperateType::Copy:
+            CopySelectedTracks();
+            break;
+        case VNClipBoard::OperateType::Paste:
+            PasteTracks();
+            break;
+        case VNClipBoard::OperateType::Clone:
+            VNClipBoard::GetInstance()->CloneThroughContent([this] { return CopySelectedTracks(); },
+                                                            [this] { PasteTracks(); });
+            break;
         case VNClipBoard::OperateType::Delete:
             DeleteSelectedTracks();
             break;
@@ -617,8 +630,7 @@ void TrackState::OnTrackListOperate(VNClipBoard::FocusType focus, VNClipBoard::O
             emit SnSelectedTrackIndexChanged();
             break;
         default:
-            // Cut, copy, paste, clone and split come with the clipboard's
-            // content.
+            // Tracks are not split.
             break;
     }
 }
@@ -628,6 +640,26 @@ void TrackState::OnPatternOperate(VNClipBoard::FocusType focus, VNClipBoard::Ope
         return;
     }
     switch (operate) {
+        case VNClipBoard::OperateType::Cut:
+            if (CopySelectedPatterns()) {
+                DeleteSelectedPatterns();
+            }
+            break;
+        case VNClipBoard::OperateType::Copy:
+            CopySelectedPatterns();
+            break;
+        case VNClipBoard::OperateType::Paste:
+            PastePatterns(false);
+            break;
+        case VNClipBoard::OperateType::Clone:
+            VNClipBoard::GetInstance()->CloneThroughContent([this] { return CopySelectedPatterns(); },
+                                                            [this] { PastePatterns(true); });
+            break;
+        case VNClipBoard::OperateType::Split:
+            if (!VNClipBoard::GetInstance()->SplitPatterns(this)) {
+                VnToast::GetInstance()->ShowToast(VnToast::kNotice, tr("操作失败，无经过时间轴分片"));
+            }
+            break;
         case VNClipBoard::OperateType::Delete:
             DeleteSelectedPatterns();
             break;
@@ -641,8 +673,116 @@ void TrackState::OnPatternOperate(VNClipBoard::FocusType focus, VNClipBoard::Ope
         case VNClipBoard::OperateType::DeSelect:
             scene->clearSelection();
             break;
-        default:
-            break;
+    }
+}
+
+bool TrackState::CopySelectedTracks() {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    QList<std::shared_ptr<Track>> tracks;
+    for (int row = 0; work && row < work->GetTrackCount(); ++row) {
+        if (IsSelectedTrackIndex(row)) {
+            tracks.append(work->GetTrack(row));
+        }
+    }
+    if (tracks.isEmpty()) {
+        return false;
+    }
+    VNClipBoard::GetInstance()->CopyTracks(tracks);
+    return true;
+}
+
+bool TrackState::CopySelectedPatterns() {
+    QList<std::shared_ptr<Pattern>> patterns;
+    for (QGraphicsItem* item : scene->items(Qt::DescendingOrder)) {
+        if (item->isSelected()) {
+            patterns.append(static_cast<BasePatternItem*>(item)->GetPattern());
+        }
+    }
+    if (patterns.isEmpty()) {
+        return false;
+    }
+    VNClipBoard::GetInstance()->CopyPatterns(patterns);
+    return true;
+}
+
+void TrackState::PastePatterns(bool clone) {
+    if (!VNClipBoard::GetInstance()->PastePatterns(this, clone)) {
+        VnToast::GetInstance()->ShowToast(VnToast::kNotice, tr("无法完成操作，类型不兼容或其他问题"));
+    }
+}
+
+void TrackState::PasteTracks() {
+    if (!VNClipBoard::GetInstance()->PasteTracks(this)) {
+        VnToast::GetInstance()->ShowToast(VnToast::kNotice, tr("粘贴失败，超出最大轨道数量或类型不兼容"));
+    }
+}
+
+// ---- The clipboard's view of the track view ----
+
+void TrackState::SelectTrackRows(const QList<int>& rows) {
+    ClearSelectedTrackIndexes();
+    for (int row : rows) {
+        AddSelectedTrackIndex(row);
+    }
+    emit SnSelectedTrackIndexChanged();
+}
+
+std::shared_ptr<Track> TrackState::NewTrackUnder(int kind, QUndoCommand* parent, int row) {
+    return kind == Track::kSing ? CreateNewSingTrack(QString(), parent, row) : CreateNewAudioTrack(parent, row);
+}
+
+void TrackState::AddPatternUnder(const std::shared_ptr<Track>& track, const std::shared_ptr<Pattern>& pattern,
+                                 QUndoCommand* parent) {
+    auto* command = new PatternChangedCmd(this, track, pattern, parent);
+    command->SetRemove(false);
+}
+
+void TrackState::GrowSongTo(int end) {
+    if (scene) {
+        scene->ExpandWorksDurationWhenNeed(end);
+    }
+}
+
+QList<PatternClipView::PlacedPattern> TrackState::SelectedPatterns() const {
+    QList<PlacedPattern> placed;
+    if (!scene) {
+        return placed;
+    }
+    for (QGraphicsItem* graphics_item : scene->selectedItems()) {
+        const auto* item = static_cast<BasePatternItem*>(graphics_item);
+        placed.append({item->GetTrack(), item->GetPattern()});
+    }
+    return placed;
+}
+
+void TrackState::ClearPatternSelection() {
+    if (scene) {
+        scene->clearSelection();
+    }
+}
+
+PatternClipView::EditWindow TrackState::BeginPatternEdit(const std::shared_ptr<Pattern>& pattern) {
+    BasePatternItem* item = GetPatternItem(pattern);
+    if (!item) {
+        return {pattern->GetRealPos(), pattern->GetPlayPos(), pattern->GetRealPos() + pattern->GetPlayPos() +
+                                                                  pattern->GetPlayDur()};
+    }
+    item->BeginTempEdit();
+    return {item->GetTempRealPos(), item->GetTempPlayPos(), item->GetTempEnd()};
+}
+
+void TrackState::SetPatternEditPlayDur(const std::shared_ptr<Pattern>& pattern, int play_dur) {
+    if (BasePatternItem* item = GetPatternItem(pattern)) {
+        item->SetTempPlayDur(play_dur);
+    }
+}
+
+void TrackState::AddPatternEdits(bool set_text, QUndoCommand* parent) {
+    if (!scene) {
+        return;
+    }
+    for (QGraphicsItem* item : scene->items(Qt::DescendingOrder)) {
+        static_cast<BasePatternItem*>(item)->CommitTempEdit(set_text, parent);
     }
 }
 

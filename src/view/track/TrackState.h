@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 
+#include "view/undo/PatternClipView.h"
 #include "view/undo/PatternItemsView.h"
 #include "view/undo/VNClipBoard.h"
 
@@ -47,7 +48,7 @@ class TrackScaleYAxis;
 class TrackScene;
 class TrackWidget;
 
-class TrackState : public QObject, public PatternItemsView {
+class TrackState : public QObject, public PatternItemsView, public PatternClipView {
     Q_OBJECT
 public:
     // Interactive adds stop here.
@@ -89,6 +90,24 @@ public:
                          bool select) override;
     void RepaintPatterns() override { RepaintScene(); }
     void TrackSettingsChanged(const std::shared_ptr<Track>& track) override;
+
+    // ---- The clipboard's PatternClipView ----
+    int TrackLimit() const override { return kMaxTracks; }
+    bool IsTrackRowSelected(int row) const override { return IsSelectedTrackIndex(row); }
+    void SelectTrackRows(const QList<int>& rows) override;
+    std::shared_ptr<Track> NewTrackUnder(int kind, QUndoCommand* parent, int row) override;
+    void AddPatternUnder(const std::shared_ptr<Track>& track, const std::shared_ptr<Pattern>& pattern,
+                         QUndoCommand* parent) override;
+    void AddTrackUnder(const std::shared_ptr<Track>& track, int row, QUndoCommand* parent) override {
+        AddTrackCommand(track, parent, row);
+    }
+    void GrowSongTo(int end) override;
+    QList<PlacedPattern> SelectedPatterns() const override;
+    void ClearPatternSelection() override;
+    EditWindow BeginPatternEdit(const std::shared_ptr<Pattern>& pattern) override;
+    void SetPatternEditPlayDur(const std::shared_ptr<Pattern>& pattern, int play_dur) override;
+    void AddPatternEdits(bool set_text, QUndoCommand* parent) override;
+    EditStep::Push ClipStepPush() override { return StepPush(); }
 
     // ---- Track selection, by rows of the open work ----
     bool IsSelectedTrackIndex(int index) const;
@@ -176,6 +195,14 @@ signals:
 private:
     void OnTrackListOperate(VNClipBoard::FocusType focus, VNClipBoard::OperateType operate);
     void OnPatternOperate(VNClipBoard::FocusType focus, VNClipBoard::OperateType operate);
+    // The tracks at selected rows, in row order, copied; false when none.
+    bool CopySelectedTracks();
+    // The patterns of the selected items, in descending stacking order,
+    // copied; false when none.
+    bool CopySelectedPatterns();
+    // The clipboard's pattern paste (or clone), its refusal shown.
+    void PastePatterns(bool clone);
+    void PasteTracks();
     // Below the track limit; otherwise the limit's toast.
     bool HasRoomForTrack() const;
     // The command that adds `track` at `index` (-1: after the last), pushed

@@ -17,8 +17,9 @@
 // Paste passes its gate only into a view of the content's kind. The content
 // outlives a change of work; PushContent and PopContent keep it around a
 // clone, which copies and pastes through the content itself. Pasting, cloning
-// and splitting notes build one undo step each (a refused one changes
-// nothing and answers false; the caller shows the refusal).
+// and splitting notes and patterns and pasting tracks build one undo step
+// each (a refused one changes nothing and answers false; the caller shows
+// the refusal).
 //
 // One per process; UI thread only.
 
@@ -37,6 +38,7 @@ class CurveContainer;
 class Note;
 class NoteClipView;
 class Pattern;
+class PatternClipView;
 class Track;
 class Work;
 
@@ -118,6 +120,10 @@ public:
     // when none is saved.
     void PushContent();
     void PopContent();
+    // A view's clone: `copy` copies its selection into the content (false
+    // when nothing was selected), `paste` pastes it as a clone, and the
+    // content is the user's again afterwards.
+    void CloneThroughContent(const std::function<bool()>& copy, const std::function<void()>& paste);
 
     // ---- Notes into the piano roll ----
     // One step "粘贴音符" (or "克隆音符") adding fresh copies of the content
@@ -132,6 +138,30 @@ public:
     // with lyric and pronunciation "-" takes the rest. False, with nothing
     // changed, when no selected note holds the cursor.
     bool SplitNotes(NoteClipView* view);
+
+    // ---- Patterns and tracks into the track view ----
+    // One step "粘贴分片" (or "克隆分片") adding fresh copies of the content
+    // patterns. They keep their rows apart: the topmost goes to the first
+    // selected track (below the last track when none is selected), and a
+    // pattern whose row lies past the track list gets a new track of its
+    // kind. A paste puts the earliest audible start on the play cursor and
+    // keeps the singing patterns' spacing, while every audio pattern starts
+    // its audible part at the cursor; a clone follows each source's audible
+    // end. Audio patterns keep their lengths in seconds. The song grows to
+    // hold the copies. False, with nothing changed, without pattern content
+    // or when a pattern would land on a track of the other kind.
+    bool PastePatterns(PatternClipView* view, bool clone);
+    // One step "粘贴轨道" appending fresh copies of the content tracks below
+    // the last track; afterwards exactly they are selected. False, with
+    // nothing changed, without track content or when the work would hold
+    // more tracks than the view's limit.
+    bool PasteTracks(PatternClipView* view);
+    // One step "分割分片" splitting every selected pattern whose audible
+    // window holds the play cursor more than a quarter note inside on both
+    // sides: the pattern's window ends at the cursor and a copy with the
+    // whole content sounds from there to the old end. False, with nothing
+    // changed, when no selected pattern holds the cursor so.
+    bool SplitPatterns(PatternClipView* view);
 
     // A deep copy of a whole work (the works model's copy).
     static std::shared_ptr<Work> CloneWork(const std::shared_ptr<Work>& work);

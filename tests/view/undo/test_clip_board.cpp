@@ -1,20 +1,28 @@
 // The edit-operation router: which operation reaches which focused view,
 // behind the selection probes, the editing gate and the kind of the copied
 // content; the content itself: copies, the content stack, and the copy of a
-// whole work.
+// whole work; pattern and track pastes against a recording stand-in of the
+// track view (the content kind they need, the track limit).
 #include <QSignalSpy>
+#include <QUndoCommand>
 #include <QtTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "models/audio/AudioControl.h"
 #include "models/works/WorkServices.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/RenderingPass.h"
 #include "view/support/ViewTestCase.h"
+#include "view/undo/PatternClipView.h"
 #include "view/undo/VNClipBoard.h"
 #include "works/bean/Work.h"
 #include "works/bean/note/CurveContainer.h"
 #include "works/bean/note/Note.h"
 #include "works/bean/pattern/SingPattern.h"
+#include "works/bean/track/AudioTrack.h"
 #include "works/bean/track/SingTrack.h"
 #include "works/project/ProjectFileManager.h"
 
@@ -41,6 +49,44 @@ QByteArray Bytes(const std::shared_ptr<Work>& work) {
 std::shared_ptr<SingPattern> FirstPattern(const std::shared_ptr<SingTrack>& track) {
     return std::dynamic_pointer_cast<SingPattern>(track->GetPatterns().first());
 }
+
+// The track view as the clipboard sees it: answers set by the test, and
+// what the clipboard asked for recorded. Pushed steps are kept unrun.
+class RecordingClipView : public PatternClipView {
+public:
+    int limit = 30;
+    QList<int> selected_rows;
+    QList<int> reselected_rows;
+    QList<int> new_track_rows;
+    int grown_to = 0;
+    std::vector<std::unique_ptr<QUndoCommand>> pushed;
+
+    int TrackLimit() const override { return limit; }
+    bool IsTrackRowSelected(int row) const override { return selected_rows.contains(row); }
+    void SelectTrackRows(const QList<int>& rows) override { reselected_rows = rows; }
+    std::shared_ptr<Track> NewTrackUnder(int kind, QUndoCommand*, int row) override {
+        new_track_rows << row;
+        if (kind == Track::kSing) {
+            return std::make_shared<SingTrack>(QStringLiteral("#000000"), QString());
+        }
+        return std::make_shared<AudioTrack>();
+    }
+    // Each add is one child of the step.
+    void AddPatternUnder(const std::shared_ptr<Track>&, const std::shared_ptr<Pattern>&,
+                         QUndoCommand* parent) override {
+        new QUndoCommand(parent);
+    }
+    void AddTrackUnder(const std::shared_ptr<Track>&, int, QUndoCommand* parent) override { new QUndoCommand(parent); }
+    void GrowSongTo(int end) override { grown_to = std::max(grown_to, end); }
+    QList<PlacedPattern> SelectedPatterns() const override { return {}; }
+    void ClearPatternSelection() override {}
+    EditWindow BeginPatternEdit(const std::shared_ptr<Pattern>&) override { return {}; }
+    void SetPatternEditPlayDur(const std::shared_ptr<Pattern>&, int) override {}
+    void AddPatternEdits(bool, QUndoCommand*) override {}
+    EditStep::Push ClipStepPush() override {
+        return [this](QUndoCommand* command) { pushed.emplace_back(command); };
+    }
+};
 
 }  // namespace
 
@@ -325,6 +371,60 @@ private slots:
         QCOMPARE(Clip()->content_type(), 1);
         QVERIFY(std::get<0>(Clip()->content()) == std::get<0>(tracks_content));
         QCOMPARE(Clip()->ContentStackSize(), depth);
+    }
+
+    // Patterns paste only from pattern content and tracks only from track
+    // content; the other kinds push nothing and change nothing. With no
+    // track selected the pattern goes to a new track below the last; the
+    // pasted tracks are selected once their step is pushed.
+    void pastesNeedContentOfTheirKind_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("nothing") << 0;
+        QTest::newRow("tracks") << 1;
+        QTest::newRow("patterns") << 2;
+        QTest::newRow("notes") << 3;
+    }
+
+    void pastesNeedContentOfTheirKind() {
+        QFETCH(int, kind);
+        WorkServices::Scoped services(WorkServices::WithOpenWork(work));
+        CopyContent(kind);
+        const QByteArray before = Bytes(work);
+        RecordingClipView view;
+        QCOMPARE(Clip()->PastePatterns(&view, false), kind == 2);
+        QCOMPARE(Clip()->PasteTracks(&view), kind == 1);
+        QVERIFY(!Clip()->SplitPatterns(&view));
+        QCOMPARE(Bytes(work), before);
+        QCOMPARE(static_cast<int>(view.pushed.size()), kind == 1 || kind == 2 ? 1 : 0);
+        QCOMPARE(view.new_track_rows, kind == 2 ? QList<int>{3} : QList<int>{});
+        QCOMPARE(view.reselected_rows, kind == 1 ? QList<int>{3} : QList<int>{});
+        if (!view.pushed.empty()) {
+            QCOMPARE(view.pushed.front()->text(), kind == 1 ? QStringLiteral("粘贴轨道") : QStringLiteral("粘贴分片"));
+        }
+        QCOMPARE(view.grown_to, kind == 2 ? 1920 : 0);
+    }
+
+    // A track paste may fill the work up to the view's limit, not beyond.
+    void aTrackPasteStopsAtTheLimit_data() {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("done");
+        QTest::newRow("up to the limit") << 5 << true;
+        QTest::newRow("past the limit") << 4 << false;
+    }
+
+    void aTrackPasteStopsAtTheLimit() {
+        QFETCH(int, limit);
+        QFETCH(bool, done);
+        WorkServices::Scoped services(WorkServices::WithOpenWork(work));
+        Clip()->CopyTracks({tracks.at(0), tracks.at(1)});
+        RecordingClipView view;
+        view.limit = limit;
+        QCOMPARE(Clip()->PasteTracks(&view), done);
+        QCOMPARE(static_cast<int>(view.pushed.size()), done ? 1 : 0);
+        QCOMPARE(view.reselected_rows, done ? QList<int>({3, 4}) : QList<int>{});
+        if (done) {
+            QCOMPARE(view.pushed.front()->childCount(), 2);
+        }
     }
 
     // The copy of a work saves to the source's bytes; editing the source
