@@ -10,6 +10,7 @@ const QStringList CURVE_NAMES{QStringLiteral("音高"), QStringLiteral("力度")
 const QStringList PARAMS_EDIT_NAMES{QStringLiteral(" - "), QStringLiteral("力度"), QStringLiteral("音量")};
 
 const QString MIME_TYPE_SINGER = QStringLiteral("application/x-Vynoa-Singer");
+const QString MIME_TYPE_TRACK_INDEX = QStringLiteral("application/x-Vynoa-trackindex");
 
 const QString LOCAL_DB_NAME = QStringLiteral("vynoa_local.db");
 const QString WORK_INFO_TABLE_NAME = QStringLiteral("vn_work_info_tb");

@@ -24,6 +24,8 @@ extern const QStringList PARAMS_EDIT_NAMES;      // same, entry 0 is " - "
 // ---- Drag and drop ------------------------------------------------------------
 // A singer dragged from the singer list: the singer's id in UTF-8.
 extern const QString MIME_TYPE_SINGER;           // "application/x-Vynoa-Singer"
+// A track head dragged to another row: the track's row as decimal UTF-8 text.
+extern const QString MIME_TYPE_TRACK_INDEX;      // "application/x-Vynoa-trackindex"
 
 // ---- Local works database ---------------------------------------------------
 extern const QString LOCAL_DB_NAME;

@@ -183,6 +183,10 @@ void TrackState::TrackHeadRemoved(int index, const std::shared_ptr<Track>& track
     emit RemoveSingerToList(index, track);
 }
 
+void TrackState::TrackMoved(int before, int after) {
+    emit SnChangeTrackSingerIndex(before, after);
+}
+
 void TrackState::SyncPatternItem(const std::shared_ptr<Track>& track, const std::shared_ptr<Pattern>& pattern,
                                  bool remove, bool select) {
     SyncPatternToScene(track, pattern, remove, select);

@@ -86,6 +86,7 @@ public:
     void SyncTrackItems(const std::shared_ptr<Track>& track, bool remove) override;
     void TrackHeadAdded(int index, const std::shared_ptr<Track>& track) override;
     void TrackHeadRemoved(int index, const std::shared_ptr<Track>& track) override;
+    void TrackMoved(int before, int after) override;
     void SyncPatternItem(const std::shared_ptr<Track>& track, const std::shared_ptr<Pattern>& pattern, bool remove,
                          bool select) override;
     void RepaintPatterns() override { RepaintScene(); }

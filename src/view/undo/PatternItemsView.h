@@ -24,6 +24,9 @@ public:
     // The header column gains or loses the head of `track` at row `index`.
     virtual void TrackHeadAdded(int index, const std::shared_ptr<Track>& track) = 0;
     virtual void TrackHeadRemoved(int index, const std::shared_ptr<Track>& track) = 0;
+    // The track at row `before` now stands at row `after`: the header column
+    // moves its head and the track view lays its rows out again.
+    virtual void TrackMoved(int before, int after) = 0;
     // The item of `pattern` made (selected when asked) or deleted.
     virtual void SyncPatternItem(const std::shared_ptr<Track>& track, const std::shared_ptr<Pattern>& pattern,
                                  bool remove, bool select) = 0;

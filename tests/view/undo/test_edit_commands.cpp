@@ -79,6 +79,7 @@ public:
     void TrackHeadRemoved(int index, const std::shared_ptr<Track>&) override {
         calls << QStringLiteral("head removed %1").arg(index);
     }
+    void TrackMoved(int before, int after) override { calls << QStringLiteral("moved %1 %2").arg(before).arg(after); }
     void SyncPatternItem(const std::shared_ptr<Track>&, const std::shared_ptr<Pattern>&, bool remove,
                          bool select) override {
         calls << QStringLiteral("pattern item %1%2")

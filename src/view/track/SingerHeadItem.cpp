@@ -1,0 +1,594 @@
+#include "view/track/SingerHeadItem.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QCursor>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QUndoCommand>
+#include <QWidgetAction>
+
+#include <cmath>
+
+#include "common/Constants.h"
+#include "models/audio/AudioBridge.h"
+#include "models/audio/AudioControl.h"
+#include "models/singer/AISinger.h"
+#include "models/singer/SingerCenter.h"
+#include "models/works/WorkServices.h"
+#include "ui_SingerHeadItem.h"
+#include "view/common/CustomColorActionWidget.h"
+#include "view/common/MenuSetReverb.h"
+#include "view/common/VNMenu.h"
+#include "view/common/VNToolTip.h"
+#include "view/common/VNToolTiper.h"
+#include "view/track/SingerHeadLabel.h"
+#include "view/track/TrackState.h"
+#include "view/track/VolumeSetWidget.h"
+#include "view/undo/EditStep.h"
+#include "view/undo/VNClipBoard.h"
+#include "view/undo/command/TrackColorCmd.h"
+#include "view/undo/command/TrackNameCmd.h"
+#include "view/undo/command/TrackPanCmd.h"
+#include "view/undo/command/TrackReverbCmd.h"
+#include "view/undo/command/TrackSingerCmd.h"
+#include "view/undo/command/TrackSoloMuteCmd.h"
+#include "works/bean/Work.h"
+#include "works/bean/track/SingTrack.h"
+
+namespace vynoa {
+
+namespace {
+
+const QString kMutedBarColor = QStringLiteral("#9C9EA0");
+const QString kTitleStyle = QStringLiteral(
+    "QLineEdit{ background:rgba(0,0,0,0%); border:none; font:12pt; color:white;}"
+    "QLineEdit:hover{background:rgba(255,255,255,0.12%);border-radius:2px}");
+constexpr int kMaxNameLength = 30;
+// The pan knob works from −1 to 1, the model from −10 to 10.
+constexpr float kPanScale = 10.0f;
+// A dropped payload longer than this is no singer id.
+constexpr qsizetype kMaxSingerIdBytes = 256;
+
+QString PresetName(int preset) {
+    return REVERB_PRESET_NAMES.value(preset);
+}
+
+int RowOf(const std::shared_ptr<Track>& track) {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    return work ? work->IndexOfTrack(track) : -1;
+}
+
+}  // namespace
+
+SingerHeadItem* CreateSingerHeadItem(std::shared_ptr<Track> track, TrackState* state, QWidget* parent) {
+    if (!track || (track->GetType() != Track::kSing && track->GetType() != Track::kAudio)) {
+        return nullptr;
+    }
+    return new SingerHeadItem(track, state, parent);
+}
+
+SingerHeadItem::SingerHeadItem(const std::shared_ptr<Track>& track, TrackState* state, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<::Ui::SingerHeadItem>()), track(track), state(state) {
+    ui->setupUi(this);
+    setAcceptDrops(true);
+    seams.run_drag = [](SingerHeadItem* head, std::unique_ptr<QMimeData> data, const QPixmap& image,
+                        QPoint hot_spot) {
+        auto* drag = new QDrag(head);
+        drag->setPixmap(image);
+        drag->setHotSpot(hot_spot);
+        drag->setMimeData(data.release());
+        drag->exec(Qt::MoveAction);
+    };
+    Init();
+}
+
+SingerHeadItem::~SingerHeadItem() = default;
+
+void SingerHeadItem::Init() {
+    new VNToolTiper(ui->reverb_switch, VNToolTip::kAtOnce, tr("混响开关"), QString());
+    new VNToolTiper(ui->solo_btn, VNToolTip::kAtOnce, tr("独奏"), QString());
+    new VNToolTiper(ui->mute_btn, VNToolTip::kAtOnce, tr("静音"), QString());
+
+    if (state) {
+        connect(state, &TrackState::SnTrackParamsUpdate, this, [this](const std::shared_ptr<Track>& changed) {
+            if (changed == track) {
+                RefreshFromTrack();
+            }
+            UpdateSoloMute();
+        });
+        connect(state, &TrackState::SnSelectedTrackIndexChanged, this, &SingerHeadItem::UpdateSelection);
+    }
+    ui->item_head_->SetTrack(track);
+    UpdateColorBar();
+
+    ui->title_edit->setAlignment(Qt::AlignLeft);
+    ui->title_edit->setText(track->GetName());
+    ui->title_edit->setStyleSheet(kTitleStyle);
+    ui->title_edit->setMaxLength(kMaxNameLength);
+    ui->title_edit->show();
+    connect(ui->title_edit, &FocusClearLineEdit::CommitValue, this, &SingerHeadItem::Rename);
+
+    UpdateSoloMute();
+    if (state) {
+        connect(state, &TrackState::SoloChanged, this, [this](const std::shared_ptr<Track>& changed) {
+            if (changed == track) {
+                ToggleSolo();
+            }
+        });
+    }
+    connect(ui->solo_btn, &QAbstractButton::clicked, this, &SingerHeadItem::ToggleSolo);
+    connect(ui->mute_btn, &QAbstractButton::clicked, this, &SingerHeadItem::ToggleMute);
+
+    volume = new VolumeSetWidget(state, track, ui->volume_edit);
+    ui->volume_edit->layout()->addWidget(volume);
+    connect(AudioControl::GetInstance(), &AudioControl::RmsChanged, this, [this](int id, float left, float right) {
+        if (id == track->GetAudioTrackId()) {
+            volume->SetRms(left, right);
+        }
+    });
+
+    ui->pan_set->SetValue(track->GetPan() / kPanScale);
+    connect(ui->pan_set, &PanSetWidget::CommitValue, this, &SingerHeadItem::ChangePan);
+
+    InitReverb();
+    UpdateSelection();
+}
+
+void SingerHeadItem::InitReverb() {
+    const auto sing = std::dynamic_pointer_cast<SingTrack>(track);
+    if (!sing) {
+        ui->reverb_edit->hide();
+        ui->reverb_menu->hide();
+        ui->reverb_switch->hide();
+        return;
+    }
+    ui->reverb_switch->setChecked(sing->IsReverbOpen());
+    ShowReverb();
+    connect(ui->reverb_switch, &QAbstractButton::clicked, this, &SingerHeadItem::SwitchReverb);
+    connect(ui->reverb_edit, &ReverbSetWidget::ValueChange, this, &SingerHeadItem::PreviewReverbLevel);
+    connect(ui->reverb_edit, &ReverbSetWidget::ResumeValue, this, [this, sing] {
+        const int preset = sing->GetReverbType();
+        ui->reverb_edit->SetReverb(PresetName(preset), REVERB_PRESET_DB.value(preset));
+    });
+    connect(ui->reverb_edit, &ReverbSetWidget::CommitValue, this, &SingerHeadItem::CommitReverbLevel);
+    connect(ui->reverb_menu, &QAbstractButton::clicked, this, &SingerHeadItem::RunReverbMenu);
+}
+
+void SingerHeadItem::ShowReverb() {
+    const auto sing = std::dynamic_pointer_cast<SingTrack>(track);
+    if (!sing) {
+        return;
+    }
+    ui->reverb_edit->SetReverb(PresetName(sing->GetReverbType()), sing->GetReverbDb());
+    ui->reverb_edit->SetActive(sing->IsReverbOpen());
+}
+
+void SingerHeadItem::SetDropHint(int hint) {
+    ui->item_head_->SetDropHint(hint);
+}
+
+// ---- What the head shows ----
+
+void SingerHeadItem::RefreshFromTrack() {
+    ui->title_edit->setText(track->GetName());
+    ui->pan_set->SetValue(track->GetPan() / kPanScale);
+    volume->update();
+    UpdateColorBar();
+    if (const auto sing = std::dynamic_pointer_cast<SingTrack>(track)) {
+        ui->reverb_switch->setChecked(sing->IsReverbOpen());
+        ShowReverb();
+    }
+    ui->item_head_->SetTrack(track);
+}
+
+void SingerHeadItem::UpdateColorBar() {
+    ui->item_color_->setStyleSheet(QStringLiteral("background-color:%1;\nborder:none;\n")
+                                       .arg(track->IsMute() ? kMutedBarColor : track->GetColor()));
+}
+
+void SingerHeadItem::UpdateSoloMute() {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    bool any_solo = false;
+    if (work) {
+        for (const std::shared_ptr<Track>& other : work->GetTracks()) {
+            any_solo = any_solo || other->IsSolo();
+        }
+    }
+    // With a soloed track every track that is not soloed shows as muted.
+    if (any_solo) {
+        ui->solo_btn->setChecked(track->IsSolo());
+        ui->mute_btn->setChecked(!track->IsSolo());
+    } else {
+        ui->mute_btn->setChecked(track->IsMute());
+        ui->solo_btn->setChecked(false);
+    }
+}
+
+void SingerHeadItem::UpdateSelection() {
+    const bool selected = state && state->IsSelectedTrackIndex(RowOf(track));
+    ui->item_bg->SetSelected(selected);
+    ui->item_head_->SetSelected(selected);
+}
+
+// ---- Edits ----
+
+void SingerHeadItem::PushStep(const QString& name, const std::function<void(QUndoCommand* parent)>& add) {
+    EditStep step(name, state ? state->seams.push_command : EditStep::Push());
+    if (!step.Open()) {
+        return;
+    }
+    add(step.Parent());
+    if (name.isEmpty() && step.ChildCount() > 0) {
+        step.SetName(step.Parent()->child(0)->text());
+    }
+    step.Commit();
+}
+
+void SingerHeadItem::Rename(const QString& value) {
+    if (value == track->GetName()) {
+        return;
+    }
+    const QString old_name = track->GetName();
+    PushStep(QString(), [&](QUndoCommand* parent) {
+        auto* command = new TrackNameCmd(state, track, parent);
+        command->SetOldName(old_name);
+        command->SetNewName(value);
+    });
+    // A refused rename leaves the old name shown.
+    ui->title_edit->setText(track->GetName());
+}
+
+void SingerHeadItem::ToggleSolo() {
+    const bool old_solo = track->IsSolo();
+    const bool old_mute = track->IsMute();
+    if (!EditStep::GateOpen()) {
+        UpdateSoloMute();
+        return;
+    }
+    if (old_solo) {
+        track->SetSolo(false);
+    } else {
+        track->SetMute(false);
+        track->SetSolo(true);
+    }
+    PushSoloMute(old_solo, old_mute);
+}
+
+void SingerHeadItem::ToggleMute() {
+    const bool old_solo = track->IsSolo();
+    const bool old_mute = track->IsMute();
+    if (!EditStep::GateOpen()) {
+        UpdateSoloMute();
+        return;
+    }
+    if (old_mute) {
+        track->SetMute(false);
+    } else {
+        track->SetMute(true);
+        track->SetSolo(false);
+    }
+    PushSoloMute(old_solo, old_mute);
+}
+
+void SingerHeadItem::PushSoloMute(bool old_solo, bool old_mute) {
+    const bool solo = track->IsSolo();
+    const bool mute = track->IsMute();
+    PushStep(QString(), [&](QUndoCommand* parent) {
+        auto* command = new TrackSoloMuteCmd(state, track, parent);
+        command->SetOldState(old_solo, old_mute);
+        command->SetNewState(solo, mute);
+    });
+    UpdateSoloMute();
+}
+
+void SingerHeadItem::ChangePan(bool is_commit, double value, double down_value) {
+    if (!EditStep::GateOpen()) {
+        // No edit while a rendering pass reads the model: a gesture whose
+        // end is refused gives the pan at its press back.
+        if (is_commit) {
+            track->SetPan(static_cast<float>(down_value));
+            AudioBridge::GetInstance()->ModifyTrackVolume(track);
+        }
+        ui->pan_set->SetValue(track->GetPan() / kPanScale);
+        return;
+    }
+    track->SetPan(static_cast<float>(value));
+    AudioBridge::GetInstance()->ModifyTrackVolume(track);
+    if (!is_commit) {
+        return;
+    }
+    PushStep(QString(), [&](QUndoCommand* parent) {
+        auto* command = new TrackPanCmd(state, track, parent);
+        command->SetOldPan(static_cast<float>(down_value));
+        command->SetNewPan(static_cast<float>(value));
+    });
+}
+
+void SingerHeadItem::PushReverb(bool old_on, int old_preset, float old_level, bool on, int preset, float level) {
+    PushStep(QString(), [&](QUndoCommand* parent) {
+        auto* command = new TrackReverbCmd(state, track, parent);
+        command->SetOldReverb(old_on, old_preset, old_level);
+        command->SetNewReverb(on, preset, level);
+    });
+    // A refused change leaves the controls as the track has them.
+    if (const auto sing = std::dynamic_pointer_cast<SingTrack>(track)) {
+        ui->reverb_switch->setChecked(sing->IsReverbOpen());
+        ShowReverb();
+    }
+}
+
+void SingerHeadItem::SwitchReverb(bool on) {
+    const auto sing = std::dynamic_pointer_cast<SingTrack>(track);
+    ui->reverb_edit->SetActive(on);
+    PushReverb(!on, sing->GetReverbType(), sing->GetReverbDb(), on, sing->GetReverbType(), sing->GetReverbDb());
+}
+
+void SingerHeadItem::PreviewReverbLevel(float gain) {
+    const auto sing = std::dynamic_pointer_cast<SingTrack>(track);
+    AudioBridge::GetInstance()->SetTrackReverb(track->GetAudioTrackId(), sing->GetReverbType(), gain);
+}
+
+void SingerHeadItem::CommitReverbLevel(float gain) {
+    const auto sing = std::dynamic_pointer_cast<SingTrack>(track);
+    // The switch is recorded as it is: the level never switches the reverb.
+    const bool on = sing->IsReverbOpen();
+    PushReverb(on, sing->GetReverbType(), sing->GetReverbDb(), on, sing->GetReverbType(), gain);
+}
+
+void SingerHeadItem::RunReverbMenu(bool checked) {
+    if (!checked) {
+        return;
+    }
+    const auto sing = std::dynamic_pointer_cast<SingTrack>(track);
+    QPointer<SingerHeadItem> self(this);
+    // Deletes itself when it closes.
+    auto* menu = new MenuSetReverb(sing->GetReverbType());
+    connect(menu, &MenuSetReverb::SelectReverbType, this, &SingerHeadItem::ChooseReverbPreset);
+    menu->exec(ui->reverb_edit->mapToGlobal(QPoint(0, 15)));
+    if (self) {
+        ui->reverb_menu->setChecked(false);
+    }
+}
+
+void SingerHeadItem::ChooseReverbPreset(int preset) {
+    const auto sing = std::dynamic_pointer_cast<SingTrack>(track);
+    if (preset == sing->GetReverbType()) {
+        return;
+    }
+    // The switch is recorded as it is: a preset never switches the reverb.
+    const bool on = sing->IsReverbOpen();
+    PushReverb(on, sing->GetReverbType(), sing->GetReverbDb(), on, preset, sing->GetReverbDb());
+}
+
+// ---- Colour ----
+
+QList<std::shared_ptr<Track>> SingerHeadItem::SelectedTracksLastFirst() const {
+    QList<std::shared_ptr<Track>> tracks;
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    if (!work || !state) {
+        return tracks;
+    }
+    for (int row = work->GetTrackCount() - 1; row >= 0; --row) {
+        if (state->IsSelectedTrackIndex(row)) {
+            tracks.append(work->GetTrack(row));
+        }
+    }
+    return tracks;
+}
+
+void SingerHeadItem::CommitColor(const QString& color) {
+    const QList<std::shared_ptr<Track>> tracks = SelectedTracksLastFirst();
+    PushStep(QStringLiteral("设置轨道颜色"), [&](QUndoCommand* parent) {
+        for (const std::shared_ptr<Track>& selected : tracks) {
+            if (selected->GetColor() != color) {
+                auto* command = new TrackColorCmd(state, selected, parent);
+                command->SetOldColor(selected->GetColor());
+                command->SetNewColor(color);
+            }
+        }
+    });
+}
+
+void SingerHeadItem::PreviewColor(const QString& color) {
+    if (!state) {
+        return;
+    }
+    for (const std::shared_ptr<Track>& selected : SelectedTracksLastFirst()) {
+        selected->SetColor(color);
+        emit state->SnTrackParamsUpdate(selected);
+    }
+    state->RepaintScene();
+}
+
+void SingerHeadItem::RunColorDialog() {
+    QList<std::pair<std::shared_ptr<Track>, QString>> remembered;
+    for (const std::shared_ptr<Track>& selected : SelectedTracksLastFirst()) {
+        remembered.append({selected, selected->GetColor()});
+    }
+    const auto restore = [this, &remembered] {
+        for (const auto& [selected, color] : remembered) {
+            selected->SetColor(color);
+            if (state) {
+                emit state->SnTrackParamsUpdate(selected);
+            }
+        }
+        if (state) {
+            state->RepaintScene();
+        }
+    };
+    QPointer<SingerHeadItem> self(this);
+    QColorDialog dialog(QColor(track->GetColor()));
+    connect(&dialog, &QColorDialog::currentColorChanged, this,
+            [this](const QColor& color) { PreviewColor(color.name()); });
+    const int result = dialog.exec();
+    if (!self) {
+        return;
+    }
+    restore();
+    if (result == QDialog::Accepted) {
+        CommitColor(dialog.selectedColor().name());
+    }
+}
+
+// ---- Mouse ----
+
+void SingerHeadItem::mousePressEvent(QMouseEvent* event) {
+    press_pos = QPointF();
+    if (event->button() == Qt::LeftButton && !AudioControl::GetInstance()->is_play()) {
+        press_pos = event->position();
+    }
+    event->accept();
+    const int row = RowOf(track);
+    const bool left = event->button() == Qt::LeftButton;
+    if (!state || (!left && event->button() != Qt::RightButton)) {
+        return;
+    }
+    const bool selected = state->IsSelectedTrackIndex(row);
+    if (event->modifiers() & Qt::ControlModifier) {
+        if (!selected) {
+            state->AddSelectedTrackIndex(row);
+        } else if (left) {
+            state->RemoveSelectedTrackIndex(row);
+        }
+    } else if (left || !selected) {
+        state->ClearSelectedTrackIndexes();
+        state->AddSelectedTrackIndex(row);
+    }
+    emit state->SnSelectedTrackIndexChanged();
+}
+
+void SingerHeadItem::mouseMoveEvent(QMouseEvent* event) {
+    if (press_pos.isNull() || event->buttons() == Qt::NoButton) {
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    const QPoint from = press_pos.toPoint();
+    if (std::abs(pos.x() - from.x()) + std::abs(pos.y() - from.y()) > QApplication::startDragDistance()) {
+        press_pos = QPointF();
+        StartDrag(pos);
+    }
+}
+
+void SingerHeadItem::StartDrag(QPoint pos) {
+    const qreal ratio = devicePixelRatioF();
+    QPixmap image(QSize(static_cast<int>(std::lround(width() * ratio)), static_cast<int>(std::lround(height() * ratio))));
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setOpacity(0.5);
+        painter.drawPixmap(0, 0, grab());
+    }
+    auto data = std::make_unique<QMimeData>();
+    data->setData(MIME_TYPE_TRACK_INDEX, QString::number(RowOf(track)).toUtf8());
+    seams.run_drag(this, std::move(data), image, pos);
+}
+
+void SingerHeadItem::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() == Qt::RightButton) {
+        RunContextMenu();
+    }
+}
+
+void SingerHeadItem::RunContextMenu() {
+    QPointer<SingerHeadItem> self(this);
+    QPointer<VNMenu> menu = new VNMenu(this, VNMenu::kDefault);
+    auto* clipboard = VNClipBoard::GetInstance();
+    menu->addAction(tr("剪切"), clipboard, &VNClipBoard::Cut);
+    menu->addAction(tr("复制"), clipboard, &VNClipBoard::Copy);
+    QAction* paste = menu->addAction(tr("粘贴"), clipboard, &VNClipBoard::Paste);
+    paste->setEnabled(clipboard->content_type() == static_cast<int>(VNClipBoard::FocusType::TrackList));
+    menu->addAction(tr("克隆"), clipboard, &VNClipBoard::Clone);
+    menu->addAction(tr("删除"), clipboard, &VNClipBoard::Delete);
+    menu->addSeparator();
+    auto* chooser_action = new QWidgetAction(menu);
+    auto* chooser = new CustomColorActionWidget(track->GetColor(), menu);
+    chooser_action->setDefaultWidget(chooser);
+    menu->addAction(chooser_action);
+    bool more_colors = false;
+    connect(chooser, &CustomColorActionWidget::changeColor, this, [this, menu](const QString& color) {
+        CommitColor(color);
+        if (menu) {
+            menu->close();
+        }
+    });
+    connect(chooser, &CustomColorActionWidget::clickMore, this, [menu, &more_colors] {
+        // The dialog runs once the menu has closed.
+        more_colors = true;
+        if (menu) {
+            menu->close();
+        }
+    });
+    menu->exec(QCursor::pos());
+    if (menu) {
+        menu->deleteLater();
+    }
+    if (self && more_colors) {
+        RunColorDialog();
+    }
+}
+
+// ---- Singer drop ----
+
+void SingerHeadItem::dragEnterEvent(QDragEnterEvent* event) {
+    if (!event->mimeData()->hasFormat(MIME_TYPE_SINGER)) {
+        // Left to the header column (a track being reordered).
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (track->GetType() == Track::kSing) {
+        SetDropHint(SingerHeadLabel::kReplaceSinger);
+    }
+}
+
+void SingerHeadItem::dragLeaveEvent(QDragLeaveEvent* event) {
+    SetDropHint(SingerHeadLabel::kNoHint);
+    QWidget::dragLeaveEvent(event);
+}
+
+void SingerHeadItem::dropEvent(QDropEvent* event) {
+    const QByteArray payload = event->mimeData()->data(MIME_TYPE_SINGER);
+    const auto sing = std::dynamic_pointer_cast<SingTrack>(track);
+    SetDropHint(SingerHeadLabel::kNoHint);
+    if (!event->mimeData()->hasFormat(MIME_TYPE_SINGER) || !sing || payload.size() > kMaxSingerIdBytes) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    DropSinger(QString::fromUtf8(payload));
+}
+
+void SingerHeadItem::DropSinger(const QString& singer_id) {
+    const auto sing = std::dynamic_pointer_cast<SingTrack>(track);
+    const SingerCenter* singers = SingerCenter::GetInstance();
+    const std::shared_ptr<AISinger> dropped = singers->GetSingerById(singer_id);
+    // Only a singer the catalogue knows can be rendered.
+    if (singer_id == sing->GetAiSingerId() || !dropped) {
+        return;
+    }
+    const std::shared_ptr<AISinger> current = singers->GetSingerById(sing->GetAiSingerId());
+    QString name = track->GetName();
+    if (current && !current->GetName().isEmpty()) {
+        name.replace(current->GetName(), dropped->GetName(), Qt::CaseSensitive);
+    }
+    const QString old_id = sing->GetAiSingerId();
+    const QString old_name = track->GetName();
+    PushStep(QStringLiteral("替换轨道歌手"), [&](QUndoCommand* parent) {
+        auto* singer = new TrackSingerCmd(state, track, parent);
+        singer->SetOldSingerId(old_id);
+        singer->SetNewSingerId(singer_id);
+        auto* rename = new TrackNameCmd(state, track, parent);
+        rename->SetOldName(old_name);
+        rename->SetNewName(name);
+    });
+}
+
+}  // namespace vynoa

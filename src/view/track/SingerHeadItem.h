@@ -1,0 +1,112 @@
+#pragma once
+// The head of one track in the header column: colour bar, avatar, name,
+// pan, reverb (singing tracks only), volume with its level meter, mute and
+// solo. Every change the user makes here is one undo step of the track
+// commands; the head changes the model itself only to preview (the pan
+// while its knob is dragged, the colour while the colour dialog is open).
+// It selects tracks on a press, starts the drag that reorders tracks,
+// takes singers dropped from the singer list, and offers a context menu
+// with the clipboard's operations and the colour chooser.
+//
+// Made only by CreateSingerHeadItem. UI thread only.
+
+#include <QMimeData>
+#include <QPixmap>
+#include <QPoint>
+#include <QPointF>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QUndoCommand;
+
+namespace Ui {
+class SingerHeadItem;
+}
+
+namespace vynoa {
+
+class Track;
+class TrackState;
+class VolumeSetWidget;
+
+class SingerHeadItem : public QWidget {
+    Q_OBJECT
+public:
+    SingerHeadItem(const std::shared_ptr<Track>& track, TrackState* state, QWidget* parent = nullptr);
+    ~SingerHeadItem() override;
+
+    // The avatar's drop hint (SingerHeadLabel::DropHint).
+    void SetDropHint(int hint);
+
+    const std::shared_ptr<Track>& GetTrack() const { return track; }
+    VolumeSetWidget* Volume() const { return volume; }
+
+    // What a test replaces; the program's defaults are set at construction.
+    struct Seams {
+        // Runs the reorder drag of `head` with its payload and its image,
+        // grabbed at `hot_spot`. A QDrag owned by the head, run with the
+        // move action, by default.
+        std::function<void(SingerHeadItem* head, std::unique_ptr<QMimeData> data, const QPixmap& image,
+                           QPoint hot_spot)>
+            run_drag;
+    };
+    Seams seams;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void Init();
+    void InitReverb();
+    // Everything shown read again from the track.
+    void RefreshFromTrack();
+    void UpdateColorBar();
+    void UpdateSoloMute();
+    void UpdateSelection();
+    void ShowReverb();
+
+    // One undo step: `add` makes its commands under the step's parent. An
+    // empty `name` takes the first command's text. Nothing happens while a
+    // rendering pass reads the model.
+    void PushStep(const QString& name, const std::function<void(QUndoCommand* parent)>& add);
+
+    void Rename(const QString& value);
+    void ToggleSolo();
+    void ToggleMute();
+    void PushSoloMute(bool old_solo, bool old_mute);
+    void ChangePan(bool is_commit, double value, double down_value);
+    void SwitchReverb(bool on);
+    void PreviewReverbLevel(float gain);
+    void CommitReverbLevel(float gain);
+    void RunReverbMenu(bool checked);
+    void ChooseReverbPreset(int preset);
+    void PushReverb(bool old_on, int old_preset, float old_level, bool on, int preset, float level);
+
+    void RunContextMenu();
+    // The selected tracks, last row first.
+    QList<std::shared_ptr<Track>> SelectedTracksLastFirst() const;
+    void CommitColor(const QString& color);
+    void PreviewColor(const QString& color);
+    void RunColorDialog();
+    void StartDrag(QPoint pos);
+    void DropSinger(const QString& singer_id);
+
+    std::unique_ptr<::Ui::SingerHeadItem> ui;
+    std::shared_ptr<Track> track;
+    TrackState* state;
+    VolumeSetWidget* volume = nullptr;
+    QPointF press_pos;
+};
+
+// The head of `track`: a singing or an audio track gets one, any other kind
+// none (null).
+SingerHeadItem* CreateSingerHeadItem(std::shared_ptr<Track> track, TrackState* state, QWidget* parent);
+
+}  // namespace vynoa

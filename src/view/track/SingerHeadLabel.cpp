@@ -1,0 +1,92 @@
+#include "view/track/SingerHeadLabel.h"
+
+#include <QPainter>
+
+#include "models/singer/SingerCenter.h"
+#include "view/common/ImageUtils.h"
+#include "works/bean/track/SingTrack.h"
+
+namespace vynoa {
+
+namespace {
+
+const QString kAudioHead = QStringLiteral(":/img/track/audio_head");
+
+}  // namespace
+
+SingerHeadLabel::SingerHeadLabel(QWidget* parent) : QLabel(parent) {
+    setScaledContents(true);
+    connect(SingerCenter::GetInstance(), &SingerCenter::SnPreparedSingerAvatarSuccess, this,
+            [this](const QString& singer_id) {
+                const auto sing = std::dynamic_pointer_cast<SingTrack>(track);
+                if (sing && sing->GetAiSingerId() == singer_id) {
+                    LoadAvatar();
+                }
+            });
+}
+
+void SingerHeadLabel::SetTrack(std::shared_ptr<Track> new_track) {
+    track = std::move(new_track);
+    LoadAvatar();
+}
+
+void SingerHeadLabel::LoadAvatar() {
+    if (!track) {
+        return;
+    }
+    const auto sing = std::dynamic_pointer_cast<SingTrack>(track);
+    const QString path = sing ? SingerCenter::GetInstance()->GetSingerAvatarPath(sing->GetAiSingerId()) : kAudioHead;
+    setPixmap(ImageUtils::GetIconPixmap(path, -1, -1));
+}
+
+void SingerHeadLabel::SetDropHint(int hint) {
+    drop_hint = hint;
+    update();
+}
+
+void SingerHeadLabel::SetSelected(bool on) {
+    selected = on;
+    update();
+}
+
+QColor SingerHeadLabel::BackgroundColor(bool selected) {
+    return selected ? QColor(0x28, 0x2C, 0x30) : QColor(0x1C, 0x1F, 0x22);
+}
+
+QString SingerHeadLabel::HintText(int hint) {
+    switch (hint) {
+        case kReplaceSinger:
+            return QStringLiteral("替换\n歌手");
+        case kInsertBelow:
+            return QStringLiteral("下方\n插入");
+        case kInsertAbove:
+            return QStringLiteral("上方\n插入");
+        default:
+            return QString();
+    }
+}
+
+void SingerHeadLabel::paintEvent(QPaintEvent* event) {
+    {
+        QPainter painter(this);
+        painter.setPen(Qt::NoPen);
+        painter.fillRect(rect(), BackgroundColor(selected));
+    }
+    const QString hint = HintText(drop_hint);
+    if (hint.isEmpty() || !track) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.setPen(QPen(QColor(track->GetColor()), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QRect(1, 1, width() - 2, height() - 2));
+    QFont font = painter.font();
+    font.setPointSize(10);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(rect(), Qt::AlignCenter, hint);
+}
+
+}  // namespace vynoa
