@@ -196,14 +196,6 @@ void TrackState::TrackSettingsChanged(const std::shared_ptr<Track>& track) {
     emit SnTrackParamsUpdate(track);
 }
 
-PatternItemsView* PatternItemsOf(TrackState* state) {
-    return state;
-}
-
-PatternItemsView* PatternItemsOf(QObject* state) {
-    return dynamic_cast<PatternItemsView*>(state);
-}
-
 // ---- Track selection ----
 
 bool TrackState::IsSelectedTrackIndex(int index) const {

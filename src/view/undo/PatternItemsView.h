@@ -7,13 +7,10 @@
 
 #include <memory>
 
-class QObject;
-
 namespace vynoa {
 
 class Pattern;
 class Track;
-class TrackState;
 
 class PatternItemsView {
 public:
@@ -37,10 +34,5 @@ public:
     // The head of `track` re-reads its settings.
     virtual void TrackSettingsChanged(const std::shared_ptr<Track>& track) = 0;
 };
-
-// The track view's state as the commands see it (defined with TrackState).
-PatternItemsView* PatternItemsOf(TrackState* state);
-// The same for a state handed over as a QObject; null for any other object.
-PatternItemsView* PatternItemsOf(QObject* state);
 
 }  // namespace vynoa

@@ -7,9 +7,6 @@
 
 namespace vynoa {
 
-PatternChangedCmd::PatternChangedCmd(TrackState* state, std::shared_ptr<Track> track,
-                                     std::shared_ptr<Pattern> pattern, QUndoCommand* parent)
-    : PatternChangedCmd(PatternItemsOf(state), std::move(track), std::move(pattern), parent) {}
 
 PatternChangedCmd::PatternChangedCmd(PatternItemsView* view, std::shared_ptr<Track> track,
                                      std::shared_ptr<Pattern> pattern, QUndoCommand* parent)

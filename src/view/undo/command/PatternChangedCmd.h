@@ -16,12 +16,9 @@ namespace vynoa {
 class Pattern;
 class Track;
 class PatternItemsView;
-class TrackState;
 
 class PatternChangedCmd : public VNUndoCmd {
 public:
-    PatternChangedCmd(TrackState* state, std::shared_ptr<Track> track, std::shared_ptr<Pattern> pattern,
-                      QUndoCommand* parent = nullptr);
     PatternChangedCmd(PatternItemsView* view, std::shared_ptr<Track> track, std::shared_ptr<Pattern> pattern,
                       QUndoCommand* parent = nullptr);
 

@@ -8,8 +8,6 @@
 
 namespace vynoa {
 
-PatternGeometryCmd::PatternGeometryCmd(TrackState* state, std::shared_ptr<Pattern> pattern, QUndoCommand* parent)
-    : PatternGeometryCmd(PatternItemsOf(state), std::move(pattern), parent) {}
 
 PatternGeometryCmd::PatternGeometryCmd(PatternItemsView* view, std::shared_ptr<Pattern> pattern, QUndoCommand* parent)
     : VNUndoCmd(parent, false, false), view(view), pattern(std::move(pattern)) {}

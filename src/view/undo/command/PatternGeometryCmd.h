@@ -15,11 +15,9 @@ namespace vynoa {
 
 class Pattern;
 class PatternItemsView;
-class TrackState;
 
 class PatternGeometryCmd : public VNUndoCmd {
 public:
-    PatternGeometryCmd(TrackState* state, std::shared_ptr<Pattern> pattern, QUndoCommand* parent = nullptr);
     PatternGeometryCmd(PatternItemsView* view, std::shared_ptr<Pattern> pattern, QUndoCommand* parent = nullptr);
 
     void SetNewGeometry(int real_pos, int real_dur, int play_pos, int play_dur);

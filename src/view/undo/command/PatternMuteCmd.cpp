@@ -6,8 +6,6 @@
 
 namespace vynoa {
 
-PatternMuteCmd::PatternMuteCmd(TrackState* state, std::shared_ptr<Pattern> pattern, QUndoCommand* parent)
-    : PatternMuteCmd(PatternItemsOf(state), std::move(pattern), parent) {}
 
 PatternMuteCmd::PatternMuteCmd(PatternItemsView* view, std::shared_ptr<Pattern> pattern, QUndoCommand* parent)
     : FieldCmd(parent, false, false), view(view), pattern(std::move(pattern)) {}

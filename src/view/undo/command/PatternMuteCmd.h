@@ -12,11 +12,9 @@ namespace vynoa {
 
 class Pattern;
 class PatternItemsView;
-class TrackState;
 
 class PatternMuteCmd : public FieldCmd<VNUndoCmd, bool> {
 public:
-    PatternMuteCmd(TrackState* state, std::shared_ptr<Pattern> pattern, QUndoCommand* parent = nullptr);
     PatternMuteCmd(PatternItemsView* view, std::shared_ptr<Pattern> pattern, QUndoCommand* parent = nullptr);
 
     void SetNewMute(bool mute) { SetNew(mute); }

@@ -5,8 +5,6 @@
 
 namespace vynoa {
 
-PatternNameCmd::PatternNameCmd(TrackState* state, std::shared_ptr<Pattern> pattern, QUndoCommand* parent)
-    : PatternNameCmd(PatternItemsOf(state), std::move(pattern), parent) {}
 
 PatternNameCmd::PatternNameCmd(PatternItemsView* view, std::shared_ptr<Pattern> pattern, QUndoCommand* parent)
     : FieldCmd(parent, false, false), view(view), pattern(std::move(pattern)) {}

@@ -14,11 +14,9 @@ namespace vynoa {
 
 class Pattern;
 class PatternItemsView;
-class TrackState;
 
 class PatternNameCmd : public FieldCmd<VNUndoCmd, QString> {
 public:
-    PatternNameCmd(TrackState* state, std::shared_ptr<Pattern> pattern, QUndoCommand* parent = nullptr);
     PatternNameCmd(PatternItemsView* view, std::shared_ptr<Pattern> pattern, QUndoCommand* parent = nullptr);
 
     void SetOldName(QString name) { SetOld(std::move(name)); }

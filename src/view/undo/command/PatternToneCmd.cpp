@@ -6,8 +6,6 @@
 
 namespace vynoa {
 
-PatternToneCmd::PatternToneCmd(TrackState* state, std::shared_ptr<AudioPattern> pattern, QUndoCommand* parent)
-    : PatternToneCmd(PatternItemsOf(state), std::move(pattern), parent) {}
 
 PatternToneCmd::PatternToneCmd(PatternItemsView* view, std::shared_ptr<AudioPattern> pattern, QUndoCommand* parent)
     : FieldCmd(parent, false, false), view(view), pattern(std::move(pattern)) {}

@@ -13,11 +13,9 @@ namespace vynoa {
 
 class AudioPattern;
 class PatternItemsView;
-class TrackState;
 
 class PatternToneCmd : public FieldCmd<VNUndoCmd, float> {
 public:
-    PatternToneCmd(TrackState* state, std::shared_ptr<AudioPattern> pattern, QUndoCommand* parent = nullptr);
     PatternToneCmd(PatternItemsView* view, std::shared_ptr<AudioPattern> pattern, QUndoCommand* parent = nullptr);
 
     void SetNewTone(float semitones) { SetNew(semitones); }

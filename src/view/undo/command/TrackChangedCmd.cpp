@@ -8,8 +8,6 @@
 
 namespace vynoa {
 
-TrackChangedCmd::TrackChangedCmd(TrackState* state, std::shared_ptr<Track> track, QUndoCommand* parent)
-    : TrackChangedCmd(PatternItemsOf(state), std::move(track), parent) {}
 
 TrackChangedCmd::TrackChangedCmd(PatternItemsView* view, std::shared_ptr<Track> track, QUndoCommand* parent)
     : VNUndoCmd(parent, true, false), view(view), track(std::move(track)) {}

@@ -13,11 +13,9 @@ namespace vynoa {
 
 class Track;
 class PatternItemsView;
-class TrackState;
 
 class TrackChangedCmd : public VNUndoCmd {
 public:
-    TrackChangedCmd(TrackState* state, std::shared_ptr<Track> track, QUndoCommand* parent = nullptr);
     TrackChangedCmd(PatternItemsView* view, std::shared_ptr<Track> track, QUndoCommand* parent = nullptr);
 
     // Removing (true) or adding (false) the track at row `index`; names the

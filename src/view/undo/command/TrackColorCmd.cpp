@@ -4,8 +4,6 @@
 
 namespace vynoa {
 
-TrackColorCmd::TrackColorCmd(TrackState* state, std::shared_ptr<Track> track, QUndoCommand* parent)
-    : TrackColorCmd(PatternItemsOf(state), std::move(track), parent) {}
 
 TrackColorCmd::TrackColorCmd(PatternItemsView* view, std::shared_ptr<Track> track, QUndoCommand* parent)
     : TrackFieldCmd(view, std::move(track), parent, false, false) {

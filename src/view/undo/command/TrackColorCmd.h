@@ -7,11 +7,9 @@
 
 namespace vynoa {
 
-class TrackState;
 
 class TrackColorCmd : public TrackFieldCmd<QString> {
 public:
-    TrackColorCmd(TrackState* state, std::shared_ptr<Track> track, QUndoCommand* parent = nullptr);
     TrackColorCmd(PatternItemsView* view, std::shared_ptr<Track> track, QUndoCommand* parent = nullptr);
 
     void SetOldColor(QString color) { SetOld(std::move(color)); }

@@ -7,8 +7,6 @@
 
 namespace vynoa {
 
-TrackIndexCmd::TrackIndexCmd(TrackState* state, QUndoCommand* parent) : TrackIndexCmd(PatternItemsOf(state), parent) {}
-
 TrackIndexCmd::TrackIndexCmd(PatternItemsView* view, QUndoCommand* parent)
     : VNUndoCmd(parent, true, true), view(view) {
     setText(QStringLiteral("修改歌手轨道位置"));

@@ -10,11 +10,9 @@
 namespace vynoa {
 
 class PatternItemsView;
-class TrackState;
 
 class TrackIndexCmd : public VNUndoCmd {
 public:
-    explicit TrackIndexCmd(TrackState* state, QUndoCommand* parent = nullptr);
     explicit TrackIndexCmd(PatternItemsView* view, QUndoCommand* parent = nullptr);
 
     void SetFromIndex(int index) { from_index = index; }

@@ -4,8 +4,6 @@
 
 namespace vynoa {
 
-TrackNameCmd::TrackNameCmd(TrackState* state, std::shared_ptr<Track> track, QUndoCommand* parent)
-    : TrackNameCmd(PatternItemsOf(state), std::move(track), parent) {}
 
 TrackNameCmd::TrackNameCmd(PatternItemsView* view, std::shared_ptr<Track> track, QUndoCommand* parent)
     : TrackFieldCmd(view, std::move(track), parent, false, false) {

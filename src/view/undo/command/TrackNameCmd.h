@@ -7,11 +7,9 @@
 
 namespace vynoa {
 
-class TrackState;
 
 class TrackNameCmd : public TrackFieldCmd<QString> {
 public:
-    TrackNameCmd(TrackState* state, std::shared_ptr<Track> track, QUndoCommand* parent = nullptr);
     TrackNameCmd(PatternItemsView* view, std::shared_ptr<Track> track, QUndoCommand* parent = nullptr);
 
     void SetOldName(QString name) { SetOld(std::move(name)); }

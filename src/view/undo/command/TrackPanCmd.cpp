@@ -7,8 +7,6 @@
 
 namespace vynoa {
 
-TrackPanCmd::TrackPanCmd(TrackState* state, std::shared_ptr<Track> track, QUndoCommand* parent)
-    : TrackPanCmd(PatternItemsOf(state), std::move(track), parent) {}
 
 TrackPanCmd::TrackPanCmd(PatternItemsView* view, std::shared_ptr<Track> track, QUndoCommand* parent)
     : TrackFieldCmd(view, std::move(track), parent, false, false) {}

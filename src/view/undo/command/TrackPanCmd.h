@@ -6,11 +6,9 @@
 
 namespace vynoa {
 
-class TrackState;
 
 class TrackPanCmd : public TrackFieldCmd<float> {
 public:
-    TrackPanCmd(TrackState* state, std::shared_ptr<Track> track, QUndoCommand* parent = nullptr);
     TrackPanCmd(PatternItemsView* view, std::shared_ptr<Track> track, QUndoCommand* parent = nullptr);
 
     void SetOldPan(float pan) { SetOld(pan); }

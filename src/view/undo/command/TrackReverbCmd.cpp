@@ -5,8 +5,6 @@
 
 namespace vynoa {
 
-TrackReverbCmd::TrackReverbCmd(TrackState* state, std::shared_ptr<Track> track, QUndoCommand* parent)
-    : TrackReverbCmd(PatternItemsOf(state), std::move(track), parent) {}
 
 TrackReverbCmd::TrackReverbCmd(PatternItemsView* view, std::shared_ptr<Track> track, QUndoCommand* parent)
     : TrackFieldCmd(view, std::move(track), parent, false, false) {

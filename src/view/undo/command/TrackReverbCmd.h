@@ -9,7 +9,6 @@
 
 namespace vynoa {
 
-class TrackState;
 
 struct ReverbSetting {
     bool on = false;
@@ -19,7 +18,6 @@ struct ReverbSetting {
 
 class TrackReverbCmd : public TrackFieldCmd<ReverbSetting> {
 public:
-    TrackReverbCmd(TrackState* state, std::shared_ptr<Track> track, QUndoCommand* parent = nullptr);
     TrackReverbCmd(PatternItemsView* view, std::shared_ptr<Track> track, QUndoCommand* parent = nullptr);
 
     void SetOldReverb(bool on, int preset, float level_db);

@@ -6,8 +6,6 @@
 
 namespace vynoa {
 
-TrackSingerCmd::TrackSingerCmd(TrackState* state, std::shared_ptr<Track> track, QUndoCommand* parent)
-    : TrackSingerCmd(PatternItemsOf(state), std::move(track), parent) {}
 
 TrackSingerCmd::TrackSingerCmd(PatternItemsView* view, std::shared_ptr<Track> track, QUndoCommand* parent)
     : TrackFieldCmd(view, std::move(track), parent, true, true) {

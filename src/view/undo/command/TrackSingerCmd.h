@@ -11,11 +11,9 @@
 
 namespace vynoa {
 
-class TrackState;
 
 class TrackSingerCmd : public TrackFieldCmd<QString> {
 public:
-    TrackSingerCmd(TrackState* state, std::shared_ptr<Track> track, QUndoCommand* parent = nullptr);
     TrackSingerCmd(PatternItemsView* view, std::shared_ptr<Track> track, QUndoCommand* parent = nullptr);
 
     void SetOldSingerId(QString id) { SetOld(std::move(id)); }

@@ -6,8 +6,6 @@
 
 namespace vynoa {
 
-TrackSoloMuteCmd::TrackSoloMuteCmd(TrackState* state, std::shared_ptr<Track> track, QUndoCommand* parent)
-    : TrackSoloMuteCmd(PatternItemsOf(state), std::move(track), parent) {}
 
 TrackSoloMuteCmd::TrackSoloMuteCmd(PatternItemsView* view, std::shared_ptr<Track> track, QUndoCommand* parent)
     : TrackFieldCmd(view, std::move(track), parent, false, false) {

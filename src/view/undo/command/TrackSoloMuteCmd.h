@@ -7,7 +7,6 @@
 
 namespace vynoa {
 
-class TrackState;
 
 struct SoloMute {
     bool solo = false;
@@ -16,7 +15,6 @@ struct SoloMute {
 
 class TrackSoloMuteCmd : public TrackFieldCmd<SoloMute> {
 public:
-    TrackSoloMuteCmd(TrackState* state, std::shared_ptr<Track> track, QUndoCommand* parent = nullptr);
     TrackSoloMuteCmd(PatternItemsView* view, std::shared_ptr<Track> track, QUndoCommand* parent = nullptr);
 
     void SetOldState(bool solo, bool mute) { SetOld({solo, mute}); }

@@ -35,7 +35,7 @@ void TrackVolumeCommand::Apply(float volume) {
     track->SetVolume(volume);
     AudioBridge::GetInstance()->ModifyTrackVolume(track);
     // The track's head re-reads its settings.
-    if (PatternItemsView* view = PatternItemsOf(state)) {
+    if (auto* view = dynamic_cast<PatternItemsView*>(state)) {
         view->TrackSettingsChanged(track);
     }
 }
