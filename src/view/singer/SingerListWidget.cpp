@@ -3,6 +3,8 @@
 #include <QButtonGroup>
 #include <QListWidget>
 
+#include <vector>
+
 #include "models/singer/AISinger.h"
 #include "models/singer/SingerCenter.h"
 #include "ui_SingerListWidget.h"
@@ -66,19 +68,39 @@ void SingerListWidget::ShowSingerList(const QList<std::shared_ptr<AISinger>>& si
 }
 
 void SingerListWidget::RefreshSingerFilter() {
-    bool none_shown = true;
     QListWidget* list = ui_->singer_list_widget_;
-    for (int index = 0; index < list->count(); ++index) {
-        QListWidgetItem* item = list->item(index);
+    const int count = list->count();
+    // Rows added since the last run are shown, as the list adds them.
+    row_hidden_.resize(count, false);
+    // Every row's answer first, then only the rows whose answer changed are
+    // touched, the ones to show before the ones to hide. The list keeps its
+    // hidden rows in a flat list that it searches on every change, so an
+    // unchanged row would cost a search for nothing, showing first shrinks
+    // that list before the hides grow it, and asking the singers between the
+    // changes would push it out of the cache.
+    std::vector<int> to_show;
+    std::vector<int> to_hide;
+    bool none_shown = true;
+    for (int index = 0; index < count; ++index) {
         ItemSingerListWidget* row = rows_.value(index);
         bool passes = row != nullptr;
         for (auto filter = filter_map_.cbegin(); passes && filter != filter_map_.cend(); ++filter) {
-            passes = (this->*filter.value())(item, row);
+            passes = (this->*filter.value())(list->item(index), row);
         }
-        item->setHidden(!passes);
         if (passes) {
             none_shown = false;
         }
+        if (passes == row_hidden_[index]) {
+            (passes ? to_show : to_hide).push_back(index);
+        }
+    }
+    for (const int index : to_show) {
+        list->setRowHidden(index, false);
+        row_hidden_[index] = false;
+    }
+    for (const int index : to_hide) {
+        list->setRowHidden(index, true);
+        row_hidden_[index] = true;
     }
     if (ui_->all_collected_cb_->isChecked()) {
         ui_->empty_collection_lb_->setVisible(none_shown);

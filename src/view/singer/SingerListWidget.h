@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 #include "view/singer/SingerListContract.h"
 
@@ -87,6 +88,10 @@ private:
     // The row of each list item, in item order (rows are only appended), so
     // the filter does not look each one up through the view.
     QList<ItemSingerListWidget*> rows_;
+    // Whether each row is hidden, in item order, as the filter last left it:
+    // only the filter hides rows, so the list need not be asked (it searches
+    // its hidden rows for every answer).
+    std::vector<bool> row_hidden_;
     int gender_id_ = kAllTab;
     QString search_text_;
 };

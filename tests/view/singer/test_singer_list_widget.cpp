@@ -281,6 +281,33 @@ private slots:
         QVERIFY(!EmptyLabelShown());
     }
 
+    // Successive filter changes that show some rows and hide others in one
+    // run, and bring back rows hidden several runs before: the list's own
+    // hidden state is read each time.
+    void successiveFiltersShowAndHide() {
+        const QStringList every{kMale, kFemale, kOther, kCollected};
+        ClickTab(SingerListWidget::kMaleTab);
+        QCOMPARE(VisibleIds(), (QStringList{kMale, kCollected}));
+        ClickTab(SingerListWidget::kFemaleTab);
+        QCOMPARE(VisibleIds(), QStringList{kFemale});
+        Search(QStringLiteral("A"));
+        QCOMPARE(VisibleIds(), QStringList());
+        ClickTab(SingerListWidget::kAllTab);
+        QCOMPARE(VisibleIds(), QStringList{kMale});
+        QTest::keyClick(dock_->SearchWidget()->LineEdit(), Qt::Key_Backspace);
+        QCOMPARE(VisibleIds(), every);
+        Search(QStringLiteral("ab"));
+        QCOMPARE(VisibleIds(), QStringList{kOther});
+        ClickStarredBox();
+        QCOMPARE(VisibleIds(), QStringList());
+        QVERIFY(EmptyLabelShown());
+        dock_->SearchWidget()->LineEdit()->clear();
+        QCOMPARE(VisibleIds(), QStringList{kCollected});
+        QVERIFY(!EmptyLabelShown());
+        ClickStarredBox();
+        QCOMPARE(VisibleIds(), every);
+    }
+
     // ---- Stars ----
 
     void stars_data() {
