@@ -126,7 +126,7 @@ private slots:
     }
 
     void cleanupTestCase() {
-        hub_->SlRelease();
+        QVERIFY(test::ReleaseProviders(*hub_));
         server_.reset();
     }
 

@@ -73,7 +73,9 @@ private slots:
         account_.Reset(QStringLiteral("tok"), true);
     }
 
-    void cleanupTestCase() { hub_->SlRelease(); }
+    // Waits until the providers are deleted: a provider left to a deferred
+    // delete that never runs would be reported as a leak.
+    void cleanupTestCase() { QVERIFY(test::ReleaseProviders(*hub_)); }
 
     void environmentWinsOverTheSettings() {
         QCOMPARE(hub_->GetServerBaseUrl(), closed_base_);
