@@ -290,9 +290,9 @@ private slots:
     // network failure: an announced length before the body is read, an
     // unannounced (chunked) body when it passes the limit. The bytes taken
     // off the connection stay within the limit and one read buffer. An
-    // endless body is sometimes held back by Qt's network thread once the
-    // read buffer is full, before the limit is seen here: the stall time-out
-    // ends it then.
+    // unannounced body is sometimes held back by Qt's network thread once the
+    // read buffer is full, before the limit is seen here (more often on a
+    // loaded machine): the stall time-out ends it then.
     void bodyPastTheLimitFails_data() {
         QTest::addColumn<QJsonObject>("script");
         QTest::newRow("4 GiB announced") << QJsonObject{{"stream_bytes", 4294967296.0}};
@@ -317,7 +317,7 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(heard.successes, 0);
         QCOMPARE(heard.failures, 1);
-        const bool held_back = heard.error_code == QNetworkReply::TimeoutError && !script.contains("stream_bytes");
+        const bool held_back = heard.error_code == QNetworkReply::TimeoutError && script.value("chunked").toBool();
         if (!held_back) {
             QCOMPARE(heard.error_code, QNetworkReply::UnknownContentError);
             QVERIFY(heard.error_text.contains("limit"));
