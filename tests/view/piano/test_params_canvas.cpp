@@ -127,15 +127,7 @@ private:
     QImage Grab() const { return Canvas()->grab().toImage().scaled(Canvas()->size()); }
     QByteArray Bytes() const { return ProjectFileManager().SerializeProject(work, QStringLiteral("work.vn")); }
 
-    // Press at the first point, moves through the others with the left
-    // button held, release at the last.
-    void Stroke(const QList<QPoint>& points) {
-        QTest::mousePress(Canvas(), Qt::LeftButton, {}, points.first());
-        for (int i = 1; i < points.size(); ++i) {
-            QTest::mouseMove(Canvas(), points[i]);
-        }
-        QTest::mouseRelease(Canvas(), Qt::LeftButton, {}, points.last());
-    }
+    void Stroke(const QList<QPoint>& points) { test::DragThrough(Canvas(), points); }
 
     const CurveEditCommand* LastStroke() const {
         if (stack->count() == 0 || stack->command(stack->count() - 1)->childCount() != 1) {

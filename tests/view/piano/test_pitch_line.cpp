@@ -95,15 +95,7 @@ private:
     double PitchAt(QPoint p) const { return state->GetYAxis()->YToPitch(SceneOf(p).y()); }
     QList<float> Pitch() const { return pattern->GetCurve(CurveContainer::kPitch); }
 
-    // Press at the first point, moves through the others with the left
-    // button held, release at the last.
-    void Stroke(const QList<QPoint>& points) {
-        QTest::mousePress(Viewport(), Qt::LeftButton, {}, points.first());
-        for (int i = 1; i < points.size(); ++i) {
-            QTest::mouseMove(Viewport(), points[i]);
-        }
-        QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, points.last());
-    }
+    void Stroke(const QList<QPoint>& points) { test::DragThrough(Viewport(), points); }
 
     // The curve command of the last step.
     const CurveEditCommand* LastStroke() const {

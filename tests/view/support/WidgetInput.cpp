@@ -51,6 +51,17 @@ void Drag(QWidget* widget, QPoint from, QPoint to, int steps, Qt::MouseButton bu
     QTest::mouseRelease(widget, button, modifiers, to);
 }
 
+void DragThrough(QWidget* widget, const QList<QPoint>& points) {
+    if (points.isEmpty()) {
+        return;
+    }
+    QTest::mousePress(widget, Qt::LeftButton, {}, points.first());
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        QTest::mouseMove(widget, points[i]);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, points.last());
+}
+
 void DoubleClick(QWidget* widget, QPoint pos, Qt::MouseButton button) {
     QTest::mouseClick(widget, button, Qt::NoModifier, pos);
     QTest::mouseDClick(widget, button, Qt::NoModifier, pos);

@@ -4,6 +4,7 @@
 // and a drag made of QTest's press, moves and release. Also the showing of a
 // widget under test.
 
+#include <QList>
 #include <QPoint>
 #include <QString>
 #include <QSize>
@@ -31,6 +32,10 @@ void Hover(QWidget* widget, QPoint pos);
 // button held, and releases there.
 void Drag(QWidget* widget, QPoint from, QPoint to, int steps = 4, Qt::MouseButton button = Qt::LeftButton,
           Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// Presses the left button at the first of `points`, moves through the
+// others with it held, and releases at the last: a drawn stroke.
+void DragThrough(QWidget* widget, const QList<QPoint>& points);
 
 // A real double-click at `pos`: press, release, double-click, release,
 // as the window system delivers it (QTest's mouseDClick sends the
