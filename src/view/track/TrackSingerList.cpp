@@ -54,7 +54,7 @@ TrackSingerList::TrackSingerList(TrackState* state, QWidget* parent)
     connect(state, &TrackState::AddSingerToList, this, &TrackSingerList::AddItem);
     connect(state, &TrackState::RemoveSingerToList, this, &TrackSingerList::RemoveItem);
     if (TrackWidget* view = state->GetView()) {
-        connect(view->GetVerScrollBar(), &QScrollBar::valueChanged, this,
+        connect(view->GetVerScrollBar(), &QAbstractSlider::valueChanged, this,
                 [this](int value) { verticalScrollBar()->setValue(value); });
     }
 }
@@ -204,6 +204,10 @@ void TrackSingerList::RunTrackMenu(bool with_paste) {
             state->AddNewAudioTrack();
             break;
         case 2:
+            // The menu took the focus away: the clipboard hands the paste
+            // to the view that has it.
+            setFocus(Qt::PopupFocusReason);
+            clipboard->set_focus_type(static_cast<int>(VNClipBoard::FocusType::TrackList));
             clipboard->Paste();
             break;
         default:
