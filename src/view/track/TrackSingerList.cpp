@@ -87,7 +87,7 @@ void TrackSingerList::SyncTracks() {
 
     // Row 0 holds the place of the song lanes' headers: as high as the band
     // above the track rows.
-    auto* band = new QWidget(this);
+    auto* band = new QWidget(viewport());
     band->setObjectName(QStringLiteral("lane_band_slot"));
     band->setAttribute(Qt::WA_TransparentForMouseEvents);
     band->setFixedSize(kRowWidth, y_axis ? static_cast<int>(y_axis->tracks_top()) : 0);
@@ -96,7 +96,7 @@ void TrackSingerList::SyncTracks() {
 
     if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
         for (const std::shared_ptr<Track>& track : work->GetTracks()) {
-            SingerHeadItem* head = CreateSingerHeadItem(track, state, this);
+            SingerHeadItem* head = CreateSingerHeadItem(track, state, viewport());
             if (!head) {
                 continue;
             }
@@ -124,7 +124,7 @@ void TrackSingerList::UpdateHeight() {
 }
 
 void TrackSingerList::AddItem(int index, std::shared_ptr<Track> track) {
-    SingerHeadItem* head = CreateSingerHeadItem(std::move(track), state, this);
+    SingerHeadItem* head = CreateSingerHeadItem(std::move(track), state, viewport());
     if (!head) {
         return;
     }
@@ -154,7 +154,7 @@ void TrackSingerList::ChangedItemIndex(int before, int after) {
     // (it may be the head whose menu or drag is still running).
     QListWidgetItem* row_item = takeItem(before + 1);
     insertItem(after + 1, row_item);
-    if (SingerHeadItem* head = CreateSingerHeadItem(track, state, this)) {
+    if (SingerHeadItem* head = CreateSingerHeadItem(track, state, viewport())) {
         setItemWidget(row_item, head);
     }
 }

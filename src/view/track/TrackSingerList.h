@@ -72,7 +72,9 @@ private:
     // track of the open work. Anything else (another format, stale or
     // foreign data) gives nothing.
     std::optional<int> DraggedIndex(const QMimeData* data) const;
-    // Appends or inserts a row showing `widget`, sized like it.
+    // Appends or inserts a row showing `widget`, sized like it. Rows'
+    // widgets are made on the viewport, where the row puts them: moving a
+    // head there afterwards would polish all its parts again.
     void PutRow(int row, QWidget* widget);
     // Every head shown in the list.
     QList<SingerHeadItem*> Heads() const;
