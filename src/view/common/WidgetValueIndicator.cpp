@@ -10,8 +10,11 @@
 
 namespace vynoa {
 
-WidgetValueIndicator::WidgetValueIndicator(QWidget* parent) : QWidget(parent) {
-    setWindowFlags(Qt::FramelessWindowHint | Qt::ToolTip);
+// A window from the start: setting the flags afterwards would take it out
+// of its parent window's focus chain, a walk over every widget of that
+// window (a column of many track heads makes one each).
+WidgetValueIndicator::WidgetValueIndicator(QWidget* parent)
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::ToolTip) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
     setFixedSize(45, 25);

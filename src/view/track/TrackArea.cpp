@@ -2,6 +2,7 @@
 
 #include "ui_TrackArea.h"
 #include "view/track/TrackPresenter.h"
+#include "view/track/TrackSingerWidget.h"
 #include "view/track/TrackState.h"
 #include "view/track/TrackWidget.h"
 #include "works/bean/pattern/SingPattern.h"
@@ -15,7 +16,9 @@ TrackArea::TrackArea(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui:
 }
 
 TrackArea::~TrackArea() {
-    // The view, its scene and the items point at the state: they go first.
+    // The column, the view, its scene and the items point at the state:
+    // they go first.
+    delete singer_widget;
     delete track_widget;
 }
 
@@ -25,6 +28,9 @@ void TrackArea::InitView() {
     }
     state = new TrackState(this);
     track_widget = new TrackWidget(state, this);
+    // The column follows the view's scale and scroll bar: made after it.
+    singer_widget = new TrackSingerWidget(state, this);
+    ui->horizontalLayout->addWidget(singer_widget);
     ui->horizontalLayout->addWidget(track_widget);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The track view: the central widget of the editor window. Tracks are rows,
 // their patterns items on the timeline (TrackWidget over TrackScene); the
-// editing state TrackState does the work. The header column joins the
-// layout at the left when it exists. The editor window calls InitView and
-// then InitConnect once, before showing it. UI thread only.
+// editing state TrackState does the work. The header column
+// (TrackSingerWidget) stands at the left of the view. The editor window
+// calls InitView and then InitConnect once, before showing it. UI thread
+// only.
 
 #include <QWidget>
 
@@ -18,6 +19,7 @@ class TrackArea;
 }
 
 class TrackPresenter;
+class TrackSingerWidget;
 class TrackState;
 class TrackWidget;
 
@@ -33,6 +35,7 @@ public:
 
     TrackState* GetState() const { return state; }
     TrackWidget* GetTrackWidget() const { return track_widget; }
+    TrackSingerWidget* GetSingerWidget() const { return singer_widget; }
 
 public slots:
     void SyncAllTrackToScene() override;
@@ -46,6 +49,7 @@ private:
     TrackPresenter* presenter;
     TrackState* state = nullptr;
     TrackWidget* track_widget = nullptr;
+    TrackSingerWidget* singer_widget = nullptr;
 };
 
 }  // namespace vynoa

@@ -18,7 +18,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUndoStack>
-#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
@@ -41,6 +40,9 @@
 #include "view/track/SingerHeadBg.h"
 #include "view/track/SingerHeadItem.h"
 #include "view/track/SingerHeadLabel.h"
+#include "view/track/TrackArea.h"
+#include "view/track/TrackSingerList.h"
+#include "view/track/TrackSingerWidget.h"
 #include "view/track/TrackState.h"
 #include "view/track/VolumeSetWidget.h"
 #include "works/bean/Work.h"
@@ -99,7 +101,6 @@ QMimeData* SingerData(const QString& id) {
 class TestSingerHead : public test::TrackTestBase {
     Q_OBJECT
 
-    std::unique_ptr<QWidget> column_;
     QList<SingerHeadItem*> heads_;
 
     std::shared_ptr<SingTrack> Sing(int row) const { return std::dynamic_pointer_cast<SingTrack>(work->GetTrack(row)); }
@@ -131,7 +132,6 @@ class TestSingerHead : public test::TrackTestBase {
 protected:
     void tidyUp() override {
         heads_.clear();
-        column_.reset();
         if (work) {
             for (const std::shared_ptr<Track>& track : work->GetTracks()) {
                 AudioBridge::GetInstance()->RemoveTrack(track);
@@ -165,17 +165,18 @@ private slots:
         for (const std::shared_ptr<Track>& track : work->GetTracks()) {
             AudioBridge::GetInstance()->AddTrack(track, false);
         }
-        column_ = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(column_.get());
-        for (const std::shared_ptr<Track>& track : work->GetTracks()) {
-            SingerHeadItem* head = CreateSingerHeadItem(track, state, column_.get());
+        // The heads of the track view's own header column, made again for
+        // the audio track put in behind its back; the old ones go at once.
+        emit state->SnSyncTracksToSingerList();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TrackSingerList* list = area->GetSingerWidget()->List();
+        for (int row = 0; row < work->GetTrackCount(); ++row) {
+            SingerHeadItem* head = list->HeadAt(row);
             QVERIFY(head);
-            layout->addWidget(head);
             heads_ << head;
         }
-        QVERIFY(test::ShowAtSize(column_.get(), {380, 4 * 80 + 20}));
-        column_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(column_.get()));
+        area->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(area));
     }
 
     // ---- Display ----
@@ -537,12 +538,14 @@ private slots:
         QDragLeaveEvent leave;
         qApp->notify(Head(0), &leave);
         QCOMPARE(Part<SingerHeadLabel>(0, "item_head_")->DropHint(), int(SingerHeadLabel::kNoHint));
-        // A track moved over a head is the header column's business.
+        // A track moved over a head is the header column's business: the
+        // head passes it on and shows no hint of its own.
         QMimeData row;
         row.setData(MIME_TYPE_TRACK_INDEX, "1");
         QDragEnterEvent other(Head(0)->rect().center(), Qt::MoveAction, &row, Qt::LeftButton, Qt::NoModifier);
         qApp->notify(Head(0), &other);
-        QVERIFY(!other.isAccepted());
+        QVERIFY(other.isAccepted());
+        QCOMPARE(Part<SingerHeadLabel>(0, "item_head_")->DropHint(), int(SingerHeadLabel::kNoHint));
     }
 
     void droppedSingerReplacesSingerAndName() {

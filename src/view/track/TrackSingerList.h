@@ -1,0 +1,90 @@
+#pragma once
+// The header list of the track header column. Its rows: the lane band's
+// slot (row 0, as high as the band above the track rows), one track head
+// per track of the open work in track order, and a blank row. The list
+// shows no scroll bars and follows the track view's vertical scroll bar
+// pixel for pixel, so each head stays level with its track row; a wheel
+// turned over it scrolls the track view.
+//
+// Dragging a head onto another reorders the tracks as one undo step; the
+// dragged row's index is checked against the open work before anything
+// moves. While the list has the keyboard focus the clipboard acts on the
+// selected tracks. A right release on empty space offers new tracks and
+// the track paste.
+//
+// Rows are rebuilt on SnSyncTracksToSingerList and edited one by one as
+// track commands add, remove or move tracks. UI thread only.
+
+#include <QListWidget>
+
+#include <memory>
+#include <optional>
+
+class QMimeData;
+
+namespace vynoa {
+
+class SingerHeadItem;
+class Track;
+class TrackScaleYAxis;
+class TrackState;
+
+class TrackSingerList : public QListWidget {
+    Q_OBJECT
+public:
+    TrackSingerList(TrackState* state, QWidget* parent = nullptr);
+    ~TrackSingerList() override;
+
+    // The widget of row 0 (the lane band's slot); null before SyncTracks.
+    QWidget* LaneHeader() const { return lane_header; }
+    // The head of track `index` of the open work, or null.
+    SingerHeadItem* HeadAt(int index) const;
+    // The reorder drag: the hovered head's track index (-1: none) and
+    // whether the cursor is in its upper half.
+    int DropIndex() const { return drop_index; }
+    bool DropAbove() const { return drop_above; }
+
+    // The new-track menu at the cursor: a singing and an audio track, and
+    // with `with_paste` the clipboard's paste, enabled only while it holds
+    // tracks. Runs modally through the state's menu seam.
+    void RunTrackMenu(bool with_paste);
+
+public slots:
+    void SyncTracks();
+    void UpdateHeight();
+    void ChangedItemIndex(int before, int after);
+    void AddItem(int index, std::shared_ptr<vynoa::Track> track);
+    void RemoveItem(int index, std::shared_ptr<vynoa::Track> track);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // The dragged track's index carried by `data`: decimal text naming a
+    // track of the open work. Anything else (another format, stale or
+    // foreign data) gives nothing.
+    std::optional<int> DraggedIndex(const QMimeData* data) const;
+    // Appends or inserts a row showing `widget`, sized like it. Rows'
+    // widgets are made on the viewport, where the row puts them: moving a
+    // head there afterwards would polish all its parts again.
+    void PutRow(int row, QWidget* widget);
+    // Every head shown in the list.
+    QList<SingerHeadItem*> Heads() const;
+    void ClearDropHint();
+
+    QWidget* lane_header = nullptr;
+    TrackState* state;
+    TrackScaleYAxis* y_axis;
+    int drop_index = -1;
+    bool drop_above = false;
+};
+
+}  // namespace vynoa

@@ -1,0 +1,50 @@
+#include "view/track/TrackSingerWidget.h"
+
+#include "models/provider/ModelProvider.h"
+#include "ui_TrackSingerWidget.h"
+#include "view/common/VNToolTip.h"
+#include "view/common/VNToolTiper.h"
+#include "view/track/TrackSingerList.h"
+#include "view/track/TrackState.h"
+
+namespace vynoa {
+
+namespace {
+
+constexpr char kPreferencesGroup[] = "preferences";
+constexpr char kControlAreaKey[] = "preferences_control_area";
+
+}  // namespace
+
+TrackSingerWidget::TrackSingerWidget(TrackState* state, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TrackSingerWidget>()), state(state) {
+    ui->setupUi(this);
+    setAttribute(Qt::WA_StyledBackground, true);
+
+    new VNToolTiper(ui->add_singer_, VNToolTip::kAtOnce, tr("新建轨道"), QString());
+    new VNToolTiper(ui->control_area_btn, VNToolTip::kAtOnce, tr("轨道设置"), QString());
+    ui->control_area_btn->setChecked(
+        ModelProvider::GetInstance()->GetBoolValue(kPreferencesGroup, kControlAreaKey, false));
+
+    connect(state, &TrackState::SnClickControlAreaButton, ui->control_area_btn, &QPushButton::click);
+    // After the slot connected by name: the setting is written first.
+    connect(ui->control_area_btn, &QPushButton::clicked, state, &TrackState::SnOpenControlArea);
+
+    list = new TrackSingerList(state, nullptr);
+    ui->layout->addWidget(list);
+    list->lower();
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+TrackSingerWidget::~TrackSingerWidget() = default;
+
+void TrackSingerWidget::on_add_singer__clicked() {
+    list->RunTrackMenu(false);
+}
+
+void TrackSingerWidget::on_control_area_btn_clicked(bool checked) {
+    ModelProvider::GetInstance()->SetValue(kPreferencesGroup, kControlAreaKey, checked);
+    emit OpenControlArea(checked);
+}
+
+}  // namespace vynoa
