@@ -8,7 +8,7 @@
 //    goal <= 1.2x.
 //  - a full singing pass against the fake synthesis service (no delay), from
 //    the request to the all-done reply, against the same requests replayed
-//    with the generated stub from six threads on the same fake (the calls
+//    with the program's stub from six threads on the same fake (the calls
 //    alone, without scheduling, checks, decoding or delivery); goal <= 2x.
 // The audio engine is a stand-in that takes every fragment. The program
 // prints its peak memory and the fake's.
@@ -28,7 +28,6 @@
 
 #include <benchmark/benchmark.h>
 #include <glog/logging.h>
-#include <grpcpp/grpcpp.h>
 
 #include <atomic>
 #include <cmath>
@@ -333,14 +332,14 @@ void BM_SingingPassAgainstFake(benchmark::State& state) {
 BENCHMARK(BM_SingingPassAgainstFake)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The pass's requests, three calls a fragment in order, replayed with the
-// generated stub from six threads (one channel, like the provider's).
+// program's stub from six threads (one channel, like the provider's).
 void BM_ReplayRequestsSixThreads(benchmark::State& state) {
     const std::vector<RecordedFragment>& recorded = Recorded();
     if (recorded.empty() || !Fake().IsRunning()) {
         state.SkipWithError("no recorded pass");
         return;
     }
-    const auto stub = ZR::Singing::FastspeechSinging::NewStub(MakeSynthesisChannel(Fake().Endpoint()));
+    const auto stub = MakeSynthesisStub(Fake().Endpoint());
     const QString trace = QStringLiteral("bench-trace");
     std::atomic<int> failed{0};
     for (auto _ : state) {

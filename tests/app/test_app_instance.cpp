@@ -1,8 +1,8 @@
 // The program itself in child processes, each with its own HOME, XDG
 // folders (the runtime folder holds the instance lock) and TMPDIR, on the
 // null audio device: one instance at a time for each user, what the first
-// start writes once, and the desktop entry's Exec line for executables in
-// awkward folders.
+// start writes once, the libraries it leaves for later, and the desktop
+// entry's Exec line for executables in awkward folders.
 #include <QtTest>
 
 #include <QDir>
@@ -212,6 +212,23 @@ private slots:
         QVERIFY2(!info.match(err).hasMatch(), qPrintable(err));
         QVERIFY2(!err.contains(QStringLiteral("audio::AudioContext")), qPrintable(err));
         QVERIFY(log.contains(QStringLiteral("audio::AudioContext::create")));
+    }
+
+    // The RPC library is not loaded before the first synthesis call: the
+    // running program, at its home page, has mapped no gRPC library and its
+    // synthesis module not yet.
+    void rpcLibraryLoadedOnlyOnFirstCall() {
+        Profile profile;
+        std::unique_ptr<QProcess> process = profile.Start();
+        QVERIFY(process);
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(process->processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        maps.close();
+        Stop(process.get());
+        QVERIFY(mapped.contains("libQt6Core"));  // the maps were read
+        QVERIFY2(!mapped.contains("libgrpc"), mapped.constData());
+        QVERIFY2(!mapped.contains("libvynoa_synthesis"), mapped.constData());
     }
 
     // The first start makes the installation id and registers the desktop

@@ -1,18 +1,16 @@
 #include "models/rendering/ActiveSynthesisCalls.h"
 
-#include <grpcpp/client_context.h>
-
 namespace vynoa {
 
-void ActiveSynthesisCalls::Add(grpc::ClientContext* context) {
+void ActiveSynthesisCalls::Add(SynthesisCallContext* context) {
     std::lock_guard<std::mutex> lock(mutex_);
     contexts_.insert(context);
     if (cancelled_) {
-        context->TryCancel();
+        context->Cancel();
     }
 }
 
-void ActiveSynthesisCalls::Remove(grpc::ClientContext* context) {
+void ActiveSynthesisCalls::Remove(SynthesisCallContext* context) {
     std::lock_guard<std::mutex> lock(mutex_);
     contexts_.erase(context);
 }
@@ -20,8 +18,8 @@ void ActiveSynthesisCalls::Remove(grpc::ClientContext* context) {
 void ActiveSynthesisCalls::CancelAll() {
     std::lock_guard<std::mutex> lock(mutex_);
     cancelled_ = true;
-    for (grpc::ClientContext* context : contexts_) {
-        context->TryCancel();
+    for (SynthesisCallContext* context : contexts_) {
+        context->Cancel();
     }
 }
 

@@ -9,9 +9,7 @@
 #include <mutex>
 #include <set>
 
-namespace grpc {
-class ClientContext;
-}
+#include "models/rendering/SynthesisClient.h"
 
 namespace vynoa {
 
@@ -19,9 +17,9 @@ class ActiveSynthesisCalls {
 public:
     // Registers a call's context before the call starts. After CancelAll the
     // context is cancelled at once (the call then ends with CANCELLED).
-    void Add(grpc::ClientContext* context);
+    void Add(SynthesisCallContext* context);
     // Unregisters it once the call has returned (before the context dies).
-    void Remove(grpc::ClientContext* context);
+    void Remove(SynthesisCallContext* context);
     // Cancels every registered call and every later one.
     void CancelAll();
     bool IsCancelled() const;
@@ -30,7 +28,7 @@ public:
     // Registration for one scope.
     class Scope {
     public:
-        Scope(ActiveSynthesisCalls* calls, grpc::ClientContext* context) : calls_(calls), context_(context) {
+        Scope(ActiveSynthesisCalls* calls, SynthesisCallContext* context) : calls_(calls), context_(context) {
             if (calls_) {
                 calls_->Add(context_);
             }
@@ -45,12 +43,12 @@ public:
 
     private:
         ActiveSynthesisCalls* calls_;
-        grpc::ClientContext* context_;
+        SynthesisCallContext* context_;
     };
 
 private:
     mutable std::mutex mutex_;
-    std::set<grpc::ClientContext*> contexts_;
+    std::set<SynthesisCallContext*> contexts_;
     bool cancelled_ = false;
 };
 

@@ -10,13 +10,13 @@
 #include <memory>
 #include <mutex>
 
-#include "fastspeech_singing.grpc.pb.h"
+#include "models/rendering/SynthesisStub.h"
 
 namespace vynoa {
 
 class DeferredSynthesisStub {
 public:
-    using Stub = ZR::Singing::FastspeechSinging::Stub;
+    using Stub = SynthesisStub;
 
     // A stub of the target, made by the first Get().
     explicit DeferredSynthesisStub(QString target);

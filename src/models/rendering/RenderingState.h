@@ -21,8 +21,6 @@
 #include "models/rendering/ReplyCache.h"
 #include "works/bean/PatternID.h"
 
-#include "fastspeech_singing.grpc.pb.h"
-
 namespace vynoa {
 
 using FragmentPtr = std::shared_ptr<FragmentFeature>;
@@ -56,7 +54,7 @@ bool SameEngineTarget(const PatternID& a, const PatternID& b);
 bool HasAllReplies(const FragmentFeature& fragment);
 
 struct RenderingState {
-    using Stub = ZR::Singing::FastspeechSinging::Stub;
+    using Stub = SynthesisStub;
 
     explicit RenderingState(int cache_capacity = ReplyCache::kCapacity) : reply_cache(cache_capacity) {}
     RenderingState(const RenderingState&) = delete;

@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QSysInfo>
 
-#include <grpcpp/client_context.h>
-
 #include <chrono>
 
 #include "models/account/UserAccount.h"
@@ -31,9 +29,9 @@ QMap<QString, QVariant> BuildCommonMetadata() {
     return entries;
 }
 
-std::unique_ptr<grpc::ClientContext> CreateClientContext(const QString& trace_id, bool with_pattern_info,
+std::unique_ptr<SynthesisCallContext> CreateClientContext(const QString& trace_id, bool with_pattern_info,
                                                          const FragmentFeature& fragment) {
-    auto context = std::make_unique<grpc::ClientContext>();
+    auto context = std::make_unique<SynthesisCallContext>();
     if (with_pattern_info) {
         context->AddMetadata("pattern-info", fragment.GetPatternInfo().toUtf8().toBase64().toStdString());
     }
@@ -43,7 +41,7 @@ std::unique_ptr<grpc::ClientContext> CreateClientContext(const QString& trace_id
     }
     context->AddMetadata("trace-id", Utf8(trace_id));
     context->AddMetadata("partner-id", "123");
-    context->set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(kDeadlineSeconds));
+    context->SetDeadline(SynthesisCallContext::Clock::now() + std::chrono::seconds(kDeadlineSeconds));
     return context;
 }
 

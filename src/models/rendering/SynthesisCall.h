@@ -17,10 +17,7 @@
 #include <memory>
 
 #include "models/rendering/RenderingState.h"
-
-namespace grpc {
-class ClientContext;
-}
+#include "models/rendering/SynthesisClient.h"
 
 namespace vynoa {
 
@@ -43,10 +40,10 @@ QMap<QString, QVariant> BuildCommonMetadata();
 // A context with the metadata of a synthesis call ("pattern-info" as Base64
 // of the lyric text's UTF-8 when `with_pattern_info`, then the common
 // entries in key order, "trace-id" and "partner-id") and its deadline.
-std::unique_ptr<grpc::ClientContext> CreateClientContext(const QString& trace_id, bool with_pattern_info,
+std::unique_ptr<SynthesisCallContext> CreateClientContext(const QString& trace_id, bool with_pattern_info,
                                                          const FragmentFeature& fragment);
 
-// gRPC status given to a reply the checks refuse (it is reported like a
+// Status given to a reply the checks refuse (it is reported like a
 // failed call, with the call's error code).
 inline constexpr int kMalformedReplyStatus = 13;  // INTERNAL
 

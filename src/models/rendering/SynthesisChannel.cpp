@@ -6,8 +6,7 @@
 #include <QSslConfiguration>
 #include <QStringList>
 
-#include <grpcpp/create_channel.h>
-#include <grpcpp/security/credentials.h>
+#include "models/rendering/SynthesisModule.h"
 
 namespace vynoa {
 namespace {
@@ -47,7 +46,7 @@ bool AllLoopback(const QStringList& addresses) {
 }
 
 // The system's root certificates as PEM, read once; empty when Qt has no TLS
-// backend (gRPC then uses its own default roots).
+// backend (the client then uses its own default roots).
 std::string SystemRootsPem() {
     static QMutex mutex;
     static bool loaded = false;
@@ -93,20 +92,12 @@ ChannelSecurity ChannelSecurityFor(const QString& target) {
     return IsLoopbackTarget(target) ? ChannelSecurity::kPlaintext : ChannelSecurity::kTls;
 }
 
-std::shared_ptr<grpc::Channel> MakeSynthesisChannel(const QString& target) {
-    std::shared_ptr<grpc::ChannelCredentials> credentials;
-    if (ChannelSecurityFor(target) == ChannelSecurity::kPlaintext) {
-        credentials = grpc::InsecureChannelCredentials();
-    } else {
-        grpc::SslCredentialsOptions options;
-        options.pem_root_certs = SystemRootsPem();
-        credentials = grpc::SslCredentials(options);
-    }
-    return grpc::CreateChannel(target.toStdString(), credentials);
-}
-
-std::shared_ptr<ZR::Singing::FastspeechSinging::Stub> MakeSynthesisStub(const QString& target) {
-    return std::make_shared<ZR::Singing::FastspeechSinging::Stub>(MakeSynthesisChannel(target));
+std::shared_ptr<SynthesisStub> MakeSynthesisStub(const QString& target) {
+    const bool tls = ChannelSecurityFor(target) == ChannelSecurity::kTls;
+    std::string why;
+    std::shared_ptr<SynthesisClient> client =
+        SynthesisModule::Default().CreateClient(target.toStdString(), tls, tls ? SystemRootsPem() : std::string(), &why);
+    return std::make_shared<SynthesisStub>(std::move(client), std::move(why));
 }
 
 }  // namespace vynoa

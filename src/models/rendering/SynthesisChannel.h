@@ -1,5 +1,5 @@
 #pragma once
-// The one way channels to the synthesis service are made. The bearer token
+// The one way stubs of the synthesis service are made. The bearer token
 // travels in every call's metadata, so a channel is encrypted (TLS, verified
 // against the system's root certificates) for every target that is not on
 // this machine; plaintext is used only for loopback targets (127.0.0.0/8,
@@ -9,11 +9,7 @@
 
 #include <memory>
 
-#include "fastspeech_singing.grpc.pb.h"
-
-namespace grpc {
-class Channel;
-}
+#include "models/rendering/SynthesisStub.h"
 
 namespace vynoa {
 
@@ -26,10 +22,11 @@ enum class ChannelSecurity { kPlaintext, kTls };
 bool IsLoopbackTarget(const QString& target);
 ChannelSecurity ChannelSecurityFor(const QString& target);
 
-// A new channel to the target (not yet connected: an unreachable target shows
-// only when a call fails).
-std::shared_ptr<grpc::Channel> MakeSynthesisChannel(const QString& target);
-// A stub of the synthesis service over a new channel to the target.
-std::shared_ptr<ZR::Singing::FastspeechSinging::Stub> MakeSynthesisStub(const QString& target);
+// A stub of the synthesis service over a new channel to the target (not yet
+// connected: an unreachable target shows only when a call fails). Loads the
+// synthesis module on the first use (blocks: not on the UI thread); when it
+// is missing, the stub fails every call with "synthesis client not
+// available". Never null.
+std::shared_ptr<SynthesisStub> MakeSynthesisStub(const QString& target);
 
 }  // namespace vynoa

@@ -6,7 +6,6 @@
 // check the reply; store it into the fragment under the mutex.
 
 #include <glog/logging.h>
-#include <grpcpp/client_context.h>
 
 #include <functional>
 #include <memory>
@@ -14,15 +13,16 @@
 #include "models/rendering/RenderingState.h"
 #include "models/rendering/SynthesisCall.h"
 #include "models/rendering/SynthesisCallGate.h"
+#include "models/rendering/SynthesisStub.h"
 
 namespace vynoa {
 
 template <class Request, class Reply>
 struct SynthesisStepSpec {
-    using Stub = ZR::Singing::FastspeechSinging::Stub;
+    using Stub = SynthesisStub;
     std::shared_ptr<Reply> FragmentFeature::*slot;
     int (*build)(Request*, const std::shared_ptr<FragmentFeature>&);
-    grpc::Status (Stub::*call)(grpc::ClientContext*, const Request&, Reply*);
+    SynthesisCallStatus (Stub::*call)(SynthesisCallContext*, const Request&, Reply*);
     QString (*check)(const Reply&, const FragmentFeature&);
     int build_code;
     int call_code;
@@ -42,7 +42,7 @@ void RunSynthesisStep(RenderingState& state, const std::shared_ptr<RenderingStat
         }
         snapshot = std::make_shared<FragmentFeature>(*fragment);
     }
-    const std::unique_ptr<grpc::ClientContext> context =
+    const std::unique_ptr<SynthesisCallContext> context =
         CreateClientContext(state.GetTraceId(), spec.pattern_info, *snapshot);
     Request request;
     if (spec.build(&request, snapshot) != 0) {
@@ -50,12 +50,11 @@ void RunSynthesisStep(RenderingState& state, const std::shared_ptr<RenderingStat
         return;
     }
     if (!stub) {
-        error = {spec.call_code, static_cast<int>(grpc::StatusCode::UNAVAILABLE),
-                 QStringLiteral("no synthesis channel")};
+        error = {spec.call_code, kSynthesisUnavailable, QStringLiteral("no synthesis channel")};
         return;
     }
     auto reply = std::make_shared<Reply>();
-    grpc::Status status;
+    SynthesisCallStatus status;
     {
         SynthesisCallGate::Permit permit(SynthesisCallGate::Instance(), [&state] {
             return state.interrupted.load() || state.released.load();

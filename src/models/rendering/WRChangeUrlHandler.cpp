@@ -4,7 +4,7 @@
 
 #include "models/rendering/RenderingLog.h"
 #include "models/rendering/RenderingState.h"
-#include "models/rendering/SynthesisChannel.h"
+#include "models/rendering/DeferredSynthesisStub.h"
 #include "models/rendering/plugins/wr_release_plugin.h"
 #include "models/rendering/plugins/wr_shutdown_plugin.h"
 #include "models/rendering/plugins/wr_statistics_plugin.h"
@@ -33,7 +33,8 @@ void WRChangeUrlHandler::handle(const WRPluginRegistry& plugins, const QVariantM
     for (const auto& [param, stub_key] : kTargets) {
         const QString key = QString::fromLatin1(param);
         if (params.contains(key)) {
-            state.SetStub(stub_key, MakeSynthesisStub(params.value(key).toString()));
+            // Made by its first call, on a rendering thread.
+            state.SetDeferredStub(stub_key, std::make_shared<DeferredSynthesisStub>(params.value(key).toString()));
         }
     }
 }

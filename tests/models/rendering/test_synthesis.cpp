@@ -2,11 +2,14 @@
 // their metadata, results landing in the work and sounding in the engine,
 // the cap on calls in flight, a moved pitch bend rendered anew, failures and
 // malformed replies with their texts and recovery, seek order, endpoint
-// change, interrupt and release mid-pass.
+// change, interrupt and release mid-pass, the synthesis module missing.
 #include <QMap>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +24,8 @@
 #include "models/events/WorkRenderingResponseEvent.h"
 #include "models/provider/ModelProvider.h"
 #include "models/rendering/SynthesisCallGate.h"
+#include "models/rendering/SynthesisModule.h"
+#include "models/rendering/SynthesisStub.h"
 #include "models/rendering/WorkRenderingScheduler.h"
 #include "models/works/WorkServices.h"
 #include "works/bean/note/CurveContainer.h"
@@ -588,6 +593,97 @@ private slots:
         const auto second = rig.standins.Added().last().fragment;
         QVERIFY(std::abs(ToneHzAt(*second, 0.2, 44100) - MidiHz(60)) < MidiHz(60) * 0.03);
         QVERIFY(std::abs(ToneHzAt(*second, 0.7, 44100) - MidiHz(67)) < MidiHz(67) * 0.03);
+    }
+
+    // The module is looked for at each place in turn; a missing file, a file
+    // that is no library and a library that is not the module are passed
+    // over with their reasons, and when none loads it says so.
+    void moduleLoading_data() {
+        QTest::addColumn<QStringList>("places");
+        QTest::addColumn<bool>("loads");
+        QTest::addColumn<QStringList>("reasons");
+        const QString module = QString::fromStdString(SynthesisModule::DefaultCandidates().back());
+        const QString missing = QStringLiteral("/nonexistent/libvynoa_synthesis.so");
+        QTest::newRow("nowhere") << QStringList{} << false << QStringList{"no place to look"};
+        QTest::newRow("missing file") << QStringList{missing} << false << QStringList{missing + ": no such file"};
+        QTest::newRow("not a library") << QStringList{"<text>"} << false << QStringList{"<text>"};
+        QTest::newRow("another library") << QStringList{"<other>"} << false
+                                         << QStringList{"not a synthesis module of this program"};
+        QTest::newRow("after a missing one") << QStringList{missing, module} << true << QStringList{};
+        QTest::newRow("the build's module") << QStringList{module} << true << QStringList{};
+    }
+    void moduleLoading() {
+        QFETCH(QStringList, places);
+        QFETCH(bool, loads);
+        QFETCH(QStringList, reasons);
+        QTemporaryDir dir;
+        const QString text = dir.filePath(QStringLiteral("libvynoa_synthesis.so"));
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not an ELF file\n");
+        file.close();
+        // A shared library the process has loaded anyway, without the entry points.
+        Dl_info qt_core{};
+        QVERIFY(dladdr(reinterpret_cast<void*>(&qVersion), &qt_core) != 0 && qt_core.dli_fname);
+        const QString other = QString::fromLocal8Bit(qt_core.dli_fname);
+        std::vector<std::string> candidates;
+        for (QString place : places) {
+            place.replace(QStringLiteral("<text>"), text).replace(QStringLiteral("<other>"), other);
+            candidates.push_back(place.toStdString());
+        }
+        SynthesisModule module(candidates);
+        std::string why;
+        QCOMPARE(module.Load(&why), loads);
+        QCOMPARE(module.Load(), loads);  // the outcome is kept
+        for (QString reason : reasons) {
+            reason.replace(QStringLiteral("<text>"), text);
+            QVERIFY2(QString::fromStdString(why).contains(reason), why.c_str());
+        }
+        if (!loads) {
+            QVERIFY2(QString::fromStdString(why).startsWith(QStringLiteral("synthesis client not available: ")),
+                     why.c_str());
+            QVERIFY(module.CreateClient("127.0.0.1:1", false, {}) == nullptr);
+        } else {
+            QVERIFY(module.CreateClient("127.0.0.1:1", false, {}) != nullptr);
+        }
+    }
+
+    // Without the module every call fails like an unreachable service: the
+    // pass reports its failure, nothing is delivered, the service is never
+    // asked, and the next pass with the module renders.
+    void missingModuleFailsTheCall() {
+        Rig rig(SongSpec{1, 1, 1, 3});
+        QVERIFY(rig.Start());
+        SynthesisModule missing({"/nonexistent/libvynoa_synthesis.so"});
+        std::string why;
+        const auto stub = std::make_shared<SynthesisStub>(
+            missing.CreateClient(rig.fake.Endpoint().toStdString(), false, {}, &why), why);
+        QVERIFY(!stub->IsAvailable());
+        for (const char* key : {kBaseMetaDataStubKey, kAdditionMetaDataStubKey, kWaveDataStubKey}) {
+            rig.provider->State().SetStub(key, stub);
+        }
+        rig.Sing();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.log.Count(WorkRenderingResponseEvent::kFailed), 1, kWaitMs);
+        QCOMPARE(rig.log.LastText(WorkRenderingResponseEvent::kFailed), QStringLiteral("合成失败，请重新尝试~"));
+        QCOMPARE(rig.log.Count(WorkRenderingResponseEvent::kSingingFragmentDone), 0);
+        QVERIFY(rig.standins.Added().isEmpty());
+        QCOMPARE(rig.fake.Calls("FetchBaseMetadataInput"), 0);
+
+        ZR::Singing::SingingRequest request;
+        ZR::Singing::WaveReply reply;
+        SynthesisCallContext context;
+        const SynthesisCallStatus status = stub->FetchWave(&context, request, &reply);
+        QCOMPARE(status.code, kSynthesisUnavailable);
+        QVERIFY2(QString::fromStdString(status.message).startsWith(QStringLiteral("synthesis client not available")),
+                 status.message.c_str());
+
+        rig.Request(WorkRenderingRequestEvent::kChangeUrl, {{"base_meta_url", rig.fake.Endpoint()},
+                                                            {"addition_meta_url", rig.fake.Endpoint()},
+                                                            {"wave_url", rig.fake.Endpoint()}});
+        rig.work->GetAllSingPatterns().first()->MarkDirty();
+        rig.Sing();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.standins.Added().size(), 1, kWaitMs);
+        QCOMPARE(rig.fake.Calls("FetchWave"), 1);
     }
 
     // An endpoint change drops all work; the next pass goes to the new
