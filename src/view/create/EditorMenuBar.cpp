@@ -18,6 +18,7 @@
 #include "view/create/EditorFileFlow.h"
 #include "view/create/EditorSeams.h"
 #include "view/create/ShortcutKeyShowDialog.h"
+#include "view/track/ControlAreaHeight.h"
 #include "view/undo/VNClipBoard.h"
 
 namespace vynoa {
@@ -28,7 +29,6 @@ constexpr char kMenuBarStyle[] =
     "QMenuBar{background-color:#282C30;}QMenuBar::item:selected{background-color:#101216;}"
     "QMenuBar::item{color:white;}";
 constexpr char kLanesGroup[] = "preferences";
-constexpr char kLanesKey[] = "preferences_control_area";
 
 void OpenDocument(const QString& address) {
     QDesktopServices::openUrl(QUrl(address));
@@ -189,7 +189,7 @@ void EditorMenuBar::RefreshEditEnabled() {
 }
 
 QString EditorMenuBar::ControlAreaActionText() {
-    return ModelProvider::GetInstance()->GetBoolValue(kLanesGroup, kLanesKey, false)
+    return ModelProvider::GetInstance()->GetBoolValue(kLanesGroup, kControlAreaOpenKey, false)
                ? tr("隐藏曲速、拍号、调号轨")
                : tr("显示曲速、拍号、调号轨");
 }

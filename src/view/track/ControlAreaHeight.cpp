@@ -5,17 +5,17 @@
 namespace vynoa {
 
 int ControlAreaHeight(bool force) {
-    if (!force) {
+    const ModelProvider* settings = ModelProvider::GetInstance();
+    if (!force && !settings->GetBoolValue("preferences", kControlAreaOpenKey, false)) {
         return 0;
     }
-    const ModelProvider* settings = ModelProvider::GetInstance();
     int lanes = 0;
-    for (const char* key : {"preferences_tempo_track", "preferences_beat_track", "preferences_tone_track"}) {
+    for (const char* key : {kTempoLaneKey, kBeatLaneKey, kToneLaneKey}) {
         if (settings->GetBoolValue("preferences", key, true)) {
             ++lanes;
         }
     }
-    return 2 + 32 * lanes;
+    return kLaneBandTopMargin + kLaneHeight * lanes;
 }
 
 }  // namespace vynoa

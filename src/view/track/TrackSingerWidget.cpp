@@ -4,6 +4,7 @@
 #include "ui_TrackSingerWidget.h"
 #include "view/common/VNToolTip.h"
 #include "view/common/VNToolTiper.h"
+#include "view/track/ControlAreaHeight.h"
 #include "view/track/TrackSingerList.h"
 #include "view/track/TrackState.h"
 
@@ -12,7 +13,6 @@ namespace vynoa {
 namespace {
 
 constexpr char kPreferencesGroup[] = "preferences";
-constexpr char kControlAreaKey[] = "preferences_control_area";
 
 }  // namespace
 
@@ -24,7 +24,7 @@ TrackSingerWidget::TrackSingerWidget(TrackState* state, QWidget* parent)
     new VNToolTiper(ui->add_singer_, VNToolTip::kAtOnce, tr("新建轨道"), QString());
     new VNToolTiper(ui->control_area_btn, VNToolTip::kAtOnce, tr("轨道设置"), QString());
     ui->control_area_btn->setChecked(
-        ModelProvider::GetInstance()->GetBoolValue(kPreferencesGroup, kControlAreaKey, false));
+        ModelProvider::GetInstance()->GetBoolValue(kPreferencesGroup, kControlAreaOpenKey, false));
 
     connect(state, &TrackState::SnClickControlAreaButton, ui->control_area_btn, &QPushButton::click);
     // After the slot connected by name: the setting is written first.
@@ -43,7 +43,7 @@ void TrackSingerWidget::on_add_singer__clicked() {
 }
 
 void TrackSingerWidget::on_control_area_btn_clicked(bool checked) {
-    ModelProvider::GetInstance()->SetValue(kPreferencesGroup, kControlAreaKey, checked);
+    ModelProvider::GetInstance()->SetValue(kPreferencesGroup, kControlAreaOpenKey, checked);
     emit OpenControlArea(checked);
 }
 
