@@ -67,6 +67,9 @@ TrackState::TrackState(QObject* parent) : QObject(parent) {
         return path;
     };
     seams.post_event = [](const SentryEvent& event) { SentryCenter::GetInstance()->PostEvent(event); };
+    seams.ask_tempo = [] { return std::optional<double>(); };
+    seams.ask_time_signature = [] { return std::optional<std::pair<int, int>>(); };
+    seams.ask_transpose = [](int) { return std::optional<int>(); };
     // The editor window's MIDI import entry: playback stops before the file
     // dialog, and the file goes into new tracks from the song's start.
     auto* control = AudioControl::GetInstance();

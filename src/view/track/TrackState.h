@@ -24,6 +24,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "view/undo/PatternClipView.h"
 #include "view/undo/PatternItemsView.h"
@@ -153,6 +155,14 @@ public:
         std::function<QString(const QString&, const QString&)> choose_open_file;
         // Where the imports' usage events go: the report queue by default.
         std::function<void(const SentryEvent&)> post_event;
+        // The number dialogs the track view asks (they live with the editor's
+        // other dialogs, above this area, which installs them): a tempo in
+        // beats per minute, a time signature (numerator, denominator), a
+        // transpose in semitones from the pattern's current one. Nothing
+        // when cancelled; until installed they answer nothing.
+        std::function<std::optional<double>()> ask_tempo;
+        std::function<std::optional<std::pair<int, int>>()> ask_time_signature;
+        std::function<std::optional<int>(int current)> ask_transpose;
     };
     Seams seams;
 
