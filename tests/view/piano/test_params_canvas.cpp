@@ -37,6 +37,7 @@
 #include "view/support/FixtureWork.h"
 #include "view/support/PianoTestBase.h"
 #include "view/support/RenderingPass.h"
+#include "view/support/UndoSteps.h"
 #include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 #include "view/undo/command/params/CurveEditCommand.h"
@@ -129,12 +130,8 @@ private:
 
     void Stroke(const QList<QPoint>& points) { test::DragThrough(Canvas(), points); }
 
-    const CurveEditCommand* LastStroke() const {
-        if (stack->count() == 0 || stack->command(stack->count() - 1)->childCount() != 1) {
-            return nullptr;
-        }
-        return dynamic_cast<const CurveEditCommand*>(stack->command(stack->count() - 1)->child(0));
-    }
+    // The curve command of the last step.
+    const CurveEditCommand* LastStroke() const { return test::OnlyCommandOfLastStep<CurveEditCommand>(stack); }
 
     // The last step is one "编辑曲线" that undoes to `before` and redoes to
     // what it made.

@@ -28,6 +28,7 @@
 #include "view/piano/SingNoteItem.h"
 #include "view/support/PianoTestBase.h"
 #include "view/support/RenderingPass.h"
+#include "view/support/UndoSteps.h"
 #include "view/support/WidgetInput.h"
 #include "view/undo/command/params/CurveEditCommand.h"
 #include "works/bean/FragmentSpan.h"
@@ -98,12 +99,7 @@ private:
     void Stroke(const QList<QPoint>& points) { test::DragThrough(Viewport(), points); }
 
     // The curve command of the last step.
-    const CurveEditCommand* LastStroke() const {
-        if (stack->count() == 0 || stack->command(stack->count() - 1)->childCount() != 1) {
-            return nullptr;
-        }
-        return dynamic_cast<const CurveEditCommand*>(stack->command(stack->count() - 1)->child(0));
-    }
+    const CurveEditCommand* LastStroke() const { return test::OnlyCommandOfLastStep<CurveEditCommand>(stack); }
 
     // The last step undoes to `before` and redoes to what it made.
     void CheckUndoExact(const QByteArray& before) {
