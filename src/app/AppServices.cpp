@@ -1,6 +1,8 @@
 #include "app/AppServices.h"
 
+#include <QCoreApplication>
 #include <QString>
+#include <QTimer>
 
 #include <utility>
 
@@ -24,12 +26,23 @@ AppServices::Functions& Current() {
     return functions;
 }
 
-void LoadDictionariesFromResources() {
-    // Each read on a worker while start-up goes on; whoever needs a table
-    // first waits for the whole of it. The loaders log their own failures;
-    // start-up goes on without the tables (lyrics then give no phones).
+void StartLoadingTables() {
     StartLoadingPhoneTables();
     StartLoadingPinyinDictionary();
+}
+
+void LoadDictionariesFromResources() {
+    // Each read on a worker; whoever needs a table first waits for the whole
+    // of it. The loaders log their own failures; the program goes on without
+    // the tables (lyrics then give no phones). The reads start on the event
+    // loop's first turn, once the home window is on screen: nothing reads a
+    // table before then, and the first window does not share the processor
+    // with them.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QTimer::singleShot(0, app, &StartLoadingTables);
+    } else {
+        StartLoadingTables();
+    }
 }
 
 template <class Function>

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileOpenEvent>
 #include <QLibraryInfo>
-#include <QLockFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QThreadPool>
@@ -16,6 +15,7 @@
 
 #include "app/AppServices.h"
 #include "app/FileAssociationWriter.h"
+#include "app/InstanceLock.h"
 #include "common/FileUtils.h"
 #include "models/account/UserAccount.h"
 #include "models/account/AccountTokenStore.h"
@@ -37,14 +37,6 @@ const QString VynoaApplication::kLockFileName = QStringLiteral("vynoa.lock");
 namespace {
 
 constexpr const char kAppSetting[] = "app_setting";
-
-// Held for the life of the process; the static destructor removes the file
-// at a normal exit, and after a crash Qt finds the owner gone and takes the
-// lock over.
-std::unique_ptr<QLockFile>& InstanceLock() {
-    static std::unique_ptr<QLockFile> lock;
-    return lock;
-}
 
 void SwitchOffDefaultLogging() {
     QLoggingCategory* category = QLoggingCategory::defaultCategory();
@@ -111,18 +103,25 @@ QString VynoaApplication::LockFilePath() {
 }
 
 bool VynoaApplication::InitVynoa(int argc, char** argv) {
-    auto& lock = InstanceLock();
-    lock = std::make_unique<QLockFile>(LockFilePath());
-    // Held until the process ends, however long: only a lock whose owner is
-    // gone counts as stale, never an old one.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        // The message handler is not installed yet and the default category
-        // still writes: this line reaches standard error.
-        qCritical().noquote() << APP_LOG_LINE(
-            "LOG_CAT_APP", QStringLiteral("warn! warn! warn! ---------studio is running--------------"));
-        lock.reset();
-        return false;
+    // Held until the process ends, however it ends; a lock left by a killed
+    // or crashed start is released by the system, so nothing is stale.
+    QString lock_error;
+    const QString lock_path = LockFilePath();
+    switch (InstanceLock::TryAcquire(lock_path, &lock_error)) {
+        case InstanceLock::Result::kAcquired:
+            break;
+        case InstanceLock::Result::kHeld:
+            // The message handler is not installed yet and the default
+            // category still writes: this line reaches standard error.
+            qCritical().noquote() << APP_LOG_LINE(
+                "LOG_CAT_APP", QStringLiteral("warn! warn! warn! ---------studio is running--------------"));
+            return false;
+        case InstanceLock::Result::kUnavailable:
+            // Without the lock a second instance could not be told apart:
+            // nothing starts, and the reason is said.
+            qCritical().noquote() << APP_LOG_LINE(
+                "LOG_CAT_APP", QStringLiteral("instance lock not taken: ") + lock_path + QStringLiteral(": ") + lock_error);
+            return false;
     }
     ConnectSessionBusAhead();
     // The account tokens are read from the secret store while start-up goes

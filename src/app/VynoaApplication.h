@@ -43,8 +43,8 @@ public:
     ~VynoaApplication() override;
 
     // Takes the single-instance lock without waiting and runs the whole
-    // start-up. False only when another instance holds the lock: then
-    // nothing has been started or shown.
+    // start-up. False only when another instance holds the lock (or the lock
+    // file cannot be opened at all): then nothing has been started or shown.
     bool InitVynoa(int argc, char** argv);
 
     // A quit sequence has run (during start-up: the audio engine could not

@@ -24,7 +24,6 @@ LoginButton::LoginButton(QWidget* parent)
     : QPushButton(parent),
       layout_(new QHBoxLayout),
       avatar_(this),
-      avatar_pixmap_(UserAccount::kDefaultHeadImage),
       logout_label_(this),
       logout_pixmap_(QIcon(QStringLiteral(":/img/home/%1").arg(QStringLiteral("login_out")))
                          .pixmap(QSize(30, 30), QIcon::Normal, QIcon::Off)),
@@ -61,8 +60,11 @@ LoginButton::LoginButton(QWidget* parent)
 void LoginButton::UpdateAvatar() {
     // The downloaded picture once it is there; a file that does not load
     // (cut short, not an image) shows the default as well.
-    QPixmap shown(UserAccount::GetInstance()->GetUserAvatarPath());
-    avatar_pixmap_ = shown.isNull() ? QPixmap(UserAccount::kDefaultHeadImage) : shown;
+    const QString path = UserAccount::GetInstance()->GetUserAvatarPath();
+    QPixmap shown = path == UserAccount::kDefaultHeadImage ? QPixmap() : QPixmap(path);
+    // The default is an SVG resource without a suffix: named as such, it is
+    // read by the SVG reader alone instead of every image plugin probing it.
+    avatar_pixmap_ = shown.isNull() ? QPixmap(UserAccount::kDefaultHeadImage, "svg") : shown;
     avatar_.setPixmap(avatar_pixmap_);
 }
 

@@ -33,21 +33,27 @@ VnToast* VnToast::GetInstance() {
     return instance;
 }
 
-VnToast::VnToast() : ui_(std::make_unique<Ui::VnToast>()), timer_(new QTimer(this)), metrics_(MeasureFont()) {
-    ui_->setupUi(this);
-    // Server texts are shown as they are, never interpreted as markup; the
-    // measured width is that of the plain text.
-    ui_->content_text->setTextFormat(Qt::PlainText);
-
-    // The icons are drawn when the first message shows (IconFor): start-up
-    // makes the toast before the home window and shows nothing in it.
-
+VnToast::VnToast() : timer_(new QTimer(this)) {
+    // The form, the message font and the icons are made when the first
+    // message shows (EnsureForm, IconFor): start-up makes the toast before
+    // the home window and shows nothing in it.
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &VnToast::dismiss);
 
     setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+}
 
+void VnToast::EnsureForm() {
+    if (ui_) {
+        return;
+    }
+    ui_ = std::make_unique<::Ui::VnToast>();
+    ui_->setupUi(this);
+    // Server texts are shown as they are, never interpreted as markup; the
+    // measured width is that of the plain text.
+    ui_->content_text->setTextFormat(Qt::PlainText);
+    metrics_.emplace(MeasureFont());
     connect(ui_->close_bt, &QPushButton::clicked, this, &VnToast::OnClose);
 }
 
@@ -115,11 +121,12 @@ bool VnToast::ShowNow(int type, const QString& text) {
     }
     showing_ = true;
 
+    EnsureForm();
     ui_->content_text->setText(shown);
     ui_->tips_img->setPixmap(IconFor(type));
     setAccessibleName(shown);
 
-    const int width = metrics_.boundingRect(shown).width();
+    const int width = metrics_->boundingRect(shown).width();
     ui_->content_text->setFixedWidth(width > max_text_width_ ? max_text_width_ : width + 5);
     ui_->frame->adjustSize();
     setFixedSize(ui_->frame->width(), ui_->frame->height());

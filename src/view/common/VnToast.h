@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QTimer;
 
@@ -77,9 +78,12 @@ private:
     void ShowNext();
     void FadeIn();
     const QPixmap& IconFor(int type) const;
+    // Builds the form and the message font once, before the first message.
+    void EnsureForm();
 
     // The form class lives outside the namespace: named from the global one,
     // so a vynoa::Ui declared by another header cannot hide it.
+    // Null until the first message (EnsureForm).
     std::unique_ptr<::Ui::VnToast> ui_;
     QTimer* timer_;
     QList<ToastItem> queue_;
@@ -89,7 +93,7 @@ private:
     mutable QPixmap right_pixmap_;
     mutable QPixmap error_pixmap_;
     QPixmap no_pixmap_;
-    QFontMetrics metrics_;
+    std::optional<QFontMetrics> metrics_;
     bool showing_ = false;
     int show_time_ = 2000;
     int max_text_width_ = 480;

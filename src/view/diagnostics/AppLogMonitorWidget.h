@@ -1,6 +1,8 @@
 #pragma once
 // The application log window: one read-only text view of log lines, dark.
 // Owned by AppMonitorControl, hidden until somebody shows it. UI thread.
+// Its form is built by the first line, look at the view or show, not at
+// start-up.
 
 #include <QWidget>
 
@@ -26,8 +28,13 @@ public:
 
     QPlainTextEdit* LogView() const;
 
+    void setVisible(bool visible) override;
+
 private:
-    std::unique_ptr<::Ui::AppLogMonitorWidget> ui_;
+    void EnsureForm() const;
+
+    // Null until EnsureForm.
+    mutable std::unique_ptr<::Ui::AppLogMonitorWidget> ui_;
 };
 
 }  // namespace vynoa

@@ -30,7 +30,8 @@ TemplateWorkWidget::~TemplateWorkWidget() {
 void TemplateWorkWidget::InitView() {
     tips_label_ = new QLabel(form_.content);
     tips_label_->setObjectName(QStringLiteral("tips_label"));
-    tips_label_->setPixmap(QIcon(QStringLiteral(":/img/home/%1").arg(QLatin1String("init_tip"))).pixmap(340, 20));
+    // Its picture is drawn when the list is first shown (the home page
+    // opens on the other list).
     tips_label_->setMargin(30);
     tips_label_->setAlignment(Qt::AlignTop);
     tips_label_->hide();
@@ -39,6 +40,13 @@ void TemplateWorkWidget::InitView() {
 
     connect(list_widget_, &QListWidget::itemClicked, this, &TemplateWorkWidget::OnItemClicked);
     SetWorkListVisible(false);
+}
+
+void TemplateWorkWidget::showEvent(QShowEvent* event) {
+    if (tips_label_ && tips_label_->pixmap().isNull()) {
+        tips_label_->setPixmap(QIcon(QStringLiteral(":/img/home/%1").arg(QLatin1String("init_tip"))).pixmap(340, 20));
+    }
+    QWidget::showEvent(event);
 }
 
 void TemplateWorkWidget::InitConnect() {

@@ -55,6 +55,9 @@ signals:
     void SlNotifyTemplateWorksCountChange(int count);
     void SlJumpCreation(QString path);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private slots:
     void OnItemClicked(QListWidgetItem* item);
 

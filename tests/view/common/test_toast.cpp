@@ -146,11 +146,13 @@ private slots:
         VnToast toast;
         toast.SetShowTime(kShowTime);
         ToastRecorder recorder(&toast);
-        auto* close = toast.findChild<QPushButton*>("close_bt");
 
         for (const QString& step : script) {
             if (step == "close") {
                 QVERIFY(toast.isVisible());
+                // The form is built by the first message.
+                auto* close = toast.findChild<QPushButton*>("close_bt");
+                QVERIFY(close);
                 recorder.MarkCurrentClosed();
                 QTest::mouseClick(close, Qt::LeftButton);
                 QVERIFY2(!AnyFadeRunning(toast, true), "a fade-out outlived the closed message");
