@@ -11,11 +11,15 @@ int ControlAreaHeight(bool force) {
     }
     int lanes = 0;
     for (const char* key : {kTempoLaneKey, kBeatLaneKey, kToneLaneKey}) {
-        if (settings->GetBoolValue("preferences", key, true)) {
+        if (LaneShown(key)) {
             ++lanes;
         }
     }
     return kLaneBandTopMargin + kLaneHeight * lanes;
+}
+
+bool LaneShown(const char* key) {
+    return ModelProvider::GetInstance()->GetBoolValue("preferences", key, true);
 }
 
 }  // namespace vynoa

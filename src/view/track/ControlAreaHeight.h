@@ -17,4 +17,8 @@ inline constexpr int kLaneBandTopMargin = 2;
 
 int ControlAreaHeight(bool force);
 
+// Whether the lane whose setting is `key` (one of the three lane keys) is
+// shown: read from the settings now, true when absent.
+bool LaneShown(const char* key);
+
 }  // namespace vynoa

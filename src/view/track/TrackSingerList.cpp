@@ -16,6 +16,7 @@
 #include "view/common/VNMenu.h"
 #include "view/common/timeline/BaseScrollbar.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
+#include "view/track/ControlArea.h"
 #include "view/track/SingerHeadItem.h"
 #include "view/track/SingerHeadLabel.h"
 #include "view/track/TrackState.h"
@@ -79,20 +80,22 @@ void TrackSingerList::PutRow(int row, QWidget* widget) {
 }
 
 void TrackSingerList::SyncTracks() {
-    // The rows' widgets go with their rows.
+    // The rows' widgets go with their rows, later: the old lane headers
+    // finish their moves now and follow nothing any more.
+    if (auto* old_lanes = qobject_cast<ControlArea*>(lane_header)) {
+        old_lanes->Retire();
+    }
     clear();
     lane_header = nullptr;
     ClearDropHint();
     const int row_height = y_axis ? y_axis->TrackHeight() : static_cast<int>(TrackScaleYAxis::kUnitSize);
 
-    // Row 0 holds the place of the song lanes' headers: as high as the band
-    // above the track rows.
-    auto* band = new QWidget(viewport());
-    band->setObjectName(QStringLiteral("lane_band_slot"));
-    band->setAttribute(Qt::WA_TransparentForMouseEvents);
-    band->setFixedSize(kRowWidth, y_axis ? static_cast<int>(y_axis->tracks_top()) : 0);
-    lane_header = band;
-    PutRow(count(), band);
+    // Row 0: the song lanes' headers, as high as the band above the track
+    // rows (they set the tracks top as the band's setting says).
+    auto* lanes = new ControlArea(state, viewport());
+    lanes->setFixedSize(kRowWidth, y_axis ? static_cast<int>(y_axis->tracks_top()) : 0);
+    lane_header = lanes;
+    PutRow(count(), lanes);
 
     if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
         for (const std::shared_ptr<Track>& track : work->GetTracks()) {

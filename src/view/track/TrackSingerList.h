@@ -1,6 +1,6 @@
 #pragma once
-// The header list of the track header column. Its rows: the lane band's
-// slot (row 0, as high as the band above the track rows), one track head
+// The header list of the track header column. Its rows: the song lanes'
+// headers (row 0, as high as the band above the track rows), one track head
 // per track of the open work in track order, and a blank row. The list
 // shows no scroll bars and follows the track view's vertical scroll bar
 // pixel for pixel, so each head stays level with its track row; a wheel
@@ -35,7 +35,7 @@ public:
     TrackSingerList(TrackState* state, QWidget* parent = nullptr);
     ~TrackSingerList() override;
 
-    // The widget of row 0 (the lane band's slot); null before SyncTracks.
+    // The widget of row 0 (the lanes' ControlArea); null before SyncTracks.
     QWidget* LaneHeader() const { return lane_header; }
     // The head of track `index` of the open work, or null.
     SingerHeadItem* HeadAt(int index) const;

@@ -1,0 +1,31 @@
+#pragma once
+// The header of the time-signature lane in the lane band of the track header column:
+// a caption and an add button on a 30-pixel panel below a 2-pixel margin.
+// Its add button asks for a time signature at the play position. The row is 32 pixels high while its lane is shown and 0 while it
+// is hidden; ControlArea animates it between the two. UI thread only.
+
+#include <QWidget>
+
+#include <memory>
+
+namespace vynoa {
+
+namespace Ui {
+class BeatArea;
+}
+
+class ControlArea;
+class TrackState;
+
+class BeatArea : public QWidget {
+    Q_OBJECT
+public:
+    BeatArea(TrackState* state, ControlArea* parent);
+    ~BeatArea() override;
+
+private:
+    std::unique_ptr<Ui::BeatArea> ui;
+    TrackState* state;
+};
+
+}  // namespace vynoa
