@@ -26,19 +26,13 @@ QString PanText(double value) {
 
 }  // namespace
 
-PanSetWidget::PanSetWidget(QWidget* parent) : QWidget(parent) {
+PanSetWidget::PanSetWidget(QWidget* parent)
+    : QWidget(parent), parts(this, QRect(-2, 2, 26, 18), [this](const QString& text) { CommitTyped(text); }) {
     setFixedSize(kSide, kSide);
-    indicator = new WidgetValueIndicator(this);
-    edit = new FocusClearLineEdit(this);
-    edit->setGeometry(-2, 2, 26, 18);
-    edit->hide();
-    connect(edit, &FocusClearLineEdit::CommitValue, this, &PanSetWidget::CommitTyped);
     setAccessibleName(PanText(value));
 }
 
-PanSetWidget::~PanSetWidget() {
-    disconnect(edit, nullptr, this, nullptr);
-}
+PanSetWidget::~PanSetWidget() = default;
 
 void PanSetWidget::SetValue(float pan) {
     value = std::isnan(pan) ? 0.0 : std::clamp(static_cast<double>(pan), -1.0, 1.0);
@@ -47,20 +41,20 @@ void PanSetWidget::SetValue(float pan) {
 }
 
 void PanSetWidget::Report(bool isCommit) {
-    indicator->SetText(PanText(value));
+    parts.Indicator()->SetText(PanText(value));
     setAccessibleName(PanText(value));
     emit CommitValue(isCommit, value * 10, downValue * 10);
 }
 
 void PanSetWidget::PlaceIndicator(const QPointF& globalPos) {
-    indicator->MoveNear(globalPos, mapToGlobal(QPoint(0, 0)), kIndicatorOffset);
+    parts.Indicator()->MoveNear(globalPos, mapToGlobal(QPoint(0, 0)), kIndicatorOffset);
 }
 
 void PanSetWidget::mousePressEvent(QMouseEvent* event) {
     downValue = value;
     downX = event->position().x();
     PlaceIndicator(event->globalPosition());
-    indicator->show();
+    parts.Indicator()->show();
     dragging = true;
 }
 
@@ -79,16 +73,16 @@ void PanSetWidget::mouseReleaseEvent(QMouseEvent*) {
         return;
     }
     Report(true);
-    indicator->hide();
+    parts.HideIndicator();
     dragging = false;
 }
 
 void PanSetWidget::mouseDoubleClickEvent(QMouseEvent*) {
-    edit->StartTyping(QString::number(value * 10, 'f', 1));
+    parts.Edit()->StartTyping(QString::number(value * 10, 'f', 1));
 }
 
 void PanSetWidget::CommitTyped(const QString& text) {
-    edit->hide();
+    parts.HideEdit();
     value = static_cast<float>(std::clamp(TypedNumber(text) / 10.0, -1.0, 1.0));
     Report(true);
     update();

@@ -7,10 +7,9 @@
 
 #include <QWidget>
 
-namespace vynoa {
+#include "view/common/ControlValueParts.h"
 
-class FocusClearLineEdit;
-class WidgetValueIndicator;
+namespace vynoa {
 
 class PanSetWidget : public QWidget {
     Q_OBJECT
@@ -42,8 +41,7 @@ private:
     void PlaceIndicator(const QPointF& globalPos);
     void CommitTyped(const QString& text);
 
-    WidgetValueIndicator* indicator;
-    FocusClearLineEdit* edit;
+    ControlValueParts parts;
     double value = 0.0;
     double downValue = 0.0;
     double downX = 0.0;

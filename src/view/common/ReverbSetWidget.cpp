@@ -19,20 +19,14 @@ QString OneDecimal(double value) {
 
 }  // namespace
 
-ReverbSetWidget::ReverbSetWidget(QWidget* parent) : QWidget(parent) {
+ReverbSetWidget::ReverbSetWidget(QWidget* parent)
+    : QWidget(parent), parts(this, QRect(0, 0, 40, 12), [this](const QString& text) { CommitTyped(text); }) {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
-    indicator = new WidgetValueIndicator(this);
-    edit = new FocusClearLineEdit(this);
-    edit->setGeometry(0, 0, 40, 12);
-    edit->hide();
-    connect(edit, &FocusClearLineEdit::CommitValue, this, &ReverbSetWidget::CommitTyped);
     setAccessibleName(name);
 }
 
-ReverbSetWidget::~ReverbSetWidget() {
-    disconnect(edit, nullptr, this, nullptr);
-}
+ReverbSetWidget::~ReverbSetWidget() = default;
 
 void ReverbSetWidget::SetReverb(const QString& name, float level) {
     this->name = name;
@@ -51,6 +45,7 @@ float ReverbSetWidget::FromPos(int x) const {
 }
 
 void ReverbSetWidget::ShowIndicator(const QPointF& globalPos, const QString& text) {
+    WidgetValueIndicator* indicator = parts.Indicator();
     indicator->SetText(text);
     indicator->MoveNear(globalPos, mapToGlobal(QPoint(0, 0)), kIndicatorOffset);
     indicator->show();
@@ -82,7 +77,7 @@ void ReverbSetWidget::mouseReleaseEvent(QMouseEvent*) {
         return;
     }
     dragging = false;
-    indicator->hide();
+    parts.HideIndicator();
     emit CommitValue(level);
 }
 
@@ -90,11 +85,11 @@ void ReverbSetWidget::mouseDoubleClickEvent(QMouseEvent*) {
     if (!active) {
         return;
     }
-    edit->StartTyping(OneDecimal(level));
+    parts.Edit()->StartTyping(OneDecimal(level));
 }
 
 void ReverbSetWidget::CommitTyped(const QString& text) {
-    edit->hide();
+    parts.HideEdit();
     level = ClampDb(TypedNumber(text));
     emit CommitValue(level);
     update();

@@ -9,10 +9,10 @@
 #include <QString>
 #include <QWidget>
 
+#include "view/common/ControlValueParts.h"
+
 namespace vynoa {
 
-class FocusClearLineEdit;
-class WidgetValueIndicator;
 
 class ReverbSetWidget : public QWidget {
     Q_OBJECT
@@ -49,8 +49,7 @@ private:
     void ShowIndicator(const QPointF& globalPos, const QString& text);
     void CommitTyped(const QString& text);
 
-    WidgetValueIndicator* indicator;
-    FocusClearLineEdit* edit;
+    ControlValueParts parts;
     float level = 0.5f;
     bool dragging = false;
     bool active = false;

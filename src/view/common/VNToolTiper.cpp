@@ -9,7 +9,7 @@
 namespace vynoa {
 
 VNToolTiper::VNToolTiper(QWidget* target, int type, const QString& title, const QString& text)
-    : QObject(target), tip_(new VNToolTip(type, title, text, nullptr)) {
+    : QObject(target), type_(type), title_(title), text_(text) {
     hit_test_ = [](QWidget* widget, QPoint position) { return widget && widget->rect().contains(position); };
     anchor_rect_ = [](QWidget* widget) {
         if (!widget) {
@@ -29,9 +29,18 @@ VNToolTiper::~VNToolTiper() {
         parent()->removeEventFilter(this);
     }
     // A top-level window of its own: deleted by the event loop.
-    tip_->deleteLater();
+    if (tip_) {
+        tip_->deleteLater();
+    }
     hit_test_ = nullptr;
     anchor_rect_ = nullptr;
+}
+
+VNToolTip* VNToolTiper::Tip() const {
+    if (!tip_) {
+        tip_ = new VNToolTip(type_, title_, text_, nullptr);
+    }
+    return tip_;
 }
 
 QWidget* VNToolTiper::TargetWidget() const {
@@ -49,7 +58,7 @@ bool VNToolTiper::eventFilter(QObject* watched, QEvent* event) {
     if (enabled_) {
         switch (event->type()) {
             case QEvent::MouseButtonPress:
-                if (tip_->GetType() == VNToolTip::kDelayed && tip_->isVisible()) {
+                if (tip_ && tip_->GetType() == VNToolTip::kDelayed && tip_->isVisible()) {
                     press_suppressed_ = true;
                     tip_->HideTip();
                 }
@@ -82,15 +91,18 @@ void VNToolTiper::OnMove(QPoint position) {
         OnLeave();
         return;
     }
-    if (press_suppressed_ || tip_->isVisible()) {
+    VNToolTip* tip = Tip();
+    if (press_suppressed_ || tip->isVisible()) {
         return;
     }
-    tip_->ShowTip();
-    PlaceTip(tip_, anchor_rect_(target));
+    tip->ShowTip();
+    PlaceTip(tip, anchor_rect_(target));
 }
 
 void VNToolTiper::OnLeave() {
-    tip_->HideTip();
+    if (tip_) {
+        tip_->HideTip();
+    }
     press_suppressed_ = false;
 }
 

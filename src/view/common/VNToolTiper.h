@@ -6,7 +6,9 @@
 //
 // The tiper is a child of the button and dies with it; it never consumes an
 // event, so the button behaves as before. A click on the button hides a
-// kind-1 tip until the pointer leaves; kind 0 ignores clicks. UI thread only.
+// kind-1 tip until the pointer leaves; kind 0 ignores clicks. The tip window
+// is made when it is first needed (a column of track heads has many
+// tipers, most of them never hovered). UI thread only.
 
 #include <QObject>
 #include <QPoint>
@@ -33,7 +35,8 @@ public:
     VNToolTiper(QWidget* target, int type, const QString& title, const QString& text);
     ~VNToolTiper() override;
 
-    VNToolTip* Tip() const { return tip_; }
+    // The tip, made on the first call.
+    VNToolTip* Tip() const;
     QWidget* TargetWidget() const;
 
     bool IsEnabled() const { return enabled_; }
@@ -55,7 +58,10 @@ private:
     void OnMove(QPoint position);
     void OnLeave();
 
-    VNToolTip* tip_;
+    int type_;
+    QString title_;
+    QString text_;
+    mutable VNToolTip* tip_ = nullptr;
     HitTest hit_test_;
     AnchorRect anchor_rect_;
     bool press_suppressed_ = false;

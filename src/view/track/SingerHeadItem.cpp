@@ -46,9 +46,6 @@ namespace vynoa {
 namespace {
 
 const QString kMutedBarColor = QStringLiteral("#9C9EA0");
-const QString kTitleStyle = QStringLiteral(
-    "QLineEdit{ background:rgba(0,0,0,0%); border:none; font:12pt; color:white;}"
-    "QLineEdit:hover{background:rgba(255,255,255,0.12%);border-radius:2px}");
 constexpr int kMaxNameLength = 30;
 // The pan knob works from −1 to 1, the model from −10 to 10.
 constexpr float kPanScale = 10.0f;
@@ -90,6 +87,29 @@ SingerHeadItem::SingerHeadItem(const std::shared_ptr<Track>& track, TrackState* 
 
 SingerHeadItem::~SingerHeadItem() = default;
 
+const QString& SingerHeadItem::PartsStyleSheet() {
+    // Every rule names the head first: the sheet's widget may hold other
+    // rows. The panel's rule reaches everything in it, as its own sheet
+    // did; the parts' rules are more specific, so they win over it as
+    // their own sheets did.
+    static const QString sheet = QStringLiteral(
+        "#vynoa__SingerHeadItem #widget_3, #vynoa__SingerHeadItem #widget_3 *{background:rgba(r,g,b,opacity);}"
+        "#vynoa__SingerHeadItem QLineEdit#title_edit{background:rgba(0,0,0,0%); border:none; font:12pt;"
+        " color:white;}"
+        "#vynoa__SingerHeadItem QLineEdit#title_edit:hover{background:rgba(255,255,255,0.12%);border-radius:2px}"
+        "#vynoa__SingerHeadItem QPushButton#reverb_switch{border:none;image:url(:/img/track/reverb_close);}"
+        "#vynoa__SingerHeadItem QPushButton#reverb_switch:checked{image:url(:/img/track/reverb_open);}"
+        "#vynoa__SingerHeadItem QPushButton#reverb_menu{border:none;image:url(:/img/track/reverb_menu_close);}"
+        "#vynoa__SingerHeadItem QPushButton#reverb_menu:checked{image:url(:/img/track/reverb_menu_open);}"
+        "#vynoa__SingerHeadItem QCheckBox#mute_btn{border:none;}"
+        "#vynoa__SingerHeadItem QCheckBox#mute_btn::indicator{border:none;image:url(:/img/track/mute_off);}"
+        "#vynoa__SingerHeadItem QCheckBox#mute_btn::indicator:checked{image:url(:/img/track/mute_on);}"
+        "#vynoa__SingerHeadItem QCheckBox#solo_btn{border:none;}"
+        "#vynoa__SingerHeadItem QCheckBox#solo_btn::indicator{border:none;image:url(:/img/track/solo_off);}"
+        "#vynoa__SingerHeadItem QCheckBox#solo_btn::indicator:checked{image:url(:/img/track/solo_on);}");
+    return sheet;
+}
+
 void SingerHeadItem::Init() {
     new VNToolTiper(ui->reverb_switch, VNToolTip::kAtOnce, tr("混响开关"), QString());
     new VNToolTiper(ui->solo_btn, VNToolTip::kAtOnce, tr("独奏"), QString());
@@ -109,7 +129,6 @@ void SingerHeadItem::Init() {
 
     ui->title_edit->setAlignment(Qt::AlignLeft);
     ui->title_edit->setText(track->GetName());
-    ui->title_edit->setStyleSheet(kTitleStyle);
     ui->title_edit->setMaxLength(kMaxNameLength);
     ui->title_edit->show();
     connect(ui->title_edit, &FocusClearLineEdit::CommitValue, this, &SingerHeadItem::Rename);

@@ -41,6 +41,11 @@ public:
     void SetDropHint(int hint);
 
     const std::shared_ptr<Track>& GetTrack() const { return track; }
+
+    // The look of the heads' parts (buttons' images, name box, panel): one
+    // sheet for the widget all heads sit on, so Qt reads it and loads its
+    // images once rather than once per head.
+    static const QString& PartsStyleSheet();
     VolumeSetWidget* Volume() const { return volume; }
 
     // What a test replaces; the program's defaults are set at construction.

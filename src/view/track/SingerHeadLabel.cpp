@@ -1,5 +1,6 @@
 #include "view/track/SingerHeadLabel.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include "models/singer/SingerCenter.h"
@@ -41,6 +42,7 @@ void SingerHeadLabel::LoadAvatar() {
 
 void SingerHeadLabel::SetDropHint(int hint) {
     drop_hint = hint;
+    setAccessibleName(HintText(hint));
     update();
 }
 
@@ -64,6 +66,13 @@ QString SingerHeadLabel::HintText(int hint) {
         default:
             return QString();
     }
+}
+
+bool SingerHeadLabel::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTipChange) {
+        setAccessibleDescription(toolTip());
+    }
+    return QLabel::event(event);
 }
 
 void SingerHeadLabel::paintEvent(QPaintEvent* event) {

@@ -4,7 +4,9 @@
 // drag hovers the head it shows a hint instead: "替换\n歌手" for a singer
 // dropped here, "上方\n插入" or "下方\n插入" for a track moved above or
 // below this one. The image follows the singer catalogue: when a singer's
-// avatar arrives on disk, the labels of that singer load it again.
+// avatar arrives on disk, the labels of that singer load it again. Its
+// accessible name is the hint it shows (empty while it shows the image),
+// its accessible description its tool tip.
 
 #include <QColor>
 #include <QLabel>
@@ -40,6 +42,7 @@ public:
     static QString HintText(int hint);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

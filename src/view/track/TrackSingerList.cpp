@@ -46,6 +46,8 @@ TrackSingerList::TrackSingerList(TrackState* state, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setObjectName(QStringLiteral("track_singer_list"));
+    // The heads' look, read once for all of them.
+    viewport()->setStyleSheet(SingerHeadItem::PartsStyleSheet());
 
     connect(state, &TrackState::SnSyncTracksToSingerList, this, &TrackSingerList::SyncTracks);
     if (y_axis) {

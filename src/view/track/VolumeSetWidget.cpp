@@ -39,20 +39,16 @@ QString OneDecimal(double value) {
 }  // namespace
 
 VolumeSetWidget::VolumeSetWidget(QObject* state, std::shared_ptr<Track> track, QWidget* parent)
-    : QWidget(parent), state(state), track(std::move(track)) {
+    : QWidget(parent),
+      state(state),
+      track(std::move(track)),
+      parts(this, QRect(0, 0, 40, 12), [this](const QString& text) { CommitTyped(text); }) {
     setFixedHeight(12);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    indicator = new WidgetValueIndicator(this);
-    edit = new FocusClearLineEdit(this);
-    edit->setGeometry(0, 0, 40, 12);
-    edit->hide();
-    connect(edit, &FocusClearLineEdit::CommitValue, this, &VolumeSetWidget::CommitTyped);
     setAccessibleName(OneDecimal(CurrentValue()));
 }
 
-VolumeSetWidget::~VolumeSetWidget() {
-    disconnect(edit, nullptr, this, nullptr);
-}
+VolumeSetWidget::~VolumeSetWidget() = default;
 
 void VolumeSetWidget::SetRms(float left, float right) {
     rmsLeft = left;
@@ -130,6 +126,7 @@ float VolumeSetWidget::FromPos(int x) const {
 }
 
 void VolumeSetWidget::ShowIndicator(const QPointF& globalPos, const QString& text) {
+    WidgetValueIndicator* indicator = parts.Indicator();
     indicator->SetText(text);
     indicator->MoveNear(globalPos, mapToGlobal(QPoint(0, 0)), kIndicatorOffset);
     indicator->show();
@@ -166,7 +163,7 @@ void VolumeSetWidget::mouseReleaseEvent(QMouseEvent*) {
     }
     pressed = false;
     EndEdit();
-    indicator->hide();
+    parts.HideIndicator();
     update();
 }
 
@@ -175,11 +172,11 @@ void VolumeSetWidget::mouseDoubleClickEvent(QMouseEvent*) {
     if (IsInert()) {
         return;
     }
-    edit->StartTyping(OneDecimal(CurrentValue()));
+    parts.Edit()->StartTyping(OneDecimal(CurrentValue()));
 }
 
 void VolumeSetWidget::CommitTyped(const QString& text) {
-    edit->hide();
+    parts.HideEdit();
     if (IsInert()) {
         return;
     }

@@ -13,11 +13,11 @@
 
 #include <memory>
 
+#include "view/common/ControlValueParts.h"
+
 namespace vynoa {
 
-class FocusClearLineEdit;
 class Track;
-class WidgetValueIndicator;
 
 class VolumeSetWidget : public QWidget {
     Q_OBJECT
@@ -69,8 +69,7 @@ private:
     float liveValue = 0.0f;
     bool pressed = false;
     float oldValue = 0.0f;
-    WidgetValueIndicator* indicator;
-    FocusClearLineEdit* edit;
+    ControlValueParts parts;
     float rmsLeft = 0.0f;
     float rmsRight = 0.0f;
 };

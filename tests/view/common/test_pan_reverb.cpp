@@ -89,11 +89,13 @@ private slots:
         PanSetWidget knob;
         knob.SetValue(start);
         QVERIFY(ShowActive(&knob, kKnobSize));
-        auto* indicator = knob.findChild<WidgetValueIndicator*>();
+        // The label is made by the first press.
+        QVERIFY(!knob.findChild<WidgetValueIndicator*>());
         QSignalSpy spy(&knob, &PanSetWidget::CommitValue);
         const QPoint from(11, 11);
         QTest::mousePress(&knob, Qt::LeftButton, Qt::NoModifier, from);
-        QVERIFY(indicator->isVisible());
+        auto* indicator = knob.findChild<WidgetValueIndicator*>();
+        QVERIFY(indicator && indicator->isVisible());
         QCOMPARE(spy.size(), 0);
         // The label sits 25 pixels below the knob's top, centred on the
         // pointer.
@@ -169,8 +171,9 @@ private slots:
         QSignalSpy commits(&bar, &ReverbSetWidget::CommitValue);
         Drag(&bar, QPoint(50, 10), QPoint(150, 10));
         DoubleClick(&bar, QPoint(50, 10));
-        QVERIFY(!bar.findChild<FocusClearLineEdit*>()->isVisible());
-        QVERIFY(!bar.findChild<WidgetValueIndicator*>()->isVisible());
+        // Neither the typing box nor the label was ever needed.
+        QVERIFY(!bar.findChild<FocusClearLineEdit*>());
+        QVERIFY(!bar.findChild<WidgetValueIndicator*>());
         QCOMPARE(changes.size(), 0);
         QCOMPARE(commits.size(), 0);
         QCOMPARE(bar.Level(), 0.5f);
@@ -189,10 +192,11 @@ private slots:
         connect(&bar, &ReverbSetWidget::CommitValue, this,
                 [&](float db) { order << QStringLiteral("commit ") + QString::number(db); });
         QSignalSpy resumed(&bar, &ReverbSetWidget::ResumeValue);
-        auto* indicator = bar.findChild<WidgetValueIndicator*>();
         const auto at = [](int x) { return ClampDb(PosToDb(x, 200.0, 0.0)); };
 
         QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(100, 10));
+        auto* indicator = bar.findChild<WidgetValueIndicator*>();
+        QVERIFY(indicator);
         QVERIFY(order.isEmpty());  // a press jumps the level and reports nothing
         QCOMPARE(bar.Level(), at(100));
         QCOMPARE(indicator->Text(), QString::number(at(100), 'f', 1));

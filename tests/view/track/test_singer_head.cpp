@@ -548,6 +548,25 @@ private slots:
         QCOMPARE(Part<SingerHeadLabel>(0, "item_head_")->DropHint(), int(SingerHeadLabel::kNoHint));
     }
 
+    // The avatar tells screen readers what it shows: the drop hint's text
+    // while a drag hovers, nothing over the image; its tool tip is its
+    // description.
+    void avatarAccessibleText() {
+        auto* avatar = Part<SingerHeadLabel>(0, "item_head_");
+        QVERIFY(avatar->accessibleName().isEmpty());
+        std::unique_ptr<QMimeData> data(SingerData(kSecondSinger));
+        QDragEnterEvent enter(Head(0)->rect().center(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        qApp->notify(Head(0), &enter);
+        QCOMPARE(avatar->accessibleName(), QStringLiteral("替换\n歌手"));
+        QDragLeaveEvent leave;
+        qApp->notify(Head(0), &leave);
+        QVERIFY(avatar->accessibleName().isEmpty());
+        avatar->setToolTip(kFirstName);
+        QCOMPARE(avatar->accessibleDescription(), kFirstName);
+        avatar->setToolTip(QString());
+        QVERIFY(avatar->accessibleDescription().isEmpty());
+    }
+
     void droppedSingerReplacesSingerAndName() {
         const auto track = Sing(0);
         const QByteArray before = Bytes();

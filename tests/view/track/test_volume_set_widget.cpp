@@ -237,11 +237,10 @@ private slots:
         QFETCH(float, db);
         VolumeSetWidget fader(nullptr, track_);
         QVERIFY(Show(&fader));
-        auto* label = fader.findChild<WidgetValueIndicator*>();
-        QVERIFY(label);
         const QPoint from(HandleX(kTrackDb), 6);
         QTest::mousePress(&fader, Qt::LeftButton, Qt::NoModifier, from);
-        QVERIFY(label->isVisible());
+        auto* label = fader.findChild<WidgetValueIndicator*>();
+        QVERIFY(label && label->isVisible());
         QCOMPARE(label->Text(), QStringLiteral("-6.0"));
         QTest::mouseMove(&fader, (from + QPoint(to, 6)) / 2);
         QTest::mouseMove(&fader, QPoint(to, 6));
@@ -358,7 +357,8 @@ private slots:
         QSignalSpy pushed(UndoModuleService::GetInstance(), &UndoModuleService::PushCommand);
         Drag(&fader, QPoint(40, 6), QPoint(120, 6));
         DoubleClick(&fader, QPoint(40, 6));
-        QVERIFY(!fader.findChild<FocusClearLineEdit*>()->isVisible());
+        // The inert fader never opened its typing box.
+        QVERIFY(!fader.findChild<FocusClearLineEdit*>());
         QCOMPARE(pushed.size(), 0);
         QCOMPARE(fader.CurrentValue(), 0.0f);
         QVERIFY(!fader.grab().isNull());

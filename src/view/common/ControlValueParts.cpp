@@ -1,0 +1,51 @@
+#include "view/common/ControlValueParts.h"
+
+#include <QWidget>
+
+#include <utility>
+
+#include "view/common/FocusClearLineEdit.h"
+#include "view/common/WidgetValueIndicator.h"
+
+namespace vynoa {
+
+ControlValueParts::ControlValueParts(QWidget* control, QRect edit_geometry,
+                                     std::function<void(const QString&)> commit)
+    : control(control), edit_geometry(edit_geometry), commit(std::move(commit)) {}
+
+ControlValueParts::~ControlValueParts() {
+    if (edit) {
+        QObject::disconnect(edit, nullptr, control, nullptr);
+    }
+}
+
+WidgetValueIndicator* ControlValueParts::Indicator() {
+    if (!indicator) {
+        indicator = new WidgetValueIndicator(control);
+    }
+    return indicator;
+}
+
+FocusClearLineEdit* ControlValueParts::Edit() {
+    if (!edit) {
+        edit = new FocusClearLineEdit(control);
+        edit->setGeometry(edit_geometry);
+        edit->hide();
+        QObject::connect(edit, &FocusClearLineEdit::CommitValue, control, commit);
+    }
+    return edit;
+}
+
+void ControlValueParts::HideIndicator() {
+    if (indicator) {
+        indicator->hide();
+    }
+}
+
+void ControlValueParts::HideEdit() {
+    if (edit) {
+        edit->hide();
+    }
+}
+
+}  // namespace vynoa

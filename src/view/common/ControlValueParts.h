@@ -1,0 +1,49 @@
+#pragma once
+// The two helpers of a value control that is dragged or typed into (pan
+// knob, reverb bar, volume fader): the floating label that shows the value
+// during a drag and the box a double-click opens for typing. Both are made
+// on first use, as children of the control: a column of track heads holds
+// three such controls per head, and most are never touched.
+//
+// A member of its control. Its destruction, before the control's children
+// go, cuts the box's commits to the control: typing still open then never
+// reaches a half-destroyed control. UI thread only.
+
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace vynoa {
+
+class FocusClearLineEdit;
+class WidgetValueIndicator;
+
+class ControlValueParts {
+public:
+    // `edit_geometry` places the typing box in `control`; `commit` gets the
+    // text the box commits.
+    ControlValueParts(QWidget* control, QRect edit_geometry, std::function<void(const QString&)> commit);
+    ~ControlValueParts();
+    ControlValueParts(const ControlValueParts&) = delete;
+    ControlValueParts& operator=(const ControlValueParts&) = delete;
+
+    // Made hidden on the first call.
+    WidgetValueIndicator* Indicator();
+    FocusClearLineEdit* Edit();
+    // Hide what exists; make nothing.
+    void HideIndicator();
+    void HideEdit();
+
+private:
+    QWidget* control;
+    QRect edit_geometry;
+    std::function<void(const QString&)> commit;
+    QPointer<WidgetValueIndicator> indicator;
+    QPointer<FocusClearLineEdit> edit;
+};
+
+}  // namespace vynoa
