@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "view/chat/ChatWidget.h"
+#include "view/create/InstallTrackNumberDialogs.h"
 #include "view/create/TopToolBar.h"
 #include "view/create/WorkListWidget.h"
 #include "view/piano/PianoArea.h"
@@ -19,7 +20,12 @@ constexpr int kPianoToolBarHeight = 30;
 }  // namespace
 
 QWidget* CreateTrackView(QWidget* parent) {
-    return new TrackArea(parent);
+    auto* area = new TrackArea(parent);
+    // Its state, made by InitView (which the window's later call leaves
+    // alone), asks for numbers through the editor's dialogs.
+    area->InitView();
+    InstallTrackNumberDialogs(area->GetState());
+    return area;
 }
 
 PianoArea* CreatePianoArea(QWidget* parent) {

@@ -12,7 +12,8 @@ namespace vynoa {
 
 class PianoArea;
 
-// The central widget: the track view.
+// The central widget: the track view, its number dialogs installed
+// (InstallTrackNumberDialogs).
 QWidget* CreateTrackView(QWidget* parent);
 // The piano dock's content.
 PianoArea* CreatePianoArea(QWidget* parent);

@@ -4,11 +4,8 @@
 #include <QCursor>
 #include <QDoubleValidator>
 #include <QEvent>
-#include <QKeySequence>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QShortcut>
 
 #include <algorithm>
 
@@ -20,6 +17,7 @@
 #include "view/common/MenuSetTone.h"
 #include "view/common/VnToast.h"
 #include "view/create/OutputDevices.h"
+#include "view/create/NumberField.h"
 
 namespace vynoa {
 
@@ -43,14 +41,6 @@ constexpr int kFallbackDenominator = 4;
 constexpr int kDeviceMenuWidth = 200;
 
 enum Tab { kGeneralTab = 0, kAudioTab = 1 };
-
-// Return and Enter only take the focus away from the field; leaving it
-// reads the field.
-void AddReturnShortcut(QWidget* field) {
-    auto* shortcut = new QShortcut(QKeySequence::InsertParagraphSeparator, field);
-    shortcut->setContext(Qt::WidgetShortcut);
-    QObject::connect(shortcut, &QShortcut::activated, field, [field] { field->clearFocus(); });
-}
 
 // A two-place field of the "##/##" mask: a single digit gets one blank on
 // the side away from the "/".
@@ -89,23 +79,15 @@ void PreferencesSettingDialog::InitGeneralTab() {
     connect(ui_->tab1_cancel_bt, &QPushButton::clicked, this, &PreferencesSettingDialog::onCancel);
     ModelProvider* settings = ModelProvider::GetInstance();
 
-    // The C locale without group separators: the text is read back with
-    // QString::toDouble, so a decimal comma (another locale) or a thousands
-    // comma (the C locale's own) let through would read as no number.
-    QLocale typed = QLocale::c();
-    typed.setNumberOptions(QLocale::RejectGroupSeparator);
     auto* validator = new QDoubleValidator(kMinBpm, kMaxBpm, kBpmDecimals, ui_->bpm_line_edit);
     validator->setNotation(QDoubleValidator::StandardNotation);
-    validator->setLocale(typed);
-    ui_->bpm_line_edit->setValidator(validator);
-    ui_->bpm_line_edit->setMaxLength(kBpmMaxLength);
-    AddReturnShortcut(ui_->bpm_line_edit);
+    SetUpNumberField(ui_->bpm_line_edit, validator, kBpmMaxLength);
     bpm_ = settings->GetDoubleValue(kGroup, kBpmKey, kDefaultBpm);
     ui_->bpm_line_edit->installEventFilter(this);
     ui_->bpm_line_edit->setText(QString::number(bpm_, 'f', kBpmDecimals));
 
     ui_->beat_line_edit->setInputMask(QStringLiteral("##/##"));
-    AddReturnShortcut(ui_->beat_line_edit);
+    ReturnClearsFocus(ui_->beat_line_edit);
     ui_->beat_line_edit->setEnabled(false);
     // As stored: the range is tested when the signature is read back.
     beat_x_ = settings->GetIntValue(kGroup, kBeatXKey, kDefaultBeat);

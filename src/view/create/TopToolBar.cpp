@@ -32,6 +32,7 @@
 #include "view/common/VnToast.h"
 #include "view/create/TopBarExport.h"
 #include "view/create/TopBarPresenter.h"
+#include "view/create/NumberField.h"
 #include "view/midi/ExportMidiDialog.h"
 #include "view/track/VolumeSetWidget.h"
 #include "works/bean/Work.h"
@@ -42,16 +43,6 @@
 namespace vynoa {
 
 namespace {
-
-// Return and Enter in a field only take its focus away; leaving the field
-// commits it.
-void AddReturnShortcut(QWidget* field) {
-    // Every binding of the standard key (Return and keypad Enter): a
-    // QKeySequence made from it would hold only the first one.
-    auto* shortcut = new QShortcut(QKeySequence::InsertParagraphSeparator, field);
-    shortcut->setContext(Qt::WidgetShortcut);
-    QObject::connect(shortcut, &QShortcut::activated, field, [field] { field->clearFocus(); });
-}
 
 void SetUpTimeField(QTimeEdit* field, const QString& format, QTime initial) {
     field->setContextMenuPolicy(Qt::NoContextMenu);
@@ -141,13 +132,13 @@ void TopToolBar::InitView() {
     bpm_validator->setLocale(QLocale::c());
     ui_->bpm_edit->setValidator(bpm_validator);
     ui_->bpm_edit->setMaxLength(5);
-    AddReturnShortcut(ui_->bpm_edit);
+    ReturnClearsFocus(ui_->bpm_edit);
     ui_->bpm_edit->installEventFilter(this);
     RefreshBpm();
 
     ui_->beat_edit->setContextMenuPolicy(Qt::NoContextMenu);
     ui_->beat_edit->setInputMask(QStringLiteral("##/##"));
-    AddReturnShortcut(ui_->beat_edit);
+    ReturnClearsFocus(ui_->beat_edit);
     ui_->beat_edit->installEventFilter(this);
     ui_->beat_edit->setEnabled(false);
     RefreshBeat();
