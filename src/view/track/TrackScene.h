@@ -23,6 +23,7 @@ class QGraphicsSceneMouseEvent;
 
 namespace vynoa {
 
+class ControlAreaOp;
 class Track;
 class TrackState;
 
@@ -37,6 +38,8 @@ public:
 
     double SceneHeight() override;
     TrackState* GetState() const { return state; }
+    // The song lanes, painted over the items and given the band's events.
+    ControlAreaOp* GetLanes() const { return lanes; }
 
     int GetDropKind() const { return drop_kind; }
     QString GetDropPath() const { return drop_path; }
@@ -75,6 +78,7 @@ private:
     void FollowDrag(const QPointF& pos);
 
     TrackState* state;
+    ControlAreaOp* lanes = nullptr;
     int drop_kind = kDropNone;
     QString drop_path;
     int drop_tick = 0;
