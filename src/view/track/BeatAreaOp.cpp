@@ -73,7 +73,7 @@ void BeatAreaOp::SelectBeat(int index, const QString& text) {
 
 void BeatAreaOp::ModifyAndCommit(int index, int numerator, int denominator) {
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    if (work && work->ModifyBeat(index, numerator, denominator)) {
+    if (work && BeginEdit() && work->ModifyBeat(index, numerator, denominator)) {
         CommitEdit();
     }
 }

@@ -323,7 +323,7 @@ void MarkLaneOp::ShowDeleteMenu(int index) {
         return;
     }
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    if (work && RemoveMark(*work, index)) {
+    if (work && BeginEdit() && RemoveMark(*work, index)) {
         CommitEdit();
     }
 }

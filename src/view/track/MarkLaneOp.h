@@ -9,7 +9,9 @@
 // A lane owns its pending step: BeginEdit records the marks before the
 // change, CommitEdit the marks after it and pushes the step; a gesture
 // that changes nothing leaves it pending until the next BeginEdit (or the
-// lane's end) deletes it. Edits wait for the editing gate.
+// lane's end) deletes it. A value editor or the delete menu records the
+// marks again right before its change, so that its step holds exactly that
+// change however it was reached. Edits wait for the editing gate.
 //
 // The lanes differ in their marks and texts only, given by the hooks
 // below. A mark's key is its stored position: a tick in the tempo lane, a

@@ -28,7 +28,7 @@ void TempoAreaOp::OpenBpmDialog(int index) {
     }
     const std::optional<double> bpm = state->seams.ask_tempo();
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    if (bpm && work && work->ModifyTempo(index, static_cast<float>(*bpm))) {
+    if (bpm && work && BeginEdit() && work->ModifyTempo(index, static_cast<float>(*bpm))) {
         CommitEdit();
     }
 }

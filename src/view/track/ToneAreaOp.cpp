@@ -29,7 +29,7 @@ void ToneAreaOp::ShowKeyMenu(int index) {
     auto* menu = new MenuSetTone(nullptr, MarkLabel(*work, index));
     connect(menu, &MenuSetTone::SetTone, this, [this, index](const QString& key) {
         const std::shared_ptr<Work> open = WorkServices::OpenWork();
-        if (open && open->ModifyTone(index, key)) {
+        if (open && BeginEdit() && open->ModifyTone(index, key)) {
             CommitEdit();
         }
     });

@@ -8,7 +8,9 @@
 // is imported at the drop's row and tick, a project file opens in the
 // editor window) and lengthens the song when something is placed behind
 // its end. One empty row stays below the last track as a
-// target for new tracks.
+// target for new tracks. The song lanes (ControlAreaOp) paint over the items
+// and take the presses and double-clicks in the band above the rows, and
+// every move and release.
 //
 // Presses and releases do nothing while a rendering pass reads the model.
 // UI thread only.

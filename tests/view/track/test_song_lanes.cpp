@@ -21,6 +21,7 @@
 #include "models/audio/AudioControl.h"
 #include "models/module/TrackModuleService.h"
 #include "models/provider/ModelProvider.h"
+#include "view/common/VnToast.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
 #include "view/support/FixtureWork.h"
@@ -517,6 +518,31 @@ private slots:
         QCOMPARE(asked, entry.isEmpty() || entry == "自定义" ? 1 : 0);
         QCOMPARE(Value(lane, 1), value);
         CheckOneStep(lane, before);
+    }
+
+    // A preset's text: the numerator clamped to 1..32, an unsupported
+    // denominator replaced by 4 with a toast; one step either way.
+    void presetTextIsMadeValid_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("supported") << "2/2" << "2/2" << QString();
+        QTest::newRow("numerator above 32") << "40/8" << "32/8" << QString();
+        QTest::newRow("numerator below 1") << "0/4" << "1/4" << QString();
+        QTest::newRow("denominator 3") << "5/3" << "5/4" << "只支持1、2、4、8、16哦~";
+    }
+    void presetTextIsMadeValid() {
+        QFETCH(QString, text);
+        QFETCH(QString, value);
+        QFETCH(QString, toast);
+        const QByteArray before = Bytes();
+        Band()->BeatLane()->SelectBeat(1, text);
+        QCOMPARE(Value(kBeat, 1), value);
+        QCOMPARE(test::ShownToast(), toast);
+        if (!toast.isEmpty()) {
+            QCOMPARE(test::ShownToastKind(), int(VnToast::kInfo));
+        }
+        CheckOneStep(kBeat, before);
     }
 
     // A double-click in a lane and each header add signal add a mark of
