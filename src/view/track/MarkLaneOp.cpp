@@ -92,6 +92,7 @@ void MarkLaneOp::Paint(QPainter* painter, const QRectF& exposed) {
     const QFontMetrics metrics(font);
     const int height = lane_bottom - lane_top;
     const QRect exposed_pixels = exposed.toAlignedRect();
+    const int baseline = lane_top + (height + metrics.ascent() - metrics.descent()) / 2;
     const bool lane_exposed = exposed.top() <= lane_bottom && exposed.bottom() >= lane_top;
     // Hits are kept for every mark the view shows, also when only a part of
     // it is repainted; painted are the marks that meet the exposed rectangle.
@@ -132,8 +133,8 @@ void MarkLaneOp::Paint(QPainter* painter, const QRectF& exposed) {
             if (w > advance + kTextZoneStart) {
                 painter->setOpacity(hit_kind == kHitText && i == hit_index ? kHoveredTextOpacity : 1.0);
                 painter->setPen(Qt::white);
-                painter->drawText(QRect(static_cast<int>(x0) + kTextZoneStart, lane_top, advance, height),
-                                  Qt::AlignLeft | Qt::AlignVCenter, label);
+                // Vertically centred on the lane; one run of text, no layout.
+                painter->drawText(QPoint(static_cast<int>(x0) + kTextZoneStart, baseline), label);
             }
             painter->setPen(Qt::NoPen);
             painter->setOpacity(kMarkLineOpacity);
