@@ -22,6 +22,7 @@
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
 #include "view/track/BasePatternItem.h"
+#include "view/track/ControlAreaOp.h"
 #include "view/track/ControlAreaHeight.h"
 #include "view/track/TrackState.h"
 #include "view/track/TrackWidget.h"
@@ -81,6 +82,7 @@ TrackScene::TrackScene(TrackState* state, QObject* parent) : VNGraphicsScene(sta
         connect(y_axis, &BaseScale::ScaleChanged, this, &VNGraphicsScene::SyncSceneRect);
     }
     SyncSceneRect();
+    lanes = new ControlAreaOp(state, this);
 }
 
 TrackScene::~TrackScene() {
@@ -151,6 +153,7 @@ void TrackScene::drawBackground(QPainter* painter, const QRectF& rect) {
 
 void TrackScene::drawForeground(QPainter* painter, const QRectF& rect) {
     QGraphicsScene::drawForeground(painter, rect);
+    lanes->Paint(painter, rect);
     if (drop_kind != kDropAudio && drop_kind != kDropMidi) {
         return;
     }
@@ -194,7 +197,8 @@ void TrackScene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
     QGraphicsScene::mousePressEvent(event);
     const QPointF pos = event->scenePos();
     if (InLaneBand(pos.y())) {
-        return;  // the song lanes take it when they exist
+        lanes->MousePress(event);
+        return;
     }
     if (!selectedItems().isEmpty()) {
         return;
@@ -213,6 +217,7 @@ void TrackScene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
 
 void TrackScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
     QGraphicsScene::mouseMoveEvent(event);
+    lanes->MouseMove(event);
 }
 
 void TrackScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
@@ -221,6 +226,7 @@ void TrackScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
         return;
     }
     QGraphicsScene::mouseReleaseEvent(event);
+    lanes->MouseRelease(event);
     const QPointF pos = event->scenePos();
     if (InLaneBand(pos.y())) {
         return;
@@ -239,7 +245,11 @@ void TrackScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
     }
     QGraphicsScene::mouseDoubleClickEvent(event);
     const QPointF pos = event->scenePos();
-    if (InLaneBand(pos.y()) || event->button() != Qt::LeftButton) {
+    if (InLaneBand(pos.y())) {
+        lanes->MouseDoubleClick(event);
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
         return;
     }
     if (HasItemAt(pos) || !selectedItems().isEmpty() || AudioControl::GetInstance()->is_play()) {

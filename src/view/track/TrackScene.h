@@ -8,7 +8,9 @@
 // is imported at the drop's row and tick, a project file opens in the
 // editor window) and lengthens the song when something is placed behind
 // its end. One empty row stays below the last track as a
-// target for new tracks.
+// target for new tracks. The song lanes (ControlAreaOp) paint over the items
+// and take the presses and double-clicks in the band above the rows, and
+// every move and release.
 //
 // Presses and releases do nothing while a rendering pass reads the model.
 // UI thread only.
@@ -23,6 +25,7 @@ class QGraphicsSceneMouseEvent;
 
 namespace vynoa {
 
+class ControlAreaOp;
 class Track;
 class TrackState;
 
@@ -37,6 +40,8 @@ public:
 
     double SceneHeight() override;
     TrackState* GetState() const { return state; }
+    // The song lanes, painted over the items and given the band's events.
+    ControlAreaOp* GetLanes() const { return lanes; }
 
     int GetDropKind() const { return drop_kind; }
     QString GetDropPath() const { return drop_path; }
@@ -75,6 +80,7 @@ private:
     void FollowDrag(const QPointF& pos);
 
     TrackState* state;
+    ControlAreaOp* lanes = nullptr;
     int drop_kind = kDropNone;
     QString drop_path;
     int drop_tick = 0;

@@ -1,0 +1,114 @@
+#include "view/track/BeatAreaOp.h"
+
+#include <QCursor>
+#include <QPointer>
+#include <QStringList>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "common/Constants.h"
+#include "models/provider/ModelProvider.h"
+#include "models/works/WorkServices.h"
+#include "view/common/MenuSetBeat.h"
+#include "view/common/VnToast.h"
+#include "view/track/TrackState.h"
+#include "view/undo/command/SongBeatEditCommand.h"
+#include "works/bean/Beat.h"
+#include "works/bean/Work.h"
+
+namespace vynoa {
+
+namespace {
+constexpr char kBeatXKey[] = "preferences_beat_x";
+constexpr char kBeatYKey[] = "preferences_beat_y";
+constexpr int kDefaultBeat = 4;
+constexpr int kMinNumerator = 1;
+constexpr int kMaxNumerator = 32;
+constexpr int kFallbackDenominator = 4;
+}  // namespace
+
+BeatAreaOp::BeatAreaOp(TrackState* state, QObject* scene)
+    : MarkLaneOp(state, scene, {tr("相同位置已存在拍号"), tr("无法操作起始位置拍号"), tr("删除拍号")}) {
+    connect(state, &TrackState::SnInsertBeat, this, &BeatAreaOp::AddAtPlayPosition);
+}
+
+void BeatAreaOp::ShowBeatMenu(int index) {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    const std::shared_ptr<Beat> mark = work ? work->GetBeat(index) : nullptr;
+    if (!mark) {
+        return;
+    }
+    auto* menu = new MenuSetBeat(nullptr, MarkLabel(*work, index));
+    connect(menu, &MenuSetBeat::SelectBeat, this, [this, index](const QString& text) { SelectBeat(index, text); });
+    bool custom = false;
+    connect(menu, &MenuSetBeat::StartCustom, menu, [&custom] { custom = true; });
+    state->RunMenu(menu, QCursor::pos());
+    // Once the menu is gone: the dialog is modal too.
+    if (custom) {
+        OpenTimeSignatureDialog(index);
+    }
+}
+
+void BeatAreaOp::OpenTimeSignatureDialog(int index) {
+    if (!state->seams.ask_time_signature) {
+        return;
+    }
+    if (const std::optional<std::pair<int, int>> signature = state->seams.ask_time_signature()) {
+        ModifyAndCommit(index, signature->first, signature->second);
+    }
+}
+
+void BeatAreaOp::SelectBeat(int index, const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('/'));
+    const int numerator = std::clamp(parts.value(0).trimmed().toInt(), kMinNumerator, kMaxNumerator);
+    int denominator = parts.value(1).trimmed().toInt();
+    if (!BEAT_DENOMINATORS.contains(denominator)) {
+        denominator = kFallbackDenominator;
+        VnToast::GetInstance()->ShowToast(VnToast::kInfo, tr("只支持1、2、4、8、16哦~"));
+    }
+    ModifyAndCommit(index, numerator, denominator);
+}
+
+void BeatAreaOp::ModifyAndCommit(int index, int numerator, int denominator) {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    if (work && BeginEdit() && work->ModifyBeat(index, numerator, denominator)) {
+        CommitEdit();
+    }
+}
+
+int BeatAreaOp::MarkCount(const Work& work) const {
+    return work.GetBeatCount();
+}
+
+int BeatAreaOp::MarkKey(const Work& work, int index) const {
+    return work.GetBeat(index)->GetBar();
+}
+
+QString BeatAreaOp::MarkLabel(const Work& work, int index) const {
+    const std::shared_ptr<Beat> mark = work.GetBeat(index);
+    return QStringLiteral("%1/%2").arg(mark->GetNumerator()).arg(mark->GetDenominator());
+}
+
+void BeatAreaOp::MoveMark(Work& work, int index, int key) const {
+    work.GetBeat(index)->SetBar(key);
+    work.SortBeats();
+}
+
+bool BeatAreaOp::AddMark(Work& work, int key) const {
+    const ModelProvider* settings = ModelProvider::GetInstance();
+    return work.AddBeat(key, settings->GetIntValue("preferences", kBeatXKey, kDefaultBeat),
+                        settings->GetIntValue("preferences", kBeatYKey, kDefaultBeat));
+}
+
+bool BeatAreaOp::RemoveMark(Work& work, int index) const {
+    return work.RemoveBeat(index);
+}
+
+std::function<void(bool)> BeatAreaOp::NewCommand(QUndoCommand* parent) const {
+    auto* command = new SongBeatEditCommand(parent);
+    return [command](bool before_edit) { command->Snapshot(before_edit); };
+}
+
+}  // namespace vynoa

@@ -1,0 +1,111 @@
+#include "view/track/ControlAreaOp.h"
+
+#include <QGraphicsSceneMouseEvent>
+#include <QWidget>
+
+#include <tuple>
+
+#include "models/audio/AudioControl.h"
+#include "models/module/TrackModuleService.h"
+#include "models/provider/ModelProvider.h"
+#include "view/track/BeatAreaOp.h"
+#include "view/track/ControlAreaHeight.h"
+#include "view/track/TempoAreaOp.h"
+#include "view/track/ToneAreaOp.h"
+#include "view/track/TrackState.h"
+
+namespace vynoa {
+
+ControlAreaOp::ControlAreaOp(TrackState* state, QObject* scene)
+    : ControlOp(state, scene),
+      tempo(new TempoAreaOp(state, scene)),
+      beat(new BeatAreaOp(state, scene)),
+      tone(new ToneAreaOp(state, scene)) {
+    connect(state, &TrackState::SnControlAreaTypeChanged, this, &ControlAreaOp::LayoutLanes);
+    connect(state, &TrackState::SnOpenControlArea, this, [this](bool) { LayoutLanes(); });
+    connect(TrackModuleService::GetInstance(), &TrackModuleService::SnRefreshControlAreaTrack, this,
+            [state] { emit state->SnClickControlAreaButton(); });
+    // The lanes follow the pointer with no button held (the view tracks it
+    // on its own only for items that take hover events).
+    if (QWidget* viewport = Viewport()) {
+        viewport->setMouseTracking(true);
+    }
+    LayoutLanes();
+}
+
+void ControlAreaOp::LayoutLanes() {
+    const ModelProvider* settings = ModelProvider::GetInstance();
+    open = settings->GetBoolValue("preferences", kControlAreaOpenKey, false);
+    tempo_shown = settings->GetBoolValue("preferences", kTempoLaneKey, true);
+    beat_shown = settings->GetBoolValue("preferences", kBeatLaneKey, true);
+    tone_shown = settings->GetBoolValue("preferences", kToneLaneKey, true);
+
+    const int first_top = kLaneBandTopMargin;
+    tempo->SetLaneRange(first_top, first_top + kLaneHeight);
+    const int beat_top = tempo_shown ? tempo->LaneBottom() : first_top;
+    beat->SetLaneRange(beat_top, beat_top + kLaneHeight);
+    const int tone_top = beat_shown ? beat->LaneBottom() : tempo_shown ? tempo->LaneBottom() : first_top;
+    tone->SetLaneRange(tone_top, tone_top + kLaneHeight);
+    RepaintBand();
+}
+
+QList<MarkLaneOp*> ControlAreaOp::ShownLanes() const {
+    QList<MarkLaneOp*> lanes;
+    if (!open) {
+        return lanes;
+    }
+    if (tone_shown) {
+        lanes.append(tone);
+    }
+    if (beat_shown) {
+        lanes.append(beat);
+    }
+    if (tempo_shown) {
+        lanes.append(tempo);
+    }
+    return lanes;
+}
+
+void ControlAreaOp::Paint(QPainter* painter, const QRectF& exposed) {
+    for (MarkLaneOp* lane : ShownLanes()) {
+        lane->Paint(painter, exposed);
+    }
+}
+
+void ControlAreaOp::Forward(QGraphicsSceneMouseEvent* event, void (ControlOp::*handler)(QGraphicsSceneMouseEvent*)) {
+    if (!open || AudioControl::GetInstance()->is_play()) {
+        return;
+    }
+    // A move repaints only when it changes what the lanes show.
+    const auto shown = [](const MarkLaneOp* lane) {
+        return std::make_tuple(lane->HitKindNow(), lane->HitIndex(), lane->IsDragging(), lane->DragTarget());
+    };
+    const bool move = event->type() == QEvent::GraphicsSceneMouseMove;
+    bool changed = !move;
+    for (MarkLaneOp* lane : ShownLanes()) {
+        const auto before = shown(lane);
+        (lane->*handler)(event);
+        changed = changed || shown(lane) != before;
+    }
+    if (changed) {
+        RepaintBand();
+    }
+}
+
+void ControlAreaOp::MousePress(QGraphicsSceneMouseEvent* event) {
+    Forward(event, &ControlOp::MousePress);
+}
+
+void ControlAreaOp::MouseMove(QGraphicsSceneMouseEvent* event) {
+    Forward(event, &ControlOp::MouseMove);
+}
+
+void ControlAreaOp::MouseRelease(QGraphicsSceneMouseEvent* event) {
+    Forward(event, &ControlOp::MouseRelease);
+}
+
+void ControlAreaOp::MouseDoubleClick(QGraphicsSceneMouseEvent* event) {
+    Forward(event, &ControlOp::MouseDoubleClick);
+}
+
+}  // namespace vynoa

@@ -1,0 +1,56 @@
+#pragma once
+// The song-lane band of the track scene: it lays out the tempo, time-
+// signature and key lanes (stacked from the band's top margin, one lane
+// height each, in that order, hidden lanes left out), paints the shown
+// lanes while the band is open and hands them the scene's mouse events,
+// except while playback runs. It follows the band's and the lanes'
+// settings when the header column changes them, and answers the menu bar's
+// lanes entry by clicking the header column's band button. Created by the
+// track scene. UI thread only.
+
+#include "view/track/ControlOp.h"
+
+namespace vynoa {
+
+class BeatAreaOp;
+class MarkLaneOp;
+class TempoAreaOp;
+class ToneAreaOp;
+
+class ControlAreaOp : public ControlOp {
+    Q_OBJECT
+public:
+    ControlAreaOp(TrackState* state, QObject* scene);
+
+    void Paint(QPainter* painter, const QRectF& exposed) override;
+    void MousePress(QGraphicsSceneMouseEvent* event) override;
+    void MouseMove(QGraphicsSceneMouseEvent* event) override;
+    void MouseRelease(QGraphicsSceneMouseEvent* event) override;
+    void MouseDoubleClick(QGraphicsSceneMouseEvent* event) override;
+
+    // Reads the band's and the lanes' settings and gives the lanes their
+    // ranges.
+    void LayoutLanes();
+
+    TempoAreaOp* TempoLane() const { return tempo; }
+    BeatAreaOp* BeatLane() const { return beat; }
+    ToneAreaOp* ToneLane() const { return tone; }
+    bool IsOpen() const { return open; }
+
+private:
+    // The shown lanes in the order they paint and take events: key, time
+    // signature, tempo; none while the band is closed.
+    QList<MarkLaneOp*> ShownLanes() const;
+    // Forwards to the shown lanes (not while playing) and repaints the band.
+    void Forward(QGraphicsSceneMouseEvent* event, void (ControlOp::*handler)(QGraphicsSceneMouseEvent*));
+
+    TempoAreaOp* tempo;
+    BeatAreaOp* beat;
+    ToneAreaOp* tone;
+    bool open = false;
+    bool tempo_shown = true;
+    bool beat_shown = true;
+    bool tone_shown = true;
+};
+
+}  // namespace vynoa

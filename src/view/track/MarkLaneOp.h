@@ -1,0 +1,110 @@
+#pragma once
+// A lane of song marks (tempo, time signature or key): one segment per
+// mark, from the mark to the next one or to the end of the song, labelled
+// with its value. It hit-tests the pointer, drags marks (the first one
+// never moves; a mark never lands on another or before the first), adds a
+// mark at the play position, edits a value through its lane's editor and
+// deletes a mark through a menu, each change one undo step.
+//
+// A lane owns its pending step: BeginEdit records the marks before the
+// change, CommitEdit the marks after it and pushes the step; a gesture
+// that changes nothing leaves it pending until the next BeginEdit (or the
+// lane's end) deletes it. A value editor or the delete menu records the
+// marks again right before its change, so that its step holds exactly that
+// change however it was reached. Edits wait for the editing gate.
+//
+// The lanes differ in their marks and texts only, given by the hooks
+// below. A mark's key is its stored position: a tick in the tempo lane, a
+// bar index in the others. Painting covers the exposed rectangle only: the
+// marks are found by bisection over their keys, and the marks left out get
+// empty hit rectangles. UI thread only.
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "view/track/ControlOp.h"
+
+class QUndoCommand;
+
+namespace vynoa {
+
+class EditStep;
+class Work;
+
+class MarkLaneOp : public ControlOp {
+    Q_OBJECT
+public:
+    // The lane's own texts.
+    struct Texts {
+        QString occupied;       // an add where a mark stands
+        QString first_mark;     // the first mark cannot be moved or deleted
+        QString delete_action;  // the delete menu's one entry
+    };
+
+    MarkLaneOp(TrackState* state, QObject* scene, Texts texts);
+    ~MarkLaneOp() override;
+
+    void Paint(QPainter* painter, const QRectF& exposed) override;
+    void MousePress(QGraphicsSceneMouseEvent* event) override;
+    void MouseMove(QGraphicsSceneMouseEvent* event) override;
+    void MouseRelease(QGraphicsSceneMouseEvent* event) override;
+    void MouseDoubleClick(QGraphicsSceneMouseEvent* event) override;
+
+    // Adds a mark of the settings' value at the play position (snapped to
+    // the grid in the tempo lane, its bar in the others); the lane's toast
+    // when a mark stands there. Nothing while the editing gate is closed.
+    void AddAtPlayPosition();
+    // The drag's target key, -1 when none (or refused).
+    int DragTarget() const { return drag_target; }
+    bool HasPendingEdit() const { return pending != nullptr; }
+
+protected:
+    // Records the marks before a change; false while the gate is closed.
+    bool BeginEdit();
+    // Pushes the pending step with the marks after the change; nothing
+    // without one.
+    void CommitEdit();
+    // Removes the mark at `index` through the delete menu.
+    void ShowDeleteMenu(int index);
+
+    virtual int MarkCount(const Work& work) const = 0;
+    virtual int MarkKey(const Work& work, int index) const = 0;
+    virtual QString MarkLabel(const Work& work, int index) const = 0;
+    // The tick where a key stands (by default a bar's start).
+    virtual int KeyToTick(const Work& work, int key) const;
+    // The key at a tick, unsnapped, for the marks a paint covers (by
+    // default its bar).
+    virtual int KeyAtTick(const Work& work, int tick) const;
+    // The key a drag or an add puts a mark at for a tick (by default its
+    // bar).
+    virtual int SnapKey(const Work& work, int tick) const;
+    // Stores `key` in the mark at `index` and re-sorts the list.
+    virtual void MoveMark(Work& work, int index, int key) const = 0;
+    // Adds a mark of the settings' value; false when one stands there.
+    virtual bool AddMark(Work& work, int key) const = 0;
+    virtual bool RemoveMark(Work& work, int index) const = 0;
+    // The lane's value editor for the mark at `index`.
+    virtual void OpenValueEditor(int index) = 0;
+    // Creates the lane's command under `parent` and returns its snapshot.
+    virtual std::function<void(bool before_edit)> NewCommand(QUndoCommand* parent) const = 0;
+
+private:
+    // Where a drag from the press to scene x `x` puts the pressed mark; -1
+    // where it may not go (another mark's key, or not after the first).
+    int TargetAt(const Work& work, double x) const;
+    // Index of the last mark whose key is at most `key`, -1 when none.
+    int LastAtOrBefore(const Work& work, int key) const;
+    void PaintPreview(QPainter* painter, const Work& work);
+    bool InLane(double y) const { return lane_top < y && y < lane_bottom; }
+
+    const Texts texts;
+    std::unique_ptr<EditStep> pending;
+    std::function<void(bool)> snapshot;
+    int drag_target = -1;
+    // A press in this lane began the gesture the next release ends.
+    bool pressed = false;
+};
+
+}  // namespace vynoa

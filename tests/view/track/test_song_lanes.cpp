@@ -1,0 +1,678 @@
+// The song lanes of the track view over a shown TrackArea with the band
+// open: the lanes' layout per set of shown lanes, hit testing, the position
+// read-out, and for each lane (tempo, time signature, key) the gestures
+// made with the mouse on the viewport: drags (snapping, whole bars, the
+// protected first mark, no mark landing on another), the delete menu, the
+// value editors (the dialog seams and the menus), double-click and header
+// adds at the play position. Each change is one undo step whose round trip
+// through the saved bytes is exact. Playback and a rendering pass keep the
+// lanes from editing.
+#include <QCursor>
+#include <QGraphicsSceneMouseEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUndoStack>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+#include "models/ModelsTestSupport.h"
+#include "models/audio/AudioControl.h"
+#include "models/module/TrackModuleService.h"
+#include "models/provider/ModelProvider.h"
+#include "view/common/VnToast.h"
+#include "view/common/timeline/ScaledXAxis.h"
+#include "view/common/timeline/TrackScaleYAxis.h"
+#include "view/support/FixtureWork.h"
+#include "view/support/ModalAnswerer.h"
+#include "view/support/RenderingPass.h"
+#include "view/support/ToastReader.h"
+#include "view/support/TrackTestBase.h"
+#include "view/support/WidgetInput.h"
+#include "view/track/BeatAreaOp.h"
+#include "view/track/ControlAreaHeight.h"
+#include "view/track/ControlAreaOp.h"
+#include "view/track/TempoAreaOp.h"
+#include "view/track/ToneAreaOp.h"
+#include "view/track/TrackScene.h"
+#include "view/track/TrackState.h"
+#include "view/track/TrackWidget.h"
+#include "works/bean/Beat.h"
+#include "works/bean/Tempo.h"
+#include "works/bean/Tone.h"
+#include "works/bean/Work.h"
+
+using namespace vynoa;
+
+namespace {
+
+const QSize kAreaSize(1200, 600);
+// Every lane holds three marks: at tick 0, at bar 2 (tick 3840) and at bar
+// 4 (tick 6720: bars 2 and 3 are in 3/4).
+constexpr int kSecondTick = 3840;
+constexpr int kThirdTick = 6720;
+// A short hold of a popup that should not come.
+constexpr int kNoMenuMs = 300;
+
+enum Lane { kTempo, kBeat, kTone };
+
+struct LaneTexts {
+    QString occupied;
+    QString first_mark;
+    QString delete_action;
+    QString word;
+};
+
+LaneTexts TextsOf(int lane) {
+    switch (lane) {
+        case kTempo:
+            return {"相同位置已存在曲速", "无法操作起始位置曲速", "删除曲速", "编辑速度"};
+        case kBeat:
+            return {"相同位置已存在拍号", "无法操作起始位置拍号", "删除拍号", "编辑拍号"};
+        default:
+            return {"相同位置已存在调号", "无法操作起始位置调号", "删除调号", "编辑调号"};
+    }
+}
+
+}  // namespace
+
+class TestSongLanes : public test::TrackTestBase {
+    Q_OBJECT
+
+private:
+    QTemporaryDir settings_dir;
+
+    ModelProvider* Settings() const { return ModelProvider::GetInstance(); }
+
+    std::shared_ptr<Work> MarkedWork() const {
+        auto blank = test::MakeBlankWork(96000);
+        blank->AddTempo(kSecondTick, 150.0f);
+        blank->AddTempo(kThirdTick, 90.0f);
+        blank->AddBeat(2, 3, 4);
+        blank->AddBeat(4, 4, 4);
+        blank->AddTone(2, QStringLiteral("G大调"));
+        blank->AddTone(4, QStringLiteral("F大调"));
+        test::AddSingTrack(*blank, QStringLiteral("#EC8E59"));
+        return blank;
+    }
+
+    // Opens the band as its header button does: the setting, the tracks
+    // top, the signal; then paints it.
+    void OpenBand() {
+        Settings()->SetValue("preferences", kControlAreaOpenKey, true);
+        state->GetYAxis()->SetTracksTop(ControlAreaHeight(false));
+        emit state->SnOpenControlArea(true);
+        Repaint();
+    }
+    void Repaint() {
+        view->viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
+
+    ControlAreaOp* Band() const { return scene->GetLanes(); }
+    MarkLaneOp* LaneOp(int lane) const {
+        if (lane == kTempo) {
+            return Band()->TempoLane();
+        }
+        if (lane == kBeat) {
+            return Band()->BeatLane();
+        }
+        return Band()->ToneLane();
+    }
+    int Count(int lane) const {
+        return lane == kTempo ? work->GetTempoCount() : lane == kBeat ? work->GetBeatCount() : work->GetToneCount();
+    }
+    // The stored position of a mark: a tick, or a bar.
+    int Key(int lane, int index) const {
+        return lane == kTempo ? work->GetTempo(index)->GetTick()
+               : lane == kBeat ? work->GetBeat(index)->GetBar()
+                               : work->GetTone(index)->GetBar();
+    }
+    QString Value(int lane, int index) const {
+        if (lane == kTempo) {
+            return QString::number(work->GetTempo(index)->GetBpm(), 'g', 6);
+        }
+        if (lane == kBeat) {
+            const auto beat = work->GetBeat(index);
+            return QStringLiteral("%1/%2").arg(beat->GetNumerator()).arg(beat->GetDenominator());
+        }
+        return work->GetTone(index)->GetKey();
+    }
+    QStringList Values(int lane) const {
+        QStringList values;
+        for (int i = 0; i < Count(lane); ++i) {
+            values << Value(lane, i);
+        }
+        return values;
+    }
+    // The key a tick gives in a lane when dragged or added there.
+    int KeyAt(int lane, int tick) const {
+        return lane == kTempo ? state->GetXAxis()->SnapTick(tick) : work->TickToBar(tick);
+    }
+
+    // Viewport point `dx` pixels right of a tick, in the middle of a lane.
+    QPoint At(int lane, int tick, double dx = 0.0, double dy = 16.0) const {
+        return view->mapFromScene(QPointF(state->GetXAxis()->TickToSceneX(tick) + dx, LaneOp(lane)->LaneTop() + dy));
+    }
+    // Ticks between two viewport points, as a drag measures them.
+    int TicksBetween(QPoint from, QPoint to) const {
+        const ScaledXAxis* axis = state->GetXAxis();
+        return axis->SceneXToTick(view->mapToScene(to).x()) - axis->SceneXToTick(view->mapToScene(from).x());
+    }
+
+    // Points at `at` (the hit state follows), presses there.
+    void PressAt(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+        test::Hover(view->viewport(), at);
+        QTest::mousePress(view->viewport(), button, Qt::NoModifier, at);
+    }
+    void Click(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+        PressAt(at, button);
+        QTest::mouseRelease(view->viewport(), button, Qt::NoModifier, at);
+    }
+    // A move with the left button held, as the window system delivers it
+    // (the application's keyboard modifiers follow the event's).
+    void MoveHeld(QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QMouseEvent move(QEvent::MouseMove, to, view->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         modifiers, QPointingDevice::primaryPointingDevice());
+        QSpontaneKeyEvent::setSpontaneous(&move);
+        qApp->notify(view->viewport(), &move);
+    }
+    // A left drag from `from` to `to` with the pointer first resting on
+    // `from`; `before_release` runs with the button still held.
+    void DragMark(QPoint from, QPoint to, const std::function<void()>& before_release = {},
+                  Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        test::Hover(view->viewport(), from);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, modifiers, from);
+        MoveHeld(from + (to - from) / 2, modifiers);
+        MoveHeld(to, modifiers);
+        if (before_release) {
+            before_release();
+        }
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, modifiers, to);
+        test::Hover(view->viewport(), to);  // the modifiers let go
+    }
+    Qt::CursorShape Cursor() const { return view->viewport()->cursor().shape(); }
+
+    // One pushed step named after the lane's values, whose undo gives back
+    // `before` and whose redo `after`.
+    void CheckOneStep(int lane, const QByteArray& before) {
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(stack->text(0), TextsOf(lane).word + "(" + Values(lane).join(",") + ")");
+        const QByteArray after = Bytes();
+        QVERIFY(after != before);
+        stack->undo();
+        QCOMPARE(Bytes(), before);
+        stack->redo();
+        QCOMPARE(Bytes(), after);
+    }
+
+    static void AddLaneRows() {
+        QTest::addColumn<int>("lane");
+        QTest::newRow("tempo") << int(kTempo);
+        QTest::newRow("time signature") << int(kBeat);
+        QTest::newRow("key") << int(kTone);
+    }
+
+protected:
+    void tidyUp() override {
+        CloseTrackRig();
+        for (const char* key : {kControlAreaOpenKey, kTempoLaneKey, kBeatLaneKey, kToneLaneKey}) {
+            Settings()->SetValue("preferences", key, key != kControlAreaOpenKey);
+        }
+    }
+    void tidyUpAtEnd() override { EndTrackCase(); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(settings_dir.isValid());
+        ModelProvider::GetInstance()->Init({test::SettingsIn(settings_dir.path())});
+        StartTrackCase();
+    }
+
+    void init() {
+        // The band button starts checked, as after a click.
+        Settings()->SetValue("preferences", kControlAreaOpenKey, true);
+        OpenTrackRig(kAreaSize);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QVERIFY(OpenTrackWork(MarkedWork()));
+        OpenBand();
+        test::ClearToasts();
+    }
+
+    // ---- Layout and hits ----
+    void layoutStacksShownLanes_data() {
+        QTest::addColumn<bool>("tempo");
+        QTest::addColumn<bool>("beat");
+        QTest::addColumn<bool>("tone");
+        QTest::addColumn<QList<int>>("tops");  // tempo, time signature, key
+        QTest::newRow("all") << true << true << true << QList<int>{2, 34, 66};
+        QTest::newRow("no tempo") << false << true << true << QList<int>{2, 2, 34};
+        QTest::newRow("no time signature") << true << false << true << QList<int>{2, 34, 34};
+        QTest::newRow("key only") << false << false << true << QList<int>{2, 2, 2};
+        QTest::newRow("tempo only") << true << false << false << QList<int>{2, 34, 34};
+    }
+    void layoutStacksShownLanes() {
+        QFETCH(bool, tempo);
+        QFETCH(bool, beat);
+        QFETCH(bool, tone);
+        QFETCH(QList<int>, tops);
+        Settings()->SetValue("preferences", kTempoLaneKey, tempo);
+        Settings()->SetValue("preferences", kBeatLaneKey, beat);
+        Settings()->SetValue("preferences", kToneLaneKey, tone);
+        emit state->SnControlAreaTypeChanged();
+        for (int lane : {kTempo, kBeat, kTone}) {
+            QCOMPARE(LaneOp(lane)->LaneTop(), tops[lane]);
+            QCOMPARE(LaneOp(lane)->LaneBottom(), tops[lane] + kLaneHeight);
+        }
+        // Shown lanes follow the pointer over their marks' text; hidden ones
+        // are given no event.
+        state->GetYAxis()->SetTracksTop(ControlAreaHeight(false));
+        Repaint();
+        const QList<bool> shown{tempo, beat, tone};
+        for (int lane : {kTempo, kBeat, kTone}) {
+            test::Hover(view->viewport(), At(lane, kSecondTick, 30.0));
+            QCOMPARE(LaneOp(lane)->HitKindNow() == ControlOp::kHitText, bool(shown[lane]));
+        }
+        // Closed, the band paints nothing and takes no press.
+        Settings()->SetValue("preferences", kControlAreaOpenKey, false);
+        emit state->SnOpenControlArea(false);
+        QVERIFY(!Band()->IsOpen());
+    }
+
+    void hitTest_data() {
+        QTest::addColumn<int>("tick");
+        QTest::addColumn<double>("dx");
+        QTest::addColumn<double>("dy");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("index");
+        QTest::newRow("segment before the text") << kSecondTick << 10.0 << 16.0 << int(ControlOp::kHitSegment) << 1;
+        QTest::newRow("text zone start") << kSecondTick << 15.5 << 16.0 << int(ControlOp::kHitText) << 1;
+        QTest::newRow("text zone end") << kSecondTick << 49.5 << 16.0 << int(ControlOp::kHitText) << 1;
+        QTest::newRow("segment after the text") << kSecondTick << 50.5 << 16.0 << int(ControlOp::kHitSegment) << 1;
+        QTest::newRow("lane top") << kSecondTick << 80.0 << 0.0 << int(ControlOp::kHitSegment) << 1;
+        QTest::newRow("below the lane") << kSecondTick << 80.0 << 32.5 << int(ControlOp::kHitNone) << -1;
+        // A mark 10 pixels after the third: the third's segment is narrow,
+        // its text zone reaches on; where the zones overlap the earlier wins.
+        QTest::newRow("narrow segment's zone") << kThirdTick << 20.0 << 16.0 << int(ControlOp::kHitText) << 2;
+        QTest::newRow("earlier mark wins") << kThirdTick << 30.0 << 16.0 << int(ControlOp::kHitText) << 2;
+        QTest::newRow("later mark's zone") << kThirdTick + 200 << 45.0 << 16.0 << int(ControlOp::kHitText) << 3;
+        QTest::newRow("behind the song") << 96000 << 100.0 << 16.0 << int(ControlOp::kHitNone) << -1;
+    }
+    void hitTest() {
+        QFETCH(int, tick);
+        QFETCH(double, dx);
+        QFETCH(double, dy);
+        QFETCH(int, kind);
+        QFETCH(int, index);
+        QVERIFY(work->AddTempo(kThirdTick + 200, 100.0f));  // 10 pixels after the third mark
+        Repaint();
+        MarkLaneOp* lane = LaneOp(kTempo);
+        QGraphicsSceneMouseEvent event(QEvent::GraphicsSceneMouseMove);
+        event.setScenePos(QPointF(state->GetXAxis()->TickToSceneX(tick) + dx, lane->LaneTop() + dy));
+        lane->HitTest(&event);
+        QCOMPARE(lane->HitKindNow(), kind);
+        QCOMPARE(lane->HitIndex(), index);
+    }
+
+    void positionText_data() {
+        QTest::addColumn<bool>("three_four_from_bar_2");
+        QTest::addColumn<int>("tick");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("start") << false << 0 << "00:00:000\n1 | 0";
+        QTest::newRow("tick 24") << false << 24 << "00:00:025\n1 | 0";
+        QTest::newRow("tick 1440") << false << 1440 << "00:01:500\n1 | 3";
+        QTest::newRow("minutes within the hour") << false << 3601 * 960 + 480 << "00:01:500\n1801 | 3";
+        QTest::newRow("3/4 from bar 2, its start") << true << 3840 << "00:04:000\n3 | 0";
+        QTest::newRow("3/4 from bar 2, a bar on") << true << 5760 << "00:06:000\n4 | 1";
+    }
+    void positionText() {
+        QFETCH(bool, three_four_from_bar_2);
+        QFETCH(int, tick);
+        QFETCH(QString, text);
+        // 120 BPM throughout.
+        work->ClearTempos();
+        QVERIFY(work->AddTempo(0, 120.0f));
+        work->ClearBeats();
+        QVERIFY(work->AddBeat(0, 4, 4));
+        if (three_four_from_bar_2) {
+            QVERIFY(work->AddBeat(2, 3, 4));
+        }
+        QCOMPARE(ControlOp::PositionText(tick), text);
+    }
+
+    // ---- Gestures, for each lane ----
+
+    // A drag moves the mark to the key its end gives: the grid in the tempo
+    // lane (not with Ctrl held nor with the work's snap off), whole bars in
+    // the others. One step, an exact round trip.
+    void dragMovesTheMark_data() {
+        QTest::addColumn<int>("lane");
+        QTest::addColumn<bool>("ctrl");
+        QTest::addColumn<bool>("snap");
+        for (int lane : {kTempo, kBeat, kTone}) {
+            QTest::addRow("lane %d", lane) << lane << false << true;
+        }
+        QTest::newRow("tempo, Ctrl held") << int(kTempo) << true << true;
+        QTest::newRow("tempo, snap off") << int(kTempo) << false << false;
+    }
+    void dragMovesTheMark() {
+        QFETCH(int, lane);
+        QFETCH(bool, ctrl);
+        QFETCH(bool, snap);
+        work->SetOpenAdsorb(snap);
+        const QByteArray before = Bytes();
+        const QPoint from = At(lane, kSecondTick, 8.0);
+        const QPoint to = from + QPoint(117, 0);
+        // Off the beat grid (480 ticks from the bar at the mark), within the
+        // next bar (bars 2 and 3 are in 3/4).
+        const int raw = kSecondTick + TicksBetween(from, to);
+        QVERIFY((raw - kSecondTick) % 480 != 0);
+        const bool snaps = snap && !ctrl;
+        const int expected =
+            lane == kTempo ? (snaps ? raw - (raw - kSecondTick) % 480 : raw) : work->TickToBar(raw);
+        if (lane != kTempo) {
+            QCOMPARE(expected, 3);
+        }
+        DragMark(
+            from, to,
+            [&] {
+                QCOMPARE(state->GetXAxis()->IsSnapping(), snaps);
+                QCOMPARE(Cursor(), Qt::SizeHorCursor);
+                QCOMPARE(LaneOp(lane)->DragTarget(), expected);
+            },
+            ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        QCOMPARE(Key(lane, 1), expected);
+        QCOMPARE(Cursor(), Qt::ArrowCursor);
+        CheckOneStep(lane, before);
+    }
+
+    // A click without movement, a drag back to its start: nothing pushed,
+    // nothing changed.
+    void clickOrDragBackPushesNothing_data() { AddLaneRows(); }
+    void clickOrDragBackPushesNothing() {
+        QFETCH(int, lane);
+        const QByteArray before = Bytes();
+        const QPoint at = At(lane, kSecondTick, 8.0);
+        Click(at);
+        PressAt(at);
+        MoveHeld(at + QPoint(150, 0));
+        MoveHeld(at);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(stack->count(), 0);
+        QCOMPARE(Bytes(), before);
+    }
+
+    // The first mark: a drag shows the forbidden cursor and changes
+    // nothing, a right release gives the lane's toast and no menu.
+    void firstMarkIsProtected_data() { AddLaneRows(); }
+    void firstMarkIsProtected() {
+        QFETCH(int, lane);
+        const QByteArray before = Bytes();
+        const QPoint at = At(lane, 0, 8.0);
+        DragMark(at, at + QPoint(150, 0), [&] { QCOMPARE(Cursor(), Qt::ForbiddenCursor); });
+        QCOMPARE(Key(lane, 0), 0);
+        test::ModalAnswerer menu(test::ModalAnswerer::ChooseEntry(QString()), kNoMenuMs, "QMenu");
+        Click(at, Qt::RightButton);
+        QCOMPARE(test::ShownToast(), TextsOf(lane).first_mark);
+        QVERIFY(!menu.WaitAnswered(kNoMenuMs));
+        QCOMPARE(stack->count(), 0);
+        QCOMPARE(Bytes(), before);
+    }
+
+    // A mark never lands on another, nor on or before the first: the
+    // forbidden cursor, and nothing at release.
+    void dropOnAnotherMarkIsRefused_data() {
+        QTest::addColumn<int>("lane");
+        QTest::addColumn<int>("target_tick");
+        for (int lane : {kTempo, kBeat, kTone}) {
+            QTest::addRow("lane %d on the third mark", lane) << lane << kThirdTick;
+            QTest::addRow("lane %d on the first mark", lane) << lane << 0;
+        }
+    }
+    void dropOnAnotherMarkIsRefused() {
+        QFETCH(int, lane);
+        QFETCH(int, target_tick);
+        const QByteArray before = Bytes();
+        const QPoint from = At(lane, kSecondTick, 8.0);
+        const QPoint to = At(lane, target_tick, 8.0);
+        DragMark(from, to, [&] {
+            QCOMPARE(Cursor(), Qt::ForbiddenCursor);
+            QCOMPARE(LaneOp(lane)->DragTarget(), -1);
+        });
+        QCOMPARE(stack->count(), 0);
+        QCOMPARE(Bytes(), before);
+        QCOMPARE(Count(lane), 3);
+    }
+
+    // The delete menu removes the mark as one step; a right release where
+    // no segment lies opens none.
+    void deleteThroughTheMenu_data() { AddLaneRows(); }
+    void deleteThroughTheMenu() {
+        QFETCH(int, lane);
+        const QByteArray before = Bytes();
+        {
+            test::ModalAnswerer menu(test::ModalAnswerer::ChooseEntry(TextsOf(lane).delete_action), test::kViewWaitMs,
+                                     "QMenu");
+            Click(At(lane, kSecondTick, 8.0), Qt::RightButton);
+            QVERIFY(menu.Answered());
+            QCOMPARE(menu.Entries(), QStringList{TextsOf(lane).delete_action});
+        }
+        QCOMPARE(Count(lane), 2);
+        QCOMPARE(Key(lane, 1), lane == kTempo ? kThirdTick : 4);
+        CheckOneStep(lane, before);
+
+        // Behind the end of the song no segment lies.
+        work->SetDuration(12000);
+        Repaint();
+        test::ModalAnswerer none(test::ModalAnswerer::ChooseEntry(QString()), kNoMenuMs, "QMenu");
+        Click(At(lane, work->GetDuration(), 60.0), Qt::RightButton);
+        QVERIFY(!none.WaitAnswered(kNoMenuMs));
+        QCOMPARE(stack->count(), 1);
+    }
+
+    // A click on a mark's value text opens the lane's editor: the tempo
+    // and time-signature seams, the preset and the key menus. A cancelled
+    // editor pushes nothing.
+    void valueEditors_data() {
+        QTest::addColumn<int>("lane");
+        QTest::addColumn<QString>("entry");  // of the lane's menu; none for the tempo
+        QTest::addColumn<QString>("value");
+        QTest::newRow("tempo dialog") << int(kTempo) << QString() << "133";
+        QTest::newRow("preset") << int(kBeat) << "6/8" << "6/8";
+        QTest::newRow("custom signature") << int(kBeat) << "自定义" << "7/16";
+        QTest::newRow("key") << int(kTone) << "D小调" << "D小调";
+    }
+    void valueEditors() {
+        QFETCH(int, lane);
+        QFETCH(QString, entry);
+        QFETCH(QString, value);
+        const QByteArray before = Bytes();
+        const QPoint text = At(lane, kSecondTick, 30.0);
+        // Cancelled first.
+        {
+            test::ModalAnswerer menu(test::ModalAnswerer::ChooseEntry(QString()), kNoMenuMs, "QMenu");
+            Click(text);
+            QCOMPARE(menu.WaitAnswered(kNoMenuMs), lane != kTempo);
+        }
+        QCOMPARE(stack->count(), 0);
+
+        int asked = 0;
+        state->seams.ask_tempo = [&asked] {
+            ++asked;
+            return std::optional<double>(133.0);
+        };
+        state->seams.ask_time_signature = [&asked] {
+            ++asked;
+            return std::optional<std::pair<int, int>>(std::make_pair(7, 16));
+        };
+        {
+            test::ModalAnswerer menu(test::ModalAnswerer::ChooseEntry(entry), test::kViewWaitMs, "QMenu");
+            Click(text);
+            if (lane != kTempo) {
+                QVERIFY(menu.Answered());
+            }
+        }
+        QCOMPARE(asked, entry.isEmpty() || entry == "自定义" ? 1 : 0);
+        QCOMPARE(Value(lane, 1), value);
+        CheckOneStep(lane, before);
+    }
+
+    // A preset's text: the numerator clamped to 1..32, an unsupported
+    // denominator replaced by 4 with a toast; one step either way.
+    void presetTextIsMadeValid_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("supported") << "2/2" << "2/2" << QString();
+        QTest::newRow("numerator above 32") << "40/8" << "32/8" << QString();
+        QTest::newRow("numerator below 1") << "0/4" << "1/4" << QString();
+        QTest::newRow("denominator 3") << "5/3" << "5/4" << "只支持1、2、4、8、16哦~";
+    }
+    void presetTextIsMadeValid() {
+        QFETCH(QString, text);
+        QFETCH(QString, value);
+        QFETCH(QString, toast);
+        const QByteArray before = Bytes();
+        Band()->BeatLane()->SelectBeat(1, text);
+        QCOMPARE(Value(kBeat, 1), value);
+        QCOMPARE(test::ShownToast(), toast);
+        if (!toast.isEmpty()) {
+            QCOMPARE(test::ShownToastKind(), int(VnToast::kInfo));
+        }
+        CheckOneStep(kBeat, before);
+    }
+
+    // A double-click in a lane and each header add signal add a mark of
+    // the settings' value at the play position (snapped, or its bar); on
+    // an occupied position the lane's toast and nothing pushed.
+    void addAtThePlayPosition_data() {
+        QTest::addColumn<int>("lane");
+        QTest::addColumn<bool>("double_click");
+        for (int lane : {kTempo, kBeat, kTone}) {
+            QTest::addRow("lane %d, double-click", lane) << lane << true;
+            QTest::addRow("lane %d, add signal", lane) << lane << false;
+        }
+    }
+    void addAtThePlayPosition() {
+        QFETCH(int, lane);
+        QFETCH(bool, double_click);
+        Settings()->SetValue("preferences", "preferences_bpm", 140.0);
+        Settings()->SetValue("preferences", "preferences_beat_x", 5);
+        Settings()->SetValue("preferences", "preferences_beat_y", 8);
+        Settings()->SetValue("preferences", "preferences_tone", QStringLiteral("E小调"));
+        const QByteArray before = Bytes();
+        const int play_tick = 9650;
+        AudioControl::GetInstance()->SeekByTick(play_tick);
+        // A double-click's first click moves the play position to 2400 (a
+        // click on empty space of the view seeks).
+        const int key = KeyAt(lane, double_click ? 2400 : AudioControl::GetInstance()->play_pos_tick());
+        const auto add = [&] {
+            if (double_click) {
+                test::DoubleClick(view->viewport(), At(lane, 2400));
+            } else if (lane == kTempo) {
+                emit state->SnInsertTempo();
+            } else if (lane == kBeat) {
+                emit state->SnInsertBeat();
+            } else {
+                emit state->SnInsertTone();
+            }
+        };
+        add();
+        QCOMPARE(Count(lane), 4);
+        const int index = double_click ? 1 : 3;
+        QCOMPARE(Key(lane, index), key);
+        const QStringList values{"140", "5/8", "E小调"};
+        QCOMPARE(Value(lane, index), values.at(lane));
+        CheckOneStep(lane, before);
+
+        add();
+        QCOMPARE(test::ShownToast(), TextsOf(lane).occupied);
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(Count(lane), 4);
+    }
+
+    // While playing, presses in the band do nothing; the add signals still
+    // add. During a rendering pass they do not either.
+    void playbackAndPassKeepTheLanes() {
+        const QByteArray before = Bytes();
+        AudioControl::GetInstance()->SetPlayState(true);
+        test::ModalAnswerer menu(test::ModalAnswerer::ChooseEntry(TextsOf(kTempo).delete_action), kNoMenuMs, "QMenu");
+        const QPoint from = At(kTempo, kSecondTick, 8.0);
+        DragMark(from, from + QPoint(100, 0));
+        Click(from, Qt::RightButton);
+        test::DoubleClick(view->viewport(), from);
+        QVERIFY(!menu.WaitAnswered(kNoMenuMs));
+        QCOMPARE(Bytes(), before);
+        QCOMPARE(stack->count(), 0);
+        AudioControl::GetInstance()->SeekByTick(12000);
+        emit state->SnInsertTone();
+        QCOMPARE(work->GetToneCount(), 4);
+        QCOMPARE(stack->count(), 1);
+        AudioControl::GetInstance()->SetPlayState(false);
+
+        test::StartRenderingPass();
+        AudioControl::GetInstance()->SeekByTick(15000);
+        emit state->SnInsertTempo();
+        emit state->SnInsertBeat();
+        QCOMPARE(work->GetTempoCount(), 3);
+        QCOMPARE(work->GetBeatCount(), 3);
+        QCOMPARE(stack->count(), 1);
+        test::EndRenderingPass();
+        emit state->SnInsertTempo();
+        QCOMPARE(work->GetTempoCount(), 4);
+    }
+
+    // The menu bar's lanes entry clicks the band button: the band closes.
+    void lanesEntryTogglesTheBand() {
+        emit TrackModuleService::GetInstance()->SnRefreshControlAreaTrack();
+        QVERIFY(!Settings()->GetBoolValue("preferences", kControlAreaOpenKey, true));
+        QVERIFY(!Band()->IsOpen());
+    }
+
+    // One grab: segments and labels where the marks are, the bubble while
+    // a mark is dragged. Pixels: the lanes are only painted.
+    void paintsSegmentsAndTheDragBubble() {
+        // A lane pixel differs from the pixel of the empty rows below it,
+        // which show the same background and grid.
+        const int rows_y = view->mapFromScene(QPointF(0.0, state->GetYAxis()->tracks_top() + 60.0)).y();
+        const auto lit = [&](const QImage& shot, QPoint at) { return shot.pixel(at) != shot.pixel(at.x(), rows_y); };
+        const auto white_in = [](const QImage& shot, QRect rect) {
+            int count = 0;
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                for (int x = rect.left(); x <= rect.right(); ++x) {
+                    count += qGray(shot.pixel(x, y)) > 200 ? 1 : 0;
+                }
+            }
+            return count;
+        };
+        const QPoint from = At(kTempo, kSecondTick, 8.0);
+        const QPoint to = from + QPoint(200, 0);
+        PressAt(from);
+        MoveHeld(from + QPoint(100, 0));
+        MoveHeld(to);
+        const int target = LaneOp(kTempo)->DragTarget();
+        QVERIFY(target > kSecondTick);
+        const QImage shot = view->viewport()->grab().toImage();
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+
+        for (int lane : {kTempo, kBeat, kTone}) {
+            // The segment's fill and its mark line; a label in the text zone.
+            QVERIFY(lit(shot, At(lane, kSecondTick, 5.0)));
+            QVERIFY(lit(shot, At(lane, kSecondTick, 0.0)));
+            QVERIFY(white_in(shot, QRect(At(lane, kSecondTick, 16.0, 8.0), At(lane, kSecondTick, 40.0, 24.0))) > 10);
+        }
+        // The bubble below the tempo lane, at the target.
+        const QPoint bubble = At(kTempo, target, 0.0, kLaneHeight + 8.0);
+        QCOMPARE(QColor(shot.pixel(bubble)), QColor(0xFF, 0xD4, 0xA9));
+        // No bubble without a drag.
+        Repaint();
+        const QImage after = view->viewport()->grab().toImage();
+        QVERIFY(QColor(after.pixel(bubble)) != QColor(0xFF, 0xD4, 0xA9));
+    }
+};
+
+QTEST_MAIN(TestSongLanes)
+#include "test_song_lanes.moc"
