@@ -1,8 +1,11 @@
 #include "view/support/TrackTestBase.h"
 
+#include <QApplication>
 #include <QDebug>
+#include <QMimeData>
 #include <QTest>
 #include <QUndoStack>
+#include <QUrl>
 
 #include "models/ModelsTestSupport.h"
 #include "models/audio/AudioBridge.h"
@@ -118,6 +121,22 @@ QPoint TrackTestBase::ViewPos(int tick, int row, double below_top) const {
 
 QPoint TrackTestBase::ItemCentre(BasePatternItem* item) const {
     return view->mapFromScene(item->mapToScene(item->BodyRect().center()));
+}
+
+bool TrackTestBase::DropFile(const QString& path, QPoint at) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &drop);
+    QCoreApplication::sendPostedEvents(state, QEvent::MetaCall);
+    return true;
 }
 
 }  // namespace vynoa::test

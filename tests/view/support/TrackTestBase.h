@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QSize>
+#include <QString>
 #include <memory>
 
 #include "view/support/FixtureWork.h"
@@ -86,6 +87,11 @@ protected:
     QPoint ViewPos(int tick, int row, double below_top = 40.0) const;
     // Viewport position of the middle of an item's body.
     QPoint ItemCentre(BasePatternItem* item) const;
+    // Drags a file over the viewport at `at` and drops it there, as the
+    // window system delivers it, then runs what the drop queued (the
+    // imports run once the drop has returned). False when the view refused
+    // the drag.
+    bool DropFile(const QString& path, QPoint at);
 
 private:
     QList<QMetaObject::Connection> connections;
