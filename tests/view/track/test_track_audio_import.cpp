@@ -19,7 +19,6 @@
 #include "audio/RawAudioNode.h"
 #include "common/FileUtils.h"
 #include "models/audio/AudioControl.h"
-#include "models/diagnostics/SentryEvent.h"
 #include "support/AudioFixtures.h"
 #include "view/common/VnToast.h"
 #include "view/common/timeline/ScaledXAxis.h"
@@ -143,13 +142,7 @@ private slots:
         }
         events.clear();
         file_dialogs.clear();
-        state->seams.post_event = [this](const SentryEvent& event) {
-            const QVariantMap& extras = event.GetExtras();
-            events << QStringLiteral("%1:%2:%3")
-                          .arg(QString::fromStdString(event.GetName()),
-                               extras.value(QStringLiteral("is_successful")).toBool() ? "true" : "false",
-                               extras.value(QStringLiteral("which_failed_reason")).toString());
-        };
+        RecordUsageEvents(&events);
         real_file_dialog = state->seams.choose_open_file;
         state->seams.choose_open_file = [](const QString&, const QString&) { return QString(); };
         // Row 0 sings, row 1 is an audio track the engine knows; 120 BPM.

@@ -23,7 +23,6 @@
 #include "Vynoa_lib/midi/MidiTestSupport.h"
 #include "Vynoa_lib/midi/MidiWorkSupport.h"
 #include "models/audio/AudioControl.h"
-#include "models/diagnostics/SentryEvent.h"
 #include "models/records/SimpleMidiTrack.h"
 #include "view/midi/ImportMidiDialog.h"
 #include "view/common/timeline/ScaledXAxis.h"
@@ -188,13 +187,7 @@ private slots:
         }
         events.clear();
         dialogs_run = 0;
-        state->seams.post_event = [this](const SentryEvent& event) {
-            const QVariantMap& extras = event.GetExtras();
-            events << QStringLiteral("%1:%2:%3")
-                          .arg(QString::fromStdString(event.GetName()),
-                               extras.value(QStringLiteral("is_successful")).toBool() ? "true" : "false",
-                               extras.value(QStringLiteral("which_failed_reason")).toString());
-        };
+        RecordUsageEvents(&events);
         // Rows 0 and 1 sing, row 2 holds audio; one tempo of 120 BPM.
         auto blank = test::MakeBlankWork(96000);
         test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{0, 1920}});
