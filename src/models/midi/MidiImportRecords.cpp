@@ -23,7 +23,7 @@ QList<std::shared_ptr<SimpleMidiTrack>> MidiImportTracks(const MidiProject& proj
     QList<std::shared_ptr<SimpleMidiTrack>> tracks;
     tracks.reserve(project.patterns.size());
     for (qsizetype i = 0; i < project.patterns.size(); ++i) {
-        const QString name = i < project.trackNames.size() ? project.trackNames[i] : QString();
+        const QString name = project.patternTrackNames.value(i);
         tracks.append(std::make_shared<SimpleMidiTrack>(name.isEmpty() ? QStringLiteral("未命名") : name,
                                                         QString::number(project.patterns[i]->GetNoteCount())));
     }

@@ -13,9 +13,9 @@ class SimpleMidiTrack;
 class Tempo;
 struct MidiProject;
 
-// One record per pattern, in order: named after track name i (the names and
-// patterns pair by index), or "未命名" when there is none or it is empty; the
-// pattern's note count in decimal; selected.
+// One record per pattern, in order: named after the MIDI track that made the
+// pattern (MidiProject::patternTrackNames), or "未命名" when that track has no
+// name or an empty one; the pattern's note count in decimal; selected.
 QList<std::shared_ptr<SimpleMidiTrack>> MidiImportTracks(const MidiProject& project);
 
 // The new tempo list, sorted by tick (marks at one tick keep the file's

@@ -29,6 +29,7 @@
 #include "view/undo/VNClipBoard.h"
 #include "works/bean/Work.h"
 #include "works/bean/pattern/SingPattern.h"
+#include "works/bean/track/AudioTrack.h"
 #include "works/bean/track/SingTrack.h"
 
 namespace vynoa {
@@ -262,8 +263,9 @@ void TrackScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
     const int tick = state->GetXAxis()->SceneXToSnappedTick(pos.x());
     if (track->GetType() == Track::kSing) {
         state->CreateNewSingPattern(std::static_pointer_cast<SingTrack>(track), tick);
+    } else if (track->GetType() == Track::kAudio) {
+        state->ImportAudioForFileSelectDialog(std::static_pointer_cast<AudioTrack>(track), tick);
     }
-    // An audio row opens the audio import dialog once imports exist.
 }
 
 void TrackScene::ShowEmptyRowMenu(QGraphicsSceneMouseEvent* event) {
@@ -279,11 +281,7 @@ void TrackScene::ShowEmptyRowMenu(QGraphicsSceneMouseEvent* event) {
     auto* menu = new VNMenu();
     QAction* new_pattern = sing ? menu->addAction(tr("新建分片")) : nullptr;
     QAction* import_midi = sing || !track ? menu->addAction(tr("导入MIDI")) : nullptr;
-    // The audio import arrives with its own dialog; until then its entry is
-    // shown but disabled.
-    if (audio || !track) {
-        menu->addAction(tr("导入音频"))->setEnabled(false);
-    }
+    QAction* import_audio = audio || !track ? menu->addAction(tr("导入音频")) : nullptr;
     menu->addSeparator();
     QAction* paste = menu->addAction(tr("粘贴"));
     paste->setEnabled(VNClipBoard::GetInstance()->content_type() == static_cast<int>(VNClipBoard::FocusType::TrackView));
@@ -291,6 +289,7 @@ void TrackScene::ShowEmptyRowMenu(QGraphicsSceneMouseEvent* event) {
     const QList<QAction*> actions = menu->actions();
     const int new_pattern_index = static_cast<int>(actions.indexOf(new_pattern));
     const int import_midi_index = static_cast<int>(actions.indexOf(import_midi));
+    const int import_audio_index = static_cast<int>(actions.indexOf(import_audio));
     const int paste_index = static_cast<int>(actions.indexOf(paste));
     const int chosen = state->RunMenu(menu, event->screenPos());
     if (chosen < 0) {
@@ -302,6 +301,9 @@ void TrackScene::ShowEmptyRowMenu(QGraphicsSceneMouseEvent* event) {
         // Into this singing track and the rows below, or below the last
         // track into new ones.
         state->ImportMidiForFileSelectDialog(sing ? std::static_pointer_cast<SingTrack>(track) : nullptr, tick);
+    } else if (chosen == import_audio_index) {
+        // Into this audio track, or below the last track into a new one.
+        state->ImportAudioForFileSelectDialog(audio ? std::static_pointer_cast<AudioTrack>(track) : nullptr, tick);
     } else if (chosen == paste_index) {
         VNClipBoard::GetInstance()->Paste();
     }
@@ -400,22 +402,25 @@ void TrackScene::dropEvent(QGraphicsSceneDragDropEvent* event) {
     if (drop_kind == kDropProject) {
         emit CreateModuleService::GetInstance()->SnOpenDropWorks(drop_path);
         event->acceptProposedAction();
-    } else if (drop_kind == kDropMidi && (!track || track->GetType() == Track::kSing)) {
-        // The import asks for the tracks in a modal dialog. It runs once the
-        // drop has returned, so the program the file came from is not held
-        // in its drag until the dialog closes. The file dialog's track limit
-        // does not apply to a drop.
-        const auto target = std::static_pointer_cast<SingTrack>(track);
+    } else if ((drop_kind == kDropMidi && (!track || track->GetType() == Track::kSing)) ||
+               (drop_kind == kDropAudio && (!track || track->GetType() == Track::kAudio))) {
+        // The import runs once the drop has returned, so the program the
+        // file came from is not held in its drag while the file is read or
+        // the MIDI import asks for the tracks in a modal dialog. The file
+        // dialog's track limit does not apply to a drop.
         TrackState* importer = state;
         QMetaObject::invokeMethod(
-            importer, [importer, path = drop_path, target, tick = drop_tick] {
-                importer->HandleMidiImport(path, target, tick);
+            importer, [importer, kind = drop_kind, path = drop_path, track, tick = drop_tick] {
+                if (kind == kDropMidi) {
+                    importer->HandleMidiImport(path, std::static_pointer_cast<SingTrack>(track), tick);
+                } else {
+                    importer->HandleAudioImport(path, std::static_pointer_cast<AudioTrack>(track), tick);
+                }
             },
             Qt::QueuedConnection);
         event->acceptProposedAction();
     }
     // A file that does not fit its row is left alone: the hint said so.
-    // Audio files are taken once the audio import exists.
     drop_kind = kDropNone;
     update();
 }

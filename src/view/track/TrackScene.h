@@ -3,14 +3,14 @@
 // TrackState), paints the selected tracks' rows under the grid and the drop
 // hint over the items, selects a row on a press on its empty space, turns
 // the item selection into the selected tracks and the pattern the piano
-// roll shows, creates a pattern on a double click in a singing row, opens
-// the empty-row menu on a right release, takes dropped files (a MIDI file
-// is imported at the drop's row and tick, a project file opens in the
-// editor window) and lengthens the song when something is placed behind
-// its end. One empty row stays below the last track as a
-// target for new tracks. The song lanes (ControlAreaOp) paint over the items
-// and take the presses and double-clicks in the band above the rows, and
-// every move and release.
+// roll shows, creates a pattern on a double click in a singing row (an
+// audio row asks for an audio file to import there), opens the empty-row
+// menu on a right release, takes dropped files (a MIDI or audio file is
+// imported at the drop's row and tick, a project file opens in the editor
+// window) and lengthens the song when something is placed behind its end.
+// One empty row stays below the last track as a target for new tracks. The
+// song lanes (ControlAreaOp) paint over the items and take the presses and
+// double-clicks in the band above the rows, and every move and release.
 //
 // Presses and releases do nothing while a rendering pass reads the model.
 // UI thread only.

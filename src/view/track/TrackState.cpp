@@ -4,13 +4,17 @@
 #include <QCursor>
 #include <QDebug>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGraphicsView>
 #include <QMenu>
 #include <QPointer>
 #include <QUndoCommand>
 
+#include <algorithm>
 #include <utility>
 
+#include "common/Constants.h"
+#include "common/FileUtils.h"
 #include "midi/works/MidiImport.h"
 #include "models/audio/AudioBridge.h"
 #include "models/audio/AudioControl.h"
@@ -26,6 +30,7 @@
 #include "models/singer/SingerCenter.h"
 #include "models/works/WorkServices.h"
 #include "view/common/FileDialogFolders.h"
+#include "view/common/OpEditDialog.h"
 #include "view/common/VNMenu.h"
 #include "view/common/VnToast.h"
 #include "view/common/timeline/ScaledXAxis.h"
@@ -36,15 +41,18 @@
 #include "view/track/TrackScene.h"
 #include "view/track/TrackWidget.h"
 #include "view/undo/command/PatternChangedCmd.h"
+#include "view/undo/command/PatternToneCmd.h"
 #include "view/undo/command/SongTempoEditCommand.h"
 #include "view/undo/command/TrackChangedCmd.h"
 #include "works/bean/Tempo.h"
 #include "works/bean/Work.h"
 #include "works/bean/note/Note.h"
+#include "works/bean/pattern/AudioPattern.h"
 #include "works/bean/pattern/SingPattern.h"
 #include "works/bean/track/AudioTrack.h"
 #include "works/bean/track/SingTrack.h"
 #include "works/bean/track/TrackColorPalette.h"
+#include "works/project/ProjectFileManager.h"
 
 namespace vynoa {
 
@@ -53,9 +61,11 @@ TrackState::TrackState(QObject* parent) : QObject(parent) {
     seams.run_menu = [](QMenu* menu, QPoint pos) { return menu->exec(pos); };
     seams.run_dialog = [](QDialog* dialog) { dialog->exec(); };
     seams.choose_open_file = [this](const QString& caption, const QString& filter) {
+        // Each kind of import starts where its last file was chosen.
+        const FileDialogFolders::Kind kind = filter.contains(AUDIO_IMPORT_FILTER) ? FileDialogFolders::Kind::kAudio
+                                                                                  : FileDialogFolders::Kind::kMidi;
         // Deleted on close, like every dialog of the view; the guard tells.
-        QPointer<QFileDialog> dialog =
-            new QFileDialog(view, caption, FileDialogFolders::StartFolder(FileDialogFolders::Kind::kMidi), filter);
+        QPointer<QFileDialog> dialog = new QFileDialog(view, caption, FileDialogFolders::StartFolder(kind), filter);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(QFileDialog::ExistingFile);
@@ -63,16 +73,20 @@ TrackState::TrackState(QObject* parent) : QObject(parent) {
         connect(dialog, &QFileDialog::fileSelected, this, [&path](const QString& chosen) { path = chosen; });
         dialog->exec();
         delete dialog.data();
-        FileDialogFolders::RememberFile(FileDialogFolders::Kind::kMidi, path);
+        FileDialogFolders::RememberFile(kind, path);
         return path;
     };
     seams.post_event = [](const SentryEvent& event) { SentryCenter::GetInstance()->PostEvent(event); };
     seams.ask_tempo = [] { return std::optional<double>(); };
     seams.ask_time_signature = [] { return std::optional<std::pair<int, int>>(); };
     seams.ask_transpose = [](int) { return std::optional<int>(); };
-    // The editor window's MIDI import entry: playback stops before the file
+    // The editor window's import entries: playback stops before the file
     // dialog, and the file goes into new tracks from the song's start.
     auto* control = AudioControl::GetInstance();
+    connect(control, &AudioControl::ImportAudio, this, [this, control] {
+        emit control->ForcePause();
+        ImportAudioForFileSelectDialog({}, 0);
+    });
     connect(control, &AudioControl::ImportMidi, this, [this, control] {
         emit control->ForcePause();
         ImportMidiForFileSelectDialog({}, 0);
@@ -354,11 +368,11 @@ void TrackState::ImportMidiForFileSelectDialog(std::shared_ptr<SingTrack> track,
     HandleMidiImport(path, std::move(track), tick);
 }
 
-void TrackState::PostImportMidiEvent(const QString& failure) {
+void TrackState::PostImportEvent(int import_kind, const QString& failure) {
     if (!seams.post_event) {
         return;
     }
-    SentryEvent event(SentryEvent::KIND_USAGE_EVENT, SentryEvent::TRACK_IMPORT_MIDI);
+    SentryEvent event(SentryEvent::KIND_USAGE_EVENT, import_kind);
     event.AddExtra(QStringLiteral("is_successful"), failure.isEmpty());
     event.AddExtra(QStringLiteral("which_failed_reason"), failure);
     seams.post_event(event);
@@ -370,12 +384,12 @@ void TrackState::HandleMidiImport(QString path, std::shared_ptr<SingTrack> track
     }
     const std::shared_ptr<MidiProject> project = ImportMidiFile(path, tick);
     if (!project) {
-        PostImportMidiEvent(QStringLiteral("解析midi文件失败"));
+        PostImportEvent(SentryEvent::TRACK_IMPORT_MIDI, QStringLiteral("解析midi文件失败"));
         VnToast::GetInstance()->ShowToast(VnToast::kError, QStringLiteral("解析midi文件失败"));
         return;
     }
     if (project->patterns.isEmpty()) {
-        PostImportMidiEvent(QStringLiteral("未找到有效内容"));
+        PostImportEvent(SentryEvent::TRACK_IMPORT_MIDI, QStringLiteral("未找到有效内容"));
         VnToast::GetInstance()->ShowToast(VnToast::kError, QStringLiteral("未找到有效内容"));
         return;
     }
@@ -392,7 +406,7 @@ void TrackState::HandleMidiImport(QString path, std::shared_ptr<SingTrack> track
             return;
         }
         if (std::none_of(records.cbegin(), records.cend(), [](const auto& record) { return record->IsSelected(); })) {
-            PostImportMidiEvent(QStringLiteral("未选择有效midi"));
+            PostImportEvent(SentryEvent::TRACK_IMPORT_MIDI, QStringLiteral("未选择有效midi"));
             VnToast::GetInstance()->ShowToast(VnToast::kNotice, QStringLiteral("未选择有效midi"));
             return;
         }
@@ -448,28 +462,199 @@ void TrackState::HandleMidiImport(QString path, std::shared_ptr<SingTrack> track
             }
         }
         step.Commit();
-        PostImportMidiEvent(QString());
+        PostImportEvent(SentryEvent::TRACK_IMPORT_MIDI, QString());
     };
 
     auto* dialog = new ImportMidiDialog();
     dialog->SetMidiTracks(records);
     connect(dialog, &ImportMidiDialog::ConfirmImport, this, [this, import](bool add_bpm, bool add_lyric) {
-        auto* control = AudioControl::GetInstance();
-        if (EditStep::GateOpen()) {
-            import(add_bpm, add_lyric);
-            return;
-        }
-        // A rendering pass reads the model: the import waits until it has,
-        // as every other edit does.
-        connect(
-            control, &AudioControl::PassFinished, this, [import, add_bpm, add_lyric] { import(add_bpm, add_lyric); },
-            Qt::SingleShotConnection);
+        WhenEditable([import, add_bpm, add_lyric] { import(add_bpm, add_lyric); });
     });
     QPointer<ImportMidiDialog> guard(dialog);
     if (seams.run_dialog) {
         seams.run_dialog(dialog);
     }
     delete guard.data();
+}
+
+// ---- Audio import ----
+
+void TrackState::ImportAudioForFileSelectDialog(std::shared_ptr<AudioTrack> track, int tick) {
+    if (!seams.choose_open_file) {
+        return;
+    }
+    const QString path =
+        seams.choose_open_file(tr("导入音频"), tr("音频文件 (%1);;所有文件 (*.*)").arg(AUDIO_IMPORT_FILTER));
+    if (path.isEmpty()) {
+        return;
+    }
+    HandleAudioImport(path, std::move(track), tick);
+}
+
+void TrackState::HandleAudioImport(QString path, std::shared_ptr<AudioTrack> track, int tick) {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    if (!work) {
+        return;
+    }
+    // Only a regular file: a FIFO or a device would hold the decoder. The
+    // clip must end where a work can still hold it, and it plays the copy
+    // in the work-audio folder, so a failed copy is a failed import.
+    const bool readable = QFileInfo(path).isFile() && tick >= 0 && tick <= ProjectFileManager::kMaxTick;
+    const double seconds = readable ? AudioBridge::GetInstance()->GetAudioFileDuration(path) : 0.0;
+    const double start = work->TickToTime(tick);
+    const bool fits = seconds > 0.0 && start + seconds <= work->TickToTime(ProjectFileManager::kMaxTick);
+    const QString copy = fits ? FileUtils::CopyToWorkAudioDir(path) : QString();
+    if (copy.isEmpty()) {
+        PostImportEvent(SentryEvent::TRACK_IMPORT_AUDIO, QStringLiteral("音频加载错误"));
+        VnToast::GetInstance()->ShowToast(VnToast::kError, tr("音频加载错误: %1").arg(path));
+        return;
+    }
+    const QString name = FileUtils::GetBaseNameFromPath(path);
+    // The pattern's length in ticks follows the tempo map over its seconds;
+    // at least one tick, so that it can be seen and picked.
+    const int length = std::max(1, work->TimeToTick(start + seconds) - tick);
+    WhenEditable([this, path, copy, name, track, tick, length] {
+        const std::shared_ptr<Work> open = WorkServices::OpenWork();
+        if (!open || (track && open->IndexOfTrack(track) < 0)) {
+            return;
+        }
+        EditStep step(tr("导入音频"), StepPush());
+        if (!step.Open()) {
+            return;
+        }
+        std::shared_ptr<Track> target = track;
+        if (!target) {
+            target = CreateNewAudioTrack(step.Parent(), -1);
+            target->SetName(name);
+        }
+        auto pattern = std::make_shared<AudioPattern>(path, name, tick, length, 0, length);
+        pattern->SetAudioFilePath(copy);
+        auto* command = new PatternChangedCmd(this, target, pattern, step.Parent());
+        command->SetRemove(false);
+        if (scene) {
+            scene->clearSelection();
+        }
+        step.Commit();
+        if (scene) {
+            scene->ExpandWorksDurationWhenNeed(pattern->GetRealPos() + pattern->GetRealDur());
+        }
+        PostImportEvent(SentryEvent::TRACK_IMPORT_AUDIO, QString());
+    });
+}
+
+// ---- Pattern actions ----
+
+void TrackState::WhenEditable(std::function<void()> step) {
+    if (EditStep::GateOpen()) {
+        step();
+        return;
+    }
+    // A rendering pass reads the model: the step waits until it has, as
+    // every other edit does, and is for the work open now only.
+    const std::weak_ptr<Work> opened = WorkServices::OpenWork();
+    connect(
+        AudioControl::GetInstance(), &AudioControl::PassFinished, this,
+        [opened, step = std::move(step)] {
+            const std::shared_ptr<Work> work = WorkServices::OpenWork();
+            if (work && work == opened.lock()) {
+                step();
+            }
+        },
+        Qt::SingleShotConnection);
+}
+
+QList<std::shared_ptr<Pattern>> TrackState::SelectedPatternList() const {
+    QList<std::shared_ptr<Pattern>> patterns;
+    for (const BasePatternItem* item : GetSelectedPatternItems()) {
+        patterns.append(item->GetPattern());
+    }
+    return patterns;
+}
+
+bool TrackState::IsAnySelectedPatternMuted() const {
+    const QList<BasePatternItem*> selected = GetSelectedPatternItems();
+    return std::any_of(selected.cbegin(), selected.cend(),
+                       [](const BasePatternItem* item) { return item->GetPattern()->IsMute(); });
+}
+
+void TrackState::EditPatternItems(const QList<std::shared_ptr<Pattern>>& patterns,
+                                  const std::function<void(BasePatternItem*)>& edit) {
+    for (const std::shared_ptr<Pattern>& pattern : patterns) {
+        if (BasePatternItem* item = GetPatternItem(pattern)) {
+            item->BeginTempEdit();
+            edit(item);
+        }
+    }
+    CommitPatternItems(true, nullptr);
+}
+
+void TrackState::MuteSelectedPattern() {
+    const QList<std::shared_ptr<Pattern>> patterns = SelectedPatternList();
+    if (patterns.isEmpty()) {
+        return;
+    }
+    // One muted pattern among them unmutes them all.
+    const bool muted = IsAnySelectedPatternMuted();
+    WhenEditable([this, patterns, muted] {
+        EditPatternItems(patterns, [muted](BasePatternItem* item) { item->SetTempMute(!muted); });
+    });
+}
+
+void TrackState::PatternRename() {
+    const QList<std::shared_ptr<Pattern>> patterns = SelectedPatternList();
+    if (patterns.isEmpty()) {
+        return;
+    }
+    auto* dialog = new OpEditDialog();
+    dialog->SetTitle(tr("修改名称"));
+    dialog->SetContent(patterns.size() == 1 ? patterns.first()->GetName() : QString());
+    connect(dialog, &OpEditDialog::ConfirmContent, this, [this, patterns](const QString& content) {
+        // Blanks alone name nothing either.
+        QString name = content.simplified();
+        if (name.isEmpty()) {
+            VnToast::GetInstance()->ShowToast(VnToast::kError, tr("输入为空"));
+            return;
+        }
+        if (name.size() > kMaxPatternNameLength) {
+            // Never half of a character written as a surrogate pair.
+            const bool splits_pair = name.at(kMaxPatternNameLength - 1).isHighSurrogate();
+            name.truncate(splits_pair ? kMaxPatternNameLength - 1 : kMaxPatternNameLength);
+        }
+        WhenEditable([this, patterns, name] {
+            EditPatternItems(patterns, [&name](BasePatternItem* item) { item->SetTempName(name); });
+        });
+    });
+    QPointer<OpEditDialog> guard(dialog);
+    if (seams.run_dialog) {
+        seams.run_dialog(dialog);
+    }
+    delete guard.data();
+}
+
+void TrackState::AudioPatternToneChanged() {
+    const QList<std::shared_ptr<Pattern>> patterns = SelectedPatternList();
+    if (patterns.isEmpty() || patterns.first()->GetType() != Pattern::kAudio || !seams.ask_transpose) {
+        return;
+    }
+    const auto pattern = std::static_pointer_cast<AudioPattern>(patterns.first());
+    const int current = static_cast<int>(pattern->GetRisingFallingTone());
+    const std::optional<int> tone = seams.ask_transpose(current);
+    if (!tone || *tone == current) {
+        return;
+    }
+    WhenEditable([this, pattern, tone = *tone] {
+        if (!GetPatternItem(pattern)) {
+            return;  // no longer in the song
+        }
+        EditStep step(tr("对音频分片进行升降调"), StepPush());
+        if (!step.Open()) {
+            return;
+        }
+        auto* command = new PatternToneCmd(this, pattern, step.Parent());
+        command->SetOldTone(pattern->GetRisingFallingTone());
+        command->SetNewTone(static_cast<float>(tone));
+        step.Commit();
+    });
 }
 
 // ---- Scene sync ----
@@ -847,9 +1032,24 @@ void TrackState::ShowPatternMenu(BasePatternItem* item) {
             action->setEnabled(clipboard->content_type() == static_cast<int>(VNClipBoard::FocusType::TrackView));
         }
     }
-    // Mute, transpose and rename join here with the pattern actions.
+    // The pattern actions; the transpose is for one audio pattern alone.
+    menu->addSeparator();
+    QAction* mute = menu->addAction(IsAnySelectedPatternMuted() ? tr("解除静音") : tr("静音"));
+    const QList<BasePatternItem*> selected = GetSelectedPatternItems();
+    QAction* tone = selected.size() == 1 && selected.first()->GetPattern()->GetType() == Pattern::kAudio
+                        ? menu->addAction(tr("升降调"))
+                        : nullptr;
+    menu->addSeparator();
+    QAction* rename = menu->addAction(tr("重命名"));
+    const QList<QAction*> actions = menu->actions();
+    const auto index_of = [&actions](QAction* action) {
+        return action ? static_cast<int>(actions.indexOf(action)) : -1;
+    };
+    const int mute_index = index_of(mute);
+    const int tone_index = index_of(tone);
+    const int rename_index = index_of(rename);
     const int chosen = RunMenu(menu, QCursor::pos());
-    if (chosen < 0 || chosen >= entries.size()) {
+    if (chosen < 0) {
         return;
     }
     // Choosing gives the track view the keyboard focus, so the clipboard
@@ -858,7 +1058,15 @@ void TrackState::ShowPatternMenu(BasePatternItem* item) {
         view->setFocus(Qt::PopupFocusReason);
     }
     clipboard->set_focus_type(static_cast<int>(VNClipBoard::FocusType::TrackView));
-    (clipboard->*entries.at(chosen).second)();
+    if (chosen < entries.size()) {
+        (clipboard->*entries.at(chosen).second)();
+    } else if (chosen == mute_index) {
+        MuteSelectedPattern();
+    } else if (chosen == tone_index) {
+        AudioPatternToneChanged();
+    } else if (chosen == rename_index) {
+        PatternRename();
+    }
 }
 
 // ---- Helpers ----

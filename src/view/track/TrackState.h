@@ -3,10 +3,15 @@
 // patterns (always as undo steps), keeps one pattern item per pattern in the
 // track scene, holds the selected tracks, carries out the clipboard's
 // operations for the header list (focus 1) and the track view (focus 2),
-// opens the pattern menu, runs the MIDI import (from the empty-row menu,
-// a drop, or the editor window's import entry through AudioControl), and
-// carries the signals that tie the header column, the lanes, the scene and
-// the commands together.
+// opens the pattern menu with its actions (mute, transpose, rename), runs
+// the audio and MIDI imports (from the empty-row menu, a drop, a double
+// click on an audio row, or the editor window's import entries through
+// AudioControl), and carries the signals that tie the header column, the
+// lanes, the scene and the commands together.
+//
+// The imports and the pattern actions wait for the editing gate: reached
+// while a rendering pass reads the model, their step runs once when the pass
+// has finished, and not at all when another work was opened meanwhile.
 //
 // The selected tracks are held by identity (weakly), not as row numbers: a
 // reorder or an undone add or remove never shifts the selection onto other
@@ -39,6 +44,7 @@ class QUndoCommand;
 namespace vynoa {
 
 class BasePatternItem;
+class AudioTrack;
 class Pattern;
 class SentryEvent;
 class PatternTrack;
@@ -59,6 +65,8 @@ public:
     static constexpr int kNewPatternTicks = 21120;
     // The MIDI file dialog refuses a work of this many tracks.
     static constexpr int kMaxMidiImportTracks = 900;
+    // A renamed pattern keeps at most this many characters of the new name.
+    static constexpr int kMaxPatternNameLength = 50;
 
     explicit TrackState(QObject* parent = nullptr);
     ~TrackState() override;
@@ -136,6 +144,10 @@ public:
     // chosen action in the menu's actions, or -1.
     int RunMenu(QMenu* menu, QPoint pos);
 
+    // ---- Pattern actions ----
+    // At least one selected item's pattern is muted.
+    bool IsAnySelectedPatternMuted() const;
+
     bool GetPianoFollow() const { return piano_follow; }
     void SetPianoFollow(bool on) { piano_follow = on; }
 
@@ -186,6 +198,25 @@ public slots:
     // pattern per picked track, placed into `track` and the rows below it
     // (new singing tracks where rows run out, or all new when null).
     void HandleMidiImport(QString path, std::shared_ptr<vynoa::SingTrack> track = {}, int tick = 0);
+    // Asks for an audio file and imports it into `track` (a new audio track
+    // named after the file when null) at `tick`.
+    void ImportAudioForFileSelectDialog(std::shared_ptr<vynoa::AudioTrack> track = {}, int tick = 0);
+    // Imports the audio file as one audio pattern at `tick` that plays the
+    // file's copy in the work-audio folder, as one undo step "导入音频": into
+    // `track`, or into a new audio track named after the file. A file that
+    // cannot be read or copied (or would end past what a work holds) is
+    // refused with a toast and changes nothing.
+    void HandleAudioImport(QString path, std::shared_ptr<vynoa::AudioTrack> track = {}, int tick = 0);
+    // Mutes the selected patterns as one step, or unmutes them all when any
+    // of them is muted.
+    void MuteSelectedPattern();
+    // Asks for a new name of the selected patterns (OpEditDialog) and gives
+    // it to all of them as one step; the name is simplified and cut to
+    // kMaxPatternNameLength characters.
+    void PatternRename();
+    // Asks for the transpose of the first selected item's audio pattern
+    // (seams.ask_transpose) and sets it as one step.
+    void AudioPatternToneChanged();
 
 signals:
     void SnSyncTracksToSingerList();
@@ -224,7 +255,18 @@ private:
     // The push of this state's steps: through push_command, or nowhere
     // (deleted) when it is empty.
     std::function<void(QUndoCommand*)> StepPush();
-    void PostImportMidiEvent(const QString& failure);
+    // The usage event of an import (SentryEvent::TRACK_IMPORT_MIDI or
+    // TRACK_IMPORT_AUDIO): a success when `failure` is empty.
+    void PostImportEvent(int import_kind, const QString& failure);
+    // Runs `step` now while the editing gate is open; otherwise once when the
+    // rendering pass has finished, if the work open now is still open.
+    void WhenEditable(std::function<void()> step);
+    // The patterns of the selected items, in the state's item order.
+    QList<std::shared_ptr<Pattern>> SelectedPatternList() const;
+    // Writes `edit` into the edit copy of each of the patterns' items still
+    // in the scene and commits them as one step.
+    void EditPatternItems(const QList<std::shared_ptr<Pattern>>& patterns,
+                          const std::function<void(BasePatternItem*)>& edit);
 
     TrackWidget* view = nullptr;
     TrackScene* scene = nullptr;

@@ -200,6 +200,21 @@ private slots:
         QCOMPARE(DescribeTempos(project->tempos), QStringLiteral("0@120 960@90 480@100"));
         QCOMPARE(project->trackNames, (QList<QString>{"指挥", "abc", "d"}));
         QCOMPARE(project->patterns.size(), 1);
+        // The pattern keeps the first name of the track that made it.
+        QCOMPARE(project->patternTrackNames, QList<QString>{"abc"});
+    }
+
+    // Each pattern is paired with its own track's name, whatever tracks
+    // without notes (a named conductor) or without a name come before.
+    void patternsKeepTheNamesOfTheirTracks() {
+        const auto project = Import(MidiOf(480, {"v0 ff 03 06 \"指挥\" v0 ff 51 03 t120 v0 ff 2f 00",
+                                                 "v0 90 3c 64 v480 80 3c 40 v0 ff 2f 00",
+                                                 "v0 ff 03 03 \"乙\" v0 90 3e 64 v480 80 3e 40 v0 ff 2f 00",
+                                                 "v0 ff 03 03 \"丙\" v0 ff 2f 00"}));
+        QVERIFY(project);
+        QCOMPARE(project->patterns.size(), 2);
+        QCOMPARE(project->patternTrackNames, (QList<QString>{"", "乙"}));
+        QCOMPARE(project->trackNames, (QList<QString>{"指挥", "乙", "丙"}));
     }
 
     // Ticks of a file at a fine resolution far into the song: x * 480 needs

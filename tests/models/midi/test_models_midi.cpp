@@ -56,27 +56,36 @@ class TestModelsMidi : public QObject {
 private slots:
     void cleanup() { services_.reset(); }
 
-    void tracksPairNamesByIndex_data() {
-        QTest::addColumn<QList<QString>>("names");
+    // Each row takes the name of the MIDI track that made its pattern, so a
+    // named conductor track (a name without a pattern) shifts nothing.
+    void tracksTakeTheirMidiTrackNames_data() {
+        QTest::addColumn<QList<QString>>("trackNames");
+        QTest::addColumn<QList<QString>>("patternTrackNames");
         QTest::addColumn<QList<int>>("noteCounts");
         QTest::addColumn<QStringList>("rows");
 
-        QTest::newRow("fewer names than patterns") << QList<QString>{"主唱"} << QList<int>{3, 12}
-                                                   << QStringList{"主唱 3", "未命名 12"};
-        QTest::newRow("an empty name") << QList<QString>{"", "和声"} << QList<int>{1, 2}
+        QTest::newRow("names of their own") << QList<QString>{"主唱", "和声"} << QList<QString>{"主唱", "和声"}
+                                            << QList<int>{3, 12} << QStringList{"主唱 3", "和声 12"};
+        QTest::newRow("an empty name") << QList<QString>{"和声"} << QList<QString>{"", "和声"} << QList<int>{1, 2}
                                        << QStringList{"未命名 1", "和声 2"};
-        QTest::newRow("a conductor's name shifts the pairing")
-            << QList<QString>{"指挥", "主唱", "和声"} << QList<int>{5, 6} << QStringList{"指挥 5", "主唱 6"};
-        QTest::newRow("no patterns") << QList<QString>{"指挥"} << QList<int>{} << QStringList{};
+        QTest::newRow("a named conductor track")
+            << QList<QString>{"指挥", "主唱", "和声"} << QList<QString>{"主唱", "和声"} << QList<int>{5, 6}
+            << QStringList{"主唱 5", "和声 6"};
+        QTest::newRow("fewer names than patterns")
+            << QList<QString>{"主唱"} << QList<QString>{"主唱"} << QList<int>{3, 12}
+            << QStringList{"主唱 3", "未命名 12"};
+        QTest::newRow("no patterns") << QList<QString>{"指挥"} << QList<QString>{} << QList<int>{} << QStringList{};
     }
 
-    void tracksPairNamesByIndex() {
-        QFETCH(QList<QString>, names);
+    void tracksTakeTheirMidiTrackNames() {
+        QFETCH(QList<QString>, trackNames);
+        QFETCH(QList<QString>, patternTrackNames);
         QFETCH(QList<int>, noteCounts);
         QFETCH(QStringList, rows);
 
         MidiProject project;
-        project.trackNames = names;
+        project.trackNames = trackNames;
+        project.patternTrackNames = patternTrackNames;
         for (int count : noteCounts) {
             project.patterns.append(PatternOf(count));
         }

@@ -744,10 +744,10 @@ private slots:
         spies.push_back(std::make_unique<QSignalSpy>(control, &AudioControl::ExportMidi));
         QAction* action = Entry(QStringLiteral("文件"), entry);
         QVERIFY(action);
-        // The track view answers the MIDI import with its file dialog;
+        // The track view answers both imports with its file dialog;
         // cancelling it imports nothing.
         std::unique_ptr<test::ModalAnswerer> file_dialog;
-        if (signal == 1) {
+        if (signal == 0 || signal == 1) {
             file_dialog = std::make_unique<test::ModalAnswerer>(test::ModalAnswerer::Finish(0), test::kViewWaitMs,
                                                                 "QFileDialog");
         }

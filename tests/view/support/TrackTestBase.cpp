@@ -1,12 +1,17 @@
 #include "view/support/TrackTestBase.h"
 
+#include <QApplication>
 #include <QDebug>
+#include <QMimeData>
+#include <QStringList>
 #include <QTest>
 #include <QUndoStack>
+#include <QUrl>
 
 #include "models/ModelsTestSupport.h"
 #include "models/audio/AudioBridge.h"
 #include "models/audio/AudioControl.h"
+#include "models/diagnostics/SentryEvent.h"
 #include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
 #include "view/common/QuietOffscreen.h"
@@ -118,6 +123,32 @@ QPoint TrackTestBase::ViewPos(int tick, int row, double below_top) const {
 
 QPoint TrackTestBase::ItemCentre(BasePatternItem* item) const {
     return view->mapFromScene(item->mapToScene(item->BodyRect().center()));
+}
+
+void TrackTestBase::RecordUsageEvents(QStringList* events) {
+    state->seams.post_event = [events](const SentryEvent& event) {
+        const QVariantMap& extras = event.GetExtras();
+        *events << QStringLiteral("%1:%2:%3")
+                       .arg(QString::fromStdString(event.GetName()),
+                            extras.value(QStringLiteral("is_successful")).toBool() ? "true" : "false",
+                            extras.value(QStringLiteral("which_failed_reason")).toString());
+    };
+}
+
+bool TrackTestBase::DropFile(const QString& path, QPoint at) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &drop);
+    QCoreApplication::sendPostedEvents(state, QEvent::MetaCall);
+    return true;
 }
 
 }  // namespace vynoa::test

@@ -21,6 +21,8 @@
 #include <QObject>
 #include <QPoint>
 #include <QSize>
+#include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "view/support/FixtureWork.h"
@@ -86,6 +88,14 @@ protected:
     QPoint ViewPos(int tick, int row, double below_top = 40.0) const;
     // Viewport position of the middle of an item's body.
     QPoint ItemCentre(BasePatternItem* item) const;
+    // From now on the state's usage events go to `events`, each as
+    // "name:is_successful:which_failed_reason" (e.g. "import_audio:true:").
+    void RecordUsageEvents(QStringList* events);
+    // Drags a file over the viewport at `at` and drops it there, as the
+    // window system delivers it, then runs what the drop queued (the
+    // imports run once the drop has returned). False when the view refused
+    // the drag.
+    bool DropFile(const QString& path, QPoint at);
 
 private:
     QList<QMetaObject::Connection> connections;

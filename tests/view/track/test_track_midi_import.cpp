@@ -23,7 +23,6 @@
 #include "Vynoa_lib/midi/MidiTestSupport.h"
 #include "Vynoa_lib/midi/MidiWorkSupport.h"
 #include "models/audio/AudioControl.h"
-#include "models/diagnostics/SentryEvent.h"
 #include "models/records/SimpleMidiTrack.h"
 #include "view/midi/ImportMidiDialog.h"
 #include "view/common/timeline/ScaledXAxis.h"
@@ -52,8 +51,7 @@ namespace {
 const QSize kAreaSize(1200, 600);
 constexpr int kImportTick = 1920;
 
-// A conductor track (500 BPM at tick 960, no name: names pair with the
-// patterns by index) and three voice tracks named
+// A conductor track (500 BPM at tick 960) and three voice tracks named
 // 甲, 乙, 丙 of one, two and three notes (of 480 ticks at keys 60...), the
 // first with the lyrics 你 and 好.
 std::string ThreeVoices() {
@@ -189,13 +187,7 @@ private slots:
         }
         events.clear();
         dialogs_run = 0;
-        state->seams.post_event = [this](const SentryEvent& event) {
-            const QVariantMap& extras = event.GetExtras();
-            events << QStringLiteral("%1:%2:%3")
-                          .arg(QString::fromStdString(event.GetName()),
-                               extras.value(QStringLiteral("is_successful")).toBool() ? "true" : "false",
-                               extras.value(QStringLiteral("which_failed_reason")).toString());
-        };
+        RecordUsageEvents(&events);
         // Rows 0 and 1 sing, row 2 holds audio; one tempo of 120 BPM.
         auto blank = test::MakeBlankWork(96000);
         test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{0, 1920}});
@@ -405,6 +397,7 @@ private slots:
         QVERIFY(menu.Answered());
         QCOMPARE(menu.Entries(), entries);
         QVERIFY(!menu.DisabledEntries().contains(QStringLiteral("导入MIDI")));
+        QVERIFY(!menu.DisabledEntries().contains(QStringLiteral("导入音频")));
         QCOMPARE(dialogs_run, 1);
         QCOMPARE(ImportedAt(tick), placed);
         CheckOneImportStep(before);
@@ -490,6 +483,43 @@ private slots:
         QCOMPARE(paused.count(), 1);
         QCOMPARE(ImportedAt(0), QStringList({"3:甲", "4:乙", "5:丙"}));
         CheckOneImportStep(before);
+    }
+
+    // A named conductor track (a name and no notes) before an unnamed and
+    // a named voice track: the real import dialog offers each pattern under
+    // its own track's name, and the new tracks and patterns take them.
+    void aNamedConductorTrackLeavesTheNamesWithTheirTracks() {
+        const QString path = WriteMidi(
+            QStringLiteral("conductor.mid"),
+            test::MidiOf(480, {QStringLiteral("v0 ff 03 06 \"指挥\" v960 ff 51 03 t500 v0 ff 2f 00"),
+                               QStringLiteral("v0 90 3c 64 v480 80 3c 40 v0 ff 2f 00"),
+                               QStringLiteral("v0 ff 03 03 \"乙\" v0 90 3c 64 v480 80 3c 40 v0 90 3e 64 v480 80 3e 40 "
+                                              "v0 ff 2f 00")}));
+        QStringList offered;
+        state->seams.run_dialog = [&offered](QDialog* dialog) {
+            test::ModalAnswerer confirm(
+                [&offered](QWidget* modal) {
+                    auto* list = modal->findChild<QListWidget*>(QStringLiteral("list_view"));
+                    for (int row = 0; list && row < list->count(); ++row) {
+                        auto* item = qobject_cast<ItemImportMidi*>(list->itemWidget(list->item(row)));
+                        offered << item->Track()->GetName() + QLatin1Char(':') + item->Track()->GetNoteCount();
+                    }
+                    Click(modal->findChild<QPushButton*>(QStringLiteral("post_bt")));
+                },
+                test::kViewWaitMs, "vynoa::ImportMidiDialog");
+            dialog->exec();
+            QVERIFY(confirm.Answered());
+        };
+
+        state->HandleMidiImport(path, {}, 0);
+
+        QCOMPARE(offered, QStringList({"未命名:1", "乙:2"}));
+        QCOMPARE(work->GetTrackCount(), 5);
+        QCOMPARE(work->GetTrack(3)->GetName(), QStringLiteral("未命名"));
+        QCOMPARE(work->GetTrack(4)->GetName(), QStringLiteral("乙"));
+        QCOMPARE(OnlyPattern(3)->GetNoteCount(), 1);
+        QCOMPARE(OnlyPattern(4)->GetName(), QStringLiteral("乙"));
+        QCOMPARE(OnlyPattern(4)->GetNoteCount(), 2);
     }
 
     // The real file dialog, answered as a user would, then the real import

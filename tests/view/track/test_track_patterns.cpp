@@ -645,7 +645,8 @@ private slots:
         poll.stop();
 
         QCOMPARE(shown, QStringList({QStringLiteral("剪切"), QStringLiteral("复制"), QStringLiteral("粘贴"),
-                                     QStringLiteral("克隆"), QStringLiteral("删除"), QStringLiteral("分割")}));
+                                     QStringLiteral("克隆"), QStringLiteral("删除"), QStringLiteral("分割"), QString(),
+                                     QStringLiteral("静音"), QString(), QStringLiteral("重命名")}));
         QCOMPARE(stack->count(), 1);
         QCOMPARE(stack->text(0), QStringLiteral("删除分片"));
         QVERIFY(!ItemOf(first) && !ItemOf(second));

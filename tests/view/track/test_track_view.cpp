@@ -542,7 +542,8 @@ private slots:
         QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier, ItemCentre(state->GetPatternItem(target)));
 
         QCOMPARE(shown, QStringList({QStringLiteral("剪切"), QStringLiteral("复制"), QStringLiteral("粘贴"),
-                                     QStringLiteral("克隆"), QStringLiteral("删除"), QStringLiteral("分割")}));
+                                     QStringLiteral("克隆"), QStringLiteral("删除"), QStringLiteral("分割"), QString(),
+                                     QStringLiteral("静音"), QString(), QStringLiteral("重命名")}));
         // Only the pressed pattern was selected, so only it is deleted.
         QCOMPARE(stack->count(), 1);
         QCOMPARE(stack->text(0), QStringLiteral("删除分片"));

@@ -123,6 +123,8 @@ NotePairs PairNotes(const MidiTrackEvents& track) {
 struct TrackLine {
     std::vector<LineNote> notes;
     qint64 length = 0;
+    // The track's first track-name event, empty without one.
+    QString name;
 };
 
 QString FromUtf8(const std::string& text) {
@@ -142,6 +144,8 @@ public:
         line_.clear();
         sounding_.clear();
         lyrics_.clear();
+        line.name.clear();
+        bool named = false;
         const NotePairs pairs = PairNotes(track);
         for (const int index : pairs.order) {
             const MidiTimedEvent& event = track[index];
@@ -150,6 +154,10 @@ public:
             }
             if (event.isTrackNameMeta()) {
                 project_.trackNames.append(FromUtf8(event.metaText()));
+                if (!named) {
+                    line.name = project_.trackNames.back();
+                    named = true;
+                }
             }
             if (event.isLyricMeta()) {
                 lyrics_.append(FromUtf8(event.metaText()));
@@ -405,6 +413,7 @@ std::shared_ptr<MidiProject> BuildProject(MidiFile& file, int tick) {
     for (const TrackLine& line : lines) {
         if (!line.notes.empty()) {
             project->patterns.append(MakePattern(line, tick));
+            project->patternTrackNames.append(line.name);
         }
     }
     return project;

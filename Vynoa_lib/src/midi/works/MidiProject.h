@@ -23,9 +23,11 @@ struct MidiProject {
     // file's time (starts counted from the start of the file).
     QList<std::shared_ptr<SingPattern>> patterns;
     // Every track-name event of every track, in order. Not aligned with
-    // `patterns` (a conductor track adds a name and no pattern): pattern i
-    // goes with name i when there is one.
+    // `patterns` (a conductor track adds a name and no pattern).
     QList<QString> trackNames;
+    // Aligned with `patterns`: the name of the MIDI track that made pattern
+    // i (its first track-name event), empty when that track has none.
+    QList<QString> patternTrackNames;
 };
 
 }  // namespace vynoa
