@@ -3,19 +3,21 @@
 // rule, the band opened and closed with the header column's band button
 // (animated: the tracks top, row 0 and the headers move together), the lane
 // menu (answered as a modal menu) showing and hiding single lanes, and the
-// add buttons' requests. The engine runs on the null device.
+// add buttons, whose lanes add a mark at the play position. The engine runs on the null device.
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QUndoStack>
 #include <QtTest>
 
 #include <array>
 #include <memory>
 
 #include "models/ModelsTestSupport.h"
+#include "models/audio/AudioControl.h"
 #include "models/module/TrackModuleService.h"
 #include "models/provider/ModelProvider.h"
 #include "view/common/VNMenu.h"
@@ -29,6 +31,9 @@
 #include "view/track/TrackSingerList.h"
 #include "view/track/TrackSingerWidget.h"
 #include "view/track/TrackState.h"
+#include "works/bean/Beat.h"
+#include "works/bean/Tempo.h"
+#include "works/bean/Tone.h"
 #include "works/bean/Work.h"
 
 using namespace vynoa;
@@ -302,9 +307,6 @@ private slots:
 
         QSignalSpy clicks(state, &TrackState::SnClickControlAreaButton);
         emit TrackModuleService::GetInstance()->SnRefreshControlAreaTrack();
-        if (clicks.isEmpty()) {
-            QSKIP("nothing answers the lanes entry without the lane operations");
-        }
         QCOMPARE(clicks.count(), 1);
         QVERIFY(BandButton()->isChecked());
         QTest::qWait(kAnimationWaitMs);
@@ -474,11 +476,28 @@ private slots:
         auto* add = Row(lane)->findChild<QPushButton*>(QStringLiteral("add_btn"));
         QVERIFY(add);
         QVERIFY(add->isVisible());
+        const auto marks = [&] {
+            return lane == ControlArea::kTempoLane  ? work->GetTempoCount()
+                   : lane == ControlArea::kBeatLane ? work->GetBeatCount()
+                                                    : work->GetToneCount();
+        };
+        const int marks_before = marks();
+        constexpr int kPlayTick = 9600;  // on a beat and on the start of bar 3
+        AudioControl::GetInstance()->SeekByTick(kPlayTick);
         QTest::mouseClick(add, Qt::LeftButton);
         QCOMPARE(QList<int>({int(tempo.count()), int(beat.count()), int(tone.count())}),
                  QList<int>({lane == ControlArea::kTempoLane ? 1 : 0, lane == ControlArea::kBeatLane ? 1 : 0,
                              lane == ControlArea::kToneLane ? 1 : 0}));
         QCOMPARE(Top(), 98);
+        // The lane below the header adds its mark at the play position, as
+        // one step.
+        QCOMPARE(marks(), marks_before + 1);
+        QCOMPARE(stack->count(), 1);
+        const int last = marks() - 1;
+        const int place = lane == ControlArea::kTempoLane  ? work->GetTempo(last)->GetTick()
+                          : lane == ControlArea::kBeatLane ? work->GetBeat(last)->GetBar()
+                                                           : work->GetTone(last)->GetBar();
+        QCOMPARE(place, lane == ControlArea::kTempoLane ? kPlayTick : work->TickToBar(kPlayTick));
     }
 };
 
