@@ -3,12 +3,16 @@
 // read-out, and for each lane (tempo, time signature, key) the gestures
 // made with the mouse on the viewport: drags (snapping, whole bars, the
 // protected first mark, no mark landing on another), the delete menu, the
-// value editors (the dialog seams and the menus), double-click and header
-// adds at the play position. Each change is one undo step whose round trip
+// value editors (the dialog seams and the menus, and the editor's own
+// dialogs behind the seams), double-click and header adds at the play
+// position. Each change is one undo step whose round trip
 // through the saved bytes is exact. Playback and a rendering pass keep the
 // lanes from editing.
+#include <QApplication>
 #include <QCursor>
 #include <QGraphicsSceneMouseEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -24,6 +28,7 @@
 #include "view/common/VnToast.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
+#include "view/create/InstallTrackNumberDialogs.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
 #include "view/support/RenderingPass.h"
@@ -518,6 +523,69 @@ private slots:
         QCOMPARE(asked, entry.isEmpty() || entry == "自定义" ? 1 : 0);
         QCOMPARE(Value(lane, 1), value);
         CheckOneStep(lane, before);
+    }
+
+    void editorDialogs_data() {
+        QTest::addColumn<int>("lane");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QStringList>("typed");  // into the dialog's fields, in order
+        QTest::addColumn<QString>("end");        // the button that ends the dialog
+        QTest::addColumn<QString>("value");      // the second mark's value afterwards
+        QTest::newRow("tempo confirmed")
+            << int(kTempo) << "vynoa::BPMSettingDialog" << QStringList{"96.5"} << "post_bt" << "96.5";
+        QTest::newRow("tempo cancelled") << int(kTempo) << "vynoa::BPMSettingDialog" << QStringList{"96.5"}
+                                         << "cancel_bt" << "150";
+        QTest::newRow("custom signature confirmed")
+            << int(kBeat) << "vynoa::TimeSignatureSettingDialog" << QStringList{"7", "8"} << "post_bt" << "7/8";
+        QTest::newRow("custom signature closed")
+            << int(kBeat) << "vynoa::TimeSignatureSettingDialog" << QStringList{"7", "8"} << "close_bt" << "3/4";
+    }
+    // With the editor's dialogs installed, as the editor window does: the
+    // tempo mark's value entry and the time-signature menu's "自定义" run
+    // the dialog without a parent; what it confirms becomes the mark's
+    // value in one step, a cancel changes nothing.
+    void editorDialogs() {
+        QFETCH(int, lane);
+        QFETCH(QString, dialog);
+        QFETCH(QStringList, typed);
+        QFETCH(QString, end);
+        QFETCH(QString, value);
+        InstallTrackNumberDialogs(state);
+        const QByteArray before = Bytes();
+
+        bool parentless = false;
+        test::ModalAnswerer answer(
+            [&](QWidget* modal) {
+                parentless = modal->parentWidget() == nullptr;
+                QApplication::setActiveWindow(modal);
+                QVERIFY(QTest::qWaitForWindowActive(modal));
+                const QList<QLineEdit*> fields = modal->findChildren<QLineEdit*>();
+                QCOMPARE(fields.size(), typed.size());
+                for (int i = 0; i < typed.size(); ++i) {
+                    QTest::mouseClick(fields[i], Qt::LeftButton);
+                    QTRY_VERIFY(fields[i]->hasFocus());
+                    fields[i]->selectAll();
+                    test::TypeText(fields[i], typed[i]);
+                    QTest::keyClick(fields[i], Qt::Key_Return);
+                }
+                QTest::mouseClick(modal->findChild<QPushButton*>(end), Qt::LeftButton);
+            },
+            test::kViewWaitMs, qPrintable(dialog));
+        {
+            test::ModalAnswerer menu(test::ModalAnswerer::ChooseEntry(QStringLiteral("自定义")), test::kViewWaitMs,
+                                     "QMenu");
+            Click(At(lane, kSecondTick, 30.0));
+            QCOMPARE(menu.Answered(), lane == kBeat);
+        }
+        QVERIFY(answer.Answered());
+        QVERIFY(parentless);
+        QCOMPARE(Value(lane, 1), value);
+        if (end == QLatin1String("post_bt")) {
+            CheckOneStep(lane, before);
+        } else {
+            QCOMPARE(stack->count(), 0);
+            QCOMPARE(Bytes(), before);
+        }
     }
 
     // A preset's text: the numerator clamped to 1..32, an unsupported
