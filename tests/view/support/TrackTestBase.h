@@ -5,7 +5,6 @@
 // classes derive from it and keep their own works and helpers.
 //
 //     void initTestCase() { StartTrackCase(); }
-//     void tidyUpAtEnd() override { EndTrackCase(); }
 //     void init() {
 //         OpenTrackRig({1200, 600});
 //         if (QTest::currentTestFailed()) return;
@@ -13,7 +12,10 @@
 //         test::AddSingTrack(*blank, "#EC8E59", {{0, 1920}});
 //         QVERIFY(OpenTrackWork(blank));
 //     }
-//     void tidyUp() override { CloseTrackRig(); }
+//
+// After each test function the rig is closed (CloseTrackRig) and at the end
+// the engine released (EndTrackCase); a test that tidies more overrides
+// tidyUp or tidyUpAtEnd and calls these itself.
 
 #include <QByteArray>
 #include <QList>
@@ -53,6 +55,9 @@ public:
     ~TrackTestBase() override;
 
 protected:
+    void tidyUp() override { CloseTrackRig(); }
+    void tidyUpAtEnd() override { EndTrackCase(); }
+
     std::unique_ptr<FixtureWork> fixture;
     std::shared_ptr<Work> work;
     TrackArea* area = nullptr;

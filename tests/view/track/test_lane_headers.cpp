@@ -177,7 +177,6 @@ protected:
         Settings()->SetValue(kGroup, kControlAreaOpenKey, false);
         SetLanes(true, true, true);
     }
-    void tidyUpAtEnd() override { EndTrackCase(); }
 
 private slots:
     void initTestCase() {

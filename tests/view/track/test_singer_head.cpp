@@ -140,7 +140,6 @@ protected:
         CloseTrackRig();
         AudioControl::GetInstance()->SetPlayState(false);
     }
-    void tidyUpAtEnd() override { EndTrackCase(); }
 
 private slots:
     void initTestCase() {

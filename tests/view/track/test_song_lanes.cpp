@@ -226,7 +226,6 @@ protected:
             Settings()->SetValue("preferences", key, key != kControlAreaOpenKey);
         }
     }
-    void tidyUpAtEnd() override { EndTrackCase(); }
 
 private slots:
     void initTestCase() {

@@ -122,11 +122,6 @@ private:
         };
     }
 
-protected:
-    void tidyUp() override { CloseTrackRig(); }
-
-    void tidyUpAtEnd() override { EndTrackCase(); }
-
 private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());

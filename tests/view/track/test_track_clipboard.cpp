@@ -210,8 +210,6 @@ protected:
         AudioControl::GetInstance()->SeekByTick(0);
     }
 
-    void tidyUpAtEnd() override { EndTrackCase(); }
-
 private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());

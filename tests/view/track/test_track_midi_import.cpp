@@ -169,11 +169,6 @@ private:
         return marks.join(QLatin1Char(' '));
     }
 
-protected:
-    void tidyUp() override { CloseTrackRig(); }
-
-    void tidyUpAtEnd() override { EndTrackCase(); }
-
 private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());

@@ -128,11 +128,6 @@ private:
         return blank;
     }
 
-protected:
-    void tidyUp() override { CloseTrackRig(); }
-
-    void tidyUpAtEnd() override { EndTrackCase(); }
-
 private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());

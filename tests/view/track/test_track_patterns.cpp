@@ -152,11 +152,6 @@ private:
         return count;
     }
 
-protected:
-    void tidyUp() override { CloseTrackRig(); }
-
-    void tidyUpAtEnd() override { EndTrackCase(); }
-
 private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());

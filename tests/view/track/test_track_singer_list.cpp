@@ -138,7 +138,6 @@ protected:
         CloseTrackRig();
         ModelProvider::GetInstance()->SetValue("preferences", "preferences_control_area", false);
     }
-    void tidyUpAtEnd() override { EndTrackCase(); }
 
 private slots:
     void initTestCase() {

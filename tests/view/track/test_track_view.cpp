@@ -77,11 +77,6 @@ private:
         return OpenTrackWork(blank);
     }
 
-protected:
-    void tidyUp() override { CloseTrackRig(); }
-
-    void tidyUpAtEnd() override { EndTrackCase(); }
-
 private slots:
     void initTestCase() {
         StartTrackCase();

@@ -134,8 +134,6 @@ protected:
         blank.reset();
     }
 
-    void tidyUpAtEnd() override { EndTrackCase(); }
-
 private slots:
     void initTestCase() { StartTrackCase(); }
 

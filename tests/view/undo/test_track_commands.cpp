@@ -93,7 +93,6 @@ protected:
         }
         CloseTrackRig();
     }
-    void tidyUpAtEnd() override { EndTrackCase(); }
 
 private slots:
     void initTestCase() {
