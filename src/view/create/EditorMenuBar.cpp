@@ -13,7 +13,6 @@
 #include "models/audio/AudioControl.h"
 #include "models/module/TrackModuleService.h"
 #include "models/module/UndoModuleService.h"
-#include "models/provider/ModelProvider.h"
 #include "models/records/UserWorkInfo.h"
 #include "view/create/EditorFileFlow.h"
 #include "view/create/EditorSeams.h"
@@ -28,7 +27,6 @@ namespace {
 constexpr char kMenuBarStyle[] =
     "QMenuBar{background-color:#282C30;}QMenuBar::item:selected{background-color:#101216;}"
     "QMenuBar::item{color:white;}";
-constexpr char kLanesGroup[] = "preferences";
 
 void OpenDocument(const QString& address) {
     QDesktopServices::openUrl(QUrl(address));
@@ -189,9 +187,7 @@ void EditorMenuBar::RefreshEditEnabled() {
 }
 
 QString EditorMenuBar::ControlAreaActionText() {
-    return ModelProvider::GetInstance()->GetBoolValue(kLanesGroup, kControlAreaOpenKey, false)
-               ? tr("隐藏曲速、拍号、调号轨")
-               : tr("显示曲速、拍号、调号轨");
+    return LaneBandOpen() ? tr("隐藏曲速、拍号、调号轨") : tr("显示曲速、拍号、调号轨");
 }
 
 void EditorMenuBar::BuildTrackMenu() {

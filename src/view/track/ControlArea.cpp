@@ -56,8 +56,7 @@ ControlArea::ControlArea(TrackState* state, QWidget* parent)
         }
     });
     if (y_axis) {
-        const bool open = ModelProvider::GetInstance()->GetBoolValue(kPreferencesGroup, kControlAreaOpenKey, false);
-        y_axis->SetTracksTop(open ? static_cast<float>(ControlAreaHeight(false)) : 0.0f);
+        y_axis->SetTracksTop(static_cast<float>(ControlAreaHeight(false)));
     }
 }
 

@@ -5,8 +5,7 @@
 namespace vynoa {
 
 int ControlAreaHeight(bool force) {
-    const ModelProvider* settings = ModelProvider::GetInstance();
-    if (!force && !settings->GetBoolValue("preferences", kControlAreaOpenKey, false)) {
+    if (!force && !LaneBandOpen()) {
         return 0;
     }
     int lanes = 0;
@@ -20,6 +19,10 @@ int ControlAreaHeight(bool force) {
 
 bool LaneShown(const char* key) {
     return ModelProvider::GetInstance()->GetBoolValue("preferences", key, true);
+}
+
+bool LaneBandOpen() {
+    return ModelProvider::GetInstance()->GetBoolValue("preferences", kControlAreaOpenKey, false);
 }
 
 }  // namespace vynoa

@@ -21,4 +21,7 @@ int ControlAreaHeight(bool force);
 // shown: read from the settings now, true when absent.
 bool LaneShown(const char* key);
 
+// Whether the band is open: read from the settings now, false when absent.
+bool LaneBandOpen();
+
 }  // namespace vynoa

@@ -7,7 +7,6 @@
 
 #include "models/audio/AudioControl.h"
 #include "models/module/TrackModuleService.h"
-#include "models/provider/ModelProvider.h"
 #include "view/track/BeatAreaOp.h"
 #include "view/track/ControlAreaHeight.h"
 #include "view/track/TempoAreaOp.h"
@@ -34,11 +33,10 @@ ControlAreaOp::ControlAreaOp(TrackState* state, QObject* scene)
 }
 
 void ControlAreaOp::LayoutLanes() {
-    const ModelProvider* settings = ModelProvider::GetInstance();
-    open = settings->GetBoolValue("preferences", kControlAreaOpenKey, false);
-    tempo_shown = settings->GetBoolValue("preferences", kTempoLaneKey, true);
-    beat_shown = settings->GetBoolValue("preferences", kBeatLaneKey, true);
-    tone_shown = settings->GetBoolValue("preferences", kToneLaneKey, true);
+    open = LaneBandOpen();
+    tempo_shown = LaneShown(kTempoLaneKey);
+    beat_shown = LaneShown(kBeatLaneKey);
+    tone_shown = LaneShown(kToneLaneKey);
 
     const int first_top = kLaneBandTopMargin;
     tempo->SetLaneRange(first_top, first_top + kLaneHeight);

@@ -23,8 +23,7 @@ TrackSingerWidget::TrackSingerWidget(TrackState* state, QWidget* parent)
 
     new VNToolTiper(ui->add_singer_, VNToolTip::kAtOnce, tr("新建轨道"), QString());
     new VNToolTiper(ui->control_area_btn, VNToolTip::kAtOnce, tr("轨道设置"), QString());
-    ui->control_area_btn->setChecked(
-        ModelProvider::GetInstance()->GetBoolValue(kPreferencesGroup, kControlAreaOpenKey, false));
+    ui->control_area_btn->setChecked(LaneBandOpen());
 
     connect(state, &TrackState::SnClickControlAreaButton, ui->control_area_btn, &QPushButton::click);
     // After the slot connected by name: the setting is written first.
