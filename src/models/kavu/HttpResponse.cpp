@@ -37,6 +37,20 @@ bool ContinuesAt(const QByteArray& content_range, qint64 offset, qint64 total) {
     return reported_total == QLatin1String("*") || total <= 0 || reported_total.toLongLong() == total;
 }
 
+// The body length the final response announced, or -1 when it announced
+// none we can trust (absent, not a number, or counting encoded bytes). After
+// a redirect Qt appends the new response's headers to the old ones, so a
+// "Content-Length" can read "0, 79": the last value is the final response's.
+qint64 AnnouncedLength(const QNetworkReply* reply) {
+    if (!reply || reply->hasRawHeader("Content-Encoding") || !reply->hasRawHeader("Content-Length")) {
+        return -1;
+    }
+    const QByteArray raw = reply->rawHeader("Content-Length");
+    bool ok = false;
+    const qint64 length = raw.mid(raw.lastIndexOf(',') + 1).trimmed().toLongLong(&ok);
+    return ok && length >= 0 ? length : -1;
+}
+
 QString ErrorName(QNetworkReply::NetworkError code) {
     return QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(code));
 }
@@ -408,9 +422,9 @@ void HttpResponse::onReadOnceReplyHeader() {
     if (!append) {
         request_.bytes_in_file_ = 0;
     }
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && !reply->hasRawHeader("Content-Encoding")) {
-        expected_size_ = length.toLongLong() + request_.bytes_in_file_;
+    const qint64 length = AnnouncedLength(reply);
+    if (length >= 0) {
+        expected_size_ = length + request_.bytes_in_file_;
         request_.total_size_ = expected_size_;
     } else {
         expected_size_ = request_.total_size_ > 0 ? request_.total_size_ : -1;
@@ -469,11 +483,7 @@ bool HttpResponse::checkBodyLimit(QNetworkReply* reply) {
     if (limit <= 0 || !reply || body_refused_) {
         return !body_refused_;
     }
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    qint64 size = reply->bytesAvailable();
-    if (length.isValid() && !reply->hasRawHeader("Content-Encoding")) {
-        size = qMax(size, length.toLongLong());
-    }
+    const qint64 size = qMax(reply->bytesAvailable(), AnnouncedLength(reply));
     if (size <= limit) {
         return true;
     }
