@@ -23,20 +23,18 @@
 #include "models/provider/ModelProvider.h"
 #include "models/singer/AISinger.h"
 #include "models/singer/SingerCenter.h"
+#include "models/works/NewWorkPreferences.h"
 #include "works/bean/DeepCopy.h"
-#include "works/bean/Work.h"
 #include "works/bean/pattern/SingPattern.h"
 #include "works/bean/track/SingTrack.h"
 #include "works/bean/track/TrackColorPalette.h"
+#include "works/bean/Work.h"
 #include "works/project/ProjectFileManager.h"
 #include "works/project/WorksParseError.h"
 
 namespace vynoa {
 namespace {
 
-constexpr char kPreferences[] = "preferences";
-constexpr double kDefaultBpm = 120.0;
-constexpr int kDefaultBeat = 4;
 constexpr int kNewWorkDuration = 115200;  // 60 bars of 4/4
 constexpr int kNewWorkLoopEnd = 7680;     // 4 bars of 4/4
 constexpr int kNewPatternTicks = 21120;   // 11 bars of 4/4
@@ -262,15 +260,19 @@ std::shared_ptr<Work> UserWorkCenter::CreateDefaultWork() const {
     auto work = std::make_shared<Work>();
     // A preference the loader would refuse gives the default instead, so
     // that every new work can be saved and opened again.
-    double bpm = hub_->GetDoubleValue(kPreferences, "preferences_bpm", kDefaultBpm);
+    double bpm = hub_->GetDoubleValue(NewWorkPreferences::kGroup, NewWorkPreferences::kBpmKey,
+                                       NewWorkPreferences::kDefaultBpm);
     if (!IsUsableBpm(static_cast<float>(bpm))) {
-        bpm = kDefaultBpm;
+        bpm = NewWorkPreferences::kDefaultBpm;
     }
     work->AddTempo(0, static_cast<float>(bpm));
-    work->AddTone(0, hub_->GetStringValue(kPreferences, "preferences_tone", QStringLiteral("C大调")));
-    if (!work->AddBeat(0, hub_->GetIntValue(kPreferences, "preferences_beat_x", kDefaultBeat),
-                       hub_->GetIntValue(kPreferences, "preferences_beat_y", kDefaultBeat))) {
-        work->AddBeat(0, kDefaultBeat, kDefaultBeat);
+    work->AddTone(0, hub_->GetStringValue(NewWorkPreferences::kGroup, NewWorkPreferences::kToneKey,
+                                          QString::fromUtf8(NewWorkPreferences::kDefaultTone)));
+    if (!work->AddBeat(0, hub_->GetIntValue(NewWorkPreferences::kGroup, NewWorkPreferences::kBeatXKey,
+                                         NewWorkPreferences::kDefaultBeat),
+                       hub_->GetIntValue(NewWorkPreferences::kGroup, NewWorkPreferences::kBeatYKey,
+                                         NewWorkPreferences::kDefaultBeat))) {
+        work->AddBeat(0, NewWorkPreferences::kDefaultBeat, NewWorkPreferences::kDefaultBeat);
     }
     work->SetDuration(kNewWorkDuration);
     work->GetMaster().SetVolume(1.0f);

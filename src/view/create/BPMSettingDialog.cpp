@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "models/provider/ModelProvider.h"
+#include "models/works/NewWorkPreferences.h"
 #include "ui_BPMSettingDialog.h"
 #include "view/create/NumberField.h"
 #include "works/project/ProjectFileManager.h"
@@ -15,9 +16,6 @@ namespace vynoa {
 
 namespace {
 
-constexpr char kGroup[] = "preferences";
-constexpr char kBpmKey[] = "preferences_bpm";
-constexpr double kDefaultBpm = 120.0;
 constexpr double kMinBpm = ProjectFileManager::kMinBpm;
 constexpr double kMaxBpm = ProjectFileManager::kMaxBpm;
 constexpr int kBpmDecimals = 1;
@@ -50,7 +48,8 @@ BPMSettingDialog::BPMSettingDialog(QWidget* parent) : QDialog(parent), ui_(std::
     validator->setNotation(QDoubleValidator::StandardNotation);
     SetUpNumberField(ui_->bpm_et_, validator, kBpmMaxLength);
     ui_->bpm_et_->installEventFilter(this);
-    ui_->bpm_et_->setText(BpmText(ModelProvider::GetInstance()->GetDoubleValue(kGroup, kBpmKey, kDefaultBpm)));
+    ui_->bpm_et_->setText(BpmText(ModelProvider::GetInstance()->GetDoubleValue(
+        NewWorkPreferences::kGroup, NewWorkPreferences::kBpmKey, NewWorkPreferences::kDefaultBpm)));
 }
 
 BPMSettingDialog::~BPMSettingDialog() = default;

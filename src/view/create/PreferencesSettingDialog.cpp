@@ -11,30 +11,24 @@
 
 #include "common/Constants.h"
 #include "models/provider/ModelProvider.h"
+#include "models/works/NewWorkPreferences.h"
 #include "ui_PreferencesSettingDialog.h"
 #include "view/common/MenuCommon.h"
 #include "view/common/MenuSetBeat.h"
 #include "view/common/MenuSetTone.h"
 #include "view/common/VnToast.h"
-#include "view/create/OutputDevices.h"
 #include "view/create/NumberField.h"
+#include "view/create/OutputDevices.h"
 
 namespace vynoa {
 
 namespace {
 
-constexpr char kGroup[] = "preferences";
-constexpr char kBpmKey[] = "preferences_bpm";
-constexpr char kBeatXKey[] = "preferences_beat_x";
-constexpr char kBeatYKey[] = "preferences_beat_y";
-constexpr char kToneKey[] = "preferences_tone";
 
-constexpr double kDefaultBpm = 120.0;
 constexpr double kMinBpm = 30.0;
 constexpr double kMaxBpm = 400.0;
 constexpr int kBpmDecimals = 1;
 constexpr int kBpmMaxLength = 5;
-constexpr int kDefaultBeat = 4;
 constexpr int kMinBeatNumerator = 1;
 constexpr int kMaxBeatNumerator = 32;
 constexpr int kFallbackDenominator = 4;
@@ -82,7 +76,7 @@ void PreferencesSettingDialog::InitGeneralTab() {
     auto* validator = new QDoubleValidator(kMinBpm, kMaxBpm, kBpmDecimals, ui_->bpm_line_edit);
     validator->setNotation(QDoubleValidator::StandardNotation);
     SetUpNumberField(ui_->bpm_line_edit, validator, kBpmMaxLength);
-    bpm_ = settings->GetDoubleValue(kGroup, kBpmKey, kDefaultBpm);
+    bpm_ = settings->GetDoubleValue(NewWorkPreferences::kGroup, NewWorkPreferences::kBpmKey, NewWorkPreferences::kDefaultBpm);
     ui_->bpm_line_edit->installEventFilter(this);
     ui_->bpm_line_edit->setText(QString::number(bpm_, 'f', kBpmDecimals));
 
@@ -90,14 +84,14 @@ void PreferencesSettingDialog::InitGeneralTab() {
     ReturnClearsFocus(ui_->beat_line_edit);
     ui_->beat_line_edit->setEnabled(false);
     // As stored: the range is tested when the signature is read back.
-    beat_x_ = settings->GetIntValue(kGroup, kBeatXKey, kDefaultBeat);
-    beat_y_ = settings->GetIntValue(kGroup, kBeatYKey, kDefaultBeat);
+    beat_x_ = settings->GetIntValue(NewWorkPreferences::kGroup, NewWorkPreferences::kBeatXKey, NewWorkPreferences::kDefaultBeat);
+    beat_y_ = settings->GetIntValue(NewWorkPreferences::kGroup, NewWorkPreferences::kBeatYKey, NewWorkPreferences::kDefaultBeat);
     ui_->beat_line_edit->installEventFilter(this);
     ui_->beat_layout->installEventFilter(this);
     ui_->beat_click_bt->setAttribute(Qt::WA_TransparentForMouseEvents);
     RefreshBeatText();
 
-    tone_ = settings->GetStringValue(kGroup, kToneKey, QStringLiteral("C大调"));
+    tone_ = settings->GetStringValue(NewWorkPreferences::kGroup, NewWorkPreferences::kToneKey, QString::fromUtf8(NewWorkPreferences::kDefaultTone));
     ui_->tone_text_label->setText(tone_);
     ui_->tone_layout->installEventFilter(this);
     ui_->tone_click_bt->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -235,11 +229,11 @@ void PreferencesSettingDialog::saveChanges() {
     ModelProvider* settings = ModelProvider::GetInstance();
     bpm_ = ui_->bpm_line_edit->text().toDouble();
     AdjustBpm();
-    settings->SetValue(kGroup, kBpmKey, bpm_);
+    settings->SetValue(NewWorkPreferences::kGroup, NewWorkPreferences::kBpmKey, bpm_);
     ParseBeatText(ui_->beat_line_edit->text());
-    settings->SetValue(kGroup, kBeatXKey, beat_x_);
-    settings->SetValue(kGroup, kBeatYKey, beat_y_);
-    settings->SetValue(kGroup, kToneKey, tone_);
+    settings->SetValue(NewWorkPreferences::kGroup, NewWorkPreferences::kBeatXKey, beat_x_);
+    settings->SetValue(NewWorkPreferences::kGroup, NewWorkPreferences::kBeatYKey, beat_y_);
+    settings->SetValue(NewWorkPreferences::kGroup, NewWorkPreferences::kToneKey, tone_);
     ApplyDevice();
     accept();
 }

@@ -11,6 +11,7 @@
 
 #include "common/Constants.h"
 #include "models/provider/ModelProvider.h"
+#include "models/works/NewWorkPreferences.h"
 #include "ui_TimeSignatureSettingDialog.h"
 #include "view/common/MenuCommon.h"
 #include "view/create/NumberField.h"
@@ -19,10 +20,6 @@ namespace vynoa {
 
 namespace {
 
-constexpr char kGroup[] = "preferences";
-constexpr char kBeatXKey[] = "preferences_beat_x";
-constexpr char kBeatYKey[] = "preferences_beat_y";
-constexpr int kDefaultBeat = 4;
 constexpr int kBeatMaxLength = 2;
 constexpr int kMenuMinWidth = 80;
 
@@ -55,8 +52,8 @@ TimeSignatureSettingDialog::TimeSignatureSettingDialog(QWidget* parent)
     connect(ui_->sel_bt_, &QPushButton::clicked, this, &TimeSignatureSettingDialog::ShowDenominatorMenu);
 
     denominators_ = BEAT_DENOMINATORS;
-    SetUpField(ui_->ts1_et_, kBeatXKey);
-    SetUpField(ui_->ts2_et_, kBeatYKey);
+    SetUpField(ui_->ts1_et_, NewWorkPreferences::kBeatXKey);
+    SetUpField(ui_->ts2_et_, NewWorkPreferences::kBeatYKey);
 }
 
 TimeSignatureSettingDialog::~TimeSignatureSettingDialog() = default;
@@ -65,7 +62,7 @@ void TimeSignatureSettingDialog::SetUpField(QLineEdit* field, const char* key) {
     SetUpNumberField(field, new QIntValidator(denominators_.first(), denominators_.last(), field), kBeatMaxLength);
     field->installEventFilter(this);
     // As stored: the range is applied when the field is left or read.
-    field->setText(QString::number(ModelProvider::GetInstance()->GetIntValue(kGroup, key, kDefaultBeat)));
+    field->setText(QString::number(ModelProvider::GetInstance()->GetIntValue(NewWorkPreferences::kGroup, key, NewWorkPreferences::kDefaultBeat)));
 }
 
 int TimeSignatureSettingDialog::GetBeatX() {

@@ -10,6 +10,7 @@
 
 #include "common/Constants.h"
 #include "models/provider/ModelProvider.h"
+#include "models/works/NewWorkPreferences.h"
 #include "models/works/WorkServices.h"
 #include "view/common/MenuSetBeat.h"
 #include "view/common/VnToast.h"
@@ -21,9 +22,6 @@
 namespace vynoa {
 
 namespace {
-constexpr char kBeatXKey[] = "preferences_beat_x";
-constexpr char kBeatYKey[] = "preferences_beat_y";
-constexpr int kDefaultBeat = 4;
 constexpr int kMinNumerator = 1;
 constexpr int kMaxNumerator = 32;
 constexpr int kFallbackDenominator = 4;
@@ -98,8 +96,10 @@ void BeatAreaOp::MoveMark(Work& work, int index, int key) const {
 
 bool BeatAreaOp::AddMark(Work& work, int key) const {
     const ModelProvider* settings = ModelProvider::GetInstance();
-    return work.AddBeat(key, settings->GetIntValue("preferences", kBeatXKey, kDefaultBeat),
-                        settings->GetIntValue("preferences", kBeatYKey, kDefaultBeat));
+    return work.AddBeat(key, settings->GetIntValue(NewWorkPreferences::kGroup, NewWorkPreferences::kBeatXKey,
+                                                NewWorkPreferences::kDefaultBeat),
+                        settings->GetIntValue(NewWorkPreferences::kGroup, NewWorkPreferences::kBeatYKey,
+                                                NewWorkPreferences::kDefaultBeat));
 }
 
 bool BeatAreaOp::RemoveMark(Work& work, int index) const {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "models/provider/ModelProvider.h"
+#include "models/works/NewWorkPreferences.h"
 #include "models/works/WorkServices.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/track/TrackState.h"
@@ -13,8 +14,6 @@
 namespace vynoa {
 
 namespace {
-constexpr char kBpmKey[] = "preferences_bpm";
-constexpr double kDefaultBpm = 120.0;
 }  // namespace
 
 TempoAreaOp::TempoAreaOp(TrackState* state, QObject* scene)
@@ -66,7 +65,8 @@ void TempoAreaOp::MoveMark(Work& work, int index, int key) const {
 }
 
 bool TempoAreaOp::AddMark(Work& work, int key) const {
-    const double bpm = ModelProvider::GetInstance()->GetDoubleValue("preferences", kBpmKey, kDefaultBpm);
+    const double bpm = ModelProvider::GetInstance()->GetDoubleValue(NewWorkPreferences::kGroup, NewWorkPreferences::kBpmKey,
+                                                                        NewWorkPreferences::kDefaultBpm);
     return work.AddTempo(key, static_cast<float>(bpm));
 }
 

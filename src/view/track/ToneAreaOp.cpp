@@ -3,6 +3,7 @@
 #include <QCursor>
 
 #include "models/provider/ModelProvider.h"
+#include "models/works/NewWorkPreferences.h"
 #include "models/works/WorkServices.h"
 #include "view/common/MenuSetTone.h"
 #include "view/track/TrackState.h"
@@ -11,10 +12,6 @@
 #include "works/bean/Work.h"
 
 namespace vynoa {
-
-namespace {
-constexpr char kToneKey[] = "preferences_tone";
-}  // namespace
 
 ToneAreaOp::ToneAreaOp(TrackState* state, QObject* scene)
     : MarkLaneOp(state, scene, {tr("相同位置已存在调号"), tr("无法操作起始位置调号"), tr("删除调号")}) {
@@ -54,7 +51,9 @@ void ToneAreaOp::MoveMark(Work& work, int index, int key) const {
 }
 
 bool ToneAreaOp::AddMark(Work& work, int key) const {
-    return work.AddTone(key, ModelProvider::GetInstance()->GetStringValue("preferences", kToneKey, QStringLiteral("C大调")));
+    return work.AddTone(key, ModelProvider::GetInstance()->GetStringValue(
+                                NewWorkPreferences::kGroup, NewWorkPreferences::kToneKey,
+                                QString::fromUtf8(NewWorkPreferences::kDefaultTone)));
 }
 
 bool ToneAreaOp::RemoveMark(Work& work, int index) const {
