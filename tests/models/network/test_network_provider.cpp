@@ -439,8 +439,12 @@ private slots:
         QCOMPARE(key_form.value("bizContent"), R"({"expiredKey":"300","type":2})");
         QVERIFY(fake::OpenApiVerifier::SignContent(key_form).startsWith("accessToken=temp-1&appId="));
 
+        // One poll after the other: the fake answers in the order requests
+        // arrive, and two sent at once may arrive on two connections in
+        // either order.
         QVERIFY(server_->ScriptQr({801, 803}));
         emit hub_->SnReqOpenMusicQueryQRResultByNet(QStringLiteral("temp-1"), QStringLiteral("fake-uni-key"));
+        QVERIFY(WaitFor("qr_result", 1));
         emit hub_->SnReqOpenMusicQueryQRResultByNet(QStringLiteral("temp-1"), QStringLiteral("fake-uni-key"));
         QVERIFY(WaitFor("qr_result", 2));
         QCOMPARE(replies_->replies.at(1).mid(1), QVariantList({QStringLiteral("等待扫码"), 801}));
