@@ -1,14 +1,13 @@
 #include "view/common/OpEditDialog.h"
 
 #include "ui_OpEditDialog.h"
+#include "view/common/FramelessWindow.h"
 
 namespace vynoa {
 
 OpEditDialog::OpEditDialog(QWidget* parent) : QDialog(parent), ui_(std::make_unique<::Ui::OpEditDialog>()) {
     ui_->setupUi(this);
-    setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpFramelessWindow(this, FramelessWindowKind::kTool);
     connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->confirm_bt, &QPushButton::clicked, this, &OpEditDialog::confirm);
     connect(ui_->cancel_bt, &QPushButton::clicked, this, &OpEditDialog::cancel);

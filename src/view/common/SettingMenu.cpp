@@ -2,12 +2,12 @@
 
 #include <QAction>
 
+#include "view/common/FramelessWindow.h"
+
 namespace vynoa {
 
 SettingMenu::SettingMenu(QWidget* parent, const QString& style) : QMenu(parent) {
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpFramelessWindow(this, FramelessWindowKind::kWindow);
     setStyleSheet(style);
 }
 

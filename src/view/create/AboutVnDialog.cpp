@@ -11,6 +11,7 @@
 #include "common/Constants.h"
 #include "common/FileUtils.h"
 #include "ui_AboutVnDialog.h"
+#include "view/common/FramelessWindow.h"
 
 namespace vynoa {
 
@@ -30,9 +31,7 @@ void ShowLogo(QLabel* label, const char* name, qreal ratio) {
 
 AboutVnDialog::AboutVnDialog(QWidget* parent) : QDialog(parent), ui_(std::make_unique<::Ui::AboutVnDialog>()) {
     ui_->setupUi(this);
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpFramelessWindow(this, FramelessWindowKind::kWindow);
 
     connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->bt1, &QPushButton::clicked, this, &AboutVnDialog::onBt1Click);

@@ -9,6 +9,7 @@
 #include "models/provider/ModelProvider.h"
 #include "models/works/NewWorkPreferences.h"
 #include "ui_BPMSettingDialog.h"
+#include "view/common/FramelessWindow.h"
 #include "view/create/NumberField.h"
 #include "works/project/ProjectFileManager.h"
 
@@ -34,9 +35,7 @@ QString BpmText(double value) {
 
 BPMSettingDialog::BPMSettingDialog(QWidget* parent) : QDialog(parent), ui_(std::make_unique<::Ui::BPMSettingDialog>()) {
     ui_->setupUi(this);
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpFramelessWindow(this, FramelessWindowKind::kWindow);
 
     connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->cancel_bt, &QPushButton::clicked, this, &QDialog::reject);

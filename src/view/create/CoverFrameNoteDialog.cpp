@@ -1,6 +1,7 @@
 #include "view/create/CoverFrameNoteDialog.h"
 
 #include "ui_CoverFrameNoteDialog.h"
+#include "view/common/FramelessWindow.h"
 
 namespace vynoa {
 
@@ -10,9 +11,7 @@ CoverFrameNoteDialog::CoverFrameNoteDialog(QWidget* parent)
     ui_->rb_group->setId(ui_->rb1, kKeepNote);
     ui_->rb_group->setId(ui_->rb2, kShortenNote);
     ui_->rb_group->setId(ui_->rb3, kSplitNote);
-    setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpFramelessWindow(this, FramelessWindowKind::kTool);
     connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->post_bt, &QPushButton::clicked, this, &CoverFrameNoteDialog::onPost);
     connect(ui_->cancel_bt, &QPushButton::clicked, this, &CoverFrameNoteDialog::onCancel);

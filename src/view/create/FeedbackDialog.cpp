@@ -8,15 +8,14 @@
 
 #include "common/Constants.h"
 #include "ui_FeedbackDialog.h"
+#include "view/common/FramelessWindow.h"
 #include "view/common/VnToast.h"
 
 namespace vynoa {
 
 FeedbackDialog::FeedbackDialog(QWidget* parent) : QDialog(parent), ui_(std::make_unique<::Ui::FeedbackDialog>()) {
     ui_->setupUi(this);
-    setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpFramelessWindow(this, FramelessWindowKind::kTool);
 
     // The number shown is the number copied: both come from one constant.
     ui_->label_2->setText(QStringLiteral("<p>%1</p><p>%2%3</p>")

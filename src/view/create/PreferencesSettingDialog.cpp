@@ -16,6 +16,7 @@
 #include "view/common/MenuCommon.h"
 #include "view/common/MenuSetBeat.h"
 #include "view/common/MenuSetTone.h"
+#include "view/common/FramelessWindow.h"
 #include "view/common/VnToast.h"
 #include "view/create/NumberField.h"
 #include "view/create/OutputDevices.h"
@@ -52,9 +53,7 @@ PreferencesSettingDialog::PreferencesSettingDialog(QWidget* parent, bool is_devi
     : QDialog(parent), ui_(std::make_unique<::Ui::PreferencesSettingDialog>()) {
     ui_->setupUi(this);
     is_device_change_ = is_device_change;
-    setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpFramelessWindow(this, FramelessWindowKind::kTool);
 
     InitGeneralTab();
     InitDeviceTab();

@@ -6,6 +6,7 @@
 
 #include "ui_RisingFallingToneDialog.h"
 #include "view/common/MenuCommon.h"
+#include "view/common/FramelessWindow.h"
 #include "view/create/FixUpIntValidator.h"
 #include "view/create/NumberField.h"
 
@@ -23,9 +24,7 @@ constexpr int kListAbovePointer = 222;
 RisingFallingToneDialog::RisingFallingToneDialog(int tone, QWidget* parent)
     : QDialog(parent), tone_(tone), ui_(std::make_unique<::Ui::RisingFallingToneDialog>()) {
     ui_->setupUi(this);
-    setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpFramelessWindow(this, FramelessWindowKind::kTool);
 
     connect(ui_->post_bt, &QPushButton::clicked, this, &RisingFallingToneDialog::Confirm);
     connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,14 +1,13 @@
 #include "view/create/SaveTipsDialog.h"
 
 #include "ui_SaveTipsDialog.h"
+#include "view/common/FramelessWindow.h"
 
 namespace vynoa {
 
 SaveTipsDialog::SaveTipsDialog(QWidget* parent) : QDialog(parent), ui_(std::make_unique<::Ui::SaveTipsDialog>()) {
     ui_->setupUi(this);
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpFramelessWindow(this, FramelessWindowKind::kWindow);
     connect(ui_->save_bt, &QPushButton::clicked, this, [this] { done(kSave); });
     connect(ui_->not_save_bt, &QPushButton::clicked, this, [this] { done(kDontSave); });
     connect(ui_->cancel_bt, &QPushButton::clicked, this, [this] { done(kCancel); });

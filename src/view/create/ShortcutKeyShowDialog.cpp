@@ -8,6 +8,7 @@
 #include <array>
 
 #include "ui_ShortcutKeyShowDialog.h"
+#include "view/common/FramelessWindow.h"
 #include "view/create/EditorKeys.h"
 #include "view/create/ItemShortCutKeyShow.h"
 
@@ -33,9 +34,7 @@ QString CtrlText(const QString& rest) {
 ShortcutKeyShowDialog::ShortcutKeyShowDialog(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<::Ui::ShortcutKeyShowDialog>()) {
     ui_->setupUi(this);
-    setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpFramelessWindow(this, FramelessWindowKind::kTool);
     connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);
     ui_->list_widget->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     InitKeyList();

@@ -14,6 +14,7 @@
 #include "models/works/NewWorkPreferences.h"
 #include "ui_TimeSignatureSettingDialog.h"
 #include "view/common/MenuCommon.h"
+#include "view/common/FramelessWindow.h"
 #include "view/create/NumberField.h"
 
 namespace vynoa {
@@ -42,9 +43,7 @@ int Nearest(const QList<int>& allowed, int value) {
 TimeSignatureSettingDialog::TimeSignatureSettingDialog(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<::Ui::TimeSignatureSettingDialog>()) {
     ui_->setupUi(this);
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpFramelessWindow(this, FramelessWindowKind::kWindow);
 
     connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->cancel_bt, &QPushButton::clicked, this, &QDialog::reject);

@@ -7,15 +7,14 @@
 #include "models/diagnostics/DiagnosticsSettings.h"
 #include "models/provider/ModelProvider.h"
 #include "ui_UploadCrashDialog.h"
+#include "view/common/FramelessWindow.h"
 
 namespace vynoa {
 
 UploadCrashDialog::UploadCrashDialog(const QString& dump_id, int work_id, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::UploadCrashDialog>()), dump_id_(dump_id), work_id_(work_id) {
     ui_->setupUi(this);
-    setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpFramelessWindow(this, FramelessWindowKind::kTool);
     connect(ui_->close_bt, &QPushButton::clicked, this, &UploadCrashDialog::onCancel);
     connect(ui_->cancel_bt, &QPushButton::clicked, this, &UploadCrashDialog::onCancel);
     connect(ui_->post_bt, &QPushButton::clicked, this, &UploadCrashDialog::onPost);

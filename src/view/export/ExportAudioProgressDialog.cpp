@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "view/common/FramelessWindow.h"
 #include "view/export/ExportAudioSettingViewInterface.h"
 
 namespace vynoa {
@@ -26,9 +27,7 @@ const char* const kIcons[] = {":img/tips/export_audio1", ":img/tips/export_audio
 ExportAudioProgressDialog::ExportAudioProgressDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ExportAudioProgressDialog"));
     setWindowTitle(QStringLiteral("ExportAudioProgressDialog"));
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::Tool);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpFramelessWindow(this, FramelessWindowKind::kTool);
     setWindowModality(Qt::WindowModal);
     resize(157, 40);
     setFixedHeight(40);

@@ -20,6 +20,7 @@
 #include "models/export/AppConfigCenter.h"
 #include "models/export/ExportAudioSetting.h"
 #include "view/common/MenuCommon.h"
+#include "view/common/FramelessWindow.h"
 #include "view/export/ExportAudioPresenter.h"
 #include "view/export/ExportAudioProgressDialog.h"
 
@@ -77,9 +78,7 @@ QString ExportAudioSettingDialog::Functions::ProgramChooseFolder() {
 }
 
 ExportAudioSettingDialog::ExportAudioSettingDialog(QWidget* parent) : QDialog(parent) {
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpFramelessWindow(this, FramelessWindowKind::kWindow);
     InitView();
     progress_ = new ExportAudioProgressDialog(this);
     connect(progress_, &ExportAudioProgressDialog::SnCancel, this, [this] { presenter_->CancelExport(); });

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "view/common/FramelessWindow.h"
+
 namespace vynoa {
 
 namespace {
@@ -19,9 +21,7 @@ constexpr int kQrSide = 90;
 
 BlackUserDialog::BlackUserDialog(QWidget* parent) : QDialog(parent) {
     BuildForm();
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpFramelessWindow(this, FramelessWindowKind::kWindow);
 }
 
 BlackUserDialog::~BlackUserDialog() = default;

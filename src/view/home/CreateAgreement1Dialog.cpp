@@ -5,15 +5,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "view/common/FramelessWindow.h"
 #include "view/home/DarkCardBody.h"
 
 namespace vynoa {
 
 CreateAgreement1Dialog::CreateAgreement1Dialog(QWidget* parent) : QDialog(parent) {
     BuildForm();
-    setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpFramelessWindow(this, FramelessWindowKind::kTool);
     connect(post_bt_, &QPushButton::clicked, this, &CreateAgreement1Dialog::onPost);
 }
 

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "view/common/FramelessWindow.h"
+
 namespace vynoa {
 
 namespace {
@@ -18,9 +20,7 @@ const QString kButtonStyle = QStringLiteral(
 }  // namespace
 
 DeleteWorkDialog::DeleteWorkDialog(QWidget* parent) : QDialog(parent) {
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_TranslucentBackground);
+    SetUpFramelessWindow(this, FramelessWindowKind::kWindow);
     setFixedSize(360, 180);
 
     auto* grid = new QGridLayout(this);

@@ -1,6 +1,7 @@
 #include "view/home/OpSelDialog.h"
 
 #include "ui_OpSelDialog.h"
+#include "view/common/FramelessWindow.h"
 
 namespace vynoa {
 
@@ -9,9 +10,7 @@ OpSelDialog::OpSelDialog(const QString& title, const QString& content, QWidget* 
     ui_->setupUi(this);
     ui_->op_title->setText(title_);
     ui_->op_content->setText(content_);
-    setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpFramelessWindow(this, FramelessWindowKind::kTool);
     connect(ui_->confirm_bt, &QPushButton::clicked, this, &OpSelDialog::confirm);
     connect(ui_->cancel_bt, &QPushButton::clicked, this, &OpSelDialog::cancel);
     connect(ui_->close_bt, &QPushButton::clicked, this, &OpSelDialog::cancel);

@@ -19,6 +19,7 @@
 #include "models/module/AppLifecycle.h"
 #include "models/provider/ModelProvider.h"
 #include "ui_UpdateVersionDialog.h"
+#include "view/common/FramelessWindow.h"
 #include "view/common/VnToast.h"
 #include "view/home/HomeWidgetPresenter.h"
 
@@ -84,9 +85,7 @@ UpdateVersionDialog::UpdateVersionDialog(std::shared_ptr<AppVersionInfo> version
         options_.open_folder = DefaultOptions().open_folder;
     }
     ui_->setupUi(this);
-    setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpFramelessWindow(this, FramelessWindowKind::kTool);
 
     SetDownloading(false);
     connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);

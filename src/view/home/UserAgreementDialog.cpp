@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "common/Constants.h"
+#include "view/common/FramelessWindow.h"
 #include "view/home/DarkCardBody.h"
 
 namespace vynoa {
@@ -40,10 +41,8 @@ QPushButton* LinkButton(const QString& text, const char* name, QWidget* parent) 
 
 UserAgreementDialog::UserAgreementDialog(QWidget* parent) : QDialog(parent) {
     BuildForm();
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    SetUpFramelessWindow(this, FramelessWindowKind::kWindow);
     setModal(true);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
     connect(post_bt_, &QPushButton::clicked, this, &UserAgreementDialog::onBt1Click);
     connect(cancel_bt_, &QPushButton::clicked, this, &UserAgreementDialog::onBt2Click);
     connect(user_agreement_bt_, &QPushButton::clicked, this, &UserAgreementDialog::onAgreementClick);

@@ -15,6 +15,7 @@
 #include <qrcodegen.hpp>
 
 #include "view/common/CardLayout.h"
+#include "view/common/FramelessWindow.h"
 #include "view/common/VnLoading1.h"
 #include "view/login/LoginDialogPresenter.h"
 
@@ -37,9 +38,7 @@ QLabel* MakeLabel(const QString& name, const QString& text, const QString& style
 
 LoginDialog::LoginDialog(QWidget* parent, ModelProvider* hub) : QDialog(parent) {
     BuildForm();
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpFramelessWindow(this, FramelessWindowKind::kWindow);
     presenter_ = new LoginDialogPresenter(this, hub, this);
     presenter_->InitSn();
 }

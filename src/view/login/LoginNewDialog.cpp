@@ -16,9 +16,10 @@
 #include <memory>
 
 #include "common/Constants.h"
-#include "models/account/UserAccount.h"
 #include "models/account/AccountTokenStore.h"
+#include "models/account/UserAccount.h"
 #include "models/provider/ModelProvider.h"
+#include "view/common/FramelessWindow.h"
 #include "view/common/VnLoading1.h"
 #include "view/common/VnToast.h"
 #include "view/login/LoginCallbackRequest.h"
@@ -67,9 +68,7 @@ LoginNewDialog::LoginNewDialog(QWidget* parent, Options options)
             RebaseUrl(URL_ACCOUNT_LOGIN, SERVER_BASE_URL, ModelProvider::GetInstance()->GetServerBaseUrl());
     }
     BuildForm();
-    setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
+    SetUpFramelessWindow(this, FramelessWindowKind::kTool);
     connect(cancel_bt_, &QPushButton::clicked, this, &LoginNewDialog::cancel);
     StartLocalServer();
 }

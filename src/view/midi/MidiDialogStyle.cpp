@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "view/common/FramelessWindow.h"
+
 namespace vynoa::midi_dialog {
 namespace {
 
@@ -31,13 +33,7 @@ QString ButtonStyle(const QString& background) {
 }  // namespace
 
 void SetUpWindow(QDialog* dialog, int width, int height, bool tool_window) {
-    Qt::WindowFlags flags = dialog->windowFlags() | Qt::FramelessWindowHint;
-    if (tool_window) {
-        flags |= Qt::Tool;
-    }
-    dialog->setWindowFlags(flags);
-    dialog->setAttribute(Qt::WA_TranslucentBackground);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    SetUpFramelessWindow(dialog, tool_window ? FramelessWindowKind::kTool : FramelessWindowKind::kWindow);
     dialog->setFixedSize(width, height);
 }
 
