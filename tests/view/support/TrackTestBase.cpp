@@ -91,6 +91,16 @@ bool TrackTestBase::OpenTrackWork(const std::shared_ptr<Work>& blank) {
     return true;
 }
 
+bool TrackTestBase::OpenTrackWorkWithAudioClip(const std::shared_ptr<Work>& blank) {
+    if (!OpenTrackWork(blank)) {
+        return false;
+    }
+    InsertAudioTrack(*work, kClipRow, kClipStart, kClipTicks);
+    state->SyncAllTrackToScene(false);
+    scene->clearSelection();
+    return true;
+}
+
 void TrackTestBase::CloseTrackRig() {
     for (const auto& connection : std::as_const(connections)) {
         disconnect(connection);

@@ -79,6 +79,15 @@ protected:
     // Opens `blank` as the open work and waits until the scene holds one
     // item per pattern; false (with a warning) when it does not.
     bool OpenTrackWork(const std::shared_ptr<Work>& blank);
+    // The audio clip several tests share: row kClipRow holds one clip at
+    // kClipStart, 4 s long at 120 BPM, whose file does not exist.
+    static constexpr int kClipRow = 2;
+    static constexpr int kClipStart = 9600;
+    static constexpr int kClipTicks = 3840;
+    // Opens `blank` (at least two tracks) and inserts that clip's track at
+    // kClipRow of the open work (a saved work would not keep a missing
+    // file), shown in the scene, nothing selected.
+    bool OpenTrackWorkWithAudioClip(const std::shared_ptr<Work>& blank);
     // Disconnects the stack, deletes it (its commands hold the state), the
     // area, then lets the work go; clears the clipboard focus.
     void CloseTrackRig();

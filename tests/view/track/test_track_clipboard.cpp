@@ -43,9 +43,6 @@ using namespace vynoa;
 namespace {
 
 const QSize kAreaSize(1200, 600);
-constexpr int kAudioRow = 2;
-constexpr int kClipStart = 9600;
-constexpr int kClipTicks = 3840;  // 4 s at 120 BPM
 constexpr int kSongTicks = 96000;
 // Empty on every row of the fixture, and in view.
 constexpr int kEmptyTick = 16000;
@@ -79,14 +76,9 @@ private:
         for (int i = 0; i < extra_tracks; ++i) {
             test::AddSingTrack(*blank, QStringLiteral("#EC59C2"));
         }
-        if (!OpenTrackWork(blank)) {
+        if (!OpenTrackWorkWithAudioClip(blank)) {
             return false;
         }
-        // The clip's file is missing, which a saved work does not keep: it
-        // joins the open work.
-        test::InsertAudioTrack(*work, kAudioRow, kClipStart, kClipTicks);
-        state->SyncAllTrackToScene(false);
-        scene->clearSelection();
         state->ClearSelectedTrackIndexes();
         return true;
     }
@@ -249,7 +241,7 @@ private slots:
         QTest::newRow("every pattern past the rows gets a track of its own")
             << QList<Place>{{0, 0}, {0, 1}} << -1 << 20000 << false << QList<Place>{{4, 20000}, {5, 23840}} << 2;
         QTest::newRow("singing onto an audio track is refused")
-            << QList<Place>{{0, 0}} << kAudioRow << 12000 << false << QList<Place>{} << 0;
+            << QList<Place>{{0, 0}} << kClipRow << 12000 << false << QList<Place>{} << 0;
         QTest::newRow("singing below onto the audio row is refused")
             << QList<Place>{{0, 0}, {1, 0}} << 1 << 12000 << false << QList<Place>{} << 0;
         QTest::newRow("the song grows to hold the paste")
@@ -566,18 +558,18 @@ private slots:
     }
 
     void copiesShareThePeaksAndTheCurves() {
-        const auto clip = std::static_pointer_cast<AudioPattern>(PatternOf(kAudioRow, 0));
+        const auto clip = std::static_pointer_cast<AudioPattern>(PatternOf(kClipRow, 0));
         clip->SetWavePeaks({{0.5f, -0.5f}, {0.25f, -0.25f}});
         clip->SetWavePeaksReady(true);
         const auto sing = std::static_pointer_cast<SingPattern>(PatternOf(1, 0));
-        ClickPatterns({{kAudioRow, 0}});
+        ClickPatterns({{kClipRow, 0}});
         Clipboard()->Clone();
         ClickPatterns({{1, 0}});
         Clipboard()->Clone();
         QCOMPARE(stack->count(), 2);
 
         const auto pasted_clip =
-            std::static_pointer_cast<AudioPattern>(std::dynamic_pointer_cast<AudioTrack>(work->GetTrack(kAudioRow))
+            std::static_pointer_cast<AudioPattern>(std::dynamic_pointer_cast<AudioTrack>(work->GetTrack(kClipRow))
                                                        ->GetPattern(1));
         QCOMPARE(pasted_clip->GetSharedWavePeaks().get(), clip->GetSharedWavePeaks().get());
         QVERIFY(pasted_clip->HasWavePeaks());

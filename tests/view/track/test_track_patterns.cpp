@@ -52,9 +52,6 @@ using namespace vynoa;
 namespace {
 
 const QSize kAreaSize(1200, 600);
-constexpr int kAudioRow = 2;
-constexpr int kClipStart = 9600;
-constexpr int kClipTicks = 3840;  // 4 s at 120 BPM
 // Peaks of the fixture clip: a square wave of one sample per half period,
 // 0.8 on the first channel and 0.4 on the second.
 constexpr float kUpperAmplitude = 0.8f;
@@ -91,18 +88,10 @@ private:
         auto blank = test::MakeBlankWork(96000);
         test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{0, 1920}, {3840, 1920}});
         test::AddSingTrack(*blank, QStringLiteral("#5995EC"), {{7680, 1920}});
-        if (!OpenTrackWork(blank)) {
-            return false;
-        }
-        // The clip's file is missing, which a saved work does not keep: it
-        // joins the open work.
-        test::InsertAudioTrack(*work, kAudioRow, kClipStart, kClipTicks);
-        state->SyncAllTrackToScene(false);
-        scene->clearSelection();
-        return true;
+        return OpenTrackWorkWithAudioClip(blank);
     }
 
-    std::shared_ptr<AudioPattern> Clip() const { return std::static_pointer_cast<AudioPattern>(PatternOf(kAudioRow, 0)); }
+    std::shared_ptr<AudioPattern> Clip() const { return std::static_pointer_cast<AudioPattern>(PatternOf(kClipRow, 0)); }
     BasePatternItem* ItemOf(const std::shared_ptr<Pattern>& pattern) const { return state->GetPatternItem(pattern); }
 
     // Gives the fixture clip its peaks, as the bridge does once it read them.
@@ -320,7 +309,7 @@ private slots:
         QTest::mouseMove(view->viewport(), to);
         QVERIFY(item->IsTempEditing());
         QVERIFY(!item->IsTempTrackValid());
-        QCOMPARE(item->GetTrackIndex(), kAudioRow);
+        QCOMPARE(item->GetTrackIndex(), kClipRow);
         // The mark: a red wash over the block, away from the icon and name.
         const QRgb marked = PixelAt(Shot(), item, QPointF(8, item->BodyRect().bottom() - 8));
         QVERIFY2(qRed(marked) > qGreen(marked) + 40 && qRed(marked) > qBlue(marked) + 40,
@@ -354,7 +343,7 @@ private slots:
         QTest::newRow("singing tail grows the pattern")
             << 1 << false << QList<int>{7680, 1920, 0, 1920} << 7680 + 2900 << QList<int>{7680, 2880, 0, 2880};
         QTest::newRow("audio tail stops at the audio's end")
-            << kAudioRow << false << QList<int>{kClipStart, kClipTicks, 0, 1920} << kClipStart + 6000
+            << kClipRow << false << QList<int>{kClipStart, kClipTicks, 0, 1920} << kClipStart + 6000
             << QList<int>{kClipStart, kClipTicks, 0, kClipTicks};
     }
 
