@@ -198,8 +198,7 @@ void PlayPitch(int pitch) { onEngine("audio::PlayPitch", [&](AudioContext& ctx) 
 
 bool LoadPitch(std::vector<uint8_t> bytes, int index)
 {
-    return onEngine("audio::LoadPitch", false,
-                    [&](AudioContext& ctx) { return ctx.LoadPitch(bytes, index); });
+    return guarded(false, [&](AudioContext& ctx) { return ctx.LoadPitch(bytes, index); });
 }
 
 void setMasterVolume(float gain)

@@ -3,8 +3,8 @@
 // the thread that called create(); a call from another thread is refused
 // (logged, failure value). Exceptions, callable from any thread:
 // AddAISingerFragment, RemoveAISingerFragment, RemoveAllFragments,
-// getRawAudioPatternRealDuration, getRawAudioPatternWaveform, getSampleRate,
-// getMasterNodeId and exists. These test `released` first and
+// getRawAudioPatternRealDuration, getRawAudioPatternWaveform, LoadPitch,
+// getSampleRate, getMasterNodeId and exists. These test `released` first and
 // hold a shared lock that destroy() takes exclusively, so destroy waits for
 // callers already inside and later callers see `released`.
 //
@@ -62,7 +62,8 @@ void SetSongBeats(std::vector<BeatMark> marks);
 void PlayPitch(int pitch);
 // Decodes a piano key sample (index 1 ... 73) at the engine rate. False for
 // an index out of range (nothing changes) or bytes that cannot be opened or
-// decoded (the key then sounds silent).
+// decoded (the key then sounds silent). Any thread: a loader thread decodes
+// while the UI goes on; the key plays the new sample from the next block on.
 bool LoadPitch(std::vector<uint8_t> bytes, int index);
 
 void setMasterVolume(float gain);

@@ -1157,33 +1157,21 @@ void AudioContext::initAudioDeviceManager(int numInputs, int numOutputs)
 {
     if (!deviceManager) {
         deviceManager = std::make_unique<juce::AudioDeviceManager>();
+        nullTypeRegistered_ = false;
     }
-    // Asking for the types first makes the framework create its own (ALSA)
-    // before the null type joins them.
-    const auto& types = deviceManager->getAvailableDeviceTypes();
-    const bool wantNull = nullDeviceRequested();
-    bool haveNull = false;
-    for (auto* type : types) {
-        haveNull = haveNull || type->getTypeName() == NullAudioDevice::kName;
-    }
-    if (wantNull && !haveNull) {
+    if (nullDeviceRequested() && !nullTypeRegistered_) {
+        // The null device asked for: its type is registered before the
+        // framework is asked for any type, so the framework creates none of
+        // its own and scans no system devices (no sound-system configuration
+        // read, no device opened to probe it).
         deviceManager->addAudioDeviceType(std::make_unique<NullAudioDeviceType>());
+        nullTypeRegistered_ = true;
     }
     auto* device = deviceManager->getCurrentAudioDevice();
     if (device == nullptr) {
         if (numInputs < 0) numInputs = 2;
         if (numOutputs < 0) numOutputs = 2;
         deviceManager->initialise(numInputs, numOutputs, nullptr, true);
-        if (deviceManager->getCurrentAudioDevice() == nullptr && wantNull) {
-            // No real output device could be opened: use the paced null device.
-            deviceManager->setCurrentAudioDeviceType(NullAudioDevice::kName, true);
-            auto setup = deviceManager->getAudioDeviceSetup();
-            setup.outputDeviceName = NullAudioDevice::kName;
-            setup.inputDeviceName = {};
-            setup.useDefaultOutputChannels = true;
-            setup.useDefaultInputChannels = true;
-            deviceManager->setAudioDeviceSetup(setup, true);
-        }
     } else {
         const int activeIn = device->getActiveInputChannels().countNumberOfSetBits();
         const int activeOut = device->getActiveOutputChannels().countNumberOfSetBits();

@@ -6,7 +6,7 @@
 //
 // Threads: the context is created on the application's UI thread, which
 // becomes the framework's message thread; every operation runs there unless
-// marked otherwise. The fragment operations, the two clip queries,
+// marked otherwise. The fragment operations, the two clip queries, LoadPitch,
 // getSampleRate and getMasterNodeId may be called from any thread (AudioApi.h
 // keeps destroy from running under them). The audio device thread only
 // renders the graph.
@@ -96,6 +96,7 @@ public:
     void SetSongTempos(std::vector<TempoMark>&& marks);
     void SetSongBeats(std::vector<BeatMark>&& marks);
     void PlayPitch(int pitch);
+    // Any thread (the piano node decodes, then publishes under its own lock).
     bool LoadPitch(const std::vector<uint8_t>& bytes, int index);
 
     // Track controls.
@@ -241,6 +242,8 @@ private:
     std::atomic<int> masterNodeId_{0};
     std::thread::id engineThread_;
     bool listening_ = false;
+    // The null device's type is one of the device manager's types.
+    bool nullTypeRegistered_ = false;
 
     // Source nodes by track id for callers on other threads.
     mutable std::mutex sourcesMutex_;

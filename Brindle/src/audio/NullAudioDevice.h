@@ -5,7 +5,7 @@
 //
 // NullAudioDeviceType is the device type "Null" with one device "Null" (44.1
 // or 48 kHz). The engine registers it only when told to (see AudioContext),
-// after the framework's own types exist. Other device types (a test's
+// and then as its only type. Other device types (a test's
 // devices) may build paced devices of their own names and rates from it.
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -17,9 +17,10 @@
 
 namespace audio {
 
-// Whether the engine may fall back to the null device when no real output
-// device can be opened: set by setNullDeviceRequested(true) or by the
-// environment variable VYNOA_AUDIO_DEVICE=null. Any thread.
+// Whether the engine plays on the null device instead of the system's output
+// devices (which it then neither lists nor probes): set by
+// setNullDeviceRequested(true) or by the environment variable
+// VYNOA_AUDIO_DEVICE=null. Any thread.
 bool nullDeviceRequested();
 void setNullDeviceRequested(bool requested);
 

@@ -42,13 +42,24 @@ bool PianoNode::LoadPitch(const uint8_t* begin, const uint8_t* end, int index)
     }
     auto bytes = std::make_shared<const Bytes>(begin != nullptr && end > begin ? Bytes(begin, end)
                                                                                 : Bytes());
-    bool decoded = false;
-    std::lock_guard<std::mutex> lock(slotsMutex);
     const auto slot = static_cast<size_t>(index - 1);
-    pendingSlots[slot] = decode(*bytes, getSampleRate(), &decoded);
-    encoded_[slot] = decoded ? std::move(bytes) : nullptr;
-    slots_.publish(std::make_shared<const Slots>(pendingSlots));
-    return decoded;
+    // Decoded outside the lock, so a loader thread never holds up resample()
+    // or another slot's load; a rate that changed meanwhile means decoding
+    // again at the new one.
+    int rate = getSampleRate();
+    for (;;) {
+        bool decoded = false;
+        auto sample = decode(*bytes, rate, &decoded);
+        std::lock_guard<std::mutex> lock(slotsMutex);
+        if (rate != getSampleRate()) {
+            rate = getSampleRate();
+            continue;
+        }
+        pendingSlots[slot] = std::move(sample);
+        encoded_[slot] = decoded ? std::move(bytes) : nullptr;
+        slots_.publish(std::make_shared<const Slots>(pendingSlots));
+        return decoded;
+    }
 }
 
 void PianoNode::resample(int newRate)

@@ -6,10 +6,12 @@
 // Each slot keeps its encoded bytes too, so a new device rate decodes the
 // samples again at that rate: a key keeps its pitch and length.
 //
-// Threads: LoadPitch and resample on the control side (decode, then publish
-// the new sample set; the renderer takes it over without waiting); PlayPitch
-// from the control side through atomics; processBlock on the rendering
-// thread.
+// Threads: LoadPitch on any thread (the application decodes on a loader
+// thread) and resample on the control side; each decodes, then publishes the
+// new sample set under the slot lock (a load that met a rate change decodes
+// again at the new rate); the renderer takes the set over without waiting;
+// PlayPitch from the control side through atomics; processBlock on the
+// rendering thread.
 
 #include <array>
 #include <atomic>

@@ -89,9 +89,17 @@ AudioBridge::AudioBridge() {
         [this] { QMetaObject::invokeMethod(this, [this] { OnDeviceListChanged(); }, Qt::QueuedConnection); });
     audio::setSampleRateChangedCallback(
         [this] { QMetaObject::invokeMethod(this, [this] { OnSampleRateChanged(); }, Qt::QueuedConnection); });
+    // The piano loader yields to the UI thread on a busy machine.
+    piano_loader_.setMaxThreadCount(1);
+    piano_loader_.setThreadPriority(QThread::LowPriority);
 }
 
 AudioBridge::~AudioBridge() {
+    {
+        std::lock_guard<std::mutex> lock(piano_mutex_);
+        ++engine_run_;
+    }
+    piano_loader_.waitForDone();
     audio::setDeviceListChangedCallback(nullptr);
     audio::setSampleRateChangedCallback(nullptr);
 }
@@ -124,51 +132,45 @@ bool AudioBridge::InitAudioEngine() {
         JuceMessagePump::GetInstance()->Stop();
         return false;
     }
-    // The piano samples follow in later turns of the event loop, so what
-    // start-up shows next (the home page) waits neither for the codec
-    // libraries nor for 73 decodes.
-    ++engine_run_;
+    // The piano samples follow on the loader thread, started from the event
+    // loop, so what start-up shows next (the home page) waits neither for the
+    // codec libraries nor for 73 decodes.
+    quint64 run = 0;
+    {
+        std::lock_guard<std::mutex> lock(piano_mutex_);
+        run = ++engine_run_;
+    }
     audio_running_ = true;
-    next_piano_key_ = 1;
-    const quint64 run = engine_run_;
-    QTimer::singleShot(0, this, [this, run] { LoadNextPianoSample(run); });
+    piano_keys_loaded_ = 0;
+    QTimer::singleShot(0, this, [this, run] {
+        piano_loader_.start([this, run] { LoadPianoSamples(run); });
+    });
     // The transport holds the engine's position, level and export callbacks:
     // it exists as long as the engine does.
     AudioControl::GetInstance();
     return true;
 }
 
-namespace {
-// How often the piano loader looks whether the codec libraries are ready.
-constexpr int kPianoRetryMs = 10;
-}  // namespace
-
-void AudioBridge::LoadNextPianoSample(quint64 run) {
-    if (run != engine_run_ || !audio::exists() || next_piano_key_ > kPianoKeys) {
-        return;
-    }
-    if (!media::FFmpegLoadFinished()) {
-        // The codec libraries are loaded on the pool (a hundred shared
-        // libraries: the event loop would stand still meanwhile); back soon.
-        static bool loading = false;
-        if (!loading) {
-            loading = true;
-            QThreadPool::globalInstance()->start([] { media::FFmpegAvailable(); });
+void AudioBridge::LoadPianoSamples(quint64 run) {
+    // The codec libraries (a hundred shared libraries) load here, before the
+    // first sample, so a release never waits for them.
+    media::FFmpegAvailable();
+    for (int key = 1; key <= kPianoKeys; ++key) {
+        QFile file(QStringLiteral(":piano/%1.m4a").arg(key));
+        QByteArray bytes;
+        if (file.open(QIODevice::ReadOnly)) {
+            bytes = file.readAll();
+            file.close();
         }
-        QTimer::singleShot(kPianoRetryMs, this, [this, run] { LoadNextPianoSample(run); });
-        return;
-    }
-    const int key = next_piano_key_++;
-    QFile file(QStringLiteral(":piano/%1.m4a").arg(key));
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) {
-        bytes = file.readAll();
-        file.close();
-    }
-    // A sample that cannot be read or decoded leaves its key silent.
-    audio::LoadPitch(std::vector<uint8_t>(bytes.begin(), bytes.end()), key);
-    if (next_piano_key_ <= kPianoKeys) {
-        QTimer::singleShot(0, this, [this, run] { LoadNextPianoSample(run); });
+        // Held while the sample goes in: a release waits for it, and no
+        // sample of an ended run reaches the next engine.
+        std::lock_guard<std::mutex> lock(piano_mutex_);
+        if (run != engine_run_) {
+            return;
+        }
+        // A sample that cannot be read or decoded leaves its key silent.
+        audio::LoadPitch(std::vector<uint8_t>(bytes.begin(), bytes.end()), key);
+        ++piano_keys_loaded_;
     }
 }
 
@@ -176,8 +178,12 @@ void AudioBridge::ReleaseAudioEngine() {
     if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
-    // A piano loader still running stops.
-    ++engine_run_;
+    // A piano loader still running stops after the sample it is handing
+    // over, if any.
+    {
+        std::lock_guard<std::mutex> lock(piano_mutex_);
+        ++engine_run_;
+    }
     audio_running_ = false;
     if (audio::exists()) {
         audio::stop();

@@ -19,14 +19,18 @@
 // notifications reach the bridge as queued calls. The waveform overview of
 // an imported clip is computed on Qt's global thread pool through the
 // engine's any-thread clip queries; the result is stored and announced on
-// the UI thread.
+// the UI thread. The piano samples are decoded on a loader thread of the
+// bridge's own through the engine's any-thread LoadPitch.
 
 #include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "models/events/WorkRenderingResponseEvent.h"
 #include "models/module/ProcessSingleton.h"
@@ -53,12 +57,16 @@ public:
     // ---- Engine lifetime ----
     // Creates and starts the engine inside Qt's event loop; true when it runs
     // (also when it already did). On false nothing is left behind; the
-    // caller tells the user and quits. The piano samples are loaded after it
-    // returns, one a turn of the event loop: decoding them needs the codec
-    // libraries, which start-up (the home page comes right after) does not.
+    // caller tells the user and quits. The piano samples are decoded after it
+    // returns, on a loader thread of their own, in key order: decoding needs
+    // the codec libraries, which start-up (the home page comes right after)
+    // does not, and the UI thread never waits for them. A key previewed
+    // before its sample is in is silent.
     bool InitAudioEngine();
     // All piano samples of the running engine are loaded.
-    bool PianoSamplesLoaded() const { return audio_running_ && next_piano_key_ > kPianoKeys; }
+    bool PianoSamplesLoaded() const {
+        return audio_running_ && piano_keys_loaded_.load() == kPianoKeys;
+    }
     // Stops and destroys the engine (nothing when there is none).
     void ReleaseAudioEngine();
 
@@ -138,17 +146,23 @@ private:
 
     void OnDeviceListChanged();
     void OnSampleRateChanged();
-    // Loads the next piano sample of engine run `run` and asks for the one
-    // after it; stops when that run has ended.
-    void LoadNextPianoSample(quint64 run);
+    // Loader thread: reads and decodes the piano samples into the engine of
+    // run `run`, key after key, until all are in or that run has ended.
+    void LoadPianoSamples(quint64 run);
     void RefreshAudioPatternWaveform(const std::shared_ptr<AudioPattern>& pattern,
                                      const std::shared_ptr<Track>& track);
 
     bool deviceDialogOpen = false;
-    // Counts the engine's starts and releases: a loader of an ended run stops.
+    // Counts the engine's starts and releases: a loader of an ended run
+    // stops. Written on the UI thread under piano_mutex_, read by the loader
+    // under it around each sample it hands over, so no sample of an ended run
+    // reaches a later engine.
     quint64 engine_run_ = 0;
+    std::mutex piano_mutex_;
+    std::atomic<int> piano_keys_loaded_{0};
+    // One thread, below the UI thread's priority.
+    QThreadPool piano_loader_;
     bool audio_running_ = false;
-    int next_piano_key_ = 1;
     int lastPreviewPitch = -1;
     // RequestInitWorks is waiting for its "released" reply.
     bool initRequested = false;

@@ -12,6 +12,7 @@
 #include "audio/AudioApi.h"
 #include "audio/AudioContext.h"
 #include "audio/GainNode.h"
+#include "audio/NullAudioDevice.h"
 #include "audio/PanoramaNode.h"
 
 using vynoa::test::OfflineRender;
@@ -51,6 +52,36 @@ private slots:
         QVERIFY(audio::stop());
         QVERIFY(!audio::stop());
         QVERIFY(audio::start());
+    }
+
+    // The null device asked for: the device manager holds its type alone, so
+    // none of the system's device types was created or scanned.
+    void nullDeviceAskedForScansNoSystemDevices()
+    {
+        if (!audio::nullDeviceRequested()) {
+            QSKIP("the null device is not asked for");
+        }
+        auto& manager = audio::AudioContext::getInstance()->getDeviceManager();
+        const auto& types = manager.getAvailableDeviceTypes();
+        QCOMPARE(types.size(), 1);
+        QCOMPARE(types[0]->getTypeName(), juce::String(audio::NullAudioDevice::kName));
+        QCOMPARE(audio::getCurrentAudioDeviceName(), std::string(audio::NullAudioDevice::kName));
+        QCOMPARE(audio::getOutputAudioDeviceNames(), std::vector<std::string>{audio::NullAudioDevice::kName});
+    }
+
+    // Without an open output device the engine does not start, and taking
+    // it down leaves nothing behind: the next one starts.
+    void createFailsWithoutADevice()
+    {
+        audio::stop();
+        audio::destroy();
+        audio::AudioContext::createInstance()->getDeviceManager().closeAudioDevice();
+        QVERIFY(!audio::create());
+        audio::destroy();
+        QVERIFY(!audio::exists());
+        QVERIFY(audio::create());
+        QVERIFY(audio::start());
+        QVERIFY(audio::getSampleRate() > 0);
     }
 
     void otherThreadsAreRefused()

@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <limits>
+#include <atomic>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "Brindle/audio/support/OfflineRender.h"
@@ -227,6 +229,71 @@ private slots:
         }
         const double f48 = vynoa::test::EstimateFrequency(heard.data() + 4096, heard.size() - 4096, 48000);
         QVERIFY2(std::fabs(f48 - 880.0) < 5.0, qPrintable(QString::number(f48)));
+    }
+
+    // Keys loaded on a loader thread while blocks render and the device rate
+    // changes under it: every slot ends at the new rate and each key sounds
+    // exactly as the same sample loaded on one thread at that rate.
+    void pianoLoadsOnALoaderThread()
+    {
+        QTemporaryDir dir;
+        std::vector<QByteArray> tones;
+        for (const double hz : {330.0, 523.0, 784.0}) {
+            const QString path = dir.filePath(QString("key%1.m4a").arg(hz));
+            vynoa::test::ToneSpec spec;
+            spec.seconds = 1.5;
+            spec.hz = hz;
+            QString error;
+            QVERIFY2(vynoa::test::MakeToneFile(path, spec, {}, &error), qPrintable(error));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            tones.push_back(f.readAll());
+        }
+        const auto load = [&tones](audio::PianoNode& piano, int index) {
+            const QByteArray& b = tones[size_t(index) % tones.size()];
+            const auto* p = reinterpret_cast<const uint8_t*>(b.constData());
+            return piano.LoadPitch(p, p + b.size(), index);
+        };
+        constexpr int kKeys = audio::PianoNode::kKeys;
+
+        audio::PianoNode piano(kRate);
+        std::atomic<int> loaded{0};
+        std::atomic<bool> allDecoded{true};
+        std::thread loader([&] {
+            for (int k = 1; k <= kKeys; ++k) {
+                allDecoded = load(piano, k) && allDecoded;
+                ++loaded;
+            }
+        });
+        {
+            OfflineRender r(piano, kRate, kBlock);
+            while (loaded.load() < 4) {
+                r.block();  // takes over whatever was published meanwhile
+            }
+        }
+        OfflineRender r48(piano, 48000, kBlock);  // new rate while loading
+        while (loaded.load() < kKeys) {
+            r48.block();
+        }
+        loader.join();
+        QVERIFY(allDecoded.load());
+
+        audio::PianoNode reference(48000);
+        for (int k : {1, 2, 3, 37, kKeys}) {
+            QVERIFY(load(reference, k));
+        }
+        OfflineRender expected(reference, 48000, kBlock);
+        for (int slot = 0; slot < kKeys; ++slot) {
+            QCOMPARE(piano.sampleLength(slot), int64_t(48000 * 11 / 10));
+        }
+        for (int k : {1, 2, 3, 37, kKeys}) {
+            piano.PlayPitch(k - 1);
+            reference.PlayPitch(k - 1);
+            const std::vector<float> heard = r48.render(110);
+            const std::vector<float> wanted = expected.render(110);
+            QVERIFY(heard == wanted);
+            QVERIFY2(vynoa::test::Peak(heard.data(), heard.size()) > 0.1f, qPrintable(QString::number(k)));
+        }
     }
 };
 

@@ -19,6 +19,7 @@
 #include "audio/Callbacks.h"
 #include "models/audio/AudioBridge.h"
 #include "models/audio/AudioControl.h"
+#include "models/audio/JuceMessagePump.h"
 #include "models/audio/PlaybackTestSupport.h"
 #include "models/module/UndoModuleService.h"
 #include "models/works/WorkServices.h"
@@ -149,6 +150,56 @@ private slots:
         QVERIFY(bridge_->GetMasterNodeId() > 0);
         QVERIFY(!bridge_->GetCurrentOutputDeviceName().isEmpty());
         QVERIFY(bridge_->GetOutputDeviceNames().contains(bridge_->GetCurrentOutputDeviceName()));
+    }
+
+    // Released while its samples were half loaded, then started again: no
+    // sample goes in after the release, and the new engine gets all of them
+    // once, in key order.
+    void pianoLoaderFollowsTheEngine() {
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->PianoSamplesLoaded(), kPlaybackWaitMs);
+        bridge_->ReleaseAudioEngine();
+        const QString load = QStringLiteral("audio::AudioContext::LoadPitch");
+        LogCapture log;
+        QVERIFY(bridge_->InitAudioEngine());
+        QTRY_VERIFY_WITH_TIMEOUT(log.linesWith(load).size() >= 3, kPlaybackWaitMs);
+        bridge_->ReleaseAudioEngine();
+        const int loadedBefore = log.linesWith(load).size();
+        QTest::qWait(50);
+        QCOMPARE(log.linesWith(load).size(), loadedBefore);
+        QVERIFY(!bridge_->PianoSamplesLoaded());
+
+        log.clear();
+        QVERIFY(bridge_->InitAudioEngine());
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->PianoSamplesLoaded(), kPlaybackWaitMs);
+        const QStringList loads = log.linesWith(load);
+        QCOMPARE(loads.size(), AudioBridge::kPianoKeys);
+        for (int i = 0; i < loads.size(); ++i) {
+            QVERIFY2(loads[i].endsWith(QStringLiteral("index %1").arg(i + 1)), qPrintable(loads[i]));
+        }
+    }
+
+    // No output device (the system's devices asked for on a machine without
+    // sound hardware): the start fails, nothing is left running and no piano
+    // sample is loaded; the next start works.
+    void failedStartLeavesNothing() {
+        bridge_->ReleaseAudioEngine();
+        const QByteArray asked = qgetenv("VYNOA_AUDIO_DEVICE");
+        qunsetenv("VYNOA_AUDIO_DEVICE");
+        LogCapture log;
+        const bool started = bridge_->InitAudioEngine();
+        qputenv("VYNOA_AUDIO_DEVICE", asked);
+        if (started) {
+            bridge_->ReleaseAudioEngine();
+            QVERIFY(bridge_->InitAudioEngine());
+            QSKIP("this machine has an output device");
+        }
+        QVERIFY(!audio::exists());
+        QVERIFY(!JuceMessagePump::GetInstance()->IsRunning());
+        QTest::qWait(50);
+        QVERIFY(log.linesWith(QStringLiteral("LoadPitch")).isEmpty());
+        QVERIFY(!bridge_->PianoSamplesLoaded());
+        QVERIFY(bridge_->InitAudioEngine());
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->PianoSamplesLoaded(), kPlaybackWaitMs);
     }
 
     // Showing a work: the history is dropped, the previous work's tracks

@@ -4,7 +4,6 @@
 
 #include <dlfcn.h>
 
-#include <atomic>
 #include <cerrno>
 #include <type_traits>
 #include <vector>
@@ -91,11 +90,8 @@ Loaded Load() {
     return loaded;
 }
 
-std::atomic<bool> g_finished{false};
-
 const Loaded& Library() {
     static const Loaded loaded = Load();
-    g_finished.store(true, std::memory_order_release);
     return loaded;
 }
 
@@ -103,10 +99,6 @@ const Loaded& Library() {
 
 const FFmpegFunctions& FFmpeg() {
     return Library().functions;
-}
-
-bool FFmpegLoadFinished() {
-    return g_finished.load(std::memory_order_acquire);
 }
 
 bool FFmpegAvailable(std::string* why) {

@@ -61,9 +61,4 @@ const FFmpegFunctions& FFmpeg();
 // otherwise `why` (may be null) gets the loader's message.
 bool FFmpegAvailable(std::string* why = nullptr);
 
-// Whether the loading has finished (either way), without waiting for it: a
-// caller that must not block (the UI thread) can load on another thread and
-// come back.
-bool FFmpegLoadFinished();
-
 }  // namespace media
