@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QMimeDatabase>
 #include <QMimeType>
 #include <QPluginLoader>
@@ -19,7 +17,7 @@ namespace vynoa {
 
 StartupWarmer::StartupWarmer()
     : StartupWarmer({&StartupWarmer::WarmFontconfig, &StartupWarmer::WarmLibraries},
-                    {&StartupWarmer::WarmMimeDatabase, &StartupWarmer::WarmSvgPlugins}) {}
+                    {&StartupWarmer::WarmMimeDatabase, &StartupWarmer::WarmImagePlugins}) {}
 
 StartupWarmer::StartupWarmer(std::vector<Step> early, std::vector<Step> late) {
     worker_ = std::thread([this, early = std::move(early), late = std::move(late)]() mutable {
@@ -113,28 +111,20 @@ void StartupWarmer::WarmMimeDatabase() {
     (void)type.preferredSuffix();
 }
 
-void StartupWarmer::WarmSvgPlugins() {
-    // The plugins whose keys name SVG in the folders Qt looks in for icon
-    // engines and image formats, loaded (not instantiated): the library and
-    // its dependencies mapped and relocated. Qt's own loader later finds
-    // them loaded. A QPluginLoader leaves its library loaded when it goes.
+void StartupWarmer::WarmImagePlugins() {
+    // Every plugin in the folders Qt looks in for icon engines and image
+    // formats, loaded (not instantiated): the library and its dependencies
+    // mapped and relocated. An image named without a suffix (the home page's
+    // style sheets and icons) is told apart by asking each image format
+    // plugin in turn, which loads them all on the UI thread; Qt's own loader
+    // now finds them loaded. A QPluginLoader leaves its library loaded when
+    // it goes.
     const QStringList folders = {QStringLiteral("iconengines"), QStringLiteral("imageformats")};
     for (const QString& library_path : QCoreApplication::libraryPaths()) {
         for (const QString& folder : folders) {
             const QDir dir(library_path + QLatin1Char('/') + folder);
-            if (!dir.exists()) {
-                continue;
-            }
             for (const QString& file : dir.entryList(QDir::Files)) {
-                QPluginLoader loader(dir.absoluteFilePath(file));
-                const QJsonArray keys = loader.metaData()
-                                            .value(QStringLiteral("MetaData"))
-                                            .toObject()
-                                            .value(QStringLiteral("Keys"))
-                                            .toArray();
-                if (keys.contains(QStringLiteral("svg"))) {
-                    loader.load();
-                }
+                QPluginLoader(dir.absoluteFilePath(file)).load();
             }
         }
     }

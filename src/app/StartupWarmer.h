@@ -7,8 +7,9 @@
 //     font caches (the first text shaped reads and parses them), and the SVG
 //     library and the secret store's client library (mapped and relocated);
 //   - once the application object exists: the shared MIME database (an icon
-//     file without a suffix is told apart by its contents) and the SVG icon
-//     engine and image format plugins the home page's icons are drawn by.
+//     file without a suffix is told apart by its contents) and the icon
+//     engine and image format plugins (an image without a suffix is told
+//     apart by asking each of them).
 // Nothing here is required: a step that fails (no plugin installed) leaves
 // the work to the UI thread as before. The UI thread never waits for the
 // worker while starting; Stop, called before the application object goes,
@@ -48,7 +49,7 @@ public:
     static void WarmFontconfig();
     static void WarmLibraries();
     static void WarmMimeDatabase();
-    static void WarmSvgPlugins();
+    static void WarmImagePlugins();
 
 private:
     void Run(std::vector<Step> early, std::vector<Step> late);

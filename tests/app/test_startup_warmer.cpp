@@ -1,12 +1,11 @@
 // The start-up warmer: the early steps run at once, the late ones only after
 // the application object is reported ready, in order; a stop (a second
 // instance quitting) skips what has not begun and leaves no thread behind;
-// the program's own steps leave the SVG library loaded for Qt's plugins.
+// the program's own steps leave the image plugins loaded for Qt's loader.
 #include <QtTest>
 
 #include <QApplication>
 #include <QIcon>
-#include <QImageReader>
 
 #include <dlfcn.h>
 
@@ -38,12 +37,24 @@ private:
     QStringList names_;
 };
 
-bool SvgLibraryLoaded() {
-    void* handle = dlopen("libQt6Svg.so.6", RTLD_LAZY | RTLD_NOLOAD);
+bool Loaded(const QString& library) {
+    void* handle = dlopen(QFile::encodeName(library).constData(), RTLD_LAZY | RTLD_NOLOAD);
     if (handle) {
         dlclose(handle);
     }
     return handle != nullptr;
+}
+
+// The image format plugins Qt would look at.
+QStringList ImageFormatPlugins() {
+    QStringList plugins;
+    for (const QString& library_path : QCoreApplication::libraryPaths()) {
+        const QDir dir(library_path + QStringLiteral("/imageformats"));
+        for (const QString& file : dir.entryList(QDir::Files)) {
+            plugins.append(dir.absoluteFilePath(file));
+        }
+    }
+    return plugins;
 }
 
 }  // namespace
@@ -89,21 +100,25 @@ private slots:
     }
 
     // The program's own steps, with the application object existing (as in
-    // the program): the SVG library is loaded by the warmer, and an SVG icon
-    // without a suffix still draws afterwards on the UI thread.
-    void programStepsLoadTheSvgPlugins() {
-        if (SvgLibraryLoaded()) {
-            QSKIP("the SVG library was loaded before the test");
+    // the program): the SVG library and every image format plugin are loaded
+    // by the warmer, and an SVG icon without a suffix still draws afterwards
+    // on the UI thread.
+    void programStepsLoadTheImagePlugins() {
+        const QStringList plugins = ImageFormatPlugins();
+        if (plugins.isEmpty()) {
+            QSKIP("no image format plugin installed");
+        }
+        for (const QString& plugin : plugins) {
+            QVERIFY2(!Loaded(plugin), qPrintable(plugin));
         }
         StartupWarmer warmer;
         warmer.ApplicationReady();
         QTRY_COMPARE(warmer.StepsRun(), 4);
         warmer.Stop();
-        const bool loaded = SvgLibraryLoaded();
-        if (!QImageReader::supportedImageFormats().contains("svg")) {
-            QSKIP("no SVG image format plugin installed");
+        for (const QString& plugin : plugins) {
+            QVERIFY2(Loaded(plugin), qPrintable(plugin));
         }
-        QVERIFY(loaded);
+        QVERIFY(Loaded(QStringLiteral("libQt6Svg.so.6")));
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
