@@ -108,8 +108,8 @@ void HomeWorksWidget::OnSwitchButtonToggled(QAbstractButton* /*bt*/, bool /*stat
     const bool recent = switch_bt_group_->checkedId() == recent_button_id_;
     template_list_->setVisible(!recent);
     recent_list_->setVisible(recent);
-    recent_rb_->setStyleSheet(recent ? kSwitchButtonChosenStyle : kSwitchButtonOtherStyle);
-    template_rb_->setStyleSheet(recent ? kSwitchButtonOtherStyle : kSwitchButtonChosenStyle);
+    ApplyStyleSheet(recent_rb_, recent ? kSwitchButtonChosenStyle : kSwitchButtonOtherStyle);
+    ApplyStyleSheet(template_rb_, recent ? kSwitchButtonOtherStyle : kSwitchButtonChosenStyle);
 }
 
 void HomeWorksWidget::OnSearchTextChanged() {
