@@ -30,4 +30,17 @@ QPixmap ImageUtils::GetIconPixmap(const QString& path, int width, int height) {
     return pixmap;
 }
 
+QPixmap ImageUtils::GetSvgPixmap(const QString& path, const QSize& size, qreal ratio) {
+    QImageReader reader(path, "svg");
+    QSize shown = reader.size();
+    if (shown.isEmpty() || size.isEmpty()) {
+        return QPixmap();
+    }
+    shown.scale(size * ratio, Qt::KeepAspectRatio);
+    reader.setScaledSize(shown);
+    QPixmap pixmap = QPixmap::fromImageReader(&reader);
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
 }  // namespace vynoa

@@ -5,6 +5,7 @@
 // once. UI thread only (QPixmapCache).
 
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 
 namespace vynoa {
@@ -15,6 +16,13 @@ public:
     // else at its own size. An image that cannot be read gives a 1 × 1
     // pixmap and a warning, and is tried again on the next call.
     static QPixmap GetIconPixmap(const QString& path, int width, int height);
+
+    // The SVG image at `path` drawn as QIcon draws it: the document's own
+    // proportions fitted into `size` (scaled up or down), rendered at
+    // `ratio` device pixels per pixel. Read as SVG whatever its name, so a
+    // resource named without a suffix needs neither the MIME database nor
+    // the icon engines. A null pixmap when it cannot be read.
+    static QPixmap GetSvgPixmap(const QString& path, const QSize& size, qreal ratio = 1.0);
 };
 
 }  // namespace vynoa

@@ -3,10 +3,12 @@
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QMouseEvent>
 
+#include <utility>
+
 #include "models/account/UserAccount.h"
+#include "view/common/ImageUtils.h"
 
 namespace vynoa {
 
@@ -25,8 +27,6 @@ LoginButton::LoginButton(QWidget* parent)
       layout_(new QHBoxLayout),
       avatar_(this),
       logout_label_(this),
-      logout_pixmap_(QIcon(QStringLiteral(":/img/home/%1").arg(QStringLiteral("login_out")))
-                         .pixmap(QSize(30, 30), QIcon::Normal, QIcon::Off)),
       name_label_(this),
       login_text_(tr("点击登录账户")),
       logout_style_(QStringLiteral("\n\t\t\tbackground-color: transparent;\n\t\t")),
@@ -37,7 +37,6 @@ LoginButton::LoginButton(QWidget* parent)
 
     logout_label_.setObjectName(QStringLiteral("logoutLabel"));
     logout_label_.setFixedSize(30, 30);
-    logout_label_.setPixmap(logout_pixmap_);
     logout_label_.hide();
     logout_label_.installEventFilter(this);
     logout_label_.setStyleSheet(logout_style_);
@@ -72,46 +71,72 @@ void LoginButton::RefreshLoginState() {
     UpdateAvatar();
 
     const UserAccount* account = UserAccount::GetInstance();
-    const bool logged_in = account->IsLogin();
-    const QString text = logged_in ? account->GetPhoneNum() : login_text_;
-    // Measured in the font of the label's style sheet (12 px), which a
-    // label not yet shown has not taken yet.
-    name_label_.ensurePolished();
-    const QFontMetrics metrics(name_label_.font());
-    int width = metrics.boundingRect(text).width();
-    QString shown = text;
-
-    if (logged_in) {
+    logged_in_ = account->IsLogin();
+    name_text_ = logged_in_ ? account->GetPhoneNum() : login_text_;
+    if (logged_in_) {
         // Only one logout image, however often the state is refreshed.
         if (layout_->indexOf(&logout_label_) < 0) {
             layout_->addWidget(&logout_label_, 0, Qt::AlignVCenter);
-        }
-        if (width > max_name_width_) {
-            const int limit = max_name_width_ - metrics.boundingRect(QStringLiteral("...")).width();
-            QString prefix;
-            for (const QChar c : text) {
-                if (metrics.boundingRect(prefix).width() >= limit) {
-                    break;
-                }
-                prefix += c;
-            }
-            prefix.chop(1);
-            shown = prefix + QStringLiteral("...");
-            width = max_name_width_;
         }
     } else {
         layout_->removeWidget(&logout_label_);
         logout_label_.hide();
     }
+    setAccessibleName(name_text_);
+    // Until it is polished the name shows unshortened; polishing fits it.
+    if (testAttribute(Qt::WA_WState_Polished)) {
+        FitName();
+    } else {
+        name_label_.setText(name_text_);
+    }
+}
 
+void LoginButton::FitName() {
+    // Measured in the font of the label's style sheet (12 px), which a
+    // label not yet shown has not taken yet.
+    name_label_.ensurePolished();
+    const QFontMetrics metrics(name_label_.font());
+    int width = metrics.boundingRect(name_text_).width();
+    QString shown = name_text_;
+    if (logged_in_ && width > max_name_width_) {
+        const int limit = max_name_width_ - metrics.boundingRect(QStringLiteral("...")).width();
+        QString prefix;
+        for (const QChar c : std::as_const(name_text_)) {
+            if (metrics.boundingRect(prefix).width() >= limit) {
+                break;
+            }
+            prefix += c;
+        }
+        prefix.chop(1);
+        shown = prefix + QStringLiteral("...");
+        width = max_name_width_;
+    }
     name_label_.setText(shown);
     name_label_.setFixedWidth(width);
     name_label_.adjustSize();
-    setAccessibleName(text);
     // A button without a container has nothing to size.
     if (QWidget* container = parentWidget()) {
-        container->setFixedSize(name_label_.width() + (logged_in ? kLoggedInExtra : kLoggedOutExtra), kHeight);
+        container->setFixedSize(name_label_.width() + (logged_in_ ? kLoggedInExtra : kLoggedOutExtra), kHeight);
     }
+}
+
+void LoginButton::ShowLogoutImage() {
+    if (logout_label_.pixmap().isNull()) {
+        logout_label_.setPixmap(ImageUtils::GetSvgPixmap(QStringLiteral(":/img/home/%1").arg(QLatin1String("login_out")),
+                                                         logout_label_.size(), devicePixelRatioF()));
+    }
+    logout_label_.show();
+    logout_label_.setEnabled(true);
+}
+
+bool LoginButton::event(QEvent* event) {
+    const bool done = QPushButton::event(event);
+    // Polished on its way to the screen, before its window lays it out: the
+    // container's size is known in time for the first frame.
+    if (event->type() == QEvent::Polish) {
+        FitName();
+    }
+    return done;
 }
 
 bool LoginButton::eventFilter(QObject* watched, QEvent* event) {
@@ -125,8 +150,7 @@ bool LoginButton::eventFilter(QObject* watched, QEvent* event) {
 
 void LoginButton::enterEvent(QEnterEvent* event) {
     if (UserAccount::GetInstance()->IsLogin()) {
-        logout_label_.show();
-        logout_label_.setEnabled(true);
+        ShowLogoutImage();
     }
     QPushButton::enterEvent(event);
 }

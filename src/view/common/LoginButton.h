@@ -33,21 +33,28 @@ signals:
     void SnLogoutClickedByLoginBt();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The name, elided to the widest it may be, and the container's size.
+    void FitName();
+    void ShowLogoutImage();
+
     QHBoxLayout* layout_;
     AvatarIcon avatar_;
     QPixmap avatar_pixmap_;
     QLabel logout_label_;
-    QPixmap logout_pixmap_;
     QLabel name_label_;
     QString login_text_;
     int max_name_width_ = 97;
     QString logout_style_;
     QString name_style_;
+    // The account's text (the phone number or the login text) to fit.
+    QString name_text_;
+    bool logged_in_ = false;
 };
 
 }  // namespace vynoa

@@ -1,5 +1,7 @@
 #include "view/common/StyleConstants.h"
 
+#include <QWidget>
+
 namespace vynoa {
 
 const QString kRenameEditStyle = QStringLiteral(
@@ -104,6 +106,12 @@ QString SettingMenuStyle(int font_px, const QString& band_color, int item_height
                "QMenu::indicator:checked { image: url(:/img/singer/item_checked); }\n")
         .arg(font_px)
         .arg(band_color, height, right);
+}
+
+void ApplyStyleSheet(QWidget* widget, const QString& style) {
+    if (widget->styleSheet() != style) {
+        widget->setStyleSheet(style);
+    }
 }
 
 }  // namespace vynoa

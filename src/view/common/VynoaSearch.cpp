@@ -1,8 +1,8 @@
 #include "view/common/VynoaSearch.h"
 
-#include <QIcon>
-
 #include "ui_VynoaSearch.h"
+#include "view/common/ImageUtils.h"
+#include "view/common/StyleConstants.h"
 
 namespace vynoa {
 
@@ -26,13 +26,14 @@ void VynoaSearch::setPlaceholderText(const QString& text) {
 }
 
 void VynoaSearch::LoadSearchIcon() {
-    const QIcon icon(QStringLiteral(":/img/singer/%1").arg(QStringLiteral("search_icon")));
-    ui_->search_icon_->setPixmap(
-        icon.pixmap(ui_->search_icon_->size(), devicePixelRatioF(), QIcon::Normal, QIcon::Off));
+    ui_->search_icon_->setPixmap(ImageUtils::GetSvgPixmap(
+        QStringLiteral(":/img/singer/%1").arg(QLatin1String("search_icon")), ui_->search_icon_->size(),
+        devicePixelRatioF()));
 }
 
 void VynoaSearch::OnTextChanged(const QString& text) {
-    ui_->search_line_->setStyleSheet(text.isEmpty() ? EmptyLineStyle() : FilledLineStyle());
+    // Only the change between empty and filled restyles the line.
+    ApplyStyleSheet(ui_->search_line_, text.isEmpty() ? EmptyLineStyle() : FilledLineStyle());
     emit ChangeText();
 }
 

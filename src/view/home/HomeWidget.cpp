@@ -4,7 +4,6 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QScreen>
 #include <QPointer>
 #include <QTimer>
@@ -23,6 +22,7 @@
 #include "models/provider/ModelProvider.h"
 #include "models/works/UserWorkCenter.h"
 #include "ui_HomeWidget.h"
+#include "view/common/ImageUtils.h"
 #include "view/common/ScreenUtil.h"
 #include "view/common/VnToast.h"
 #include "view/create/CreateMainWindow.h"
@@ -109,8 +109,8 @@ void HomeWidget::InitLogo() {
     const std::pair<QLabel*, const char*> logos[] = {
         {ui_->logo_img_, "vynoa_logo"}, {ui_->logo_v_lb_, "logo_v"}, {ui_->logo_n_lb_, "logo_n"}};
     for (const auto& [label, name] : logos) {
-        const QIcon icon(QStringLiteral(":/img/home/%1").arg(QLatin1String(name)));
-        label->setPixmap(icon.pixmap(label->size(), ratio));
+        label->setPixmap(
+            ImageUtils::GetSvgPixmap(QStringLiteral(":/img/home/%1").arg(QLatin1String(name)), label->size(), ratio));
     }
     // Centred on the primary screen (offset by the screen's own position,
     // which is not the origin on every multi-screen desktop).

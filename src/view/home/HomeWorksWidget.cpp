@@ -13,6 +13,20 @@
 
 namespace vynoa {
 
+namespace {
+
+// Shows or hides a list only when that changes: an explicit show polishes
+// the list and lays it out at once, even while the panel is not on screen
+// yet (and then once more when it is).
+void SetListShown(QWidget* list, bool shown) {
+    const bool hidden = list->testAttribute(Qt::WA_WState_ExplicitShowHide) && list->isHidden();
+    if (hidden == shown) {
+        list->setVisible(shown);
+    }
+}
+
+}  // namespace
+
 HomeWorksWidget::HomeWorksWidget(QWidget* parent, UserWorkCenter* centre, ModelProvider* hub)
     : QWidget(parent), centre_(centre), hub_(hub) {
     setFixedSize(550, 280);
@@ -106,10 +120,10 @@ void HomeWorksWidget::InitConnect() {}
 void HomeWorksWidget::OnSwitchButtonToggled(QAbstractButton* /*bt*/, bool /*status*/) {
     // Runs for both buttons of one change; the group's checked id decides.
     const bool recent = switch_bt_group_->checkedId() == recent_button_id_;
-    template_list_->setVisible(!recent);
-    recent_list_->setVisible(recent);
-    recent_rb_->setStyleSheet(recent ? kSwitchButtonChosenStyle : kSwitchButtonOtherStyle);
-    template_rb_->setStyleSheet(recent ? kSwitchButtonOtherStyle : kSwitchButtonChosenStyle);
+    SetListShown(template_list_, !recent);
+    SetListShown(recent_list_, recent);
+    ApplyStyleSheet(recent_rb_, recent ? kSwitchButtonChosenStyle : kSwitchButtonOtherStyle);
+    ApplyStyleSheet(template_rb_, recent ? kSwitchButtonOtherStyle : kSwitchButtonChosenStyle);
 }
 
 void HomeWorksWidget::OnSearchTextChanged() {

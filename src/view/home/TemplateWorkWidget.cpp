@@ -2,10 +2,11 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 
+#include "models/records/TemplateWorkInfo.h"
+#include "view/common/ImageUtils.h"
 #include "view/common/VnToast.h"
 #include "view/home/ItemTemplateWorkListWidget.h"
 #include "view/home/TemplateWorkWidgetPresenter.h"
@@ -44,8 +45,10 @@ void TemplateWorkWidget::InitView() {
 
 void TemplateWorkWidget::showEvent(QShowEvent* event) {
     if (tips_label_ && tips_label_->pixmap().isNull()) {
-        tips_label_->setPixmap(QIcon(QStringLiteral(":/img/home/%1").arg(QLatin1String("init_tip"))).pixmap(340, 20));
+        tips_label_->setPixmap(ImageUtils::GetSvgPixmap(QStringLiteral(":/img/home/%1").arg(QLatin1String("init_tip")),
+                                                        QSize(340, 20), devicePixelRatioF()));
     }
+    MakeRows();
     QWidget::showEvent(event);
 }
 
@@ -55,7 +58,24 @@ void TemplateWorkWidget::InitConnect() {
 
 ItemTemplateWorkListWidget* TemplateWorkWidget::RowAt(int row) const {
     QListWidgetItem* item = list_widget_->item(row);
-    return item ? qobject_cast<ItemTemplateWorkListWidget*>(list_widget_->itemWidget(item)) : nullptr;
+    if (!item) {
+        return nullptr;
+    }
+    if (auto* made = qobject_cast<ItemTemplateWorkListWidget*>(list_widget_->itemWidget(item))) {
+        return made;
+    }
+    // Making a row's widget changes what the list shows, not what it holds:
+    // the list stays logically unchanged for a const caller.
+    auto* self = const_cast<TemplateWorkWidget*>(this);
+    auto* made = new ItemTemplateWorkListWidget(works_.at(row), self);
+    list_widget_->setItemWidget(item, made);
+    return made;
+}
+
+void TemplateWorkWidget::MakeRows() {
+    for (int i = 0; i < list_widget_->count(); ++i) {
+        RowAt(i);
+    }
 }
 
 void TemplateWorkWidget::ShowTemplateWorks(QList<std::shared_ptr<TemplateWorkInfo>> templates) {
@@ -66,9 +86,11 @@ void TemplateWorkWidget::ShowTemplateWorks(QList<std::shared_ptr<TemplateWorkInf
         }
         auto* item = new QListWidgetItem();
         item->setSizeHint(QSize(550, 40));
-        auto* row = new ItemTemplateWorkListWidget(work, this);
+        works_.append(work);
         list_widget_->insertItem(list_widget_->count(), item);
-        list_widget_->setItemWidget(item, row);
+    }
+    if (isVisible()) {
+        MakeRows();
     }
     SetWorkListVisible(!templates.isEmpty());
 }
@@ -76,22 +98,20 @@ void TemplateWorkWidget::ShowTemplateWorks(QList<std::shared_ptr<TemplateWorkInf
 void TemplateWorkWidget::SearchWorks(const QString& text) {
     search_text_ = text;
     // The file's name, not the folder name the row shows.
-    SetWorkListVisible(FilterWorkList(list_widget_, text, [this](int i) {
-        const ItemTemplateWorkListWidget* row = RowAt(i);
-        return row ? row->GetWorkPath() : QString();
-    }));
+    SetWorkListVisible(FilterWorkList(list_widget_, text, [this](int i) { return works_.at(i)->GetFile(); }));
 }
 
 void TemplateWorkWidget::OnItemClicked(QListWidgetItem* item) {
-    auto* row = qobject_cast<ItemTemplateWorkListWidget*>(list_widget_->itemWidget(item));
-    if (!row) {
+    const int row = list_widget_->row(item);
+    if (row < 0 || row >= works_.size()) {
         return;
     }
-    if (!QFileInfo::exists(row->GetWorkPath())) {
+    const QString path = works_.at(row)->GetFile();
+    if (!QFileInfo::exists(path)) {
         VnToast::GetInstance()->ShowToast(VnToast::kError, QStringLiteral("指定工程文件不存在!"));
         return;
     }
-    emit SlJumpCreation(row->GetWorkPath());
+    emit SlJumpCreation(path);
 }
 
 void TemplateWorkWidget::SetWorkListVisible(bool has_rows) {

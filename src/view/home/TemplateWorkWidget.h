@@ -7,7 +7,9 @@
 //
 // Built by its panel: constructor, then InitView, then InitConnect (which
 // asks for the templates). Until a reply arrives, and while no row is
-// visible, the "init_tip" image stands in for the list.
+// visible, the "init_tip" image stands in for the list. The rows' widgets
+// are made when the list is first shown (the home page opens on the recent
+// works) or when a test asks for one.
 
 #include <QList>
 #include <QString>
@@ -49,6 +51,8 @@ public:
     QListWidget* ListWidget() const { return list_widget_; }
     QLabel* TipsLabel() const { return tips_label_; }
     QWidget* TitleBar() const { return form_.title_bar; }
+    // The row's widget, made now if the list has not been shown yet; null
+    // for a row that does not exist.
     ItemTemplateWorkListWidget* RowAt(int row) const;
 
 signals:
@@ -63,11 +67,15 @@ private slots:
 
 private:
     void SetWorkListVisible(bool has_rows);
+    void MakeRows();
+
 
     TemplateWorkWidgetPresenter* presenter_ = nullptr;
     WorkListForm form_;
     QLabel* tips_label_ = nullptr;
     QListWidget* list_widget_ = nullptr;
+    // Row i's template.
+    QList<std::shared_ptr<TemplateWorkInfo>> works_;
     QString search_text_;
 };
 

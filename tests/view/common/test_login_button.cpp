@@ -165,6 +165,8 @@ private slots:
         home.Enter();
         QVERIFY(home.logout->isVisible());
         QVERIFY(home.logout->isEnabled());
+        // Its image is drawn when it is first shown, at the label's size.
+        QCOMPARE(home.logout->pixmap().size(), QSize(30, 30));
         home.Leave();
         QVERIFY(!home.logout->isVisible());
         QVERIFY(!home.logout->isEnabled());
@@ -199,6 +201,28 @@ private slots:
         QCOMPARE(atButton.presses, reachButton);
         QCOMPARE(clicked.count(), 0);
         home.button->removeEventFilter(&atButton);
+    }
+
+    // A refresh before the button is shown gives the name in full; showing
+    // it fits the name and sizes the container, and every later refresh
+    // fits at once, shown or hidden.
+    void fittedOnceOnItsWayToTheScreen() {
+        const QString phone = QStringLiteral("+86 138 0013 8000 / 139 0013 9000");
+        QWidget container;
+        auto* button = new LoginButton(&container);
+        LogIn(phone);
+        button->RefreshLoginState();
+        auto* name = button->findChild<QLabel*>(QStringLiteral("nameLabel"));
+        QCOMPARE(name->text(), phone);
+        container.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&container, test::kViewWaitMs));
+        QVERIFY(name->text().endsWith(QStringLiteral("...")));
+        QCOMPARE(container.size(), QSize(kMaxNameWidth + 100, 50));
+        container.hide();
+        LogOut();
+        button->RefreshLoginState();
+        QCOMPARE(name->text(), QStringLiteral("点击登录账户"));
+        QCOMPARE(container.width(), QFontMetrics(name->font()).boundingRect(name->text()).width() + 80);
     }
 
     void withoutAContainer() {

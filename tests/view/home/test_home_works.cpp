@@ -303,6 +303,36 @@ private slots:
         QCOMPARE(panel->TemplateList()->TipsLabel()->isVisible(), templates.isEmpty());
     }
 
+    // The template rows are made when their list is first shown, or at once
+    // for templates that arrive while it is shown: every row on screen
+    // carries its template.
+    void templateRowsOnScreen_data() {
+        QTest::addColumn<bool>("shown_first");
+        QTest::newRow("delivered while hidden") << false;
+        QTest::newRow("delivered while shown") << true;
+    }
+    void templateRowsOnScreen() {
+        QFETCH(bool, shown_first);
+        auto panel = MakePanel();
+        QVERIFY(panel);
+        if (shown_first) {
+            QTest::mouseClick(panel->TemplateButton(), Qt::LeftButton);
+        }
+        emit hub_->SnRepLoadTemplateWorksSuccessByResource(Fixture());
+        if (!shown_first) {
+            QTest::mouseClick(panel->TemplateButton(), Qt::LeftButton);
+        }
+        QListWidget* list = panel->TemplateList()->ListWidget();
+        QVERIFY(list->isVisible());
+        QStringList names;
+        for (int i = 0; i < list->count(); ++i) {
+            const auto* row = qobject_cast<ItemTemplateWorkListWidget*>(list->itemWidget(list->item(i)));
+            QVERIFY(row && row->isVisible());
+            names << row->WorkNameText();
+        }
+        QCOMPARE(names, (QStringList{"晴天", "Gone", "Rain"}));
+    }
+
     // A click asks for the work through the panel: (0, id, path) for a
     // recent work, (2, -1, path) for a template; a template whose file is
     // gone gives the error toast and asks for nothing.
