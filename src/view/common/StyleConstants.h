@@ -39,11 +39,11 @@ inline const QStringList& kReverbPresetNames = REVERB_PRESET_NAMES;
 // band of `band_color` under the hovered item and an 18 px check image.
 // `item_height` (0: natural) and `selected_right_padding` (0: none) serve
 // the single-choice drop-down.
+QString SettingMenuStyle(int font_px, const QString& band_color, int item_height = 0,
+                         int selected_right_padding = 0);
+
 // Gives `widget` the sheet `style` unless it already has it: every sheet set,
 // even an equal one, restyles the widget and all its children.
 void ApplyStyleSheet(QWidget* widget, const QString& style);
-
-QString SettingMenuStyle(int font_px, const QString& band_color, int item_height = 0,
-                         int selected_right_padding = 0);
 
 }  // namespace vynoa

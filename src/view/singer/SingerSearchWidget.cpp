@@ -3,6 +3,7 @@
 #include <QIcon>
 
 #include "ui_SingerSearchWidget.h"
+#include "view/common/StyleConstants.h"
 
 namespace vynoa {
 
@@ -43,11 +44,7 @@ QLineEdit* SingerSearchWidget::LineEdit() const {
 }
 
 void SingerSearchWidget::OnTextChanged(QString text) {
-    const QString& style = text.isEmpty() ? empty_style_ : text_style_;
-    // Setting a style sheet re-polishes the line edit: only on a change.
-    if (ui_->search_singer_->styleSheet() != style) {
-        ui_->search_singer_->setStyleSheet(style);
-    }
+    ApplyStyleSheet(ui_->search_singer_, text.isEmpty() ? empty_style_ : text_style_);
     emit ChangeText();
 }
 
