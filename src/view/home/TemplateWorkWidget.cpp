@@ -14,12 +14,8 @@
 namespace vynoa {
 
 TemplateWorkWidget::TemplateWorkWidget(QWidget* parent, ModelProvider* hub) : QWidget(parent) {
-    form_ = BuildWorkListForm(this);
-    AddWorkListTitle(form_.title_layout, QStringLiteral("名称"), 110, 0);
-    AddWorkListTitle(form_.title_layout, QStringLiteral("歌手"), 120, 81);
-    AddWorkListTitle(form_.title_layout, QStringLiteral("时长"), 35, 80);
-    AddWorkListTitle(form_.title_layout, QStringLiteral("知识点"), 60, 81);
-
+    // The form's size, before the form itself is made.
+    setFixedSize(550, 230);
     presenter_ = new TemplateWorkWidgetPresenter(this, hub);
     presenter_->InitSn();
 }
@@ -28,19 +24,57 @@ TemplateWorkWidget::~TemplateWorkWidget() {
     delete presenter_;
 }
 
-void TemplateWorkWidget::InitView() {
+void TemplateWorkWidget::InitView() {}
+
+void TemplateWorkWidget::MakeForm() {
+    if (list_widget_) {
+        return;
+    }
+    form_ = BuildWorkListForm(this);
+    AddWorkListTitle(form_.title_layout, QStringLiteral("名称"), 110, 0);
+    AddWorkListTitle(form_.title_layout, QStringLiteral("歌手"), 120, 81);
+    AddWorkListTitle(form_.title_layout, QStringLiteral("时长"), 35, 80);
+    AddWorkListTitle(form_.title_layout, QStringLiteral("知识点"), 60, 81);
     tips_label_ = new QLabel(form_.content);
     tips_label_->setObjectName(QStringLiteral("tips_label"));
-    // Its picture is drawn when the list is first shown (the home page
-    // opens on the other list).
+    // Its picture is drawn when the list is first shown.
     tips_label_->setMargin(30);
     tips_label_->setAlignment(Qt::AlignTop);
     tips_label_->hide();
     AddWorkList(form_, tips_label_);
     list_widget_ = form_.list;
-
     connect(list_widget_, &QListWidget::itemClicked, this, &TemplateWorkWidget::OnItemClicked);
-    SetWorkListVisible(false);
+    for (int i = 0; i < works_.size(); ++i) {
+        auto* item = new QListWidgetItem();
+        item->setSizeHint(QSize(550, 40));
+        list_widget_->insertItem(i, item);
+        item->setHidden(hidden_.at(i));
+    }
+    SetWorkListVisible(has_rows_);
+}
+
+QListWidget* TemplateWorkWidget::ListWidget() const {
+    // Making the form changes what the list shows, not what it holds: the
+    // list stays logically unchanged for a const caller.
+    const_cast<TemplateWorkWidget*>(this)->MakeForm();
+    return list_widget_;
+}
+
+QLabel* TemplateWorkWidget::TipsLabel() const {
+    const_cast<TemplateWorkWidget*>(this)->MakeForm();
+    return tips_label_;
+}
+
+QWidget* TemplateWorkWidget::TitleBar() const {
+    const_cast<TemplateWorkWidget*>(this)->MakeForm();
+    return form_.title_bar;
+}
+
+void TemplateWorkWidget::setVisible(bool visible) {
+    if (visible) {
+        MakeForm();
+    }
+    QWidget::setVisible(visible);
 }
 
 void TemplateWorkWidget::showEvent(QShowEvent* event) {
@@ -57,7 +91,7 @@ void TemplateWorkWidget::InitConnect() {
 }
 
 ItemTemplateWorkListWidget* TemplateWorkWidget::RowAt(int row) const {
-    QListWidgetItem* item = list_widget_->item(row);
+    QListWidgetItem* item = ListWidget()->item(row);
     if (!item) {
         return nullptr;
     }
@@ -73,6 +107,9 @@ ItemTemplateWorkListWidget* TemplateWorkWidget::RowAt(int row) const {
 }
 
 void TemplateWorkWidget::MakeRows() {
+    if (!list_widget_) {
+        return;
+    }
     for (int i = 0; i < list_widget_->count(); ++i) {
         RowAt(i);
     }
@@ -84,10 +121,13 @@ void TemplateWorkWidget::ShowTemplateWorks(QList<std::shared_ptr<TemplateWorkInf
         if (!work) {
             continue;
         }
-        auto* item = new QListWidgetItem();
-        item->setSizeHint(QSize(550, 40));
         works_.append(work);
-        list_widget_->insertItem(list_widget_->count(), item);
+        hidden_.append(false);
+        if (list_widget_) {
+            auto* item = new QListWidgetItem();
+            item->setSizeHint(QSize(550, 40));
+            list_widget_->insertItem(list_widget_->count(), item);
+        }
     }
     if (isVisible()) {
         MakeRows();
@@ -98,7 +138,16 @@ void TemplateWorkWidget::ShowTemplateWorks(QList<std::shared_ptr<TemplateWorkInf
 void TemplateWorkWidget::SearchWorks(const QString& text) {
     search_text_ = text;
     // The file's name, not the folder name the row shows.
-    SetWorkListVisible(FilterWorkList(list_widget_, text, [this](int i) { return works_.at(i)->GetFile(); }));
+    if (list_widget_) {
+        SetWorkListVisible(FilterWorkList(list_widget_, text, [this](int i) { return works_.at(i)->GetFile(); }));
+        return;
+    }
+    bool any_shown = false;
+    for (int i = 0; i < works_.size(); ++i) {
+        hidden_[i] = !IsFoundBySearch(works_.at(i)->GetFile(), text);
+        any_shown = any_shown || !hidden_.at(i);
+    }
+    SetWorkListVisible(any_shown);
 }
 
 void TemplateWorkWidget::OnItemClicked(QListWidgetItem* item) {
@@ -115,7 +164,10 @@ void TemplateWorkWidget::OnItemClicked(QListWidgetItem* item) {
 }
 
 void TemplateWorkWidget::SetWorkListVisible(bool has_rows) {
-    ShowWorkList(form_, has_rows);
+    has_rows_ = has_rows;
+    if (list_widget_) {
+        ShowWorkList(form_, has_rows);
+    }
 }
 
 }  // namespace vynoa

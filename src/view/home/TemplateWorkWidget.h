@@ -7,9 +7,11 @@
 //
 // Built by its panel: constructor, then InitView, then InitConnect (which
 // asks for the templates). Until a reply arrives, and while no row is
-// visible, the "init_tip" image stands in for the list. The rows' widgets
-// are made when the list is first shown (the home page opens on the recent
-// works) or when a test asks for one.
+// visible, the "init_tip" image stands in for the list. The home page opens
+// on the recent works: the form (titles, list, tips image) is made when this
+// list is first shown or one of its parts is asked for, the rows' widgets
+// when the list is first shown or a test asks for one. Until then the
+// templates, their count and the search's result are kept here.
 
 #include <QList>
 #include <QString>
@@ -47,10 +49,15 @@ public:
     // `text`, case-sensitively; all rows for an empty text.
     void SearchWorks(const QString& text);
 
-    // For the panel and for tests.
-    QListWidget* ListWidget() const { return list_widget_; }
-    QLabel* TipsLabel() const { return tips_label_; }
-    QWidget* TitleBar() const { return form_.title_bar; }
+    // For the panel and for tests; each makes the form if it was not yet.
+    QListWidget* ListWidget() const;
+    QLabel* TipsLabel() const;
+    QWidget* TitleBar() const;
+    // Whether the form has been made (tests).
+    bool IsFormMade() const { return list_widget_ != nullptr; }
+
+    // Makes the form before the list goes on screen.
+    void setVisible(bool visible) override;
     // The row's widget, made now if the list has not been shown yet; null
     // for a row that does not exist.
     ItemTemplateWorkListWidget* RowAt(int row) const;
@@ -66,6 +73,8 @@ private slots:
     void OnItemClicked(QListWidgetItem* item);
 
 private:
+    // The form, filled with the templates kept so far; nothing once made.
+    void MakeForm();
     void SetWorkListVisible(bool has_rows);
     void MakeRows();
 
@@ -74,8 +83,11 @@ private:
     WorkListForm form_;
     QLabel* tips_label_ = nullptr;
     QListWidget* list_widget_ = nullptr;
-    // Row i's template.
+    // Row i's template, and whether the search hides it.
     QList<std::shared_ptr<TemplateWorkInfo>> works_;
+    QList<bool> hidden_;
+    // What the last delivery or search decided: rows or the tips image.
+    bool has_rows_ = false;
     QString search_text_;
 };
 

@@ -106,11 +106,15 @@ void ShowWorkList(const WorkListForm& form, bool has_rows) {
 bool FilterWorkList(QListWidget* list, const QString& text, const std::function<QString(int row)>& path_of) {
     bool any_shown = false;
     for (int i = 0; i < list->count(); ++i) {
-        const bool shown = text.isEmpty() || QFileInfo(path_of(i)).fileName().contains(text, Qt::CaseSensitive);
+        const bool shown = IsFoundBySearch(path_of(i), text);
         list->item(i)->setHidden(!shown);
         any_shown = any_shown || shown;
     }
     return any_shown;
+}
+
+bool IsFoundBySearch(const QString& path, const QString& text) {
+    return text.isEmpty() || QFileInfo(path).fileName().contains(text, Qt::CaseSensitive);
 }
 
 }  // namespace vynoa

@@ -47,5 +47,7 @@ void ShowWorkList(const WorkListForm& form, bool has_rows);
 // case-sensitively, and shows the others (all of them for an empty text).
 // Whether any row is shown.
 bool FilterWorkList(QListWidget* list, const QString& text, const std::function<QString(int row)>& path_of);
+// Whether the search for `text` shows the work at `path`.
+bool IsFoundBySearch(const QString& path, const QString& text);
 
 }  // namespace vynoa

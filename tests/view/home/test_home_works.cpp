@@ -333,6 +333,40 @@ private slots:
         QCOMPARE(names, (QStringList{"晴天", "Gone", "Rain"}));
     }
 
+    // The home page opens on the recent works: the template list's form is
+    // made when that list is first shown, with the rows delivered and the
+    // search typed meanwhile.
+    void templateFormMadeWhenFirstShown_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("templates");
+        QTest::newRow("nothing typed") << "" << QStringList{"晴天", "Gone", "Rain"};
+        QTest::newRow("file name") << "Rain" << QStringList{"Rain"};
+        QTest::newRow("no match") << "none" << QStringList{};
+    }
+    void templateFormMadeWhenFirstShown() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, templates);
+        auto panel = MakePanel();
+        QVERIFY(panel);
+        emit hub_->SnRepLoadTemplateWorksSuccessByResource(Fixture());
+        auto* line = panel->SearchBox()->findChild<QLineEdit*>();
+        QVERIFY(line);
+        TypeText(line, text);
+        QCOMPARE(panel->TemplateButton()->text(), QStringLiteral("模板工程（3）"));
+        TemplateWorkWidget* list = panel->TemplateList();
+        QVERIFY(!list->IsFormMade());
+        QTest::mouseClick(panel->TemplateButton(), Qt::LeftButton);
+        QVERIFY(list->IsFormMade());
+        QCOMPARE(VisibleTemplateNames(*list), templates);
+        QCOMPARE(list->ListWidget()->isVisible(), !templates.isEmpty());
+        QCOMPARE(list->TitleBar()->isVisible(), !templates.isEmpty());
+        QCOMPARE(list->TipsLabel()->isVisible(), templates.isEmpty());
+        // Typed once the form is there, the search filters its rows.
+        TypeText(line, QStringLiteral("x"));
+        QCOMPARE(VisibleTemplateNames(*list), QStringList{});
+        QVERIFY(list->TipsLabel()->isVisible());
+    }
+
     // A click asks for the work through the panel: (0, id, path) for a
     // recent work, (2, -1, path) for a template; a template whose file is
     // gone gives the error toast and asks for nothing.
