@@ -32,6 +32,7 @@
 #include "view/home/ItemUserWorkListWidget.h"
 #include "view/home/UserWorkWidget.h"
 #include "view/home/UserWorkWidgetPresenter.h"
+#include "view/home/WorkRowStyle.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ToastReader.h"
 #include "view/support/ViewTestCase.h"
@@ -657,6 +658,37 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(list->ListWidget()->count(), 2, kViewWaitMs);
         QCOMPARE(counts.count(), 1);
         QCOMPARE(counts[0][0].toInt(), 1);
+    }
+
+    // The rows' and the select-all box's look names its pictures with their
+    // suffix: the same pictures as under the names without one, pixel for
+    // pixel (the pixels are the look), ticked and not.
+    void checkBoxPictures() {
+        const QString unsuffixed = QStringLiteral(
+            "QCheckBox::indicator{width:16px;height:16px;}"
+            "QCheckBox::indicator:unchecked{image:url(:img/tips/uncheck_fade1);}"
+            "QCheckBox::indicator:checked{image:url(:img/tips/cb_checked_openmusic);}");
+        QWidget window;
+        window.setStyleSheet(QStringLiteral("background: #101216;"));
+        QCheckBox row(&window);
+        QCheckBox reference(&window);
+        row.setStyleSheet(kWorkRowCheckBoxStyle);
+        reference.setStyleSheet(unsuffixed);
+        reference.move(0, 30);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(row.sizeHint(), reference.sizeHint());
+        for (const bool checked : {false, true}) {
+            row.setChecked(checked);
+            reference.setChecked(checked);
+            const QImage shown = row.grab().toImage();
+            QVERIFY(!shown.isNull());
+            QCOMPARE(shown, reference.grab().toImage());
+        }
+        // Both pictures differ: the comparison above sees the indicator.
+        row.setChecked(false);
+        reference.setChecked(true);
+        QVERIFY(row.grab().toImage() != reference.grab().toImage());
     }
 };
 
