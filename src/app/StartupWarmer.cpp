@@ -20,8 +20,8 @@ namespace vynoa {
 
 StartupWarmer::StartupWarmer()
     : StartupWarmer({&StartupWarmer::WarmFontconfig},
-                    {&StartupWarmer::WarmEngineLog, &StartupWarmer::WarmMimeDatabase,
-                     &StartupWarmer::WarmImagePlugins, &StartupWarmer::WarmLibraries}) {}
+                    {&StartupWarmer::WarmEngineLog, &StartupWarmer::WarmLibraries,
+                     &StartupWarmer::WarmMimeDatabase, &StartupWarmer::WarmImagePlugins}) {}
 
 StartupWarmer::StartupWarmer(std::vector<Step> early, std::vector<Step> late) : late_(std::move(late)) {
     std::lock_guard<std::mutex> lock(mutex_);

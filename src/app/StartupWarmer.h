@@ -12,13 +12,14 @@
 //     which sets its configuration up without locks, so no thread ever waits
 //     for it;
 //   - once the application object exists: the engine log's file (made by its
-//     first line, see EngineLog), the shared MIME database
-//     (an icon file without a suffix is told apart by its contents) and the
-//     icon engine and image format plugins (an image without a suffix is told
-//     apart by asking each of them), the SVG library and the secret store's
-//     client library (mapped and relocated). The loader's lock is taken here, which
-//     the UI thread also takes (loading a library, creating a thread), so
-//     this worker has the ordinary share of the processors and only never
+//     first line, see EngineLog); the SVG library and the secret store's
+//     client library (mapped and relocated; the secret store's first, before
+//     the account tokens' read loads it on its own worker); the shared MIME
+//     database (an icon file without a suffix is told apart by its contents)
+//     and the icon engine and image format plugins (an image without a suffix
+//     is told apart by asking each of them). The loader's lock is taken here,
+//     which the UI thread also takes (loading a library, creating a thread),
+//     so this worker has the ordinary share of the processors and only never
 //     preempts the UI thread.
 // Nothing here is required: a step that fails (no plugin installed) or has
 // not run yet leaves the work to the UI thread as before. The UI thread never
@@ -59,9 +60,9 @@ public:
     // The program's steps (each safe to run off the UI thread).
     static void WarmFontconfig();
     static void WarmEngineLog();
+    static void WarmLibraries();
     static void WarmMimeDatabase();
     static void WarmImagePlugins();
-    static void WarmLibraries();
 
 private:
     // A worker running `steps` under `policy` from its first instruction.
