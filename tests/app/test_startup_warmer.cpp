@@ -69,6 +69,10 @@ QStringList ImageFormatPlugins() {
     return plugins;
 }
 
+// The early worker runs only when a processor is free: on a busy machine it
+// may wait a while before each step.
+constexpr int kIdleWaitMs = 60000;
+
 }  // namespace
 
 class TestStartupWarmer : public QObject {
@@ -77,12 +81,12 @@ private slots:
     void lateStepsWaitForTheApplication() {
         StepLog log;
         StartupWarmer warmer({log.Step("fonts"), log.Step("caches")}, {log.Step("mime"), log.Step("plugins")});
-        QTRY_COMPARE(warmer.StepsRun(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(warmer.StepsRun(), 2, kIdleWaitMs);
         // The worker now waits for the application object: nothing late ran.
         QCOMPARE(log.Names(), QStringList({"fonts", "caches"}));
 
         warmer.ApplicationReady();
-        QTRY_COMPARE(warmer.StepsRun(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(warmer.StepsRun(), 4, kIdleWaitMs);
         warmer.Stop();
         QCOMPARE(log.Names(), QStringList({"fonts", "caches", "mime", "plugins"}));
         // A second stop (the destructor's) is harmless.
@@ -101,10 +105,10 @@ private slots:
         };
         StartupWarmer warmer({note}, {note});
         QCOMPARE(Policy(), caller);
-        QTRY_COMPARE(warmer.StepsRun(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(warmer.StepsRun(), 1, kIdleWaitMs);
         warmer.ApplicationReady();
         QCOMPARE(Policy(), caller);
-        QTRY_COMPARE(warmer.StepsRun(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(warmer.StepsRun(), 2, kIdleWaitMs);
         warmer.Stop();
         QCOMPARE(seen, std::vector<int>({SCHED_IDLE, SCHED_BATCH}));
     }
@@ -116,7 +120,7 @@ private slots:
         StartupWarmer warmer({}, {log.Step("late")});
         warmer.ApplicationReady();
         warmer.ApplicationReady();
-        QTRY_COMPARE(warmer.StepsRun(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(warmer.StepsRun(), 1, kIdleWaitMs);
         warmer.Stop();
         QCOMPARE(log.Names(), QStringList({"late"}));
     }
@@ -127,7 +131,7 @@ private slots:
         StepLog log;
         {
             StartupWarmer warmer({log.Step("fonts")}, {log.Step("mime")});
-            QTRY_COMPARE(warmer.StepsRun(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(warmer.StepsRun(), 1, kIdleWaitMs);
             warmer.Stop();
             QCOMPARE(warmer.StepsRun(), 1);
             warmer.ApplicationReady();  // too late: nothing runs
@@ -157,7 +161,7 @@ private slots:
         }
         StartupWarmer warmer;
         warmer.ApplicationReady();
-        QTRY_COMPARE(warmer.StepsRun(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(warmer.StepsRun(), 5, kIdleWaitMs);
         warmer.Stop();
         for (const QString& plugin : plugins) {
             QVERIFY2(Loaded(plugin), qPrintable(plugin));
@@ -193,7 +197,7 @@ private slots:
 
         StartupWarmer warmer;
         warmer.ApplicationReady();
-        QTRY_COMPARE(warmer.StepsRun(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(warmer.StepsRun(), 5, kIdleWaitMs);
         warmer.Stop();
         const QStringList files = folder.entryList(pattern, QDir::Files);
         QCOMPARE(files.size(), 1);
