@@ -27,4 +27,11 @@ void EngineLog::Start(const char* program) {
     google::EnableLogCleaner(kKeptDays);
 }
 
+void EngineLog::OpenFile() {
+    if (!google::IsGoogleLoggingInitialized()) {
+        return;
+    }
+    LOG(INFO) << "log opened";
+}
+
 }  // namespace vynoa

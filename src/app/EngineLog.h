@@ -10,6 +10,9 @@
 //
 // Once per process, on the main thread; the log stays open until the process
 // ends (the engine's static objects may still log after main returns).
+// The file itself is made by the first line written (the overdue files are
+// looked for then as well): OpenFile writes that line from whichever thread
+// calls it, so the engine's first line on the UI thread finds it made.
 
 #include <QString>
 
@@ -25,6 +28,9 @@ public:
     // Starts the log under the name of `program` (argv[0]). A second call
     // does nothing.
     static void Start(const char* program);
+    // Writes the first info line, which makes the file; any thread. Before
+    // Start it does nothing.
+    static void OpenFile();
 };
 
 }  // namespace vynoa

@@ -9,20 +9,23 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include "app/EngineLog.h"
+
 #include <dlfcn.h>
+#include <sched.h>
 
 #include <utility>
 
 namespace vynoa {
 
 StartupWarmer::StartupWarmer()
-    : StartupWarmer({&StartupWarmer::WarmFontconfig, &StartupWarmer::WarmLibraries},
-                    {&StartupWarmer::WarmMimeDatabase, &StartupWarmer::WarmImagePlugins}) {}
+    : StartupWarmer({&StartupWarmer::WarmFontconfig},
+                    {&StartupWarmer::WarmEngineLog, &StartupWarmer::WarmLibraries,
+                     &StartupWarmer::WarmMimeDatabase, &StartupWarmer::WarmImagePlugins}) {}
 
-StartupWarmer::StartupWarmer(std::vector<Step> early, std::vector<Step> late) {
-    worker_ = std::thread([this, early = std::move(early), late = std::move(late)]() mutable {
-        Run(std::move(early), std::move(late));
-    });
+StartupWarmer::StartupWarmer(std::vector<Step> early, std::vector<Step> late) : late_(std::move(late)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    workers_.push_back(std::make_unique<Worker>(this, SCHED_IDLE, std::move(early)));
 }
 
 StartupWarmer::~StartupWarmer() {
@@ -30,21 +33,22 @@ StartupWarmer::~StartupWarmer() {
 }
 
 void StartupWarmer::ApplicationReady() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        application_ready_ = true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopped_ || workers_.size() > 1) {
+        return;
     }
-    ready_changed_.notify_all();
+    workers_.push_back(std::make_unique<Worker>(this, SCHED_BATCH, std::move(late_)));
 }
 
 void StartupWarmer::Stop() {
+    std::vector<std::unique_ptr<Worker>> workers;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopped_ = true;
+        workers.swap(workers_);
     }
-    ready_changed_.notify_all();
-    if (worker_.joinable()) {
-        worker_.join();
+    for (const auto& worker : workers) {
+        worker->Join();
     }
 }
 
@@ -53,34 +57,52 @@ int StartupWarmer::StepsRun() const {
     return steps_run_;
 }
 
-void StartupWarmer::Run(std::vector<Step> early, std::vector<Step> late) {
-    const auto run_steps = [this](const std::vector<Step>& steps) {
-        for (const Step& step : steps) {
-            if (Stopped()) {
-                return;
-            }
-            if (step) {
-                step();
-            }
-            std::lock_guard<std::mutex> lock(mutex_);
-            ++steps_run_;
+void StartupWarmer::RunSteps(const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+        if (Stopped()) {
+            return;
         }
-    };
-    run_steps(early);
-    if (WaitForApplication()) {
-        run_steps(late);
+        if (step) {
+            step();
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++steps_run_;
     }
-}
-
-bool StartupWarmer::WaitForApplication() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    ready_changed_.wait(lock, [this] { return application_ready_ || stopped_; });
-    return !stopped_;
 }
 
 bool StartupWarmer::Stopped() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return stopped_;
+}
+
+StartupWarmer::Worker::Worker(StartupWarmer* owner, int policy, std::vector<Step> steps)
+    : owner_(owner), steps_(std::move(steps)) {
+    // The thread waits for its policy before its first step (inherited, the
+    // ordinary one would let it take the creator's processor meanwhile).
+    std::lock_guard<std::mutex> lock(start_mutex_);
+    started_ = pthread_create(&thread_, nullptr, &Worker::Main, this) == 0;
+    if (started_) {
+        sched_param param{};
+        param.sched_priority = 0;
+        // Refused (a system without the policy): the ordinary one stays.
+        (void)pthread_setschedparam(thread_, policy, &param);
+    }
+}
+
+void StartupWarmer::Worker::Join() {
+    if (started_) {
+        pthread_join(thread_, nullptr);
+        started_ = false;
+    }
+}
+
+void* StartupWarmer::Worker::Main(void* self) {
+    auto* worker = static_cast<Worker*>(self);
+    {
+        std::lock_guard<std::mutex> lock(worker->start_mutex_);
+    }
+    worker->owner_->RunSteps(worker->steps_);
+    return nullptr;
 }
 
 void StartupWarmer::WarmFontconfig() {
@@ -90,11 +112,17 @@ void StartupWarmer::WarmFontconfig() {
     FcInit();
 }
 
+void StartupWarmer::WarmEngineLog() {
+    // Making the file (and looking for overdue ones) took a millisecond or
+    // more of the engine's start on the UI thread.
+    EngineLog::OpenFile();
+}
+
 void StartupWarmer::WarmLibraries() {
     // Loaded once and kept for the process: what start-up loads anyway, on
     // the UI thread or on a worker the UI thread waits for, is here mapped
-    // and relocated while the application object is being built. Only
-    // libraries without static state that needs the application object.
+    // and relocated beside the UI thread's steps. Only libraries without
+    // static state that needs anything the UI thread sets up.
     //   libQt6Svg: the SVG icon engine's and image format's library;
     //   libsecret: the secret store's client (the account tokens' read).
     for (const char* name : {"libQt6Svg.so.6", "libsecret-1.so.0"}) {

@@ -14,16 +14,18 @@ int RunVynoa(int argc, char** argv) {
     // Kept before QApplication edits the arguments.
     const QByteArray program = argc > 0 ? QByteArray(argv[0]) : QByteArray("vynoa");
     // Reads fontconfig's configuration while the application object loads the
-    // platform plugin, then what the home page's icons need; done (or
-    // stopped) before the application object goes.
+    // platform plugin, then makes the engine log's file and loads what the
+    // home page's icons need; done (or stopped) before the application object
+    // goes.
     StartupWarmer warmer;
     VynoaApplication app(argc, argv);
-    warmer.ApplicationReady();
-    const auto stop_warmer = qScopeGuard([&warmer] { warmer.Stop(); });
     // First of all, as soon as the application's identity names the data
     // folder: the engine's and the library's info lines go to files there,
     // the terminal shows warnings and errors only.
     EngineLog::Start(program.constData());
+    // The warmer's later steps (the engine log's file among them) begin.
+    warmer.ApplicationReady();
+    const auto stop_warmer = qScopeGuard([&warmer] { warmer.Stop(); });
     if (!app.InitVynoa(argc, argv)) {
         return 0;
     }
