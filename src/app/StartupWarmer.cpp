@@ -91,6 +91,9 @@ StartupWarmer::Worker::Worker(StartupWarmer* owner, int policy, std::vector<Step
 
 void StartupWarmer::Worker::Join() {
     if (started_) {
+        sched_param param{};
+        param.sched_priority = 0;
+        (void)pthread_setschedparam(thread_, SCHED_OTHER, &param);
         pthread_join(thread_, nullptr);
         started_ = false;
     }

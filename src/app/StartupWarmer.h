@@ -69,6 +69,8 @@ private:
     class Worker {
     public:
         Worker(StartupWarmer* owner, int policy, std::vector<Step> steps);
+        // Back in the ordinary class first: a worker of the idle class on a
+        // busy machine could otherwise keep a quitting program waiting.
         void Join();
 
     private:
