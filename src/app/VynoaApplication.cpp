@@ -24,6 +24,7 @@
 #include "models/log/AppLogLine.h"
 #include "models/module/HomeModuleService.h"
 #include "models/module/ModuleRegistry.h"
+#include "models/module/ThreadStarter.h"
 #include "models/provider/ModelProvider.h"
 #include "models/singer/SingerCenter.h"
 #include "view/ViewModules.h"
@@ -63,9 +64,16 @@ void InstallQtTranslation(QCoreApplication* app) {
 // thread, and waits there for the connection. Asked for on a worker first,
 // the connection (a D-Bus handshake, or a missing bus failing) is made while
 // start-up goes on; the bridge then finds it made. Nothing else changes: it
-// is the connection Qt makes anyway.
+// is the connection Qt makes anyway. The pool's thread is made by the
+// thread starter, not here.
 void ConnectSessionBusAhead() {
-    QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
+    // Made here, so that it lives on this thread like Qt's own use of it.
+    QThreadPool::globalInstance();
+    ThreadStarter::Post([] {
+        if (QThreadPool* pool = QThreadPool::globalInstance()) {
+            pool->start([] { QDBusConnection::sessionBus(); });
+        }
+    });
 }
 
 }  // namespace

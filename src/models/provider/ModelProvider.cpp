@@ -1,10 +1,12 @@
 #include "models/provider/ModelProvider.h"
 
 #include <QDebug>
+#include <QSemaphore>
 #include <QThread>
 
 #include "common/Constants.h"
 #include "models/database/DatabaseProvider.h"
+#include "models/module/ThreadStarter.h"
 #include "models/network/NetworkProvider.h"
 #include "models/provider/ProtoProvider.h"
 #include "models/provider/ResourceProvider.h"
@@ -64,15 +66,32 @@ void ModelProvider::Init(const QList<ProviderEntry>& providers) {
     }
     initialised_ = true;
     connect(this, &ModelProvider::SnRelease, this, &ModelProvider::SlRelease);
+    QList<QThread*> threads;
     for (const ProviderEntry& entry : providers) {
-        CreateProvider(entry);
+        if (QThread* thread = CreateProvider(entry)) {
+            threads.append(thread);
+        }
     }
+    if (threads.isEmpty()) {
+        return;
+    }
+    // Started in creation order by the thread starter, not here: this thread
+    // goes on at once. Until a thread runs, its provider's requests wait in
+    // the provider's queue.
+    auto started = std::make_shared<QSemaphore>(0);
+    threads_started_ = started;
+    ThreadStarter::Post([threads, started] {
+        for (QThread* thread : threads) {
+            thread->start(QThread::InheritPriority);
+        }
+        started->release();
+    });
 }
 
-void ModelProvider::CreateProvider(const ProviderEntry& entry) {
+QThread* ModelProvider::CreateProvider(const ProviderEntry& entry) {
     ModelProviderInterface* provider = entry.create ? entry.create() : nullptr;
     if (!provider) {
-        return;
+        return nullptr;
     }
     if (entry.own_thread) {
         auto* thread = new QThread();
@@ -89,20 +108,24 @@ void ModelProvider::CreateProvider(const ProviderEntry& entry) {
         // the thread object on the UI thread.
         connect(thread, &QThread::finished, provider, &QObject::deleteLater);
         connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-        {
-            QMutexLocker lock(&mutex_);
-            providers_.insert(entry.id, provider);
-        }
-        thread->start(QThread::InheritPriority);
-    } else {
-        provider->InitSn(this);
-        connect(provider, &ModelProviderInterface::SnRelease, provider, &QObject::deleteLater);
         QMutexLocker lock(&mutex_);
         providers_.insert(entry.id, provider);
+        return thread;
     }
+    provider->InitSn(this);
+    connect(provider, &ModelProviderInterface::SnRelease, provider, &QObject::deleteLater);
+    QMutexLocker lock(&mutex_);
+    providers_.insert(entry.id, provider);
+    return nullptr;
 }
 
 void ModelProvider::SlRelease() {
+    // A thread told to quit before it started would never end: the starts
+    // come first (they are quick).
+    if (threads_started_) {
+        threads_started_->acquire();
+        threads_started_.reset();
+    }
     QMap<int, ModelProviderInterface*> providers;
     {
         // Out of the map first: from now on no settings call can reach the
