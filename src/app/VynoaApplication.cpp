@@ -131,10 +131,11 @@ bool VynoaApplication::InitVynoa(int argc, char** argv) {
                 "LOG_CAT_APP", QStringLiteral("instance lock not taken: ") + lock_path + QStringLiteral(": ") + lock_error);
             return false;
     }
-    ConnectSessionBusAhead();
     // The account tokens are read from the secret store while start-up goes
-    // on; the account setting step takes the answer.
+    // on; the account setting step takes the answer. First of the workers:
+    // the account step waits for this one, the home page for the bus.
     AccountTokenStore::PrefetchDefault();
+    ConnectSessionBusAhead();
     InitBase();
     InitModules();
     OpenCommandLineWork(argc, argv);

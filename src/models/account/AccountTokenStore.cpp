@@ -73,6 +73,8 @@ std::shared_future<AccountTokenStore::SecretReads> AccountTokenStore::StartReads
 void AccountTokenStore::PrefetchDefault() {
     std::lock_guard<std::mutex> lock(DefaultReadAheadMutex());
     if (!DefaultReadAhead().valid()) {
+        // The store's thread starts while the reading thread is made.
+        ThreadStarter::Post(&SecretStore::StartWorker);
         DefaultReadAhead() = StartReads(std::make_shared<SecretStore>(QString::fromLatin1(kServiceName)));
     }
 }
