@@ -17,6 +17,7 @@ namespace vynoa {
 namespace {
 
 constexpr const char kAppSettingGroup[] = "app_setting";
+constexpr int kThreadStartWaitMs = 5000;
 
 void RegisterMetaTypes() {
     qRegisterMetaType<WorkRenderingRequestEvent>("vynoa::WorkRenderingRequestEvent");
@@ -121,9 +122,12 @@ QThread* ModelProvider::CreateProvider(const ProviderEntry& entry) {
 
 void ModelProvider::SlRelease() {
     // A thread told to quit before it started would never end: the starts
-    // come first (they are quick).
+    // come first (they are quick). Bounded: a starter that could not get a
+    // thread of its own never starts them, and the quit must not hang.
     if (threads_started_) {
-        threads_started_->acquire();
+        if (!threads_started_->tryAcquire(1, kThreadStartWaitMs)) {
+            qWarning() << "vynoa::ModelProvider: provider threads not started; released without them";
+        }
         threads_started_.reset();
     }
     QMap<int, ModelProviderInterface*> providers;
