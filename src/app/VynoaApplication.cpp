@@ -24,7 +24,6 @@
 #include "models/log/AppLogLine.h"
 #include "models/module/HomeModuleService.h"
 #include "models/module/ModuleRegistry.h"
-#include "models/module/ThreadStarter.h"
 #include "models/provider/ModelProvider.h"
 #include "models/singer/SingerCenter.h"
 #include "view/ViewModules.h"
@@ -64,16 +63,9 @@ void InstallQtTranslation(QCoreApplication* app) {
 // thread, and waits there for the connection. Asked for on a worker first,
 // the connection (a D-Bus handshake, or a missing bus failing) is made while
 // start-up goes on; the bridge then finds it made. Nothing else changes: it
-// is the connection Qt makes anyway. The pool's thread is made by the
-// thread starter, not here.
+// is the connection Qt makes anyway.
 void ConnectSessionBusAhead() {
-    // Made here, so that it lives on this thread like Qt's own use of it.
-    QThreadPool::globalInstance();
-    ThreadStarter::Post([] {
-        if (QThreadPool* pool = QThreadPool::globalInstance()) {
-            pool->start([] { QDBusConnection::sessionBus(); });
-        }
-    });
+    QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
 }
 
 }  // namespace
@@ -131,11 +123,10 @@ bool VynoaApplication::InitVynoa(int argc, char** argv) {
                 "LOG_CAT_APP", QStringLiteral("instance lock not taken: ") + lock_path + QStringLiteral(": ") + lock_error);
             return false;
     }
-    // The account tokens are read from the secret store while start-up goes
-    // on; the account setting step takes the answer. First of the workers:
-    // the account step waits for this one, the home page for the bus.
-    AccountTokenStore::PrefetchDefault();
     ConnectSessionBusAhead();
+    // The account tokens are read from the secret store while start-up goes
+    // on; the account setting step takes the answer.
+    AccountTokenStore::PrefetchDefault();
     InitBase();
     InitModules();
     OpenCommandLineWork(argc, argv);

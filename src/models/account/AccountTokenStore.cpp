@@ -2,7 +2,6 @@
 
 #include <QDebug>
 
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -10,7 +9,6 @@
 #include "models/account/UserAccount.h"
 #include "models/crypto/CryptoUtils.h"
 #include "models/log/AppLogLine.h"
-#include "models/module/ThreadStarter.h"
 #include "models/provider/ModelProvider.h"
 
 namespace vynoa {
@@ -55,26 +53,15 @@ std::shared_future<AccountTokenStore::SecretReads> AccountTokenStore::StartReads
     std::shared_ptr<const SecretStore> secrets) {
     auto promise = std::make_shared<std::promise<SecretReads>>();
     std::shared_future<SecretReads> reads = promise->get_future().share();
-    // The thread is made by the thread starter, so that the caller (the UI
-    // thread at start-up) does not wait for its creation. Detached: every
-    // read ends by itself within the store's time-out, and the thread holds
-    // what it uses (the store and the promise).
-    ThreadStarter::Post([secrets = std::move(secrets), promise] {
-        try {
-            std::thread([secrets, promise] { promise->set_value(ReadSecrets(*secrets)); }).detach();
-        } catch (const std::system_error&) {
-            // No thread to be had: read here, each read within its time-out.
-            promise->set_value(ReadSecrets(*secrets));
-        }
-    });
+    // Detached: every read ends by itself within the store's time-out, and
+    // the thread holds what it uses (the store and the promise).
+    std::thread([secrets = std::move(secrets), promise] { promise->set_value(ReadSecrets(*secrets)); }).detach();
     return reads;
 }
 
 void AccountTokenStore::PrefetchDefault() {
     std::lock_guard<std::mutex> lock(DefaultReadAheadMutex());
     if (!DefaultReadAhead().valid()) {
-        // The store's thread starts while the reading thread is made.
-        ThreadStarter::Post(&SecretStore::StartWorker);
         DefaultReadAhead() = StartReads(std::make_shared<SecretStore>(QString::fromLatin1(kServiceName)));
     }
 }

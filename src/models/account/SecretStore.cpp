@@ -92,10 +92,6 @@ SecretStore::Result RunJob(const std::function<QKeychain::Job*()>& make, int tim
 
 SecretStore::SecretStore(QString service, int timeout_ms) : service_(std::move(service)), timeout_ms_(timeout_ms) {}
 
-void SecretStore::StartWorker() {
-    KeychainThread::Get();
-}
-
 SecretStore::Result SecretStore::Read(const QString& key, QString* value) const {
     const QString service = service_;
     return RunJob(

@@ -28,10 +28,6 @@ public:
 
     const QString& Service() const { return service_; }
 
-    // Starts the thread the keychain jobs of every store run on, unless it
-    // runs already, so that a first call finds it ready. Any thread.
-    static void StartWorker();
-
 private:
     QString service_;
     int timeout_ms_;

@@ -1,12 +1,10 @@
 #include "models/provider/ModelProvider.h"
 
 #include <QDebug>
-#include <QSemaphore>
 #include <QThread>
 
 #include "common/Constants.h"
 #include "models/database/DatabaseProvider.h"
-#include "models/module/ThreadStarter.h"
 #include "models/network/NetworkProvider.h"
 #include "models/provider/ProtoProvider.h"
 #include "models/provider/ResourceProvider.h"
@@ -17,7 +15,6 @@ namespace vynoa {
 namespace {
 
 constexpr const char kAppSettingGroup[] = "app_setting";
-constexpr int kThreadStartWaitMs = 5000;
 
 void RegisterMetaTypes() {
     qRegisterMetaType<WorkRenderingRequestEvent>("vynoa::WorkRenderingRequestEvent");
@@ -67,32 +64,15 @@ void ModelProvider::Init(const QList<ProviderEntry>& providers) {
     }
     initialised_ = true;
     connect(this, &ModelProvider::SnRelease, this, &ModelProvider::SlRelease);
-    QList<QThread*> threads;
     for (const ProviderEntry& entry : providers) {
-        if (QThread* thread = CreateProvider(entry)) {
-            threads.append(thread);
-        }
+        CreateProvider(entry);
     }
-    if (threads.isEmpty()) {
-        return;
-    }
-    // Started in creation order by the thread starter, not here: this thread
-    // goes on at once. Until a thread runs, its provider's requests wait in
-    // the provider's queue.
-    auto started = std::make_shared<QSemaphore>(0);
-    threads_started_ = started;
-    ThreadStarter::Post([threads, started] {
-        for (QThread* thread : threads) {
-            thread->start(QThread::InheritPriority);
-        }
-        started->release();
-    });
 }
 
-QThread* ModelProvider::CreateProvider(const ProviderEntry& entry) {
+void ModelProvider::CreateProvider(const ProviderEntry& entry) {
     ModelProviderInterface* provider = entry.create ? entry.create() : nullptr;
     if (!provider) {
-        return nullptr;
+        return;
     }
     if (entry.own_thread) {
         auto* thread = new QThread();
@@ -109,27 +89,20 @@ QThread* ModelProvider::CreateProvider(const ProviderEntry& entry) {
         // the thread object on the UI thread.
         connect(thread, &QThread::finished, provider, &QObject::deleteLater);
         connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        {
+            QMutexLocker lock(&mutex_);
+            providers_.insert(entry.id, provider);
+        }
+        thread->start(QThread::InheritPriority);
+    } else {
+        provider->InitSn(this);
+        connect(provider, &ModelProviderInterface::SnRelease, provider, &QObject::deleteLater);
         QMutexLocker lock(&mutex_);
         providers_.insert(entry.id, provider);
-        return thread;
     }
-    provider->InitSn(this);
-    connect(provider, &ModelProviderInterface::SnRelease, provider, &QObject::deleteLater);
-    QMutexLocker lock(&mutex_);
-    providers_.insert(entry.id, provider);
-    return nullptr;
 }
 
 void ModelProvider::SlRelease() {
-    // A thread told to quit before it started would never end: the starts
-    // come first (they are quick). Bounded: a starter that could not get a
-    // thread of its own never starts them, and the quit must not hang.
-    if (threads_started_) {
-        if (!threads_started_->tryAcquire(1, kThreadStartWaitMs)) {
-            qWarning() << "vynoa::ModelProvider: provider threads not started; released without them";
-        }
-        threads_started_.reset();
-    }
     QMap<int, ModelProviderInterface*> providers;
     {
         // Out of the map first: from now on no settings call can reach the

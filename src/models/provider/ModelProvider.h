@@ -33,9 +33,6 @@
 #include "models/records/DebugServerInfo.h"
 #include "models/records/UserWorkInfo.h"
 
-class QSemaphore;
-class QThread;
-
 namespace Kavu {
 class HttpResponse;
 }
@@ -76,10 +73,7 @@ public:
     static QList<ProviderEntry> DefaultProviders();
 
     // Creates the providers (DefaultProviders unless given), UI thread, once;
-    // a second call is ignored. The providers are registered and their
-    // requests connected on return; the threads of those that have one are
-    // started right after by the thread starter (ThreadStarter), in creation
-    // order. A request made before its provider's thread runs waits for it.
+    // a second call is ignored. Returns once the threads have been started.
     void Init();
     void Init(const QList<ProviderEntry>& providers);
 
@@ -186,9 +180,7 @@ signals:
     void SnRepLoadTemplateWorksSuccessByResource(QList<std::shared_ptr<vynoa::TemplateWorkInfo>> works);
 
 private:
-    // The provider's thread, not started yet; null for a provider without
-    // one (or none made).
-    QThread* CreateProvider(const ProviderEntry& entry);
+    void CreateProvider(const ProviderEntry& entry);
     LocalProvider* FindLocalProvider() const;  // caller holds mutex_
     template <class Result, class Call>
     Result WithSettings(const Result& fallback, Call call) const;
@@ -196,8 +188,6 @@ private:
     mutable QMutex mutex_;
     QMap<int, ModelProviderInterface*> providers_;  // not owning
     bool initialised_ = false;
-    // Released once the starter has started the providers' threads (UI thread).
-    std::shared_ptr<QSemaphore> threads_started_;
 };
 
 }  // namespace vynoa

@@ -1,22 +1,16 @@
 // Provider hub: requests and replies across real threads, release, the
 // settings front and the rendering event values.
 #include <QMetaType>
-#include <QSemaphore>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
-#include <chrono>
-#include <memory>
-#include <thread>
-
 #include "common/Constants.h"
 #include "models/events/WorkRenderingRequestEvent.h"
 #include "models/events/WorkRenderingResponseEvent.h"
 #include "models/ModelsTestSupport.h"
-#include "models/module/ThreadStarter.h"
 #include "models/provider/ModelProvider.h"
 #include "models/settings/LocalProvider.h"
 
@@ -59,25 +53,6 @@ public slots:
 
 private:
     ModelProvider* hub_ = nullptr;
-};
-
-// Keeps the thread starter busy until opened (at the latest when it goes):
-// the threads a hub starts meanwhile have not started yet.
-class StarterGate {
-public:
-    StarterGate() {
-        ThreadStarter::Post([gate = gate_] { gate->acquire(); });
-    }
-    ~StarterGate() { Open(); }
-    void Open() {
-        if (!opened_.exchange(true)) {
-            gate_->release();
-        }
-    }
-
-private:
-    std::shared_ptr<QSemaphore> gate_ = std::make_shared<QSemaphore>(0);
-    std::atomic<bool> opened_{false};
 };
 
 WorkRenderingRequestEvent EchoRequest(int type, const QString& text) {
@@ -137,46 +112,6 @@ private slots:
         QCOMPARE(fake_->request_thread.load(), fake_->thread());
         QCOMPARE(reply_threads[0], QThread::currentThread());
         Release(hub);
-    }
-
-    // The threads start on the thread starter, after Init has returned: a
-    // request made before is served once the provider's thread runs.
-    void requestBeforeThreadStartWaitsForIt() {
-        ModelProvider hub;
-        QList<WorkRenderingResponseEvent> replies;
-        connect(&hub, &ModelProvider::SnRepRenderingByWorkRendering, this,
-                [&](const WorkRenderingResponseEvent& reply) { replies << reply; });
-        StarterGate gate;
-        InitHub(hub);
-        QVERIFY(!fake_->thread()->isRunning());
-        emit hub.SnReqRenderingByWorkRendering(EchoRequest(2, QStringLiteral("early")));
-        QTest::qWait(50);
-        QVERIFY(replies.isEmpty());
-        QVERIFY(!fake_->thread()->isRunning());
-
-        gate.Open();
-        QTRY_COMPARE(replies.size(), 1);
-        QCOMPARE(replies[0].GetUserText(), QStringLiteral("early"));
-        QCOMPARE(replies[0].GetUserData(), quint64(1));  // after the thread's own start
-        QCOMPARE(fake_->request_thread.load(), fake_->thread());
-        Release(hub);
-    }
-
-    // Released before its threads started, the hub waits for the starts: a
-    // thread told to quit before it ran would never end, and its provider
-    // would never be deleted.
-    void releaseBeforeThreadStartEndsThreads() {
-        ModelProvider hub;
-        StarterGate gate;
-        InitHub(hub);
-        QVERIFY(!fake_->thread()->isRunning());
-        std::thread opener([&gate] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            gate.Open();
-        });
-        Release(hub);
-        opener.join();
-        QVERIFY(hub.GetProvider(ModelProvider::PROVIDER_WORK_RENDERING) == nullptr);
     }
 
     void requestsArriveInOrderWithRecords() {
