@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -61,9 +62,15 @@ InstanceLock::Result InstanceLock::TryAcquire(const QString& path, QString* erro
     }
     // For whoever looks at the file: the holder's process id. Informational
     // only (the lock is the flock), so it is neither synced nor checked.
+    // Written over the last holder's; the file is cut only when that was
+    // longer (cutting a file's blocks costs a journal write on most file
+    // systems, and an id of the same length needs none).
     const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) == 0) {
-        [[maybe_unused]] const ssize_t written = ::write(fd, pid.data(), pid.size());
+    const ssize_t written = ::pwrite(fd, pid.data(), pid.size(), 0);
+    struct stat info {};
+    if (written == static_cast<ssize_t>(pid.size()) && ::fstat(fd, &info) == 0 &&
+        info.st_size > static_cast<off_t>(pid.size())) {
+        [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(pid.size()));
     }
     // The process holds one lock: one taken on another file before is let go.
     if (held.fd >= 0) {

@@ -78,6 +78,32 @@ private slots:
         QVERIFY(!second_other.Lock());
     }
 
+    // The file ends up holding exactly this process's id, whatever an
+    // earlier holder left in it.
+    void fileHoldsOnlyThisProcessId_data() {
+        QTest::addColumn<QByteArray>("left_behind");
+        const QByteArray own = QByteArray::number(qint64(::getpid())) + '\n';
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("shorter") << QByteArray("7\n");
+        QTest::newRow("same length") << QByteArray(own.size() - 1, '9') + '\n';
+        QTest::newRow("longer") << QByteArray("4194304\nsomething an older version wrote after the id\n");
+    }
+    void fileHoldsOnlyThisProcessId() {
+        QFETCH(QByteArray, left_behind);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("vynoa.lock"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(left_behind), qint64(left_behind.size()));
+        }
+        QCOMPARE(InstanceLock::TryAcquire(path), InstanceLock::Result::kAcquired);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray::number(qint64(::getpid())) + '\n');
+    }
+
     void unopenableFileIsAnError() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
