@@ -9,6 +9,7 @@
 #include "common/FileUtils.h"
 #include "models/records/UserWorkInfo.h"
 #include "view/common/RenameLineEdit.h"
+#include "view/home/WorkListForm.h"
 #include "view/home/WorkRowStyle.h"
 #include "view/home/WorkTextFormat.h"
 
@@ -29,7 +30,7 @@ QLabel* AddLabel(QHBoxLayout* layout, int width, int spacer_before) {
 
 ItemUserWorkListWidget::ItemUserWorkListWidget(std::shared_ptr<UserWorkInfo> work, QWidget* parent)
     : QWidget(parent), work_(std::move(work)) {
-    setFixedSize(550, 40);
+    setFixedSize(kWorkListRowSize);
     auto* outer = new QHBoxLayout(this);
     outer->setSpacing(0);
     outer->setContentsMargins(0, 0, 0, 0);

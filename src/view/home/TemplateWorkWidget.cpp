@@ -15,7 +15,7 @@ namespace vynoa {
 
 TemplateWorkWidget::TemplateWorkWidget(QWidget* parent, ModelProvider* hub) : QWidget(parent) {
     // The form's size, before the form itself is made.
-    setFixedSize(550, 230);
+    setFixedSize(kWorkListFormSize);
     presenter_ = new TemplateWorkWidgetPresenter(this, hub);
     presenter_->InitSn();
 }
@@ -45,10 +45,7 @@ void TemplateWorkWidget::MakeForm() {
     list_widget_ = form_.list;
     connect(list_widget_, &QListWidget::itemClicked, this, &TemplateWorkWidget::OnItemClicked);
     for (int i = 0; i < works_.size(); ++i) {
-        auto* item = new QListWidgetItem();
-        item->setSizeHint(QSize(550, 40));
-        list_widget_->insertItem(i, item);
-        item->setHidden(hidden_.at(i));
+        AppendRowItem()->setHidden(hidden_.at(i));
     }
     SetWorkListVisible(has_rows_);
 }
@@ -106,6 +103,13 @@ ItemTemplateWorkListWidget* TemplateWorkWidget::RowAt(int row) const {
     return made;
 }
 
+QListWidgetItem* TemplateWorkWidget::AppendRowItem() {
+    auto* item = new QListWidgetItem();
+    item->setSizeHint(kWorkListRowSize);
+    list_widget_->addItem(item);
+    return item;
+}
+
 void TemplateWorkWidget::MakeRows() {
     if (!list_widget_) {
         return;
@@ -124,9 +128,7 @@ void TemplateWorkWidget::ShowTemplateWorks(QList<std::shared_ptr<TemplateWorkInf
         works_.append(work);
         hidden_.append(false);
         if (list_widget_) {
-            auto* item = new QListWidgetItem();
-            item->setSizeHint(QSize(550, 40));
-            list_widget_->insertItem(list_widget_->count(), item);
+            AppendRowItem();
         }
     }
     if (isVisible()) {

@@ -75,6 +75,8 @@ private slots:
 private:
     // The form, filled with the templates kept so far; nothing once made.
     void MakeForm();
+    // An item for the next row, added at the end of the list.
+    QListWidgetItem* AppendRowItem();
     void SetWorkListVisible(bool has_rows);
     void MakeRows();
 

@@ -3,11 +3,12 @@
 #include <QSize>
 
 #include "models/records/UserWorkInfo.h"
+#include "view/home/WorkListForm.h"
 
 namespace vynoa {
 
 UserWorkListItem::UserWorkListItem(std::shared_ptr<UserWorkInfo> work) : work_(std::move(work)) {
-    setSizeHint(QSize(550, 40));
+    setSizeHint(kWorkListRowSize);
     RefreshSortKey();
 }
 

@@ -31,7 +31,7 @@ QFrame* MakeLine(QWidget* parent, const char* name) {
 }  // namespace
 
 WorkListForm BuildWorkListForm(QWidget* view) {
-    view->setFixedSize(550, 230);
+    view->setFixedSize(kWorkListFormSize);
     auto* layout = new QVBoxLayout(view);
     layout->setObjectName(QStringLiteral("verticalLayout"));
     layout->setSpacing(20);

@@ -5,6 +5,7 @@
 // the list and what stands in for it while no row is visible, and the search
 // by file name. UI thread only.
 
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -15,6 +16,10 @@ class QListWidget;
 class QWidget;
 
 namespace vynoa {
+
+// The form's view, and one row of either list.
+inline constexpr QSize kWorkListFormSize{550, 230};
+inline constexpr QSize kWorkListRowSize{550, 40};
 
 struct WorkListForm {
     QWidget* header = nullptr;  // "widget", 25 px high
