@@ -8,6 +8,10 @@
 //   BM_AnchorFirstWindow    the anchor: a hello window linked with exactly the
 //                           program's libraries, exec to its window mapped
 //   BM_HelloQtFirstWindow   the same hello window with Qt Widgets alone
+//   BM_HomePageAlone        the program's floor: its application object and
+//                           home page with none of its other start-up steps
+//                           (engine start stubbed), linked like the anchor,
+//                           exec to the home window mapped
 //   BM_EmptyMainProgramLibs an empty main with the program's libraries, exec
 //                           to exit (loading, relocation, static initialisers)
 //   BM_EmptyMainQtWidgets   an empty main with Qt Widgets alone
@@ -358,6 +362,7 @@ int main(int argc, char** argv) {
         {"BM_EmptyMainProgramLibs", empty_program, Until::kExit},
         {"BM_HelloQtFirstWindow", VYNOA_BENCH_HELLO_QT, Until::kFirstWindow},
         {"BM_AnchorFirstWindow", anchor, Until::kFirstWindow},
+        {"BM_HomePageAlone", VYNOA_BENCH_HOME_ALONE, Until::kHomeWindow},
         {"BM_ProgramHomePage", program, Until::kHomeWindow},
     };
     for (const auto& run : runs) {
@@ -380,6 +385,9 @@ int main(int argc, char** argv) {
                      "BM_EmptyMainQtWidgets");
     PrintMedianRatio("hello window: program libraries / Qt Widgets alone", "BM_AnchorFirstWindow",
                      "BM_HelloQtFirstWindow");
+    // The least the program's ratio can be while it builds and shows this home page.
+    PrintMedianRatio("home page alone (floor of the program) / anchor", "BM_HomePageAlone", "BM_AnchorFirstWindow");
+    PrintMedianRatio("program home page / home page alone", "BM_ProgramHomePage", "BM_HomePageAlone");
     for (const auto& run : runs) {
         const auto found = g_samples.find(run.name);
         if (found != g_samples.end()) {
