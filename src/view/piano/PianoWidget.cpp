@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -74,6 +75,8 @@ PianoWidget::PianoWidget(PianoState* state, QWidget* parent) : VNGraphicsWidget(
     keyboard = new PianoRollWidget(state, this);
     connect(keyboard, &PianoRollWidget::PointerMoved, this, &PianoWidget::UpdateHoverKey);
     connect(y_axis, &BaseScale::ScaleChanged, this, &PianoWidget::LayoutKeyboard);
+    // After the scene has taken its new height.
+    connect(y_axis, &BaseScale::ScaleChanged, this, [this] { KeepPlace(); });
     const QMargins margins = viewportMargins();
     setViewportMargins(keyboard->sizeHint().width(), margins.top(), margins.right(), margins.bottom());
     // Covers the corner above the keyboard, left of the ruler.
@@ -98,7 +101,10 @@ PianoWidget::~PianoWidget() {
 void PianoWidget::SyncScroll() {
     VNGraphicsWidget::SyncScroll();
     LayoutKeyboard();
-    state->SaveViewRange();
+    // The range a resize passes through is not remembered; where it ends is.
+    if (!IsResizing()) {
+        state->SaveViewRange();
+    }
 }
 
 void PianoWidget::LayoutKeyboard() {
@@ -121,9 +127,41 @@ void PianoWidget::UpdateHoverKey(QPointF global) {
 bool PianoWidget::WheelScaleY(double angle, QPointF pos) {
     const QPoint at(static_cast<int>(std::round(pos.x())), static_cast<int>(std::round(pos.y())));
     const double pitch = y_axis->YToPitch(mapToScene(at).y());
+    user_zooming = true;
     y_axis->set_scale_factor(y_axis->scale_factor() * (angle / 120.0 * 0.2 + 1.0));
+    user_zooming = false;
     AlignPitchToY(pitch, pos.y());
     return true;
+}
+
+void PianoWidget::KeepVerticalPlace() {
+    if (!y_axis) {  // null while the constructor runs
+        return;
+    }
+    const double height = viewport()->height();
+    kept_centre_pitch = y_axis->YToPitch(ViewYToSceneY(height / 2.0));
+    if (y_axis->scale_factor() != shown_key_factor) {
+        chosen_key_factor = y_axis->scale_factor();
+        shown_key_factor = chosen_key_factor;
+        zoomed_past_two_octaves = user_zooming && height < kKeysInSight * y_axis->KeyHeight();
+    }
+}
+
+void PianoWidget::RestoreVerticalPlace() {
+    if (!y_axis) {
+        return;
+    }
+    const double height = viewport()->height();
+    double factor = chosen_key_factor;
+    if (!zoomed_past_two_octaves) {
+        factor = std::min(factor, height / kKeysInSight / y_axis->unit_size());
+    }
+    factor = std::max(factor, y_axis->min_scale_factor());
+    if (factor != y_axis->scale_factor()) {
+        y_axis->set_scale_factor(factor);
+    }
+    shown_key_factor = y_axis->scale_factor();
+    AlignPitchToY(kept_centre_pitch, height / 2.0);
 }
 
 void PianoWidget::SetBottomMargin(int margin) {
@@ -132,9 +170,7 @@ void PianoWidget::SetBottomMargin(int margin) {
 }
 
 void PianoWidget::AlignPitchToY(double pitch, double y) {
-    const double scene_y = mapToScene(QPoint(0, static_cast<int>(y))).y();
-    QScrollBar* bar = verticalScrollBar();
-    bar->setValue(bar->value() - static_cast<int>(std::lround(scene_y - y_axis->PitchToY(pitch))));
+    ScrollSceneYToViewY(y_axis->PitchToY(pitch), y);
 }
 
 const QCursor& PianoWidget::ToolCursor(const QString& image) const {
@@ -202,6 +238,11 @@ void PianoWidget::leaveEvent(QEvent* event) {
 void PianoWidget::resizeEvent(QResizeEvent* event) {
     VNGraphicsWidget::resizeEvent(event);
     LayoutKeyboard();
+    // A working size is remembered; one too short for two octaves of the
+    // least keys only passes (a dock opening, a layout on its way).
+    if (viewport()->height() >= kKeysInSight * PianoScaleYAxis::kMinKeyHeight) {
+        state->SaveViewRange();
+    }
 }
 
 void PianoWidget::focusInEvent(QFocusEvent* event) {

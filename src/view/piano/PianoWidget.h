@@ -12,7 +12,14 @@
 //
 // The keyboard column (PianoRollWidget) stands in the viewport's left
 // margin and scrolls with the rows; the view tells it the key under the
-// pointer, -1 once the pointer has left the view. UI thread only.
+// pointer, -1 once the pointer has left the view.
+//
+// When its size changes it keeps the pitch at its vertical centre (and the
+// base keeps the time at its left edge). Two octaves stay in sight: when the
+// view gets too short for them, the keys shrink (down to the least key
+// height), and they grow back to the height the user zoomed to when there is
+// room again. Keys the user zoomed so large that fewer than two octaves show
+// keep their height. UI thread only.
 
 #include <QCursor>
 #include <QHash>
@@ -34,6 +41,9 @@ class PianoState;
 class PianoWidget : public VNGraphicsWidget {
     Q_OBJECT
 public:
+    // Keys kept in sight when the view gets short.
+    static constexpr int kKeysInSight = 24;
+
     PianoWidget(PianoState* state, QWidget* parent = nullptr);
     ~PianoWidget() override;
 
@@ -74,6 +84,11 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The pitch at the vertical centre, and the key height the user chose.
+    void KeepVerticalPlace() override;
+    // Keys as tall as two octaves allow, at most as the user chose; the
+    // kept pitch back at the centre.
+    void RestoreVerticalPlace() override;
 
 private:
     void ApplyTool();
@@ -89,6 +104,15 @@ private:
     PianoRollWidget* keyboard = nullptr;
     // Where the pointer was last seen over the view; none after it left.
     std::optional<QPointF> pointer_global;
+    // The kept pitch at the vertical centre.
+    double kept_centre_pitch = 0.0;
+    // The key factor last chosen (by the user's zoom or a pattern opened at
+    // its range), the one last shown, and whether the user's own zoom left
+    // fewer than two octaves in sight.
+    double chosen_key_factor = 1.0;
+    double shown_key_factor = 1.0;
+    bool zoomed_past_two_octaves = false;
+    bool user_zooming = false;
     mutable QHash<QString, QCursor> cursors;
 };
 

@@ -31,6 +31,7 @@
 #include "view/support/RenderingPass.h"
 #include "view/support/ToastReader.h"
 #include "view/support/TrackTestBase.h"
+#include "view/support/ViewPlace.h"
 #include "view/support/WidgetInput.h"
 #include "view/track/BasePatternItem.h"
 #include "view/track/TrackArea.h"
@@ -456,6 +457,48 @@ private slots:
         const int now = state->GetXAxis()->SceneXToTick(view->mapToScene(QPoint(edge_x, 0)).x());
         // One pixel is 10 ticks at factor 2.
         QVERIFY2(std::abs(now - edge_tick) <= 10, qPrintable(QString("%1 %2").arg(now).arg(edge_tick)));
+    }
+
+    // The view keeps its place when the window changes its size: the time at
+    // the left edge and the track row at the top, once the size lets it
+    // (a window that shows every row for a while has them back afterwards).
+    void keepsItsPlaceAcrossSizes_data() {
+        QTest::addColumn<QList<QSize>>("sizes");
+        QTest::newRow("smaller") << QList<QSize>{{1000, 450}};
+        QTest::newRow("narrower only") << QList<QSize>{{800, 600}};
+        QTest::newRow("taller than the rows and back") << QList<QSize>{{1200, 1040}, {1200, 600}};
+        QTest::newRow("maximised and back") << QList<QSize>{{1920, 1040}, {1200, 600}};
+        QTest::newRow("squeezed shut and back") << QList<QSize>{{1200, 40}, {1200, 600}};
+    }
+
+    void keepsItsPlaceAcrossSizes() {
+        QFETCH(QList<QSize>, sizes);
+        // More rows than the first size shows, fewer than the largest.
+        QVERIFY(OpenWork(10));
+        constexpr int kLeftTick = 24000;
+        constexpr int kTopRow = 3;
+        TrackScaleYAxis* y_axis = view->GetYAxis();
+        const auto top_row = [&] {
+            return (view->ViewYToSceneY(0.0) - y_axis->tracks_top()) / y_axis->TrackHeight();
+        };
+        // The whole song 1500 pixels wide: the largest size shows all of it.
+        view->SetScaleX(1500.0 / (state->GetXAxis()->unit_size() * work->GetDuration()));
+        view->ScrollTickToViewX(kLeftTick, 0);
+        QScrollBar* bar = view->verticalScrollBar();
+        bar->setValue(bar->value() + static_cast<int>(y_axis->IndexToY(kTopRow) - view->ViewYToSceneY(0.0)));
+        QCOMPARE(top_row(), double(kTopRow));
+        const auto verify_left_tick = [this] {
+            // Within a pixel (64 ticks at this zoom).
+            const double left = test::LeftEdgeTick(view);
+            QVERIFY2(std::abs(left - kLeftTick) <= test::TicksPerPixel(view) + 1.0, qPrintable(QString::number(left)));
+        };
+        verify_left_tick();
+        for (const QSize& size : sizes) {
+            area->setFixedSize(size);
+            QTRY_COMPARE_WITH_TIMEOUT(area->size(), size, test::kViewWaitMs);
+        }
+        verify_left_tick();
+        QVERIFY2(std::abs(top_row() - kTopRow) <= 1.0 / y_axis->TrackHeight(), qPrintable(QString::number(top_row())));
     }
 
     void aSingingFragmentRepaintsTheScene() {

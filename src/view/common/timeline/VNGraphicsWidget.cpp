@@ -32,8 +32,14 @@ VNGraphicsWidget::VNGraphicsWidget(QWidget* parent)
             [this](double angle, QPointF pos) { ScaleXByWheel(angle, pos); });
     connect(x_axis, &BaseScale::OtherWidgetScrollXChanged, this,
             [this](int tick, int x) { ScrollTickToViewX(tick, x); });
-    connect(horizontalScrollBar(), &QAbstractSlider::valueChanged, this, [this] { SyncScroll(); });
-    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this] { SyncScroll(); });
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+        connect(bar, &QAbstractSlider::valueChanged, this, [this] {
+            SyncScroll();
+            KeepPlace();
+        });
+        connect(bar, &QAbstractSlider::rangeChanged, this, [this] { KeepPlace(); });
+    }
+    connect(x_axis, &BaseScale::ScaleChanged, this, [this] { KeepPlace(); });
 
     time_scale_widget = new TimeScaleWidget(x_axis, this);
     const QMargins margins = viewportMargins();
@@ -196,6 +202,12 @@ void VNGraphicsWidget::wheelEvent(QWheelEvent* event) {
 }
 
 void VNGraphicsWidget::resizeEvent(QResizeEvent* event) {
+    // Before any scroll or zoom, the place is where the view stands.
+    if (!has_place) {
+        KeepPlace();
+    }
+    // Whatever the new size scrolls or zooms on its way is not a new place.
+    ++resizing;
     BaseGraphicsWidget::resizeEvent(event);
     SyncScroll();
     SetScaleX(x_axis->scale_factor());
@@ -203,6 +215,43 @@ void VNGraphicsWidget::resizeEvent(QResizeEvent* event) {
     const int left = viewportMargins().left();
     time_scale_widget->setGeometry(left, 0, area.width(), time_scale_widget->height());
     time_line_widget->setGeometry(left, 0, area.width(), area.height() + time_scale_widget->height());
+    RestorePlace();
+    --resizing;
+}
+
+void VNGraphicsWidget::KeepPlace() {
+    if (resizing > 0 || viewport()->width() <= 0 || viewport()->height() <= 0) {
+        return;
+    }
+    kept_left_tick = ViewXToSceneX(0.0) / (x_axis->unit_size() * x_axis->scale_factor());
+    KeepVerticalPlace();
+    has_place = true;
+}
+
+void VNGraphicsWidget::RestorePlace() {
+    if (!has_place || viewport()->width() <= 0 || viewport()->height() <= 0) {
+        return;
+    }
+    ScrollSceneXToViewX(kept_left_tick * x_axis->unit_size() * x_axis->scale_factor(), 0.0);
+    RestoreVerticalPlace();
+}
+
+void VNGraphicsWidget::KeepVerticalPlace() {
+    kept_top_y = ViewYToSceneY(0.0);
+}
+
+void VNGraphicsWidget::RestoreVerticalPlace() {
+    ScrollSceneYToViewY(kept_top_y, 0.0);
+}
+
+void VNGraphicsWidget::ScrollSceneXToViewX(double x, double view_x) {
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setValue(bar->value() - static_cast<int>(std::lround(ViewXToSceneX(view_x) - x)));
+}
+
+void VNGraphicsWidget::ScrollSceneYToViewY(double y, double view_y) {
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() - static_cast<int>(std::lround(ViewYToSceneY(view_y) - y)));
 }
 
 }  // namespace vynoa

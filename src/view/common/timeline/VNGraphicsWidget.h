@@ -7,6 +7,13 @@
 // scrolls), and moves the play position on a plain click on empty scene
 // space.
 //
+// It keeps its place when its size changes (a dock opened or closed, a
+// maximise): the time at the viewport's left edge and, up and down, what the
+// derived view keeps (by default the scene y at the top). The place is taken
+// after every scroll and zoom that is not part of a resize; a resize puts the
+// view back there as far as the new size allows and keeps the place, so that
+// a view made so large that it had to scroll elsewhere comes back to it.
+//
 // A derived view sets a VNGraphicsScene, provides UseBeatGrid and
 // WheelScaleY, installs its own horizontal bar with SetHorScrollBar, and
 // ends its constructor with ForceResize.
@@ -74,7 +81,22 @@ public:
     double ViewXToSceneX(double x) const;
     double ViewYToSceneY(double y) const;
 
+    // Takes the place the view shows as the one to keep; nothing while a
+    // resize runs or while the viewport is empty.
+    void KeepPlace();
+    // A resize is being handled: scrolls and zooms are not the user's.
+    bool IsResizing() const { return resizing > 0; }
+
 protected:
+    // The vertical half of the kept place, taken and given back; by default
+    // the scene y at the viewport's top. Called with the viewport not empty.
+    virtual void KeepVerticalPlace();
+    virtual void RestoreVerticalPlace();
+    // Scrolls so that scene x `x` stands at viewport x `view_x`, or scene y
+    // `y` at viewport y `view_y` (to the nearest pixel).
+    void ScrollSceneXToViewX(double x, double view_x);
+    void ScrollSceneYToViewY(double y, double view_y);
+
     bool event(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -86,6 +108,15 @@ protected:
     bool follow_playhead = true;
     QTimer* follow_resume_timer = nullptr;
     bool click_moves_playhead = true;
+
+private:
+    void RestorePlace();
+
+    // The kept place: the exact tick at the left edge, the scene y at the top.
+    bool has_place = false;
+    double kept_left_tick = 0.0;
+    double kept_top_y = 0.0;
+    int resizing = 0;
 };
 
 }  // namespace vynoa
