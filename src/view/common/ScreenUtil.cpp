@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include <algorithm>
+#include <utility>
+
 namespace vynoa {
 
 ScreenUtil* ScreenUtil::GetInstance() {
@@ -30,6 +33,23 @@ QPoint ScreenUtil::GetCenterPos(int width, int height) const {
     const QPoint p = anchor_->pos();
     return QPoint(p.x() + anchor_->width() / 2 - width / 2,
                   p.y() + anchor_->height() / 2 - height / 2);
+}
+
+QRect ScreenUtil::FitToArea(const QRect& frame, const QSize& least, const QRect& area) {
+    // One axis: the length bounded by the area but not below the least one;
+    // centred when it had to shrink; then into the area, its start first
+    // when the area cannot hold it all.
+    const auto fit = [](int start, int length, int least_length, int area_start, int area_length) {
+        const int fitted = std::max(std::min(length, area_length), least_length);
+        if (fitted < length) {
+            start = area_start + (area_length - fitted) / 2;
+        }
+        start = std::max(area_start, std::min(start, area_start + area_length - fitted));
+        return std::pair<int, int>(start, fitted);
+    };
+    const auto [x, width] = fit(frame.x(), frame.width(), least.width(), area.x(), area.width());
+    const auto [y, height] = fit(frame.y(), frame.height(), least.height(), area.y(), area.height());
+    return QRect(x, y, width, height);
 }
 
 }  // namespace vynoa

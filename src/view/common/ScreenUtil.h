@@ -1,10 +1,13 @@
 #pragma once
 // Places toasts and the busy overlay relative to the main window in front
-// (the home window, or the editor window once it exists).
+// (the home window, or the editor window once it exists), and fits a window
+// into the free area of a screen.
 
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 
 class QWidget;
 
@@ -24,6 +27,14 @@ public:
     QPoint GetToastPos(int width, int height) const;
     // Centred on the anchor: (x + W/2 - w/2, y + H/2 - h/2).
     QPoint GetCenterPos(int width, int height) const;
+
+    // Where a window whose frame is `frame` goes in `area` (a screen's
+    // available geometry): no larger than the area, yet never below
+    // `least`. Along an axis where it had to shrink it is centred in the
+    // area; where it only reaches out of it, it is moved in the least way. A
+    // window larger than the area even at its least size keeps its top-left
+    // corner, and so its title bar, in the area.
+    static QRect FitToArea(const QRect& frame, const QSize& least, const QRect& area);
 
 private:
     ScreenUtil() = default;

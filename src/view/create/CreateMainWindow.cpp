@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QToolBar>
+#include <QWindow>
 
 #include "models/account/UserAccount.h"
 #include "models/audio/AudioBridge.h"
@@ -46,7 +47,7 @@ constexpr int kMaxDockSize = 32767;
 // What the docks leave the editing views, whatever the window's size: the
 // window's least size grows instead, and the piano dock gives way first.
 constexpr int kMinTrackRows = 3;
-constexpr int kMinPianoKeys = 24;
+constexpr int kMinPianoKeys = PianoWidget::kKeysInSight;
 constexpr int kMinSideDockWidth = 160;
 const QByteArray kNoGeometry = QByteArrayLiteral("empty");
 
@@ -199,16 +200,8 @@ bool CreateMainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (track_view_) {
         keep_room(track_view_, kMinTrackRows * track_view_->GetYAxis()->TrackHeight());
     }
+    // The piano roll itself shrinks its keys to keep two octaves in sight.
     keep_room(piano_view_, kMinPianoKeys * static_cast<int>(PianoScaleYAxis::kMinKeyHeight));
-    if (piano_view_ && watched == piano_view_->viewport() && event->type() == QEvent::Resize) {
-        // Two octaves stay in sight: keys shrink (down to the least key
-        // height) when the piano roll gets shorter than that.
-        PianoScaleYAxis* axis = piano_view_->GetYAxis();
-        const double height = piano_view_->viewport()->height();
-        if (axis && height > 0 && axis->KeyHeight() * kMinPianoKeys > height) {
-            axis->set_scale_factor(height / kMinPianoKeys / PianoScaleYAxis::kUnitSize);
-        }
-    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -289,10 +282,29 @@ void CreateMainWindow::ShowMainWindow() {
         ModelProvider::GetInstance()->GetByteArrayValue(kGeometryGroup, kGeometryKey, kNoGeometry);
     if (geometry != kNoGeometry) {
         (void)restoreGeometry(geometry);
+        FitToScreen();
         show();
     } else {
         showMaximized();
     }
+}
+
+void CreateMainWindow::FitToScreen() {
+    // A maximised or full-screen window takes its screen as it is.
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        return;
+    }
+    const QScreen* screen = this->screen();
+    if (!screen) {
+        return;
+    }
+    // The frame is known once the window exists (where the window system
+    // tells it before the window is shown).
+    (void)winId();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize least = minimumSizeHint().expandedTo(minimumSize()).grownBy(frame);
+    const QRect fitted = ScreenUtil::FitToArea(geometry().marginsAdded(frame), least, screen->availableGeometry());
+    setGeometry(fitted.marginsRemoved(frame));
 }
 
 void CreateMainWindow::SaveWindowGeometry() {

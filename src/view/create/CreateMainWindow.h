@@ -91,6 +91,9 @@ private:
     // The least heights that keep three track rows and two octaves of the
     // piano roll; the window's least size follows from them.
     void KeepRoomForViews(PianoArea* piano_area);
+    // A restored geometry fitted to the free area of the screen it opens on,
+    // never below the window's least size (three track rows, two octaves).
+    void FitToScreen();
     // A floating dock that is shown comes back inside the window.
     void PlaceInside(QDockWidget* dock);
     void UpdateWindowTitle();

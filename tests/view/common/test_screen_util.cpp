@@ -38,6 +38,38 @@ private slots:
         QCOMPARE(ScreenUtil::GetInstance()->GetCenterPos(widget.width(), widget.height()), center);
     }
 
+    // A window frame fitted into a screen's free area (here 1280 x 680 below
+    // a 40-pixel panel).
+    void fitToArea_data() {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QSize>("least");
+        QTest::addColumn<QRect>("fitted");
+        const QSize least(900, 500);
+        QTest::newRow("fits: unchanged") << QRect(100, 100, 1000, 560) << least << QRect(100, 100, 1000, 560);
+        QTest::newRow("the whole area: unchanged") << QRect(0, 40, 1280, 680) << least << QRect(0, 40, 1280, 680);
+        QTest::newRow("from a larger screen: shrunk and centred")
+            << QRect(200, 100, 1600, 900) << least << QRect(0, 40, 1280, 680);
+        QTest::newRow("taller only: centred up and down, kept across")
+            << QRect(150, 300, 1000, 900) << least << QRect(150, 40, 1000, 680);
+        QTest::newRow("partly off the right and bottom: moved in")
+            << QRect(900, 500, 1000, 560) << least << QRect(280, 160, 1000, 560);
+        QTest::newRow("title bar above the area: moved down") << QRect(100, -30, 1000, 560) << least
+                                                              << QRect(100, 40, 1000, 560);
+        QTest::newRow("off the left: moved in") << QRect(-600, 100, 1000, 560) << least << QRect(0, 100, 1000, 560);
+        QTest::newRow("on a screen no longer there: into the area")
+            << QRect(2500, 300, 1000, 560) << least << QRect(280, 160, 1000, 560);
+        QTest::newRow("smaller than its least size: grown") << QRect(100, 100, 600, 300) << least
+                                                            << QRect(100, 100, 900, 500);
+        QTest::newRow("least size larger than the area: top-left kept in")
+            << QRect(300, 300, 1600, 900) << QSize(1400, 700) << QRect(0, 40, 1400, 700);
+    }
+    void fitToArea() {
+        QFETCH(QRect, frame);
+        QFETCH(QSize, least);
+        QFETCH(QRect, fitted);
+        QCOMPARE(ScreenUtil::FitToArea(frame, least, QRect(0, 40, 1280, 680)), fitted);
+    }
+
     void anchorDestroyedFallsBackToOrigin() {
         auto* window = new QWidget;
         window->setGeometry(100, 50, 800, 600);

@@ -6,11 +6,17 @@
 // window.
 #include <QApplication>
 #include <QDockWidget>
+#include <QGuiApplication>
+#include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +26,8 @@
 #include <QUndoStack>
 #include <QUndoView>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 
 #include "models/ModelsTestSupport.h"
@@ -27,6 +35,7 @@
 #include "models/audio/AudioBridge.h"
 #include "models/module/CreateModuleService.h"
 #include "models/module/HomeModuleService.h"
+#include "models/module/PianoModuleService.h"
 #include "models/module/TopBarModuleService.h"
 #include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
@@ -54,12 +63,16 @@
 #include "view/support/FixtureWork.h"
 #include "view/support/RecordingLifecycle.h"
 #include "view/support/ToastReader.h"
+#include "view/support/ViewPlace.h"
 #include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 #include "view/track/TrackArea.h"
 #include "view/track/TrackWidget.h"
 #include "view/undo/UndoWidget.h"
 #include "works/bean/Work.h"
+#include "works/bean/note/Note.h"
+#include "works/bean/pattern/SingPattern.h"
+#include "works/bean/track/SingTrack.h"
 #include "works/project/ProjectFileManager.h"
 
 using namespace vynoa;
@@ -72,8 +85,32 @@ ModelProvider* Hub() {
 
 }  // namespace
 
+// The screens of the run, as initMain gives them to the offscreen platform.
+constexpr int kLaptop = 0;
+constexpr int kMonitor = 1;
+
 class TestCreateMainWindow : public test::ViewTestCase {
     Q_OBJECT
+
+public:
+    // Before the application is made: a desk of two screens side by side, a
+    // laptop's 1280 x 720 (the primary) and a 1920 x 1080 monitor at its
+    // right, in place of the offscreen platform's one screen.
+    static void initMain() {
+        if (qEnvironmentVariable("QT_QPA_PLATFORM") != QStringLiteral("offscreen")) {
+            return;
+        }
+        static QTemporaryDir dir;
+        const QJsonObject laptop{{"name", "laptop"}, {"x", 0}, {"y", 0}, {"width", 1280}, {"height", 720}};
+        const QJsonObject monitor{{"name", "monitor"}, {"x", 1280}, {"y", 0}, {"width", 1920}, {"height", 1080}};
+        QFile config(dir.filePath(QStringLiteral("screens.json")));
+        if (!config.open(QIODevice::WriteOnly) ||
+            config.write(QJsonDocument(QJsonObject{{"screens", QJsonArray{laptop, monitor}}}).toJson()) < 0) {
+            return;
+        }
+        config.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+    }
 
 private:
     QTemporaryDir settings_dir_;
@@ -425,7 +462,8 @@ private slots:
         QVERIFY(!window_->GetPresenter()->IsWorkModified());
     }
 
-    // First run: maximised. After a stored geometry: restored to it.
+    // First run: maximised. After a stored geometry that fits the screen:
+    // restored to it.
     void geometry() {
         Build();
         QCOMPARE(Hub()->GetByteArrayValue(CreateMainWindow::kGeometryGroup, CreateMainWindow::kGeometryKey,
@@ -437,7 +475,7 @@ private slots:
         window_->showNormal();
         // Wider than the top toolbar's fixed controls, which set the
         // window's least width.
-        const QRect normal(60, 40, 1200, 700);
+        const QRect normal(60, 40, 1200, 660);
         window_->setGeometry(normal);
         QTRY_COMPARE_WITH_TIMEOUT(window_->geometry(), normal, test::kViewWaitMs);
         window_->SaveWindowGeometry();
@@ -450,6 +488,127 @@ private slots:
         QCOMPARE(window_->geometry(), normal);
         // The next run of this test starts as a first run again.
         Hub()->SetValue(CreateMainWindow::kGeometryGroup, CreateMainWindow::kGeometryKey, QByteArrayLiteral("empty"));
+    }
+
+    // A stored geometry is fitted to the screen the window opens on: one
+    // from a larger screen shrinks into it (centred), one partly off the
+    // screen moves into it, one that fits stays as it was; three track rows
+    // and two octaves stay in sight.
+    void restoredGeometryFitsTheScreen_data() {
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<bool>("shrunk");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("from a larger screen") << QRect(100, 50, 1800, 1000) << kLaptop << true << true;
+        QTest::newRow("partly off the bottom right") << QRect(400, 300, 1100, 600) << kLaptop << false << true;
+        QTest::newRow("partly off the top left") << QRect(-300, -100, 1100, 600) << kLaptop << false << true;
+        QTest::newRow("fits the larger screen") << QRect(1400, 100, 1600, 900) << kMonitor << false << false;
+        QTest::newRow("below the larger screen") << QRect(1500, 500, 1400, 800) << kMonitor << false << true;
+    }
+
+    void restoredGeometryFitsTheScreen() {
+        QFETCH(QRect, stored);
+        QFETCH(int, screen);
+        QFETCH(bool, shrunk);
+        QFETCH(bool, moved);
+        Build();
+        window_->ShowMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window_));
+        window_->showNormal();
+        window_->setGeometry(stored);
+        QTRY_COMPARE_WITH_TIMEOUT(window_->geometry(), stored, test::kViewWaitMs);
+        window_->SaveWindowGeometry();
+        delete window_.data();
+
+        Build();
+        window_->ShowMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window_));
+        QCOMPARE(window_->screen(), QGuiApplication::screens().value(screen));
+        const QRect area = window_->screen()->availableGeometry();
+        QTRY_VERIFY2_WITH_TIMEOUT(area.contains(window_->frameGeometry()),
+                                  qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                                 .arg(window_->frameGeometry().x())
+                                                 .arg(window_->frameGeometry().y())
+                                                 .arg(window_->frameGeometry().width())
+                                                 .arg(window_->frameGeometry().height())
+                                                 .arg(area.width())
+                                                 .arg(area.height())),
+                                  test::kViewWaitMs);
+        if (shrunk) {
+            // Centred where it had to shrink.
+            QVERIFY(std::abs(window_->frameGeometry().center().x() - area.center().x()) <= 1);
+            QVERIFY(std::abs(window_->frameGeometry().center().y() - area.center().y()) <= 1);
+        } else if (moved) {
+            QCOMPARE(window_->size(), stored.size());
+        } else {
+            QCOMPARE(window_->geometry(), stored);
+        }
+        auto* tracks = qobject_cast<TrackArea*>(window_->centralWidget())->GetTrackWidget();
+        QTRY_VERIFY2_WITH_TIMEOUT(tracks->viewport()->height() >= 3 * tracks->GetYAxis()->TrackHeight(),
+                                  qPrintable(QString::number(tracks->viewport()->height())), test::kViewWaitMs);
+        auto* piano = qobject_cast<PianoArea*>(Dock("dock_piano")->widget())->GetPianoWidget();
+        QTRY_VERIFY2_WITH_TIMEOUT(piano->viewport()->height() >= 24 * piano->GetYAxis()->KeyHeight() - 0.5,
+                                  qPrintable(QString::number(piano->viewport()->height())), test::kViewWaitMs);
+        // The next test starts as a first run again.
+        Hub()->SetValue(CreateMainWindow::kGeometryGroup, CreateMainWindow::kGeometryKey, QByteArrayLiteral("empty"));
+    }
+
+    // The piano roll keeps its place while docks open and close, the piano
+    // dock takes the window's height and the window changes its size: the
+    // same pitch at its vertical centre, the same tick at its left edge, the
+    // notes in view still in view.
+    void pianoRollKeepsItsPlaceAsTheWindowChanges() {
+        QVERIFY(test::LogInForEditor(true));
+        auto blank = test::MakeBlankWork(96000);
+        auto made = test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{1920, 38400}});
+        auto sing = std::dynamic_pointer_cast<SingPattern>(made->GetPatterns().first());
+        for (int key : {70, 72, 73}) {
+            auto note = std::make_shared<Note>(2880 + (key - 70) * 480, 480, key);
+            note->SetLyric(QStringLiteral("啦"));
+            sing->AddNote(note);
+        }
+        const QString path = works_dir_.filePath(QStringLiteral("notes.vynp3"));
+        QVERIFY(ProjectFileManager().SaveProjectFile(blank, path));
+        Build();
+        QVERIFY(OpenThroughHub(UserWorkCenter::FILE_WORK, path));
+        window_->showNormal();
+        window_->setGeometry(QRect(0, 0, 1280, 720));
+        QTRY_COMPARE_WITH_TIMEOUT(window_->size(), QSize(1280, 720), test::kViewWaitMs);
+        const std::shared_ptr<Work> work = UserWorkCenter::GetInstance()->GetCurrentWork();
+        auto track = std::dynamic_pointer_cast<SingTrack>(work->GetTracks().first());
+        auto pattern = std::dynamic_pointer_cast<SingPattern>(track->GetPatterns().first());
+        emit PianoModuleService::GetInstance()->SwitchPattern(track, pattern);
+
+        auto* area = qobject_cast<PianoArea*>(Dock("dock_piano")->widget());
+        PianoWidget* piano = area->GetPianoWidget();
+        constexpr int kLeftTick = 2400;
+        constexpr double kCentrePitch = 71.5;
+        piano->ScrollTickToViewX(kLeftTick, 0);
+        piano->AlignPitchToY(kCentrePitch, piano->viewport()->height() / 2.0);
+        QCOMPARE(test::KeysOfNotesInView(piano, *pattern), (QList<int>{70, 72, 73}));
+
+        CreateModuleService* hub = CreateModuleService::GetInstance();
+        const QList<QPair<QString, std::function<void()>>> changes = {
+            {QStringLiteral("history shown"), [this] { Dock("dock_undo_list")->show(); }},
+            {QStringLiteral("singer list hidden"), [hub] { emit hub->SnShowOrHideSingerDock(false); }},
+            {QStringLiteral("chat shown"), [hub] { emit hub->SnShowOrHideChatDock(true); }},
+            {QStringLiteral("piano maximised"), [hub] { emit hub->SnMaxPianoArea(); }},
+            {QStringLiteral("window larger"), [this] { window_->resize(1600, 900); }},
+            {QStringLiteral("history and chat hidden"),
+             [this, hub] {
+                 Dock("dock_undo_list")->hide();
+                 emit hub->SnShowOrHideChatDock(false);
+             }},
+            {QStringLiteral("window smaller"), [this] { window_->resize(1280, 720); }},
+        };
+        for (const auto& [what, change] : changes) {
+            const QSize before = piano->viewport()->size();
+            change();
+            QTRY_VERIFY2_WITH_TIMEOUT(piano->viewport()->size() != before, qPrintable(what), test::kViewWaitMs);
+            const QString miss = test::PianoPlaceMiss(piano, kLeftTick, kCentrePitch);
+            QVERIFY2(miss.isEmpty(), qPrintable(what + QStringLiteral(": ") + miss));
+            QVERIFY2(test::KeysOfNotesInView(piano, *pattern) == (QList<int>{70, 72, 73}), qPrintable(what));
+        }
     }
 
     // Docked, the piano roll takes all the height the window gives; floating,
