@@ -1,8 +1,8 @@
 #include "view/create/CreateMainWindow.h"
 
+#include <QAbstractScrollArea>
 #include <QCloseEvent>
 #include <QDebug>
-#include <QAbstractScrollArea>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -175,13 +175,15 @@ void CreateMainWindow::InitDocks() {
 void CreateMainWindow::KeepRoomForViews(PianoArea* piano_area) {
     if (auto* tracks = qobject_cast<TrackArea*>(centralWidget())) {
         track_view_ = tracks->GetTrackWidget();
-        track_view_->setMinimumHeight(kMinTrackRows * static_cast<int>(TrackScaleYAxis::kMinRowHeight) +
-                                      2 * track_view_->frameWidth());
+        // Known before the first layout, so that a restored window is fitted
+        // to its screen with the least size it will have.
+        track_view_->setMinimumHeight(
+            track_view_->HeightForViewport(kMinTrackRows * static_cast<int>(TrackScaleYAxis::kMinRowHeight)));
         track_view_->viewport()->installEventFilter(this);
     }
     if (PianoWidget* piano = piano_area ? piano_area->GetPianoWidget() : nullptr) {
-        piano->setMinimumHeight(kMinPianoKeys * static_cast<int>(PianoScaleYAxis::kMinKeyHeight) +
-                                2 * piano->frameWidth());
+        piano->setMinimumHeight(
+            piano->HeightForViewport(kMinPianoKeys * static_cast<int>(PianoScaleYAxis::kMinKeyHeight)));
         piano_view_ = piano;
         piano->viewport()->installEventFilter(this);
     }

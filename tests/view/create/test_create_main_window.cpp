@@ -497,48 +497,40 @@ private slots:
     void restoredGeometryFitsTheScreen_data() {
         QTest::addColumn<QRect>("stored");
         QTest::addColumn<int>("screen");
-        QTest::addColumn<bool>("shrunk");
-        QTest::addColumn<bool>("moved");
-        QTest::newRow("from a larger screen") << QRect(100, 50, 1800, 1000) << kLaptop << true << true;
-        QTest::newRow("partly off the bottom right") << QRect(400, 300, 1100, 600) << kLaptop << false << true;
-        QTest::newRow("partly off the top left") << QRect(-300, -100, 1100, 600) << kLaptop << false << true;
-        QTest::newRow("fits the larger screen") << QRect(1400, 100, 1600, 900) << kMonitor << false << false;
-        QTest::newRow("below the larger screen") << QRect(1500, 500, 1400, 800) << kMonitor << false << true;
+        QTest::addColumn<QString>("fitted");
+        QTest::newRow("from a larger screen") << QRect(100, 50, 1800, 1000) << kLaptop << "centred";
+        QTest::newRow("partly off the bottom right") << QRect(400, 300, 1100, 600) << kLaptop << "moved";
+        QTest::newRow("partly off the top left") << QRect(-300, -100, 1100, 600) << kLaptop << "moved";
+        QTest::newRow("fits the larger screen") << QRect(1400, 100, 1600, 900) << kMonitor << "as stored";
+        QTest::newRow("below the larger screen") << QRect(1500, 500, 1400, 800) << kMonitor << "moved";
     }
 
     void restoredGeometryFitsTheScreen() {
         QFETCH(QRect, stored);
         QFETCH(int, screen);
-        QFETCH(bool, shrunk);
-        QFETCH(bool, moved);
-        Build();
-        window_->ShowMainWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(window_));
-        window_->showNormal();
-        window_->setGeometry(stored);
-        QTRY_COMPARE_WITH_TIMEOUT(window_->geometry(), stored, test::kViewWaitMs);
-        window_->SaveWindowGeometry();
-        delete window_.data();
-
+        QFETCH(QString, fitted);
+        {
+            // Any window stores its geometry alike; this one has no least size.
+            QWidget window;
+            window.setGeometry(stored);
+            window.show();
+            QTRY_COMPARE_WITH_TIMEOUT(window.geometry(), stored, test::kViewWaitMs);
+            Hub()->SetValue(CreateMainWindow::kGeometryGroup, CreateMainWindow::kGeometryKey, window.saveGeometry());
+        }
         Build();
         window_->ShowMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window_));
         QCOMPARE(window_->screen(), QGuiApplication::screens().value(screen));
         const QRect area = window_->screen()->availableGeometry();
-        QTRY_VERIFY2_WITH_TIMEOUT(area.contains(window_->frameGeometry()),
-                                  qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
-                                                 .arg(window_->frameGeometry().x())
-                                                 .arg(window_->frameGeometry().y())
-                                                 .arg(window_->frameGeometry().width())
-                                                 .arg(window_->frameGeometry().height())
-                                                 .arg(area.width())
-                                                 .arg(area.height())),
-                                  test::kViewWaitMs);
-        if (shrunk) {
-            // Centred where it had to shrink.
-            QVERIFY(std::abs(window_->frameGeometry().center().x() - area.center().x()) <= 1);
-            QVERIFY(std::abs(window_->frameGeometry().center().y() - area.center().y()) <= 1);
-        } else if (moved) {
+        const auto frame = [this] {
+            const QRect shown = window_->frameGeometry();
+            return QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height());
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(area.contains(window_->frameGeometry()), qPrintable(frame()), test::kViewWaitMs);
+        if (fitted == QStringLiteral("centred")) {
+            QVERIFY2(std::abs(window_->frameGeometry().center().x() - area.center().x()) <= 1, qPrintable(frame()));
+            QVERIFY2(std::abs(window_->frameGeometry().center().y() - area.center().y()) <= 1, qPrintable(frame()));
+        } else if (fitted == QStringLiteral("moved")) {
             QCOMPARE(window_->size(), stored.size());
         } else {
             QCOMPARE(window_->geometry(), stored);
@@ -549,6 +541,8 @@ private slots:
         auto* piano = qobject_cast<PianoArea*>(Dock("dock_piano")->widget())->GetPianoWidget();
         QTRY_VERIFY2_WITH_TIMEOUT(piano->viewport()->height() >= 24 * piano->GetYAxis()->KeyHeight() - 0.5,
                                   qPrintable(QString::number(piano->viewport()->height())), test::kViewWaitMs);
+        // Still there once everything is laid out.
+        QVERIFY2(area.contains(window_->frameGeometry()), qPrintable(frame()));
         // The next test starts as a first run again.
         Hub()->SetValue(CreateMainWindow::kGeometryGroup, CreateMainWindow::kGeometryKey, QByteArrayLiteral("empty"));
     }

@@ -219,6 +219,11 @@ void VNGraphicsWidget::resizeEvent(QResizeEvent* event) {
     --resizing;
 }
 
+int VNGraphicsWidget::HeightForViewport(int viewport_height) const {
+    const QMargins margins = viewportMargins();
+    return viewport_height + margins.top() + margins.bottom() + 2 * frameWidth();
+}
+
 void VNGraphicsWidget::KeepPlace() {
     if (resizing > 0 || viewport()->width() <= 0 || viewport()->height() <= 0) {
         return;

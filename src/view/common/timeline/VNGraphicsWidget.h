@@ -81,6 +81,10 @@ public:
     double ViewXToSceneX(double x) const;
     double ViewYToSceneY(double y) const;
 
+    // The view's height when its viewport is `viewport_height` high (the
+    // ruler above it and the frame added), known before it is laid out.
+    int HeightForViewport(int viewport_height) const;
+
     // Takes the place the view shows as the one to keep; nothing while a
     // resize runs or while the viewport is empty.
     void KeepPlace();
