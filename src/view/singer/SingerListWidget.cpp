@@ -73,7 +73,7 @@ void SingerListWidget::ShowSingerList(const QList<std::shared_ptr<AISinger>>& si
     }
     rows_.resize(list->count(), nullptr);
     row_hidden_.resize(list->count(), false);
-    PlaceRows();
+    PlaceRowsSoon();
 }
 
 void SingerListWidget::RefreshSingerFilter() {
@@ -115,7 +115,7 @@ void SingerListWidget::RefreshSingerFilter() {
         // Not isVisible: the label must also go while the dock is hidden.
         ui_->empty_collection_lb_->hide();
     }
-    PlaceRows();
+    PlaceRowsSoon();
 }
 
 bool SingerListWidget::FilterByGender(const SingerListItem& item) const {
@@ -269,6 +269,21 @@ void SingerListWidget::PlaceRows() {
         DropFarRows(in_view);
     } while (place_again_);
     placing_ = false;
+}
+
+void SingerListWidget::PlaceRowsSoon() {
+    if (std::exchange(rows_due_, true)) {
+        return;
+    }
+    // Queued at normal priority: it runs before the list's next paint, which
+    // waits behind it at low priority.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            rows_due_ = false;
+            PlaceRows();
+        },
+        Qt::QueuedConnection);
 }
 
 void SingerListWidget::DropFarRows(const std::vector<int>& in_view) {

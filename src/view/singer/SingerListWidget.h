@@ -113,6 +113,10 @@ private:
     // rows farthest from the view. Nothing while the list is not visible:
     // its viewport's show places them.
     void PlaceRows();
+    // PlaceRows once this turn of the event loop has done what it is doing:
+    // a filter or new entries, whose layout the list does before its paint
+    // anyway, place the rows once for all the changes of the turn.
+    void PlaceRowsSoon();
     // Deletes the hidden rows farthest from the view beyond kMaxKeptRows.
     void DropFarRows(const std::vector<int>& in_view);
     // The indexes of the shown entries in view, top to bottom.
@@ -134,6 +138,7 @@ private:
     std::vector<bool> row_hidden_;
     bool placing_ = false;
     bool place_again_ = false;
+    bool rows_due_ = false;
     int gender_id_ = kAllTab;
     QString search_text_;
 };

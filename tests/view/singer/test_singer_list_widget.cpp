@@ -198,8 +198,11 @@ private:
         return indexes;
     }
     // Every entry in view has its own row, shown exactly over it; every
-    // other made row is hidden.
+    // other made row is hidden. (After a filter or new entries the dock
+    // places the rows from the event loop, before the list's paint: the
+    // posted events are delivered first.)
     void CheckRowsFollowTheView() const {
+        QCoreApplication::sendPostedEvents();
         QListWidget* list = dock_->ListWidget();
         const QList<int> in_view = IndexesInView();
         QVERIFY(!in_view.isEmpty());
@@ -660,7 +663,7 @@ private slots:
         dock_->ShowSingerList(Strangers(596));
         QListWidget* list = dock_->ListWidget();
         QCOMPARE(list->count(), 600);
-        QCOMPARE(dock_->MadeRowCount(), IndexesInView().size());
+        QTRY_COMPARE_WITH_TIMEOUT(dock_->MadeRowCount(), IndexesInView().size(), kViewWaitMs);
         CheckRowsFollowTheView();
         if (QTest::currentTestFailed()) {
             return;
@@ -692,6 +695,10 @@ private slots:
     // after are the same widgets, and rows hidden by it are not deleted.
     void filterKeepsTheRows() {
         dock_->ShowSingerList(Strangers(96));
+        CheckRowsFollowTheView();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         QList<QPointer<ItemSingerListWidget>> rows;
         const QList<int> in_view = IndexesInView();
         for (const int i : in_view) {
