@@ -93,11 +93,13 @@ QString SingerCenter::GetSingerNameById(const QString& id) const {
 
 QString SingerCenter::GetSingerAvatarPath(const QString& id) const {
     const auto singer = GetSingerById(id);
-    if (singer) {
-        const QString path = singer->GetLocalImagePath();
-        if (!path.isEmpty() && QFileInfo::exists(path)) {
-            return path;
-        }
+    return singer ? GetSingerAvatarPath(*singer) : GetSingerImagePath();
+}
+
+QString SingerCenter::GetSingerAvatarPath(const AISinger& singer) {
+    const QString path = singer.GetLocalImagePath();
+    if (!path.isEmpty() && QFileInfo::exists(path)) {
+        return path;
     }
     return GetSingerImagePath();
 }

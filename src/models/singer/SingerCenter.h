@@ -55,6 +55,8 @@ public:
     // The cached picture of the singer when it is there, else the default
     // picture.
     QString GetSingerAvatarPath(const QString& id) const;
+    // The same for a singer already at hand (no look-up by id).
+    static QString GetSingerAvatarPath(const AISinger& singer);
     // ":/img/singer/default_normal".
     static QString GetSingerImagePath();
 

@@ -2,7 +2,8 @@
 // One message row of the chat dock: an avatar and the message as plain text
 // (selectable). The user's own messages have a darker background and the
 // account's picture; a reply shows its chat partner's cached picture, or
-// none. UI thread only.
+// none. A long message is shown up to a bound (ShownContent), so laying out
+// a row never holds the window for long. UI thread only.
 
 #include <QWidget>
 
@@ -23,6 +24,14 @@ class ItemChatListWidget : public QWidget {
 public:
     // Background of the user's own messages.
     static const QString kSelfStyle;  // "background-color:#801C1F22;"
+    // A row shows at most this many UTF-16 code units of its message, at
+    // most this many lines, and no character (a letter with its combining
+    // marks) longer than kMaxCharacterLength code units; the message is
+    // shown up to the first bound it passes, then kCutMark.
+    static constexpr int kMaxShownLength = 2000;
+    static constexpr int kMaxShownLines = 100;
+    static constexpr int kMaxCharacterLength = 32;
+    static const QString kCutMark;  // "……"
 
     // Keeps the message, builds the form and fills it.
     explicit ItemChatListWidget(std::shared_ptr<ChatInfo> info, QWidget* parent = nullptr);
@@ -36,6 +45,12 @@ public:
     QLabel* AvatarLabel() const;
     QLabel* ContentLabel() const;
     QWidget* Background() const;
+
+    // What a row shows of `message`: all of it within the bounds above,
+    // else its beginning up to the first bound passed, cut where a
+    // character ends (an over-long character after its first
+    // kMaxCharacterLength code units, between code points), and kCutMark.
+    static QString ShownContent(const QString& message);
 
     // The partner's picture in the avatar cache (the account's file-naming
     // rule); empty when the account has no such partner, the partner no

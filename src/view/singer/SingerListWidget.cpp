@@ -1,14 +1,21 @@
 #include "view/singer/SingerListWidget.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QEvent>
 #include <QListWidget>
+#include <QScrollBar>
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "models/singer/AISinger.h"
 #include "models/singer/SingerCenter.h"
 #include "ui_SingerListWidget.h"
 #include "view/singer/ItemSingerListWidget.h"
+#include "view/singer/SingerListItem.h"
 #include "view/singer/SingerListWidgetPresenter.h"
 #include "view/singer/SingerSearchWidget.h"
 
@@ -44,6 +51,12 @@ void SingerListWidget::InitView() {
     connect(ui_->all_collected_cb_, &QCheckBox::stateChanged, this, &SingerListWidget::SlAllCollectedChanged);
     connect(SingerCenter::GetInstance(), &SingerCenter::SnPreparedSingerAvatarSuccess, this,
             &SingerListWidget::SlPreparedSingerAvatarSuccess);
+
+    QListWidget* list = ui_->singer_list_widget_;
+    // Rows follow the entries in view.
+    list->viewport()->installEventFilter(this);
+    connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, &SingerListWidget::PlaceRows);
+    connect(list, &QListWidget::itemChanged, this, &SingerListWidget::SlItemChanged);
 }
 
 void SingerListWidget::InitConnect() {
@@ -54,24 +67,18 @@ void SingerListWidget::InitConnect() {
 }
 
 void SingerListWidget::ShowSingerList(const QList<std::shared_ptr<AISinger>>& singers) {
+    QListWidget* list = ui_->singer_list_widget_;
     for (const std::shared_ptr<AISinger>& singer : singers) {
-        auto* item = new QListWidgetItem();
-        auto* row = new ItemSingerListWidget(singer, this);
-        row->InitItem();
-        item->setSizeHint(row->size());
-        ui_->singer_list_widget_->addItem(item);
-        ui_->singer_list_widget_->setItemWidget(item, row);
-        rows_.append(row);
-        connect(row, &ItemSingerListWidget::SnSingerItemCollectStateChange, this,
-                &SingerListWidget::SlSingerItemCollectStateChange);
+        list->addItem(new SingerListItem(singer));
     }
+    rows_.resize(list->count(), nullptr);
+    row_hidden_.resize(list->count(), false);
+    PlaceRowsSoon();
 }
 
 void SingerListWidget::RefreshSingerFilter() {
     QListWidget* list = ui_->singer_list_widget_;
     const int count = list->count();
-    // Rows added since the last run are shown, as the list adds them.
-    row_hidden_.resize(count, false);
     // Every row's answer first, then only the rows whose answer changed are
     // touched, the ones to show before the ones to hide. The list keeps its
     // hidden rows in a flat list that it searches on every change, so an
@@ -82,10 +89,10 @@ void SingerListWidget::RefreshSingerFilter() {
     std::vector<int> to_hide;
     bool none_shown = true;
     for (int index = 0; index < count; ++index) {
-        ItemSingerListWidget* row = rows_.value(index);
-        bool passes = row != nullptr;
+        const SingerListItem& item = *ItemAt(index);
+        bool passes = true;
         for (auto filter = filter_map_.cbegin(); passes && filter != filter_map_.cend(); ++filter) {
-            passes = (this->*filter.value())(list->item(index), row);
+            passes = (this->*filter.value())(item);
         }
         if (passes) {
             none_shown = false;
@@ -108,30 +115,28 @@ void SingerListWidget::RefreshSingerFilter() {
         // Not isVisible: the label must also go while the dock is hidden.
         ui_->empty_collection_lb_->hide();
     }
+    PlaceRowsSoon();
 }
 
-bool SingerListWidget::FilterByGender(QListWidgetItem* item, ItemSingerListWidget* row) const {
-    Q_UNUSED(item);
+bool SingerListWidget::FilterByGender(const SingerListItem& item) const {
     switch (gender_id_) {
         case kAllTab:
             return true;
         case kMaleTab:
-            return row->GetSinger()->GetGender() == AISinger::kMale;
+            return item.Gender() == AISinger::kMale;
         case kFemaleTab:
-            return row->GetSinger()->GetGender() == AISinger::kFemale;
+            return item.Gender() == AISinger::kFemale;
         default:
             return false;
     }
 }
 
-bool SingerListWidget::FilterByCollected(QListWidgetItem* item, ItemSingerListWidget* row) const {
-    Q_UNUSED(item);
-    return !ui_->all_collected_cb_->isChecked() || row->GetSinger()->IsCollected();
+bool SingerListWidget::FilterByCollected(const SingerListItem& item) const {
+    return !ui_->all_collected_cb_->isChecked() || item.Singer()->IsCollected();
 }
 
-bool SingerListWidget::FilterBySearchText(QListWidgetItem* item, ItemSingerListWidget* row) const {
-    Q_UNUSED(item);
-    return search_text_.isEmpty() || row->GetSinger()->GetName().contains(search_text_, Qt::CaseSensitive);
+bool SingerListWidget::FilterBySearchText(const SingerListItem& item) const {
+    return search_text_.isEmpty() || item.Name().contains(search_text_, Qt::CaseSensitive);
 }
 
 void SingerListWidget::SlGenderGroupToggled(QAbstractButton* btn, bool checked) {
@@ -160,14 +165,181 @@ void SingerListWidget::SlSingerItemCollectStateChange(QString singer_id) {
 }
 
 void SingerListWidget::SlPreparedSingerAvatarSuccess(QString singer_id) {
-    QListWidget* list = ui_->singer_list_widget_;
-    for (int index = 0; index < list->count(); ++index) {
-        ItemSingerListWidget* row = RowAt(index);
-        if (row && row->GetSinger()->GetId() == singer_id) {
-            row->UpdateAvatar();
+    const int count = ui_->singer_list_widget_->count();
+    for (int index = 0; index < count; ++index) {
+        if (ItemAt(index)->Id() == singer_id) {
+            // A row not made yet reads the picture when it is.
+            if (ItemSingerListWidget* row = rows_[index]) {
+                row->UpdateAvatar();
+            }
             return;
         }
     }
+}
+
+void SingerListWidget::SlItemChanged(QListWidgetItem* changed) {
+    if (changed->type() != SingerListItem::kType) {
+        return;
+    }
+    auto* item = static_cast<SingerListItem*>(changed);
+    const bool checked = item->IsCheckedCollected();
+    if (checked != item->Singer()->IsCollected()) {
+        RowAt(ui_->singer_list_widget_->row(item))->StarBox()->setChecked(checked);
+    }
+}
+
+bool SingerListWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui_->singer_list_widget_->viewport() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Resize)) {
+        PlaceRows();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+SingerListItem* SingerListWidget::ItemAt(int index) const {
+    // Every item of this list is a singer's.
+    return static_cast<SingerListItem*>(ui_->singer_list_widget_->item(index));
+}
+
+ItemSingerListWidget* SingerListWidget::MakeRow(int index) const {
+    SingerListItem* item = ItemAt(index);
+    auto* self = const_cast<SingerListWidget*>(this);
+    auto* row = new ItemSingerListWidget(item->Singer(), ui_->singer_list_widget_->viewport());
+    row->hide();
+    row->InitItem();
+    connect(row, &ItemSingerListWidget::SnSingerItemCollectStateChange, self, [self, item](QString singer_id) {
+        item->ShowCollected();
+        self->SlSingerItemCollectStateChange(singer_id);
+    });
+    rows_[index] = row;
+    made_.push_back(index);
+    PlaceRow(index);
+    return row;
+}
+
+void SingerListWidget::PlaceRow(int index) const {
+    QListWidget* list = ui_->singer_list_widget_;
+    ItemSingerListWidget* row = rows_[index];
+    QRect rect;
+    if (list->isVisible() && !row_hidden_[index]) {
+        rect = list->visualItemRect(list->item(index));
+    }
+    if (rect.isValid() && rect.intersects(list->viewport()->rect())) {
+        row->setGeometry(rect);
+        row->show();
+        return;
+    }
+    if (row->isHidden()) {
+        return;
+    }
+    // A row leaving the view gives up the focus (its star may hold it)
+    // before it hides: passed on, the focus would reach the list, which
+    // scrolls to its current entry.
+    if (QWidget* focus = QApplication::focusWidget(); focus && row->isAncestorOf(focus)) {
+        focus->clearFocus();
+    }
+    row->hide();
+}
+
+void SingerListWidget::PlaceRows() {
+    QListWidget* list = ui_->singer_list_widget_;
+    if (!list->isVisible()) {
+        return;
+    }
+    // Showing and hiding rows may move the focus, and the list with it:
+    // a placing asked for meanwhile runs once this one is done.
+    if (placing_) {
+        place_again_ = true;
+        return;
+    }
+    placing_ = true;
+    do {
+        place_again_ = false;
+        for (const int index : std::vector<int>(made_)) {
+            if (rows_[index]) {
+                PlaceRow(index);
+            }
+        }
+        const std::vector<int> in_view = IndexesInView();
+        for (const int index : in_view) {
+            if (!rows_[index]) {
+                MakeRow(index);
+            }
+        }
+        DropFarRows(in_view);
+    } while (place_again_);
+    placing_ = false;
+}
+
+void SingerListWidget::PlaceRowsSoon() {
+    if (std::exchange(rows_due_, true)) {
+        return;
+    }
+    // Queued at normal priority: it runs before the list's next paint, which
+    // waits behind it at low priority.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            rows_due_ = false;
+            PlaceRows();
+        },
+        Qt::QueuedConnection);
+}
+
+void SingerListWidget::DropFarRows(const std::vector<int>& in_view) {
+    const size_t bound = in_view.size() + static_cast<size_t>(kMaxKeptRows);
+    if (made_.size() <= bound) {
+        return;
+    }
+    // The kept rows farthest from the view go first; a row whose drag runs
+    // stays.
+    const int centre = in_view.empty() ? 0 : in_view[in_view.size() / 2];
+    std::vector<int> kept;
+    for (const int index : made_) {
+        if (!std::binary_search(in_view.begin(), in_view.end(), index) && !rows_[index]->IsDragging()) {
+            kept.push_back(index);
+        }
+    }
+    std::sort(kept.begin(), kept.end(),
+              [centre](int a, int b) { return std::abs(a - centre) > std::abs(b - centre); });
+    const size_t excess = std::min(kept.size(), made_.size() - bound);
+    for (size_t i = 0; i < excess; ++i) {
+        ItemSingerListWidget* row = std::exchange(rows_[kept[i]], nullptr);
+        row->hide();
+        row->deleteLater();
+    }
+    made_.erase(std::remove_if(made_.begin(), made_.end(), [this](int index) { return rows_[index] == nullptr; }),
+                made_.end());
+}
+
+std::vector<int> SingerListWidget::IndexesInView() const {
+    QListWidget* list = ui_->singer_list_widget_;
+    const QRect view = list->viewport()->rect();
+    // The entry at the top edge, or the one below the spacing there; from
+    // the first entry when there is neither.
+    int first = 0;
+    for (const int below : {0, list->spacing()}) {
+        const QModelIndex at = list->indexAt(QPoint(view.center().x(), view.top() + below));
+        if (at.isValid()) {
+            first = at.row();
+            break;
+        }
+    }
+    std::vector<int> indexes;
+    const int count = list->count();
+    for (int index = first; index < count; ++index) {
+        if (row_hidden_[index]) {
+            continue;
+        }
+        const QRect rect = list->visualItemRect(list->item(index));
+        if (rect.top() > view.bottom()) {
+            break;
+        }
+        if (rect.intersects(view)) {
+            indexes.push_back(index);
+        }
+    }
+    return indexes;
 }
 
 QListWidget* SingerListWidget::ListWidget() const {
@@ -175,7 +347,18 @@ QListWidget* SingerListWidget::ListWidget() const {
 }
 
 ItemSingerListWidget* SingerListWidget::RowAt(int index) const {
-    return rows_.value(index);
+    if (index < 0 || index >= static_cast<int>(rows_.size())) {
+        return nullptr;
+    }
+    return rows_[index] ? rows_[index] : MakeRow(index);
+}
+
+ItemSingerListWidget* SingerListWidget::MadeRowAt(int index) const {
+    return index >= 0 && index < static_cast<int>(rows_.size()) ? rows_[index] : nullptr;
+}
+
+int SingerListWidget::MadeRowCount() const {
+    return static_cast<int>(made_.size());
 }
 
 QCheckBox* SingerListWidget::CollectedBox() const {

@@ -5,7 +5,9 @@
 // the request the fake recorded, the failures scripted at the fake (also a
 // reply later than the provider's shortened time-out), empty and blank
 // input by Enter and by a press on the send icon, the avatars of own and
-// reply rows, messages shown as plain text, and a painted dock.
+// reply rows, messages shown as plain text, long replies shown up to a bound
+// without holding the window (the event loop's longest pause measured by a
+// heartbeat timer), and a painted dock.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -63,6 +66,29 @@ bool WritePicture(const QString& path, const QColor& color) {
     image.fill(color);
     return image.save(path, "PNG");
 }
+
+// Measures the longest pause of this thread's event loop: a timer due
+// every few milliseconds notes the longest time between two of its runs.
+class Heartbeat {
+public:
+    Heartbeat() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            longest_ = std::max(longest_, since_.restart());
+            ++beats_;
+        });
+        since_.start();
+        timer_.start();
+    }
+    qint64 LongestMs() const { return longest_; }
+    int Beats() const { return beats_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer since_;
+    qint64 longest_ = 0;
+    int beats_ = 0;
+};
 
 }  // namespace
 
@@ -369,6 +395,97 @@ private slots:
             QCOMPARE(Row(i)->ContentLabel()->textFormat(), Qt::PlainText);
             QCOMPARE(Row(i)->ContentLabel()->text(), text);
         }
+    }
+
+    // ---- Long replies ----
+
+    // What a row shows of a message: within the bounds all of it; past
+    // one, the beginning up to it, cut where a character ends, and "……".
+    void shownContent_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        const int length = ItemChatListWidget::kMaxShownLength;
+        const int lines = ItemChatListWidget::kMaxShownLines;
+        const QString han(length, QChar(0x6B4C));  // 歌
+        const QString mark = QStringLiteral("……");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("at the length") << han << han;
+        QTest::newRow("one past the length") << han + QStringLiteral("唱") << han + mark;
+        QTest::newRow("at the lines") << QStringLiteral("行\n").repeated(lines - 1) + QStringLiteral("行")
+                                      << QStringLiteral("行\n").repeated(lines - 1) + QStringLiteral("行");
+        QTest::newRow("one line more") << QStringLiteral("行\n").repeated(lines) + QStringLiteral("行")
+                                       << QStringLiteral("行\n").repeated(lines - 1) + QStringLiteral("行") + mark;
+        // A character of two code units across the bound is not split.
+        const QString clef = QString::fromUcs4(U"\U0001D11E");
+        QTest::newRow("surrogate pair at the bound") << han.left(length - 1) + clef << han.left(length - 1) + mark;
+        // Nor is a letter with its marks.
+        const QString accented = QStringLiteral("e\u0301\u0302");
+        QTest::newRow("marks across the bound")
+            << han.left(length - 2) + accented << han.left(length - 2) + mark;
+        // A letter with its marks is one character, bounded on its own:
+        // past the bound, its beginning is kept.
+        const int letter = ItemChatListWidget::kMaxCharacterLength;
+        const QString marks(length + 10, QChar(0x0301));
+        QTest::newRow("letter at the character bound")
+            << QStringLiteral("a") + marks.left(letter - 1) + QStringLiteral("b")
+            << QStringLiteral("a") + marks.left(letter - 1) + QStringLiteral("b");
+        QTest::newRow("letter one past it")
+            << QStringLiteral("a") + marks.left(letter) + QStringLiteral("b")
+            << QStringLiteral("a") + marks.left(letter - 1) + mark;
+        QTest::newRow("one letter, many marks")
+            << QStringLiteral("a") + marks << QStringLiteral("a") + marks.left(letter - 1) + mark;
+        QTest::newRow("over-long letter after text")
+            << QStringLiteral("你好a") + marks << QStringLiteral("你好a") + marks.left(letter - 1) + mark;
+        // Not split between the two code units of a mark beyond the BMP.
+        const QString wide = QString::fromUcs4(U"\U0001D167").repeated(letter);
+        QTest::newRow("over-long letter of wide marks")
+            << QStringLiteral("a") + wide << QStringLiteral("a") + wide.left(letter - 2) + mark;
+    }
+    void shownContent() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(ItemChatListWidget::ShownContent(message), shown);
+    }
+
+    // Replies of under 1 MiB that once held the window for seconds to
+    // minutes: the row shows the reply's beginning and "……", keeps the whole
+    // reply in its message, and the event loop never pauses long while the
+    // reply arrives, its row is laid out and painted.
+    void longReplyKeepsTheWindowLive_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("shown");
+        const int length = ItemChatListWidget::kMaxShownLength;
+        const int lines = ItemChatListWidget::kMaxShownLines;
+        QString chinese(340000, Qt::Uninitialized);
+        for (qsizetype i = 0; i < chinese.size(); ++i) {
+            chinese[i] = QChar(static_cast<char16_t>(0x4E00 + (i * 7919) % 20000));
+        }
+        QTest::newRow("340,000 Chinese characters") << chinese << chinese.left(length) + QStringLiteral("……");
+        const QString breaks = QStringLiteral("歌") + QString(500000, QLatin1Char('\n')) + QStringLiteral("尾");
+        QTest::newRow("500,000 lines") << breaks << breaks.left(lines) + QStringLiteral("……");
+        const QString marks = QStringLiteral("a") + QString(300000, QChar(0x0301));
+        QTest::newRow("one letter, 300,000 marks")
+            << marks << marks.left(ItemChatListWidget::kMaxCharacterLength) + QStringLiteral("……");
+    }
+    void longReplyKeepsTheWindowLive() {
+        QFETCH(QString, reply);
+        QFETCH(QString, shown);
+        const QByteArray body = QJsonDocument(QJsonObject{{"message", reply}}).toJson(QJsonDocument::Compact);
+        QVERIFY(body.size() < 1024 * 1024);
+        QVERIFY(server_->Script({{"path", kChatPath}, {"body", QString::fromUtf8(body)}, {"times", 1}}));
+        Build();
+        Heartbeat heartbeat;
+        Type(QStringLiteral("讲个长故事\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(Rows(), 2, kWaitMs);
+        // A few more beats: the row's paint has come and gone.
+        const int beats = heartbeat.Beats();
+        QTRY_VERIFY_WITH_TIMEOUT(heartbeat.Beats() >= beats + 5, kWaitMs);
+        qInfo("longest pause of the event loop: %lld ms", heartbeat.LongestMs());
+        QCOMPARE(Row(1)->GetChatInfo()->GetMessage(), reply);
+        QCOMPARE(Row(1)->ContentLabel()->text(), shown);
+        QVERIFY(chat_->InputEdit()->isEnabled());
+        // Generous: the layout of the whole reply took 8 s to 142 s.
+        QVERIFY2(heartbeat.LongestMs() < 3000, qPrintable(QString::number(heartbeat.LongestMs())));
     }
 
     // ---- Look ----

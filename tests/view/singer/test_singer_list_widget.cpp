@@ -3,7 +3,12 @@
 // test's own: the gender tabs, the starred-only box and the search with real
 // clicks and keys; stars clicked on the rows and the settings list they
 // leave; the row's texts, hover hint and drag (through the row's drag runner);
-// the catalogue's avatar notice; and a painted dock.
+// the catalogue's avatar notice; and a painted dock. Then a list of 2,000
+// (the catalogue's four and strangers): rows made only for what is in view
+// as the wheel scrolls, never rebuilt by a filter, pictures shared, the
+// rows' painted look following their controls; and the accessibility tree
+// as a screen reader walks it (every singer's name and favourite state).
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
@@ -22,12 +27,15 @@
 #include <QPointingDevice>
 #include <QSpontaneKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 
+#include <functional>
 #include <memory>
 
 #include "common/Constants.h"
@@ -41,6 +49,7 @@
 #include "view/common/AvatarIcon.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/singer/ItemSingerListWidget.h"
+#include "view/singer/SingerListItem.h"
 #include "view/singer/SingerListWidget.h"
 #include "view/singer/SingerMimeData.h"
 #include "view/singer/SingerSearchWidget.h"
@@ -89,6 +98,39 @@ bool WritePicture(const QString& path, const QColor& color) {
 
 QImage PixmapImage(const AvatarIcon* avatar) {
     return avatar->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// Singers the catalogue does not know, named "歌手<n>"; every third one a
+// favourite.
+QList<std::shared_ptr<AISinger>> Strangers(int count) {
+    QList<std::shared_ptr<AISinger>> singers;
+    for (int i = 0; i < count; ++i) {
+        auto singer = std::make_shared<AISinger>();
+        singer->SetId(QStringLiteral("s-stranger-%1").arg(i));
+        singer->SetName(QStringLiteral("歌手%1").arg(i));
+        singer->SetGender(i % 2 == 0 ? AISinger::kMale : AISinger::kFemale);
+        singer->SetCollected(i % 3 == 0);
+        singers << singer;
+    }
+    return singers;
+}
+
+// The list items of the accessibility tree below `root`, by name.
+QHash<QString, QAccessibleInterface*> AccessibleItems(QObject* root) {
+    QHash<QString, QAccessibleInterface*> items;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (!node) {
+            return;
+        }
+        if (node->role() == QAccessible::ListItem) {
+            items.insert(node->text(QAccessible::Name), node);
+        }
+        for (int i = 0; i < node->childCount(); ++i) {
+            walk(node->child(i));
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(root));
+    return items;
 }
 
 struct DragSeen {
@@ -144,6 +186,40 @@ private:
         test::TypeText(line, text);
     }
     bool EmptyLabelShown() const { return dock_->EmptyCollectionLabel()->isVisible(); }
+    // The shown entries whose rectangle meets the list's viewport.
+    QList<int> IndexesInView() const {
+        QListWidget* list = dock_->ListWidget();
+        QList<int> indexes;
+        for (int i = 0; i < list->count(); ++i) {
+            if (!list->item(i)->isHidden() && list->visualItemRect(list->item(i)).intersects(list->viewport()->rect())) {
+                indexes << i;
+            }
+        }
+        return indexes;
+    }
+    // Every entry in view has its own row, shown exactly over it; every
+    // other made row is hidden. (After a filter or new entries the dock
+    // places the rows from the event loop, before the list's paint: the
+    // posted events are delivered first.)
+    void CheckRowsFollowTheView() const {
+        QCoreApplication::sendPostedEvents();
+        QListWidget* list = dock_->ListWidget();
+        const QList<int> in_view = IndexesInView();
+        QVERIFY(!in_view.isEmpty());
+        for (int i = 0; i < list->count(); ++i) {
+            ItemSingerListWidget* row = dock_->MadeRowAt(i);
+            if (in_view.contains(i)) {
+                QVERIFY2(row, qPrintable(QString::number(i)));
+                QVERIFY(row->isVisible());
+                QCOMPARE(row->geometry(), list->visualItemRect(list->item(i)));
+                QCOMPARE(row->NameLabel()->text(), list->item(i)->data(Qt::AccessibleTextRole).toString());
+            } else if (row) {
+                QVERIFY2(!row->isVisible(), qPrintable(QString::number(i)));
+            }
+        }
+        QVERIFY2(dock_->MadeRowCount() <= in_view.size() + SingerListWidget::kMaxKeptRows,
+                 qPrintable(QString::number(dock_->MadeRowCount())));
+    }
 
 protected:
     void tidyUp() override { dock_.reset(); }
@@ -575,6 +651,170 @@ private slots:
             }
         }
         QVERIFY(QFile::remove(path));
+    }
+
+    // ---- A large list ----
+
+    // 600 singers: the rows in view and no more are made; the wheel, turned
+    // with the pointer resting over the list, scrolls to the end and back
+    // with the rows following the view and at most kMaxKeptRows kept out of
+    // it.
+    void rowsFollowTheView() {
+        dock_->ShowSingerList(Strangers(596));
+        QListWidget* list = dock_->ListWidget();
+        QCOMPARE(list->count(), 600);
+        QTRY_COMPARE_WITH_TIMEOUT(dock_->MadeRowCount(), IndexesInView().size(), kViewWaitMs);
+        CheckRowsFollowTheView();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QScrollBar* bar = list->verticalScrollBar();
+        const QPoint over(list->viewport()->width() / 2, list->viewport()->height() / 2);
+        // The pointer rests over the first row: as rows leave the view under
+        // it, the row that comes under it is entered and shows its hint.
+        QTest::mouseMove(dock_->RowAt(0), QPoint(60, 30));
+        // Down in big turns, back up in small ones.
+        for (const int notches : {-12, 3}) {
+            const int end = notches < 0 ? bar->maximum() : bar->minimum();
+            for (int turn = 0; turn < 2000 && bar->value() != end; ++turn) {
+                const int before = bar->value();
+                test::Wheel(list->viewport(), over, QPoint(0, 120 * notches));
+                QVERIFY(bar->value() != before);
+                CheckRowsFollowTheView();
+                if (QTest::currentTestFailed()) {
+                    return;
+                }
+            }
+            QCOMPARE(bar->value(), end);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), kViewWaitMs);
+        QCOMPARE(QToolTip::text(), QStringLiteral("双击或拖拽添加歌手"));
+    }
+
+    // A filter hides and shows entries; the rows of singers shown before and
+    // after are the same widgets, and rows hidden by it are not deleted.
+    void filterKeepsTheRows() {
+        dock_->ShowSingerList(Strangers(96));
+        CheckRowsFollowTheView();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QList<QPointer<ItemSingerListWidget>> rows;
+        const QList<int> in_view = IndexesInView();
+        for (const int i : in_view) {
+            rows << dock_->MadeRowAt(i);
+        }
+        Search(QStringLiteral("歌手1"));
+        QVERIFY(IndexesInView() != in_view);
+        CheckRowsFollowTheView();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        dock_->SearchWidget()->LineEdit()->clear();
+        QCOMPARE(IndexesInView(), in_view);
+        for (int k = 0; k < in_view.size(); ++k) {
+            QVERIFY(rows.at(k));
+            QCOMPARE(dock_->MadeRowAt(in_view.at(k)), rows.at(k).data());
+        }
+        CheckRowsFollowTheView();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+    }
+
+    // Rows of the same picture file show one shared scaled copy of it.
+    void rowsSharePictures() {
+        // The three without an MD5 picture show the default one.
+        const QPixmap shown = Row(kFemale)->Avatar()->pixmap();
+        QVERIFY(!shown.isNull());
+        QCOMPARE(Row(kOther)->Avatar()->pixmap().cacheKey(), shown.cacheKey());
+        QCOMPARE(Row(kCollected)->Avatar()->pixmap().cacheKey(), shown.cacheKey());
+        QCOMPARE(shown.size(), Row(kFemale)->Avatar()->size() * Row(kFemale)->devicePixelRatioF());
+    }
+
+    // A row paints a picture of its controls: after a star click and after
+    // a new picture it paints what a row built in that state paints.
+    void rowPaintsItsControlsAsTheyAre() {
+        const auto male = SingerCenter::GetInstance()->GetSingerById(kMale);
+        ItemSingerListWidget* row = Row(kMale);
+        auto fresh_look = [&] {
+            ItemSingerListWidget fresh(male, row->parentWidget());
+            fresh.InitItem();
+            fresh.setGeometry(row->geometry());
+            fresh.show();
+            return fresh.grab().toImage();
+        };
+        const QImage plain = row->grab().toImage();
+        QCOMPARE(fresh_look(), plain);
+        ClickStar(kMale);
+        const QImage starred = row->grab().toImage();
+        QVERIFY(starred != plain);
+        QCOMPARE(fresh_look(), starred);
+        const QString path = male->GetLocalImagePath();
+        QVERIFY(WritePicture(path, QColor(0, 200, 0)));
+        emit SingerCenter::GetInstance()->SnPreparedSingerAvatarSuccess(kMale);
+        const QImage pictured = row->grab().toImage();
+        QVERIFY(pictured != starred);
+        QCOMPARE(fresh_look(), pictured);
+        const QPoint avatar_centre = row->Avatar()->mapTo(row, row->Avatar()->rect().center());
+        QCOMPARE(QColor(pictured.pixel(avatar_centre * row->devicePixelRatioF())), QColor(0, 200, 0));
+        QVERIFY(QFile::remove(path));
+    }
+
+    // ---- Screen readers ----
+
+    // Walking the accessibility tree finds one checkable list item per
+    // singer, named by the singer's name and checked exactly for the
+    // favourites, rows out of view (with no widget) included.
+    void screenReaderSeesEverySinger() {
+        dock_->ShowSingerList(Strangers(300));
+        QVERIFY(dock_->MadeRowCount() < 100);
+        const QHash<QString, QAccessibleInterface*> items = AccessibleItems(dock_.get());
+        QCOMPARE(items.size(), dock_->ListWidget()->count());
+        for (int i = 0; i < dock_->ListWidget()->count(); ++i) {
+            const auto singer = static_cast<const SingerListItem*>(dock_->ListWidget()->item(i))->Singer();
+            QAccessibleInterface* item = items.value(singer->GetName());
+            QVERIFY2(item, qPrintable(singer->GetName()));
+            QVERIFY(item->state().checkable);
+            QCOMPARE(item->state().checked, singer->IsCollected());
+        }
+        QCOMPARE(items.value(QStringLiteral("星星"))->state().checked, true);
+        QCOMPARE(items.value(QStringLiteral("云 朵"))->state().checked, false);
+    }
+
+    // The favourite state on the tree follows a star click, and the space
+    // key on the list's current entry stars that singer through the row's
+    // star as a click would (saved in the settings).
+    void screenReaderFollowsTheStars() {
+        ClickStar(kMale);
+        QCOMPARE(AccessibleItems(dock_.get()).value(QStringLiteral("AB晴"))->state().checked, true);
+        ClickStar(kCollected);
+        QCOMPARE(AccessibleItems(dock_.get()).value(QStringLiteral("星星"))->state().checked, false);
+        QCOMPARE(StoredList(), QStringList{kMale});
+
+        QListWidget* list = dock_->ListWidget();
+        list->setFocus();
+        list->setCurrentRow(2);  // 雨ab
+        QTest::keyClick(list, Qt::Key_Space);
+        QVERIFY(SingerCenter::GetInstance()->GetSingerById(kOther)->IsCollected());
+        QVERIFY(Row(kOther)->StarBox()->isChecked());
+        QCOMPARE(StoredList(), (QStringList{kMale, kOther}));
+        QCOMPARE(AccessibleItems(dock_.get()).value(QStringLiteral("雨ab"))->state().checked, true);
+        QTest::keyClick(list, Qt::Key_Space);
+        QVERIFY(!SingerCenter::GetInstance()->GetSingerById(kOther)->IsCollected());
+        QCOMPARE(StoredList(), QStringList{kMale});
+    }
+
+    // The row itself carries its singer's name, its star the name "收藏"
+    // and the favourite state.
+    void rowCarriesNames() {
+        ItemSingerListWidget* row = Row(kCollected);
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(row);
+        QVERIFY(node);
+        QCOMPARE(node->text(QAccessible::Name), QStringLiteral("星星"));
+        QAccessibleInterface* star = QAccessible::queryAccessibleInterface(row->StarBox());
+        QCOMPARE(star->text(QAccessible::Name), QStringLiteral("收藏"));
+        QVERIFY(star->state().checked);
     }
 
     // ---- Look ----
