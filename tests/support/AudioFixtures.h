@@ -31,6 +31,18 @@ std::vector<float> ToneSamples(const ToneSpec& spec);
 // The same tone as the bytes of a 16-bit PCM WAV file, made in memory.
 QByteArray ToneWavBytes(const ToneSpec& spec);
 
+// The tone as a 16-bit PCM WAV whose header lies: its data chunk's size and
+// a 'fact' chunk claim `claimed_seconds` of audio, while only the tone's
+// samples follow (the file is as short as the tone).
+QByteArray LyingWavBytes(const ToneSpec& spec, double claimed_seconds);
+
+// A 32-bit float WAV of `samples` (interleaved) exactly as given, NaN and
+// infinity included.
+QByteArray FloatWavBytes(const std::vector<float>& samples, int channels, int sample_rate);
+
+// Writes `bytes` to `path`; false when it cannot.
+bool WriteBytes(const QString& path, const QByteArray& bytes);
+
 // Frequency estimate from zero crossings of one channel (rising edges).
 double EstimateFrequency(const float* samples, size_t count, int sample_rate,
                          int stride = 1);
