@@ -2,8 +2,11 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -111,6 +114,24 @@ QByteArray FloatWavBytes(const std::vector<float>& samples, int channels, int sa
 bool WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool MakeRefusedAudioFile(const QString& kind, const QString& path, const QString& tone) {
+    if (kind == QLatin1String("hours")) {
+        return WriteBytes(path, LyingWavBytes(ToneSpec{}, 3 * 3600.0));
+    }
+    if (kind == QLatin1String("playlist")) {
+        return WriteBytes(
+            path,
+            QStringLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n%1\n#EXT-X-ENDLIST\n").arg(tone).toUtf8());
+    }
+    if (kind == QLatin1String("concat")) {
+        return WriteBytes(path, QByteArray("ffconcat version 1.0\nfile ") + QFileInfo(tone).fileName().toUtf8());
+    }
+    if (kind == QLatin1String("fifo")) {
+        return QFile::exists(path) || mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    }
+    return false;
 }
 
 double EstimateFrequency(const float* samples, size_t count, int sample_rate, int stride) {

@@ -43,6 +43,13 @@ QByteArray FloatWavBytes(const std::vector<float>& samples, int channels, int sa
 // Writes `bytes` to `path`; false when it cannot.
 bool WriteBytes(const QString& path, const QByteArray& bytes);
 
+// Writes to `path` a file an audio import must refuse, of the kind:
+// "hours" a one-second WAV whose header claims three hours (LyingWavBytes);
+// "playlist" an HLS playlist naming `tone`; "concat" a concat list naming
+// `tone` (which lies in the same folder); "fifo" a FIFO. False when it
+// cannot (or the kind is none of these).
+bool MakeRefusedAudioFile(const QString& kind, const QString& path, const QString& tone);
+
 // Frequency estimate from zero crossings of one channel (rising edges).
 double EstimateFrequency(const float* samples, size_t count, int sample_rate,
                          int stride = 1);
