@@ -111,22 +111,22 @@ QByteArray FloatWavBytes(const std::vector<float>& samples, int channels, int sa
     return bytes;
 }
 
-bool WriteBytes(const QString& path, const QByteArray& bytes) {
+bool WriteFileBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 bool MakeRefusedAudioFile(const QString& kind, const QString& path, const QString& tone) {
     if (kind == QLatin1String("hours")) {
-        return WriteBytes(path, LyingWavBytes(ToneSpec{}, 3 * 3600.0));
+        return WriteFileBytes(path, LyingWavBytes(ToneSpec{}, 3 * 3600.0));
     }
     if (kind == QLatin1String("playlist")) {
-        return WriteBytes(
+        return WriteFileBytes(
             path,
             QStringLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n%1\n#EXT-X-ENDLIST\n").arg(tone).toUtf8());
     }
     if (kind == QLatin1String("concat")) {
-        return WriteBytes(path, QByteArray("ffconcat version 1.0\nfile ") + QFileInfo(tone).fileName().toUtf8());
+        return WriteFileBytes(path, QByteArray("ffconcat version 1.0\nfile ") + QFileInfo(tone).fileName().toUtf8());
     }
     if (kind == QLatin1String("fifo")) {
         return QFile::exists(path) || mkfifo(QFile::encodeName(path).constData(), 0600) == 0;

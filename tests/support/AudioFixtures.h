@@ -41,7 +41,7 @@ QByteArray LyingWavBytes(const ToneSpec& spec, double claimed_seconds);
 QByteArray FloatWavBytes(const std::vector<float>& samples, int channels, int sample_rate);
 
 // Writes `bytes` to `path`; false when it cannot.
-bool WriteBytes(const QString& path, const QByteArray& bytes);
+bool WriteFileBytes(const QString& path, const QByteArray& bytes);
 
 // Writes to `path` a file an audio import must refuse, of the kind:
 // "hours" a one-second WAV whose header claims three hours (LyingWavBytes);

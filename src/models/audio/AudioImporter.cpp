@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -68,10 +69,16 @@ bool AudioImporter::Start(const QString& path, double max_seconds, Done done) {
     job->done = std::move(done);
     job->on_import_thread = seams.on_import_thread;
     job->owner = this;
-    job_ = job;
     qDebug().noquote() << APP_LOG_LINE(kLogCategory, QStringLiteral("audio import starts: %1").arg(path));
-    // The thread holds only the job; it ends on its own when nobody waits.
-    std::thread([job] { Run(job); }).detach();
+    try {
+        // The thread holds only the job; it ends on its own when nobody waits.
+        std::thread([job] { Run(job); }).detach();
+    } catch (const std::system_error& error) {
+        qWarning().noquote() << APP_LOG_LINE(kLogCategory, QStringLiteral("no thread for the audio import: %1")
+                                                               .arg(QString::fromLocal8Bit(error.what())));
+        return false;
+    }
+    job_ = job;
     emit RunningChanged(true);
     return true;
 }

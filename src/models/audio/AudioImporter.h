@@ -71,7 +71,8 @@ public:
     // Starts reading `path` for a clip that may last at most `max_seconds`
     // (where it would start, the work still has room for that long). `done`
     // runs later on this thread with the outcome, whatever it is. False
-    // (and `done` is dropped) while another import runs.
+    // (and `done` is dropped) while another import runs, or when no thread
+    // can be started.
     bool Start(const QString& path, double max_seconds, Done done);
     bool IsRunning() const { return static_cast<bool>(job_); }
     // The share of the file decoded so far (0 ... 1), or -1 while the length

@@ -502,6 +502,7 @@ void TrackState::HandleAudioImport(QString path, std::shared_ptr<AudioTrack> tra
     }
     AudioImporter* importer = AudioImporter::GetInstance();
     if (importer->IsRunning()) {
+        // One import at a time.
         VnToast::GetInstance()->ShowToast(VnToast::kNotice, tr("正在导入音频，请稍候"));
         return;
     }
@@ -534,7 +535,11 @@ void TrackState::HandleAudioImport(QString path, std::shared_ptr<AudioTrack> tra
             }
             self->AddImportedAudio(std::make_shared<AudioImporter::Clip>(std::move(clip)), track, tick);
         });
-    if (!importing_audio || !view) {
+    if (!importing_audio) {
+        RefuseAudioImport(path, AudioImporter::Outcome::kUnreadable);
+        return;
+    }
+    if (!view) {
         return;
     }
     if (!import_panel) {

@@ -498,7 +498,7 @@ private slots:
             bad[i] = i % 3 == 0 ? nan : i % 3 == 1 ? inf : -inf;
         }
         const QString badFile = path("nan.wav");
-        QVERIFY(vynoa::test::WriteBytes(badFile, vynoa::test::FloatWavBytes(bad, 2, rate_)));
+        QVERIFY(vynoa::test::WriteFileBytes(badFile, vynoa::test::FloatWavBytes(bad, 2, rate_)));
         const int badTrack = audio::addTrack(1);
         QVERIFY(audio::addRawAudioPattern(badTrack, 1.0, 3.0, 1.0, 3.0, s(badFile)) > 0);
 

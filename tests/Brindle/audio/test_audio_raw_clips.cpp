@@ -198,7 +198,7 @@ private slots:
 
         vynoa::test::ToneSpec other;
         other.hz = 1000.0;
-        QVERIFY(vynoa::test::WriteBytes(copy, vynoa::test::ToneWavBytes(other)));
+        QVERIFY(vynoa::test::WriteFileBytes(copy, vynoa::test::ToneWavBytes(other)));
         RawAudioPattern changed(0.0, 0.0, 0.0, 0.0, s(copy), kRate);
         QVERIFY(changed.getBuffer() != first.getBuffer());
         QVERIFY(std::fabs(frequency(*changed.getBuffer(), 0, 1000, 40000) - 1000.0) < 5.0);
@@ -216,7 +216,7 @@ private slots:
         }
         for (int channels : {1, 2}) {
             const QString path = dir_.filePath(QStringLiteral("nan%1.wav").arg(channels));
-            QVERIFY(vynoa::test::WriteBytes(path, vynoa::test::FloatWavBytes(samples, channels, kRate)));
+            QVERIFY(vynoa::test::WriteFileBytes(path, vynoa::test::FloatWavBytes(samples, channels, kRate)));
             RawAudioPattern clip(0.0, 0.0, 0.0, 0.0, s(path), kRate);
             const auto* buffer = clip.getBuffer();
             QVERIFY(buffer && buffer->getNumSamples() > 1000);

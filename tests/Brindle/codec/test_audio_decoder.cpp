@@ -33,7 +33,7 @@ QByteArray ReadBytes(const QString& path)
 
 void WriteBytes(const QString& path, const QByteArray& bytes)
 {
-    QVERIFY(vynoa::test::WriteBytes(path, bytes));
+    QVERIFY(vynoa::test::WriteFileBytes(path, bytes));
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ private:
         bytes[21] = char(bytes[21] & 0xF0);
         for (int i = 22; i < 26; ++i) bytes[i] = 0;
         const QString path = dir_.filePath(name);
-        return vynoa::test::WriteBytes(path, bytes) ? path : QString();
+        return vynoa::test::WriteFileBytes(path, bytes) ? path : QString();
     }
 
     QString makeTone(const QString& name, const ToneSpec& spec, const QStringList& extra = {})
