@@ -313,7 +313,7 @@ private slots:
     // connection set is let go.
     void callsAfterAStoppedEndlessReply() {
         QVERIFY(server_->Script(
-            {{"path", "/chatter/chat"}, {"status", 401}, {"chunked", true}, {"rate", -1}, {"times", 1}}));
+            {{"path", "/chatter/chat"}, {"status", 401}, {"chunked", true}, {"times", 1}}));
         provider_->SetChatReplyTimeoutMs(1000);
         ChatRequestInfo info;
         info.SetChatter(QStringLiteral("fake-chatter"));

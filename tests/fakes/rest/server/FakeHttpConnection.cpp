@@ -219,7 +219,7 @@ void FakeHttpConnection::Write(FakeHttpResponse response) {
             response.stream_length = response.body.size();  // a literal body that stalls
         }
         streaming_ = true;
-        rate_ = response.rate == 0 ? kDefaultRate : qMax<qint64>(0, response.rate);
+        rate_ = qMax<qint64>(0, response.rate);
         rate_ready_ = true;
         stream_pos_ = response.stream_offset;
         stream_end_ = response.stream_length >= 0 ? response.stream_offset + response.stream_length

@@ -46,9 +46,9 @@ struct FakeHttpResponse {
     bool close_without_answer = false;
     int delay_ms = 0;
     // A generated body goes out at about this many bytes per second (in
-    // tenths every 100 ms; from 1 MB/s on, in hundredths every 10 ms); 0: at
-    // kDefaultRate; -1: as fast as the socket drains (a flood no real network
-    // delivers: it outruns a client's reader on a loaded machine).
+    // tenths every 100 ms; from 1 MB/s on, in hundredths every 10 ms); 0 or
+    // less: as fast as the socket drains (a flood that outruns a client's
+    // reader on a loaded machine).
     qint64 rate = 0;
     // Told of a generated body's progress: the bytes handed to the socket so
     // far, and once `ended` (all written, or the connection closed first).
@@ -61,11 +61,6 @@ class FakeHttpConnection : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<FakeHttpResponse(const FakeHttpRequest&)>;
-
-    // The pace of a generated body without a rate of its own: far above what
-    // any test needs, and far below what a client's reader takes off a
-    // loopback socket even on a busy machine.
-    static constexpr qint64 kDefaultRate = 16LL * 1024 * 1024;
 
     FakeHttpConnection(QTcpSocket* socket, bool tls, Handler handler, QObject* parent = nullptr);
     ~FakeHttpConnection() override;
