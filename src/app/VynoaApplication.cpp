@@ -22,6 +22,7 @@
 #include "models/diagnostics/AppMessageHandler.h"
 #include "models/export/AppConfigCenter.h"
 #include "models/log/AppLogLine.h"
+#include "models/module/ExitDeadline.h"
 #include "models/module/HomeModuleService.h"
 #include "models/module/ModuleRegistry.h"
 #include "models/provider/ModelProvider.h"
@@ -247,14 +248,23 @@ void VynoaApplication::SendLaunchEvent(bool is_successful, const QString& which_
 }
 
 void VynoaApplication::QuitApplication() {
-    // Nothing here waits for a thread: the providers and the report queue
-    // wind down on their own threads while the event loop ends.
+    ExitStarted();
+    // Nothing here waits long for a thread: the providers and the report
+    // queue wind down on their own threads while the event loop ends (the
+    // rendering provider waits a bounded time for its tasks).
+    ExitDeadline::Step(QStringLiteral("the providers' release"));
     emit ModelProvider::GetInstance()->SnRelease();
     AppServices::PostReportEvent({AppServices::ReportEvent::KIND_CLOSE, AppServices::ReportEvent::TRACK_NONE, {}});
     AppServices::CloseToast();
+    ExitDeadline::Step(QStringLiteral("the audio engine's release"));
     AppServices::ReleaseAudioEngine();
+    ExitDeadline::Step(QStringLiteral("the event loop's end"));
     quit_requested_ = true;
     QCoreApplication::exit(0);
+}
+
+void VynoaApplication::ExitStarted() {
+    ExitDeadline::Arm(0);
 }
 
 void VynoaApplication::QuitOnStartFailure(bool is_successful, const QString& which_failed_reason) {

@@ -39,8 +39,10 @@ public:
     QRunnable* CreateTask(int task_type, FragmentPtr fragment) const;
 
     // Drops tasks not yet started and waits for the running ones, at most
-    // `wait_ms`. True when none is left running.
+    // `wait_ms` (-1: without bound). True when none is left running.
     bool ReleasePool(int wait_ms = kReleaseWaitMs);
+    // Tasks running now.
+    int ActiveTasks() const { return pool_.activeThreadCount(); }
 
 signals:
     void SnRelease();
