@@ -126,7 +126,7 @@ bool VynoaApplication::InitVynoa(int argc, char** argv) {
     }
     ConnectSessionBusAhead();
     // The account tokens are read from the secret store while start-up goes
-    // on; the account setting step takes the answer.
+    // on; the account setting step's read takes the answer.
     AccountTokenStore::PrefetchDefault();
     InitBase();
     InitModules();
@@ -187,17 +187,14 @@ void VynoaApplication::InitCrashReportAndDict() {
 void VynoaApplication::LoadAccountSetting() {
     ModelProvider* hub = ModelProvider::GetInstance();
     UserAccount* account = UserAccount::GetInstance();
-    // Tokens left in the settings file move to the desktop's secret store here
-    // when one answers; a token that does not decrypt comes back empty.
-    const AccountTokenStore::Tokens tokens = account->TokenStore()->Load();
-    if (!tokens.access.isEmpty()) {
-        account->SetAccessToken(tokens.access);
-    }
-    if (!tokens.refresh.isEmpty()) {
-        account->SetRefreshToken(tokens.refresh);
-    }
     account->SetPhoneNum(hub->GetStringValue(UserAccount::kGroup, UserAccount::kPhoneNumKey, QString()));
     account->SetHeadImgUrl(hub->GetStringValue(UserAccount::kGroup, UserAccount::kHeadImgUrlKey, QString()));
+    // The tokens come from the desktop's secret store, which may prompt for
+    // its password: read off the UI thread (what was read ahead is taken
+    // there), taken into the account when they are there. Tokens left in the
+    // settings file move to the store then when one answers; a token that
+    // does not decrypt comes back empty.
+    account->StartLoadingTokens();
 }
 
 void VynoaApplication::LoadExportSetting() {

@@ -17,21 +17,16 @@ namespace {
 
 // The one thread every keychain job runs on: QtKeychain queues its jobs on
 // an executor that lives on the thread of the first job, so that thread has
-// to stay. Ended at process exit.
+// to stay. Never ended or waited for: a job still waiting for the service (a
+// prompt nobody answers) must not hold up the program's exit.
 class KeychainThread {
 public:
     static KeychainThread& Get() {
-        static KeychainThread thread;
-        return thread;
+        static KeychainThread* const thread = new KeychainThread;
+        return *thread;
     }
 
     QObject* Context() { return context_; }
-
-    ~KeychainThread() {
-        thread_.quit();
-        thread_.wait();
-        delete context_;
-    }
 
 private:
     KeychainThread() : context_(new QObject) {
@@ -71,8 +66,13 @@ SecretStore::Result RunJob(const std::function<QKeychain::Job*()>& make, int tim
             job->start();
         },
         Qt::QueuedConnection);
-    if (!queued || ended.wait_for(std::chrono::milliseconds(timeout_ms)) != std::future_status::ready) {
+    if (!queued) {
         return SecretStore::Result::kUnavailable;
+    }
+    if (ended.wait_for(std::chrono::milliseconds(timeout_ms)) != std::future_status::ready) {
+        // The service is there (a missing one fails at once) but has not
+        // answered: waiting for an unlock nobody gives.
+        return SecretStore::Result::kRefused;
     }
     const JobOutcome result = ended.get();
     switch (result.error) {
@@ -83,6 +83,9 @@ SecretStore::Result RunJob(const std::function<QKeychain::Job*()>& make, int tim
         return SecretStore::Result::kOk;
     case QKeychain::EntryNotFound:
         return SecretStore::Result::kNotFound;
+    case QKeychain::AccessDenied:
+    case QKeychain::AccessDeniedByUser:
+        return SecretStore::Result::kRefused;
     default:
         return SecretStore::Result::kUnavailable;
     }

@@ -269,6 +269,7 @@ bool LoginNewDialog::ParseTokenRequest(const QByteArray& request) {
         return false;
     }
     UserAccount* account = UserAccount::GetInstance();
+    // Stored off the UI thread (the secret store may prompt).
     account->TokenStore()->Save(callback.Token(), callback.Token());
     account->SetRefreshToken(callback.Token());
     account->SetPhoneAndHeadImg(callback.Phone(), QString());

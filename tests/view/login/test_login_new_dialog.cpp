@@ -27,6 +27,7 @@
 #include "FakeRestServer.h"
 #include "common/Constants.h"
 #include "models/ModelsTestSupport.h"
+#include "models/account/AccountTokenStore.h"
 #include "models/account/UserAccount.h"
 #include "models/crypto/CryptoUtils.h"
 #include "models/provider/ModelProvider.h"
@@ -204,6 +205,7 @@ private slots:
         UserAccount* account = UserAccount::GetInstance();
         QCOMPARE(account->GetRefreshToken(), kFakeToken);
         QCOMPARE(account->GetPhoneNum(), kFakePhone);
+        AccountTokenStore::Flush();  // stored on the token thread
         QCOMPARE(StoredToken(UserAccount::kAccessTokenKey), kFakeToken);
         QCOMPARE(StoredToken(UserAccount::kRefreshTokenKey), kFakeToken);
         QCOMPARE(hub_->GetStringValue(UserAccount::kGroup, UserAccount::kPhoneNumKey, QString()), kFakePhone);
