@@ -12,20 +12,36 @@
 #include "models/log/AppLogLine.h"
 #include "models/module/ExitDeadline.h"
 #include "models/module/ProcessSingleton.h"
+#include "models/provider/ModelProvider.h"
 #include "models/works/UserWorkCenter.h"
 
 namespace vynoa {
 namespace {
 
+// How long the end waits for the providers' threads, which use the hub and
+// the process's other objects until they have ended.
+constexpr int kProviderThreadsWaitMs = 2000;
 // How long the end waits for the jobs on Qt's global pool (work open and
 // save, clip waveforms, the session bus connection): the application
 // object's destructor would wait for them without bound.
 constexpr int kBackgroundJobsWaitMs = 3000;
 
 // After the event loop: the end's deadline armed (whatever road ended the
-// loop), then the waits the application object's end would make, bounded.
+// loop); the providers' threads waited for (bounded), so the process's
+// objects they use are not destroyed under them; then the waits the
+// application object's end would make, bounded.
 void EndAfterLoop(int code) {
     ExitDeadline::Arm(code);
+    if (ModelProvider* hub = ProcessSingleton<ModelProvider>::Existing()) {
+        ExitDeadline::Step(QStringLiteral("the providers' threads"));
+        const QStringList running = hub->WaitForProviderThreads(kProviderThreadsWaitMs);
+        if (!running.isEmpty()) {
+            qWarning().noquote() << APP_LOG_LINE("LOG_CAT_APP",
+                                                 QStringLiteral("provider threads did not end within %1 ms: %2")
+                                                     .arg(kProviderThreadsWaitMs)
+                                                     .arg(running.join(QStringLiteral(", "))));
+        }
+    }
     ExitDeadline::Step(QStringLiteral("background jobs on Qt's global thread pool"));
     if (!QThreadPool::globalInstance()->waitForDone(kBackgroundJobsWaitMs)) {
         const UserWorkCenter* works = ProcessSingleton<UserWorkCenter>::Existing();

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include <glog/logging.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -100,6 +101,9 @@ void ExitDeadline::EndProcess(int code, const QString& line) {
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
     std::fflush(stdout);
+    // What the engine's log holds back reaches its file (the variant that
+    // takes no lock: this may run while the process tears itself down).
+    google::FlushLogFilesUnsafe(google::GLOG_INFO);
     ::_exit(code);
 }
 

@@ -48,8 +48,9 @@ public:
     static QString OverdueLine(int budget_ms, const QString& step);
 
 private:
-    // Logs `line` to the engine's log (the program's one log file) and
-    // standard error, then ends the process without running destructors.
+    // Writes `line` to standard error (the application's own log lines are
+    // switched off in the program), flushes the engine's log file, then ends
+    // the process without running destructors.
     static void EndProcess(int code, const QString& line);
 };
 
