@@ -6,9 +6,11 @@
 #include <QThread>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 
 #include <qt6keychain/keychain.h>
 
@@ -19,24 +21,53 @@ namespace {
 // an executor that lives on the thread of the first job, so that thread has
 // to stay. Never ended or waited for: a job still waiting for the service (a
 // prompt nobody answers) must not hold up the program's exit.
-class KeychainThread {
+//
+// Calls reach it through a queue of its own under a standard mutex; the
+// queued Qt call only wakes it (by name, carrying nothing), so every value
+// that crosses threads does so under a lock the thread sanitizer sees.
+class KeychainThread : public QObject {
+    Q_OBJECT
 public:
     static KeychainThread& Get() {
         static KeychainThread* const thread = new KeychainThread;
         return *thread;
     }
 
-    QObject* Context() { return context_; }
+    // Runs `call` on the keychain thread; false when it cannot be woken.
+    bool Post(std::function<void()> call) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pending_.push_back(std::move(call));
+        }
+        return QMetaObject::invokeMethod(this, "RunPending", Qt::QueuedConnection);
+    }
+
+private slots:
+    void RunPending() {
+        for (;;) {
+            std::function<void()> call;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (pending_.empty()) {
+                    return;
+                }
+                call = std::move(pending_.front());
+                pending_.pop_front();
+            }
+            call();
+        }
+    }
 
 private:
-    KeychainThread() : context_(new QObject) {
+    KeychainThread() {
         thread_.setObjectName(QStringLiteral("SecretStore"));
-        context_->moveToThread(&thread_);
+        moveToThread(&thread_);
         thread_.start();
     }
 
     QThread thread_;
-    QObject* context_;
+    std::mutex mutex_;
+    std::deque<std::function<void()>> pending_;
 };
 
 struct JobOutcome {
@@ -50,22 +81,19 @@ struct JobOutcome {
 SecretStore::Result RunJob(const std::function<QKeychain::Job*()>& make, int timeout_ms, QString* text) {
     auto outcome = std::make_shared<std::promise<JobOutcome>>();
     std::future<JobOutcome> ended = outcome->get_future();
-    const bool queued = QMetaObject::invokeMethod(
-        KeychainThread::Get().Context(),
-        [make, outcome] {
-            QKeychain::Job* job = make();
-            job->setAutoDelete(true);
-            QObject::connect(job, &QKeychain::Job::finished, job, [outcome](QKeychain::Job* done) {
-                JobOutcome result;
-                result.error = done->error();
-                if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done)) {
-                    result.text = read->textData();
-                }
-                outcome->set_value(result);
-            });
-            job->start();
-        },
-        Qt::QueuedConnection);
+    const bool queued = KeychainThread::Get().Post([make, outcome] {
+        QKeychain::Job* job = make();
+        job->setAutoDelete(true);
+        QObject::connect(job, &QKeychain::Job::finished, job, [outcome](QKeychain::Job* done) {
+            JobOutcome result;
+            result.error = done->error();
+            if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done)) {
+                result.text = read->textData();
+            }
+            outcome->set_value(result);
+        });
+        job->start();
+    });
     if (!queued) {
         return SecretStore::Result::kUnavailable;
     }
@@ -130,3 +158,5 @@ SecretStore::Result SecretStore::Remove(const QString& key) const {
 }
 
 }  // namespace vynoa
+
+#include "SecretStore.moc"

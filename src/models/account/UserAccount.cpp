@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <utility>
+
 #include "common/FileUtils.h"
 #include "models/account/AccountTokenStore.h"
 #include "models/module/HomeModuleService.h"
@@ -87,21 +89,28 @@ void UserAccount::StartLoadingTokens() {
     // Nobody starts a login or a work while the stored one is being read.
     SetRefreshingToken(true);
     tokens_->LoadAsync([delivery = delivery_](const AccountTokenStore::Tokens& tokens) {
-        // Posted under the lock: the account cannot go in between; a posted
-        // call goes with it.
+        // Left under the lock, taken by the account on its thread; the Qt
+        // call only wakes it (carrying nothing). The account cannot go in
+        // between: its destructor takes the lock, and drops the posted call.
         std::lock_guard<std::mutex> lock(delivery->mutex);
-        if (UserAccount* account = delivery->account) {
-            QMetaObject::invokeMethod(
-                account,
-                [account, access = tokens.access, refresh = tokens.refresh, readable = !tokens.unreadable] {
-                    account->TakeLoadedTokens(access, refresh, readable);
-                },
-                Qt::QueuedConnection);
+        delivery->access = tokens.access;
+        delivery->refresh = tokens.refresh;
+        delivery->readable = !tokens.unreadable;
+        if (delivery->account) {
+            QMetaObject::invokeMethod(delivery->account, "SlTakeLoadedTokens", Qt::QueuedConnection);
         }
     });
 }
 
-void UserAccount::TakeLoadedTokens(const QString& access, const QString& refresh, bool readable) {
+void UserAccount::SlTakeLoadedTokens() {
+    QString access;
+    QString refresh;
+    {
+        std::lock_guard<std::mutex> lock(delivery_->mutex);
+        access = std::exchange(delivery_->access, QString());
+        refresh = std::exchange(delivery_->refresh, QString());
+        tokens_readable_ = delivery_->readable;
+    }
     if (!access.isEmpty()) {
         SetAccessToken(access);
     }
@@ -109,9 +118,8 @@ void UserAccount::TakeLoadedTokens(const QString& access, const QString& refresh
         SetRefreshToken(refresh);
     }
     loading_tokens_ = false;
-    tokens_readable_ = readable;
     SetRefreshingToken(false);
-    emit SnTokensLoaded(readable);
+    emit SnTokensLoaded(tokens_readable_);
 }
 
 void UserAccount::WhenTokensLoaded(QObject* context, std::function<void(bool readable)> then) {

@@ -129,19 +129,25 @@ public slots:
     void SlUpdateChatterAvatarImgSuccess(QString url, QString file, vynoa::NetworkProvider::DOWNLOAD_TYPE type,
                                          QString hash_id);
 
+private slots:
+    // The tokens the token thread has read (StartLoadingTokens).
+    void SlTakeLoadedTokens();
+
 private:
     friend class ProcessSingleton<UserAccount>;
     UserAccount();
 
     void PrepareChatterAvatars(const QList<std::shared_ptr<Chatter>>& chatters);
     void PrepareUserAvatar(const QString& url, const QString& phone);
-    void TakeLoadedTokens(const QString& access, const QString& refresh, bool readable);
 
     // The account as the token thread sees it: null once the account is
-    // gone, so a read that ends later delivers to nobody.
+    // gone, so a read that ends later delivers to nobody; and what it read.
     struct Delivery {
         std::mutex mutex;
         UserAccount* account = nullptr;
+        QString access;
+        QString refresh;
+        bool readable = true;
     };
 
     ModelProvider* hub_;

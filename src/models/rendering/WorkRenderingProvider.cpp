@@ -52,7 +52,7 @@ WorkRenderingProvider::~WorkRenderingProvider() {
     // is waited for here, on the thread that deletes the provider (in the
     // program the rendering thread as it ends, which nobody waits for).
     if (scheduler_) {
-        scheduler_->wait();
+        scheduler_->WaitEnded();
         scheduler_->ReleasePool(-1);
     }
     scheduler_.reset();
@@ -79,7 +79,7 @@ bool WorkRenderingProvider::Release(int wait_ms) {
     // Bounded: the hub's release runs this on the UI thread, on the
     // program's way out.
     const QDeadlineTimer deadline(wait_ms);
-    const bool scheduler_ended = scheduler_->wait(deadline);
+    const bool scheduler_ended = scheduler_->WaitEnded(deadline);
     const bool tasks_ended = scheduler_->ReleasePool(static_cast<int>(deadline.remainingTime()));
     if (!scheduler_ended || !tasks_ended) {
         QStringList stuck;

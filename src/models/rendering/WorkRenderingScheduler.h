@@ -6,6 +6,7 @@
 // nothing can start; passes, finished tasks and the provider's release wake
 // it.
 
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QThreadPool>
 
@@ -43,6 +44,8 @@ public:
     bool ReleasePool(int wait_ms = kReleaseWaitMs);
     // Tasks running now.
     int ActiveTasks() const { return pool_.activeThreadCount(); }
+    // Waits for the thread's end (QThread::wait), at most until `deadline`.
+    bool WaitEnded(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
 signals:
     void SnRelease();
