@@ -177,9 +177,11 @@ std::function<void()> HomePage(std::function<void()> then) {
     };
 }
 
-std::unique_ptr<ScopedSeam<AccountTokenStore::Functions>> keyring_seam;
-
 int RunScenario(const QString& name, int argc, char** argv) {
+    // A stand-in secret store, installed for the whole run and removed when
+    // the scenario returns: the seam's own slot is a static that is gone by
+    // the time a global's destructor would put the previous one back.
+    std::unique_ptr<ScopedSeam<AccountTokenStore::Functions>> keyring_seam;
     AppServices::Functions functions = Recording();
     std::unique_ptr<test::ModalAnswerer> answerer;
     if (name == QLatin1String("quit")) {
