@@ -19,6 +19,7 @@
 #include "common/FileUtils.h"
 #include "models/account/UserAccount.h"
 #include "models/account/AccountTokenStore.h"
+#include "models/audio/AudioImporter.h"
 #include "models/diagnostics/AppMessageHandler.h"
 #include "models/export/AppConfigCenter.h"
 #include "models/log/AppLogLine.h"
@@ -253,6 +254,8 @@ void VynoaApplication::QuitApplication() {
     emit ModelProvider::GetInstance()->SnRelease();
     AppServices::PostReportEvent({AppServices::ReportEvent::KIND_CLOSE, AppServices::ReportEvent::TRACK_NONE, {}});
     AppServices::CloseToast();
+    ExitDeadline::Step(QStringLiteral("the audio imports' stop"));
+    AudioImporter::GetInstance()->CancelAndWait();
     ExitDeadline::Step(QStringLiteral("the audio engine's release"));
     AppServices::ReleaseAudioEngine();
     ExitDeadline::Step(QStringLiteral("the event loop's end"));

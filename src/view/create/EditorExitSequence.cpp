@@ -7,6 +7,7 @@
 
 #include "models/audio/AudioBridge.h"
 #include "models/audio/AudioControl.h"
+#include "models/audio/AudioImporter.h"
 #include "models/diagnostics/SentryCenter.h"
 #include "models/diagnostics/SentryEvent.h"
 #include "models/events/WorkRenderingRequestEvent.h"
@@ -22,6 +23,7 @@ namespace vynoa {
 
 EditorExitSequence::EditorExitSequence(QWidget* window) : QObject(window), window_(window) {
     steps.post_event = [](const SentryEvent& event) { SentryCenter::GetInstance()->PostEvent(event); };
+    steps.stop_audio_imports = [](int wait_ms) { return AudioImporter::GetInstance()->CancelAndWait(wait_ms); };
     steps.release_providers = [] { emit ModelProvider::GetInstance()->SnRelease(); };
     steps.release_audio_engine = [] { AudioBridge::GetInstance()->ReleaseAudioEngine(); };
 }

@@ -51,8 +51,7 @@ public:
         std::function<void(const SentryEvent&)> post_event;
         // Cancels the audio imports in progress and waits for them at most
         // the given time; false when one still runs (it names itself in the
-        // log). The import worker's own cancel goes here; empty while
-        // imports have none.
+        // log): AudioImporter::CancelAndWait.
         std::function<bool(int wait_ms)> stop_audio_imports;
         // Shuts every provider down (ModelProvider::SnRelease).
         std::function<void()> release_providers;
