@@ -238,7 +238,9 @@ double NumberField::Take() {
 }
 
 bool NumberField::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != field_) {
+    // A field being destroyed is a QLineEdit no more (its QWidget part may
+    // still send it a focus-out): nothing is taken then.
+    if (watched != field_ || !qobject_cast<QLineEdit*>(watched)) {
         return QObject::eventFilter(watched, event);
     }
     if (event->type() == QEvent::FocusIn) {
