@@ -1,7 +1,8 @@
 // Every edit step reads the open work's marks, tracks and patterns against
 // WorkLimits twice (when it opens and after its redo), and every save reads
 // the notes as well. Check is timed beside a plain walk over the same
-// patterns (the anchor: each pattern's length summed), at 100, 1,000 and
+// marks, tracks and patterns (the anchor: each value Check reads summed,
+// through the same getters), at 100, 1,000 and
 // 10,000 patterns of 40 notes with 100 tempo marks; CheckWhole beside the
 // save's own serialisation of the large project-file song (16 tracks,
 // 20,000 notes). Goals: Check within 3x its walk at every size, CheckWhole
@@ -9,7 +10,9 @@
 
 #include "LargeWork.h"
 #include "RatioReporter.h"
+#include "works/bean/Beat.h"
 #include "works/bean/Tempo.h"
+#include "works/bean/Tone.h"
 #include "works/bean/Work.h"
 #include "works/bean/WorkLimits.h"
 #include "works/bean/pattern/SingPattern.h"
@@ -20,6 +23,7 @@
 #include <glog/logging.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,7 +32,10 @@ namespace {
 
 constexpr int kPatternsPerTrack = 10;
 constexpr int kNotesPerPattern = 40;
-constexpr int kPatternTicks = 19200;
+// Short enough that 10,000 patterns stay within the work's curve ticks: a
+// work past a limit would stop Check at the first pattern past it.
+constexpr int kPatternTicks = 1920;
+constexpr int kNoteTicks = kPatternTicks / kNotesPerPattern;
 constexpr int kTempoMarks = 100;
 constexpr int kSizes[] = {100, 1000, 10000};
 
@@ -49,8 +56,12 @@ const std::shared_ptr<vynoa::Work>& WideWork(int patterns) {
                 work->AddTrack(track);
             }
             auto pattern = std::make_shared<vynoa::SingPattern>((i % kPatternsPerTrack) * kPatternTicks, kPatternTicks);
-            vynoa::bench::AddSteppedNotes(*pattern, kNotesPerPattern, kPatternTicks / kNotesPerPattern, 240);
+            vynoa::bench::AddSteppedNotes(*pattern, kNotesPerPattern, kNoteTicks, kNoteTicks);
             track->AddPattern(pattern);
+        }
+        if (vynoa::WorkLimits::Check(*work) != vynoa::WorkLimits::Breach::kNone) {
+            std::fprintf(stderr, "the work of %d patterns passes a limit: Check would stop early\n", patterns);
+            std::abort();
         }
     }
     return work;
@@ -63,17 +74,30 @@ void BM_Check(benchmark::State& state) {
     }
 }
 
-// The anchor: the same tracks and patterns walked, each length summed.
+// The anchor: the same marks, tracks and patterns walked through the same
+// getters, each value Check reads summed.
 void BM_WalkPatterns(benchmark::State& state) {
     const auto& work = WideWork(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        qint64 ticks = 0;
+        double sum = 0.0;
+        for (int i = 0; i < work->GetTempoCount(); ++i) {
+            const auto tempo = work->GetTempo(i);
+            sum += tempo->GetTick() + tempo->GetBpm();
+        }
+        for (int i = 0; i < work->GetBeatCount(); ++i) {
+            const auto beat = work->GetBeat(i);
+            sum += beat->GetBar() + beat->GetNumerator() + beat->GetDenominator();
+        }
+        for (int i = 0; i < work->GetToneCount(); ++i) {
+            sum += work->GetTone(i)->GetBar();
+        }
         for (const auto& track : work->GetTracks()) {
+            sum += track->GetVolume() + track->GetPan();
             for (const auto& pattern : std::static_pointer_cast<vynoa::PatternTrack>(track)->GetPatterns()) {
-                ticks += pattern->GetRealDur() + 1;
+                sum += pattern->GetRealPos() + pattern->GetRealDur() + pattern->GetPlayPos() + pattern->GetPlayDur();
             }
         }
-        benchmark::DoNotOptimize(ticks);
+        benchmark::DoNotOptimize(sum);
     }
 }
 
@@ -82,16 +106,19 @@ const std::shared_ptr<vynoa::Work>& LargeWork() {
     return work;
 }
 
+// The song is built before the timing starts.
 void BM_CheckWhole(benchmark::State& state) {
+    const auto& work = LargeWork();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(vynoa::WorkLimits::CheckWhole(*LargeWork()));
+        benchmark::DoNotOptimize(vynoa::WorkLimits::CheckWhole(*work));
     }
 }
 
 void BM_SerializeProject(benchmark::State& state) {
+    const auto& work = LargeWork();
     const vynoa::ProjectFileManager manager;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(manager.SerializeProject(LargeWork(), QStringLiteral("/tmp/large.vynp3")));
+        benchmark::DoNotOptimize(manager.SerializeProject(work, QStringLiteral("/tmp/large.vynp3")));
     }
 }
 
