@@ -315,7 +315,17 @@ void RightWidget::FollowSelection(const SingPattern& pattern, int x0, int x1) {
     int last = INT_MIN;
     int consonant = 0;
     quint64 hash = 0;
-    for (const std::shared_ptr<Note>& note : pattern.GetNotes()) {
+    // The selected notes come from the scene's selection, in note order: a
+    // paint (one per move of a stroke) costs the selection, not the pattern.
+    QList<std::shared_ptr<Note>> selected;
+    if (state) {
+        selected = state->SelectedNotesInSceneOrder();
+        std::sort(selected.begin(), selected.end(), [](const std::shared_ptr<Note>& a, const std::shared_ptr<Note>& b) {
+            return a->GetStart() != b->GetStart() ? a->GetStart() < b->GetStart()
+                                                  : a->GetIdentity() < b->GetIdentity();
+        });
+    }
+    for (const std::shared_ptr<Note>& note : std::as_const(selected)) {
         if (!note->IsSelected()) {
             continue;
         }

@@ -34,7 +34,8 @@
 // Repaints whenever any panel changes (PianoState::SnParamsWidgetChanged),
 // the columns a pen or eraser stroke changed (SnCurveTicksChanged) and when
 // the piano scene's selection changes; a paint works out only the exposed
-// columns and visits only the notes that start on them. UI thread only.
+// columns and visits only the notes that start on them and the selected ones
+// (taken from the scene's selection). UI thread only.
 
 #include <QList>
 #include <QPoint>
