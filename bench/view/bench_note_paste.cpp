@@ -12,6 +12,12 @@
 //   UndoAnchor/<notes>:    a loop taking those notes out of the scene and the
 //                          pattern again, last first, then the repaint.
 //
+// Each rig pastes (or adds) and takes back once before timing: the first
+// paste of a process also pays for what every later one finds ready (the
+// pattern's curves made its own from the shared unedited block, the scene's
+// index, caches of Qt), on both sides alike. Each case runs at least a
+// second, so the larger sizes are the mean of several pastes, not one.
+//
 // Goal: the paste and its undo at most 3 times their anchors at 5,000 and
 // 50,000 notes; both linear in the notes (the undo measured at 1,000,
 // 10,000 and 100,000 too). The ratios are printed after the table.
@@ -105,9 +111,25 @@ struct PasteRig {
     PianoWidget view;
 };
 
+// A paste and its undo, not timed (see above); false when the paste was
+// not one step of every note.
+bool WarmUp(PasteRig& rig, int notes) {
+    rig.Paste();
+    QCoreApplication::processEvents();
+    const bool pasted = rig.Pasted(notes);
+    rig.stack.undo();
+    rig.stack.clear();
+    QCoreApplication::processEvents();
+    return pasted;
+}
+
 void BM_NotePaste(benchmark::State& bench) {
     const int notes = static_cast<int>(bench.range(0));
     PasteRig rig(notes);
+    if (!WarmUp(rig, notes)) {
+        bench.SkipWithError("the paste was not one step of every note");
+        return;
+    }
     for (auto _ : bench) {
         const auto start = Clock::now();
         rig.Paste();
@@ -127,6 +149,10 @@ void BM_NotePaste(benchmark::State& bench) {
 void BM_NotePasteUndo(benchmark::State& bench) {
     const int notes = static_cast<int>(bench.range(0));
     PasteRig rig(notes);
+    if (!WarmUp(rig, notes)) {
+        bench.SkipWithError("the paste was not one step of every note");
+        return;
+    }
     for (auto _ : bench) {
         rig.Paste();
         QCoreApplication::processEvents();
@@ -172,6 +198,10 @@ void BM_PasteAnchor(benchmark::State& bench) {
     const int notes = static_cast<int>(bench.range(0));
     PasteRig rig(notes);
     QList<std::shared_ptr<Note>> added;
+    AddCopies(rig, added);
+    QCoreApplication::processEvents();
+    RemoveCopies(rig, added);
+    QCoreApplication::processEvents();
     for (auto _ : bench) {
         const auto start = Clock::now();
         AddCopies(rig, added);
@@ -187,6 +217,10 @@ void BM_UndoAnchor(benchmark::State& bench) {
     const int notes = static_cast<int>(bench.range(0));
     PasteRig rig(notes);
     QList<std::shared_ptr<Note>> added;
+    AddCopies(rig, added);
+    QCoreApplication::processEvents();
+    RemoveCopies(rig, added);
+    QCoreApplication::processEvents();
     for (auto _ : bench) {
         AddCopies(rig, added);
         QCoreApplication::processEvents();
@@ -200,8 +234,8 @@ void BM_UndoAnchor(benchmark::State& bench) {
 
 }  // namespace
 
-BENCHMARK(BM_NotePaste)->Arg(5000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PasteAnchor)->Arg(5000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotePaste)->Arg(5000)->Arg(50000)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteAnchor)->Arg(5000)->Arg(50000)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotePasteUndo)
     ->Arg(1000)
     ->Arg(5000)
@@ -209,13 +243,14 @@ BENCHMARK(BM_NotePasteUndo)
     ->Arg(50000)
     ->Arg(100000)
     ->UseManualTime()
+    ->MinTime(1.0)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UndoAnchor)->Arg(5000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoAnchor)->Arg(5000)->Arg(50000)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return bench::RunWidgetBenchmarks(argc, argv, [](const bench::RatioReporter& reporter) {
         const auto name = [](const char* run, int notes) {
-            return std::string(run) + "/" + std::to_string(notes) + "/manual_time";
+            return std::string(run) + "/" + std::to_string(notes) + "/min_time:1.000/manual_time";
         };
         std::printf("\nGoal: paste and undo at most 3 times their anchors; linear in the notes (10 times the notes,\n"
                     "about 10 times the time).\n");
