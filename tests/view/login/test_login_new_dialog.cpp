@@ -543,11 +543,12 @@ private slots:
         const QPointer<LoginNewDialog> alive(dialog);
         dialog->open();
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), kWaitMs);
+        // The opener has ended once its process object is gone (and only then
+        // has it written the whole address: the file exists before that).
+        QTRY_VERIFY_WITH_TIMEOUT(QCoreApplication::instance()->findChildren<QProcess*>().isEmpty(), kWaitMs);
         QFile opened(marker);
         QVERIFY(opened.open(QIODevice::ReadOnly));
         QCOMPARE(QUrl(QString::fromUtf8(opened.readAll())), dialog->LoginUrl());
-        // The opener has ended once its process object is gone.
-        QTRY_VERIFY_WITH_TIMEOUT(QCoreApplication::instance()->findChildren<QProcess*>().isEmpty(), kWaitMs);
         QCOMPARE(dialog->IsShowingBrowserFailed(), failed);
         QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("label"))->text(),
                  failed ? LoginNewDialog::kBrowserFailedText : QStringLiteral("等待服务器传回中"));
