@@ -52,6 +52,17 @@ constexpr float kPanScale = 10.0f;
 // A dropped payload longer than this is no singer id.
 constexpr qsizetype kMaxSingerIdBytes = 256;
 
+// What screen readers call the head's parts (the head itself is named
+// after its track, the avatar after its singer, the level controls after
+// the values they show).
+const QString kNameEditName = QStringLiteral("轨道名称");
+const QString kColorBarName = QStringLiteral("轨道颜色");
+const QString kMuteName = QStringLiteral("静音");
+const QString kSoloName = QStringLiteral("独奏");
+const QString kReverbSwitchName = QStringLiteral("混响开关");
+const QString kReverbMenuName = QStringLiteral("设置轨道混响");
+const QString kVolumeDescription = QStringLiteral("音量");
+
 QString PresetName(int preset) {
     return REVERB_PRESET_NAMES.value(preset);
 }
@@ -114,6 +125,7 @@ void SingerHeadItem::Init() {
     new VNToolTiper(ui->reverb_switch, VNToolTip::kAtOnce, tr("混响开关"), QString());
     new VNToolTiper(ui->solo_btn, VNToolTip::kAtOnce, tr("独奏"), QString());
     new VNToolTiper(ui->mute_btn, VNToolTip::kAtOnce, tr("静音"), QString());
+    InitAccessibility();
 
     if (state) {
         connect(state, &TrackState::SnTrackParamsUpdate, this, [this](const std::shared_ptr<Track>& changed) {
@@ -146,6 +158,7 @@ void SingerHeadItem::Init() {
 
     volume = new VolumeSetWidget(state, track, ui->volume_edit);
     ui->volume_edit->layout()->addWidget(volume);
+    volume->setAccessibleDescription(kVolumeDescription);
     connect(AudioControl::GetInstance(), &AudioControl::RmsChanged, this, [this](int id, float left, float right) {
         if (id == track->GetAudioTrackId()) {
             volume->SetRms(left, right);
@@ -157,6 +170,30 @@ void SingerHeadItem::Init() {
 
     InitReverb();
     UpdateSelection();
+}
+
+void SingerHeadItem::InitAccessibility() {
+    ui->title_edit->setAccessibleName(kNameEditName);
+    ui->item_color_->setAccessibleName(kColorBarName);
+    ui->mute_btn->setAccessibleName(kMuteName);
+    ui->solo_btn->setAccessibleName(kSoloName);
+    ui->reverb_switch->setAccessibleName(kReverbSwitchName);
+    ui->reverb_menu->setAccessibleName(kReverbMenuName);
+    // Reached with Tab, never by a click: a click on a switch leaves the
+    // keyboard where it was (the header column or the track view, whose
+    // keys act on the selection).
+    for (QWidget* button : {static_cast<QWidget*>(ui->mute_btn), static_cast<QWidget*>(ui->solo_btn),
+                            static_cast<QWidget*>(ui->reverb_switch), static_cast<QWidget*>(ui->reverb_menu)}) {
+        button->setFocusPolicy(Qt::TabFocus);
+    }
+    UpdateAccessibleName();
+}
+
+void SingerHeadItem::UpdateAccessibleName() {
+    // The head is the group of its track's controls.
+    if (accessibleName() != track->GetName()) {
+        setAccessibleName(track->GetName());
+    }
 }
 
 void SingerHeadItem::InitReverb() {
@@ -196,6 +233,7 @@ void SingerHeadItem::SetDropHint(int hint) {
 
 void SingerHeadItem::RefreshFromTrack() {
     ui->title_edit->setText(track->GetName());
+    UpdateAccessibleName();
     ui->pan_set->SetValue(track->GetPan() / kPanScale);
     volume->update();
     UpdateColorBar();
@@ -207,8 +245,9 @@ void SingerHeadItem::RefreshFromTrack() {
 }
 
 void SingerHeadItem::UpdateColorBar() {
-    ui->item_color_->setStyleSheet(QStringLiteral("background-color:%1;\nborder:none;\n")
-                                       .arg(track->IsMute() ? kMutedBarColor : track->GetColor()));
+    const QString shown = track->IsMute() ? kMutedBarColor : track->GetColor();
+    ui->item_color_->setStyleSheet(QStringLiteral("background-color:%1;\nborder:none;\n").arg(shown));
+    ui->item_color_->setAccessibleDescription(shown);
 }
 
 void SingerHeadItem::UpdateSoloMute() {
@@ -261,6 +300,7 @@ void SingerHeadItem::Rename(const QString& value) {
     });
     // A refused rename leaves the old name shown.
     ui->title_edit->setText(track->GetName());
+    UpdateAccessibleName();
 }
 
 void SingerHeadItem::ToggleSolo() {

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 
+#include "models/singer/AISinger.h"
 #include "models/singer/SingerCenter.h"
 #include "view/common/ImageUtils.h"
 #include "works/bean/track/SingTrack.h"
@@ -12,6 +13,7 @@ namespace vynoa {
 namespace {
 
 const QString kAudioHead = QStringLiteral(":/img/track/audio_head");
+const QString kAudioTrackName = QStringLiteral("音频轨");
 
 }  // namespace
 
@@ -36,13 +38,28 @@ void SingerHeadLabel::LoadAvatar() {
         return;
     }
     const auto sing = std::dynamic_pointer_cast<SingTrack>(track);
-    const QString path = sing ? SingerCenter::GetInstance()->GetSingerAvatarPath(sing->GetAiSingerId()) : kAudioHead;
+    const SingerCenter* singers = SingerCenter::GetInstance();
+    const QString path = sing ? singers->GetSingerAvatarPath(sing->GetAiSingerId()) : kAudioHead;
     setPixmap(ImageUtils::GetIconPixmap(path, -1, -1));
+    shown_name = kAudioTrackName;
+    if (sing) {
+        const std::shared_ptr<AISinger> singer = singers->GetSingerById(sing->GetAiSingerId());
+        shown_name = singer && !singer->GetName().isEmpty() ? singer->GetName() : sing->GetAiSingerId();
+    }
+    UpdateAccessibleName();
+}
+
+void SingerHeadLabel::UpdateAccessibleName() {
+    const QString hint = HintText(drop_hint);
+    const QString name = hint.isEmpty() ? shown_name : hint;
+    if (accessibleName() != name) {
+        setAccessibleName(name);
+    }
 }
 
 void SingerHeadLabel::SetDropHint(int hint) {
     drop_hint = hint;
-    setAccessibleName(HintText(hint));
+    UpdateAccessibleName();
     update();
 }
 
