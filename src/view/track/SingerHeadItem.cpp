@@ -13,6 +13,7 @@
 #include <QUndoCommand>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/Constants.h"
@@ -254,9 +255,11 @@ void SingerHeadItem::UpdateSoloMute() {
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     bool any_solo = false;
     if (work) {
-        for (const std::shared_ptr<Track>& other : work->GetTracks()) {
-            any_solo = any_solo || other->IsSolo();
-        }
+        // Read through a const list: a loop over the returned copy itself
+        // would copy every track's pointer again, for every head.
+        const QList<std::shared_ptr<Track>> tracks = work->GetTracks();
+        any_solo = std::any_of(tracks.cbegin(), tracks.cend(),
+                               [](const std::shared_ptr<Track>& other) { return other->IsSolo(); });
     }
     // With a soloed track every track that is not soloed shows as muted.
     if (any_solo) {

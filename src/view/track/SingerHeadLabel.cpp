@@ -38,14 +38,18 @@ void SingerHeadLabel::LoadAvatar() {
         return;
     }
     const auto sing = std::dynamic_pointer_cast<SingTrack>(track);
-    const SingerCenter* singers = SingerCenter::GetInstance();
-    const QString path = sing ? singers->GetSingerAvatarPath(sing->GetAiSingerId()) : kAudioHead;
-    setPixmap(ImageUtils::GetIconPixmap(path, -1, -1));
+    QString path = kAudioHead;
     shown_name = kAudioTrackName;
     if (sing) {
-        const std::shared_ptr<AISinger> singer = singers->GetSingerById(sing->GetAiSingerId());
-        shown_name = singer && !singer->GetName().isEmpty() ? singer->GetName() : sing->GetAiSingerId();
+        // A singer the catalogue does not know (or none) has the default
+        // picture; it is looked up once.
+        const QString id = sing->GetAiSingerId();
+        const SingerCenter* singers = SingerCenter::GetInstance();
+        const std::shared_ptr<AISinger> singer = id.isEmpty() ? nullptr : singers->GetSingerById(id);
+        path = singer ? singers->GetSingerAvatarPath(id) : SingerCenter::GetSingerImagePath();
+        shown_name = singer && !singer->GetName().isEmpty() ? singer->GetName() : id;
     }
+    setPixmap(ImageUtils::GetIconPixmap(path, -1, -1));
     UpdateAccessibleName();
 }
 
