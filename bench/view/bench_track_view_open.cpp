@@ -26,77 +26,36 @@
 #include <memory>
 #include <string>
 
+#include "TrackViewRig.h"
 #include "WidgetBenchMain.h"
-#include "models/works/WorkServices.h"
 #include "view/track/TrackSingerList.h"
-#include "view/track/TrackSingerWidget.h"
-#include "view/track/TrackState.h"
-#include "view/track/TrackWidget.h"
-#include "works/bean/Work.h"
-#include "works/bean/pattern/SingPattern.h"
-#include "works/bean/track/SingTrack.h"
 
 using namespace vynoa;
 
 namespace {
 
-constexpr int kPatternTicks = 1920;
+using vynoa::bench::TrackViewRig;
+
 constexpr int kRowHeight = 76;
 
-// A shown track view (state, view and header column) over a work of
-// `tracks` singing tracks.
-struct TrackViewRig {
-    std::shared_ptr<Work> work;
-    std::unique_ptr<WorkServices::Scoped> services;
-    std::unique_ptr<QWidget> window;
-    TrackState* state = nullptr;
-    TrackSingerWidget* column = nullptr;
+// The work's patterns spread over eight places along the song.
+int PatternStart(int track) {
+    return track % 8 * TrackViewRig::kPatternTicks;
+}
 
-    explicit TrackViewRig(int tracks) {
-        work = std::make_shared<Work>();
-        work->AddTempo(0, 120.0f);
-        work->AddBeat(0, 4, 4);
-        work->SetDuration(96000);
-        for (int i = 0; i < tracks; ++i) {
-            auto track = std::make_shared<SingTrack>(QStringLiteral("#EC8E59"), QString());
-            track->SetName(QStringLiteral("轨道 %1").arg(i));
-            track->AddPattern(std::make_shared<SingPattern>(i % 8 * kPatternTicks, kPatternTicks));
-            work->AddTrack(track);
-        }
-        services = std::make_unique<WorkServices::Scoped>(WorkServices::WithOpenWork(work));
-        window = std::make_unique<QWidget>();
-        state = new TrackState(window.get());
-        auto* view = new TrackWidget(state, window.get());
-        column = new TrackSingerWidget(state, window.get());
-        auto* layout = new QHBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        layout->addWidget(column);
-        layout->addWidget(view);
-        window->resize(1600, 900);
-        window->show();
-        QCoreApplication::processEvents();
-    }
-    ~TrackViewRig() {
-        // The column and the view point at the state: they go first.
-        delete column;
-        delete state->GetView();
-        window.reset();
-    }
-
-    void Open() {
-        state->SyncAllTrackToScene(true);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-};
+// Opens the rig's work again as the presenter does when the works centre has
+// opened one, and runs what that posted.
+void Open(TrackViewRig& rig) {
+    rig.state->SyncAllTrackToScene(true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
 
 void BM_TrackViewOpen(benchmark::State& bench) {
     const int tracks = static_cast<int>(bench.range(0));
-    TrackViewRig rig(tracks);
-    rig.Open();  // the first opening loads what every later one reuses
+    TrackViewRig rig(tracks, PatternStart);
     for (auto _ : bench) {
-        rig.Open();
+        Open(rig);
     }
     const int rows = rig.column->List()->count();
     if (rows != tracks + 2) {
