@@ -180,9 +180,9 @@ void SingerHeadItem::InitAccessibility() {
     ui->solo_btn->setAccessibleName(kSoloName);
     ui->reverb_switch->setAccessibleName(kReverbSwitchName);
     ui->reverb_menu->setAccessibleName(kReverbMenuName);
-    // Reached with Tab, never by a click: a click on a switch leaves the
-    // keyboard where it was (the header column or the track view, whose
-    // keys act on the selection).
+    // Reached with Tab, never by a click: a click on a switch gives the
+    // keyboard to the header column, as a click on the rest of the head
+    // does, so the clipboard's keys act on the selected tracks.
     for (QWidget* button : {static_cast<QWidget*>(ui->mute_btn), static_cast<QWidget*>(ui->solo_btn),
                             static_cast<QWidget*>(ui->reverb_switch), static_cast<QWidget*>(ui->reverb_menu)}) {
         button->setFocusPolicy(Qt::TabFocus);
