@@ -65,13 +65,13 @@ MenuEditObj::~MenuEditObj() {
 QList<int> MenuEditObj::ToolsOfKind(int kind) {
     switch (kind) {
     case kGeneralKind:
-        return {kPointerTool, kPenTool, kEraserTool, kMuteTool};
+        return {kToolPointer, kToolPen, kToolEraser, kToolMute};
     case kNoteKind:
-        return {kPointerTool, kPenTool, kEraserTool, kCutTool};
+        return {kToolPointer, kToolPen, kToolEraser, kToolCut};
     case kPitchKind:
-        return {kPenTool, kEraserTool, kControlPointTool, kVibratoTool};
+        return {kToolPen, kToolEraser, kToolAnchor, kToolVibrato};
     case kParamsKind:
-        return {kPenTool, kEraserTool, kFaderTool};
+        return {kToolPen, kToolEraser, kToolFader};
     default:
         return {};
     }
@@ -79,7 +79,7 @@ QList<int> MenuEditObj::ToolsOfKind(int kind) {
 
 bool MenuEditObj::PopupAt(int kind, QPointF global_pos) {
     this->kind = kind;
-    hovered_tool = kNoTool;
+    hovered_tool = kToolNone;
     tool_icons.clear();
     for (int tool : ToolsOfKind(kind)) {
         tool_icons.insert(tool, QString::fromLatin1(kToolIcons[tool]));
@@ -130,7 +130,7 @@ bool MenuEditObj::HoverAt(QPointF global_pos) {
         const QPoint corner = item->mapToGlobal(QPoint(0, 0));
         const QRect hit(corner.x() + kHitInset, corner.y(), item->width() - kHitInset, item->height());
         const bool inside = hit.contains(pos);
-        const int tool = item_tools.value(item, kNoTool);
+        const int tool = item_tools.value(item, kToolNone);
         if (inside) {
             hovered_tool = tool;
         }
@@ -143,14 +143,14 @@ bool MenuEditObj::HoverAt(QPointF global_pos) {
 
 bool MenuEditObj::CloseAndApply() {
     if (!isVisible()) {
-        hovered_tool = kNoTool;
+        hovered_tool = kToolNone;
         return false;
     }
     hide();
-    if (hovered_tool != kNoTool) {
+    if (hovered_tool != kToolNone) {
         current_tools.insert(kind, hovered_tool);
     }
-    hovered_tool = kNoTool;
+    hovered_tool = kToolNone;
     return true;
 }
 

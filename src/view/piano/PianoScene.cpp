@@ -78,7 +78,7 @@ bool PianoScene::IsNearConsonantLine(QGraphicsSceneMouseEvent* event) const {
 }
 
 bool PianoScene::IsPenTool() const {
-    return MenuEditObj::GetInstance()->GetTool(MenuEditObj::kNoteKind) == MenuEditObj::kPenTool;
+    return MenuEditObj::GetInstance()->GetTool(MenuEditObj::kNoteKind) == kToolPen;
 }
 
 bool PianoScene::MayEdit() const {

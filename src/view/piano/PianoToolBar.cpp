@@ -51,12 +51,12 @@ struct ToolButton {
 
 std::array<ToolButton, 6> ToolButtons(const Ui::PianoToolBar& ui) {
     return {{
-        {ui.tool_mouse, Qt::Key_F1, MenuEditObj::kPointerTool, true, false},
-        {ui.tool_pen, Qt::Key_F2, MenuEditObj::kPenTool, true, true},
-        {ui.tool_eraser, Qt::Key_F3, MenuEditObj::kEraserTool, true, true},
-        {ui.tool_cut, Qt::Key_F4, MenuEditObj::kCutTool, true, false},
-        {ui.tool_anchor, Qt::Key_F5, MenuEditObj::kControlPointTool, false, true},
-        {ui.tool_vibrato, Qt::Key_F6, MenuEditObj::kVibratoTool, false, true},
+        {ui.tool_mouse, Qt::Key_F1, kToolPointer, true, false},
+        {ui.tool_pen, Qt::Key_F2, kToolPen, true, true},
+        {ui.tool_eraser, Qt::Key_F3, kToolEraser, true, true},
+        {ui.tool_cut, Qt::Key_F4, kToolCut, true, false},
+        {ui.tool_anchor, Qt::Key_F5, kToolAnchor, false, true},
+        {ui.tool_vibrato, Qt::Key_F6, kToolVibrato, false, true},
     }};
 }
 
@@ -278,7 +278,7 @@ void PianoToolBar::UpdateToolButtons() {
         entry.button->setVisible(shown);
         entry.button->setChecked(shown && entry.tool == current);
     }
-    const bool follow_shown = pitch_mode && current == MenuEditObj::kVibratoTool;
+    const bool follow_shown = pitch_mode && current == kToolVibrato;
     ui->sine_wave_check->setVisible(follow_shown);
     ui->widget_8->setMinimumWidth(follow_shown ? kFollowColumnWidth : 0);
     if (PianoWidget* view = state->GetView()) {

@@ -46,7 +46,7 @@ PitchLineEditor::PitchLineEditor(PianoState* state, QObject* parent)
       state(state),
       x_axis(state->GetXAxis()),
       y_axis(state->GetYAxis()),
-      tool(MenuEditObj::kPenTool),
+      tool(kToolPen),
       anchors(new AnchorLayer(parent, state, x_axis, y_axis)),
       vibrato_layer(new VibratoLayer(parent, state)) {}
 
@@ -61,7 +61,7 @@ bool PitchLineEditor::IsAnchorPressing() const {
 }
 
 bool PitchLineEditor::TakesPressAt(QPointF pos) const {
-    return MenuEditObj::GetInstance()->GetTool(MenuEditObj::kPitchKind) == MenuEditObj::kControlPointTool &&
+    return MenuEditObj::GetInstance()->GetTool(MenuEditObj::kPitchKind) == kToolAnchor &&
            anchors->IsOverControl(pos);
 }
 
@@ -119,9 +119,9 @@ void PitchLineEditor::Paint(QPainter* painter, const QRectF& rect) {
         return;
     }
     PaintLines(painter, rect);
-    if (tool == MenuEditObj::kControlPointTool) {
+    if (tool == kToolAnchor) {
         anchors->Paint(painter);  // also where the lines are not drawn
-    } else if (tool == MenuEditObj::kVibratoTool) {
+    } else if (tool == kToolVibrato) {
         vibrato_layer->Paint(painter);
     }
 }
@@ -198,9 +198,9 @@ void PitchLineEditor::DrawLine(QPainter* painter, const QVector<float>& line, in
 
 void PitchLineEditor::MousePress(QGraphicsSceneMouseEvent* event) {
     if (!pressing &&
-        MenuEditObj::GetInstance()->GetTool(MenuEditObj::kPitchKind) == MenuEditObj::kControlPointTool) {
+        MenuEditObj::GetInstance()->GetTool(MenuEditObj::kPitchKind) == kToolAnchor) {
         // Either button: the right one deletes the anchor it drags.
-        tool = MenuEditObj::kControlPointTool;
+        tool = kToolAnchor;
         if (EditablePattern() && EditStep::GateOpen()) {
             anchors->MousePress(event);
         }
@@ -214,13 +214,13 @@ void PitchLineEditor::MousePress(QGraphicsSceneMouseEvent* event) {
         EndStroke(EditStep::GateOpen());
     }
     tool = MenuEditObj::GetInstance()->GetTool(MenuEditObj::kPitchKind);
-    if (tool == MenuEditObj::kVibratoTool) {
+    if (tool == kToolVibrato) {
         if (EditablePattern() && EditStep::GateOpen()) {
             vibrato_layer->MousePress(event);
         }
         return;
     }
-    if (tool != MenuEditObj::kPenTool && tool != MenuEditObj::kEraserTool) {
+    if (tool != kToolPen && tool != kToolEraser) {
         return;
     }
     std::shared_ptr<SingPattern> pattern = EditablePattern();
@@ -238,11 +238,11 @@ void PitchLineEditor::MousePress(QGraphicsSceneMouseEvent* event) {
 
 void PitchLineEditor::MouseMove(QGraphicsSceneMouseEvent* event) {
     tool = MenuEditObj::GetInstance()->GetTool(MenuEditObj::kPitchKind);
-    if (!pressing && (tool == MenuEditObj::kControlPointTool || anchors->IsPressing())) {
+    if (!pressing && (tool == kToolAnchor || anchors->IsPressing())) {
         anchors->MouseMove(event);  // also without a button: the cursor follows
         return;
     }
-    if (tool == MenuEditObj::kVibratoTool) {
+    if (tool == kToolVibrato) {
         // Also without a button: the handles answer the hovering pointer.
         if (state->HasPattern()) {
             vibrato_layer->MouseMove(event);
@@ -250,7 +250,7 @@ void PitchLineEditor::MouseMove(QGraphicsSceneMouseEvent* event) {
         return;
     }
     if (!pressing || !(event->buttons() & Qt::LeftButton) || !EditStep::GateOpen() ||
-        (tool != MenuEditObj::kPenTool && tool != MenuEditObj::kEraserTool)) {
+        (tool != kToolPen && tool != kToolEraser)) {
         return;
     }
     WriteSegment(last_point, event->scenePos());
@@ -266,7 +266,7 @@ void PitchLineEditor::WriteSegment(QPointF from, QPointF to) {
     const int lo = std::min(i, j);
     const int hi = std::max(i, j);
     QList<float> values(hi - lo + 1, CurveContainer::kNotEdited);
-    if (tool == MenuEditObj::kPenTool) {
+    if (tool == kToolPen) {
         // The straight line through (i, a) and (j, b), the same whichever
         // way the stroke runs; one tick takes the previous point's pitch.
         const double a = std::clamp(y_axis->YToPitch(from.y()), kLowestPitch, kHighestPitch);
@@ -293,7 +293,7 @@ void PitchLineEditor::MouseRelease(QGraphicsSceneMouseEvent* event) {
     if (pressing && event->button() == Qt::LeftButton) {
         EndStroke(EditStep::GateOpen());
     }
-    if (tool == MenuEditObj::kVibratoTool) {
+    if (tool == kToolVibrato) {
         vibrato_layer->MouseRelease(event);
     }
 }

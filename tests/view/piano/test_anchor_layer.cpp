@@ -110,8 +110,7 @@ protected:
 
 private slots:
     void init() {
-        Palette()->SetTool(MenuEditObj::kNoteKind, MenuEditObj::kPointerTool);
-        Palette()->SetTool(MenuEditObj::kPitchKind, MenuEditObj::kControlPointTool);
+        Palette()->SetTool(MenuEditObj::kPitchKind, kToolAnchor);
         auto blank = test::MakeBlankWork();
         test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{kPatternStart, kPatternLength}});
         OpenPianoRig(blank, {1000, 600});

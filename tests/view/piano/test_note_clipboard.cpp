@@ -49,9 +49,6 @@ using namespace vynoa;
 namespace {
 
 constexpr int kNoteKind = MenuEditObj::kNoteKind;
-constexpr int kPenTool = MenuEditObj::kPenTool;
-constexpr int kCutTool = MenuEditObj::kCutTool;
-constexpr int kPointerTool = MenuEditObj::kPointerTool;
 constexpr int kPatternPos = 960;
 constexpr int kPatternDur = 3840;
 // A cursor row without an open pattern.
@@ -149,7 +146,6 @@ private:
 
 protected:
     void tidyUp() override {
-        MenuEditObj::GetInstance()->SetTool(kNoteKind, kPointerTool);
         ClosePianoRig();
         pattern.reset();
         notes.clear();
@@ -159,7 +155,6 @@ private slots:
     void initTestCase() { QVERIFY(test::LoadPhoneTables()); }
 
     void init() {
-        MenuEditObj::GetInstance()->SetTool(kNoteKind, kPointerTool);
         AudioControl::GetInstance()->Seek(0.0);
         auto blank = test::MakeBlankWork();
         auto made = test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{kPatternPos, kPatternDur}});
@@ -509,7 +504,7 @@ private slots:
     // pressed note there.
     void cutToolSplitsThePressedNote() {
         const QByteArray before = Bytes();
-        MenuEditObj::GetInstance()->SetTool(kNoteKind, kCutTool);
+        MenuEditObj::GetInstance()->SetTool(kNoteKind, kToolCut);
         QTest::mouseClick(Viewport(), Qt::LeftButton, {}, At(2400, 65));
         const int cursor = state->TickInPattern(AudioControl::GetInstance()->play_pos_tick());
         // A pixel is 10 ticks.
@@ -567,7 +562,7 @@ private slots:
     // The pen's note, drawn and committed, is what is selected; a deselect
     // leaves nothing selected (the pen's own item went with its selection).
     void selectionAfterThePen() {
-        MenuEditObj::GetInstance()->SetTool(kNoteKind, kPenTool);
+        MenuEditObj::GetInstance()->SetTool(kNoteKind, kToolPen);
         test::Drag(Viewport(), At(3000, 72), At(3300, 72));
         QCOMPARE(stack->count(), 1);
         QCOMPARE(SelectedNotes().size(), 1);

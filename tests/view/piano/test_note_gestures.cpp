@@ -44,7 +44,6 @@ using namespace vynoa;
 namespace {
 
 constexpr int kNoteKind = MenuEditObj::kNoteKind;
-constexpr int kEraser = MenuEditObj::kEraserTool;
 
 std::shared_ptr<Note> MakeNote(int start, int key, const QString& lyric) {
     return test::MakeLaNote(start, 480, key, lyric);
@@ -541,7 +540,7 @@ private slots:
         const QByteArray before = Bytes();
         Select({1, 2});
         if (eraser) {
-            MenuEditObj::GetInstance()->SetTool(kNoteKind, kEraser);
+            MenuEditObj::GetInstance()->SetTool(kNoteKind, kToolEraser);
             QTest::mouseClick(Viewport(), Qt::LeftButton, {}, At(700, 62));
         } else {
             QCOMPARE(Clipboard()->focus_type(), VNClipBoard::FocusType::Piano);

@@ -466,7 +466,7 @@ private slots:
         QVERIFY(Button("fader_btn_")->isChecked());
         QVERIFY(!Button("pen_btn_")->isChecked());
         QCOMPARE(Canvas()->Tool(), kToolFader);
-        QCOMPARE(Palette()->GetTool(MenuEditObj::kParamsKind), int(MenuEditObj::kFaderTool));
+        QCOMPARE(Palette()->GetTool(MenuEditObj::kParamsKind), int(kToolFader));
         QVERIFY(Canvas()->HasFaderRange());
         QCOMPARE(Canvas()->FaderStart(), kFirstNote - kConsonant);
         QCOMPARE(Canvas()->FaderEnd(), kSecondNote + kNoteWidth);
@@ -615,7 +615,7 @@ private slots:
         QCOMPARE(Palette()->OpenKind(), int(MenuEditObj::kParamsKind));
         QWidget* eraser = nullptr;
         for (QWidget* item : Palette()->ToolItems()) {
-            if (Palette()->ToolOfItem(item) == MenuEditObj::kEraserTool) {
+            if (Palette()->ToolOfItem(item) == kToolEraser) {
                 eraser = item;
             }
         }

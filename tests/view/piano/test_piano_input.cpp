@@ -44,7 +44,6 @@ namespace {
 
 constexpr int kNoteKind = MenuEditObj::kNoteKind;
 constexpr int kPitchKind = MenuEditObj::kPitchKind;
-constexpr int kPen = MenuEditObj::kPenTool;
 
 PianoModuleService* Hub() {
     return PianoModuleService::GetInstance();
@@ -152,7 +151,7 @@ private slots:
     // ---- Pen ----
 
     void penDrawsOneUndoableNote() {
-        UseNoteTool(kPen);
+        UseNoteTool(kToolPen);
         const QByteArray before = Bytes();
         QSignalSpy pos(AudioControl::GetInstance(), &AudioControl::PosChanged);
 
@@ -201,7 +200,7 @@ private slots:
     void penNoteNeverStartsBeforeItsPattern() {
         emit Hub()->SwitchPattern(track, off_grid);
         area->JumpPatternViewPort(9610, 63.0);
-        UseNoteTool(kPen);
+        UseNoteTool(kToolPen);
         // Tick 9620 lies in the pattern but snaps down to 9600, before it.
         const QPoint press = At(9620, 64);
         QCOMPARE(State()->GetXAxis()->SceneXToTick(View()->mapToScene(press).x()), 9620);
@@ -218,7 +217,7 @@ private slots:
     }
 
     void penReleasedDuringAPassDiscardsTheNote() {
-        UseNoteTool(kPen);
+        UseNoteTool(kToolPen);
         const QByteArray before = Bytes();
         QTest::mousePress(Viewport(), Qt::LeftButton, {}, At(1920 + 1000, 62));
         QVERIFY(State()->GetScene()->DrawingItem());
@@ -239,7 +238,7 @@ private slots:
     }
 
     void patternSwitchedWhileDrawingDropsTheNote() {
-        UseNoteTool(kPen);
+        UseNoteTool(kToolPen);
         QTest::mousePress(Viewport(), Qt::LeftButton, {}, At(1920 + 1000, 62));
         QVERIFY(State()->GetScene()->DrawingItem());
         emit Hub()->SwitchPattern(track, off_grid);  // clears the scene
@@ -266,7 +265,7 @@ private slots:
         if (close_pattern) {
             emit Hub()->SwitchPattern(nullptr, nullptr);
         }
-        UseNoteTool(kPen);
+        UseNoteTool(kToolPen);
         const QByteArray before = Bytes();
         test::Drag(Viewport(), At(tick, 62), At(tick + 600, 62));
         QCOMPARE(Stack()->count(), 0);
@@ -418,8 +417,8 @@ private slots:
     void clickOnEmptySpaceSeeksWithThePointerOnly_data() {
         QTest::addColumn<int>("tool");
         QTest::addColumn<int>("seek_tick");  // -1: no seek
-        QTest::newRow("pointer") << 0 << 4320;
-        QTest::newRow("pen") << kPen << -1;
+        QTest::newRow("pointer") << int(kToolPointer) << 4320;
+        QTest::newRow("pen") << int(kToolPen) << -1;
     }
 
     void clickOnEmptySpaceSeeksWithThePointerOnly() {

@@ -224,7 +224,7 @@ private slots:
     void eraserClearsEdits() {
         pattern->SetCurveValues(CurveContainer::kPitch, 500, QList<float>(500, 62.0f));
         const QByteArray before = Bytes();
-        Palette()->SetTool(MenuEditObj::kPitchKind, MenuEditObj::kEraserTool);
+        Palette()->SetTool(MenuEditObj::kPitchKind, kToolEraser);
         const QPoint from = At(kPatternStart + 400, 70.5);
         const QPoint to = At(kPatternStart + 800, 50.5);
         Stroke({from, to});

@@ -211,8 +211,7 @@ protected:
 
 private slots:
     void init() {
-        Palette()->SetTool(MenuEditObj::kNoteKind, MenuEditObj::kPointerTool);
-        Palette()->SetTool(MenuEditObj::kPitchKind, MenuEditObj::kVibratoTool);
+        Palette()->SetTool(MenuEditObj::kPitchKind, kToolVibrato);
         auto blank = test::MakeBlankWork();
         auto made = test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{kPatternStart, kPatternLength}});
         std::dynamic_pointer_cast<SingPattern>(made->GetPatterns().first())
@@ -629,7 +628,7 @@ private slots:
         Click(At(kPatternStart + kNoteStart + 120, kRowCentre));
         QVERIFY(note->HasVibrato());
         const float start = note->GetVibrato()->GetStartPercent();
-        Palette()->SetTool(MenuEditObj::kPitchKind, MenuEditObj::kPenTool);
+        Palette()->SetTool(MenuEditObj::kPitchKind, kToolPen);
         emit state->SnPianoToolChanged();
 
         QVERIFY(!note->HasVibrato());

@@ -1,10 +1,9 @@
 #pragma once
 // The kinds and tools of the parameter panels under the piano roll, shared by
-// the panels, their curve canvas and the curve edit command.
-//
-// ToolType is the panels' own numbering. The edit-tool palette (MenuEditObj)
-// numbers its tools differently (MenuEditObj::Tool); the panel toolbar
-// translates pen, eraser and fader between the two.
+// the panels, their curve canvas and the curve edit command. A panel's tools
+// are the palette's (ToolType.h) pen, eraser, fader and anchor.
+
+#include "view/common/ToolType.h"
 
 namespace vynoa {
 
@@ -14,13 +13,6 @@ enum CurveType : int {
     kCurveNone = 0,    // " - ": no curve
     kCurvePower = 1,   // "力度"
     kCurveVolume = 2,  // "音量"
-};
-
-enum ToolType : int {
-    kToolPen = 0,
-    kToolEraser = 1,
-    kToolFader = 2,
-    kToolAnchor = 3,  // no button sets it yet
 };
 
 }  // namespace vynoa

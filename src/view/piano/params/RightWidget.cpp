@@ -83,13 +83,13 @@ void RightWidget::SetToolType(ToolType type) {
 void RightWidget::UpdateCursor() {
     QString image;
     switch (MenuEditObj::GetInstance()->GetTool(MenuEditObj::kParamsKind)) {
-        case MenuEditObj::kPenTool:
+        case kToolPen:
             image = QStringLiteral(":/cursor/cursor_pen");
             break;
-        case MenuEditObj::kEraserTool:
+        case kToolEraser:
             image = QStringLiteral(":/cursor/cursor_eraser");
             break;
-        case MenuEditObj::kFaderTool:
+        case kToolFader:
             image = QStringLiteral(":/cursor/cursor_move_vertical");
             break;
         default:
@@ -591,22 +591,11 @@ void RightWidget::mouseReleaseEvent(QMouseEvent* event) {
         menu_open = false;
         MenuEditObj* palette = MenuEditObj::GetInstance();
         if (palette->CloseAndApply()) {
-            ToolType chosen = tool;
-            switch (palette->GetTool(MenuEditObj::kParamsKind)) {
-                case MenuEditObj::kPenTool:
-                    chosen = kToolPen;
-                    break;
-                case MenuEditObj::kEraserTool:
-                    chosen = kToolEraser;
-                    break;
-                case MenuEditObj::kFaderTool:
-                    chosen = kToolFader;
-                    break;
-                default:
-                    break;
-            }
-            if (chosen != tool) {
-                emit ToolTypeChanged(chosen);
+            // The palette of this kind offers the pen, the eraser and the
+            // fader only.
+            const int chosen = palette->GetTool(MenuEditObj::kParamsKind);
+            if (MenuEditObj::ToolsOfKind(MenuEditObj::kParamsKind).contains(chosen) && chosen != tool) {
+                emit ToolTypeChanged(static_cast<ToolType>(chosen));
             }
         }
         event->accept();
