@@ -24,6 +24,10 @@ const char* const kToolIcons[] = {
 MenuEditObj* instance = nullptr;
 }  // namespace
 
+MenuEditObj* MenuEditObj::Existing() {
+    return instance;
+}
+
 MenuEditObj* MenuEditObj::GetInstance() {
     if (!instance) {
         instance = new MenuEditObj();
@@ -43,11 +47,8 @@ MenuEditObj::MenuEditObj()
       left_edge(QStringLiteral("border-top-left-radius: 4px;border-bottom-left-radius: 4px;padding-left:6px;"
                                "padding-top:4px;padding-bottom:4px;padding-right:4px;")),
       right_edge(QStringLiteral("border-top-right-radius: 4px;border-bottom-right-radius: 4px;padding-left:4px;"
-                                "padding-top:4px;padding-bottom:4px;padding-right:6px;")),
-      current_tools({{kGeneralKind, kPointerTool},
-                     {kNoteKind, kPointerTool},
-                     {kPitchKind, kPenTool},
-                     {kParamsKind, kPenTool}}) {
+                                "padding-top:4px;padding-bottom:4px;padding-right:6px;")) {
+    ResetTools();
     setObjectName(QStringLiteral("menu_edit_obj"));
     setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -60,6 +61,11 @@ MenuEditObj::~MenuEditObj() {
     if (instance == this) {
         instance = nullptr;
     }
+}
+
+void MenuEditObj::ResetTools() {
+    current_tools = {{kGeneralKind, kToolPointer}, {kNoteKind, kToolPointer}, {kPitchKind, kToolPen},
+                     {kParamsKind, kToolPen}};
 }
 
 QList<int> MenuEditObj::ToolsOfKind(int kind) {

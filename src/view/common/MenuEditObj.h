@@ -31,6 +31,8 @@ public:
     enum Kind : int { kGeneralKind = 0, kNoteKind = 1, kPitchKind = 2, kParamsKind = 3 };
 
     static MenuEditObj* GetInstance();
+    // The palette when it was made, else null (nothing is made).
+    static MenuEditObj* Existing();
     ~MenuEditObj() override;
 
     // Opens the palette for `kind` with its top-left corner 15 pixels left
@@ -49,6 +51,8 @@ public:
     // The current tool of `kind`; the pointer for a kind that has none.
     int GetTool(int kind) const { return current_tools.value(kind, kToolPointer); }
     void SetTool(int kind, int tool) { current_tools.insert(kind, tool); }
+    // Every kind back to the tool it starts with.
+    void ResetTools();
 
     // What the palette shows, for the views' tests and UI automation.
     int HoveredTool() const { return hovered_tool; }

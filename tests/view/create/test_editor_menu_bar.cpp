@@ -205,12 +205,6 @@ private:
 
 protected:
     void tidyUp() override {
-        EditWordManager* words = EditWordManager::GetInstance();
-        if (words->IsEditMode()) {
-            // An empty text commits nothing.
-            words->Editor()->clear();
-            words->SetEditMode(false);
-        }
         delete window_.data();
         database_->SetWorkList({});
         work_.reset();

@@ -105,7 +105,6 @@ protected:
     void tidyUp() override {
         pattern.reset();
         ClosePianoRig();
-        Palette()->SetTool(MenuEditObj::kPitchKind, MenuEditObj::kPenTool);
     }
 
 private slots:

@@ -104,7 +104,6 @@ private:
 
 protected:
     void tidyUp() override {
-        MenuEditObj::GetInstance()->SetTool(kNoteKind, 0);
         ClosePianoRig();
         pattern.reset();
     }
@@ -113,7 +112,6 @@ private slots:
     void initTestCase() { QVERIFY(test::LoadPhoneTables()); }
 
     void init() {
-        MenuEditObj::GetInstance()->SetTool(kNoteKind, 0);
         AudioControl::GetInstance()->Seek(0.0);
         auto blank = test::MakeBlankWork();
         auto made = test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{0, 3840}});

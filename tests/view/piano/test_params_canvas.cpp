@@ -186,8 +186,6 @@ protected:
 
 private slots:
     void init() {
-        Palette()->SetTool(MenuEditObj::kParamsKind, MenuEditObj::kPenTool);
-        Palette()->SetTool(MenuEditObj::kNoteKind, MenuEditObj::kPointerTool);
         fixture = std::make_unique<test::FixtureWork>();
         auto blank = test::MakeBlankWork(38400);
         auto made = test::AddSingTrack(*blank, kTrackColor.name(), {{kPatternStart, kPatternLength}});

@@ -148,7 +148,6 @@ protected:
 
 private slots:
     void init() {
-        Palette()->SetTool(MenuEditObj::kParamsKind, MenuEditObj::kPenTool);
         fixture = std::make_unique<test::FixtureWork>();
         auto blank = test::MakeBlankWork(38400);
         test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{1920, 3840}});

@@ -202,10 +202,6 @@ private:
 protected:
     // The test's own, before the base's resets.
     void tidyUp() override {
-        if (EditWordManager::GetInstance()->IsEditMode()) {
-            EditWordManager::GetInstance()->Editor()->clear();
-            EditWordManager::GetInstance()->SetEditMode(false);
-        }
         window.reset();
         area = nullptr;
         text_field = nullptr;

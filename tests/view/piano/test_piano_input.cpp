@@ -109,8 +109,6 @@ protected:
 
 private slots:
     void init() {
-        Palette()->SetTool(kNoteKind, 0);
-        Palette()->SetTool(kPitchKind, 1);
         AudioControl::GetInstance()->Seek(0.0);
 
         fixture = std::make_unique<test::FixtureWork>();

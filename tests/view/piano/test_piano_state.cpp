@@ -199,7 +199,6 @@ private slots:
         QCOMPARE(view->scene()->selectedItems().size(), 1);
         QVERIFY(!state->GetBreathFocusNote());
         QCOMPARE(cleared.count(), 3);
-        VNClipBoard::GetInstance()->set_focus_type(0);
     }
 
     void paramsPanelsSignalInOrder() {

@@ -121,8 +121,6 @@ protected:
 
 private slots:
     void init() {
-        Palette()->SetTool(MenuEditObj::kNoteKind, MenuEditObj::kPointerTool);
-        Palette()->SetTool(MenuEditObj::kPitchKind, MenuEditObj::kPenTool);
         auto blank = test::MakeBlankWork();
         auto made = test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{kPatternStart, kPatternLength}});
         auto note = test::MakeLaNote(960, 480, 62, QStringLiteral("啦"));

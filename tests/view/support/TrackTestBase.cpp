@@ -115,7 +115,6 @@ void TrackTestBase::CloseTrackRig() {
     scene = nullptr;
     work.reset();
     fixture.reset();
-    VNClipBoard::GetInstance()->set_focus_type(0);
 }
 
 QByteArray TrackTestBase::Bytes() const {

@@ -206,8 +206,6 @@ private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());
         StartTrackCase();
-        // The content as the process starts: nothing copied yet.
-        Clipboard()->PushContent();
     }
 
     void init() {
@@ -596,9 +594,6 @@ private slots:
 
     void bothPasteEntriesFollowTheContent() {
         QFETCH(int, kind);
-        // Back to the content the process started with, kept for the next.
-        Clipboard()->PopContent();
-        Clipboard()->PushContent();
         if (kind == 1) {
             Clipboard()->CopyTracks({work->GetTrack(0)});
         } else if (kind == 2) {
