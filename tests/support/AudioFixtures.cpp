@@ -1,8 +1,12 @@
 #include "support/AudioFixtures.h"
 
 #include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -47,23 +51,87 @@ std::vector<float> ToneSamples(const ToneSpec& spec) {
     return out;
 }
 
+namespace {
+
+// The RIFF header and format chunk of a WAV file whose data chunk holds
+// `data_bytes` (RIFF size from the chunks that follow, `extra` included).
+void WriteWavHead(QDataStream& out, int format, int channels, int sample_rate, int bits, quint32 data_bytes,
+                  const QByteArray& extra) {
+    out.writeRawData("RIFF", 4);
+    out << quint32(4 + 24 + extra.size() + 8 + data_bytes);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(format) << quint16(channels) << quint32(sample_rate)
+        << quint32(sample_rate * channels * bits / 8) << quint16(channels * bits / 8) << quint16(bits);
+    out.writeRawData(extra.constData(), int(extra.size()));
+    out.writeRawData("data", 4);
+    out << data_bytes;
+}
+
+}  // namespace
+
 QByteArray ToneWavBytes(const ToneSpec& spec) {
     const std::vector<float> samples = ToneSamples(spec);
-    const quint32 data_bytes = quint32(samples.size() * 2);
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + data_bytes);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(spec.channels) << quint32(spec.sample_rate)
-        << quint32(spec.sample_rate * spec.channels * 2) << quint16(spec.channels * 2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << data_bytes;
+    WriteWavHead(out, 1, spec.channels, spec.sample_rate, 16, quint32(samples.size() * 2), QByteArray());
     for (const float v : samples) {
         out << qint16(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
     }
     return bytes;
+}
+
+QByteArray LyingWavBytes(const ToneSpec& spec, double claimed_seconds) {
+    const quint32 frames = quint32(std::llround(claimed_seconds * spec.sample_rate));
+    QByteArray fact;
+    QDataStream facts(&fact, QIODevice::WriteOnly);
+    facts.setByteOrder(QDataStream::LittleEndian);
+    facts.writeRawData("fact", 4);
+    facts << quint32(4) << frames;
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    WriteWavHead(out, 1, spec.channels, spec.sample_rate, 16, frames * quint32(spec.channels) * 2, fact);
+    for (const float v : ToneSamples(spec)) {
+        out << qint16(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+    }
+    return bytes;
+}
+
+QByteArray FloatWavBytes(const std::vector<float>& samples, int channels, int sample_rate) {
+    constexpr int kIeeeFloat = 3;
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.setFloatingPointPrecision(QDataStream::SinglePrecision);
+    WriteWavHead(out, kIeeeFloat, channels, sample_rate, 32, quint32(samples.size() * 4), QByteArray());
+    for (const float v : samples) {
+        out << v;
+    }
+    return bytes;
+}
+
+bool WriteFileBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool MakeRefusedAudioFile(const QString& kind, const QString& path, const QString& tone) {
+    if (kind == QLatin1String("hours")) {
+        return WriteFileBytes(path, LyingWavBytes(ToneSpec{}, 3 * 3600.0));
+    }
+    if (kind == QLatin1String("playlist")) {
+        return WriteFileBytes(
+            path,
+            QStringLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n%1\n#EXT-X-ENDLIST\n").arg(tone).toUtf8());
+    }
+    if (kind == QLatin1String("concat")) {
+        return WriteFileBytes(path, QByteArray("ffconcat version 1.0\nfile ") + QFileInfo(tone).fileName().toUtf8());
+    }
+    if (kind == QLatin1String("fifo")) {
+        return QFile::exists(path) || mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    }
+    return false;
 }
 
 double EstimateFrequency(const float* samples, size_t count, int sample_rate, int stride) {

@@ -31,6 +31,25 @@ std::vector<float> ToneSamples(const ToneSpec& spec);
 // The same tone as the bytes of a 16-bit PCM WAV file, made in memory.
 QByteArray ToneWavBytes(const ToneSpec& spec);
 
+// The tone as a 16-bit PCM WAV whose header lies: its data chunk's size and
+// a 'fact' chunk claim `claimed_seconds` of audio, while only the tone's
+// samples follow (the file is as short as the tone).
+QByteArray LyingWavBytes(const ToneSpec& spec, double claimed_seconds);
+
+// A 32-bit float WAV of `samples` (interleaved) exactly as given, NaN and
+// infinity included.
+QByteArray FloatWavBytes(const std::vector<float>& samples, int channels, int sample_rate);
+
+// Writes `bytes` to `path`; false when it cannot.
+bool WriteFileBytes(const QString& path, const QByteArray& bytes);
+
+// Writes to `path` a file an audio import must refuse, of the kind:
+// "hours" a one-second WAV whose header claims three hours (LyingWavBytes);
+// "playlist" an HLS playlist naming `tone`; "concat" a concat list naming
+// `tone` (which lies in the same folder); "fifo" a FIFO. False when it
+// cannot (or the kind is none of these).
+bool MakeRefusedAudioFile(const QString& kind, const QString& path, const QString& tone);
+
 // Frequency estimate from zero crossings of one channel (rising edges).
 double EstimateFrequency(const float* samples, size_t count, int sample_rate,
                          int stride = 1);

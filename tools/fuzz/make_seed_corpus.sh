@@ -1,6 +1,9 @@
 #!/bin/sh
-# Writes a small seed corpus for fuzz_decode_memory: short tones in every
-# container the decoder meets. Usage: make_seed_corpus.sh <folder>
+# Writes a small seed corpus for fuzz_decode_memory and fuzz_import_audio:
+# short tones in every container the decoder meets, a WAV whose header claims
+# three hours, and the lists an audio file must not be read as (an HLS
+# playlist and a concat list naming one of the tones).
+# Usage: make_seed_corpus.sh <folder>
 set -eu
 out=${1:?usage: $0 <folder>}
 mkdir -p "$out"
@@ -23,3 +26,18 @@ tone faststart.m4a 1 -movflags +faststart
 tone live.mka 1 -c:a flac -live 1
 tone mono.opus 1
 tone stereo.mp2 2
+tone mono.aiff 1
+printf '#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nmono.wav\n#EXT-X-ENDLIST\n' > "$out/playlist.wav"
+printf 'ffconcat version 1.0\nfile mono.wav\n' > "$out/concat.wav"
+# mono.wav with a data size and a 'fact' chunk of 3 h at 22050 Hz
+# (238140000 frames, 476280000 bytes) in front of its 0.1 s of samples.
+python3 - "$out" <<'PY'
+import struct, sys
+wav = open(sys.argv[1] + "/mono.wav", "rb").read()
+fmt = wav[wav.find(b"fmt "):][:24]
+pcm = wav[wav.find(b"data") + 8:]
+frames = 3 * 3600 * 22050
+fact = b"fact" + struct.pack("<II", 4, frames)
+body = b"WAVE" + fmt + fact + b"data" + struct.pack("<I", frames * 2) + pcm
+open(sys.argv[1] + "/three_hours.wav", "wb").write(b"RIFF" + struct.pack("<I", 4 + 24 + 12 + 8 + frames * 2) + body)
+PY

@@ -323,6 +323,28 @@ int64_t addRawAudioPattern(int trackId, double realStart, double realEnd, double
     });
 }
 
+std::shared_ptr<const ClipAudio> loadRawAudioFile(const std::string& path, media::DecodeTask* task,
+                                                  media::DecodeError* why)
+{
+    // Only the rate is read under the engine's lock: a release never waits
+    // for a decode.
+    const int rate = getSampleRate();
+    if (rate <= 0) {
+        LOG(ERROR) << "audio::loadRawAudioFile: the engine does not run";
+        if (why) {
+            *why = media::DecodeError::kUnreadable;
+        }
+        return nullptr;
+    }
+    LOG(INFO) << "audio::loadRawAudioFile" << ", path " << path << ", sample rate " << rate;
+    return ClipAudio::load(path, rate, task, why);
+}
+
+void shareRawAudioFile(const std::shared_ptr<const ClipAudio>& audio, const std::string& path)
+{
+    ClipAudio::share(audio, path);
+}
+
 bool removeRawAudioPattern(int trackId, int64_t pattern)
 {
     return onEngine("audio::removeRawAudioPattern", false,

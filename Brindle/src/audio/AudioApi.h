@@ -4,9 +4,11 @@
 // (logged, failure value). Exceptions, callable from any thread:
 // AddAISingerFragment, RemoveAISingerFragment, RemoveAllFragments,
 // getRawAudioPatternRealDuration, getRawAudioPatternWaveform, LoadPitch,
-// getSampleRate, getMasterNodeId and exists. These test `released` first and
-// hold a shared lock that destroy() takes exclusively, so destroy waits for
-// callers already inside and later callers see `released`.
+// getSampleRate, getMasterNodeId, exists, loadRawAudioFile and
+// shareRawAudioFile. These test `released` first and hold a shared lock that
+// destroy() takes exclusively, so destroy waits for callers already inside
+// and later callers see `released` (loadRawAudioFile holds it only while it
+// reads the engine's rate, not while it decodes).
 //
 // The context is created only by create(); before it, every other call
 // returns its failure value. Failure values: false, -1, 0 or empty.
@@ -21,7 +23,9 @@
 #include "audio/Callbacks.h"
 #include "audio/TempoMark.h"
 #include "audio/ai/Fragment.h"
+#include "audio/audio/ClipAudio.h"
 #include "media/codec/AudioFileDuration.h"
+#include "media/codec/DecodeLimits.h"
 
 namespace audio {
 
@@ -91,6 +95,18 @@ bool RemoveAISingerFragment(int trackId, int64_t pattern, int64_t fragmentId);
 void RemoveAllFragments(int trackId, int64_t pattern);
 int64_t addRawAudioPattern(int trackId, double realStart, double realEnd, double playStart,
                            double playEnd, std::string path);
+// Any thread, for an import that reads its file off the UI thread: the
+// file's audio at the engine's current rate as its clips will play it,
+// decoded within the import limits (media::kImportLimits). While the result
+// is held, a clip added for the file (or for a path it was shared to) takes
+// it instead of decoding again. Null when the engine does not run or the
+// file cannot be used (`why`, when given, says why); `task` (may be null)
+// stops the decode and receives its progress.
+std::shared_ptr<const ClipAudio> loadRawAudioFile(const std::string& path, media::DecodeTask* task,
+                                                  media::DecodeError* why);
+// Any thread: `audio` serves clips of the file at `path` too (the copy of
+// the file it was read from) while it is held.
+void shareRawAudioFile(const std::shared_ptr<const ClipAudio>& audio, const std::string& path);
 bool removeRawAudioPattern(int trackId, int64_t pattern);
 bool setRawAudioPatternRange(int trackId, int64_t pattern, double realStart, double realEnd,
                              double playStart, double playEnd, bool apply);

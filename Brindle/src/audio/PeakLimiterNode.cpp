@@ -1,5 +1,6 @@
 #include "audio/PeakLimiterNode.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/Callbacks.h"
@@ -15,6 +16,7 @@ constexpr float kUnitySnap = 1.0e-4f;
 
 void PeakLimiterNode::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    silenceNonFinite(buffer);
     meter_.measure(buffer);
     notifyLevel(getNodeId(), meter_.left(), meter_.right());
     if (isPlaying()) {
@@ -38,6 +40,26 @@ void PeakLimiterNode::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
             continue;  // nothing to do: the block passes untouched
         }
         limit(buffer.getWritePointer(c), n, gain_[size_t(c)], peak);
+    }
+}
+
+void PeakLimiterNode::silenceNonFinite(juce::AudioBuffer<float>& buffer)
+{
+    if (buffer.hasBeenCleared()) {
+        return;
+    }
+    const int n = buffer.getNumSamples();
+    for (int c = 0; c < buffer.getNumChannels(); ++c) {
+        const float* in = buffer.getReadPointer(c);
+        if (std::all_of(in, in + n, [](float v) { return std::isfinite(v); })) {
+            continue;
+        }
+        float* x = buffer.getWritePointer(c);
+        for (int i = 0; i < n; ++i) {
+            if (!std::isfinite(x[i])) {
+                x[i] = 0.0f;
+            }
+        }
     }
 }
 

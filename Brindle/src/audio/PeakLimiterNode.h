@@ -6,7 +6,9 @@
 // threshold (no look-ahead, so no latency: the clock and export ranges stay
 // sample-exact) and recovers with a 20 ms release. While a channel's gain is
 // unity and its samples stay at or below the threshold, the output is
-// bit-identical to the input.
+// bit-identical to the input. A non-finite sample (NaN or infinity) never
+// passes: it is silenced before the meter and the limiter see it, so it
+// cannot poison the gain or wipe out the rest of the mix.
 //
 // Threads: processBlock/advance on the rendering thread; getPosition,
 // getPositionSeconds and resetLimiter from any thread (atomics: a reset is
@@ -42,6 +44,7 @@ public:
     const LevelMeter& meter() const { return meter_; }
 
 private:
+    static void silenceNonFinite(juce::AudioBuffer<float>& buffer);
     void limit(float* samples, int n, float& gain, float peak);
 
     std::atomic<int32_t> endSample_{0};

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -70,7 +71,7 @@ void MakeDirIfMissing(const QString& path) {
     }
 }
 
-QString GetFileMd5(const QString& path) {
+QString GetFileMd5(const QString& path, const std::function<bool()>& stopped) {
     QFile file(path);
     qint64 expected = file.size();
     if (!file.open(QIODevice::ReadOnly)) {
@@ -80,6 +81,9 @@ QString GetFileMd5(const QString& path) {
     constexpr qint64 kBlock = 10240;
     char buffer[kBlock];
     while (expected > 0) {
+        if (stopped && stopped()) {
+            return QString();
+        }
         const qint64 got = file.read(buffer, qMin(kBlock, expected));
         if (got <= 0) {
             break;
@@ -202,11 +206,11 @@ bool RenameFile(const QString& old_path, const QString& new_path, bool overwrite
     return std::rename(from.constData(), to.constData()) == 0;
 }
 
-QString CopyToWorkAudioDir(const QString& path) {
+QString CopyToWorkAudioDir(const QString& path, const std::function<bool()>& stopped) {
     if (!QFileInfo(path).isFile()) {
         return path;
     }
-    const QString md5 = GetFileMd5(path);
+    const QString md5 = GetFileMd5(path, stopped);
     if (md5.isEmpty()) {
         return QString();
     }
@@ -215,12 +219,26 @@ QString CopyToWorkAudioDir(const QString& path) {
     if (QFileInfo::exists(target)) {
         return target;
     }
-    // QFile::copy writes a temporary file beside the target and renames it, so
-    // a failed copy leaves no partial file under the final name.
-    if (!QFile::copy(path, target)) {
+    // A temporary file beside the target, renamed when whole, so a failed or
+    // stopped copy leaves no partial file under the final name.
+    QFile in(path);
+    QSaveFile out(target);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
         return QString();
     }
-    return target;
+    constexpr qint64 kChunkBytes = 1 << 20;
+    QByteArray chunk(kChunkBytes, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = stopped && stopped() ? -1 : in.read(chunk.data(), kChunkBytes);
+        if (got < 0 || (got > 0 && out.write(chunk.constData(), got) != got)) {
+            out.cancelWriting();
+            return QString();
+        }
+        if (got == 0) {
+            break;
+        }
+    }
+    return out.commit() ? target : QString();
 }
 
 ReadResult ReadRegularFile(const QString& path, qint64 limit, QByteArray* data) {

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace vynoa {
 
 // True while an entry named "portable" exists beside the executable.
@@ -35,8 +37,9 @@ QString GetDocumentsDir();         // not created
 
 void MakeDirIfMissing(const QString& path);
 
-// MD5 of a file as 32 lower-case hex digits; empty if it cannot be read.
-QString GetFileMd5(const QString& path);
+// MD5 of a file as 32 lower-case hex digits; empty if it cannot be read,
+// or when `stopped` (asked between blocks) says to stop.
+QString GetFileMd5(const QString& path, const std::function<bool()>& stopped = {});
 bool IsFileMd5Equal(const QString& path, const QString& md5);
 
 QString AppendSuffix(const QString& name, const QString& suffix);
@@ -63,7 +66,9 @@ bool RenameFile(const QString& old_path, const QString& new_path, bool overwrite
 // "<md5>.<suffix>" and returns that path; an existing copy is reused. Returns
 // `path` unchanged when no file exists there, and an empty string when the
 // copy fails (never the path of a file that does not exist).
-QString CopyToWorkAudioDir(const QString& path);
+// `stopped` (asked between blocks) ends a long read or copy early, as a
+// failure.
+QString CopyToWorkAudioDir(const QString& path, const std::function<bool()>& stopped = {});
 
 enum class ReadResult { kRead, kNotOpened, kTooLarge, kUnreadable };
 // Reads a whole regular file of at most `limit` bytes into `data`. The file

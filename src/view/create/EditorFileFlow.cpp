@@ -10,7 +10,7 @@
 #include "view/common/BaseViewInterface.h"
 #include "view/common/VnToast.h"
 #include "view/create/EditorExitSequence.h"
-#include "view/create/EditorKeys.h"
+#include "view/common/EditorKeys.h"
 #include "view/create/ProjectFileDialogs.h"
 #include "view/create/SaveTipsDialog.h"
 

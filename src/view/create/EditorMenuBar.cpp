@@ -17,6 +17,7 @@
 #include "view/create/EditorFileFlow.h"
 #include "view/create/EditorSeams.h"
 #include "view/create/ShortcutKeyShowDialog.h"
+#include "view/create/TextFieldKeyGuard.h"
 #include "view/track/ControlAreaHeight.h"
 #include "view/undo/VNClipBoard.h"
 
@@ -42,6 +43,10 @@ EditorMenuBar::EditorMenuBar(QMainWindow* window, EditorFileFlow* file_flow, con
     dialogs.feedback = &ShowFeedbackDialog;
     // Deletes itself when closed.
     dialogs.shortcut_list = [] { (new ShortcutKeyShowDialog())->exec(); };
+
+    // The keys bound here (and the window's other single keys) yield to a
+    // focused text field.
+    new TextFieldKeyGuard(window_);
 
     window_->menuBar()->setStyleSheet(QLatin1String(kMenuBarStyle));
     BuildAppMenu();
@@ -159,12 +164,16 @@ void EditorMenuBar::BuildEditMenu() {
     connect(AddCommand(menu, tr("分割"), EditorCommand::kSplit, "action_split"), &QAction::triggered, clip,
             &VNClipBoard::Split);
 
-    // The six edit items stay enabled until the router first reports; from
-    // then on they follow its gates.
-    connect(clip, &VNClipBoard::RefreshOperateCanUse, this, [this] {
+    // The six edit items stay enabled until the router first reports or the
+    // menu first opens; from then on they follow its gates. Opening the menu
+    // asks them again, so they show the view that has the focus now (the
+    // open menu only borrows it).
+    const auto follow_gates = [this] {
         gates_reported_ = true;
         RefreshEditEnabled();
-    });
+    };
+    connect(clip, &VNClipBoard::RefreshOperateCanUse, this, follow_gates);
+    connect(menu, &QMenu::aboutToShow, this, follow_gates);
     // A selection made while a rendering pass read the model was reported
     // closed; the keys must work again once the pass has ended, without
     // waiting for the next change of focus or selection.

@@ -18,7 +18,7 @@
 #include <functional>
 #include <memory>
 
-#include "view/create/EditorKeys.h"
+#include "view/common/EditorKeys.h"
 
 class QAction;
 class QDockWidget;
@@ -92,7 +92,8 @@ private:
     std::function<void(bool, int, const QString&)> open_recent_;
     QMenu* recent_menu_ = nullptr;
     QAction* lanes_action_ = nullptr;
-    // The clipboard router has reported its gates at least once.
+    // The clipboard router has reported its gates, or the edit menu has
+    // opened, at least once.
     bool gates_reported_ = false;
     QList<QPair<EditorCommand, QAction*>> commands_;
 };

@@ -3,13 +3,13 @@
 #include <QKeySequence>
 #include <QListWidgetItem>
 #include <QScrollBar>
+#include <QStringList>
 
 #include <algorithm>
-#include <array>
 
 #include "ui_ShortcutKeyShowDialog.h"
+#include "view/common/EditorKeys.h"
 #include "view/common/FramelessWindow.h"
-#include "view/create/EditorKeys.h"
 #include "view/create/ItemShortCutKeyShow.h"
 
 namespace vynoa {
@@ -18,16 +18,69 @@ namespace {
 
 constexpr QSize kRowSize(240, 22);
 constexpr QSize kSeparatorSize(240, 1);
-// The rows after which a group ends.
-constexpr std::array<int, 5> kGroupEnds{7, 12, 16, 20, 27};
 
-QString KeyText(Qt::Key key) {
-    return QKeySequence(key).toString(QKeySequence::PortableText);
+// What a key cap says for one key.
+QString CapText(const QKeySequence& key) {
+    if (key == QKeySequence(Qt::Key_Backspace)) {
+        return QStringLiteral("back");
+    }
+    if (key == QKeySequence(Qt::Key_Delete)) {
+        return QStringLiteral("del");
+    }
+    return key.toString(QKeySequence::PortableText);
 }
 
-QString CtrlText(const QString& rest) {
-    return QKeySequence(Qt::ControlModifier).toString(QKeySequence::PortableText) + rest;
-}
+// One row: what the key does, as shown, its command, and whether a thin gap
+// follows it (the end of a group).
+struct Row {
+    const char* name;
+    EditorCommand command;
+    bool group_end;
+};
+
+constexpr Row kRows[] = {
+    {"删除", EditorCommand::kDelete, false},
+    {"撤销", EditorCommand::kUndo, false},
+    {"恢复", EditorCommand::kRedo, false},
+    {"复制", EditorCommand::kCopy, false},
+    {"粘贴", EditorCommand::kPaste, false},
+    {"克隆", EditorCommand::kClone, false},
+    {"剪切", EditorCommand::kCut, false},
+    {"全选", EditorCommand::kSelectAll, false},
+    {"取消选择", EditorCommand::kDeselect, false},
+    {"分割", EditorCommand::kSplit, true},
+    {"新建工程", EditorCommand::kNew, false},
+    {"打开工程", EditorCommand::kOpen, false},
+    {"保存", EditorCommand::kSave, false},
+    {"另存为", EditorCommand::kSaveAs, false},
+    {"退出工程/软件", EditorCommand::kQuit, false},
+    {"偏好设置", EditorCommand::kPreferences, true},
+    {"选中", EditorCommand::kPointerTool, false},
+    {"画笔", EditorCommand::kPenTool, false},
+    {"橡皮", EditorCommand::kEraserTool, false},
+    {"分割", EditorCommand::kCutTool, false},
+    {"锚点", EditorCommand::kAnchorTool, false},
+    {"颤音", EditorCommand::kVibratoTool, true},
+    {"添加换气", EditorCommand::kBreath, false},
+    {"升八度", EditorCommand::kOctaveUp, false},
+    {"降八度", EditorCommand::kOctaveDown, false},
+    {"升半音", EditorCommand::kSemitoneUp, false},
+    {"降半音", EditorCommand::kSemitoneDown, false},
+    {"左移一格", EditorCommand::kStepLeft, false},
+    {"右移一格", EditorCommand::kStepRight, true},
+    {"吸附", EditorCommand::kSnap, false},
+    {"1/4 音符", EditorCommand::kGrid4, false},
+    {"1/8 音符", EditorCommand::kGrid8, false},
+    {"1/16 音符", EditorCommand::kGrid16, false},
+    {"1/32 音符", EditorCommand::kGrid32, false},
+    {"1/64 音符", EditorCommand::kGrid64, false},
+    {"1/128 音符", EditorCommand::kGrid128, false},
+    {"三连音", EditorCommand::kTriplets, true},
+    {"音高调节", EditorCommand::kPitchMode, false},
+    {"音素调节", EditorCommand::kPhonemeMode, false},
+    {"参数调节", EditorCommand::kParamsMode, true},
+    {"播放/暂停", EditorCommand::kPlayPause, false},
+};
 
 }  // namespace
 
@@ -44,6 +97,9 @@ ShortcutKeyShowDialog::~ShortcutKeyShowDialog() = default;
 
 ShortcutKeyItem ShortcutKeyShowDialog::MakeKeyItem(const QString& name, QString key) {
     const QChar line('\r');
+    if (key.contains(line)) {
+        return {name, key};
+    }
     switch (key.size()) {
         case 0:
             key = QStringLiteral("暂无");
@@ -66,47 +122,30 @@ ShortcutKeyItem ShortcutKeyShowDialog::MakeKeyItem(const QString& name, QString 
     return {name, key};
 }
 
-void ShortcutKeyShowDialog::InitKeyList() {
-    const auto command = [](EditorCommand c) { return EditorKeys::KeyText(c); };
-    const QList<ShortcutKeyItem> items{
-        // Delete answers to two keys; the cap names both.
-        MakeKeyItem(QStringLiteral("删除"), QStringLiteral("back\r/\rdel")),
-        MakeKeyItem(QStringLiteral("撤销"), command(EditorCommand::kUndo)),
-        // Redo answers to two keys; the cap names both.
-        MakeKeyItem(QStringLiteral("恢复"), EditorKeys::AllKeysText(EditorCommand::kRedo, QStringLiteral("\r/\r"))),
-        MakeKeyItem(QStringLiteral("复制"), command(EditorCommand::kCopy)),
-        MakeKeyItem(QStringLiteral("粘贴"), command(EditorCommand::kPaste)),
-        MakeKeyItem(QStringLiteral("克隆"), command(EditorCommand::kClone)),
-        MakeKeyItem(QStringLiteral("剪切"), command(EditorCommand::kCut)),
-        MakeKeyItem(QStringLiteral("全选"), command(EditorCommand::kSelectAll)),
-        MakeKeyItem(QStringLiteral("新建工程"), command(EditorCommand::kNew)),
-        MakeKeyItem(QStringLiteral("打开工程"), command(EditorCommand::kOpen)),
-        MakeKeyItem(QStringLiteral("保存"), command(EditorCommand::kSave)),
-        MakeKeyItem(QStringLiteral("另存为"), command(EditorCommand::kSaveAs)),
-        MakeKeyItem(QStringLiteral("退出工程/软件"), command(EditorCommand::kQuit)),
-        MakeKeyItem(QStringLiteral("选中"), KeyText(Qt::Key_F1)),
-        MakeKeyItem(QStringLiteral("画笔"), KeyText(Qt::Key_F2)),
-        MakeKeyItem(QStringLiteral("橡皮"), KeyText(Qt::Key_F3)),
-        MakeKeyItem(QStringLiteral("分割"), KeyText(Qt::Key_F4)),
-        MakeKeyItem(QStringLiteral("添加换气"), KeyText(Qt::Key_V)),
-        MakeKeyItem(QStringLiteral("添加停顿"), KeyText(Qt::Key_B)),
-        MakeKeyItem(QStringLiteral("升八度"), CtrlText(KeyText(Qt::Key_Up))),
-        MakeKeyItem(QStringLiteral("降八度"), CtrlText(KeyText(Qt::Key_Down))),
-        MakeKeyItem(QStringLiteral("吸附"), KeyText(Qt::Key_AsciiTilde)),
-        MakeKeyItem(QStringLiteral("1/4 音符"), KeyText(Qt::Key_1)),
-        MakeKeyItem(QStringLiteral("1/8 音符"), KeyText(Qt::Key_2)),
-        MakeKeyItem(QStringLiteral("1/16 音符"), KeyText(Qt::Key_3)),
-        MakeKeyItem(QStringLiteral("1/32 音符"), KeyText(Qt::Key_4)),
-        MakeKeyItem(QStringLiteral("1/64 音符"), KeyText(Qt::Key_5)),
-        MakeKeyItem(QStringLiteral("1/128 音符"), KeyText(Qt::Key_6)),
-        MakeKeyItem(QStringLiteral("音高调节"), KeyText(Qt::Key_Q)),
-        MakeKeyItem(QStringLiteral("音素调节"), KeyText(Qt::Key_W)),
-        MakeKeyItem(QStringLiteral("参数调节"), KeyText(Qt::Key_E)),
-    };
-    AddKeyItems(items);
+QString ShortcutKeyShowDialog::KeyCapText(const QList<QKeySequence>& keys) {
+    QList<QKeySequence> sorted = keys;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QKeySequence& a, const QKeySequence& b) { return a[0].toCombined() < b[0].toCombined(); });
+    QStringList texts;
+    for (const QKeySequence& key : sorted) {
+        texts << CapText(key);
+    }
+    return texts.join(QStringLiteral("\r/\r"));
 }
 
-void ShortcutKeyShowDialog::AddKeyItems(const QList<ShortcutKeyItem>& items) {
+void ShortcutKeyShowDialog::InitKeyList() {
+    QList<ShortcutKeyItem> items;
+    QList<int> group_ends;
+    for (const Row& row : kRows) {
+        if (row.group_end) {
+            group_ends << static_cast<int>(items.size());
+        }
+        items << MakeKeyItem(QString::fromUtf8(row.name), KeyCapText(EditorKeys::Bindings(row.command)));
+    }
+    AddKeyItems(items, group_ends);
+}
+
+void ShortcutKeyShowDialog::AddKeyItems(const QList<ShortcutKeyItem>& items, const QList<int>& group_ends) {
     QListWidget* list = ui_->list_widget;
     for (int row = 0; row < items.size(); ++row) {
         auto* item = new QListWidgetItem();
@@ -116,7 +155,7 @@ void ShortcutKeyShowDialog::AddKeyItems(const QList<ShortcutKeyItem>& items) {
         item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
         list->addItem(item);
         list->setItemWidget(item, widget);
-        if (std::find(kGroupEnds.cbegin(), kGroupEnds.cend(), row) != kGroupEnds.cend()) {
+        if (group_ends.contains(row)) {
             auto* separator = new QListWidgetItem();
             separator->setFlags(separator->flags() & ~Qt::ItemIsEnabled);
             separator->setSizeHint(kSeparatorSize);

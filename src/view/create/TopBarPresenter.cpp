@@ -133,7 +133,11 @@ void TopBarPresenter::CommitBpm(const QString& text) {
 }
 
 void TopBarPresenter::RefuseBpmEdit() {
-    view->ShowToast(tr("当前有多个曲速，请在曲速轨道进行修改"), VnToast::kInfo);
+    view->ShowToast(SeveralTemposText(), VnToast::kInfo);
+}
+
+QString TopBarPresenter::SeveralTemposText() {
+    return tr("当前有多个曲速，请在曲速轨道进行修改");
 }
 
 void TopBarPresenter::SetBeat(const QString& text) {

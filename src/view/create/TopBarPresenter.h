@@ -38,6 +38,9 @@ public:
     void CommitBpm(const QString& text);
     // The disabled tempo field was clicked: why it cannot be edited.
     void RefuseBpmEdit();
+    // Why the tempo field cannot be edited while the song has several tempo
+    // marks: its toast and its tool tip.
+    static QString SeveralTemposText();
     // "numerator/denominator": the numerator clamped to 1..32, a
     // denominator other than 1, 2, 4, 8 or 16 replaced by 4 (with a toast).
     void SetBeat(const QString& text);

@@ -24,6 +24,8 @@
 #include "models/module/UndoModuleService.h"
 #include "models/works/WorkServices.h"
 #include "ui_TopToolBar.h"
+#include "view/common/BorrowedFocus.h"
+#include "view/common/EditorKeys.h"
 #include "view/common/MenuSetBeat.h"
 #include "view/common/MenuSetTone.h"
 #include "view/common/VNToolTip.h"
@@ -87,7 +89,8 @@ QList<QObject*> TopToolBar::FilteredWidgets() const {
 }
 
 void TopToolBar::InitView() {
-    auto* space = new QShortcut(QKeySequence(Qt::Key_Space), this);
+    auto* space = new QShortcut(this);
+    space->setKeys(EditorKeys::Bindings(EditorCommand::kPlayPause));
     space->setContext(Qt::WindowShortcut);
     connect(space, &QShortcut::activated, ui_->play_or_pause_btn_, &QPushButton::click);
 
@@ -195,7 +198,13 @@ void TopToolBar::RefreshBpm() {
     if (const std::shared_ptr<Tempo> tempo = work->GetTempoAtTick(AudioControl::GetInstance()->play_pos_tick())) {
         ui_->bpm_edit->setText(QString::number(tempo->GetBpm(), 'f', 1));
     }
-    ui_->bpm_edit->setEnabled(work->GetTempoCount() == 1);
+    // With several tempo marks the field only shows the tempo in force: it
+    // says why it cannot be edited and never takes the keyboard focus, so
+    // nothing typed is meant for it.
+    const bool editable = work->GetTempoCount() == 1;
+    ui_->bpm_edit->setEnabled(editable);
+    ui_->bpm_edit->setFocusPolicy(editable ? Qt::StrongFocus : Qt::NoFocus);
+    ui_->bpm_edit->setToolTip(editable ? QString() : TopBarPresenter::SeveralTemposText());
 }
 
 void TopToolBar::RefreshBeat() {
@@ -443,7 +452,7 @@ bool TopToolBar::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::FocusOut:
             // A popup (the time-signature menu opened from the field being
             // typed in) only borrows the focus: nothing is committed.
-            if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason) {
+            if (IsFocusBorrowed(*static_cast<QFocusEvent*>(event))) {
                 break;
             }
             if (watched == ui_->time_control_) {

@@ -19,6 +19,7 @@
 #include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
 #include "models/works/WorkServices.h"
+#include "view/common/EditorKeys.h"
 #include "view/common/OpEditDialog.h"
 #include "view/common/VNMenu.h"
 #include "view/common/VnToast.h"
@@ -120,25 +121,26 @@ void PianoState::CreateShortcuts() {
     if (!view) {
         return;
     }
-    const auto add = [this](const QKeySequence& keys, std::function<void()> action) {
-        auto* shortcut = new QShortcut(keys, view);
+    const auto add = [this](EditorCommand command, std::function<void()> action) {
+        auto* shortcut = new QShortcut(view);
+        shortcut->setKeys(EditorKeys::Bindings(command));
         shortcut->setContext(Qt::WidgetShortcut);
         connect(shortcut, &QShortcut::activated, this, std::move(action));
         shortcuts.append(shortcut);
     };
-    add(QKeySequence(Qt::Key_V), [this] {
+    add(EditorCommand::kBreath, [this] {
         const QList<SingNoteItem*> selected = SelectedNoteItems();
         if (selected.size() == 1) {
             ToggleBreath(selected.first());
         }
     });
-    add(QKeySequence(Qt::Key_Up), [this] { MoveSelectedNotes(0, 1, true); });
-    add(QKeySequence(tr("Shift+Up", "Note Move Up")), [this] { MoveSelectedNotes(0, kOctave, true); });
-    add(QKeySequence(Qt::Key_Down), [this] { MoveSelectedNotes(0, -1, true); });
-    add(QKeySequence(tr("Shift+Down", "Note Move Down")), [this] { MoveSelectedNotes(0, -kOctave, true); });
+    add(EditorCommand::kSemitoneUp, [this] { MoveSelectedNotes(0, 1, true); });
+    add(EditorCommand::kOctaveUp, [this] { MoveSelectedNotes(0, kOctave, true); });
+    add(EditorCommand::kSemitoneDown, [this] { MoveSelectedNotes(0, -1, true); });
+    add(EditorCommand::kOctaveDown, [this] { MoveSelectedNotes(0, -kOctave, true); });
     // Left snaps, Right steps exactly one grid unit.
-    add(QKeySequence(Qt::Key_Left), [this] { MoveSelectedNotes(-SelectedSnapUnit(), 0, true); });
-    add(QKeySequence(Qt::Key_Right), [this] { MoveSelectedNotes(SelectedSnapUnit(), 0, false); });
+    add(EditorCommand::kStepLeft, [this] { MoveSelectedNotes(-SelectedSnapUnit(), 0, true); });
+    add(EditorCommand::kStepRight, [this] { MoveSelectedNotes(SelectedSnapUnit(), 0, false); });
 }
 
 void PianoState::UpdateShortcuts() {

@@ -13,6 +13,7 @@
 #include "models/provider/ModelProvider.h"
 #include "models/works/WorkServices.h"
 #include "ui_PianoToolBar.h"
+#include "view/common/EditorKeys.h"
 #include "view/common/MenuEditObj.h"
 #include "view/common/MenuSetAdsorb.h"
 #include "view/common/VNToolTip.h"
@@ -43,7 +44,7 @@ constexpr int kTripletOffWeight = 400;
 // to (notes outside pitch mode, the pitch line in it).
 struct ToolButton {
     QPushButton* button;
-    Qt::Key key;
+    EditorCommand key;
     int tool;
     bool note_mode;
     bool pitch_mode;
@@ -51,12 +52,12 @@ struct ToolButton {
 
 std::array<ToolButton, 6> ToolButtons(const Ui::PianoToolBar& ui) {
     return {{
-        {ui.tool_mouse, Qt::Key_F1, kToolPointer, true, false},
-        {ui.tool_pen, Qt::Key_F2, kToolPen, true, true},
-        {ui.tool_eraser, Qt::Key_F3, kToolEraser, true, true},
-        {ui.tool_cut, Qt::Key_F4, kToolCut, true, false},
-        {ui.tool_anchor, Qt::Key_F5, kToolAnchor, false, true},
-        {ui.tool_vibrato, Qt::Key_F6, kToolVibrato, false, true},
+        {ui.tool_mouse, EditorCommand::kPointerTool, kToolPointer, true, false},
+        {ui.tool_pen, EditorCommand::kPenTool, kToolPen, true, true},
+        {ui.tool_eraser, EditorCommand::kEraserTool, kToolEraser, true, true},
+        {ui.tool_cut, EditorCommand::kCutTool, kToolCut, true, false},
+        {ui.tool_anchor, EditorCommand::kAnchorTool, kToolAnchor, false, true},
+        {ui.tool_vibrato, EditorCommand::kVibratoTool, kToolVibrato, false, true},
     }};
 }
 
@@ -98,22 +99,24 @@ PianoToolBar::~PianoToolBar() {
 void PianoToolBar::InitTips() {
     AddTip(ui->solo_btn_, tr("独奏"), QString());
     AddTip(ui->expend_btn_, tr("最大化"), QString());
-    AddTip(ui->adsorb_btn, tr("吸附开关"), QStringLiteral("~"));
-    AddTip(ui->triplets_btn, tr("三连音"), QStringLiteral("T"));
-    AddTip(ui->pitch_btn_, tr("音高调节"), tr("Q"));
-    AddTip(ui->phone_btn_, tr("音素调节"), tr("W"));
-    AddTip(ui->params_btn_, tr("参数调节"), tr("E"));
-    AddTip(ui->tool_mouse, tr("选中"), tr("F1"));
-    AddTip(ui->tool_pen, tr("画笔"), tr("F2"));
-    AddTip(ui->tool_eraser, tr("橡皮"), tr("F3"));
-    AddTip(ui->tool_cut, tr("分割"), tr("F4"));
-    AddTip(ui->tool_anchor, tr("锚点"), tr("F5"));
-    AddTip(ui->tool_vibrato, tr("颤音"), tr("F6"));
+    // The keys named as the table binds them.
+    const auto key = [](EditorCommand command) { return EditorKeys::KeyText(command); };
+    AddTip(ui->adsorb_btn, tr("吸附开关"), key(EditorCommand::kSnap));
+    AddTip(ui->triplets_btn, tr("三连音"), key(EditorCommand::kTriplets));
+    AddTip(ui->pitch_btn_, tr("音高调节"), key(EditorCommand::kPitchMode));
+    AddTip(ui->phone_btn_, tr("音素调节"), key(EditorCommand::kPhonemeMode));
+    AddTip(ui->params_btn_, tr("参数调节"), key(EditorCommand::kParamsMode));
+    AddTip(ui->tool_mouse, tr("选中"), key(EditorCommand::kPointerTool));
+    AddTip(ui->tool_pen, tr("画笔"), key(EditorCommand::kPenTool));
+    AddTip(ui->tool_eraser, tr("橡皮"), key(EditorCommand::kEraserTool));
+    AddTip(ui->tool_cut, tr("分割"), key(EditorCommand::kCutTool));
+    AddTip(ui->tool_anchor, tr("锚点"), key(EditorCommand::kAnchorTool));
+    AddTip(ui->tool_vibrato, tr("颤音"), key(EditorCommand::kVibratoTool));
 }
 
-QShortcut* PianoToolBar::AddShortcut(const QList<QKeySequence>& keys) {
+QShortcut* PianoToolBar::AddShortcut(EditorCommand command) {
     auto* shortcut = new QShortcut(this);
-    shortcut->setKeys(keys);
+    shortcut->setKeys(EditorKeys::Bindings(command));
     shortcut->setContext(Qt::WindowShortcut);
     return shortcut;
 }
@@ -153,9 +156,9 @@ void PianoToolBar::InitModes() {
             ui->params_btn_->setChecked(false);
         }
     });
-    connect(AddShortcut({QKeySequence(Qt::Key_Q)}), &QShortcut::activated, ui->pitch_btn_, &QAbstractButton::click);
-    connect(AddShortcut({QKeySequence(Qt::Key_W)}), &QShortcut::activated, ui->phone_btn_, &QAbstractButton::click);
-    connect(AddShortcut({QKeySequence(Qt::Key_E)}), &QShortcut::activated, ui->params_btn_, &QAbstractButton::click);
+    connect(AddShortcut(EditorCommand::kPitchMode), &QShortcut::activated, ui->pitch_btn_, &QAbstractButton::click);
+    connect(AddShortcut(EditorCommand::kPhonemeMode), &QShortcut::activated, ui->phone_btn_, &QAbstractButton::click);
+    connect(AddShortcut(EditorCommand::kParamsMode), &QShortcut::activated, ui->params_btn_, &QAbstractButton::click);
 }
 
 void PianoToolBar::InitSnap() {
@@ -169,13 +172,13 @@ void PianoToolBar::InitSnap() {
         }
         UpdateSnapDisplay();
     });
-    connect(AddShortcut({QKeySequence(Qt::Key_QuoteLeft), QKeySequence(Qt::Key_periodcentered)}),
+    connect(AddShortcut(EditorCommand::kSnap),
             &QShortcut::activated, ui->adsorb_btn, &QAbstractButton::click);
     ui->adsorb_label->installEventFilter(this);
-    static_assert(kDivisions.size() == 6, "one key per division: 1 to 6");
+    static_assert(kDivisions.size() == EditorKeys::kGridCommands.size(), "one key per division");
     for (size_t i = 0; i < kDivisions.size(); ++i) {
         const int cells = kDivisions[i];
-        connect(AddShortcut({QKeySequence(Qt::Key_1 + static_cast<int>(i))}), &QShortcut::activated, this,
+        connect(AddShortcut(EditorKeys::kGridCommands[i]), &QShortcut::activated, this,
                 [this, cells] { SelectDivision(cells); });
     }
     UpdateSnapDisplay();
@@ -187,7 +190,7 @@ void PianoToolBar::InitSnap() {
         UpdateTripletButton();
         AudioControl::GetInstance()->NotifyStateChanged();
     });
-    connect(AddShortcut({QKeySequence(Qt::Key_T)}), &QShortcut::activated, ui->triplets_btn,
+    connect(AddShortcut(EditorCommand::kTriplets), &QShortcut::activated, ui->triplets_btn,
             &QAbstractButton::click);
     UpdateTripletButton();
 }
@@ -205,7 +208,7 @@ void PianoToolBar::InitTools() {
     });
 
     for (const ToolButton& entry : ToolButtons(*ui)) {
-        connect(AddShortcut({QKeySequence(entry.key)}), &QShortcut::activated, entry.button, &QAbstractButton::click);
+        connect(AddShortcut(entry.key), &QShortcut::activated, entry.button, &QAbstractButton::click);
         connect(entry.button, &QAbstractButton::clicked, this,
                 [this, entry] { UseTool(entry.tool, entry.note_mode, entry.pitch_mode); });
     }

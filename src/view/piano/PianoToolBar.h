@@ -10,9 +10,10 @@
 // the grid division is one undo step; the modes go to PianoState, the tools
 // to the edit-tool palette (MenuEditObj: note tools outside pitch mode,
 // pitch-line tools in it). Every key (backquote or middle dot, 1 to 6, T,
-// Q, W, E, F1 to F6) is a window-wide shortcut that clicks its button, so
-// key and mouse take one road; a focused text field keeps the keys that
-// type text. UI thread only.
+// Q, W, E, F1 to F6, bound from the key table EditorKeys) is a window-wide
+// shortcut that clicks its button, so key and mouse take one road; while a
+// text field of the editor has the focus the keys go to the field. UI
+// thread only.
 
 #include <QList>
 #include <QPointer>
@@ -31,6 +32,7 @@ class PianoToolBar;
 
 class PianoState;
 class Track;
+enum class EditorCommand;
 
 class PianoToolBar : public QWidget {
     Q_OBJECT
@@ -65,7 +67,8 @@ private:
     void InitModes();
     void InitSnap();
     void InitTools();
-    QShortcut* AddShortcut(const QList<QKeySequence>& keys);
+    // A window-wide shortcut on the command's keys of EditorKeys.
+    QShortcut* AddShortcut(EditorCommand command);
     // The tool buttons' click: `tool` of the note kind outside pitch mode
     // (when `note_mode` allows it) or of the pitch kind in it (when
     // `pitch_mode` allows it); anything else changes nothing.

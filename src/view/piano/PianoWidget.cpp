@@ -252,7 +252,7 @@ void PianoWidget::focusInEvent(QFocusEvent* event) {
 
 void PianoWidget::focusOutEvent(QFocusEvent* event) {
     VNGraphicsWidget::focusOutEvent(event);
-    VNClipBoard::GetInstance()->set_focus_type(static_cast<int>(VNClipBoard::FocusType::None));
+    VNClipBoard::GetInstance()->ViewFocusOut(*event);
 }
 
 }  // namespace vynoa

@@ -234,7 +234,7 @@ void TrackSingerList::focusInEvent(QFocusEvent* event) {
 
 void TrackSingerList::focusOutEvent(QFocusEvent* event) {
     QListWidget::focusOutEvent(event);
-    VNClipBoard::GetInstance()->set_focus_type(static_cast<int>(VNClipBoard::FocusType::None));
+    VNClipBoard::GetInstance()->ViewFocusOut(*event);
 }
 
 // ---- Reorder by drag ----

@@ -18,6 +18,7 @@
 #include "midi/works/MidiImport.h"
 #include "models/audio/AudioBridge.h"
 #include "models/audio/AudioControl.h"
+#include "models/audio/AudioImporter.h"
 #include "view/undo/EditStep.h"
 #include "models/diagnostics/SentryCenter.h"
 #include "models/diagnostics/SentryEvent.h"
@@ -36,6 +37,7 @@
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
 #include "view/midi/ImportMidiDialog.h"
+#include "view/track/AudioImportPanel.h"
 #include "view/track/AudioPatternItem.h"
 #include "view/track/SingPatternItem.h"
 #include "view/track/TrackScene.h"
@@ -105,6 +107,8 @@ TrackState::TrackState(QObject* parent) : QObject(parent) {
 }
 
 TrackState::~TrackState() {
+    // Nobody is left to place what the import reads.
+    CancelAudioImport();
     // The probes ask this state; the clipboard outlives it.
     if (scene) {
         auto* clipboard = VNClipBoard::GetInstance();
@@ -496,24 +500,84 @@ void TrackState::HandleAudioImport(QString path, std::shared_ptr<AudioTrack> tra
     if (!work) {
         return;
     }
-    // Only a regular file: a FIFO or a device would hold the decoder. The
-    // clip must end where a work can still hold it, and it plays the copy
-    // in the work-audio folder, so a failed copy is a failed import.
-    const bool readable = QFileInfo(path).isFile() && tick >= 0 && tick <= ProjectFileManager::kMaxTick;
-    const double seconds = readable ? AudioBridge::GetInstance()->GetAudioFileDuration(path) : 0.0;
-    const double start = work->TickToTime(tick);
-    const bool fits = seconds > 0.0 && start + seconds <= work->TickToTime(ProjectFileManager::kMaxTick);
-    const QString copy = fits ? FileUtils::CopyToWorkAudioDir(path) : QString();
-    if (copy.isEmpty()) {
-        PostImportEvent(SentryEvent::TRACK_IMPORT_AUDIO, QStringLiteral("音频加载错误"));
-        VnToast::GetInstance()->ShowToast(VnToast::kError, tr("音频加载错误: %1").arg(path));
+    AudioImporter* importer = AudioImporter::GetInstance();
+    if (importer->IsRunning()) {
+        // One import at a time.
+        VnToast::GetInstance()->ShowToast(VnToast::kNotice, tr("正在导入音频，请稍候"));
         return;
     }
-    const QString name = FileUtils::GetBaseNameFromPath(path);
+    // The clip must end where a work can still hold it.
+    if (tick < 0 || tick > ProjectFileManager::kMaxTick) {
+        RefuseAudioImport(path, AudioImporter::Outcome::kUnreadable);
+        return;
+    }
+    const double room = work->TickToTime(ProjectFileManager::kMaxTick) - work->TickToTime(tick);
+    // The file is read, checked, decoded and copied on the importer's
+    // thread; the step follows when it is ready, for the work open now only.
+    const std::weak_ptr<Work> opened = work;
+    const QPointer<TrackState> self(this);
+    importing_audio = importer->Start(
+        path, room, [self, path, track, tick, opened](AudioImporter::Outcome outcome, AudioImporter::Clip clip) {
+            if (!self) {
+                return;
+            }
+            self->importing_audio = false;
+            if (self->import_panel) {
+                self->import_panel->End();
+            }
+            const std::shared_ptr<Work> open = WorkServices::OpenWork();
+            if (!open || open != opened.lock()) {
+                return;
+            }
+            if (outcome != AudioImporter::Outcome::kReady) {
+                self->RefuseAudioImport(path, outcome);
+                return;
+            }
+            self->AddImportedAudio(std::make_shared<AudioImporter::Clip>(std::move(clip)), track, tick);
+        });
+    if (!importing_audio) {
+        RefuseAudioImport(path, AudioImporter::Outcome::kUnreadable);
+        return;
+    }
+    if (!view) {
+        return;
+    }
+    if (!import_panel) {
+        import_panel = new AudioImportPanel(view);
+        connect(import_panel, &AudioImportPanel::CancelClicked, importer, &AudioImporter::Cancel);
+    }
+    import_panel->Begin(FileUtils::GetBaseNameFromPath(path), [importer] { return importer->Progress(); });
+}
+
+void TrackState::RefuseAudioImport(const QString& path, AudioImporter::Outcome outcome) {
+    switch (outcome) {
+        case AudioImporter::Outcome::kCancelled:
+            // The user's own choice: nothing to tell.
+            PostImportEvent(SentryEvent::TRACK_IMPORT_AUDIO, QStringLiteral("导入已取消"));
+            break;
+        case AudioImporter::Outcome::kTooLong:
+            PostImportEvent(SentryEvent::TRACK_IMPORT_AUDIO, QStringLiteral("音频过长"));
+            VnToast::GetInstance()->ShowToast(
+                VnToast::kError,
+                tr("音频过长，无法导入（最长%1小时）: %2").arg(AudioImporter::MaxSeconds() / 3600.0).arg(path));
+            break;
+        default:
+            PostImportEvent(SentryEvent::TRACK_IMPORT_AUDIO, QStringLiteral("音频加载错误"));
+            VnToast::GetInstance()->ShowToast(VnToast::kError, tr("音频加载错误: %1").arg(path));
+            break;
+    }
+}
+
+void TrackState::AddImportedAudio(const std::shared_ptr<AudioImporter::Clip>& clip,
+                                  const std::shared_ptr<AudioTrack>& track, int tick) {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    const QString name = FileUtils::GetBaseNameFromPath(clip->path);
     // The pattern's length in ticks follows the tempo map over its seconds;
     // at least one tick, so that it can be seen and picked.
-    const int length = std::max(1, work->TimeToTick(start + seconds) - tick);
-    WhenEditable([this, path, copy, name, track, tick, length] {
+    const double start = work->TickToTime(tick);
+    const int length = std::max(1, work->TimeToTick(start + clip->seconds) - tick);
+    // The clip holds the decoded samples until the step has added it.
+    WhenEditable([this, clip, name, track, tick, length] {
         const std::shared_ptr<Work> open = WorkServices::OpenWork();
         if (!open || (track && open->IndexOfTrack(track) < 0)) {
             return;
@@ -527,8 +591,11 @@ void TrackState::HandleAudioImport(QString path, std::shared_ptr<AudioTrack> tra
             target = CreateNewAudioTrack(step.Parent(), -1);
             target->SetName(name);
         }
-        auto pattern = std::make_shared<AudioPattern>(path, name, tick, length, 0, length);
-        pattern->SetAudioFilePath(copy);
+        auto pattern = std::make_shared<AudioPattern>(clip->path, name, tick, length, 0, length);
+        pattern->SetAudioFilePath(clip->copy);
+        // Drawn at once: the engine's clip needs no overview of its own.
+        pattern->SetWavePeaks(std::move(clip->peaks));
+        pattern->SetWavePeaksReady(true);
         auto* command = new PatternChangedCmd(this, target, pattern, step.Parent());
         command->SetRemove(false);
         if (scene) {
@@ -540,6 +607,12 @@ void TrackState::HandleAudioImport(QString path, std::shared_ptr<AudioTrack> tra
         }
         PostImportEvent(SentryEvent::TRACK_IMPORT_AUDIO, QString());
     });
+}
+
+void TrackState::CancelAudioImport() {
+    if (importing_audio) {
+        AudioImporter::GetInstance()->Cancel();
+    }
 }
 
 // ---- Pattern actions ----
@@ -667,8 +740,10 @@ void TrackState::SyncAllTrackToScene(bool is_new_works) {
     }
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     if (is_new_works) {
-        // Another work: its tracks are other objects.
+        // Another work: its tracks are other objects, and an audio file read
+        // for the last one is not wanted any more.
         selected_tracks.clear();
+        CancelAudioImport();
     }
     if (work) {
         for (const std::shared_ptr<Track>& track : work->GetTracks()) {

@@ -25,6 +25,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -32,6 +33,7 @@
 #include <optional>
 #include <utility>
 
+#include "models/audio/AudioImporter.h"
 #include "view/undo/PatternClipView.h"
 #include "view/undo/PatternItemsView.h"
 #include "view/undo/VNClipBoard.h"
@@ -44,6 +46,7 @@ class QUndoCommand;
 namespace vynoa {
 
 class BasePatternItem;
+class AudioImportPanel;
 class AudioTrack;
 class Pattern;
 class SentryEvent;
@@ -203,10 +206,18 @@ public slots:
     void ImportAudioForFileSelectDialog(std::shared_ptr<vynoa::AudioTrack> track = {}, int tick = 0);
     // Imports the audio file as one audio pattern at `tick` that plays the
     // file's copy in the work-audio folder, as one undo step "导入音频": into
-    // `track`, or into a new audio track named after the file. A file that
-    // cannot be read or copied (or would end past what a work holds) is
-    // refused with a toast and changes nothing.
+    // `track`, or into a new audio track named after the file. The file is
+    // read on the importer's thread (AudioImporter) and the step follows when
+    // it is ready, for the work open now only; meanwhile the window answers
+    // and, after a moment, the import panel shows the progress and "取消".
+    // A file that cannot be read, decoded or copied (or would end past what a
+    // work holds) is refused with a toast, one that passes the import limits
+    // with its own toast; either changes nothing. While one import runs,
+    // another is refused with a notice.
     void HandleAudioImport(QString path, std::shared_ptr<vynoa::AudioTrack> track = {}, int tick = 0);
+    // Stops the audio import this state started, if it still runs (another
+    // work is shown, or the track view goes).
+    void CancelAudioImport();
     // Mutes the selected patterns as one step, or unmutes them all when any
     // of them is muted.
     void MuteSelectedPattern();
@@ -261,6 +272,11 @@ private:
     // Runs `step` now while the editing gate is open; otherwise once when the
     // rendering pass has finished, if the work open now is still open.
     void WhenEditable(std::function<void()> step);
+    // The toast and usage event of an audio import that ended without a clip.
+    void RefuseAudioImport(const QString& path, AudioImporter::Outcome outcome);
+    // The step of a ready audio import (waiting for the editing gate).
+    void AddImportedAudio(const std::shared_ptr<AudioImporter::Clip>& clip,
+                          const std::shared_ptr<AudioTrack>& track, int tick);
     // The patterns of the selected items, in the state's item order.
     QList<std::shared_ptr<Pattern>> SelectedPatternList() const;
     // Writes `edit` into the edit copy of each of the patterns' items still
@@ -275,6 +291,10 @@ private:
     QList<std::weak_ptr<Track>> selected_tracks;
     QMap<std::shared_ptr<Pattern>, BasePatternItem*> pattern_items;
     bool piano_follow = true;
+    // An audio import this state started runs.
+    bool importing_audio = false;
+    // Made with the first audio import, a child of the view.
+    QPointer<AudioImportPanel> import_panel;
 };
 
 }  // namespace vynoa

@@ -79,7 +79,7 @@ void TrackWidget::focusInEvent(QFocusEvent* event) {
 
 void TrackWidget::focusOutEvent(QFocusEvent* event) {
     VNGraphicsWidget::focusOutEvent(event);
-    VNClipBoard::GetInstance()->set_focus_type(static_cast<int>(VNClipBoard::FocusType::None));
+    VNClipBoard::GetInstance()->ViewFocusOut(*event);
 }
 
 }  // namespace vynoa

@@ -8,6 +8,7 @@
 #include "models/audio/AudioControl.h"
 #include "models/log/AppLogLine.h"
 #include "models/works/WorkServices.h"
+#include "view/common/BorrowedFocus.h"
 #include "view/undo/EditStep.h"
 #include "view/undo/NoteClipView.h"
 #include "view/undo/PatternClipView.h"
@@ -55,6 +56,12 @@ void VNClipBoard::set_focus_type(int focus_type) {
     emit FocusChanged(focus_type_);
     emit RefreshOperateCanUse();
     qDebug().noquote() << APP_LOG_LINE("LOG_CAT_WORK", QStringLiteral("vn clip change focus: %1").arg(focus_type));
+}
+
+void VNClipBoard::ViewFocusOut(const QFocusEvent& event) {
+    if (!IsFocusBorrowed(event)) {
+        set_focus_type(static_cast<int>(FocusType::None));
+    }
 }
 
 bool VNClipBoard::Ask(const std::function<bool()>& probe) {

@@ -32,6 +32,8 @@
 
 #include "models/module/ProcessSingleton.h"
 
+class QFocusEvent;
+
 namespace vynoa {
 
 class CurveContainer;
@@ -69,9 +71,12 @@ public:
     static VNClipBoard* GetInstance() { return ProcessSingleton<VNClipBoard>::Get(); }
     ~VNClipBoard() override = default;
 
-    // Called by the editing views on focus in (their focus type) and focus
-    // out (0).
+    // Called by the editing views on focus in (their focus type).
     void set_focus_type(int focus_type);
+    // Called by the editing views on focus out: no view is the target any
+    // more (0), unless a menu only borrowed the focus: it comes back when the
+    // menu closes, and the menu's entries act on that view meanwhile.
+    void ViewFocusOut(const QFocusEvent& event);
     FocusType focus_type() const { return focus_type_; }
     // The kind of the copied material, in focus-type values (0: nothing).
     int content_type() const { return content_type_; }

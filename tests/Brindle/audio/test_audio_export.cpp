@@ -9,8 +9,10 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -481,6 +483,41 @@ private slots:
         QVERIFY(std::llabs(clip.frames() - frames) <= 2 * 1152);  // priming and padding, as above
         QVERIFY(clip.peak(0) < 0.02f);
         QVERIFY(std::fabs(clip.peak(1) - 0.5f) < 0.03f);
+    }
+
+    // A float clip holding NaN and infinities, on a track of its own over
+    // the song: the mix and that track's file are finite everywhere, the
+    // clip's bad samples are silence, and every other track still sounds.
+    void nonFiniteClipLeavesTheMixAlone()
+    {
+        startEngine(44100);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        std::vector<float> bad(size_t(2 * rate_) * 2, 0.0f);
+        for (size_t i = 0; i < bad.size(); i += 5) {
+            bad[i] = i % 3 == 0 ? nan : i % 3 == 1 ? inf : -inf;
+        }
+        const QString badFile = path("nan.wav");
+        QVERIFY(vynoa::test::WriteFileBytes(badFile, vynoa::test::FloatWavBytes(bad, 2, rate_)));
+        const int badTrack = audio::addTrack(1);
+        QVERIFY(audio::addRawAudioPattern(badTrack, 1.0, 3.0, 1.0, 3.0, s(badFile)) > 0);
+
+        ExportWatch watch;
+        const double start = 0.7, duration = 2.0;
+        QVERIFY(runExport(watch, {audio::getMasterNodeId()}, {s(path("mix.wav"))}, 2, rate_, 32, start, duration));
+        QCOMPARE(watch.ends.load(), 1);
+        const Decoded mix = decode(path("mix.wav"), rate_);
+        QCOMPARE(mix.frames(), expectedFrames(rate_, start, duration));
+        QVERIFY(std::all_of(mix.samples.begin(), mix.samples.end(), [](float v) { return std::isfinite(v); }));
+        const int64_t from = int64_t((1.3 - start) * rate_), to = int64_t((1.7 - start) * rate_);
+        QVERIFY(std::fabs(mix.mean(0, from, to) - 0.25) < 1e-5);
+        QVERIFY(std::fabs(mix.peak(1, from, to) - 0.5) < 0.02);
+
+        ExportWatch own;
+        QVERIFY(runExport(own, {badTrack}, {s(path("bad.wav"))}, 2, rate_, 32, start, duration));
+        const Decoded track = decode(path("bad.wav"), rate_);
+        QVERIFY(!track.samples.empty());
+        QVERIFY(std::all_of(track.samples.begin(), track.samples.end(), [](float v) { return v == 0.0f; }));
     }
 
     void refusals_data()

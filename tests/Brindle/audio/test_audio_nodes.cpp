@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "Brindle/audio/support/OfflineRender.h"
@@ -276,6 +277,29 @@ private slots:
         limiter.resetLimiter();
         x = signal(102, 0.5);
         QVERIFY(std::equal(x, x + kBlock, r.block(kBlock, x).getReadPointer(1)));
+    }
+
+    // NaN and infinities from any node before it reach neither the output
+    // nor the meter: they are silence, and the rest of the block is kept.
+    void limiterNeverPassesNonFinite()
+    {
+        constexpr int kBlock = 256;
+        audio::PeakLimiterNode limiter;
+        OfflineRender r(limiter, 48000, kBlock);
+        std::vector<float> in(kBlock, 0.5f);
+        in[3] = std::numeric_limits<float>::quiet_NaN();
+        in[100] = std::numeric_limits<float>::infinity();
+        in[200] = -std::numeric_limits<float>::infinity();
+        for (int b = 0; b < 3; ++b) {
+            const auto& out = r.block(kBlock, in.data());
+            for (int c = 0; c < 2; ++c) {
+                for (int i = 0; i < kBlock; ++i) {
+                    QCOMPARE(out.getSample(c, i), std::isfinite(in[size_t(i)]) ? 0.5f : 0.0f);
+                }
+            }
+        }
+        QCOMPARE(limiter.limiterGain(0), 1.0f);
+        QVERIFY(std::isfinite(limiter.meter().left()) && limiter.meter().left() > 0.4f);
     }
 
     void singerNodeMutesAndScales()

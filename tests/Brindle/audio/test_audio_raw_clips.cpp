@@ -5,10 +5,12 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "Brindle/audio/support/OfflineRender.h"
 #include "audio/RawAudioNode.h"
+#include "audio/audio/ClipAudio.h"
 #include "audio/audio/RawAudioPattern.h"
 #include "support/AudioFixtures.h"
 
@@ -166,6 +168,66 @@ private slots:
         RawAudioPattern surround(0.0, 0.0, 0.0, 0.0, s(surround_), kRate);
         QVERIFY(surround.getBuffer()->getMagnitude(0, 0, 20000) > 0.1f);
         QVERIFY(surround.getBuffer()->getMagnitude(1, 0, 20000) > 0.1f);
+    }
+
+    // Clips of one file (at one rate) play one decoded copy of it, also a
+    // clip of a copy of the file the audio was shared to; a mono file is
+    // held once for both channels. A file that changed is decoded afresh.
+    void clipsOfOneFileShareTheirAudio()
+    {
+        RawAudioPattern first(0.0, 0.0, 0.0, 0.0, s(mono_), kRate);
+        RawAudioPattern second(2.0, 4.0, 2.0, 4.0, s(mono_), kRate);
+        QVERIFY(first.getBuffer() != nullptr);
+        QCOMPARE(second.getBuffer(), first.getBuffer());
+        QCOMPARE(first.getBuffer()->getReadPointer(1), first.getBuffer()->getReadPointer(0));
+        RawAudioPattern faster(0.0, 0.0, 0.0, 0.0, s(mono_), 48000);
+        QVERIFY(faster.getBuffer() != first.getBuffer());
+        // A shift is the clip's own.
+        second.SetPitch(3.0f);
+        QVERIFY(second.getBuffer() != first.getBuffer());
+        QVERIFY(std::fabs(frequency(*first.getBuffer(), 0, 10000, 40000) - 440.0) < 2.0);
+
+        const QString copy = dir_.filePath("copy.wav");
+        QVERIFY(QFile::copy(mono_, copy));
+        const auto audio = audio::ClipAudio::load(s(mono_), kRate);
+        QVERIFY(audio);
+        QCOMPARE(&audio->buffer(), first.getBuffer());
+        audio::ClipAudio::share(audio, s(copy));
+        RawAudioPattern ofTheCopy(0.0, 0.0, 0.0, 0.0, s(copy), kRate);
+        QCOMPARE(ofTheCopy.getBuffer(), first.getBuffer());
+
+        vynoa::test::ToneSpec other;
+        other.hz = 1000.0;
+        QVERIFY(vynoa::test::WriteFileBytes(copy, vynoa::test::ToneWavBytes(other)));
+        RawAudioPattern changed(0.0, 0.0, 0.0, 0.0, s(copy), kRate);
+        QVERIFY(changed.getBuffer() != first.getBuffer());
+        QVERIFY(std::fabs(frequency(*changed.getBuffer(), 0, 1000, 40000) - 1000.0) < 5.0);
+    }
+
+    // A float file holding NaN and infinities plays them as silence; its
+    // other samples are kept as they are.
+    void nonFiniteSamplesPlayAsSilence()
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        std::vector<float> samples(2 * kRate);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            samples[i] = i % 7 == 0 ? nan : i % 7 == 3 ? inf : i % 7 == 5 ? -inf : 0.25f;
+        }
+        for (int channels : {1, 2}) {
+            const QString path = dir_.filePath(QStringLiteral("nan%1.wav").arg(channels));
+            QVERIFY(vynoa::test::WriteFileBytes(path, vynoa::test::FloatWavBytes(samples, channels, kRate)));
+            RawAudioPattern clip(0.0, 0.0, 0.0, 0.0, s(path), kRate);
+            const auto* buffer = clip.getBuffer();
+            QVERIFY(buffer && buffer->getNumSamples() > 1000);
+            for (int c = 0; c < 2; ++c) {
+                for (int i = 0; i < 1000; ++i) {
+                    const size_t at = size_t(i) * size_t(channels) + size_t(channels == 2 ? c : 0);
+                    const float expected = std::isfinite(samples[at]) ? samples[at] : 0.0f;
+                    QCOMPARE(buffer->getSample(c, i), expected);
+                }
+            }
+        }
     }
 
     void rateChangeRedecodesAndReshifts()

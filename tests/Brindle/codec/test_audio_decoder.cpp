@@ -33,9 +33,7 @@ QByteArray ReadBytes(const QString& path)
 
 void WriteBytes(const QString& path, const QByteArray& bytes)
 {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), qint64(bytes.size()));
+    QVERIFY(vynoa::test::WriteFileBytes(path, bytes));
 }
 
 }  // namespace
@@ -45,6 +43,23 @@ class TestAudioDecoder : public QObject {
 
 private:
     QTemporaryDir dir_;
+
+    // A FLAC file of the tone whose stream information does not state its
+    // length (as a FLAC written to a pipe): only decoding tells it.
+    QString flacWithoutLength(const QString& name, const ToneSpec& spec)
+    {
+        const QString made = makeTone("whole_" + name, spec);
+        QByteArray bytes = ReadBytes(made);
+        // "fLaC", the block header, then STREAMINFO: the 36-bit sample count
+        // ends byte 25 of the file, from the low four bits of byte 21.
+        if (bytes.size() < 26 || !bytes.startsWith("fLaC")) {
+            return {};
+        }
+        bytes[21] = char(bytes[21] & 0xF0);
+        for (int i = 22; i < 26; ++i) bytes[i] = 0;
+        const QString path = dir_.filePath(name);
+        return vynoa::test::WriteFileBytes(path, bytes) ? path : QString();
+    }
 
     QString makeTone(const QString& name, const ToneSpec& spec, const QStringList& extra = {})
     {
@@ -75,6 +90,8 @@ private slots:
         QTest::newRow("mp3 stereo") << "mp3" << 44100 << 2 << 44100 << 0.05 << 2304;
         QTest::newRow("ogg mono") << "ogg" << 48000 << 1 << 44100 << 0.05 << 1024;
         QTest::newRow("m4a stereo") << "m4a" << 44100 << 2 << 48000 << 0.05 << 1024;
+        QTest::newRow("aiff mono") << "aiff" << 44100 << 1 << 44100 << 0.001 << 0;
+        QTest::newRow("opus stereo") << "opus" << 48000 << 2 << 48000 << 0.05 << 1024;
     }
 
     void decodesFilesToFloat()
@@ -213,7 +230,7 @@ private slots:
     {
         ToneSpec spec;
         spec.seconds = 1.0;
-        const QString path = makeTone("live.mka", spec, {"-c:a", "flac", "-live", "1"});
+        const QString path = flacWithoutLength("live.flac", spec);
         QVERIFY(!path.isEmpty());
 
         media::FFmpegAudioDecoder decoder;
@@ -427,6 +444,140 @@ private slots:
         QVERIFY(source->getSampleCount() <= int64_t(std::trunc(44100 * promised)));
         QVERIFY(source->getSampleCount() >= int64_t(44100 * 3));
         QVERIFY(std::fabs(EstimateFrequency(source->getData(), 22050, 44100) - 440.0) < 2.0);
+    }
+
+    // What FFmpeg would read but is no audio file of ours: lists that open
+    // other files (here a tone the list names, or a FIFO that would hold the
+    // open forever) are refused by their format before they follow anything,
+    // whatever their name says.
+    void refusesWhatIsNotAnAudioFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");  // %1: the tone, %2: the FIFO
+        QTest::newRow("HLS playlist named .wav")
+            << "playlist.wav" << "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n%1\n#EXT-X-ENDLIST\n";
+        QTest::newRow("HLS playlist naming a FIFO")
+            << "fifo_list.wav" << "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n%2\n#EXT-X-ENDLIST\n";
+        QTest::newRow("concat list") << "list.wav" << "ffconcat version 1.0\nfile listed.wav\n";
+        QTest::newRow("concat list naming a FIFO") << "fifo_concat.mp3" << "ffconcat version 1.0\nfile clip.fifo\n";
+    }
+
+    void refusesWhatIsNotAnAudioFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        const QString tone = makeTone("listed.wav", ToneSpec{});
+        QVERIFY(!tone.isEmpty());
+        const QString fifo = dir_.filePath("clip.fifo");
+        QVERIFY(QFile::exists(fifo) || mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const QString path = dir_.filePath(name);
+        WriteBytes(path, text.arg(tone, fifo).toUtf8());
+
+        bool opened = true;
+        media::DecodeError why = media::DecodeError::kNone;
+        double seconds = -1.0;
+        bool created = true;
+        QVERIFY(vynoa::test::ReturnsWithoutAWriter(fifo, [&] {
+            media::FFmpegAudioDecoder decoder;
+            opened = decoder.openFile(path.toStdString());
+            why = decoder.error();
+            seconds = audio::getAudioFileDuration(path.toStdString(), nullptr);
+            std::unique_ptr<audio::FileDataSource> source(audio::FileDataSource::create(path.toStdString(), 44100));
+            created = source != nullptr;
+        }));
+        QVERIFY(!opened);
+        QCOMPARE(why, media::DecodeError::kUnreadable);
+        QCOMPARE(seconds, 0.0);
+        QVERIFY(!created);
+    }
+
+    // The import limits: a header that claims more than two hours is
+    // refused before anything decodes; one that claims an hour it does not
+    // hold costs only what decodes; a stream that states no length is
+    // counted while it decodes and refused once past a limit.
+    void keepsToTheLimits()
+    {
+        ToneSpec spec;
+        spec.seconds = 1.0;
+        const QString hours = dir_.filePath("three_hours.wav");
+        WriteBytes(hours, vynoa::test::LyingWavBytes(spec, 3 * 3600.0));
+        media::FFmpegAudioDecoder decoder;
+        decoder.setLimits(media::kImportLimits);
+        QVERIFY(!decoder.openFile(hours.toStdString()));
+        QCOMPARE(decoder.error(), media::DecodeError::kTooLong);
+        QVERIFY(!audio::FileDataSource::create(hours.toStdString(), 44100));
+        QCOMPARE(audio::getAudioFileDuration(hours.toStdString(), nullptr), 0.0);
+        // Without limits the decoder opens it (the hard cap alone cuts).
+        media::FFmpegAudioDecoder unlimited;
+        QVERIFY(unlimited.openFile(hours.toStdString()));
+        QCOMPARE(unlimited.duration(), int64_t(3) * 3600 * 1000000);
+
+        const QString hour = dir_.filePath("one_hour.wav");
+        WriteBytes(hour, vynoa::test::LyingWavBytes(spec, 3600.0));
+        QVERIFY(std::fabs(audio::getAudioFileDuration(hour.toStdString(), nullptr) - 3600.0) < 1e-6);
+        std::unique_ptr<audio::FileDataSource> source(audio::FileDataSource::create(hour.toStdString(), 44100));
+        QVERIFY(source);
+        QCOMPARE(source->getSampleCount(), int64_t(44100));
+        QVERIFY(std::fabs(EstimateFrequency(source->getData(), 44100, 44100) - 440.0) < 2.0);
+
+        spec.seconds = 2.0;
+        const QString unstated = flacWithoutLength("two_seconds.flac", spec);
+        QVERIFY(!unstated.isEmpty());
+        const media::DecodeLimits limits[] = {{1.0, 0}, {0.0, 44100 * 4}};
+        for (const media::DecodeLimits& limit : limits) {
+            decoder.setLimits(limit);
+            QVERIFY(decoder.openFile(unstated.toStdString()));
+            QCOMPARE(decoder.duration(), int64_t(0));
+            float* raw = reinterpret_cast<float*>(1);
+            QCOMPARE(decoder.readAll(&raw), int64_t(0));
+            QVERIFY(!raw);
+            QCOMPARE(decoder.error(), media::DecodeError::kTooLong);
+            // A fixed-length read past them is refused as well.
+            QVERIFY(decoder.openFile(unstated.toStdString()));
+            QCOMPARE(decoder.readAll(&raw, 1.5), int64_t(0));
+            QCOMPARE(decoder.error(), media::DecodeError::kTooLong);
+        }
+        decoder.setLimits({3.0, 0});
+        QVERIFY(decoder.openFile(unstated.toStdString()));
+        float* raw = nullptr;
+        QCOMPARE(decoder.readAll(&raw), int64_t(2 * 44100));
+        Samples kept(raw);
+        QCOMPARE(decoder.error(), media::DecodeError::kNone);
+    }
+
+    // A read stopped through its task fails as cancelled and keeps nothing;
+    // a whole read reports its progress up to 1.
+    void stopsWhenCancelled()
+    {
+        ToneSpec spec;
+        spec.seconds = 2.0;
+        const QString path = makeTone("cancel.flac", spec);
+        QVERIFY(!path.isEmpty());
+        media::DecodeTask task;
+        media::FFmpegAudioDecoder decoder;
+        decoder.setTask(&task);
+        QVERIFY(decoder.openFile(path.toStdString()));
+        float* raw = nullptr;
+        QCOMPARE(decoder.readAll(&raw), int64_t(2 * 44100));
+        Samples kept(raw);
+        QCOMPARE(task.progress.load(), 1.0f);
+
+        task.cancelled = true;
+        QVERIFY(!decoder.openFile(path.toStdString()));
+        QCOMPARE(decoder.error(), media::DecodeError::kCancelled);
+        task.cancelled = false;
+        QVERIFY(decoder.openFile(path.toStdString()));
+        task.cancelled = true;
+        raw = reinterpret_cast<float*>(1);
+        QCOMPARE(decoder.readAll(&raw), int64_t(0));
+        QVERIFY(!raw);
+        QCOMPARE(decoder.error(), media::DecodeError::kCancelled);
+
+        int64_t count = 0;
+        audio::AudioFormat format;
+        media::DecodeError why = media::DecodeError::kNone;
+        QVERIFY(!audio::FileDataSource::decode(path.toStdString(), 44100, &task, &count, &format, &why));
+        QCOMPARE(why, media::DecodeError::kCancelled);
     }
 
     void refusesMissingFileAndBadFormat()

@@ -2,19 +2,27 @@
 // works centre, the stand-in works database and rendering provider, the
 // engine on the null device and the window's own undo stack: the seven menus
 // with their entries, separators and keys (those of the key table, none
-// used twice), the undo and redo keys, text fields that keep their editing
-// keys, new tracks through the track view, the enabled states, the recent
-// submenu, the view entries following the docks, the lanes text, the
-// documents, import and export, and the dialogs the entries open.
+// used twice, every key of the window from it), the shortcut list naming
+// exactly the keys bound, the undo and redo keys, text fields that keep
+// their editing keys and every single key typed into them, the tempo field
+// that cannot be edited, new tracks through the track view, the enabled
+// states, the edit menu opened with the mouse acting on the view that had
+// the focus, the recent submenu, the view entries following the docks, the
+// lanes text, the documents, import and export, and the dialogs the entries
+// open.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QShortcut>
+#include <QTimeEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +39,7 @@
 #include "models/account/UserAccount.h"
 #include "models/audio/AudioBridge.h"
 #include "models/audio/AudioControl.h"
+#include "models/events/WorkRenderingResponseEvent.h"
 #include "models/module/CreateModuleService.h"
 #include "models/module/PianoModuleService.h"
 #include "models/module/TrackModuleService.h"
@@ -39,10 +48,13 @@
 #include "models/support/FakeRenderingProvider.h"
 #include "models/support/FakeWorksDatabase.h"
 #include "models/works/UserWorkCenter.h"
+#include "view/common/MenuEditObj.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/create/CreateMainWindow.h"
-#include "view/create/EditorKeys.h"
+#include "view/common/EditorKeys.h"
 #include "view/create/EditorMenuBar.h"
+#include "view/create/ShortcutKeyShowDialog.h"
+#include "view/create/TextFieldKeyGuard.h"
 #include "view/create/TopBarExport.h"
 #include "view/piano/EditWordManager.h"
 #include "view/piano/PianoArea.h"
@@ -60,7 +72,10 @@
 #include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 #include "view/track/BasePatternItem.h"
+#include "view/track/SingerHeadItem.h"
 #include "view/track/TrackArea.h"
+#include "view/track/TrackSingerList.h"
+#include "view/track/TrackSingerWidget.h"
 #include "view/track/TrackState.h"
 #include "view/track/TrackWidget.h"
 #include "view/undo/UndoWidget.h"
@@ -195,6 +210,50 @@ private:
         const QList<BasePatternItem*> items = Tracks()->GetState()->GetPatternItems();
         QCOMPARE(items.size(), 1);
         items.first()->setSelected(true);
+    }
+
+    std::shared_ptr<SingTrack> FirstTrack() const {
+        return std::dynamic_pointer_cast<SingTrack>(work_->GetTracks().first());
+    }
+    std::shared_ptr<SingPattern> FirstPattern() const {
+        return std::dynamic_pointer_cast<SingPattern>(FirstTrack()->GetPatterns().first());
+    }
+
+    // The fixture's pattern open in the piano roll, its note in sight.
+    SingNoteItem* OpenNoteInPiano() {
+        emit PianoModuleService::GetInstance()->SwitchPattern(FirstTrack(), FirstPattern());
+        PianoState* state = Piano()->GetState();
+        if (state->SortedNoteItems().size() != 1) {
+            return nullptr;
+        }
+        PianoWidget* view = Piano()->GetPianoWidget();
+        view->ScrollTickToViewX(0, 40);
+        view->AlignPitchToY(60, view->viewport()->height() / 2.0);
+        return state->SortedNoteItems().first();
+    }
+
+    // A left click in the middle of a scene item, as the user makes it.
+    static void ClickItem(QGraphicsView* view, const QGraphicsItem* item) {
+        const QPoint at = view->mapFromScene(item->sceneBoundingRect().center());
+        QVERIFY2(view->viewport()->rect().contains(at), "the item is out of sight");
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    // Every key bound in the window, in key order: the actions' keys and the
+    // shortcuts' keys, window-wide or for one view; a text field's own keys
+    // (Return leaves it) are the field's, not the editor's.
+    QList<QKeySequence> BoundKeys() const {
+        QList<QKeySequence> keys;
+        for (const QAction* action : window_->findChildren<QAction*>()) {
+            keys << action->shortcuts();
+        }
+        for (const QShortcut* shortcut : window_->findChildren<QShortcut*>()) {
+            if (!TextFieldKeyGuard::IsTextField(qobject_cast<const QWidget*>(shortcut->parent()))) {
+                keys << shortcut->keys();
+            }
+        }
+        std::sort(keys.begin(), keys.end());
+        return keys;
     }
 
     QString SavedFile(const QString& relative) {
@@ -345,9 +404,49 @@ private slots:
         for (const EditorCommand command : EditorKeys::AllCommands()) {
             table_keys << EditorKeys::Bindings(command);
         }
-        std::sort(action_keys.begin(), action_keys.end());
         std::sort(table_keys.begin(), table_keys.end());
-        QCOMPARE(action_keys, table_keys);
+        // Every key of the window, the piano roll's included, comes from the
+        // table, and every key of the table is bound.
+        QCOMPARE(BoundKeys(), table_keys);
+        for (const QKeySequence& key : action_keys) {
+            QVERIFY(table_keys.contains(key));
+        }
+    }
+
+    // The shortcut list shows exactly the keys bound in the window: each key
+    // a cap names (read back from the text shown) is bound once, and each
+    // bound key is named once.
+    void shortcutListShowsTheBoundKeys() {
+        Build(true);
+        QPointer<ShortcutKeyShowDialog> dialog = new ShortcutKeyShowDialog;
+        QList<QKeySequence> shown;
+        QStringList names;
+        for (const QWidget* row : dialog->findChildren<QWidget*>(QStringLiteral("vynoa__ItemShortCutKeyShow"))) {
+            names << row->findChild<QLabel*>(QStringLiteral("name_lb"))->text();
+            const QString cap = row->findChild<QLabel*>(QStringLiteral("key_lb"))->text().remove(QLatin1Char('\r'));
+            if (cap == QStringLiteral("暂无")) {
+                continue;
+            }
+            for (const QString& text : cap.split(QLatin1Char('/'))) {
+                if (text == QStringLiteral("back")) {
+                    shown << QKeySequence(Qt::Key_Backspace);
+                } else if (text == QStringLiteral("del")) {
+                    shown << QKeySequence(Qt::Key_Delete);
+                } else {
+                    const QKeySequence key = QKeySequence::fromString(text, QKeySequence::PortableText);
+                    QVERIFY2(!key.isEmpty(), qPrintable(text));
+                    shown << key;
+                }
+            }
+        }
+        delete dialog;
+        std::sort(shown.begin(), shown.end());
+        QCOMPARE(shown, BoundKeys());
+        // What the old list said and no key did.
+        QVERIFY(!names.contains(QStringLiteral("添加停顿")));
+        QVERIFY(!shown.contains(QKeySequence(Qt::Key_B)));
+        QVERIFY(!shown.contains(QKeySequence(QStringLiteral("Ctrl+Up"))));
+        QVERIFY(!shown.contains(QKeySequence(Qt::Key_AsciiTilde)));
     }
 
     void undoAndRedoKeys_data() {
@@ -557,6 +656,272 @@ private slots:
         for (const QString& entry : six) {
             QCOMPARE(Entry(QStringLiteral("编辑"), entry)->isEnabled(), enabled_after_pass.contains(entry));
         }
+    }
+
+    void editMenuActsOnTheFocusedView_data() {
+        QTest::addColumn<QString>("target");  // what is selected, by a click
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("step");    // the history entry; empty: none
+        QTest::addColumn<int>("count");       // notes, patterns or tracks afterwards
+        QTest::addColumn<int>("content");     // the clipboard's content afterwards
+        const struct {
+            const char* target;
+            const char* noun;
+            int kind;
+        } targets[] = {{"notes", "音符", 3}, {"patterns", "分片", 2}, {"tracks", "轨道", 1}};
+        for (const auto& t : targets) {
+            const QString noun = QString::fromUtf8(t.noun);
+            // What the test copies beforehand: tracks, or patterns for the
+            // tracks.
+            const int other = t.kind == 1 ? 2 : 1;
+            QTest::addRow("%s, 剪切", t.target) << t.target << "剪切" << "删除" + noun << 0 << t.kind;
+            QTest::addRow("%s, 复制", t.target) << t.target << "复制" << "" << 1 << t.kind;
+            // Copied through the menu first.
+            QTest::addRow("%s, 粘贴", t.target)
+                << t.target << "粘贴" << (t.kind == 1 ? "粘贴轨道" : "粘贴" + noun) << 2 << t.kind;
+            QTest::addRow("%s, 克隆", t.target)
+                << t.target << "克隆" << (t.kind == 1 ? "粘贴轨道" : "克隆" + noun) << 2 << other;
+            QTest::addRow("%s, 删除", t.target) << t.target << "删除" << "删除" + noun << 0 << other;
+            // Tracks are not split: the entry is greyed.
+            QTest::addRow("%s, 分割", t.target)
+                << t.target << "分割" << (t.kind == 1 ? "" : "分割" + noun) << (t.kind == 1 ? 1 : 2) << other;
+        }
+    }
+    // Selected with the mouse, then chosen from 编辑 opened with the mouse:
+    // the menu shows the entries of the view that had the focus (the menu
+    // only borrows it) and acts on that view, one history entry that one
+    // undo takes back.
+    void editMenuActsOnTheFocusedView() {
+        QFETCH(QString, target);
+        QFETCH(QString, entry);
+        QFETCH(QString, step);
+        QFETCH(int, count);
+        QFETCH(int, content);
+        // The audio bridge takes the opened work in once the rendering
+        // provider has released the last one: it empties the history, moves
+        // the cursor to the start and asks for a pass.
+        bool released = false;
+        const QMetaObject::Connection watch =
+            connect(ModelProvider::GetInstance(), &ModelProvider::SnRepRenderingByWorkRendering, this,
+                    [&released](const WorkRenderingResponseEvent& reply) {
+                        released = released || reply.GetType() == WorkRenderingResponseEvent::kReleased;
+                    });
+        Build();
+        QTRY_VERIFY_WITH_TIMEOUT(released, kViewWaitMs);
+        disconnect(watch);
+        // The pass it asks for holds the gates shut (a press selects
+        // nothing, a menu entry does nothing) until the provider has
+        // prepared it; so does the pass of a seek or an edit.
+        const auto gate_open = [] {
+            QTRY_VERIFY_WITH_TIMEOUT(AudioControl::GetInstance()->IsPassFinished(), kViewWaitMs);
+        };
+        gate_open();
+        VNClipBoard* clipboard = VNClipBoard::GetInstance();
+        const std::shared_ptr<SingTrack> track = FirstTrack();
+        const std::shared_ptr<SingPattern> pattern = FirstPattern();
+        // Something of another kind is on the clipboard: nothing to paste
+        // here yet.
+        if (target == QLatin1String("tracks")) {
+            clipboard->CopyPatterns({pattern});
+        } else {
+            clipboard->CopyTracks({track});
+        }
+        const auto counted = [this, &target, &pattern] {
+            if (target == QLatin1String("notes")) {
+                return pattern->GetNoteCount();
+            }
+            if (target == QLatin1String("patterns")) {
+                return static_cast<int>(FirstTrack()->GetPatterns().size());
+            }
+            return work_->GetTrackCount();
+        };
+
+        VNClipBoard::FocusType focus = VNClipBoard::FocusType::None;
+        QWidget* view = nullptr;
+        if (target == QLatin1String("notes")) {
+            SingNoteItem* note = OpenNoteInPiano();
+            QVERIFY(note);
+            ClickItem(Piano()->GetPianoWidget(), note);
+            QTRY_VERIFY(note->isSelected());
+            // Inside the note, so that a split cuts it.
+            AudioControl::GetInstance()->SeekByTick(240);
+            focus = VNClipBoard::FocusType::Piano;
+            view = Piano()->GetPianoWidget();
+        } else if (target == QLatin1String("patterns")) {
+            const QList<BasePatternItem*> items = Tracks()->GetState()->GetPatternItems();
+            QCOMPARE(items.size(), 1);
+            ClickItem(Tracks()->GetTrackWidget(), items.first());
+            QTRY_VERIFY(items.first()->isSelected());
+            // Well inside the pattern, so that a split cuts it.
+            AudioControl::GetInstance()->SeekByTick(960);
+            focus = VNClipBoard::FocusType::TrackView;
+            view = Tracks()->GetTrackWidget();
+        } else {
+            TrackSingerList* list = Tracks()->GetSingerWidget()->findChild<TrackSingerList*>();
+            QVERIFY(list);
+            SingerHeadItem* head = list->HeadAt(0);
+            QVERIFY(head);
+            QTest::mouseClick(head, Qt::LeftButton, {}, QPoint(head->width() / 2, head->height() / 2));
+            QTRY_VERIFY(Tracks()->GetState()->IsSelectedTrackIndex(0));
+            focus = VNClipBoard::FocusType::TrackList;
+            view = list;
+        }
+        QTRY_VERIFY(view->hasFocus());
+        QCOMPARE(clipboard->focus_type(), focus);
+
+        // The offscreen platform hands the activation to a menu and not
+        // back (a window manager leaves it with the window): given back
+        // after each menu, which gives the focus back to the view.
+        const auto reactivate = [this, view] {
+            window_->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window_));
+            QTRY_VERIFY(view->hasFocus());
+        };
+        gate_open();
+        if (entry == QStringLiteral("粘贴")) {
+            QVERIFY(!ChooseFromMenuBar(QStringLiteral("编辑"), QStringLiteral("复制")).isEmpty());
+            QTRY_COMPARE(clipboard->content_type(), content);
+            reactivate();
+            gate_open();
+        }
+        const QByteArray before = Bytes();
+        const int steps = Stack()->count();
+        test::ModalAnswerer answer(test::ModalAnswerer::ChooseEntry(entry), kViewWaitMs, "QMenu");
+        QMenuBar* bar = window_->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(Menu(QStringLiteral("编辑"))->menuAction()).center());
+        QVERIFY(answer.WaitAnswered());
+        // Chosen, the entry acted at once.
+        const int count_after = counted();
+        const int steps_after = Stack()->count();
+
+        // What the menu showed: the view's entries, not a greyed menu (with
+        // nothing done yet, nothing to undo or redo).
+        QStringList disabled{"撤销", "恢复"};
+        if (entry != QStringLiteral("粘贴")) {
+            disabled << QStringLiteral("粘贴");
+        }
+        if (target == QLatin1String("tracks")) {
+            disabled << QStringLiteral("分割");
+        }
+        QCOMPARE(answer.DisabledEntries().join(QLatin1Char(' ')), disabled.join(QLatin1Char(' ')));
+        QCOMPARE(count_after, count);
+        QCOMPARE(clipboard->content_type(), content);
+        reactivate();
+        // The view stays the target.
+        QCOMPARE(clipboard->focus_type(), focus);
+        if (step.isEmpty()) {
+            QCOMPARE(steps_after, steps);
+            QCOMPARE(Bytes(), before);
+            return;
+        }
+        QCOMPARE(steps_after, steps + 1);
+        QCOMPARE(Stack()->text(steps), step);
+        // One undo takes the whole entry back.
+        gate_open();
+        QVERIFY(!ChooseFromMenuBar(QStringLiteral("编辑"), QStringLiteral("撤销")).isEmpty());
+        QTRY_COMPARE(Stack()->index(), steps);
+        QCOMPARE(Bytes(), before);
+    }
+
+    void singleKeysStayInTextFields_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QKeySequence>("key");
+        const QList<QKeySequence> keys{QKeySequence(Qt::Key_1),     QKeySequence(Qt::Key_5),
+                                       QKeySequence(Qt::Key_T),     QKeySequence(Qt::Key_Q),
+                                       QKeySequence(Qt::Key_QuoteLeft), QKeySequence(Qt::Key_F2),
+                                       QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_Escape)};
+        for (const char* field : {"tempo", "time", "read-only", "lyric"}) {
+            for (const QKeySequence& key : keys) {
+                QTest::addRow("%s, %s", field, qPrintable(key.toString())) << field << key;
+            }
+        }
+    }
+    // While a text field has the focus, read-only or not, a key typed
+    // without a modifier goes to the field: no grid, snap, triplet, mode,
+    // tool, play or selection key of the editor fires, and the song and its
+    // history stay as they were.
+    void singleKeysStayInTextFields() {
+        QFETCH(QString, field);
+        QFETCH(QKeySequence, key);
+        Build();
+        MenuEditObj* tools = MenuEditObj::GetInstance();
+        SingNoteItem* note = OpenNoteInPiano();
+        QVERIFY(note);
+        note->setSelected(true);
+        QWidget* widget = nullptr;
+        QString text;
+        if (field == QLatin1String("tempo")) {
+            widget = TempoField();
+        } else if (field == QLatin1String("time")) {
+            widget = window_->findChild<QTimeEdit*>(QStringLiteral("time_control_"));
+        } else if (field == QLatin1String("read-only")) {
+            // A field that shows a text and takes no typing.
+            auto* shown = new QLineEdit(QStringLiteral("120.0"), TempoField()->parentWidget());
+            shown->setReadOnly(true);
+            TempoField()->parentWidget()->layout()->addWidget(shown);
+            widget = shown;
+        } else {
+            Piano()->GetPianoWidget()->setFocus();
+            QTRY_VERIFY(Piano()->GetPianoWidget()->hasFocus());
+            EditWordManager::GetInstance()->SetEditMode(true);
+            EditWordManager::GetInstance()->StartEdit(note->LyricText());
+            widget = EditWordManager::GetInstance()->Editor();
+        }
+        QVERIFY(widget && widget->isEnabled());
+        widget->setFocus();
+        QTRY_VERIFY(widget->hasFocus());
+        auto* line = qobject_cast<QLineEdit*>(widget);
+        if (line) {
+            text = line->text();
+        }
+        const QByteArray before = Bytes();
+        const int steps = Stack()->count();
+        const int cells = work_->GetPianoCells();
+        const bool snap = work_->IsOpenAdsorb();
+        const bool triplets = work_->IsTriplets();
+        const bool pitch_mode = Piano()->GetState()->IsPitchMode();
+
+        // As the window system delivers it: to the focused widget of the
+        // window (for the lyric editor, the piano view holding its proxy).
+        QTest::keySequence(QApplication::focusWidget(), key);
+
+        QCOMPARE(work_->GetPianoCells(), cells);
+        QCOMPARE(work_->IsOpenAdsorb(), snap);
+        QCOMPARE(work_->IsTriplets(), triplets);
+        QCOMPARE(Piano()->GetState()->IsPitchMode(), pitch_mode);
+        QCOMPARE(tools->GetTool(MenuEditObj::kNoteKind), int(kToolPointer));
+        QVERIFY(!AudioControl::GetInstance()->is_play());
+        QVERIFY(note->isSelected());
+        QCOMPARE(Stack()->count(), steps);
+        QCOMPARE(Bytes(), before);
+        // The field leaves with the value it had, so its commit changes
+        // nothing.
+        if (line && field != QLatin1String("lyric")) {
+            line->setText(text);
+        }
+    }
+
+    // With several tempo marks the tempo field says why it cannot be edited
+    // and takes no focus, by click or by Tab; with one mark again it is a
+    // field as before.
+    void tempoFieldWithSeveralMarks() {
+        Build();
+        QLineEdit* field = TempoField();
+        QCOMPARE(field->focusPolicy(), Qt::StrongFocus);
+        QVERIFY(field->toolTip().isEmpty());
+        QVERIFY(work_->AddTempo(9600, 90.0f));
+        AudioControl::GetInstance()->NotifyStateChanged();
+        QTRY_COMPARE(field->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(field->toolTip(), QStringLiteral("当前有多个曲速，请在曲速轨道进行修改"));
+        QTest::mouseClick(field, Qt::LeftButton);
+        QVERIFY(!field->hasFocus());
+        field->setFocus(Qt::TabFocusReason);
+        QVERIFY(!field->hasFocus());
+        QVERIFY(work_->RemoveTempo(1));
+        AudioControl::GetInstance()->NotifyStateChanged();
+        QTRY_COMPARE(field->focusPolicy(), Qt::StrongFocus);
+        QVERIFY(field->toolTip().isEmpty());
+        QVERIFY(field->isEnabled());
     }
 
     // ---- Recent works ----

@@ -1,8 +1,14 @@
-// The shortcut list and the editor's key table behind it: the 31 rows and
-// their five separators, rows that take no selection or click, the key-cap
-// text rule, the keys shown being the table's, the table's fixed keys (redo
-// Ctrl+Y, no quit key) with no key on two commands, and the close button
-// ending exec() as it deletes the dialog.
+// The shortcut list and the editor's key table behind it: one row per
+// command of the table in seven groups with six separators, rows that take
+// no selection or click, the key-cap text rule, the keys shown being the
+// table's (octaves on Shift+Up and Shift+Down, snap on the backquote, the
+// play key and the anchor and vibrato tools listed, no pause row), the
+// table's fixed keys (redo Ctrl+Y, no quit key) with no key on two commands,
+// and the close button ending exec() as it deletes the dialog. That the
+// table is what the window binds is tested with the window
+// (test_editor_menu_bar).
+#include <QHash>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -11,7 +17,7 @@
 #include <QTest>
 
 #include "view/common/QuietOffscreen.h"
-#include "view/create/EditorKeys.h"
+#include "view/common/EditorKeys.h"
 #include "view/create/ShortcutKeyShowDialog.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
@@ -56,6 +62,7 @@ private slots:
         QTest::newRow("four characters") << "Home" << "Home";
         QTest::newRow("five characters") << "Space" << "S\rp\ra\rce";
         QTest::newRow("Ctrl text") << "Ctrl+Z" << "Ctrl+Z";
+        QTest::newRow("already in lines") << "`\r/\r·" << "`\r/\r·";
     }
     void keyTextRule() {
         QFETCH(QString, key);
@@ -65,8 +72,29 @@ private slots:
         QCOMPARE(item.key, shown);
     }
 
-    // 31 rows and 5 separators, none enabled; spot checks of names and keys
-    // across the groups, the command rows being the key table's.
+    void keyCapText_data() {
+        QTest::addColumn<QList<QKeySequence>>("keys");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("none") << QList<QKeySequence>{} << "";
+        QTest::newRow("one") << QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+D"))} << "Ctrl+D";
+        QTest::newRow("delete and backspace, in key order")
+            << QList<QKeySequence>{QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)} << "back\r/\rdel";
+        QTest::newRow("redo") << QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
+                                                     QKeySequence(QStringLiteral("Ctrl+Y"))}
+                              << "Ctrl+Y\r/\rCtrl+Shift+Z";
+        QTest::newRow("backquote and middle dot")
+            << QList<QKeySequence>{QKeySequence(Qt::Key_periodcentered), QKeySequence(Qt::Key_QuoteLeft)}
+            << "`\r/\r·";
+    }
+    void keyCapText() {
+        QFETCH(QList<QKeySequence>, keys);
+        QFETCH(QString, shown);
+        QCOMPARE(ShortcutKeyShowDialog::KeyCapText(keys), shown);
+    }
+
+    // One row per command of the key table in seven groups, none enabled;
+    // the names in order and the keys of the rows the list used to get
+    // wrong or leave out.
     void rows() {
         QPointer<ShortcutKeyShowDialog> dialog = new ShortcutKeyShowDialog;
         QCOMPARE(dialog->objectName(), QStringLiteral("vynoa__ShortcutKeyShowDialog"));
@@ -74,9 +102,9 @@ private slots:
         QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
         QListWidget* list = List(dialog);
         QCOMPARE(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(list->count(), 36);
         QList<int> separators;
         QStringList names;
+        QHash<QString, QString> keys;
         for (int i = 0; i < list->count(); ++i) {
             QVERIFY2(!(list->item(i)->flags() & Qt::ItemIsEnabled), qPrintable(QString::number(i)));
             const QPair<QString, QString> texts = RowTexts(list, i);
@@ -85,30 +113,48 @@ private slots:
                 QCOMPARE(list->item(i)->sizeHint(), QSize(240, 1));
             } else {
                 names << texts.first;
+                keys.insert(texts.first, texts.second);
                 QCOMPARE(list->item(i)->sizeHint(), QSize(240, 22));
             }
         }
-        QCOMPARE(names.size(), 31);
-        // Directly after "全选", "退出工程/软件", "分割", "降八度" and
-        // "1/128 音符" (each index counts the separators before it).
-        QCOMPARE(separators, (QList<int>{8, 14, 19, 24, 32}));
-        for (const int separator : separators) {
-            QVERIFY(!RowTexts(list, separator - 1).first.isEmpty());
-        }
-        QCOMPARE(RowTexts(list, 7).first, QStringLiteral("全选"));
-        QCOMPARE(RowTexts(list, 31).first, QStringLiteral("1/128 音符"));
+        const QStringList expected{
+            "删除", "撤销", "恢复", "复制", "粘贴", "克隆", "剪切", "全选", "取消选择", "分割",
+            "新建工程", "打开工程", "保存", "另存为", "退出工程/软件", "偏好设置",
+            "选中", "画笔", "橡皮", "分割", "锚点", "颤音",
+            "添加换气", "升八度", "降八度", "升半音", "降半音", "左移一格", "右移一格",
+            "吸附", "1/4 音符", "1/8 音符", "1/16 音符", "1/32 音符", "1/64 音符", "1/128 音符", "三连音",
+            "音高调节", "音素调节", "参数调节",
+            "播放/暂停"};
+        QCOMPARE(names, expected);
+        QCOMPARE(names.size(), EditorKeys::AllCommands().size());
+        QCOMPARE(list->count(), 47);
+        // Directly after "分割", "偏好设置", "颤音", "右移一格", "三连音" and
+        // "参数调节" (each index counts the separators before it).
+        QCOMPARE(separators, (QList<int>{10, 17, 24, 32, 41, 45}));
 
         QCOMPARE(RowTexts(list, 0), qMakePair(QStringLiteral("删除"), QStringLiteral("back\r/\rdel")));
-        QCOMPARE(RowTexts(list, 1), qMakePair(QStringLiteral("撤销"), QStringLiteral("Ctrl+Z")));
-        QCOMPARE(RowTexts(list, 2), qMakePair(QStringLiteral("恢复"), QStringLiteral("Ctrl+Y\r/\rCtrl+Shift+Z")));
-        QCOMPARE(RowTexts(list, 5), qMakePair(QStringLiteral("克隆"), QStringLiteral("Ctrl+D")));
-        QCOMPARE(RowTexts(list, 9), qMakePair(QStringLiteral("新建工程"), EditorKeys::KeyText(EditorCommand::kNew)));
-        QCOMPARE(RowTexts(list, 13), qMakePair(QStringLiteral("退出工程/软件"), QStringLiteral("暂无")));
-        QCOMPARE(RowTexts(list, 15), qMakePair(QStringLiteral("选中"), QStringLiteral("F\r1")));
-        QCOMPARE(RowTexts(list, 18), qMakePair(QStringLiteral("分割"), QStringLiteral("F\r4")));
-        QCOMPARE(RowTexts(list, 22), qMakePair(QStringLiteral("升八度"), QStringLiteral("Ctrl+Up")));
-        QCOMPARE(RowTexts(list, 25), qMakePair(QStringLiteral("吸附"), QStringLiteral("~")));
-        QCOMPARE(RowTexts(list, 35), qMakePair(QStringLiteral("参数调节"), QStringLiteral("E")));
+        QCOMPARE(keys.value("撤销"), QStringLiteral("Ctrl+Z"));
+        QCOMPARE(keys.value("恢复"), QStringLiteral("Ctrl+Y\r/\rCtrl+Shift+Z"));
+        QCOMPARE(keys.value("克隆"), QStringLiteral("Ctrl+D"));
+        QCOMPARE(RowTexts(list, 9), qMakePair(QStringLiteral("分割"), QStringLiteral("Ctrl+E")));
+        QCOMPARE(keys.value("取消选择"), QStringLiteral("E\rs\rc"));
+        QCOMPARE(keys.value("新建工程"), EditorKeys::KeyText(EditorCommand::kNew));
+        QCOMPARE(keys.value("退出工程/软件"), QStringLiteral("暂无"));
+        QCOMPARE(RowTexts(list, 18), qMakePair(QStringLiteral("选中"), QStringLiteral("F\r1")));
+        QCOMPARE(RowTexts(list, 21), qMakePair(QStringLiteral("分割"), QStringLiteral("F\r4")));
+        QCOMPARE(keys.value("锚点"), QStringLiteral("F\r5"));
+        QCOMPARE(keys.value("颤音"), QStringLiteral("F\r6"));
+        QCOMPARE(keys.value("添加换气"), QStringLiteral("V"));
+        QVERIFY(!names.contains(QStringLiteral("添加停顿")));
+        QCOMPARE(keys.value("升八度"), QStringLiteral("Shift+Up"));
+        QCOMPARE(keys.value("降八度"), QStringLiteral("Shift+Down"));
+        QCOMPARE(keys.value("升半音"), QStringLiteral("U\rp"));
+        QCOMPARE(keys.value("吸附"), QStringLiteral("`\r/\r·"));
+        QCOMPARE(keys.value("1/4 音符"), QStringLiteral("1"));
+        QCOMPARE(keys.value("1/128 音符"), QStringLiteral("6"));
+        QCOMPARE(keys.value("三连音"), QStringLiteral("T"));
+        QCOMPARE(keys.value("参数调节"), QStringLiteral("E"));
+        QCOMPARE(keys.value("播放/暂停"), QStringLiteral("S\rp\ra\rce"));
         delete dialog;
     }
 
@@ -179,7 +225,7 @@ private slots:
                 seen.insert(key);
             }
         }
-        QCOMPARE(EditorKeys::AllCommands().size(), 16);
+        QCOMPARE(EditorKeys::AllCommands().size(), 41);
     }
 };
 

@@ -234,9 +234,13 @@ private slots:
         QFETCH(int, button);
         QFETCH(QString, toast);
         QVERIFY(Bpm()->isEnabled());
+        QVERIFY(Bpm()->toolTip().isEmpty());
         QVERIFY(work_->AddTempo(9600, 90.0f));
         Refresh();
         QVERIFY(!Bpm()->isEnabled());
+        // It says why, and takes no keyboard focus.
+        QCOMPARE(Bpm()->toolTip(), QStringLiteral("当前有多个曲速，请在曲速轨道进行修改"));
+        QCOMPARE(Bpm()->focusPolicy(), Qt::NoFocus);
         QTest::mouseClick(Bpm(), Qt::MouseButton(button));
         QCOMPARE(ShownToast(), toast);
         QVERIFY(!Bpm()->hasFocus());

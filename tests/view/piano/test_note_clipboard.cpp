@@ -22,7 +22,7 @@
 #include "models/support/RenderingWorks.h"
 #include "view/common/MenuEditObj.h"
 #include "view/create/EditorFileFlow.h"
-#include "view/create/EditorKeys.h"
+#include "view/common/EditorKeys.h"
 #include "view/create/EditorMenuBar.h"
 #include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/common/timeline/ScaledXAxis.h"

@@ -11,6 +11,7 @@
 #include "models/ModelsTestSupport.h"
 #include "models/audio/AudioBridge.h"
 #include "models/audio/AudioControl.h"
+#include "models/audio/AudioImporter.h"
 #include "models/diagnostics/SentryEvent.h"
 #include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
@@ -109,12 +110,25 @@ void TrackTestBase::CloseTrackRig() {
     // Commands hold the state; they go first.
     stack.reset();
     delete area;
+    // An audio import the view started ends with it; the next test starts
+    // with the importer free.
+    if (AudioImporter* importer = ProcessSingleton<AudioImporter>::Existing()) {
+        importer->seams = {};
+        if (!importer->CancelAndWait(kViewWaitMs)) {
+            QTest::qFail("an audio import did not end", __FILE__, __LINE__);
+        }
+    }
     area = nullptr;
     state = nullptr;
     view = nullptr;
     scene = nullptr;
     work.reset();
     fixture.reset();
+}
+
+bool TrackTestBase::WaitForAudioImport() {
+    // The step of a ready import runs as the import ends.
+    return QTest::qWaitFor([] { return !AudioImporter::GetInstance()->IsRunning(); }, kViewWaitMs);
 }
 
 QByteArray TrackTestBase::Bytes() const {

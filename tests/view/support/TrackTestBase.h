@@ -91,6 +91,9 @@ protected:
     // Disconnects the stack, deletes it (its commands hold the state), the
     // area, then lets the work go; clears the clipboard focus.
     void CloseTrackRig();
+    // Waits until no audio import runs (the step of a ready one has run by
+    // then, unless it waits for a rendering pass); false after kViewWaitMs.
+    static bool WaitForAudioImport();
 
     // The open work as its project file holds it, patterns in position
     // order (test::PositionOrderedBytes).

@@ -7,11 +7,13 @@
 // double click on the audio row and a dropped file.
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -19,7 +21,9 @@
 #include "audio/RawAudioNode.h"
 #include "common/FileUtils.h"
 #include "models/audio/AudioControl.h"
+#include "models/audio/AudioImporter.h"
 #include "support/AudioFixtures.h"
+#include "support/ThreadGate.h"
 #include "view/common/VnToast.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/support/FixtureWork.h"
@@ -27,6 +31,7 @@
 #include "view/support/ToastReader.h"
 #include "view/support/TrackTestBase.h"
 #include "view/support/WidgetInput.h"
+#include "view/track/AudioImportPanel.h"
 #include "view/track/BasePatternItem.h"
 #include "view/track/TrackScene.h"
 #include "view/track/TrackState.h"
@@ -175,6 +180,7 @@ private slots:
         const auto track = target < 0 ? nullptr : std::static_pointer_cast<AudioTrack>(work->GetTrack(target));
 
         state->HandleAudioImport(tone, track, tick);
+        QVERIFY(WaitForAudioImport());
 
         QCOMPARE(Clips(), clips);
         const int row = target < 0 ? kNewRow : target;
@@ -247,6 +253,7 @@ private slots:
         const QByteArray before = Bytes();
 
         state->HandleAudioImport(path, {}, 0);
+        QVERIFY(WaitForAudioImport());
 
         if (kind == QLatin1String("copy")) {
             QVERIFY(QFile::remove(work_audio));
@@ -257,6 +264,107 @@ private slots:
         QCOMPARE(stack->count(), 0);
         QCOMPARE(work->GetTrackCount(), 2);
         QCOMPARE(Bytes(), before);
+    }
+
+    // Files that are no audio of ours, or too long, reached through the
+    // import or dropped: the import's error toast, one failure event, the
+    // work as it was. The file is read on the importer's thread: while it is
+    // held there the window's loop keeps turning and nothing has changed.
+    void refusedFilesLeaveTheWorkAlone_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("dropped");
+        QTest::addColumn<QString>("toast");  // %1: the path
+        QTest::addColumn<QString>("reason");
+        const QString unreadable = QStringLiteral("音频加载错误: %1");
+        for (const bool dropped : {false, true}) {
+            const char* road = dropped ? "dropped" : "imported";
+            QTest::addRow("a 1 s WAV claiming three hours, %s", road)
+                << "hours" << dropped << QStringLiteral("音频过长，无法导入（最长2小时）: %1") << "音频过长";
+            QTest::addRow("a playlist named .wav, %s", road) << "playlist" << dropped << unreadable << "音频加载错误";
+            QTest::addRow("a FIFO, %s", road) << "fifo" << dropped << unreadable << "音频加载错误";
+            QTest::addRow("a concat list, %s", road) << "concat" << dropped << unreadable << "音频加载错误";
+        }
+    }
+
+    void refusedFilesLeaveTheWorkAlone() {
+        QFETCH(QString, kind);
+        QFETCH(bool, dropped);
+        QFETCH(QString, toast);
+        QFETCH(QString, reason);
+        const QString path = dir.filePath(kind + QStringLiteral(".wav"));
+        QVERIFY(test::MakeRefusedAudioFile(kind, path, tone));
+        const QByteArray before = Bytes();
+        test::ThreadGate gate;
+        AudioImporter::GetInstance()->seams.on_import_thread = [&gate] { gate.Wait(); };
+
+        if (dropped) {
+            QVERIFY(DropFile(path, ViewPos(20030, kNewRow)));
+        } else {
+            state->HandleAudioImport(path, {}, 0);
+        }
+        QVERIFY(gate.WaitUntilReached(std::chrono::milliseconds(test::kViewWaitMs)));
+        int beats = 0;
+        QTimer heart;
+        connect(&heart, &QTimer::timeout, [&beats] { ++beats; });
+        heart.start(10);
+        QTRY_VERIFY_WITH_TIMEOUT(beats >= 5, test::kViewWaitMs);
+        QVERIFY(AudioImporter::GetInstance()->IsRunning());
+        QVERIFY(test::ShownToast().isEmpty());
+        QCOMPARE(Bytes(), before);
+        gate.Open();
+
+        QVERIFY(WaitForAudioImport());
+        QCOMPARE(test::ShownToastKind(), int(VnToast::kError));
+        QCOMPARE(test::ShownToast(), toast.arg(path));
+        QCOMPARE(events, QStringList{QStringLiteral("import_audio:false:") + reason});
+        QCOMPARE(stack->count(), 0);
+        QCOMPARE(work->GetTrackCount(), 2);
+        QCOMPARE(Bytes(), before);
+    }
+
+    // A long import shows its panel (the file's name) after a moment; its
+    // "取消" stops the import: no toast, one event, nothing changed. Showing
+    // another work cancels the import too.
+    void aLongImportShowsItsPanelAndCancels_data() {
+        QTest::addColumn<bool>("another_work");
+        QTest::newRow("the panel's cancel") << false;
+        QTest::newRow("another work") << true;
+    }
+
+    void aLongImportShowsItsPanelAndCancels() {
+        QFETCH(bool, another_work);
+        QByteArray before = Bytes();
+        test::ThreadGate gate;
+        AudioImporter::GetInstance()->seams.on_import_thread = [&gate] { gate.Wait(); };
+        state->HandleAudioImport(tone, {}, 0);
+        QVERIFY(gate.WaitUntilReached(std::chrono::milliseconds(test::kViewWaitMs)));
+        auto* panel = view->findChild<AudioImportPanel*>();
+        QVERIFY(panel);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), test::kViewWaitMs);
+        QCOMPARE(panel->Text(), QStringLiteral("正在导入音频“人声”…"));
+        // One import at a time.
+        state->HandleAudioImport(tone, {}, 0);
+        QCOMPARE(test::ShownToast(), QStringLiteral("正在导入音频，请稍候"));
+        test::CloseShownToast();
+
+        if (another_work) {
+            auto other = test::MakeBlankWork(kSongTicks);
+            test::AddSingTrack(*other, QStringLiteral("#EC8E59"), {{0, 960}});
+            QVERIFY(OpenTrackWork(other));
+            before = Bytes();
+        } else {
+            auto* cancel = panel->findChild<QPushButton*>();
+            QVERIFY(cancel);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+        gate.Open();
+        QVERIFY(WaitForAudioImport());
+        QVERIFY(!panel->isVisible());
+        QVERIFY(test::ShownToast().isEmpty());
+        QCOMPARE(stack->count(), 0);
+        QCOMPARE(Bytes(), before);
+        // The cancel's event belongs to the work it was asked for.
+        QCOMPARE(events, another_work ? QStringList{} : QStringList{"import_audio:false:导入已取消"});
     }
 
     // The editor window's "导入音频" raises AudioControl::ImportAudio:
@@ -282,6 +390,7 @@ private slots:
 
         answer = tone;
         emit AudioControl::GetInstance()->ImportAudio();
+        QVERIFY(WaitForAudioImport());
         QCOMPARE(paused_when_asked, 2);
         QCOMPARE(Clips(), QStringList{"2:人声@0+2880"});
         CheckOneImportStep(before);
@@ -293,6 +402,7 @@ private slots:
         state->seams.choose_open_file = real_file_dialog;
         state->ImportAudioForFileSelectDialog(std::static_pointer_cast<AudioTrack>(work->GetTrack(kAudioRow)), 960);
         QVERIFY(choose.Answered());
+        QVERIFY(WaitForAudioImport());
         QCOMPARE(Clips(), QStringList{"1:人声@960+2880"});
     }
 
@@ -321,6 +431,7 @@ private slots:
         QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier, at);
 
         QVERIFY(menu.Answered());
+        QVERIFY(WaitForAudioImport());
         QCOMPARE(menu.Entries(), entries);
         QVERIFY(menu.DisabledEntries().isEmpty() || !menu.DisabledEntries().contains(QStringLiteral("导入音频")));
         QCOMPARE(file_dialogs.value(0), QStringLiteral("导入音频"));
@@ -338,6 +449,7 @@ private slots:
         const int tick = state->GetXAxis()->SceneXToSnappedTick(view->mapToScene(at).x());
 
         test::DoubleClick(view->viewport(), at);
+        QVERIFY(WaitForAudioImport());
 
         QCOMPARE(file_dialogs, QStringList({"导入音频", kFilter}));
         QCOMPARE(Clips(), QStringList{QStringLiteral("1:人声@%1+%2").arg(tick).arg(kToneTicks)});
@@ -365,6 +477,7 @@ private slots:
         const int tick = state->GetXAxis()->SceneXToSnappedTick(view->mapToScene(at).x());
 
         QVERIFY(DropFile(path, at));
+        QVERIFY(WaitForAudioImport());
 
         if (!imported) {
             QVERIFY(Clips().isEmpty());

@@ -148,6 +148,7 @@ private slots:
         state->seams.ask_transpose = [](int) { return std::optional<int>(); };
         QVERIFY(OpenTrackWork(MakeWork()));
         state->HandleAudioImport(tone, {}, 0);
+        QVERIFY(WaitForAudioImport());
         stack->clear();
         QCOMPARE(work->GetTrackCount(), 2);
         QVERIFY(Clip() && Clip()->GetLoadState());
@@ -342,6 +343,8 @@ private slots:
 
         if (action == QLatin1String("drop")) {
             QVERIFY(DropFile(tone, ViewPos(20030, 2)));
+            // The file is read meanwhile; its step waits for the pass.
+            QVERIFY(WaitForAudioImport());
         } else if (action == QLatin1String("rename")) {
             dialog = AnswerRename(QStringLiteral("副歌"), &seen);
             state->PatternRename();

@@ -8,7 +8,6 @@
 #include <limits>
 
 #include "audio/EngineIds.h"
-#include "media/codec/FileDataSource.h"
 
 namespace audio {
 namespace {
@@ -35,15 +34,12 @@ RawAudioPattern::RawAudioPattern(double realStart, double realEnd, double playSt
     const int32_t rs = static_cast<int32_t>(std::ceil(rate * realStart));
     const int32_t ps = static_cast<int32_t>(std::ceil(rate * playStart));
 
-    std::unique_ptr<DataSource> source(FileDataSource::create(path_, this->sampleRate()));
-    int channels = source ? source->getFormat().channels : 1;
-    if (!source || source->getSampleCount() <= 0 || channels <= 0) {
+    const std::shared_ptr<const ClipAudio> audio = ClipAudio::load(path_, this->sampleRate());
+    if (!audio) {
         LOG(ERROR) << "Decode failed, path " << path_;
-        source.reset();
-        channels = std::max(channels, 1);
     }
-    channels_.store(channels);
-    const int64_t frames = source ? source->getSampleCount() / channels : 0;
+    channels_.store(audio ? audio->channels() : 1);
+    const int64_t frames = audio ? audio->frames() : 0;
 
     int64_t bufferFrames = 0;
     if (realStart - realEnd <= 1.0 / 8388608.0) {
@@ -58,43 +54,23 @@ RawAudioPattern::RawAudioPattern(double realStart, double realEnd, double playSt
         bufferFrames = int64_t(re) - std::min(rs, re);
     }
     std::lock_guard<std::mutex> lock(pitchMutex_);
-    decoded_ = makeBuffer(source.get(), bufferFrames);
+    decoded_ = bufferOf(audio, bufferFrames);
     publishPlaying();
 }
 
-std::shared_ptr<RawAudioPattern::Buffer> RawAudioPattern::makeBuffer(DataSource* source,
-                                                                     int64_t frames)
+std::shared_ptr<const RawAudioPattern::Buffer> RawAudioPattern::bufferOf(
+    const std::shared_ptr<const ClipAudio>& audio, int64_t frames)
 {
     frames = std::max<int64_t>(frames, 0);
+    if (audio && audio->frames() == frames) {
+        // The buffer lives as long as the file's audio: this pointer holds it.
+        return std::shared_ptr<const Buffer>(audio, &audio->buffer());
+    }
     auto buffer = std::make_shared<Buffer>(2, static_cast<int>(frames + 1));
     buffer->clear();
-    if (source == nullptr) {
-        return buffer;
-    }
-    const int channels = source->getFormat().channels;
-    const float* data = source->getData();
-    const int64_t available = source->getSampleCount() / channels;
-    const int64_t n = std::min(frames, available);
-    float* left = buffer->getWritePointer(0);
-    float* right = buffer->getWritePointer(1);
-    if (channels == 1) {
-        std::copy(data, data + n, left);
-        std::copy(data, data + n, right);
-    } else {
-        // Stereo is de-interleaved; more channels fold even channels into the
-        // left side and odd ones into the right.
-        const int perSide = (channels + 1) / 2;
-        const float scale = channels == 2 ? 1.0f : 1.0f / float(perSide);
-        for (int64_t i = 0; i < n; ++i) {
-            const float* frame = data + i * channels;
-            float l = 0.0f;
-            float r = 0.0f;
-            for (int c = 0; c < channels; ++c) {
-                (c % 2 == 0 ? l : r) += frame[c];
-            }
-            left[i] = l * scale;
-            right[i] = r * scale;
-        }
+    const int n = audio ? static_cast<int>(std::min(frames, audio->frames())) : 0;
+    for (int c = 0; c < 2 && n > 0; ++c) {
+        buffer->copyFrom(c, 0, audio->buffer(), c, 0, n);
     }
     return buffer;
 }
@@ -198,43 +174,16 @@ std::shared_ptr<RawAudioPattern::Buffer> RawAudioPattern::shift(const Buffer& in
 std::list<std::vector<float>> RawAudioPattern::getWaveform(double start, double duration,
                                                            int pointPerSec)
 {
-    std::list<std::vector<float>> result;
-    const double real = getRealDuration();
-    if (start > real || pointPerSec <= 0 || start < 0) {
-        return result;
-    }
-    if (start + duration > real) {
-        duration = real - start;
-    }
-    if (duration <= 0) {
-        return result;
-    }
     std::shared_ptr<const Buffer> buffer;
     {
         std::lock_guard<std::mutex> lock(pitchMutex_);
         buffer = isZeroPitch(pitch_.load()) || !shifted_ ? decoded_ : shifted_;
     }
     if (!buffer) {
-        return result;
+        return {};
     }
-    const auto count = static_cast<uint64_t>(std::trunc(double(pointPerSec) * duration));
-    const float step = float(sampleRate()) / float(pointPerSec);
-    const bool stereo = channels() >= 2;
-    std::vector<float> left(count), right(stereo ? count : 0);
-    const int last = buffer->getNumSamples() - 1;
-    for (uint64_t i = 0; i < count; ++i) {
-        const auto frame = static_cast<int64_t>((double(pointPerSec) * start + double(i)) * step);
-        const int f = static_cast<int>(std::clamp<int64_t>(frame, 0, last));
-        left[i] = buffer->getSample(0, f);
-        if (stereo) {
-            right[i] = buffer->getSample(1, f);
-        }
-    }
-    result.push_back(std::move(left));
-    if (stereo) {
-        result.push_back(std::move(right));
-    }
-    return result;
+    return ClipAudio::waveformOf(*buffer, channels() >= 2, sampleRate(), getRealDuration(), start,
+                                 duration, pointPerSec);
 }
 
 void RawAudioPattern::setSampleRate(int newRate)
@@ -244,14 +193,14 @@ void RawAudioPattern::setSampleRate(int newRate)
         return;
     }
 
-    std::unique_ptr<DataSource> source(FileDataSource::create(path_, newRate));
+    const std::shared_ptr<const ClipAudio> audio = ClipAudio::load(path_, newRate);
     std::lock_guard<std::mutex> lock(pitchMutex_);
-    if (!source || source->getSampleCount() <= 0) {
+    if (!audio) {
         LOG(ERROR) << "Decode failed, path " << path_;
         return;
     }
-    channels_.store(source->getFormat().channels);
-    decoded_ = makeBuffer(source.get(), int64_t(realEnd()) - realStart());
+    channels_.store(audio->channels());
+    decoded_ = bufferOf(audio, int64_t(realEnd()) - realStart());
     // The shifted copy is recomputed for the new rate.
     if (!isZeroPitch(pitch_.load())) {
         shifted_ = shift(*decoded_, pitch_.load(), newRate);

@@ -1,8 +1,10 @@
 #pragma once
 // One clip of an imported audio file on an audio track. The whole file is
-// decoded once at the engine rate into two channels (mono is copied to both,
-// more channels are folded down to stereo); frame 0 is the song sample
-// `realStart`. A pitch-shifted copy is computed offline with SoundTouch.
+// decoded once at the engine rate into two channels (mono stands in for
+// both, more channels are folded down to stereo; non-finite samples become
+// silence), shared with the other clips of the file (ClipAudio); frame 0 is
+// the song sample `realStart`. A pitch-shifted copy is computed offline with
+// SoundTouch.
 //
 // Threads:
 // - getBuffer: the rendering thread; returns the buffer that plays, handed
@@ -23,10 +25,9 @@
 
 #include "audio/Handover.h"
 #include "audio/PatternPositions.h"
+#include "audio/audio/ClipAudio.h"
 
 namespace audio {
-
-class DataSource;
 
 class RawAudioPattern {
 public:
@@ -60,9 +61,12 @@ public:
     int channels() const { return channels_.load(); }
 
 private:
-    // Copies at most `frames` frames of `source` into a new two-channel
-    // buffer of `frames` + 1 frames.
-    static std::shared_ptr<Buffer> makeBuffer(DataSource* source, int64_t frames);
+    // The file's audio as the clip plays `frames` frames of it: the shared
+    // buffer when that is its length, else a copy of at most `frames`
+    // frames in a new two-channel buffer of `frames` + 1 frames (silence
+    // without audio).
+    static std::shared_ptr<const Buffer> bufferOf(const std::shared_ptr<const ClipAudio>& audio,
+                                                  int64_t frames);
     std::shared_ptr<Buffer> shift(const Buffer& input, float semitones, int rate) const;
     void publishPlaying();  // caller holds pitchMutex_
     static bool isZeroPitch(float p);

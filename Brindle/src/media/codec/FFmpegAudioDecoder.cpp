@@ -58,12 +58,16 @@ void InputLayout(const AVChannelLayout& given, AVChannelLayout* out)
     }
 }
 
-// avformat_open_input that may open only the protocols in `whitelist`
-// (also for references a demuxer follows, such as playlist entries).
-int OpenInput(AVFormatContext** ctx, const char* url, const char* whitelist)
+// avformat_open_input that may open only the protocols in `protocols`
+// (also for references a demuxer follows, such as playlist entries) and,
+// when given, only as one of the demuxers in `formats`.
+int OpenInput(AVFormatContext** ctx, const char* url, const char* protocols, const char* formats)
 {
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", whitelist, 0);
+    av_dict_set(&options, "protocol_whitelist", protocols, 0);
+    if (formats) {
+        av_dict_set(&options, "format_whitelist", formats, 0);
+    }
     const int ret = avformat_open_input(ctx, url, nullptr, &options);
     av_dict_free(&options);
     return ret;
@@ -87,11 +91,38 @@ FFmpegAudioDecoder::~FFmpegAudioDecoder()
     close();
 }
 
-bool FFmpegAudioDecoder::fail(const char* message)
+bool FFmpegAudioDecoder::fail(const char* message, DecodeError why)
 {
+    // A stop asked for is the reason, whatever call it broke off.
+    error_ = cancelled() ? DecodeError::kCancelled : why;
     LOG(ERROR) << kSource << message;
     close();
     return false;
+}
+
+bool FFmpegAudioDecoder::cancelled() const
+{
+    return task_ && task_->cancelled.load(std::memory_order_relaxed);
+}
+
+int FFmpegAudioDecoder::Interrupted(void* opaque)
+{
+    return static_cast<const FFmpegAudioDecoder*>(opaque)->cancelled() ? 1 : 0;
+}
+
+int64_t FFmpegAudioDecoder::ceilingFloats() const
+{
+    int64_t ceiling = -1;
+    if (limits_.maxBytes > 0) {
+        ceiling = limits_.maxBytes / int64_t(sizeof(float));
+    }
+    if (limits_.maxSeconds > 0.0) {
+        const int64_t floats = FloatsFor(limits_.maxSeconds, output_);
+        if (floats >= 0 && (ceiling < 0 || floats < ceiling)) {
+            ceiling = floats;
+        }
+    }
+    return ceiling >= 0 ? std::min(ceiling, kMaxFloats) : -1;
 }
 
 bool FFmpegAudioDecoder::openFile(const std::string& path)
@@ -102,6 +133,7 @@ bool FFmpegAudioDecoder::openFile(const std::string& path)
 bool FFmpegAudioDecoder::openFile(const std::string& path, int sampleRate)
 {
     close();
+    error_ = DecodeError::kNone;
     if (!ValidRate(sampleRate)) {
         return fail("Invalid output sample rate");
     }
@@ -115,6 +147,7 @@ bool FFmpegAudioDecoder::openMemory(const uint8_t* data, size_t size,
                                     const audio::AudioFormat* format)
 {
     close();
+    error_ = DecodeError::kNone;
     if (format && (format->channels < 1 || format->channels > kMaxOutputChannels ||
                    !ValidRate(format->sampleRate))) {
         return fail("Invalid output format");
@@ -172,18 +205,22 @@ bool FFmpegAudioDecoder::openInput(const std::string* path, const uint8_t* data,
     if (!FFmpegAvailable()) {
         return fail("FFmpeg is not available");
     }
-    if (path) {
-        if (!IsRegularFile(*path)) {
-            return fail("Not a regular file");
-        }
-        if (OpenInput(&format_ctx_, path->c_str(), "file") < 0) {
-            return fail("Could not open source file");
-        }
-        return true;
+    if (path && !IsRegularFile(*path)) {
+        return fail("Not a regular file");
     }
     format_ctx_ = avformat_alloc_context();
     if (!format_ctx_) {
         return fail("Alloc AVFormatContext failed");
+    }
+    // Every wait of FFmpeg's for input asks whether the read was stopped.
+    format_ctx_->interrupt_callback.callback = &FFmpegAudioDecoder::Interrupted;
+    format_ctx_->interrupt_callback.opaque = this;
+    if (path) {
+        // On failure avformat_open_input frees the format context.
+        if (OpenInput(&format_ctx_, path->c_str(), "file", kFileFormats) < 0) {
+            return fail("Could not open source file");
+        }
+        return true;
     }
     io_buffer_ = static_cast<uint8_t*>(av_malloc(static_cast<size_t>(io_buffer_size_)));
     if (!io_buffer_) {
@@ -200,7 +237,7 @@ bool FFmpegAudioDecoder::openInput(const std::string* path, const uint8_t* data,
     format_ctx_->pb = io_ctx_;
     format_ctx_->flags |= AVFMT_FLAG_CUSTOM_IO;
     // On failure avformat_open_input frees the format context (not our I/O context).
-    if (OpenInput(&format_ctx_, nullptr, "") < 0) {  // memory needs no protocol
+    if (OpenInput(&format_ctx_, nullptr, "", nullptr) < 0) {  // memory needs no protocol
         return fail("Could not open input");
     }
     return true;
@@ -240,6 +277,19 @@ bool FFmpegAudioDecoder::openStream(int channels, int sampleRate)
     output_.channels = channels > 0 ? channels : std::min(streamChannels, 2);
     output_.sampleRate = sampleRate;
     output_.sampleFormat = audio::kSampleFloat;
+
+    // The stream's own figures against the limits, before anything decodes.
+    const int64_t stated = duration();
+    if (stated > 0) {
+        const double seconds = static_cast<double>(stated) / 1000000.0;
+        const int64_t floats = FloatsFor(seconds, output_);
+        const int64_t ceiling = ceilingFloats();
+        if ((limits_.maxSeconds > 0.0 && seconds > limits_.maxSeconds) ||
+            (ceiling >= 0 && (floats < 0 || floats > ceiling))) {
+            LOG(ERROR) << kSource << "The stream states " << seconds << " s";
+            return fail("Stream too long", DecodeError::kTooLong);
+        }
+    }
 
     if (codec_ctx_->sample_fmt != AV_SAMPLE_FMT_FLT ||
         codec_ctx_->sample_rate != output_.sampleRate || streamChannels != output_.channels) {
@@ -321,10 +371,15 @@ bool FFmpegAudioDecoder::Sink::append(const float* samples, int64_t floats)
     if (floats <= 0) {
         return true;
     }
+    if (ceiling >= 0 && written + floats > ceiling) {
+        LOG(ERROR) << kSource << "Stream too long: more than " << ceiling << " samples decode";
+        tooLong = true;
+        return true;
+    }
     if (written + floats > capacity) {
         // Only a growing sink gets here: a fixed one was sized to its limit.
         int64_t wanted = std::max<int64_t>(capacity * 2, written + floats);
-        wanted = std::min(wanted, limit >= 0 ? limit : kMaxFloats);
+        wanted = std::min(wanted, limit >= 0 ? limit : ceiling >= 0 ? ceiling : kMaxFloats);
         if (written + floats > wanted) {
             LOG(ERROR) << kSource << "Stream too long, cut at " << written << " samples";
             full = true;
@@ -387,6 +442,11 @@ bool FFmpegAudioDecoder::receiveFrames(Sink* sink, bool* stop)
         if (!ok) {
             return false;
         }
+        if (task_ && progress_total_ > 0) {
+            task_->progress.store(
+                static_cast<float>(std::min(1.0, double(sink->written) / double(progress_total_))),
+                std::memory_order_relaxed);
+        }
         if (sink->isFull()) {
             *stop = true;
             return true;
@@ -412,6 +472,10 @@ bool FFmpegAudioDecoder::decodeInto(Sink* sink)
 {
     bool stop = false;
     while (!stop && av_read_frame(format_ctx_, packet_) >= 0) {
+        if (cancelled()) {
+            av_packet_unref(packet_);
+            return false;
+        }
         if (packet_->stream_index != stream_index_) {
             av_packet_unref(packet_);
             continue;
@@ -428,6 +492,9 @@ bool FFmpegAudioDecoder::decodeInto(Sink* sink)
     }
     if (stop) {
         return true;
+    }
+    if (cancelled()) {
+        return false;  // av_read_frame was broken off
     }
     // End of input: drain the decoder, then the resampler's delay line.
     if (avcodec_send_packet(codec_ctx_, nullptr) < 0) {
@@ -450,17 +517,39 @@ bool FFmpegAudioDecoder::decodeInto(Sink* sink)
     return true;
 }
 
+bool FFmpegAudioDecoder::readSucceeded(bool decoded, const Sink& sink)
+{
+    if (cancelled()) {
+        error_ = DecodeError::kCancelled;
+    } else if (sink.tooLong) {
+        error_ = DecodeError::kTooLong;
+    } else if (!decoded) {
+        error_ = DecodeError::kOutOfMemory;
+    } else {
+        return true;
+    }
+    return false;
+}
+
 int64_t FFmpegAudioDecoder::readFixed(float** out, int64_t count, int64_t* decoded)
 {
     Sink sink;
     sink.data = static_cast<float*>(std::calloc(static_cast<size_t>(count), sizeof(float)));
     if (!sink.data) {
         LOG(ERROR) << kSource << "Calloc " << count << " size buffer failed";
+        error_ = DecodeError::kOutOfMemory;
         return 0;
     }
     sink.capacity = count;
     sink.limit = count;
-    decodeInto(&sink);  // what could not be decoded stays silent
+    progress_total_ = count;
+    // What could not be decoded stays silent; only a stop asked for fails.
+    decodeInto(&sink);
+    if (cancelled()) {
+        error_ = DecodeError::kCancelled;
+        std::free(sink.data);
+        return 0;
+    }
     if (decoded) {
         *decoded = sink.written;
     }
@@ -474,12 +563,21 @@ int64_t FFmpegAudioDecoder::readAll(float** out, double seconds)
         return 0;
     }
     *out = nullptr;
+    error_ = DecodeError::kNone;
     if (!isOpen()) {
+        error_ = DecodeError::kUnreadable;
         return 0;
     }
     const int64_t count = FloatsFor(seconds, output_);
     if (count <= 0) {
         LOG(ERROR) << kSource << "Invalid read length " << seconds << " s";
+        error_ = DecodeError::kUnreadable;
+        return 0;
+    }
+    const int64_t ceiling = ceilingFloats();
+    if (ceiling >= 0 && count > ceiling) {
+        LOG(ERROR) << kSource << "Read length past the limits, " << seconds << " s";
+        error_ = DecodeError::kTooLong;
         return 0;
     }
     return readFixed(out, count, nullptr);
@@ -491,41 +589,74 @@ int64_t FFmpegAudioDecoder::readAll(float** out)
         return 0;
     }
     *out = nullptr;
+    error_ = DecodeError::kNone;
     if (!isOpen()) {
+        error_ = DecodeError::kUnreadable;
         return 0;
     }
-    // A container that knows its duration fixes the length, the one that
-    // getAudioFileDuration reports and the pattern of a clip is made from:
-    // a stream that decodes shorter (an MP3 whose container counts the
-    // encoder's priming and padding, a cut file) ends in silence, a longer
-    // one is cut.
     const int64_t us = duration();
-    const int64_t count = us > 0 ? FloatsFor(static_cast<double>(us) / 1000000.0, output_) : -1;
-    if (count > 0) {
-        int64_t decoded = 0;
-        const int64_t n = readFixed(out, count, &decoded);
-        if (decoded <= 0) {
-            std::free(*out);  // nothing decodes: no clip of silence
-            *out = nullptr;
-            return 0;
-        }
-        return n;
-    }
-    // No known length: the buffer grows with the stream, up to the hard cap.
+    const int64_t stated = us > 0 ? FloatsFor(static_cast<double>(us) / 1000000.0, output_) : -1;
     Sink sink;
-    const int64_t tenSeconds = static_cast<int64_t>(output_.sampleRate) * output_.channels * 10;
-    sink.data = static_cast<float*>(std::malloc(static_cast<size_t>(tenSeconds) * sizeof(float)));
-    if (!sink.data) {
-        LOG(ERROR) << kSource << "Malloc " << tenSeconds << " size buffer failed";
+    sink.ceiling = ceilingFloats();
+    if (stated > 0 && sink.ceiling >= 0 && stated > sink.ceiling) {
+        // Limits set after the open.
+        LOG(ERROR) << kSource << "Stream too long";
+        error_ = DecodeError::kTooLong;
         return 0;
     }
-    sink.capacity = tenSeconds;
-    if (!decodeInto(&sink) || sink.written <= 0) {
+    // A stated length cuts a longer stream. The buffer still grows with
+    // what decodes (from ten seconds on), so a stated length that is not
+    // there reserves nothing.
+    sink.limit = stated;
+    const int64_t tenSeconds = static_cast<int64_t>(output_.sampleRate) * output_.channels * 10;
+    sink.capacity = stated > 0 ? std::min(stated, tenSeconds) : tenSeconds;
+    if (sink.ceiling >= 0) {
+        sink.capacity = std::max<int64_t>(1, std::min(sink.capacity, sink.ceiling));
+    }
+    sink.data = static_cast<float*>(std::malloc(static_cast<size_t>(sink.capacity) * sizeof(float)));
+    if (!sink.data) {
+        LOG(ERROR) << kSource << "Malloc " << sink.capacity << " size buffer failed";
+        error_ = DecodeError::kOutOfMemory;
+        return 0;
+    }
+    progress_total_ = stated;
+    const bool decoded = decodeInto(&sink);
+    if (!readSucceeded(decoded, sink) || sink.written <= 0) {
+        if (error_ == DecodeError::kNone) {
+            error_ = DecodeError::kUnreadable;  // nothing decodes: no clip of silence
+        }
         std::free(sink.data);
         return 0;
     }
+    int64_t length = sink.written;
+    const int64_t pad = FloatsFor(kPadSeconds, output_);
+    if (stated > 0 && length < stated) {
+        if (stated - length <= pad) {
+            length = stated;
+        } else {
+            LOG(WARNING) << kSource << "The stream ends at " << sink.written << " of the " << stated
+                         << " samples its container states";
+        }
+    }
+    if (length != sink.capacity) {
+        void* fitted = std::realloc(sink.data, static_cast<size_t>(length) * sizeof(float));
+        if (!fitted) {
+            LOG(ERROR) << kSource << "Realloc " << length << " size buffer failed";
+            std::free(sink.data);
+            error_ = DecodeError::kOutOfMemory;
+            return 0;
+        }
+        sink.data = static_cast<float*>(fitted);
+    }
+    if (length > sink.written) {
+        std::memset(sink.data + sink.written, 0,
+                    static_cast<size_t>(length - sink.written) * sizeof(float));
+    }
+    if (task_) {
+        task_->progress.store(1.0f, std::memory_order_relaxed);
+    }
     *out = sink.data;
-    return sink.written;
+    return length;
 }
 
 int FFmpegAudioDecoder::channels() const
@@ -535,7 +666,8 @@ int FFmpegAudioDecoder::channels() const
 
 int64_t FFmpegAudioDecoder::duration() const
 {
-    if (!format_ctx_ || format_ctx_->duration == AV_NOPTS_VALUE || format_ctx_->duration < 0) {
+    if (!format_ctx_ || format_ctx_->duration == AV_NOPTS_VALUE || format_ctx_->duration < 0 ||
+        format_ctx_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
         return 0;
     }
     return format_ctx_->duration;
@@ -561,6 +693,7 @@ void FFmpegAudioDecoder::close()
     swr_in_format_ = -1;
     swr_in_channels_ = 0;
     stream_index_ = -1;
+    progress_total_ = 0;
 }
 
 }  // namespace media

@@ -18,23 +18,37 @@ FileDataSource::~FileDataSource()
     std::free(data_);
 }
 
-FileDataSource* FileDataSource::create(const std::string& path, int sampleRate)
+float* FileDataSource::decode(const std::string& path, int sampleRate, media::DecodeTask* task,
+                              int64_t* count, AudioFormat* format, media::DecodeError* why)
 {
     media::FFmpegAudioDecoder decoder;
-    if (!decoder.openFile(path, sampleRate)) {
-        decoder.close();
-        return nullptr;
-    }
-    const AudioFormat format = decoder.outputFormat();
+    decoder.setLimits(media::kImportLimits);
+    decoder.setTask(task);
     float* data = nullptr;
-    const int64_t count = decoder.readAll(&data);
+    int64_t n = 0;
+    if (decoder.openFile(path, sampleRate)) {
+        *format = decoder.outputFormat();
+        n = decoder.readAll(&data);
+    }
+    if (why) {
+        *why = decoder.error();
+    }
     decoder.close();
-    if (count <= 0 || !data) {
+    if (n <= 0 || !data) {
         LOG(ERROR) << "[media\\codec\\file_data_source] No samples decoded, path " << path;
         std::free(data);
         return nullptr;
     }
-    return new FileDataSource(data, count, format);
+    *count = n;
+    return data;
+}
+
+FileDataSource* FileDataSource::create(const std::string& path, int sampleRate)
+{
+    int64_t count = 0;
+    AudioFormat format;
+    float* data = decode(path, sampleRate, nullptr, &count, &format, nullptr);
+    return data ? new FileDataSource(data, count, format) : nullptr;
 }
 
 }  // namespace audio
