@@ -1,6 +1,7 @@
 #include "view/support/ViewTestCase.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 
