@@ -6,8 +6,11 @@
 #                          UndefinedBehaviorSanitizer (leak detection on), in
 #                          build-asan/; known third-party reports are in
 #                          tools/sanitize/lsan.supp
-#   ./test.sh --tsan       the tests labelled "tsan" only, with
-#                          ThreadSanitizer, in build-tsan/ (on demand, not CI)
+#   ./test.sh --tsan       the tests labelled "tsan" only (the threaded ones),
+#                          with ThreadSanitizer, in build-tsan/; only they and
+#                          what they link are built; reports from Qt's and the
+#                          system's uninstrumented code are in
+#                          tools/sanitize/tsan.supp
 #
 # Extra arguments go to ctest (e.g. ./test.sh -R works).
 set -euo pipefail
@@ -49,7 +52,11 @@ case "$mode" in
   thread)
     cmake -S . -B build-tsan -G Ninja -DVYNOA_SANITIZE=thread -DVYNOA_BUILD_BENCH=OFF
     cmake --build build-tsan -j "$jobs" --target vynoa_tsan_tests
-    export TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+    # Qt and the system libraries are not instrumented: what they do inside
+    # the calls TSan intercepts is not checked (tools/sanitize/tsan.supp).
+    # A test that starts a program forks a threaded process, whose child only
+    # runs until it executes the program.
+    export TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0"
     cd build-tsan
     ctest --output-on-failure -j "$jobs" -L tsan "$@"
     ;;

@@ -2,6 +2,9 @@
 # Installs the Debian 12 packages the build and the tests need, and nothing
 # else. Idempotent: asks dpkg first and only calls apt-get when something is
 # missing (then runs `apt-get update` once).
+#
+#   tools/install-deps.sh              the packages below
+#   tools/install-deps.sh PKG...       only those (a tool's own needs, e.g. stress-ng)
 set -euo pipefail
 
 PACKAGES=(
@@ -34,6 +37,10 @@ PACKAGES=(
   # the openssl tool makes the test CA of the loopback fakes at build time
   openssl
 )
+
+if [ $# -gt 0 ]; then
+  PACKAGES=("$@")
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -68,7 +68,7 @@ struct MarksFixture {
         model.set_version("3.0.1");
         auto* tempo = model.add_tempo_list();
         tempo->set_tempo(12000);
-        for (int bar = vynoa::ProjectFileManager::kMaxBar; bar >= 0; --bar) {
+        for (int bar = vynoa::WorkLimits::kMaxBar; bar >= 0; --bar) {
             auto* beat = model.add_beat_list();
             beat->set_pos(bar);
             beat->mutable_beat_size()->set_numerator(bar % 2 == 0 ? 4 : 3);
@@ -90,7 +90,7 @@ void BM_LoadManyMarks(benchmark::State& state) {
     for (auto _ : state) {
         vynoa::WorksParseError error;
         auto work = manager.LoadProjectFile(f.path, &error);
-        if (!work || work->GetBeatCount() != vynoa::ProjectFileManager::kMaxBar + 1) {
+        if (!work || work->GetBeatCount() != vynoa::WorkLimits::kMaxBar + 1) {
             state.SkipWithError("load failed");
             break;
         }

@@ -19,9 +19,11 @@
 #include "common/FileUtils.h"
 #include "models/account/UserAccount.h"
 #include "models/account/AccountTokenStore.h"
+#include "models/audio/AudioImporter.h"
 #include "models/diagnostics/AppMessageHandler.h"
 #include "models/export/AppConfigCenter.h"
 #include "models/log/AppLogLine.h"
+#include "models/module/ExitDeadline.h"
 #include "models/module/HomeModuleService.h"
 #include "models/module/ModuleRegistry.h"
 #include "models/provider/ModelProvider.h"
@@ -125,7 +127,7 @@ bool VynoaApplication::InitVynoa(int argc, char** argv) {
     }
     ConnectSessionBusAhead();
     // The account tokens are read from the secret store while start-up goes
-    // on; the account setting step takes the answer.
+    // on; the account setting step's read takes the answer.
     AccountTokenStore::PrefetchDefault();
     InitBase();
     InitModules();
@@ -186,17 +188,14 @@ void VynoaApplication::InitCrashReportAndDict() {
 void VynoaApplication::LoadAccountSetting() {
     ModelProvider* hub = ModelProvider::GetInstance();
     UserAccount* account = UserAccount::GetInstance();
-    // Tokens left in the settings file move to the desktop's secret store here
-    // when one answers; a token that does not decrypt comes back empty.
-    const AccountTokenStore::Tokens tokens = account->TokenStore()->Load();
-    if (!tokens.access.isEmpty()) {
-        account->SetAccessToken(tokens.access);
-    }
-    if (!tokens.refresh.isEmpty()) {
-        account->SetRefreshToken(tokens.refresh);
-    }
     account->SetPhoneNum(hub->GetStringValue(UserAccount::kGroup, UserAccount::kPhoneNumKey, QString()));
     account->SetHeadImgUrl(hub->GetStringValue(UserAccount::kGroup, UserAccount::kHeadImgUrlKey, QString()));
+    // The tokens come from the desktop's secret store, which may prompt for
+    // its password: read off the UI thread (what was read ahead is taken
+    // there), taken into the account when they are there. Tokens left in the
+    // settings file move to the store then when one answers; a token that
+    // does not decrypt comes back empty.
+    account->StartLoadingTokens();
 }
 
 void VynoaApplication::LoadExportSetting() {
@@ -247,14 +246,25 @@ void VynoaApplication::SendLaunchEvent(bool is_successful, const QString& which_
 }
 
 void VynoaApplication::QuitApplication() {
-    // Nothing here waits for a thread: the providers and the report queue
-    // wind down on their own threads while the event loop ends.
+    ExitStarted();
+    // Nothing here waits long for a thread: the providers and the report
+    // queue wind down on their own threads while the event loop ends (the
+    // rendering provider waits a bounded time for its tasks).
+    ExitDeadline::Step(QStringLiteral("the providers' release"));
     emit ModelProvider::GetInstance()->SnRelease();
     AppServices::PostReportEvent({AppServices::ReportEvent::KIND_CLOSE, AppServices::ReportEvent::TRACK_NONE, {}});
     AppServices::CloseToast();
+    ExitDeadline::Step(QStringLiteral("the audio imports' stop"));
+    AudioImporter::GetInstance()->CancelAndWait();
+    ExitDeadline::Step(QStringLiteral("the audio engine's release"));
     AppServices::ReleaseAudioEngine();
+    ExitDeadline::Step(QStringLiteral("the event loop's end"));
     quit_requested_ = true;
     QCoreApplication::exit(0);
+}
+
+void VynoaApplication::ExitStarted() {
+    ExitDeadline::Arm(0);
 }
 
 void VynoaApplication::QuitOnStartFailure(bool is_successful, const QString& which_failed_reason) {

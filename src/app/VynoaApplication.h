@@ -17,7 +17,9 @@
 //   then the project path of the command line, if any.
 //
 // The quit operations (AppLifecycle) may be called from any window on the
-// UI thread; they do not wait for any thread.
+// UI thread; they do not wait for any thread. Once a quit road has begun
+// (ExitStarted), the process ends within ExitDeadline's budget whatever
+// still hangs.
 
 #include <QApplication>
 #include <QDateTime>
@@ -56,6 +58,8 @@ public:
     void QuitOnStartFailure(bool is_successful, const QString& which_failed_reason) override;
     void ExitApplication() override;
     QDateTime GetStartTime() const override { return start_time_; }
+    // Arms the exit deadline (once).
+    void ExitStarted() override;
 
 protected:
     // A file handed over by the system (QFileOpenEvent) is shown in a toast

@@ -1,14 +1,62 @@
 #include "app/VynoaMain.h"
 
 #include <QByteArray>
+#include <QDebug>
 #include <QScopeGuard>
+#include <QThreadPool>
 
 #include "app/AppServices.h"
 #include "app/EngineLog.h"
 #include "app/StartupWarmer.h"
 #include "app/VynoaApplication.h"
+#include "models/log/AppLogLine.h"
+#include "models/module/ExitDeadline.h"
+#include "models/module/ProcessSingleton.h"
+#include "models/provider/ModelProvider.h"
+#include "models/works/UserWorkCenter.h"
 
 namespace vynoa {
+namespace {
+
+// How long the end waits for the providers' threads, which use the hub and
+// the process's other objects until they have ended.
+constexpr int kProviderThreadsWaitMs = 2000;
+// How long the end waits for the jobs on Qt's global pool (work open and
+// save, clip waveforms, the session bus connection): the application
+// object's destructor would wait for them without bound.
+constexpr int kBackgroundJobsWaitMs = 3000;
+
+// After the event loop: the end's deadline armed (whatever road ended the
+// loop); the providers' threads waited for (bounded), so the process's
+// objects they use are not destroyed under them; then the waits the
+// application object's end would make, bounded.
+void EndAfterLoop(int code) {
+    ExitDeadline::Arm(code);
+    if (ModelProvider* hub = ProcessSingleton<ModelProvider>::Existing()) {
+        ExitDeadline::Step(QStringLiteral("the providers' threads"));
+        const QStringList running = hub->WaitForProviderThreads(kProviderThreadsWaitMs);
+        if (!running.isEmpty()) {
+            qWarning().noquote() << APP_LOG_LINE("LOG_CAT_APP",
+                                                 QStringLiteral("provider threads did not end within %1 ms: %2")
+                                                     .arg(kProviderThreadsWaitMs)
+                                                     .arg(running.join(QStringLiteral(", "))));
+        }
+    }
+    ExitDeadline::Step(QStringLiteral("background jobs on Qt's global thread pool"));
+    if (!QThreadPool::globalInstance()->waitForDone(kBackgroundJobsWaitMs)) {
+        const UserWorkCenter* works = ProcessSingleton<UserWorkCenter>::Existing();
+        const bool work_jobs = works && !works->WaitForJobs(0);
+        ExitDeadline::EndNow(code, APP_LOG_LINE("LOG_CAT_APP",
+                                                QStringLiteral("background jobs did not end within %1 ms (%2 running%3)")
+                                                    .arg(kBackgroundJobsWaitMs)
+                                                    .arg(QThreadPool::globalInstance()->activeThreadCount())
+                                                    .arg(work_jobs ? QStringLiteral(", the works centre's among them")
+                                                                   : QString())));
+    }
+    ExitDeadline::Step(QStringLiteral("the start-up warmer, the application object and the static objects"));
+}
+
+}  // namespace
 
 int RunVynoa(int argc, char** argv) {
     // Kept before QApplication edits the arguments.
@@ -31,12 +79,15 @@ int RunVynoa(int argc, char** argv) {
     }
     if (app.IsQuitRequested()) {
         // Nothing is shown; the engine and the providers have been released.
+        EndAfterLoop(0);
         return 0;
     }
     // Only now, after the whole start-up: a crash before this point ends
     // the process with the system's default action.
     AppServices::InstallCrashHandler();
-    return app.exec();
+    const int code = app.exec();
+    EndAfterLoop(code);
+    return code;
 }
 
 }  // namespace vynoa

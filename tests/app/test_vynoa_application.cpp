@@ -26,6 +26,9 @@
 #include "app/AppServices.h"
 #include "app/VynoaMain.h"
 #include "common/Constants.h"
+#include "models/account/AccountTokenStore.h"
+#include "models/account/SecretStore.h"
+#include "models/support/StandInSecretStore.h"
 #include "models/account/UserAccount.h"
 #include "models/crypto/CryptoUtils.h"
 #include "models/diagnostics/AppMessageHandler.h"
@@ -33,12 +36,14 @@
 #include "models/module/AppLifecycle.h"
 #include "models/module/CreateModuleService.h"
 #include "models/module/HomeModuleService.h"
+#include "models/module/ScopedSeam.h"
 #include "models/provider/ModelProvider.h"
 #include "models/settings/LocalProvider.h"
 #include "support/ChildProcess.h"
 #include "view/common/VnToast.h"
 #include "view/home/HomeWidget.h"
 #include "view/support/ModalAnswerer.h"
+#include "view/support/ToastReader.h"
 
 using namespace vynoa;
 
@@ -173,6 +178,10 @@ std::function<void()> HomePage(std::function<void()> then) {
 }
 
 int RunScenario(const QString& name, int argc, char** argv) {
+    // A stand-in secret store, installed for the whole run and removed when
+    // the scenario returns: the seam's own slot is a static that is gone by
+    // the time a global's destructor would put the previous one back.
+    std::unique_ptr<ScopedSeam<AccountTokenStore::Functions>> keyring_seam;
     AppServices::Functions functions = Recording();
     std::unique_ptr<test::ModalAnswerer> answerer;
     if (name == QLatin1String("quit")) {
@@ -308,12 +317,63 @@ int RunScenario(const QString& name, int argc, char** argv) {
         });
     } else if (name == QLatin1String("account")) {
         functions.show_home_page = HomePage([] {
-            const UserAccount* account = UserAccount::GetInstance();
-            Say(QStringLiteral("account access=[%1] refresh=[%2] phone=[%3] head=[%4]")
-                    .arg(account->GetAccessToken(), account->GetRefreshToken(), account->GetPhoneNum(),
-                         account->GetHeadImgUrl()));
-            AppLifecycle::Get()->QuitApplication();
+            // The tokens are read off the UI thread.
+            UserAccount::GetInstance()->WhenTokensLoaded(qApp, [](bool) {
+                const UserAccount* account = UserAccount::GetInstance();
+                Say(QStringLiteral("account access=[%1] refresh=[%2] phone=[%3] head=[%4]")
+                        .arg(account->GetAccessToken(), account->GetRefreshToken(), account->GetPhoneNum(),
+                             account->GetHeadImgUrl()));
+                AppLifecycle::Get()->QuitApplication();
+            });
         });
+    } else if (name == QLatin1String("keyring-refused") || name == QLatin1String("keyring-prompt")) {
+        // The program's home page over a secret store that refuses (a
+        // cancelled unlock), or that holds the read until the loop has turned
+        // a while with the home window up (a prompt the user answers).
+        const bool refused = name == QLatin1String("keyring-refused");
+        auto secrets = std::make_shared<test::StandInSecretStore>();
+        secrets->Put(QString::fromLatin1(UserAccount::kAccessTokenKey), QStringLiteral("saved-access"));
+        secrets->Put(QString::fromLatin1(UserAccount::kRefreshTokenKey), QStringLiteral("saved-refresh"));
+        if (refused) {
+            secrets->SetAnswer(SecretStore::Result::kRefused);
+        } else {
+            secrets->HoldReads();
+        }
+        keyring_seam = std::make_unique<ScopedSeam<AccountTokenStore::Functions>>(
+            AccountTokenStore::Functions{[secrets] { return secrets; }});
+        functions.start_audio_engine = [secrets, refused] {
+            QObject::connect(ModelProvider::GetInstance(), &ModelProvider::SnReqRefreshAFToken,
+                             [](bool force, bool user) { Say(QStringLiteral("refresh %1 %2").arg(force).arg(user)); });
+            WhenRunning([secrets, refused] {
+                HomeWidget* window = HomeWindow();
+                Say(QStringLiteral("window shown=%1").arg(YesNo(window && window->isVisible())));
+                if (!refused) {
+                    Say(QStringLiteral("logging in=%1").arg(YesNo(UserAccount::GetInstance()->IsRefreshingToken())));
+                    // The loop turns while the store holds the read.
+                    auto ticks = std::make_shared<int>(0);
+                    auto* ticker = new QTimer(qApp);
+                    QObject::connect(ticker, &QTimer::timeout, [ticker, ticks, secrets] {
+                        if (++*ticks == 10) {
+                            Say(QStringLiteral("loop answered while reading=%1").arg(YesNo(secrets->Reads() == 0)));
+                            ticker->stop();
+                            secrets->LetThrough();
+                        }
+                    });
+                    ticker->start(10);
+                }
+                UserAccount::GetInstance()->WhenTokensLoaded(qApp, [secrets](bool readable) {
+                    QTimer::singleShot(0, qApp, [readable, secrets] {
+                        const UserAccount* account = UserAccount::GetInstance();
+                        Say(QStringLiteral("tokens readable=%1 login=%2 phone=[%3]")
+                                .arg(YesNo(readable), YesNo(account->IsLogin()), account->GetPhoneNum()));
+                        Say(QStringLiteral("store changes=%1").arg(secrets->Changes()));
+                        Say(QStringLiteral("toast [%1]").arg(test::ShownToast()));
+                        AppLifecycle::Get()->QuitApplication();
+                    });
+                });
+            });
+            return true;
+        };
     } else {
         Say(QStringLiteral("unknown scenario"));
         return 2;
@@ -634,6 +694,52 @@ private slots:
         QCOMPARE(settings.value("account/account_access_token").toString(), access.isEmpty() ? QString() : stored_access);
         QCOMPARE(settings.value("account/account_refresh_token").toString(),
                  refresh.isEmpty() ? QString() : stored_refresh);
+    }
+
+    // A keyring that refuses the saved login at start (a cancelled unlock):
+    // a toast says so; nothing of the account is lost (no refresh that
+    // would log out, the store not cleared, the phone number and the consents
+    // kept).
+    void keyringRefusesTheSavedLogin() {
+        const Scenario run;
+        {
+            QSettings settings(run.SettingsFile(), QSettings::IniFormat);
+            settings.setValue("account/account_user_phone_num", "13800000000");
+            settings.setValue("account/account_is_agree_user_agreement_and_privacy_policy", true);
+            settings.setValue("account/account_is_have_show_create_agreement1", true);
+        }
+        const test::ChildResult result = run.Run(QStringLiteral("keyring-refused"));
+        QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
+        const QStringList steps = result.Lines("step ");
+        QVERIFY2(steps.contains("window shown=yes"), result.Describe().constData());
+        QVERIFY2(steps.contains("tokens readable=no login=no phone=[13800000000]"), result.Describe().constData());
+        QVERIFY2(steps.contains(QStringLiteral("toast [%1]").arg(UserAccount::kUnreadableLoginText)),
+                 result.Describe().constData());
+        QVERIFY2(steps.contains("store changes=0"), result.Describe().constData());
+        QVERIFY2(steps.filter(QRegularExpression("^refresh ")).isEmpty(), result.Describe().constData());
+        const QSettings settings(run.SettingsFile(), QSettings::IniFormat);
+        QCOMPARE(settings.value("account/account_user_phone_num").toString(), QStringLiteral("13800000000"));
+        QVERIFY(settings.value("account/account_is_agree_user_agreement_and_privacy_policy").toBool());
+        QVERIFY(settings.value("account/account_is_have_show_create_agreement1").toBool());
+    }
+
+    // A keyring that prompts: the home window is up and the loop answers while
+    // the read waits; once the user unlocks, the saved login is taken and the
+    // start-up refresh follows.
+    void keyringPromptKeepsTheWindowAnswering() {
+        const Scenario run;
+        {
+            QSettings settings(run.SettingsFile(), QSettings::IniFormat);
+            settings.setValue("account/account_user_phone_num", "13800000000");
+        }
+        const test::ChildResult result = run.Run(QStringLiteral("keyring-prompt"));
+        QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
+        const QStringList steps = result.Lines("step ");
+        const QStringList expected = {"window shown=yes", "logging in=yes", "loop answered while reading=yes",
+                                      "refresh 0 0", "tokens readable=yes login=yes phone=[13800000000]",
+                                      "store changes=0", "toast []"};
+        QVERIFY2(steps.mid(steps.indexOf("window shown=yes"), expected.size()) == expected,
+                 result.Describe().constData());
     }
 
     // An association that cannot be written is tried again at the next

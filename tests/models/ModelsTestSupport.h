@@ -33,6 +33,9 @@ inline bool ReleaseProviders(ModelProvider& hub, int timeout_ms = 10000) {
         }
     }
     emit hub.SnRelease();
+    if (!hub.WaitForProviderThreads(timeout_ms).isEmpty()) {
+        return false;
+    }
     return QTest::qWaitFor(
         [&providers] {
             return std::all_of(providers.cbegin(), providers.cend(), [](const auto& p) { return p.isNull(); });

@@ -20,6 +20,7 @@
 #include "works/bean/note/Note.h"
 #include "works/bean/pattern/SingPattern.h"
 #include "works/bean/track/SingTrack.h"
+#include "works/bean/WorkLimits.h"
 #include "works/project/ProjectFileManager.h"
 
 #include <QByteArray>
@@ -37,6 +38,7 @@
 namespace {
 
 using vynoa::ProjectFileManager;
+using vynoa::WorkLimits;
 
 void DropMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
 
@@ -47,14 +49,14 @@ void Check(bool condition) {
 }
 
 void CheckProject(const vynoa::MidiProject& project, int tick) {
-    Check(project.tempos.size() <= ProjectFileManager::kMaxTempoMarks);
+    Check(project.tempos.size() <= WorkLimits::kMaxTempoMarks);
     for (const auto& tempo : project.tempos) {
-        Check(tempo->GetTick() >= 0 && tempo->GetTick() <= ProjectFileManager::kMaxTick);
-        Check(tempo->GetBpm() >= ProjectFileManager::kMinBpm && tempo->GetBpm() <= ProjectFileManager::kMaxBpm);
+        Check(tempo->GetTick() >= 0 && tempo->GetTick() <= WorkLimits::kMaxTick);
+        Check(tempo->GetBpm() >= WorkLimits::kMinBpm && tempo->GetBpm() <= WorkLimits::kMaxBpm);
     }
     for (const auto& pattern : project.patterns) {
         Check(pattern->GetRealPos() == tick && pattern->GetRealDur() >= 480);
-        Check(pattern->GetRealDur() <= ProjectFileManager::kMaxPatternTicks);
+        Check(pattern->GetRealDur() <= WorkLimits::kMaxPatternTicks);
         Check(pattern->GetNoteCount() > 0);
         for (const auto& note : pattern->GetNotes()) {
             Check(note->GetStart() >= 0 && note->GetWidth() > 0 && note->EndTick() <= pattern->GetRealDur());
@@ -117,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ImportAt(bytes, 0);
     // Near the end of the song, where the placed patterns meet the limit.
     if (size > 0) {
-        ImportAt(bytes, ProjectFileManager::kMaxTick - data[size - 1] * 64);
+        ImportAt(bytes, WorkLimits::kMaxTick - data[size - 1] * 64);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the project loader as the content of a ".vynp3"
 // file. A load either gives a work or one of the loader's error codes; a
-// loaded work is saved again and the saved bytes must load too.
+// loaded work holds nothing past WorkLimits, and is saved again and the
+// saved bytes must load too.
 //
 // Seed corpus: the project tests copy every file they write into the folder
 // named by VYNOA_PROJECT_CORPUS, e.g.
@@ -8,6 +9,7 @@
 //     ctest --test-dir build-project -R test_project
 
 #include "works/bean/Work.h"
+#include "works/bean/WorkLimits.h"
 #include "works/project/ProjectFileManager.h"
 
 #include <QByteArray>
@@ -47,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         return 0;
     }
-    if (error.GetCode() != 0) {
+    if (error.GetCode() != 0 || vynoa::WorkLimits::CheckWhole(*work) != vynoa::WorkLimits::Breach::kNone) {
         std::abort();
     }
     // Whatever loads must save, and the saved file must load again.

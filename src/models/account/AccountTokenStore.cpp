@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include <condition_variable>
+#include <deque>
 #include <thread>
 #include <utility>
 
@@ -9,6 +11,7 @@
 #include "models/account/UserAccount.h"
 #include "models/crypto/CryptoUtils.h"
 #include "models/log/AppLogLine.h"
+#include "models/module/ScopedSeam.h"
 #include "models/provider/ModelProvider.h"
 
 namespace vynoa {
@@ -24,8 +27,52 @@ bool Taken(SecretStore::Result result) {
 
 // The service answered (found or not found).
 bool Answered(SecretStore::Result result) {
-    return result != SecretStore::Result::kUnavailable;
+    return result == SecretStore::Result::kOk || result == SecretStore::Result::kNotFound;
 }
+
+bool Refused(SecretStore::Result result) {
+    return result == SecretStore::Result::kRefused;
+}
+
+// The process's one token thread: calls run one at a time, in the order they
+// were posted. It is never joined: a store that hangs keeps only this thread.
+class TokenThread {
+public:
+    static TokenThread& Get() {
+        static TokenThread* const thread = new TokenThread;
+        return *thread;
+    }
+
+    void Post(std::function<void()> call) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            calls_.push_back(std::move(call));
+        }
+        posted_.notify_one();
+    }
+
+private:
+    TokenThread() {
+        std::thread([this] { Run(); }).detach();
+    }
+
+    void Run() {
+        for (;;) {
+            std::function<void()> call;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                posted_.wait(lock, [this] { return !calls_.empty(); });
+                call = std::move(calls_.front());
+                calls_.pop_front();
+            }
+            call();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable posted_;
+    std::deque<std::function<void()>> calls_;
+};
 
 }  // namespace
 
@@ -39,13 +86,19 @@ std::mutex& AccountTokenStore::DefaultReadAheadMutex() {
     return mutex;
 }
 
+std::shared_ptr<const SecretStore> AccountTokenStore::DesktopStore() {
+    return std::make_shared<SecretStore>(QString::fromLatin1(kServiceName), kDesktopStoreTimeoutMs);
+}
+
 AccountTokenStore::AccountTokenStore(ModelProvider* hub, std::shared_ptr<const SecretStore> secrets)
-    : hub_(hub),
-      secrets_(secrets ? secrets : std::make_shared<SecretStore>(QString::fromLatin1(kServiceName))) {
-    if (!secrets) {
+    : core_(std::make_shared<Core>()) {
+    const bool desktop = !secrets;
+    core_->hub = hub;
+    core_->secrets = desktop ? InstalledSeam<Functions>().desktop_store() : std::move(secrets);
+    if (desktop) {
         // The desktop's store: take what PrefetchDefault has read (once).
         std::lock_guard<std::mutex> lock(DefaultReadAheadMutex());
-        prefetched_ = std::exchange(DefaultReadAhead(), {});
+        core_->prefetched = std::exchange(DefaultReadAhead(), {});
     }
 }
 
@@ -62,41 +115,13 @@ std::shared_future<AccountTokenStore::SecretReads> AccountTokenStore::StartReads
 void AccountTokenStore::PrefetchDefault() {
     std::lock_guard<std::mutex> lock(DefaultReadAheadMutex());
     if (!DefaultReadAhead().valid()) {
-        DefaultReadAhead() = StartReads(std::make_shared<SecretStore>(QString::fromLatin1(kServiceName)));
+        DefaultReadAhead() = StartReads(InstalledSeam<Functions>().desktop_store());
     }
 }
 
 bool AccountTokenStore::UsesSecretStore() const {
-    QMutexLocker lock(&mutex_);
-    return uses_secret_store_;
-}
-
-AccountTokenStore::Tokens AccountTokenStore::LoadFromSettings() {
-    Tokens tokens;
-    using KeyAndToken = std::pair<const char*, QString*>;
-    for (auto [key, token] : {KeyAndToken{UserAccount::kAccessTokenKey, &tokens.access},
-                              KeyAndToken{UserAccount::kRefreshTokenKey, &tokens.refresh}}) {
-        const QString stored = hub_->GetStringValue(UserAccount::kGroup, key, QString());
-        if (stored.isEmpty()) {
-            continue;
-        }
-        *token = CryptoUtils::DecryptString(stored, hub_->GetAesKeyText());
-        if (token->isEmpty()) {
-            // Not handed to the account as if it were a token.
-            LogTokens(APP_FUNCTION_NAME, __LINE__,
-                      QStringLiteral("stored token does not decrypt; cleared: ") + QString::fromLatin1(key));
-            hub_->SetValue(UserAccount::kGroup, key, QString());
-        }
-    }
-    return tokens;
-}
-
-void AccountTokenStore::ClearSettings() {
-    for (const char* key : {UserAccount::kAccessTokenKey, UserAccount::kRefreshTokenKey}) {
-        if (!hub_->GetStringValue(UserAccount::kGroup, key, QString()).isEmpty()) {
-            hub_->SetValue(UserAccount::kGroup, key, QString());
-        }
-    }
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    return core_->uses_secret_store;
 }
 
 AccountTokenStore::SecretReads AccountTokenStore::ReadSecrets(const SecretStore& secrets) {
@@ -108,69 +133,155 @@ AccountTokenStore::SecretReads AccountTokenStore::ReadSecrets(const SecretStore&
 }
 
 void AccountTokenStore::Prefetch() {
-    QMutexLocker lock(&mutex_);
-    if (prefetched_.valid()) {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    if (core_->prefetched.valid()) {
         return;
     }
-    prefetched_ = StartReads(secrets_);
+    core_->prefetched = StartReads(core_->secrets);
 }
 
 AccountTokenStore::Tokens AccountTokenStore::Load() {
-    QMutexLocker lock(&mutex_);
-    const Tokens from_file = LoadFromSettings();
-    SecretReads reads;
-    if (prefetched_.valid()) {
-        reads = prefetched_.get();
-        prefetched_ = {};
-    } else {
-        reads = ReadSecrets(*secrets_);
+    auto loaded = std::make_shared<std::promise<Tokens>>();
+    std::future<Tokens> tokens = loaded->get_future();
+    LoadAsync([loaded](const Tokens& read) { loaded->set_value(read); });
+    return tokens.get();
+}
+
+void AccountTokenStore::LoadAsync(std::function<void(const Tokens&)> done) {
+    TokenThread::Get().Post([core = core_, done = std::move(done)] {
+        const Tokens tokens = core->Load();
+        if (done) {
+            done(tokens);
+        }
+    });
+}
+
+void AccountTokenStore::Flush() {
+    auto ran = std::make_shared<std::promise<void>>();
+    std::future<void> done = ran->get_future();
+    TokenThread::Get().Post([ran] { ran->set_value(); });
+    done.wait();
+}
+
+void AccountTokenStore::Save(const QString& access, const QString& refresh) {
+    {
+        // A read ahead is older than this.
+        std::lock_guard<std::mutex> lock(core_->mutex);
+        core_->prefetched = {};
     }
-    const SecretStore::Result access = reads.access;
-    const SecretStore::Result refresh = reads.refresh;
-    const Tokens& stored = reads.tokens;
-    uses_secret_store_ = Answered(access) && Answered(refresh);
-    if (!uses_secret_store_) {
+    TokenThread::Get().Post([core = core_, access, refresh] { core->Save(access, refresh); });
+}
+
+void AccountTokenStore::Clear() {
+    {
+        std::lock_guard<std::mutex> lock(core_->mutex);
+        core_->prefetched = {};
+    }
+    TokenThread::Get().Post([core = core_] { core->Clear(); });
+}
+
+// ---- On the token thread ----
+
+AccountTokenStore::Tokens AccountTokenStore::Core::LoadFromSettings() {
+    Tokens tokens;
+    using KeyAndToken = std::pair<const char*, QString*>;
+    for (auto [key, token] : {KeyAndToken{UserAccount::kAccessTokenKey, &tokens.access},
+                              KeyAndToken{UserAccount::kRefreshTokenKey, &tokens.refresh}}) {
+        const QString stored = hub->GetStringValue(UserAccount::kGroup, key, QString());
+        if (stored.isEmpty()) {
+            continue;
+        }
+        *token = CryptoUtils::DecryptString(stored, hub->GetAesKeyText());
+        if (token->isEmpty()) {
+            // Not handed to the account as if it were a token.
+            LogTokens(APP_FUNCTION_NAME, __LINE__,
+                      QStringLiteral("stored token does not decrypt; cleared: ") + QString::fromLatin1(key));
+            hub->SetValue(UserAccount::kGroup, key, QString());
+        }
+    }
+    return tokens;
+}
+
+void AccountTokenStore::Core::ClearSettings() {
+    for (const char* key : {UserAccount::kAccessTokenKey, UserAccount::kRefreshTokenKey}) {
+        if (!hub->GetStringValue(UserAccount::kGroup, key, QString()).isEmpty()) {
+            hub->SetValue(UserAccount::kGroup, key, QString());
+        }
+    }
+}
+
+AccountTokenStore::Tokens AccountTokenStore::Core::Load() {
+    const Tokens from_file = LoadFromSettings();
+    std::shared_future<SecretReads> ahead;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ahead = std::exchange(prefetched, {});
+    }
+    const SecretReads reads = ahead.valid() ? ahead.get() : ReadSecrets(*secrets);
+    const bool from_file_empty = from_file.access.isEmpty() && from_file.refresh.isEmpty();
+    if (Refused(reads.access) || Refused(reads.refresh)) {
+        // The service holds what it holds; it only did not give it now.
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            uses_secret_store = false;
+        }
+        Tokens tokens = from_file;
+        tokens.unreadable = from_file_empty;
+        LogTokens(APP_FUNCTION_NAME, __LINE__,
+                  QStringLiteral("the secret store did not give the saved login (refused, cancelled or no answer)"));
+        return tokens;
+    }
+    const bool answered = Answered(reads.access) && Answered(reads.refresh);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        uses_secret_store = answered;
+    }
+    if (!answered) {
         return from_file;
     }
-    if (from_file.access.isEmpty() && from_file.refresh.isEmpty()) {
-        return stored;
+    if (from_file_empty) {
+        return reads.tokens;
     }
     // The file's tokens are the newer ones: only a run without the service
     // (or an older version) writes them there.
-    if (Taken(secrets_->Write(UserAccount::kAccessTokenKey, from_file.access)) &&
-        Taken(secrets_->Write(UserAccount::kRefreshTokenKey, from_file.refresh))) {
+    const bool moved = Taken(secrets->Write(UserAccount::kAccessTokenKey, from_file.access)) &&
+                       Taken(secrets->Write(UserAccount::kRefreshTokenKey, from_file.refresh));
+    if (moved) {
         ClearSettings();
         LogTokens(APP_FUNCTION_NAME, __LINE__,
                   QStringLiteral("account tokens moved from the settings file to the secret store"));
     } else {
-        uses_secret_store_ = false;
+        std::lock_guard<std::mutex> lock(mutex);
+        uses_secret_store = false;
     }
     return from_file;
 }
 
-void AccountTokenStore::Save(const QString& access, const QString& refresh) {
-    QMutexLocker lock(&mutex_);
-    prefetched_ = {};
-    uses_secret_store_ = Taken(secrets_->Write(UserAccount::kAccessTokenKey, access)) &&
-                         Taken(secrets_->Write(UserAccount::kRefreshTokenKey, refresh));
-    if (uses_secret_store_) {
+void AccountTokenStore::Core::Save(const QString& access, const QString& refresh) {
+    const bool stored = Taken(secrets->Write(UserAccount::kAccessTokenKey, access)) &&
+                        Taken(secrets->Write(UserAccount::kRefreshTokenKey, refresh));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        uses_secret_store = stored;
+    }
+    if (stored) {
         ClearSettings();
         return;
     }
-    const QString key_text = hub_->GetAesKeyText();
-    hub_->SetValue(UserAccount::kGroup, UserAccount::kAccessTokenKey, CryptoUtils::EncryptString(access, key_text));
-    hub_->SetValue(UserAccount::kGroup, UserAccount::kRefreshTokenKey, CryptoUtils::EncryptString(refresh, key_text));
+    const QString key_text = hub->GetAesKeyText();
+    hub->SetValue(UserAccount::kGroup, UserAccount::kAccessTokenKey, CryptoUtils::EncryptString(access, key_text));
+    hub->SetValue(UserAccount::kGroup, UserAccount::kRefreshTokenKey, CryptoUtils::EncryptString(refresh, key_text));
 }
 
-void AccountTokenStore::Clear() {
-    QMutexLocker lock(&mutex_);
-    prefetched_ = {};
-    const SecretStore::Result access = secrets_->Remove(UserAccount::kAccessTokenKey);
-    const SecretStore::Result refresh =
-        Answered(access) ? secrets_->Remove(UserAccount::kRefreshTokenKey) : access;
-    uses_secret_store_ = Answered(access) && Answered(refresh);
+void AccountTokenStore::Core::Clear() {
+    const SecretStore::Result access = secrets->Remove(UserAccount::kAccessTokenKey);
+    const SecretStore::Result refresh = Answered(access) ? secrets->Remove(UserAccount::kRefreshTokenKey) : access;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        uses_secret_store = Answered(access) && Answered(refresh);
+    }
     for (const char* key : {UserAccount::kAccessTokenKey, UserAccount::kRefreshTokenKey}) {
-        hub_->SetValue(UserAccount::kGroup, key, QString());
+        hub->SetValue(UserAccount::kGroup, key, QString());
     }
 }
 

@@ -8,12 +8,18 @@
 // (written by an older version, or by a run without the service) move into
 // the store at the next Load and leave the file.
 //
-// Any thread; calls are serialised. Each store call is bounded by the
-// store's time-out.
+// The store may have to ask the user (a locked keyring prompts for its
+// password), so it is never asked on the calling thread: every call runs on
+// the process's one token thread, in the order the calls were made, whichever
+// store object made them. Save and Clear return at once; LoadAsync hands its
+// answer to a function on that thread; Load waits for it (never on the UI
+// thread). The token thread is never waited for at exit.
+//
+// Any thread. The hub must outlive the calls queued through it.
 
-#include <QMutex>
 #include <QString>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -23,28 +29,47 @@
 namespace vynoa {
 
 class ModelProvider;
-class SecretStore;
 
 class AccountTokenStore {
 public:
     static constexpr char kServiceName[] = "Vynoa3 account";
+    // How long the desktop's store may take to answer one call: long enough
+    // for the user to answer an unlock prompt.
+    static constexpr int kDesktopStoreTimeoutMs = 60000;
 
     struct Tokens {
         QString access;
         QString refresh;
+        // The secret service is there but did not give the tokens (the
+        // unlock was cancelled or refused, or it did not answer in time) and
+        // the settings file holds none: a saved login could not be read. The
+        // store keeps it; nothing is cleared.
+        bool unreadable = false;
     };
 
-    // `secrets` null: the desktop's service under kServiceName.
+    // The desktop's secret store (a seam: tests install a stand-in with
+    // ScopedSeam<AccountTokenStore::Functions> before the store is made).
+    struct Functions {
+        std::function<std::shared_ptr<const SecretStore>()> desktop_store = &DesktopStore;
+    };
+
+    // `secrets` null: the desktop's store (Functions::desktop_store).
     explicit AccountTokenStore(ModelProvider* hub, std::shared_ptr<const SecretStore> secrets = nullptr);
 
-    // The stored tokens (empty texts when none). A token in the settings
-    // file that does not decrypt is cleared there and comes back empty.
+    // The stored tokens (empty texts when none), waiting for the token thread.
+    // A token in the settings file that does not decrypt is cleared there and
+    // comes back empty.
     Tokens Load();
+    // The same without waiting: `done` runs on the token thread.
+    void LoadAsync(std::function<void(const Tokens&)> done);
     // Stores both tokens (in the secret store when it takes them, else in
-    // the settings file).
+    // the settings file). Returns at once.
     void Save(const QString& access, const QString& refresh);
-    // Forgets both tokens everywhere.
+    // Forgets both tokens everywhere. Returns at once.
     void Clear();
+    // Waits until the calls made so far (by any store) have run (tests, and
+    // before the hub goes). Not on the UI thread: the store may prompt.
+    static void Flush();
 
     // Starts reading both tokens from the secret store on a thread of its
     // own and returns at once: the next Load takes what was read instead of
@@ -56,10 +81,10 @@ public:
     // without a store of its own (the desktop's) takes these reads when it is
     // made. Start-up calls it first, so that the store's answer (a D-Bus
     // round trip, or the time a missing session bus takes to fail) comes
-    // while start-up goes on instead of being waited for on the UI thread.
+    // while start-up goes on.
     static void PrefetchDefault();
 
-    // Whether the last call found the secret service answering.
+    // Whether the last call that has run found the secret service answering.
     bool UsesSecretStore() const;
 
 private:
@@ -70,20 +95,30 @@ private:
         SecretStore::Result refresh = SecretStore::Result::kUnavailable;
         Tokens tokens;
     };
+    // What the calls share with the token thread: the store object may go
+    // while its calls are still queued.
+    struct Core {
+        ModelProvider* hub = nullptr;
+        std::shared_ptr<const SecretStore> secrets;
+        mutable std::mutex mutex;
+        bool uses_secret_store = false;
+        std::shared_future<SecretReads> prefetched;  // valid while a read ahead is unused
+
+        Tokens Load();
+        void Save(const QString& access, const QString& refresh);
+        void Clear();
+        Tokens LoadFromSettings();
+        void ClearSettings();
+    };
+
+    static std::shared_ptr<const SecretStore> DesktopStore();
     static SecretReads ReadSecrets(const SecretStore& secrets);
     // Both reads on a thread of their own.
     static std::shared_future<SecretReads> StartReads(std::shared_ptr<const SecretStore> secrets);
     static std::shared_future<SecretReads>& DefaultReadAhead();
     static std::mutex& DefaultReadAheadMutex();
 
-    Tokens LoadFromSettings();
-    void ClearSettings();
-
-    ModelProvider* hub_;
-    std::shared_ptr<const SecretStore> secrets_;
-    mutable QMutex mutex_;
-    bool uses_secret_store_ = false;
-    std::shared_future<SecretReads> prefetched_;  // valid while a read ahead is unused
+    std::shared_ptr<Core> core_;
 };
 
 }  // namespace vynoa

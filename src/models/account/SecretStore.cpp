@@ -6,9 +6,11 @@
 #include <QThread>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 
 #include <qt6keychain/keychain.h>
 
@@ -17,31 +19,55 @@ namespace {
 
 // The one thread every keychain job runs on: QtKeychain queues its jobs on
 // an executor that lives on the thread of the first job, so that thread has
-// to stay. Ended at process exit.
-class KeychainThread {
+// to stay. Never ended or waited for: a job still waiting for the service (a
+// prompt nobody answers) must not hold up the program's exit.
+//
+// Calls reach it through a queue of its own under a standard mutex; the
+// queued Qt call only wakes it (by name, carrying nothing), so every value
+// that crosses threads does so under a lock the thread sanitizer sees.
+class KeychainThread : public QObject {
+    Q_OBJECT
 public:
     static KeychainThread& Get() {
-        static KeychainThread thread;
-        return thread;
+        static KeychainThread* const thread = new KeychainThread;
+        return *thread;
     }
 
-    QObject* Context() { return context_; }
+    // Runs `call` on the keychain thread; false when it cannot be woken.
+    bool Post(std::function<void()> call) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pending_.push_back(std::move(call));
+        }
+        return QMetaObject::invokeMethod(this, "RunPending", Qt::QueuedConnection);
+    }
 
-    ~KeychainThread() {
-        thread_.quit();
-        thread_.wait();
-        delete context_;
+private slots:
+    void RunPending() {
+        for (;;) {
+            std::function<void()> call;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (pending_.empty()) {
+                    return;
+                }
+                call = std::move(pending_.front());
+                pending_.pop_front();
+            }
+            call();
+        }
     }
 
 private:
-    KeychainThread() : context_(new QObject) {
+    KeychainThread() {
         thread_.setObjectName(QStringLiteral("SecretStore"));
-        context_->moveToThread(&thread_);
+        moveToThread(&thread_);
         thread_.start();
     }
 
     QThread thread_;
-    QObject* context_;
+    std::mutex mutex_;
+    std::deque<std::function<void()>> pending_;
 };
 
 struct JobOutcome {
@@ -55,24 +81,26 @@ struct JobOutcome {
 SecretStore::Result RunJob(const std::function<QKeychain::Job*()>& make, int timeout_ms, QString* text) {
     auto outcome = std::make_shared<std::promise<JobOutcome>>();
     std::future<JobOutcome> ended = outcome->get_future();
-    const bool queued = QMetaObject::invokeMethod(
-        KeychainThread::Get().Context(),
-        [make, outcome] {
-            QKeychain::Job* job = make();
-            job->setAutoDelete(true);
-            QObject::connect(job, &QKeychain::Job::finished, job, [outcome](QKeychain::Job* done) {
-                JobOutcome result;
-                result.error = done->error();
-                if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done)) {
-                    result.text = read->textData();
-                }
-                outcome->set_value(result);
-            });
-            job->start();
-        },
-        Qt::QueuedConnection);
-    if (!queued || ended.wait_for(std::chrono::milliseconds(timeout_ms)) != std::future_status::ready) {
+    const bool queued = KeychainThread::Get().Post([make, outcome] {
+        QKeychain::Job* job = make();
+        job->setAutoDelete(true);
+        QObject::connect(job, &QKeychain::Job::finished, job, [outcome](QKeychain::Job* done) {
+            JobOutcome result;
+            result.error = done->error();
+            if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done)) {
+                result.text = read->textData();
+            }
+            outcome->set_value(result);
+        });
+        job->start();
+    });
+    if (!queued) {
         return SecretStore::Result::kUnavailable;
+    }
+    if (ended.wait_for(std::chrono::milliseconds(timeout_ms)) != std::future_status::ready) {
+        // The service is there (a missing one fails at once) but has not
+        // answered: waiting for an unlock nobody gives.
+        return SecretStore::Result::kRefused;
     }
     const JobOutcome result = ended.get();
     switch (result.error) {
@@ -83,6 +111,9 @@ SecretStore::Result RunJob(const std::function<QKeychain::Job*()>& make, int tim
         return SecretStore::Result::kOk;
     case QKeychain::EntryNotFound:
         return SecretStore::Result::kNotFound;
+    case QKeychain::AccessDenied:
+    case QKeychain::AccessDeniedByUser:
+        return SecretStore::Result::kRefused;
     default:
         return SecretStore::Result::kUnavailable;
     }
@@ -127,3 +158,5 @@ SecretStore::Result SecretStore::Remove(const QString& key) const {
 }
 
 }  // namespace vynoa
+
+#include "SecretStore.moc"

@@ -2,8 +2,9 @@
 // Named secrets of one service in the desktop's secret store (the
 // freedesktop Secret Service, through QtKeychain). Every call is synchronous
 // and bounded: the keychain job runs on the store's own thread, with its own
-// event loop (so the caller's loop never runs nested), and a service that has
-// not answered within the time-out counts as absent.
+// event loop (so the caller's loop never runs nested). The service may prompt
+// the user (a locked keyring), so callers keep these calls off the UI thread
+// (AccountTokenStore does).
 
 #include <QString>
 
@@ -14,7 +15,9 @@ public:
     enum class Result {
         kOk,           // done (read: the value was there)
         kNotFound,     // the service answered: no such secret
-        kUnavailable,  // no secret service, a refusal, or no answer in time
+        kUnavailable,  // no secret service (none on the session bus, or no bus)
+        kRefused,      // the service is there but refused (the unlock was
+                       // cancelled or denied) or did not answer in time
     };
 
     static constexpr int kDefaultTimeoutMs = 5000;

@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <utility>
+
 #include "common/FileUtils.h"
 #include "models/account/AccountTokenStore.h"
 #include "models/module/HomeModuleService.h"
@@ -51,6 +53,7 @@ const char UserAccount::kRefreshTokenKey[] = "account_refresh_token";
 const char UserAccount::kPhoneNumKey[] = "account_user_phone_num";
 const char UserAccount::kHeadImgUrlKey[] = "account_user_head_img_url";
 const QString UserAccount::kDefaultHeadImage = QStringLiteral(":/img/home/%1").arg(QStringLiteral("login_default"));
+const QString UserAccount::kUnreadableLoginText = QStringLiteral("无法读取已保存的登录信息，请重新登录～");
 
 UserAccount* UserAccount::GetInstance() {
     return ProcessSingleton<UserAccount>::Get();
@@ -59,7 +62,11 @@ UserAccount* UserAccount::GetInstance() {
 UserAccount::UserAccount() : UserAccount(ModelProvider::GetInstance(), SingerCenter::GetInstance()) {}
 
 UserAccount::UserAccount(ModelProvider* hub, SingerCenter* singers, std::shared_ptr<AccountTokenStore> tokens)
-    : hub_(hub), singers_(singers), tokens_(tokens ? std::move(tokens) : std::make_shared<AccountTokenStore>(hub)) {
+    : hub_(hub),
+      singers_(singers),
+      tokens_(tokens ? std::move(tokens) : std::make_shared<AccountTokenStore>(hub)),
+      delivery_(std::make_shared<Delivery>()) {
+    delivery_->account = this;
     // The slots belong on the hub's (UI) thread, whichever thread asked first.
     if (hub_->thread() != thread()) {
         moveToThread(hub_->thread());
@@ -67,6 +74,65 @@ UserAccount::UserAccount(ModelProvider* hub, SingerCenter* singers, std::shared_
     connect(hub_, &ModelProvider::SnRepDownloadSuccessByNet, this,
             &UserAccount::SlUpdateOpenMusicAvatarImgUrlSuccess);
     connect(hub_, &ModelProvider::SnRepDownloadSuccessByNet, this, &UserAccount::SlUpdateChatterAvatarImgSuccess);
+}
+
+UserAccount::~UserAccount() {
+    std::lock_guard<std::mutex> lock(delivery_->mutex);
+    delivery_->account = nullptr;
+}
+
+void UserAccount::StartLoadingTokens() {
+    if (loading_tokens_) {
+        return;
+    }
+    loading_tokens_ = true;
+    // Nobody starts a login or a work while the stored one is being read.
+    SetRefreshingToken(true);
+    tokens_->LoadAsync([delivery = delivery_](const AccountTokenStore::Tokens& tokens) {
+        // Left under the lock, taken by the account on its thread; the Qt
+        // call only wakes it (carrying nothing). The account cannot go in
+        // between: its destructor takes the lock, and drops the posted call.
+        std::lock_guard<std::mutex> lock(delivery->mutex);
+        delivery->access = tokens.access;
+        delivery->refresh = tokens.refresh;
+        delivery->readable = !tokens.unreadable;
+        if (delivery->account) {
+            QMetaObject::invokeMethod(delivery->account, "SlTakeLoadedTokens", Qt::QueuedConnection);
+        }
+    });
+}
+
+void UserAccount::SlTakeLoadedTokens() {
+    QString access;
+    QString refresh;
+    {
+        std::lock_guard<std::mutex> lock(delivery_->mutex);
+        access = std::exchange(delivery_->access, QString());
+        refresh = std::exchange(delivery_->refresh, QString());
+        tokens_readable_ = delivery_->readable;
+    }
+    if (!access.isEmpty()) {
+        SetAccessToken(access);
+    }
+    if (!refresh.isEmpty()) {
+        SetRefreshToken(refresh);
+    }
+    loading_tokens_ = false;
+    SetRefreshingToken(false);
+    emit SnTokensLoaded(tokens_readable_);
+}
+
+void UserAccount::WhenTokensLoaded(QObject* context, std::function<void(bool readable)> then) {
+    if (!loading_tokens_) {
+        then(tokens_readable_);
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(this, &UserAccount::SnTokensLoaded, context,
+                          [connection, then = std::move(then)](bool readable) {
+                              QObject::disconnect(*connection);
+                              then(readable);
+                          });
 }
 
 QString UserAccount::GetAccessToken() const {

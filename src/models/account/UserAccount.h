@@ -15,7 +15,9 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include "models/module/ProcessSingleton.h"
 #include "models/network/NetworkProvider.h"
@@ -45,6 +47,8 @@ public:
     static const char kHeadImgUrlKey[];      // "account_user_head_img_url"
     // The picture shown for a user without one of their own.
     static const QString kDefaultHeadImage;  // ":/img/home/login_default"
+    // Told when the saved login could not be read from the secret store.
+    static const QString kUnreadableLoginText;
 
     static UserAccount* GetInstance();
 
@@ -52,6 +56,7 @@ public:
     // tests may build accounts of their own.
     // `tokens` null: a store over `hub` and the desktop's secret service.
     UserAccount(ModelProvider* hub, SingerCenter* singers, std::shared_ptr<AccountTokenStore> tokens = nullptr);
+    ~UserAccount() override;
 
     // Where the tokens rest between runs (the start-up loader and the
     // browser login use it too).
@@ -99,6 +104,22 @@ public:
     // Forgets the user in memory and in the settings; emits nothing.
     void Logout();
 
+    // ---- UI thread ----
+    // Reads the saved tokens off the UI thread (the secret store may prompt
+    // for its password); the account counts as refreshing meanwhile. When
+    // they are read they are taken into the account and SnTokensLoaded
+    // follows. A second call while a read runs adds nothing.
+    void StartLoadingTokens();
+    // Runs `then(readable)` on `context`'s thread once the saved tokens are
+    // read (at once when no read runs): readable is false when the secret
+    // store did not give a saved login (AccountTokenStore::Tokens).
+    void WhenTokensLoaded(QObject* context, std::function<void(bool readable)> then);
+    bool IsLoadingTokens() const { return loading_tokens_; }
+
+signals:
+    // The saved tokens have been read (see WhenTokensLoaded).
+    void SnTokensLoaded(bool readable);
+
 public slots:
     // The download replies of ModelProvider::SnRepDownloadSuccessByNet.
     // Type 0 for the current head-image address: the user's picture is ready.
@@ -108,6 +129,10 @@ public slots:
     void SlUpdateChatterAvatarImgSuccess(QString url, QString file, vynoa::NetworkProvider::DOWNLOAD_TYPE type,
                                          QString hash_id);
 
+private slots:
+    // The tokens the token thread has read (StartLoadingTokens).
+    void SlTakeLoadedTokens();
+
 private:
     friend class ProcessSingleton<UserAccount>;
     UserAccount();
@@ -115,9 +140,22 @@ private:
     void PrepareChatterAvatars(const QList<std::shared_ptr<Chatter>>& chatters);
     void PrepareUserAvatar(const QString& url, const QString& phone);
 
+    // The account as the token thread sees it: null once the account is
+    // gone, so a read that ends later delivers to nobody; and what it read.
+    struct Delivery {
+        std::mutex mutex;
+        UserAccount* account = nullptr;
+        QString access;
+        QString refresh;
+        bool readable = true;
+    };
+
     ModelProvider* hub_;
     SingerCenter* singers_;
     std::shared_ptr<AccountTokenStore> tokens_;
+    std::shared_ptr<Delivery> delivery_;
+    bool loading_tokens_ = false;     // UI thread
+    bool tokens_readable_ = true;     // UI thread: the last read's outcome
     std::atomic<bool> refreshing_{false};
     mutable QMutex mutex_;
     QString access_token_;

@@ -74,10 +74,31 @@ QString DeleteStatement(const QList<int>& ids) {
            numbers.join(QStringLiteral(", ")) + QStringLiteral(");");
 }
 
+// The files SQLite keeps beside a database while it is in use.
+const QStringList& Companions() {
+    static const QStringList companions = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    return companions;
+}
+
 bool IsDamage(const QSqlError& error) {
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
     return ok && (code == kSqliteCorrupt || code == kSqliteNotADatabase);
+}
+
+// The damage a finished quick check reports, or empty when it said "ok".
+QString QuickCheckProblems(QSqlQuery& check) {
+    QStringList problems;
+    while (check.next()) {
+        problems << check.value(0).toString();
+    }
+    if (check.lastError().isValid() && IsDamage(check.lastError())) {
+        return QStringLiteral("the quick check failed: ") + check.lastError().text();
+    }
+    if (problems != QStringList{QStringLiteral("ok")}) {
+        return QStringLiteral("the quick check found: ") + problems.mid(0, 3).join(QStringLiteral("; "));
+    }
+    return QString();
 }
 
 QList<std::pair<QString, QVariant>> RecordValues(const UserWorkInfo& info) {
@@ -174,6 +195,12 @@ void DatabaseProvider::SlThreadInit() {
 
 QString DatabaseProvider::OpenAndCheck() {
     const bool existed = QFileInfo::exists(db_path_);
+    if (existed) {
+        const QString damage = CheckAsFound();
+        if (!damage.isEmpty()) {
+            return damage;
+        }
+    }
     if (!db_.open()) {
         return existed ? QStringLiteral("it cannot be opened: ") + db_.lastError().text() : QString();
     }
@@ -181,6 +208,8 @@ QString DatabaseProvider::OpenAndCheck() {
     if (!damage.isEmpty()) {
         return damage;
     }
+    // Again on the connection that writes: a journal left by a broken write
+    // has been played back into the file by now.
     const QString statement = QStringLiteral("PRAGMA quick_check;");
     QSqlQuery check(db_);
     check.setForwardOnly(true);
@@ -191,17 +220,51 @@ QString DatabaseProvider::OpenAndCheck() {
         RecordDbError(check.lastError(), statement);
         return QString();
     }
-    QStringList problems;
-    while (check.next()) {
-        problems << check.value(0).toString();
+    return QuickCheckProblems(check);
+}
+
+QString DatabaseProvider::CheckAsFound() {
+    // Read only: setting the journal mode rewrites the header of a file that
+    // names another mode (a WAL file), which would then be set aside changed.
+    // The companion files SQLite makes for reading a WAL file are not the
+    // user's: those that were not there before go again.
+    QStringList found_companions;
+    for (const QString& suffix : Companions()) {
+        if (QFileInfo::exists(db_path_ + suffix)) {
+            found_companions << suffix;
+        }
     }
-    if (check.lastError().isValid() && IsDamage(check.lastError())) {
-        return QStringLiteral("the quick check failed: ") + check.lastError().text();
+    const QString name = connection_name_ + QStringLiteral("_check");
+    QString damage;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, name);
+        db.setDatabaseName(db_path_);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery check(db);
+            check.setForwardOnly(true);
+            if (!check.exec(QStringLiteral("PRAGMA quick_check;"))) {
+                // Other failures (a journal only a writer can play back) are
+                // the writing connection's to meet.
+                if (IsDamage(check.lastError())) {
+                    damage = QStringLiteral("the quick check failed: ") + check.lastError().text();
+                }
+            } else {
+                damage = QuickCheckProblems(check);
+            }
+            check.finish();
+            db.close();
+        } else if (IsDamage(db.lastError())) {
+            damage = QStringLiteral("it cannot be opened: ") + db.lastError().text();
+        }
     }
-    if (problems != QStringList{QStringLiteral("ok")}) {
-        return QStringLiteral("the quick check found: ") + problems.mid(0, 3).join(QStringLiteral("; "));
+    QSqlDatabase::removeDatabase(name);
+    for (const QString& suffix : Companions()) {
+        if (!found_companions.contains(suffix)) {
+            QFile::remove(db_path_ + suffix);
+        }
     }
-    return QString();
+    return damage;
 }
 
 QString DatabaseProvider::Configure() {
@@ -391,8 +454,8 @@ int DatabaseProvider::ImportRecentWorks() {
 QString DatabaseProvider::MoveAside() {
     const QString base = db_path_ + QStringLiteral(".corrupt-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
-    static const QStringList companions = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
-    const auto taken = [](const QString& name) {
+    const QStringList& companions = Companions();
+    const auto taken = [&companions](const QString& name) {
         if (QFileInfo::exists(name)) {
             return true;
         }

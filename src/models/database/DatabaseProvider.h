@@ -15,8 +15,10 @@
 // A database of a newer release is used as it is; its version is never
 // lowered.
 //
-// Damage never loses what was saved. When the file cannot be opened although
-// it exists, is not a database, fails SQLite's quick check, or a statement
+// Damage never loses what was saved. The file is checked as it was found
+// (read only, before the journal mode or anything else is set), so a damaged
+// file is set aside unchanged. When the file cannot be opened although it
+// exists, is not a database, fails SQLite's quick check, or a statement
 // reports corruption, the file is moved aside as
 // "vynoa_local.db.corrupt-<yyyyMMddHHmmss>" (never deleted), a fresh
 // database is made, every row still readable in the old file is copied with
@@ -83,6 +85,7 @@ private:
 
     // Opening, checking, upgrading, rebuilding.
     QString OpenAndCheck();  // the damage found, or empty
+    QString CheckAsFound();  // likewise, reading the file without changing it
     QString Configure();     // likewise
     bool Migrate();
     bool CreateTable();

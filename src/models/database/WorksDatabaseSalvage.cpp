@@ -194,10 +194,15 @@ void FitPageCount(QFile* file) {
     }
 }
 
-void ReadFile(const QString& path, const QString& connection_name, WorksDatabaseSalvage::Result* result) {
+// `read_only`: the file itself, which must stay as it is.
+void ReadFile(const QString& path, const QString& connection_name, bool read_only,
+              WorksDatabaseSalvage::Result* result) {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_name);
         db.setDatabaseName(path);
+        if (read_only) {
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        }
         if (db.open()) {
             ReadRows(db, result);
             db.close();
@@ -212,24 +217,30 @@ void ReadFile(const QString& path, const QString& connection_name, WorksDatabase
 
 WorksDatabaseSalvage::Result WorksDatabaseSalvage::Read(const QString& file_path, const QString& connection_name) {
     Result result;
-    // Read from a scratch copy (with the journal the file left, which SQLite
-    // plays back there), so the file itself stays exactly as it was found.
+    // Read from a scratch copy (with the journal or log the file left), so
+    // the file itself stays exactly as it was found.
     QTemporaryFile scratch(file_path + QStringLiteral(".salvage-XXXXXX"));
     if (!scratch.open() || !CopyInto(file_path, &scratch)) {
-        ReadFile(file_path, connection_name, &result);
+        ReadFile(file_path, connection_name, true, &result);
         return result;
     }
     FitPageCount(&scratch);
     scratch.close();
-    const QString journal = scratch.fileName() + QStringLiteral("-journal");
-    if (QFileInfo::exists(file_path + QStringLiteral("-journal"))) {
-        QFile copy(journal);
-        if (!copy.open(QIODevice::WriteOnly) || !CopyInto(file_path + QStringLiteral("-journal"), &copy)) {
-            copy.remove();
+    // The journal or write-ahead log the file left holds part of what was
+    // saved: SQLite plays it back (or reads it) in the copy.
+    const QString copy_base = scratch.fileName();
+    for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral("-wal")}) {
+        if (QFileInfo::exists(file_path + suffix)) {
+            QFile copy(copy_base + suffix);
+            if (!copy.open(QIODevice::WriteOnly) || !CopyInto(file_path + suffix, &copy)) {
+                copy.remove();
+            }
         }
     }
-    ReadFile(scratch.fileName(), connection_name, &result);
-    QFile::remove(journal);
+    ReadFile(copy_base, connection_name, false, &result);
+    for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        QFile::remove(copy_base + suffix);
+    }
     return result;
 }
 

@@ -3,8 +3,8 @@
 // of the works table that SQLite can still give back, and the highest row id
 // ever handed out. Used once, on the moved-aside copy, when the database is
 // rebuilt. The file is never changed: SQLite reads a scratch copy beside it
-// (with its journal, if it left one), whose header is told the file's real
-// length when it was cut short.
+// (with its journal or write-ahead log, if it left one), whose header is told
+// the file's real length when it was cut short.
 
 #include <QList>
 #include <QString>

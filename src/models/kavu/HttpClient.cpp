@@ -1,7 +1,12 @@
 #include "models/kavu/HttpClient.h"
 
 #include <QHash>
+#include <QHostAddress>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QSslCertificate>
+#include <QTcpServer>
+#include <QTimer>
 
 #include "models/kavu/HttpRequest.h"
 
@@ -51,6 +56,61 @@ bool HttpClient::addCaCertificates(const QString& pem_file) {
     all += extra;
     ssl_configuration_.setCaCertificates(all);
     return true;
+}
+
+QNetworkAccessManager* HttpClient::transport() {
+    if (!transport_) {
+        transport_ = new QNetworkAccessManager(this);
+        transport_->setRedirectPolicy(redirectPolicy());
+    }
+    return transport_;
+}
+
+void HttpClient::retireTransport(QNetworkAccessManager* manager) {
+    if (!manager || manager != transport_) {
+        return;  // retired already, or the client itself (a reply that never left)
+    }
+    transport_ = nullptr;
+    retired_.append(manager);
+    const QPointer<QNetworkAccessManager> retired(manager);
+    auto check = [this, retired] {
+        if (retired) {
+            reapWhenIdle(retired);
+        }
+    };
+    for (QNetworkReply* reply : manager->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly)) {
+        connect(reply, &QObject::destroyed, this, check, Qt::QueuedConnection);
+    }
+    QTimer::singleShot(0, this, check);
+}
+
+int HttpClient::retiredTransportCount() const {
+    int count = 0;
+    for (const auto& manager : retired_) {
+        count += manager ? 1 : 0;
+    }
+    return count;
+}
+
+void HttpClient::reapWhenIdle(QNetworkAccessManager* manager) {
+    if (pinged_.contains(manager) || !manager->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly).isEmpty()) {
+        return;
+    }
+    pinged_.insert(manager);
+    // Deleting a manager waits for its thread; while that thread is still
+    // reading a reply it has not let go, it would wait here. A refused
+    // connection reported by that thread shows it is free.
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = closed.serverPort();
+    closed.close();
+    QNetworkReply* ping = manager->get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port))));
+    connect(ping, &QNetworkReply::finished, manager, [this, manager, ping] {
+        ping->deleteLater();
+        retired_.removeAll(manager);
+        pinged_.remove(manager);
+        manager->deleteLater();
+    });
 }
 
 }  // namespace Kavu

@@ -10,8 +10,20 @@
 //
 // Not thread-safe: a client, its replies, responses and handlers live on the
 // thread that created the client, and exec must run there.
+//
+// Requests go out on a transport: a QNetworkAccessManager child of the
+// client, whose one network thread carries all its connections. Qt's HTTP/1
+// reader takes a 401 or 407 body whole before it reports anything (no head,
+// no progress, no read-buffer limit) and does not return to that thread's
+// event loop while bytes keep coming; an abort waits behind it. So a reply
+// stopped before its head arrived retires its transport: later requests go
+// out on a fresh one, and the retired one is deleted once its replies are
+// gone and its thread answers again.
 
+#include <QList>
 #include <QNetworkAccessManager>
+#include <QPointer>
+#include <QSet>
 #include <QSslConfiguration>
 #include <QString>
 
@@ -45,8 +57,23 @@ public:
     // nothing changed) when the file holds no certificate.
     bool addCaCertificates(const QString& pem_file);
 
+    // The manager the next request goes out on.
+    QNetworkAccessManager* transport();
+    // Called when a reply of `manager` is stopped before its head arrived:
+    // no request goes out on it any more. Other managers are left alone.
+    void retireTransport(QNetworkAccessManager* manager);
+    // Transports retired and not yet deleted.
+    int retiredTransportCount() const;
+
 private:
+    // Deletes a retired transport once it holds no reply and its thread has
+    // answered a request to a closed loopback port.
+    void reapWhenIdle(QNetworkAccessManager* manager);
+
     QSslConfiguration ssl_configuration_;
+    QNetworkAccessManager* transport_ = nullptr;
+    QList<QPointer<QNetworkAccessManager>> retired_;
+    QSet<QNetworkAccessManager*> pinged_;  // asked to show their thread is free
 };
 
 }  // namespace Kavu

@@ -12,6 +12,9 @@ namespace Kavu {
 namespace {
 
 constexpr int kProbeTimeoutMs = 30000;
+// What Qt may take off the connection for the probe: the head and what came
+// along with it. The probe is stopped at its head, before its body is read.
+constexpr qint64 kProbeReadBufferBytes = 16 * 1024;
 
 // A file name the server announced, reduced to a plain name: no folder part
 // (it may not steer the download elsewhere), no quotation marks.
@@ -43,18 +46,25 @@ HttpResponse* HttpDownloader::start() {
     placeholder_ = new HttpResponse(request_, nullptr);
 
     HttpRequest probe = request_.client()->get(request_.url().toString());
-    const int stall = request_.stallTimeoutMs();
-    probe.timeout(stall > 0 ? qMin(stall, kProbeTimeoutMs) : kProbeTimeoutMs)
+    // The download's stall clock (on the placeholder) bounds the probe too.
+    probe.timeout(kProbeTimeoutMs)
         .block(request_.isBlocking())
         .attribute(QNetworkRequest::RedirectPolicyAttribute, true)
-        .secureTransport(request_.isSecureTransport());
+        .secureTransport(request_.isSecureTransport())
+        .maxBodySize(request_.maxBodySizeValue())
+        .readBufferSize(kProbeReadBufferBytes);
     const QVariant self = QVariant::fromValue<QObject*>(this);
     probe.bind(HandleHead, QStringLiteral("1onHead(QList<QNetworkReply::RawHeaderPair>)"), self);
     probe.bind(HandleHead, QStringLiteral("1onHead(QMap<QString, QString>)"), self);
     probe.bind(HandleReadyRead, QStringLiteral("1onReadyRead(QNetworkReply * )"), self);
     probe.bind(HandleError, QStringLiteral("1onResponse(QNetworkReply::NetworkError)"), self);
-    // A probe of an empty file brings no data and no error: it ends here.
     const QPointer<HttpDownloader> guard(this);
+    probe.bind(HandleMetaDataChanged, QVariant::fromValue(HandlerVoid([guard] {
+                   if (guard) {
+                       guard->onProbeHead();
+                   }
+               })));
+    // A probe of an empty file brings no data and no error: it ends here.
     probe.bind(HandleFinished, QVariant::fromValue(HandlerVoid([guard] {
                    if (guard && guard->probe_) {
                        guard->decide(guard->probe_->reply());
@@ -69,10 +79,48 @@ HttpResponse* HttpDownloader::start() {
 }
 
 void HttpDownloader::cancel() {
-    cancelled_ = true;
-    if (probe_ && probe_->reply() && probe_->reply()->isRunning()) {
-        probe_->reply()->abort();  // onResponse ends the download
+    stop(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"));
+}
+
+void HttpDownloader::stop(QNetworkReply::NetworkError code, const QString& text) {
+    if (proceeded_ || stop_code_ != QNetworkReply::NoError) {
+        return;
     }
+    stop_code_ = code;
+    stop_text_ = text;
+    if (probe_ && probe_->reply() && probe_->reply()->isRunning()) {
+        probe_->abortReply();  // onResponse ends the download
+    }
+}
+
+void HttpDownloader::onProbeHead() {
+    QNetworkReply* reply = probe_ ? probe_->reply() : nullptr;
+    if (!reply) {
+        return;
+    }
+    placeholder_->noteActivity();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 300 && status < 400) {
+        return;  // a redirect on its way; the next head (or the end) decides
+    }
+    // The head tells all the probe is for: the download goes on and the probe
+    // ends with its reply, before its body (an error page is not read
+    // either; the real request reports its own outcome). On the next turn:
+    // Qt is still handling the head while it reports it. Deleting the reply,
+    // not aborting it, closes its connection without a second error report
+    // on a reply whose error status Qt is about to report.
+    decide(reply);
+    const QPointer<HttpDownloader> guard(this);
+    QMetaObject::invokeMethod(
+        this,
+        [guard] {
+            if (guard && guard->probe_ && guard->probe_->reply()) {
+                QNetworkReply* probe_reply = guard->probe_->reply();
+                guard->proceed();
+                probe_reply->deleteLater();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void HttpDownloader::onHead(QList<QNetworkReply::RawHeaderPair> headerForPair) {
@@ -84,17 +132,19 @@ void HttpDownloader::onHead(QMap<QString, QString> headerForMap) {
 }
 
 void HttpDownloader::onReadyRead(QNetworkReply* reply) {
-    decide(reply);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    placeholder_->noteActivity();
+    decide(reply);  // the head came first: onProbeHead ends the probe
     if (!reply->isRunning()) {
         proceed();
-    } else if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
-        reply->abort();  // the probe has told what it can; onResponse goes on
     }
-    // An error page runs to its end: its error (onResponse) goes on.
 }
 
 void HttpDownloader::onResponse(QNetworkReply::NetworkError) {
+    // A probe refused at its head (an announced length over the limit) still
+    // tells the length: nothing is fetched then.
+    if (probe_ && probe_->reply()) {
+        decide(probe_->reply());
+    }
     proceed();
 }
 
@@ -206,8 +256,8 @@ void HttpDownloader::proceed() {
     proceeded_ = true;
     EnsurePath();
     placeholder_->request_ = request_;
-    if (cancelled_) {
-        placeholder_->failWithoutReply(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"));
+    if (stop_code_ != QNetworkReply::NoError) {
+        placeholder_->failWithoutReply(stop_code_, stop_text_);
         return;
     }
     if (too_large_) {

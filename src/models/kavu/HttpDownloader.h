@@ -6,6 +6,11 @@
 // A file already at the path with the announced length counts as complete;
 // one of another length is moved to the partial file first.
 //
+// The probe reads no body: it is stopped as soon as its head has come (a
+// small read buffer holds what came with the head), and it carries the
+// download's size limit. The download's stall clock and time-out run on the
+// placeholder from the start, so they count the probe too.
+//
 // Lives on the client's thread as a child of the placeholder.
 
 #include <QList>
@@ -30,6 +35,9 @@ public:
     HttpResponse* start();
     // Stops a download that is still probing: the handlers hear the cancel.
     void cancel();
+    // Stops a download that is still probing with that failure (its stall
+    // clock or time-out ran out): no real request follows.
+    void stop(QNetworkReply::NetworkError code, const QString& text);
 
     const QString& fileName() const { return file_name_; }
 
@@ -40,6 +48,8 @@ private slots:
     void onReadyRead(QNetworkReply* reply);
 
 private:
+    // The probe's head has come: decide, and stop the probe before its body.
+    void onProbeHead();
     void decide(QNetworkReply* probe_reply);
     void readHeaders(const QList<QNetworkReply::RawHeaderPair>& pairs);
     void proceed();
@@ -58,7 +68,9 @@ private:
     bool decided_ = false;
     bool complete_ = false;
     bool too_large_ = false;  // the announced length is over the request's limit
-    bool cancelled_ = false;
+    // Set by stop(): the failure the download ends with instead of sending.
+    QNetworkReply::NetworkError stop_code_ = QNetworkReply::NoError;
+    QString stop_text_;
     bool proceeded_ = false;
 };
 

@@ -288,10 +288,14 @@ HttpResponse* HttpRequest::send(HttpResponse* response) {
     qint64 buffer = read_buffer_size_;
     if (buffer < 0 && max_body_size_ > 0) {
         // Qt stops taking bytes off the socket while its buffer is full: a
-        // reply kept in memory holds at most one byte past the limit (which
-        // the response then refuses); a download's buffer is drained into
-        // its file as it fills.
-        buffer = download_ ? qMin(max_body_size_ + 1, kDownloadReadBufferBytes) : max_body_size_ + 1;
+        // reply kept in memory holds at most the limit and a margin (past
+        // the limit the response refuses it); a download's buffer is drained
+        // into its file as it fills. The margin matters: a chunked body that
+        // fills the buffer to the byte leaves Qt waiting for room before it
+        // reads the body's end, and a body of exactly the limit would never
+        // finish.
+        buffer = download_ ? qMin(max_body_size_ + kReadBufferMarginBytes, kDownloadReadBufferBytes)
+                           : max_body_size_ + kReadBufferMarginBytes;
     }
     if (buffer >= 0) {
         reply->setReadBufferSize(buffer);
@@ -316,10 +320,10 @@ QNetworkReply* HttpRequest::sendBody(const QNetworkRequest& request, const QByte
     case BodyMultiPart: {
         auto* multi_part = body_.value<QHttpMultiPart*>();
         if (!multi_part) {
-            return client_->sendCustomRequest(sent, verb, QByteArray());
+            return client_->transport()->sendCustomRequest(sent, verb, QByteArray());
         }
         SetMultiPartType(&sent, *multi_part);
-        QNetworkReply* reply = client_->sendCustomRequest(sent, verb, multi_part);
+        QNetworkReply* reply = client_->transport()->sendCustomRequest(sent, verb, multi_part);
         if (reply) {
             multi_part->setParent(reply);
         }
@@ -357,7 +361,7 @@ QNetworkReply* HttpRequest::sendBody(const QNetworkRequest& request, const QByte
             }
         }
         SetMultiPartType(&sent, *multi_part);
-        QNetworkReply* reply = client_->sendCustomRequest(sent, verb, multi_part);
+        QNetworkReply* reply = client_->transport()->sendCustomRequest(sent, verb, multi_part);
         if (reply) {
             multi_part->setParent(reply);
         } else {
@@ -366,7 +370,7 @@ QNetworkReply* HttpRequest::sendBody(const QNetworkRequest& request, const QByte
         return reply;
     }
     default:
-        return client_->sendCustomRequest(sent, verb, body_.toByteArray());
+        return client_->transport()->sendCustomRequest(sent, verb, body_.toByteArray());
     }
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "models/kavu/HttpBlocker.h"
+#include "models/kavu/HttpClient.h"
 #include "models/kavu/HttpDownloader.h"
 #include "models/kavu/HttpResponseTimeout.h"
 
@@ -68,8 +69,11 @@ bool HttpResponse::hasReceiver(Signal signal) const {
 }
 
 void HttpResponse::initialise(const HttpRequest& request) {
-    if (request.timeoutMs() > 0) {
+    // One time-out per response: a download's placeholder arms it when the
+    // download starts, and it bounds the whole download, probe included.
+    if (request.timeoutMs() > 0 && !timeout_armed_) {
         new HttpResponseTimeout(this, request.timeoutMs());
+        timeout_armed_ = true;
     }
     QNetworkReply* reply = request.reply();
     const QVariant policy = request.networkRequest().attribute(QNetworkRequest::RedirectPolicyAttribute);
@@ -81,6 +85,7 @@ void HttpResponse::initialise(const HttpRequest& request) {
     file_failed_ = false;
     redirect_refused_ = false;
     body_refused_ = false;
+    head_seen_ = false;
     expected_size_ = -1;
 
     if (reply) {
@@ -113,7 +118,10 @@ void HttpResponse::initialise(const HttpRequest& request) {
     }
     QNetworkReply* previous = request_.reply();
     request_ = request;
-    if (reply && request.stallTimeoutMs() > 0) {
+    // A download has one stall clock from its start to its end: the probe's
+    // bytes and the real reply's restart it, sending the real request does not.
+    const bool clock_running = stall_timer_ && stall_timer_->isActive();
+    if (request.stallTimeoutMs() > 0 && (reply || request.isDownload()) && !clock_running) {
         restartStallTimer();
     }
     if (reply && reply != previous) {
@@ -380,13 +388,20 @@ bool HttpResponse::emitFailure(QNetworkReply::NetworkError code, const QString& 
 
 void HttpResponse::onTimeout() {
     QNetworkReply* reply = request_.reply();
+    if (!reply && request_.isDownload()) {
+        // Still probing: the download ends here, without a real request.
+        if (auto* downloader = findChild<HttpDownloader*>(QString(), Qt::FindDirectChildrenOnly)) {
+            downloader->stop(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"));
+        }
+        return;
+    }
     if (!reply || !reply->isRunning()) {
         return;
     }
     const QPointer<HttpResponse> alive(this);
     // Qt reports the abort at once (OperationCanceledError, then finished):
     // onError runs inside, so a time-out is a failed attempt.
-    reply->abort();
+    abortReply();
     if (!alive) {
         return;
     }
@@ -451,9 +466,8 @@ void HttpResponse::onReadOnceReplyHeader() {
 
 void HttpResponse::onReadyRead() {
     QNetworkReply* reply = request_.reply();
-    if (stall_timer_ && stall_timer_->isActive()) {
-        restartStallTimer();
-    }
+    head_seen_ = true;
+    noteActivity();
     if (file_failed_ || body_refused_) {
         return;
     }
@@ -502,9 +516,15 @@ void HttpResponse::refuse(QNetworkReply::NetworkError code, const QString& text)
     refusal_text_ = text;
     QNetworkReply* reply = request_.reply();
     if (reply && reply->isRunning()) {
-        reply->abort();  // onError reports the refusal
+        abortReply();  // onError reports the refusal
     } else if (reply) {
         onError(code);
+    }
+}
+
+void HttpResponse::noteActivity() {
+    if (stall_timer_ && stall_timer_->isActive()) {
+        restartStallTimer();
     }
 }
 
@@ -519,11 +539,23 @@ void HttpResponse::restartStallTimer() {
 
 void HttpResponse::onStalled() {
     QNetworkReply* reply = request_.reply();
+    const QString text =
+        QStringLiteral("Url: %1 no data for %2 ms").arg(request_.url().toString()).arg(request_.stallTimeoutMs());
+    if (!reply && request_.isDownload()) {
+        // Silent while probing: the download ends without a real request,
+        // and, as any stalled download, leaves no partial file.
+        if (!request_.downloadPath().isEmpty()) {
+            QFile::remove(PartialPath(request_.downloadPath()));
+        }
+        if (auto* downloader = findChild<HttpDownloader*>(QString(), Qt::FindDirectChildrenOnly)) {
+            downloader->stop(QNetworkReply::TimeoutError, text);
+        }
+        return;
+    }
     if (!reply || !reply->isRunning()) {
         return;
     }
-    refuse(QNetworkReply::TimeoutError,
-           QStringLiteral("Url: %1 no data for %2 ms").arg(request_.url().toString()).arg(request_.stallTimeoutMs()));
+    refuse(QNetworkReply::TimeoutError, text);
 }
 
 bool HttpResponse::commitDownload() {
@@ -580,7 +612,7 @@ void HttpResponse::failDownloadFile(const QString& text) {
     emit error(text.toLocal8Bit());
     QNetworkReply* reply = request_.reply();
     if (reply && reply->isRunning()) {
-        reply->abort();  // onError only schedules the deletion now
+        abortReply();  // onError only schedules the deletion now
     } else {
         scheduleReplyDeletion();
     }
@@ -619,12 +651,22 @@ void HttpResponse::scheduleReplyDeletion() {
     }
 }
 
-void HttpResponse::abort() {
+void HttpResponse::abortReply() {
     QNetworkReply* reply = request_.reply();
-    if (reply) {
-        if (reply->isRunning()) {
-            reply->abort();
-        }
+    if (!reply || !reply->isRunning()) {
+        return;
+    }
+    if (!head_seen_ && request_.client()) {
+        // Nothing of the answer has come: its manager's thread may be held
+        // by it (a 401 or 407 body); later requests go out on another one.
+        request_.client()->retireTransport(reply->manager());
+    }
+    reply->abort();
+}
+
+void HttpResponse::abort() {
+    if (request_.reply()) {
+        abortReply();
         return;
     }
     if (auto* downloader = findChild<HttpDownloader*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -635,9 +677,7 @@ void HttpResponse::abort() {
 // ---- forwarding ----------------------------------------------------------------
 
 void HttpResponse::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal) {
-    if (stall_timer_ && stall_timer_->isActive()) {
-        restartStallTimer();
-    }
+    noteActivity();
     // What Qt's network thread has taken off the connection: past the limit,
     // a memory reply is refused even while its buffered bytes have not all
     // reached this thread yet.
@@ -650,9 +690,7 @@ void HttpResponse::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal) {
 }
 
 void HttpResponse::onUploadProgress(qint64 bytesSent, qint64 bytesTotal) {
-    if (stall_timer_ && stall_timer_->isActive()) {
-        restartStallTimer();  // bytes going out count as progress too
-    }
+    noteActivity();  // bytes going out count as progress too
     emit uploadProgress(bytesSent, bytesTotal);
 }
 
@@ -661,6 +699,8 @@ void HttpResponse::onEncrypted() {
 }
 
 void HttpResponse::onMetaDataChanged() {
+    head_seen_ = true;
+    noteActivity();
     // A memory reply announcing more than it may hold ends before its body
     // is read (a download checks its total once it knows whether it resumes).
     if (!request_.isDownload() && !checkBodyLimit(request_.reply())) {
@@ -678,6 +718,7 @@ void HttpResponse::onRedirectAllowed() {
 }
 
 void HttpResponse::onRedirected(QUrl url) {
+    head_seen_ = true;
     emit redirected(url);
     QNetworkReply* reply = request_.reply();
     if (!reply || !request_.isSecureTransport() || redirect_policy_ == QNetworkRequest::ManualRedirectPolicy ||
@@ -692,7 +733,7 @@ void HttpResponse::onRedirected(QUrl url) {
     }
     if (!allowed) {
         redirect_refused_ = true;
-        reply->abort();
+        abortReply();
         return;
     }
     current_url_ = target;

@@ -127,11 +127,17 @@ private:
     // A memory reply's announced length or buffered body over the limit:
     // refused; false then.
     bool checkBodyLimit(QNetworkReply* reply);
+    // Bytes came (or went): the stall clock starts again.
+    void noteActivity();
     void restartStallTimer();
+    // Aborts the running reply; one stopped before any of its answer came
+    // retires its transport (HttpClient::retireTransport).
+    void abortReply();
 
     HttpRequest request_;
     QFile file_;
     bool handlers_bound_ = false;
+    bool timeout_armed_ = false;
     int retries_left_ = 0;
     int authentication_attempts_ = 0;
     bool head_emitted_ = false;
@@ -144,6 +150,8 @@ private:
     QNetworkRequest::RedirectPolicy redirect_policy_ = QNetworkRequest::NoLessSafeRedirectPolicy;
     QUrl current_url_;
     bool redirect_refused_ = false;
+    // The reply's head (or a redirect, or data) has come.
+    bool head_seen_ = false;
     // The reply was ended here for its body or a stall (refuse).
     bool body_refused_ = false;
     QNetworkReply::NetworkError refusal_code_ = QNetworkReply::NoError;

@@ -77,6 +77,8 @@ using HandlerTable = QMap<int, HandlerList>;
 // The read buffer of a download with a size limit: what Qt may hold of its
 // body before the response has written it to the file.
 constexpr qint64 kDownloadReadBufferBytes = 256 * 1024;
+// Room a size-limited reply's read buffer keeps past the limit.
+constexpr qint64 kReadBufferMarginBytes = 64 * 1024;
 
 // The file a download writes until it is complete: "<path>.part".
 QString PartialPath(const QString& path);

@@ -4,7 +4,7 @@
 #include "models/records/SimpleMidiTrack.h"
 #include "works/bean/Tempo.h"
 #include "works/bean/pattern/SingPattern.h"
-#include "works/project/ProjectFileManager.h"
+#include "works/bean/WorkLimits.h"
 
 #include <QString>
 
@@ -14,7 +14,7 @@ namespace vynoa {
 namespace {
 
 float ClampBpm(float bpm) {
-    return std::clamp(bpm, ProjectFileManager::kMinBpm, ProjectFileManager::kMaxBpm);
+    return std::clamp(bpm, WorkLimits::kMinBpm, WorkLimits::kMaxBpm);
 }
 
 }  // namespace

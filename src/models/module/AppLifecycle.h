@@ -34,6 +34,10 @@ public:
     // The end of start-up, from which the time in use is counted; invalid
     // until start-up has shown the home page.
     virtual QDateTime GetStartTime() const = 0;
+    // The program has begun to end (the quit sequences and the editor's exit
+    // sequence say so first): from here on its end has a deadline
+    // (ExitDeadline). Nothing by default.
+    virtual void ExitStarted() {}
 
     // Makes `lifecycle` the one Get returns (not owned); null puts the inert
     // one back.

@@ -14,6 +14,7 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+#include <memory>
 #include <utility>
 
 #include <openssl/bio.h>
@@ -261,6 +262,8 @@ void NetworkProvider::OnAccountRefreshed(bool is_user_request, QNetworkReply* re
     }
     services_.set_refreshing_token(false);
     if (services_.parse_login_data(body)) {
+        // The pictures the login data name are asked for now: a new budget.
+        picture_bytes_ = 0;
         emit hub_->SnRepRefreshUserInfoWithOpenMusicTokenSuccessByNet(is_user_request);
     } else {
         emit hub_->SnRepRefreshUserInfoWithOpenMusicTokenFailByNet(is_user_request,
@@ -412,12 +415,23 @@ void NetworkProvider::SlDownloadFile(QString url, QString path, vynoa::NetworkPr
     ModelProvider* hub = hub_;
     // Public pictures may come over the plain http address the server gives;
     // an update package is code and is taken over https (or loopback) only.
-    const bool secure = type == DOWNLOAD_UPDATE_PACKAGE;
+    const bool picture = type != DOWNLOAD_UPDATE_PACKAGE;
+    qint64 limit = DownloadLimit(type, expected_size);
+    if (picture) {
+        const qint64 left = picture_bytes_per_login_ - picture_bytes_;
+        if (left <= 0) {
+            LogNetwork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__,
+                       QStringLiteral("下载失败：the pictures of this login reached %1 bytes").arg(picture_bytes_));
+            emit hub->SnRepDownloadFailByNet(url, QStringLiteral("下载失败，请稍后重试"), type, hash_id);
+            return;
+        }
+        limit = qMin(limit, left);
+    }
     Kavu::HttpRequest request = client_->get(url);
     request.attribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy)
         .download(path)
-        .secureTransport(secure)
-        .maxBodySize(DownloadLimit(type, expected_size))
+        .secureTransport(!picture)
+        .maxBodySize(limit)
         .stallTimeout(download_stall_ms_)
         .bind(Kavu::HandleDownloadFileProgress,
               QVariant::fromValue(Kavu::HandlerProgress([hub, url, type, hash_id](qint64 received, qint64 total) {
@@ -435,13 +449,47 @@ void NetworkProvider::SlDownloadFile(QString url, QString path, vynoa::NetworkPr
             }
             emit hub->SnRepDownloadSuccessByNet(url, path, type, hash_id);
         }));
+    if (picture) {
+        const QPointer<NetworkProvider> self(this);
+        auto counted = std::make_shared<qint64>(0);  // what this download has written so far
+        request.timeout(picture_total_ms_)
+            .bind(Kavu::HandleDownloadFileProgress,
+                  QVariant::fromValue(Kavu::HandlerProgress([self, counted](qint64 received, qint64) {
+                      if (self && received > *counted) {
+                          self->CountPictureBytes(received - std::exchange(*counted, received));
+                      }
+                  })));
+    }
     QObject* response = request.exec();
     // Ended downloads are gone from the map (their responses deleted).
     for (auto it = downloads_.begin(); it != downloads_.end();) {
         it = it.value().isNull() ? downloads_.erase(it) : std::next(it);
     }
     downloads_.insert(qMakePair(url, hash_id), qobject_cast<Kavu::HttpResponse*>(response));
+    if (picture) {
+        picture_downloads_.removeAll(nullptr);
+        picture_downloads_.append(qobject_cast<Kavu::HttpResponse*>(response));
+    }
     emit hub->SnRepDownloadStart(url, type, hash_id, qobject_cast<Kavu::HttpResponse*>(response));
+}
+
+void NetworkProvider::CountPictureBytes(qint64 bytes) {
+    const bool was_within = picture_bytes_ <= picture_bytes_per_login_;
+    picture_bytes_ += bytes;
+    if (!was_within || picture_bytes_ <= picture_bytes_per_login_) {
+        return;
+    }
+    LogNetwork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__,
+               QStringLiteral("the pictures of this login passed %1 bytes: the running ones stop")
+                   .arg(picture_bytes_per_login_));
+    // At once, the one reporting now included (a response lets its handlers
+    // cancel it): none writes another read buffer.
+    const QList<QPointer<Kavu::HttpResponse>> running = std::exchange(picture_downloads_, {});
+    for (const QPointer<Kavu::HttpResponse>& response : running) {
+        if (response) {
+            response->abort();
+        }
+    }
 }
 
 void NetworkProvider::SlCancelDownload(QString url, QString hash_id) {

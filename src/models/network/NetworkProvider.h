@@ -14,8 +14,10 @@
 // (scheme, host, port) only; anything else fails them.
 //
 // Everything read is bounded: every reply body by the limit of its operation
-// (kJsonReplyLimitBytes), every download by the limit of its type and by a
-// stall time-out. A reply over its limit fails like a network failure.
+// (kJsonReplyLimitBytes), every download by the limit of its type and by one
+// stall time-out from its start to its end; a picture also by a total time,
+// and the pictures of one login together by a byte budget. A reply over its
+// limit fails like a network failure.
 
 #include <QMultiMap>
 #include <QNetworkReply>
@@ -65,6 +67,13 @@ public:
     // so does any other call (a reply Qt holds back once its buffer is full
     // ends here at the latest).
     static constexpr int kDownloadStallMs = 30000;
+    // A picture download ends after this long, however it goes: one sent a
+    // byte at a time never stalls, and would never end either.
+    static constexpr int kPictureDownloadTotalMs = 60000;
+    // What the pictures (head pictures of the user, the singers and the chat
+    // partners) of one login may bring together: a login's pictures are a
+    // few hundred KiB each; past this, the rest fail until the next login.
+    static constexpr qint64 kPictureBytesPerLogin = 64LL * 1024 * 1024;
 
     // The size limit of a download of that type; `expected_size` is the
     // record's size of an update package (0: unknown).
@@ -98,6 +107,14 @@ public:
 
     // The stall time-out of downloads started from now on (tests shorten it).
     void SetDownloadStallTimeout(int milliseconds) { download_stall_ms_ = milliseconds; }
+    // Tests only, on the network thread: the total time of picture downloads
+    // started from now on, and the picture budget of a login (the budget of
+    // the current login starts again).
+    void SetPictureDownloadTotalTimeout(int milliseconds) { picture_total_ms_ = milliseconds; }
+    void SetPictureBytesPerLogin(qint64 bytes) {
+        picture_bytes_per_login_ = bytes;
+        picture_bytes_ = 0;
+    }
 
     // How long a chat request waits for its reply before it is abandoned and
     // answered with the time-out failure.
@@ -155,11 +172,18 @@ private:
                     bool needs_secret, const std::function<void(QByteArray)>& on_success,
                     const std::function<void(QByteArray)>& on_failure, int timeout_ms);
     QString Setting(const QString& key) const;
+    // Adds what a picture download brought to the login's total; past the
+    // budget, the running picture downloads are stopped.
+    void CountPictureBytes(qint64 bytes);
 
     Services services_;
     std::atomic<int> chat_reply_timeout_ms_{kChatReplyTimeoutMs};
     ModelProvider* hub_ = nullptr;
     int download_stall_ms_ = kDownloadStallMs;
+    int picture_total_ms_ = kPictureDownloadTotalMs;
+    qint64 picture_bytes_per_login_ = kPictureBytesPerLogin;
+    qint64 picture_bytes_ = 0;  // brought by picture downloads since the login
+    QList<QPointer<Kavu::HttpResponse>> picture_downloads_;
     Kavu::HttpClient* client_ = nullptr;
     // Endpoints on the configured bases, made at thread start.
     QString url_account_refresh_;

@@ -1,5 +1,6 @@
 #include "models/provider/ModelProvider.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QThread>
 
@@ -93,6 +94,7 @@ void ModelProvider::CreateProvider(const ProviderEntry& entry) {
             QMutexLocker lock(&mutex_);
             providers_.insert(entry.id, provider);
         }
+        threads_.insert(entry.id, thread);
         thread->start(QThread::InheritPriority);
     } else {
         provider->InitSn(this);
@@ -112,6 +114,36 @@ void ModelProvider::SlRelease() {
     }
     for (ModelProviderInterface* provider : std::as_const(providers)) {
         emit provider->SnRelease();
+    }
+}
+
+QStringList ModelProvider::WaitForProviderThreads(int msec) {
+    const QDeadlineTimer deadline(msec);
+    QStringList running;
+    for (auto it = threads_.cbegin(); it != threads_.cend(); ++it) {
+        if (it.value() && !it.value()->wait(deadline)) {
+            running << ProviderName(it.key());
+        }
+    }
+    return running;
+}
+
+QString ModelProvider::ProviderName(int id) {
+    switch (id) {
+    case PROVIDER_WORK_RENDERING:
+        return QStringLiteral("rendering");
+    case PROVIDER_NETWORK:
+        return QStringLiteral("network");
+    case PROVIDER_LOCAL:
+        return QStringLiteral("settings");
+    case PROVIDER_PROTO:
+        return QStringLiteral("application settings file");
+    case PROVIDER_RESOURCE:
+        return QStringLiteral("template works");
+    case PROVIDER_DATABASE:
+        return QStringLiteral("works database");
+    default:
+        return QStringLiteral("provider %1").arg(id);
     }
 }
 

@@ -15,8 +15,10 @@
 #include <QMap>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <QVariant>
 
 #include <functional>
@@ -76,6 +78,12 @@ public:
     // a second call is ignored. Returns once the threads have been started.
     void Init();
     void Init(const QList<ProviderEntry>& providers);
+
+    // After the release: waits at most `msec` for the providers' threads to
+    // end (a threaded provider is deleted on its thread as it ends). The
+    // names of those still running, empty when all have ended. UI thread.
+    QStringList WaitForProviderThreads(int msec);
+    static QString ProviderName(int id);
 
     // The provider with the id, or null. UI thread: a released provider may
     // be deleted later.
@@ -187,6 +195,7 @@ private:
 
     mutable QMutex mutex_;
     QMap<int, ModelProviderInterface*> providers_;  // not owning
+    QMap<int, QPointer<QThread>> threads_;          // UI thread; deleted when they have ended
     bool initialised_ = false;
 };
 

@@ -1,7 +1,10 @@
 #include "models/rendering/WRRenderingTask.h"
 
+#include <QScopeGuard>
+
 #include "models/events/WorkRenderingRequestEvent.h"
 #include "models/events/WorkRenderingResponseEvent.h"
+#include "models/module/ThreadHandOff.h"
 #include "models/provider/ModelProvider.h"
 #include "models/rendering/RenderingLog.h"
 #include "models/rendering/plugins/wr_delivery_task_plugin.h"
@@ -45,6 +48,10 @@ bool WRRenderingTask::ReportError(const SynthesisError& error) const {
 }
 
 void WRRenderingTask::run() {
+    // Made by the scheduler's thread (WorkRenderingScheduler::run); what it
+    // touched is handed back to whoever waits for the pool (ReleasePool).
+    ThreadHandOff::Take(static_cast<QRunnable*>(this));
+    const auto ended = qScopeGuard([this] { ThreadHandOff::Give(&state_); });
     if (IsTaskStopped()) {
         return;
     }

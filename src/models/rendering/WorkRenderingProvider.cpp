@@ -1,5 +1,8 @@
 #include "models/rendering/WorkRenderingProvider.h"
 
+#include <QDeadlineTimer>
+#include <QStringList>
+
 #include "models/provider/ModelProvider.h"
 #include "models/rendering/RenderingLog.h"
 #include "models/rendering/DeferredSynthesisStub.h"
@@ -44,12 +47,20 @@ WorkRenderingProvider::WorkRenderingProvider(RenderingServices services, QObject
 
 WorkRenderingProvider::~WorkRenderingProvider() {
     Release();
+    // Tasks borrow this provider's state: none may outlive it. Release has
+    // cancelled their calls and waited a bounded time; whatever still runs
+    // is waited for here, on the thread that deletes the provider (in the
+    // program the rendering thread as it ends, which nobody waits for).
+    if (scheduler_) {
+        scheduler_->WaitEnded();
+        scheduler_->ReleasePool(-1);
+    }
     scheduler_.reset();
     plugins_.clear();
     handlers_.clear();
 }
 
-void WorkRenderingProvider::Release() {
+bool WorkRenderingProvider::Release(int wait_ms) {
     std::lock_guard<std::mutex> once(release_mutex_);
     state_.interrupted.store(true);
     state_.released.store(true);
@@ -63,23 +74,36 @@ void WorkRenderingProvider::Release() {
     }
     state_.condition.notify_all();
     if (!scheduler_) {
-        return;
+        return true;
     }
-    scheduler_->wait();
-    if (!scheduler_->ReleasePool(WorkRenderingScheduler::kReleaseWaitMs)) {
-        // Tasks borrow this provider's state: none may outlive it. Their calls
-        // are cancelled, so they end soon.
-        WR_WARN("vynoa::WorkRenderingProvider::Release", QStringLiteral("rendering tasks still running after 2000 ms"));
-        scheduler_->ReleasePool(-1);
+    // Bounded: the hub's release runs this on the UI thread, on the
+    // program's way out.
+    const QDeadlineTimer deadline(wait_ms);
+    const bool scheduler_ended = scheduler_->WaitEnded(deadline);
+    const bool tasks_ended = scheduler_->ReleasePool(static_cast<int>(deadline.remainingTime()));
+    if (!scheduler_ended || !tasks_ended) {
+        QStringList stuck;
+        if (!scheduler_ended) {
+            stuck << QStringLiteral("the scheduler thread");
+        }
+        if (!tasks_ended) {
+            stuck << QStringLiteral("%1 rendering task(s)").arg(scheduler_->ActiveTasks());
+        }
+        WR_WARN("vynoa::WorkRenderingProvider::Release",
+                QStringLiteral("did not end within %1 ms: %2; left to end on their own")
+                    .arg(wait_ms)
+                    .arg(stuck.join(QStringLiteral(", "))));
+        return false;
     }
     WR_LOG("vynoa::WorkRenderingProvider::Release", QStringLiteral("Release Scheduler释放完成"));
+    return true;
 }
 
 void WorkRenderingProvider::InitSn(ModelProvider* hub) {
     hub_ = hub;
     // The hub's release ends rendering before the thread quits: no call runs
     // into process exit. Direct: the rendering thread may be busy or gone.
-    connect(this, &ModelProviderInterface::SnRelease, this, &WorkRenderingProvider::Release, Qt::DirectConnection);
+    connect(this, &ModelProviderInterface::SnRelease, this, [this] { Release(); }, Qt::DirectConnection);
     // Read on the hub's thread now: the thread start makes the channel
     // without touching the settings.
     endpoint_ = hub->GetSynthesisEndpoint();

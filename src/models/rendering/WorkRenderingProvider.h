@@ -28,14 +28,21 @@ class WorkRenderingProvider : public ModelProviderInterface {
 public:
     explicit WorkRenderingProvider(RenderingServices services = RenderingServices::ForProgram(),
                                    QObject* parent = nullptr);
-    // Release(), then deletes the scheduler, the plugins and the handlers.
+    // How long the hub's release waits for the scheduler and the tasks.
+    static constexpr int kReleaseWaitMs = 2000;
+
+    // Release(), then waits for whatever still runs (without bound: tasks
+    // borrow the state) and deletes the scheduler, the plugins and the
+    // handlers.
     ~WorkRenderingProvider() override;
 
     // Ends all rendering for good: sets the interrupt and release flags,
-    // cancels the calls in flight, empties the lists, wakes and joins the
-    // scheduler and waits for its tasks. Any thread; runs when the hub
-    // releases its providers, and again (doing nothing new) on destruction.
-    void Release();
+    // cancels the calls in flight, empties the lists, wakes the scheduler and
+    // waits at most `wait_ms` for it and its tasks. False (and a log line
+    // naming them) when one still runs: it ends on its own, the destructor
+    // waits for it. Any thread; runs when the hub releases its providers
+    // (on the UI thread, on the program's way out), and again on destruction.
+    bool Release(int wait_ms = kReleaseWaitMs);
 
     // Connects the hub's rendering requests (before the thread starts: a
     // request sent meanwhile waits until SlThreadInit has run).

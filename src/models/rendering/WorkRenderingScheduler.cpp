@@ -1,5 +1,8 @@
 #include "models/rendering/WorkRenderingScheduler.h"
 
+#include <QScopeGuard>
+
+#include "models/module/ThreadHandOff.h"
 #include "models/rendering/RenderingLog.h"
 #include "models/rendering/WRParameterTask.h"
 #include "models/rendering/WRSingingTask.h"
@@ -14,8 +17,7 @@ WorkRenderingScheduler::WorkRenderingScheduler(RenderingState& state, const WRPl
 
 WorkRenderingScheduler::~WorkRenderingScheduler() {
     // Tasks borrow the provider's state: none may outlive the scheduler.
-    pool_.clear();
-    pool_.waitForDone();
+    ReleasePool(-1);
 }
 
 int WorkRenderingScheduler::PickFairType(const WaitingLists& waiting) {
@@ -59,6 +61,8 @@ QRunnable* WorkRenderingScheduler::CreateTask(int task_type, FragmentPtr fragmen
 }
 
 void WorkRenderingScheduler::run() {
+    // Whoever waits for this thread's end sees all it did (WaitEnded).
+    const auto ended = qScopeGuard([this] { ThreadHandOff::Give(this); });
     WR_LOG("vynoa::WorkRenderingScheduler::run",
            QStringLiteral("6.0 Scheduler初始化，当前任务出队策略为：Fair Mode（出队公平）"));
     for (;;) {
@@ -80,6 +84,8 @@ void WorkRenderingScheduler::run() {
         state_.running_sets[type].insert(fragment->GetHash(), fragment);
         lock.unlock();
         if (QRunnable* task = CreateTask(type, std::move(fragment))) {
+            // Made here, run on a thread of the pool.
+            ThreadHandOff::Give(task);
             pool_.start(task, 0);
         }
     }
@@ -87,7 +93,20 @@ void WorkRenderingScheduler::run() {
 
 bool WorkRenderingScheduler::ReleasePool(int wait_ms) {
     pool_.clear();
-    return pool_.waitForDone(wait_ms);
+    if (!pool_.waitForDone(wait_ms)) {
+        return false;
+    }
+    // Every task has handed back what it touched (WRRenderingTask::run).
+    ThreadHandOff::Take(&state_);
+    return true;
+}
+
+bool WorkRenderingScheduler::WaitEnded(QDeadlineTimer deadline) {
+    if (!wait(deadline)) {
+        return false;
+    }
+    ThreadHandOff::Take(this);
+    return true;
 }
 
 void WorkRenderingScheduler::SlRelease() {

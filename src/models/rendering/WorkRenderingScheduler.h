@@ -6,6 +6,7 @@
 // nothing can start; passes, finished tasks and the provider's release wake
 // it.
 
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QThreadPool>
 
@@ -39,8 +40,12 @@ public:
     QRunnable* CreateTask(int task_type, FragmentPtr fragment) const;
 
     // Drops tasks not yet started and waits for the running ones, at most
-    // `wait_ms`. True when none is left running.
+    // `wait_ms` (-1: without bound). True when none is left running.
     bool ReleasePool(int wait_ms = kReleaseWaitMs);
+    // Tasks running now.
+    int ActiveTasks() const { return pool_.activeThreadCount(); }
+    // Waits for the thread's end (QThread::wait), at most until `deadline`.
+    bool WaitEnded(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
 signals:
     void SnRelease();

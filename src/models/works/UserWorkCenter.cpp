@@ -38,9 +38,6 @@ namespace {
 constexpr int kNewWorkDuration = 115200;  // 60 bars of 4/4
 constexpr int kNewWorkLoopEnd = 7680;     // 4 bars of 4/4
 constexpr int kNewPatternTicks = 21120;   // 11 bars of 4/4
-// The loader refuses tempos outside this range: a new work must reopen.
-constexpr double kMinBpm = 30.0;
-constexpr double kMaxBpm = 400.0;
 
 const QString kOpenFailed = QStringLiteral("打开工程失败，请重试：");
 const QString kTemplateFailed = QStringLiteral("打开模版工程失败，请重试：");
@@ -50,21 +47,18 @@ const QString kInsertRefused = QStringLiteral("保存工程失败");
 const QString kNoWorkOrPath = QStringLiteral("工程不存在或保存路径为空~");
 const QString kPathTaken = QStringLiteral("该路径不为空或已存在工程文件，请重新选取~");
 const QString kSaveFailed = QStringLiteral("保存失败，请重试~");
+const QString kPastLimits = QStringLiteral("无法保存：");
 
 void RegisterMetaTypes() {
     qRegisterMetaType<std::shared_ptr<Work>>("std::shared_ptr<vynoa::Work>");
     qRegisterMetaType<UserWorkCenter::WorkOpenType>("vynoa::UserWorkCenter::WorkOpenType");
 }
 
-bool IsUsableBpm(double bpm) {
-    return bpm >= kMinBpm && bpm <= kMaxBpm;
-}
-
 // Reads a whole project file, or fails (not a regular file, too large,
 // unreadable).
 bool ReadProjectBytes(const QString& path, QByteArray* out) {
     const QFileInfo info(path);
-    if (!info.isFile() || info.size() > ProjectFileManager::kMaxFileBytes) {
+    if (!info.isFile() || info.size() > WorkLimits::kMaxFileBytes) {
         return false;
     }
     QFile file(path);
@@ -260,20 +254,10 @@ std::shared_ptr<Work> UserWorkCenter::CreateDefaultWork() const {
     auto work = std::make_shared<Work>();
     // A preference the loader would refuse gives the default instead, so
     // that every new work can be saved and opened again.
-    double bpm = hub_->GetDoubleValue(NewWorkPreferences::kGroup, NewWorkPreferences::kBpmKey,
-                                       NewWorkPreferences::kDefaultBpm);
-    if (!IsUsableBpm(static_cast<float>(bpm))) {
-        bpm = NewWorkPreferences::kDefaultBpm;
-    }
-    work->AddTempo(0, static_cast<float>(bpm));
-    work->AddTone(0, hub_->GetStringValue(NewWorkPreferences::kGroup, NewWorkPreferences::kToneKey,
-                                          QString::fromUtf8(NewWorkPreferences::kDefaultTone)));
-    if (!work->AddBeat(0, hub_->GetIntValue(NewWorkPreferences::kGroup, NewWorkPreferences::kBeatXKey,
-                                         NewWorkPreferences::kDefaultBeat),
-                       hub_->GetIntValue(NewWorkPreferences::kGroup, NewWorkPreferences::kBeatYKey,
-                                         NewWorkPreferences::kDefaultBeat))) {
-        work->AddBeat(0, NewWorkPreferences::kDefaultBeat, NewWorkPreferences::kDefaultBeat);
-    }
+    const NewWorkPreferences preferences = NewWorkPreferences::Read(hub_);
+    work->AddTempo(0, static_cast<float>(preferences.bpm));
+    work->AddTone(0, preferences.tone);
+    work->AddBeat(0, preferences.beat_x, preferences.beat_y);
     work->SetDuration(kNewWorkDuration);
     work->GetMaster().SetVolume(1.0f);
     work->SetLoopStart(0);
@@ -569,15 +553,20 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
         return;
     }
     std::shared_ptr<Work> copy = CloneWork(work);
-    RunJob<bool>(
+    // The job's answer: empty when saved, else what the user is told.
+    RunJob<QString>(
         [copy, path]() mutable {
-            const bool saved = ProjectFileManager().SaveProjectFile(copy, path);
+            WorkLimits::Breach breach = WorkLimits::Breach::kNone;
+            const bool saved = ProjectFileManager().SaveProjectFile(copy, path, &breach);
             copy.reset();
-            return saved;
+            if (breach != WorkLimits::Breach::kNone) {
+                return kPastLimits + WorkLimits::Text(breach);
+            }
+            return saved ? QString() : kSaveFailed;
         },
-        [this, work, path, is_save_as](bool saved) {
-            if (!saved) {
-                emit SnSaveWork2FileFailByWorkCenter(path, kSaveFailed, is_save_as);
+        [this, work, path, is_save_as](const QString& failure) {
+            if (!failure.isEmpty()) {
+                emit SnSaveWork2FileFailByWorkCenter(path, failure, is_save_as);
                 return;
             }
             if (is_save_as) {

@@ -9,9 +9,9 @@
 
 namespace vynoa {
 
-ControlValueParts::ControlValueParts(QWidget* control, QRect edit_geometry,
+ControlValueParts::ControlValueParts(QWidget* control, QRect edit_geometry, NumberRule rule,
                                      std::function<void(const QString&)> commit)
-    : control(control), edit_geometry(edit_geometry), commit(std::move(commit)) {}
+    : control(control), edit_geometry(edit_geometry), rule(std::move(rule)), commit(std::move(commit)) {}
 
 ControlValueParts::~ControlValueParts() {
     if (edit) {
@@ -31,6 +31,8 @@ FocusClearLineEdit* ControlValueParts::Edit() {
         edit = new FocusClearLineEdit(control);
         edit->setGeometry(edit_geometry);
         edit->hide();
+        // Its filter takes the text before the box commits it on focus out.
+        new NumberField(edit, rule);
         QObject::connect(edit, &FocusClearLineEdit::CommitValue, control, commit);
     }
     return edit;

@@ -15,6 +15,8 @@
 
 #include <functional>
 
+#include "view/common/NumberField.h"
+
 class QWidget;
 
 namespace vynoa {
@@ -24,9 +26,12 @@ class WidgetValueIndicator;
 
 class ControlValueParts {
 public:
-    // `edit_geometry` places the typing box in `control`; `commit` gets the
-    // text the box commits.
-    ControlValueParts(QWidget* control, QRect edit_geometry, std::function<void(const QString&)> commit);
+    // `edit_geometry` places the typing box in `control`; the box takes
+    // numbers by `rule` (a NumberField: what is typed out of the rule is
+    // mended, or refused, with a toast); `commit` gets the text the box
+    // commits, taken.
+    ControlValueParts(QWidget* control, QRect edit_geometry, NumberRule rule,
+                      std::function<void(const QString&)> commit);
     ~ControlValueParts();
     ControlValueParts(const ControlValueParts&) = delete;
     ControlValueParts& operator=(const ControlValueParts&) = delete;
@@ -41,6 +46,7 @@ public:
 private:
     QWidget* control;
     QRect edit_geometry;
+    NumberRule rule;
     std::function<void(const QString&)> commit;
     QPointer<WidgetValueIndicator> indicator;
     QPointer<FocusClearLineEdit> edit;

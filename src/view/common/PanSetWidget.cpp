@@ -18,6 +18,9 @@ constexpr int kSide = 22;
 constexpr double kIndicatorOffset = 25.0;
 // Pixels of horizontal travel for the whole range, −1 to +1.
 constexpr double kTravel = 200.0;
+// The typed value: the position times 10, L 10 to R 10, one decimal.
+constexpr double kTypedSpan = 10.0;
+constexpr int kTypedDecimals = 1;
 
 // "L 3.5", "R 10.0"; the centre reads "R 0.0".
 QString PanText(double value) {
@@ -27,7 +30,9 @@ QString PanText(double value) {
 }  // namespace
 
 PanSetWidget::PanSetWidget(QWidget* parent)
-    : QWidget(parent), parts(this, QRect(-2, 2, 26, 18), [this](const QString& text) { CommitTyped(text); }) {
+    : QWidget(parent),
+      parts(this, QRect(-2, 2, 26, 18), NumberRule::Range(-kTypedSpan, kTypedSpan, kTypedDecimals),
+            [this](const QString& text) { CommitTyped(text); }) {
     setFixedSize(kSide, kSide);
     setAccessibleName(PanText(value));
 }
@@ -83,7 +88,7 @@ void PanSetWidget::mouseDoubleClickEvent(QMouseEvent*) {
 
 void PanSetWidget::CommitTyped(const QString& text) {
     parts.HideEdit();
-    value = static_cast<float>(std::clamp(TypedNumber(text) / 10.0, -1.0, 1.0));
+    value = static_cast<float>(std::clamp(TypedNumber(text) / kTypedSpan, -1.0, 1.0));
     Report(true);
     update();
 }

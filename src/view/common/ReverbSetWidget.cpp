@@ -13,14 +13,18 @@ namespace {
 
 constexpr double kIndicatorOffset = 20.0;
 
+constexpr int kTypedDecimals = 1;
+
 QString OneDecimal(double value) {
-    return QString::number(value, 'f', 1);
+    return QString::number(value, 'f', kTypedDecimals);
 }
 
 }  // namespace
 
 ReverbSetWidget::ReverbSetWidget(QWidget* parent)
-    : QWidget(parent), parts(this, QRect(0, 0, 40, 12), [this](const QString& text) { CommitTyped(text); }) {
+    : QWidget(parent),
+      parts(this, QRect(0, 0, 40, 12), NumberRule::Range(kMinDb, kMaxDb, kTypedDecimals),
+            [this](const QString& text) { CommitTyped(text); }) {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(name);

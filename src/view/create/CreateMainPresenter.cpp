@@ -5,6 +5,7 @@
 #include "models/log/AppLogLine.h"
 #include "models/module/CreateModuleService.h"
 #include "models/module/UndoModuleService.h"
+#include "view/common/VnToast.h"
 #include "works/bean/Work.h"
 
 namespace vynoa {
@@ -45,7 +46,6 @@ void CreateMainPresenter::InitSn() {
     connect(centre, &UserWorkCenter::SnOpenWorkSuccessByWorkCenter, this,
             [this](int work_id, const std::shared_ptr<Work>& work, bool is_opened) {
                 Q_UNUSED(work_id);
-                Q_UNUSED(work);
                 qDebug().noquote() << APP_LOG_LINE(kLogCategory,
                                                    QStringLiteral("open exist works success path: %1 is opened: %2")
                                                        .arg(CurrentWorkPath())
@@ -54,6 +54,12 @@ void CreateMainPresenter::InitSn() {
                     view_->OpenWorkFail(tr("当前工程已打开"));
                 } else {
                     view_->OpenWorkSuccess(UserWorkCenter::GetInstance()->GetCurrentWork());
+                    // What the loader mended in the file (marks out of range
+                    // it dropped), told once.
+                    const QString notice = work ? work->TakeLoadNotice() : QString();
+                    if (!notice.isEmpty()) {
+                        view_->ShowToast(notice, VnToast::kNotice);
+                    }
                 }
             });
     connect(centre, &UserWorkCenter::SnOpenWorkFailByWorkCenter, this,

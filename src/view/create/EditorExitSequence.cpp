@@ -7,12 +7,14 @@
 
 #include "models/audio/AudioBridge.h"
 #include "models/audio/AudioControl.h"
+#include "models/audio/AudioImporter.h"
 #include "models/diagnostics/SentryCenter.h"
 #include "models/diagnostics/SentryEvent.h"
 #include "models/events/WorkRenderingRequestEvent.h"
 #include "models/events/WorkRenderingResponseEvent.h"
 #include "models/log/AppLogLine.h"
 #include "models/module/AppLifecycle.h"
+#include "models/module/ExitDeadline.h"
 #include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
 #include "view/common/VnToast.h"
@@ -21,6 +23,7 @@ namespace vynoa {
 
 EditorExitSequence::EditorExitSequence(QWidget* window) : QObject(window), window_(window) {
     steps.post_event = [](const SentryEvent& event) { SentryCenter::GetInstance()->PostEvent(event); };
+    steps.stop_audio_imports = [](int wait_ms) { return AudioImporter::GetInstance()->CancelAndWait(wait_ms); };
     steps.release_providers = [] { emit ModelProvider::GetInstance()->SnRelease(); };
     steps.release_audio_engine = [] { AudioBridge::GetInstance()->ReleaseAudioEngine(); };
 }
@@ -36,6 +39,7 @@ bool EditorExitSequence::Start() {
         return false;
     }
     started_ = true;
+    AppLifecycle::Get()->ExitStarted();
     if (steps.save_geometry) {
         steps.save_geometry();
     }
@@ -65,6 +69,7 @@ bool EditorExitSequence::Start() {
         Finish(false);
     });
     wait_timer_->start(release_wait_ms_);
+    ExitDeadline::Step(QStringLiteral("the rendering provider's answer to the release"));
     emit hub->SnReqRenderingByWorkRendering(WorkRenderingRequestEvent(WorkRenderingRequestEvent::kRelease));
     return true;
 }
@@ -83,12 +88,24 @@ void EditorExitSequence::Finish(bool released) {
     disconnect(reply_connection_);
     wait_timer_->stop();
     emit SnFinishing(released);
+    if (steps.stop_audio_imports) {
+        ExitDeadline::Step(QStringLiteral("the audio imports in progress"));
+        if (!steps.stop_audio_imports(kImportStopWaitMs)) {
+            qWarning().noquote() << APP_LOG_LINE("LOG_CAT_CREATE",
+                                                 QStringLiteral("audio imports did not stop within %1 ms; exiting "
+                                                                "anyway")
+                                                     .arg(kImportStopWaitMs));
+        }
+    }
     if (steps.release_providers) {
+        ExitDeadline::Step(QStringLiteral("the providers' release"));
         steps.release_providers();
     }
     if (steps.release_audio_engine) {
+        ExitDeadline::Step(QStringLiteral("the audio engine's release"));
         steps.release_audio_engine();
     }
+    ExitDeadline::Step(QStringLiteral("the event loop's end"));
     window_->deleteLater();
     QCoreApplication::exit(0);
 }

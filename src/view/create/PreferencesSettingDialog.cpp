@@ -2,14 +2,12 @@
 
 #include <QAction>
 #include <QCursor>
-#include <QDoubleValidator>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPointer>
 
-#include <algorithm>
+#include <tuple>
 
-#include "common/Constants.h"
 #include "models/provider/ModelProvider.h"
 #include "models/works/NewWorkPreferences.h"
 #include "ui_PreferencesSettingDialog.h"
@@ -17,22 +15,15 @@
 #include "view/common/MenuSetBeat.h"
 #include "view/common/MenuSetTone.h"
 #include "view/common/FramelessWindow.h"
+#include "view/common/NumberField.h"
 #include "view/common/VnToast.h"
-#include "view/create/NumberField.h"
 #include "view/create/OutputDevices.h"
+#include "works/bean/WorkLimits.h"
 
 namespace vynoa {
 
 namespace {
-
-
-constexpr double kMinBpm = 30.0;
-constexpr double kMaxBpm = 400.0;
 constexpr int kBpmDecimals = 1;
-constexpr int kBpmMaxLength = 5;
-constexpr int kMinBeatNumerator = 1;
-constexpr int kMaxBeatNumerator = 32;
-constexpr int kFallbackDenominator = 4;
 constexpr int kDeviceMenuWidth = 200;
 
 enum Tab { kGeneralTab = 0, kAudioTab = 1 };
@@ -70,27 +61,24 @@ PreferencesSettingDialog::~PreferencesSettingDialog() = default;
 void PreferencesSettingDialog::InitGeneralTab() {
     connect(ui_->tab1_post_bt, &QPushButton::clicked, this, &PreferencesSettingDialog::saveChanges);
     connect(ui_->tab1_cancel_bt, &QPushButton::clicked, this, &PreferencesSettingDialog::onCancel);
-    ModelProvider* settings = ModelProvider::GetInstance();
+    const NewWorkPreferences stored = NewWorkPreferences::Read(ModelProvider::GetInstance());
 
-    auto* validator = new QDoubleValidator(kMinBpm, kMaxBpm, kBpmDecimals, ui_->bpm_line_edit);
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    SetUpNumberField(ui_->bpm_line_edit, validator, kBpmMaxLength);
-    bpm_ = settings->GetDoubleValue(NewWorkPreferences::kGroup, NewWorkPreferences::kBpmKey, NewWorkPreferences::kDefaultBpm);
-    ui_->bpm_line_edit->installEventFilter(this);
-    ui_->bpm_line_edit->setText(QString::number(bpm_, 'f', kBpmDecimals));
+    bpm_field_ = new NumberField(ui_->bpm_line_edit,
+                                 NumberRule::Range(WorkLimits::kMinBpm, WorkLimits::kMaxBpm, kBpmDecimals));
+    bpm_field_->Show(stored.bpm);
 
     ui_->beat_line_edit->setInputMask(QStringLiteral("##/##"));
+    TellRefusedTimeSignatureKeys(ui_->beat_line_edit);
     ReturnClearsFocus(ui_->beat_line_edit);
     ui_->beat_line_edit->setEnabled(false);
-    // As stored: the range is tested when the signature is read back.
-    beat_x_ = settings->GetIntValue(NewWorkPreferences::kGroup, NewWorkPreferences::kBeatXKey, NewWorkPreferences::kDefaultBeat);
-    beat_y_ = settings->GetIntValue(NewWorkPreferences::kGroup, NewWorkPreferences::kBeatYKey, NewWorkPreferences::kDefaultBeat);
+    beat_x_ = stored.beat_x;
+    beat_y_ = stored.beat_y;
     ui_->beat_line_edit->installEventFilter(this);
     ui_->beat_layout->installEventFilter(this);
     ui_->beat_click_bt->setAttribute(Qt::WA_TransparentForMouseEvents);
     RefreshBeatText();
 
-    tone_ = settings->GetStringValue(NewWorkPreferences::kGroup, NewWorkPreferences::kToneKey, QString::fromUtf8(NewWorkPreferences::kDefaultTone));
+    tone_ = stored.tone;
     ui_->tone_text_label->setText(tone_);
     ui_->tone_layout->installEventFilter(this);
     ui_->tone_click_bt->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -118,10 +106,7 @@ void PreferencesSettingDialog::InitDeviceTab() {
 
 bool PreferencesSettingDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
-        if (watched == ui_->bpm_line_edit) {
-            bpm_ = ui_->bpm_line_edit->text().toDouble();  // 0 when it is no number
-            AdjustBpm();
-        } else if (watched == ui_->beat_line_edit) {
+        if (watched == ui_->beat_line_edit) {
             ParseBeatText(ui_->beat_line_edit->text());
             ui_->beat_line_edit->setEnabled(false);
         }
@@ -143,28 +128,12 @@ bool PreferencesSettingDialog::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void PreferencesSettingDialog::AdjustBpm() {
-    bpm_ = std::clamp(bpm_, kMinBpm, kMaxBpm);
-    ui_->bpm_line_edit->setText(QString::number(bpm_, 'f', kBpmDecimals));
-}
-
 void PreferencesSettingDialog::RefreshBeatText() {
     ui_->beat_line_edit->setText(BeatPart(beat_x_, true) + QLatin1Char('/') + BeatPart(beat_y_, false));
 }
 
 void PreferencesSettingDialog::ParseBeatText(const QString& text) {
-    const QStringList parts = text.split(QLatin1Char('/'), Qt::KeepEmptyParts);
-    beat_x_ = static_cast<int>(parts.value(0).toDouble());
-    beat_y_ = static_cast<int>(parts.value(1).toDouble());
-    AdjustBeat();
-}
-
-void PreferencesSettingDialog::AdjustBeat() {
-    beat_x_ = std::clamp(beat_x_, kMinBeatNumerator, kMaxBeatNumerator);
-    if (!BEAT_DENOMINATORS.contains(beat_y_)) {
-        beat_y_ = kFallbackDenominator;
-        VnToast::GetInstance()->ShowToast(VnToast::kInfo, tr("只支持1、2、4、8、16哦~"));
-    }
+    std::tie(beat_x_, beat_y_) = TakeTimeSignature(text, {beat_x_, beat_y_});
     RefreshBeatText();
 }
 
@@ -226,9 +195,7 @@ void PreferencesSettingDialog::ApplyDevice() {
 
 void PreferencesSettingDialog::saveChanges() {
     ModelProvider* settings = ModelProvider::GetInstance();
-    bpm_ = ui_->bpm_line_edit->text().toDouble();
-    AdjustBpm();
-    settings->SetValue(NewWorkPreferences::kGroup, NewWorkPreferences::kBpmKey, bpm_);
+    settings->SetValue(NewWorkPreferences::kGroup, NewWorkPreferences::kBpmKey, bpm_field_->Take());
     ParseBeatText(ui_->beat_line_edit->text());
     settings->SetValue(NewWorkPreferences::kGroup, NewWorkPreferences::kBeatXKey, beat_x_);
     settings->SetValue(NewWorkPreferences::kGroup, NewWorkPreferences::kBeatYKey, beat_y_);

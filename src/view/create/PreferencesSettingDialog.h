@@ -9,9 +9,13 @@
 // starts on the audio tab showing the list's first device, and cancelling
 // applies that device too. A switch the engine did not make is reported.
 //
-// The tempo is clamped to 30..400 when its field loses the focus and on
-// apply; the numerator to 1..32; a denominator other than 1, 2, 4, 8, 16
-// becomes 4 with a toast. The device list is read once, at construction;
+// The fields start from the stored defaults, a value no work may hold
+// replaced by its default (NewWorkPreferences::Read). The tempo field is a
+// NumberField (30..400, one decimal), taken when it loses the focus and on
+// apply; the time signature typed after "自定义" is taken when its field is
+// left (TakeTimeSignature: the numerator clamped to 1..32, a denominator
+// other than 1, 2, 4, 8, 16 replaced by 4, a part that is no number kept as
+// before), each change told by a toast. The device list is read once, at construction;
 // with no device at all the audio tab shows "无", its menu does not open
 // and no switch is asked for.
 //
@@ -31,6 +35,8 @@ class PreferencesSettingDialog;
 }
 
 namespace vynoa {
+
+class NumberField;
 
 class PreferencesSettingDialog : public QDialog {
     Q_OBJECT
@@ -54,10 +60,9 @@ private:
     void InitGeneralTab();
     void InitDeviceTab();
 
-    void AdjustBpm();
     void RefreshBeatText();
+    // Takes a typed or chosen "numerator/denominator".
     void ParseBeatText(const QString& text);
-    void AdjustBeat();
     void ShowBeatMenu();
     void ShowToneMenu();
     void ShowDeviceMenu();
@@ -68,7 +73,7 @@ private:
 
     std::unique_ptr<::Ui::PreferencesSettingDialog> ui_;
     bool is_device_change_ = false;
-    double bpm_ = 0.0;
+    NumberField* bpm_field_ = nullptr;  // child of the field
     int beat_x_ = 0;
     int beat_y_ = 0;
     QString tone_;

@@ -7,14 +7,12 @@
 #include "ui_RisingFallingToneDialog.h"
 #include "view/common/MenuCommon.h"
 #include "view/common/FramelessWindow.h"
-#include "view/create/FixUpIntValidator.h"
-#include "view/create/NumberField.h"
+#include "view/common/NumberField.h"
 
 namespace vynoa {
 
 namespace {
 
-constexpr int kToneMaxLength = 2;  // room for "-6"
 constexpr int kListMinWidth = 60;
 // The list opens this far above the pointer.
 constexpr int kListAbovePointer = 222;
@@ -31,8 +29,8 @@ RisingFallingToneDialog::RisingFallingToneDialog(int tone, QWidget* parent)
     connect(ui_->cancel_bt, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->tone_sel_click, &QPushButton::clicked, this, &RisingFallingToneDialog::toneSelClick);
 
-    validator_ = new FixUpIntValidator(kMinTone, kMaxTone, tone_, ui_->tone_edit);
-    SetUpNumberField(ui_->tone_edit, validator_, kToneMaxLength);
+    field_ = new NumberField(ui_->tone_edit, NumberRule::Range(kMinTone, kMaxTone));
+    // As it is, even when the pattern's transposition is out of the range.
     ui_->tone_edit->setText(QString::number(tone_));
 }
 
@@ -43,14 +41,9 @@ int RisingFallingToneDialog::FieldValue() const {
 }
 
 void RisingFallingToneDialog::Confirm() {
-    if (!ui_->tone_edit->hasAcceptableInput()) {
-        QString text = ui_->tone_edit->text();
-        validator_->fixup(text);
-        ui_->tone_edit->setText(text);
-    }
-    // An opening value outside the range cannot mend the field: the value
-    // then stays the opening one.
-    const int value = ui_->tone_edit->hasAcceptableInput() ? FieldValue() : tone_;
+    // The opening value as it was shown stays itself, also one out of range.
+    const bool untouched = ui_->tone_edit->text() == QString::number(tone_);
+    const int value = untouched ? tone_ : static_cast<int>(field_->Take());
     if (value != tone_) {
         emit notifyToneChange(value);
     }

@@ -6,10 +6,12 @@
 // the field's value when it differs from the value the dialog was opened
 // with, then accepts; "取消", the close button and Escape reject.
 //
-// Text the field cannot accept (empty, a lone "-", a number out of range)
-// becomes the opening value when the field loses the focus, and again on
-// "确认" before the field is read, so such text emits nothing. Return and
-// Enter in the field only take its focus away; they never close the dialog.
+// The field is a NumberField: when it loses the focus, and on "确认" before
+// it is read, what was typed is taken: a number out of range is clamped to
+// -6..6, text that is no number (empty, a lone "-") gives the value shown
+// before (at first the opening value), each with a toast naming the range.
+// Return and Enter in the field only take its focus away; they never close
+// the dialog.
 //
 // The caller builds it without a parent, connects notifyToneChange and runs
 // exec(); the dialog deletes itself when it closes. UI thread.
@@ -24,7 +26,7 @@ class RisingFallingToneDialog;
 
 namespace vynoa {
 
-class FixUpIntValidator;
+class NumberField;
 
 class RisingFallingToneDialog : public QDialog {
     Q_OBJECT
@@ -43,14 +45,14 @@ private slots:
     void toneSelClick();
 
 private:
-    // "确认": the field mended and read; emits when the value changed.
+    // "确认": the field taken; emits when the value changed.
     void Confirm();
     // The field's value as a whole number, 0 when it is none.
     int FieldValue() const;
 
     const int tone_;
     std::unique_ptr<::Ui::RisingFallingToneDialog> ui_;
-    FixUpIntValidator* validator_ = nullptr;
+    NumberField* field_ = nullptr;  // child of the field
 };
 
 }  // namespace vynoa

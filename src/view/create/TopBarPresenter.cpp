@@ -1,13 +1,14 @@
 #include "view/create/TopBarPresenter.h"
 
 #include <QDebug>
-#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
-#include "common/Constants.h"
 #include "models/audio/AudioControl.h"
+#include "view/common/NumberField.h"
 #include "view/common/VnToast.h"
 #include "view/undo/EditStep.h"
 #include "models/events/WorkRenderingResponseEvent.h"
@@ -21,21 +22,21 @@
 #include "works/bean/Tempo.h"
 #include "works/bean/Tone.h"
 #include "works/bean/Work.h"
+#include "works/bean/WorkLimits.h"
 #include "works/bean/pattern/SingPattern.h"
 
 namespace vynoa {
 
 namespace {
 
+// A song without a time signature counts as 4/4.
+constexpr int kCommonTimeBeat = 4;
+
 // The singing pattern a reply names, when the open work still holds it.
 std::shared_ptr<SingPattern> RepliedPattern(const Work& work, const WorkRenderingResponseEvent& event) {
     return std::dynamic_pointer_cast<SingPattern>(work.GetPattern(event.GetPatternKey()));
 }
 
-constexpr double kMinBpm = 30.0;
-constexpr double kMaxBpm = 400.0;
-constexpr int kMaxBeatNumerator = 32;
-constexpr int kFallbackDenominator = 4;
 
 // Snapshots the open work's list around `edit` in one step named as its
 // command: redo puts back exactly what `edit` did. While a rendering pass
@@ -119,9 +120,12 @@ void TopBarPresenter::CommitBpm(const QString& text) {
     if (!ok || !std::isfinite(typed)) {
         typed = 0.0;
     }
-    // The tempo is stored as a float: compared as one, a typed value that
-    // only differs from the stored one below float precision is no change.
-    const auto bpm = static_cast<float>(std::clamp(typed, kMinBpm, kMaxBpm));
+    // The field took the text (told when it was mended): the clamp only
+    // keeps a caller's text within what a work holds. The tempo is stored as
+    // a float: compared as one, a typed value that only differs from the
+    // stored one below float precision is no change.
+    const auto bpm = static_cast<float>(
+        std::clamp(typed, static_cast<double>(WorkLimits::kMinBpm), static_cast<double>(WorkLimits::kMaxBpm)));
     if (bpm == first->GetBpm()) {
         return;
     }
@@ -141,15 +145,14 @@ QString TopBarPresenter::SeveralTemposText() {
 }
 
 void TopBarPresenter::SetBeat(const QString& text) {
-    const QStringList parts = text.split(QLatin1Char('/'));
-    const int numerator = std::clamp(parts.value(0).trimmed().toInt(), 1, kMaxBeatNumerator);
-    int denominator = parts.value(1).trimmed().toInt();
-    if (!BEAT_DENOMINATORS.contains(denominator)) {
-        denominator = kFallbackDenominator;
-        view->ShowToast(tr("只支持1、2、4、8、16哦~"), VnToast::kInfo);
-    }
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     const std::shared_ptr<Beat> first = work ? work->GetBeat(0) : nullptr;
+    // A part that is no number keeps the signature in force.
+    const std::pair<int, int> shown = first ? std::make_pair(first->GetNumerator(), first->GetDenominator())
+                                            : std::make_pair(kCommonTimeBeat, kCommonTimeBeat);
+    int numerator = 0;
+    int denominator = 0;
+    std::tie(numerator, denominator) = TakeTimeSignature(text, shown);
     if (first && (first->GetNumerator() != numerator || first->GetDenominator() != denominator)) {
         if (!PushSongMarkEdit<SongBeatEditCommand>(
                 [&work, numerator, denominator] { work->ModifyBeat(0, numerator, denominator); })) {

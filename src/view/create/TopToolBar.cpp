@@ -2,11 +2,11 @@
 
 #include <QCursor>
 #include <QDebug>
-#include <QDoubleValidator>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPointer>
@@ -28,23 +28,47 @@
 #include "view/common/EditorKeys.h"
 #include "view/common/MenuSetBeat.h"
 #include "view/common/MenuSetTone.h"
+#include "view/common/NumberField.h"
 #include "view/common/VNToolTip.h"
 #include "view/common/VNToolTiper.h"
 #include "view/common/VnSmLoading.h"
 #include "view/common/VnToast.h"
 #include "view/create/TopBarExport.h"
 #include "view/create/TopBarPresenter.h"
-#include "view/create/NumberField.h"
 #include "view/midi/ExportMidiDialog.h"
 #include "view/track/VolumeSetWidget.h"
 #include "works/bean/Work.h"
 #include "works/bean/Beat.h"
 #include "works/bean/Tempo.h"
 #include "works/bean/Tone.h"
+#include "works/bean/WorkLimits.h"
 
 namespace vynoa {
 
 namespace {
+
+// The tempo field shows one decimal and takes no more.
+constexpr int kBpmDecimals = 1;
+constexpr char kTimeFormat[] = "mm:ss:zzz";
+// The parts of a seek field, as typed.
+constexpr int kMaxMinuteOrSecond = 59;
+constexpr int kMaxMsec = 999;
+
+// What the section being typed into takes: the minutes, seconds and
+// milliseconds of the time, the bar (from 1, in the millisecond part) and
+// the beat (from 0, in the seconds part) of the bar | beat read-out.
+NumberRule SectionRule(const QTimeEdit* field, bool bar_and_beat) {
+    if (field->currentSection() == QDateTimeEdit::MSecSection) {
+        return NumberRule::Range(bar_and_beat ? 1 : 0, kMaxMsec);
+    }
+    return NumberRule::Range(0, kMaxMinuteOrSecond);
+}
+
+void TellRefusedSectionKeys(QTimeEdit* field, bool bar_and_beat) {
+    if (auto* line = field->findChild<QLineEdit*>()) {
+        TellRefusedKeys(line, [field, bar_and_beat] { return SectionRule(field, bar_and_beat).Message(); });
+    }
+}
 
 void SetUpTimeField(QTimeEdit* field, const QString& format, QTime initial) {
     field->setContextMenuPolicy(Qt::NoContextMenu);
@@ -121,26 +145,24 @@ void TopToolBar::InitView() {
     connect(undo, &UndoModuleService::CanRedoChanged, this, &TopToolBar::SlRedoStateChanged);
 
     // Minutes, seconds and milliseconds; the hours are neither shown nor read.
-    SetUpTimeField(ui_->time_control_, QStringLiteral("mm:ss:zzz"), QTime(0, 0, 0, 0));
+    SetUpTimeField(ui_->time_control_, QString::fromLatin1(kTimeFormat), QTime(0, 0, 0, 0));
+    TellRefusedSectionKeys(ui_->time_control_, false);
     ui_->time_control_->installEventFilter(this);
     // The millisecond section carries the bar number, the seconds the beat.
     SetUpTimeField(ui_->beat_control, QStringLiteral("zzz | ss"), QTime(0, 0, 0, 1));
+    TellRefusedSectionKeys(ui_->beat_control, true);
     ui_->beat_control->installEventFilter(this);
 
     ui_->bpm_edit->setContextMenuPolicy(Qt::NoContextMenu);
-    auto* bpm_validator = new QDoubleValidator(30, 400, 1, ui_->bpm_edit);
-    bpm_validator->setNotation(QDoubleValidator::StandardNotation);
     // The field shows and reads the tempo with a decimal point whatever the
-    // system's language: a comma it accepted would not read as a number.
-    bpm_validator->setLocale(QLocale::c());
-    ui_->bpm_edit->setValidator(bpm_validator);
-    ui_->bpm_edit->setMaxLength(5);
-    ReturnClearsFocus(ui_->bpm_edit);
+    // system's language; what is typed past the range is told.
+    bpm_field_ = new NumberField(ui_->bpm_edit, NumberRule::Range(WorkLimits::kMinBpm, WorkLimits::kMaxBpm, kBpmDecimals));
     ui_->bpm_edit->installEventFilter(this);
     RefreshBpm();
 
     ui_->beat_edit->setContextMenuPolicy(Qt::NoContextMenu);
     ui_->beat_edit->setInputMask(QStringLiteral("##/##"));
+    TellRefusedTimeSignatureKeys(ui_->beat_edit);
     ReturnClearsFocus(ui_->beat_edit);
     ui_->beat_edit->installEventFilter(this);
     ui_->beat_edit->setEnabled(false);
@@ -404,6 +426,16 @@ void TopToolBar::ClearEditFocus() {
 void TopToolBar::CommitTimeField() {
     const QTime time = ui_->time_control_->time();
     const double seconds = time.minute() * 60 + time.second() + time.msec() / 1000.0;
+    // The seek stops at the song's end; a time past it is told, and the
+    // field shows the end once the position is back.
+    if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
+        const double end = work->TickToTime(work->GetDuration());
+        if (seconds > end) {
+            const QString last = QTime(0, 0).addMSecs(static_cast<int>(end * 1000)).toString(QString::fromLatin1(kTimeFormat));
+            VnToast::GetInstance()->ShowToast(VnToast::kInfo,
+                                              tr("时间调节范围为：00:00:000~%1").arg(last));
+        }
+    }
     AudioControl::GetInstance()->Seek(seconds);
     qDebug().noquote() << APP_LOG_LINE("LOG_CAT_CREATE",
                                        QStringLiteral(" time control seek pos: ") + QString::number(seconds));
@@ -414,11 +446,17 @@ void TopToolBar::CommitBeatField() {
     if (!work) {
         return;
     }
+    // The bar (counted from 1) within the song, the beat (from 0) within
+    // its bar: one past them is told and taken at the nearest.
     const QTime time = ui_->beat_control->time();
-    const int bar = time.msec() - 1;
+    const NumberRule bars = NumberRule::Range(1, work->TickToBar(work->GetDuration()) + 1);
+    const int bar = static_cast<int>(TakeNumber(bars, QString::number(time.msec()), 1)) - 1;
     const int tick = work->BarToTick(bar);
     const std::shared_ptr<Beat> beat = work->GetBeatAtTick(tick);
-    const double seconds = work->TickToTime(tick + work->GetBeatTicks(beat) * time.second());
+    const int beat_ticks = work->GetBeatTicks(beat);
+    const NumberRule beats = NumberRule::Range(0, work->GetBarTicks(beat) / beat_ticks - 1);
+    const int beat_index = static_cast<int>(TakeNumber(beats, QString::number(time.second()), 0));
+    const double seconds = work->TickToTime(tick + beat_ticks * beat_index);
     AudioControl::GetInstance()->Seek(seconds);
     qDebug().noquote() << APP_LOG_LINE("LOG_CAT_CREATE",
                                        QStringLiteral(" beat control seek pos: ") + QString::number(seconds));
@@ -460,6 +498,7 @@ bool TopToolBar::eventFilter(QObject* watched, QEvent* event) {
             } else if (watched == ui_->beat_control) {
                 CommitBeatField();
             } else if (watched == ui_->bpm_edit) {
+                bpm_field_->Take();
                 presenter_->CommitBpm(ui_->bpm_edit->text());
             } else if (watched == ui_->beat_edit) {
                 presenter_->SetBeat(ui_->beat_edit->text());

@@ -33,6 +33,7 @@ namespace Ui {
 class TopToolBar;
 }
 
+class NumberField;
 class TopBarPresenter;
 class VolumeSetWidget;
 
@@ -96,6 +97,7 @@ private:
     std::unique_ptr<Ui::TopToolBar> ui_;
     std::unique_ptr<TopBarPresenter> presenter_;
     VolumeSetWidget* master_fader_ = nullptr;
+    NumberField* bpm_field_ = nullptr;  // child of the tempo field
     // The engine's master node, fetched at the first level reading.
     int master_node_id_ = -1;
 };

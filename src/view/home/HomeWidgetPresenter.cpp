@@ -1,5 +1,6 @@
 #include "view/home/HomeWidgetPresenter.h"
 
+#include "models/account/UserAccount.h"
 #include "models/diagnostics/CrashLogUtils.h"
 #include "models/diagnostics/DiagnosticsSettings.h"
 #include "models/module/HomeModuleService.h"
@@ -24,7 +25,17 @@ HomeWidgetPresenter::HomeWidgetPresenter(HomeWidgetContract::ViewInterface* view
     : HomeWidgetContract::PresenterInterface(parent), view_(view) {}
 
 void HomeWidgetPresenter::InitData() {
-    RefreshAFToken(false);
+    // The start-up refresh waits for the saved login, read off the UI thread.
+    // One the secret store did not give is said; nothing of the account is
+    // cleared (the refresh would log out and ask for the agreements again).
+    UserAccount::GetInstance()->WhenTokensLoaded(this, [this](bool readable) {
+        if (readable) {
+            RefreshAFToken(false);
+            return;
+        }
+        VnToast::GetInstance()->ShowToast(VnToast::kNotice, UserAccount::kUnreadableLoginText);
+        view_->UpdateLoginState();
+    });
 }
 
 void HomeWidgetPresenter::InitSn() {

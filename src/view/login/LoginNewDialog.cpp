@@ -6,8 +6,11 @@
 #include <QHostAddress>
 #include <QLabel>
 #include <QNetworkInterface>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -53,12 +56,14 @@ bool HasIpv6Loopback() {
 
 }  // namespace
 
+const QString LoginNewDialog::kBrowserFailedText = QStringLiteral("无法打开浏览器，请复制下面的地址到浏览器中登录");
+
 LoginNewDialog::LoginNewDialog(QWidget* parent) : LoginNewDialog(parent, Options()) {}
 
 LoginNewDialog::LoginNewDialog(QWidget* parent, Options options)
     : QDialog(parent), options_(std::move(options)), state_(MakeStateNonce()) {
     if (!options_.open_url) {
-        options_.open_url = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+        options_.open_url = [this](const QUrl& url) { return OpenInBrowser(url); };
     }
     if (!options_.draw_port) {
         options_.draw_port = &LoginNewDialog::DrawPort;
@@ -77,8 +82,8 @@ LoginNewDialog::~LoginNewDialog() = default;
 
 void LoginNewDialog::BuildForm() {
     setWindowTitle(QStringLiteral("LoginNewDialog"));
-    resize(360, 180);
-    setFixedHeight(180);
+    resize(360, kHeight);
+    setFixedHeight(kHeight);
     setMinimumWidth(360);
     setMaximumWidth(386);
 
@@ -119,6 +124,19 @@ void LoginNewDialog::BuildForm() {
     label_->setAlignment(Qt::AlignCenter);
     label_->setStyleSheet(QStringLiteral("font-size:12px;\ncolor:white;"));
     content_layout->addWidget(label_);
+    // Shown only when the browser cannot be started: the address to open by
+    // hand, selectable by mouse and keyboard.
+    address_label_ = new QLabel(content);
+    address_label_->setObjectName(QStringLiteral("login_address"));
+    address_label_->setAlignment(Qt::AlignCenter);
+    address_label_->setWordWrap(true);
+    address_label_->setTextFormat(Qt::PlainText);
+    address_label_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    address_label_->setFocusPolicy(Qt::StrongFocus);
+    address_label_->setContentsMargins(16, 6, 16, 0);
+    address_label_->setStyleSheet(QStringLiteral("font-size:11px;\ncolor:#9BA3AE;"));
+    address_label_->hide();
+    content_layout->addWidget(address_label_);
 
     auto* bottom = new QWidget(content);
     bottom->setObjectName(QStringLiteral("op_bottom_widget"));
@@ -184,7 +202,57 @@ void LoginNewDialog::StartLocalServer() {
     }
     login_url_ = QUrl(options_.login_page + QStringLiteral("?redirect=http://localhost:") + QString::number(port_) +
                       QStringLiteral("&state=") + state_);
-    options_.open_url(login_url_);
+    if (!options_.open_url(login_url_)) {
+        ShowBrowserFailed();
+    }
+}
+
+bool LoginNewDialog::OpenInBrowser(const QUrl& url) {
+    // Qt hands the address to xdg-open and forgets it; with no browser behind
+    // it nothing would tell. Started here, its end is seen: it ends at once
+    // with an error then, and otherwise runs on or ends well.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty() || !qEnvironmentVariableIsEmpty("BROWSER") || !qEnvironmentVariableIsEmpty("DEFAULT_BROWSER")) {
+        return QDesktopServices::openUrl(url);
+    }
+    // Not the dialog's child: the opener may run as long as the browser it
+    // started, after the dialog has gone.
+    auto* process = new QProcess(QCoreApplication::instance());
+    const QPointer<LoginNewDialog> dialog(this);
+    const auto failed = [dialog] {
+        if (dialog) {
+            dialog->ShowBrowserFailed();
+        }
+    };
+    connect(process, &QProcess::finished, process, [process, failed](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0) {
+            failed();
+        }
+        process->deleteLater();
+    });
+    connect(process, &QProcess::errorOccurred, process, [process, failed](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            failed();
+            process->deleteLater();
+        }
+    });
+    process->start(opener, {url.toString(QUrl::FullyEncoded)});
+    return true;
+}
+
+void LoginNewDialog::ShowBrowserFailed() {
+    if (done_ || !IsListening()) {
+        return;
+    }
+    label_->setText(kBrowserFailedText);
+    address_label_->setText(login_url_.toString(QUrl::FullyEncoded));
+    address_label_->show();
+    // Room for the address; the width stays the dialog's.
+    setFixedHeight(kBrowserFailedHeight);
+}
+
+bool LoginNewDialog::IsShowingBrowserFailed() const {
+    return address_label_ && !address_label_->isHidden();
 }
 
 void LoginNewDialog::cancel() {
@@ -269,6 +337,7 @@ bool LoginNewDialog::ParseTokenRequest(const QByteArray& request) {
         return false;
     }
     UserAccount* account = UserAccount::GetInstance();
+    // Stored off the UI thread (the secret store may prompt).
     account->TokenStore()->Save(callback.Token(), callback.Token());
     account->SetRefreshToken(callback.Token());
     account->SetPhoneAndHeadImg(callback.Phone(), QString());

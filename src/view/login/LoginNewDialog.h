@@ -14,6 +14,12 @@
 // The login address carries a fresh 128-bit "state" nonce; only a callback
 // carrying it counts, and only once: the listener then closes. Socket work is
 // asynchronous: nothing here blocks the UI thread.
+//
+// When the browser cannot be started (nothing to open the address with, or
+// the desktop's opener gives up because no browser is behind it), the
+// dialog says so and shows the login address as selectable text, to be
+// opened in a browser by hand; it goes on waiting. Cancel ends the wait in
+// every state.
 
 #include <QByteArray>
 #include <QDialog>
@@ -37,7 +43,8 @@ public:
     // What the dialog uses of the world; every member left empty gets the
     // program's default.
     struct Options {
-        // Opens the login page in the browser (default QDesktopServices::openUrl).
+        // Opens the login page in the browser; false when it cannot be
+        // started (default OpenInBrowser).
         std::function<bool(const QUrl&)> open_url;
         // The next port to try (default: uniform in 10001 to 65533).
         std::function<quint16()> draw_port;
@@ -51,6 +58,12 @@ public:
     };
 
     static constexpr int kListenAttempts = 9;
+    // The dialog's height, and its height while it shows the address.
+    static constexpr int kHeight = 180;
+    static constexpr int kBrowserFailedHeight = 250;
+    // Said (label "label") when the browser cannot be started; the address
+    // follows in "login_address".
+    static const QString kBrowserFailedText;
     static constexpr quint16 kFirstPort = 10001;
     static constexpr quint16 kLastPort = 65533;
 
@@ -71,6 +84,12 @@ public:
     // A port drawn uniformly from kFirstPort to kLastPort.
     static quint16 DrawPort();
 
+    // The browser could not be started: the dialog says so and shows the
+    // login address to copy. The default opener calls it when the desktop's
+    // opener gives up after it was started.
+    void ShowBrowserFailed();
+    bool IsShowingBrowserFailed() const;
+
 public slots:
     void cancel();
     void listenNewConnection();
@@ -78,6 +97,10 @@ public slots:
 private:
     void BuildForm();
     void StartLocalServer();
+    // The program's opener: the desktop's "xdg-open" when there is one
+    // (watched: it ends with an error when no browser is behind it), else
+    // QDesktopServices::openUrl.
+    bool OpenInBrowser(const QUrl& url);
     void CloseWithResult(bool accepted);
     void CloseListeners();
     bool ListenOn(quint16 port);
@@ -101,6 +124,7 @@ private:
     QLabel* title_label_ = nullptr;
     VnLoading1* loading_view_ = nullptr;
     QLabel* label_ = nullptr;
+    QLabel* address_label_ = nullptr;
     QPushButton* cancel_bt_ = nullptr;
 };
 

@@ -41,6 +41,11 @@ PianoScene::PianoScene(PianoState* state, QObject* parent)
       y_axis(state->GetYAxis()),
       pitch_line(new PitchLineEditor(state, this)) {
     state->SetScene(this);
+    // Unlike the track view's, this scene keeps Qt's item index: a pattern
+    // holds tens of thousands of notes, and without the index every paint
+    // and every item taken out of the scene walks all of them, while a
+    // gesture changes only a few.
+    setItemIndexMethod(QGraphicsScene::BspTreeIndex);
     connect(y_axis, &BaseScale::ScaleChanged, this, &VNGraphicsScene::SyncSceneRect);
     connect(EditWordManager::GetInstance(), &EditWordManager::EditModeChanged, this, [this] { update(); });
     SyncSceneRect();

@@ -263,8 +263,12 @@ void PianoState::AddNoteItem(std::shared_ptr<Note> note, bool select) {
     }
     auto* item = new SingNoteItem(this, note, nullptr);
     note_items.insert(note, item);
-    scene->addItem(item);
+    // Placed before it enters the scene: a placement in the scene takes the
+    // item out of the scene's index and puts it back, which for an item not
+    // indexed yet is a search through every other item added since the last
+    // paint.
     item->UpdateGeometry();
+    scene->addItem(item);
     if (select) {
         item->setSelected(true);
     }

@@ -177,6 +177,9 @@ signals:
     void SnAddNewParamsWidget();
     void SnRemoveParamsWidget(QWidget* widget);
     void SnParamsWidgetChanged();
+    // A stroke of a parameter panel changed ticks first .. last of the open
+    // pattern's user curves: the panels repaint those columns alone.
+    void SnCurveTicksChanged(int first, int last);
     void SnPianoToolChanged();
     void TrackSoloChanged(std::shared_ptr<vynoa::Track> track);
     void SnClearState();

@@ -15,12 +15,12 @@
 #include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/piano/AnchorLayer.h"
+#include "view/piano/CurveStrokeRecord.h"
 #include "view/piano/EditableCurvePattern.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/RequestCurveRendering.h"
 #include "view/piano/VibratoLayer.h"
 #include "view/undo/EditStep.h"
-#include "view/undo/command/params/CurveEditCommand.h"
 #include "works/bean/Work.h"
 #include "works/bean/note/CurveContainer.h"
 #include "works/bean/pattern/SingPattern.h"
@@ -32,6 +32,9 @@ constexpr float kAbsent = -1.0f;
 constexpr double kLowestPitch = 0.0;
 constexpr double kHighestPitch = 127.0;
 constexpr int kSmoothReach = 3;  // columns on each side of the moving average
+// Pixels beside the changed columns that a stroke repaints: the pen's
+// width and its antialiasing.
+constexpr double kRepaintMargin = 2.0;
 const QColor kRenderedColor(192, 192, 192);
 constexpr double kRenderedWidth = 1.0;
 constexpr double kEffectiveWidth = 1.5;
@@ -229,11 +232,8 @@ void PitchLineEditor::MousePress(QGraphicsSceneMouseEvent* event) {
     }
     pressing = true;
     last_point = event->scenePos();
-    snapshot = pattern->GetCurve(CurveContainer::kPitch);
-    stroke_start = ClampedIndex(*pattern, last_point.x());
-    lowest = stroke_start;
-    highest = stroke_start;
-    stroke_pattern = std::move(pattern);
+    const int index = ClampedIndex(*pattern, last_point.x());
+    record.Begin(std::move(pattern), CurveContainer::kPitch, index);
 }
 
 void PitchLineEditor::MouseMove(QGraphicsSceneMouseEvent* event) {
@@ -257,7 +257,7 @@ void PitchLineEditor::MouseMove(QGraphicsSceneMouseEvent* event) {
 }
 
 void PitchLineEditor::WriteSegment(QPointF from, QPointF to) {
-    SingPattern& pattern = *stroke_pattern;
+    SingPattern& pattern = *record.Pattern();
     const int i = ClampedIndex(pattern, from.x());
     const int j = std::min(x_axis->SceneXToTick(to.x()) - pattern.GetRealPos(), pattern.GetRealDur());
     if (j < 0) {
@@ -276,12 +276,17 @@ void PitchLineEditor::WriteSegment(QPointF from, QPointF to) {
             values[k - lo] = static_cast<float>(v);
         }
     }
+    record.Cover(lo, hi);
     pattern.SetCurveValues(CurveContainer::kPitch, lo, values);
-    lowest = std::min(lowest, lo);
-    highest = std::max(highest, hi);
     last_point = to;
     if (QGraphicsScene* scene = qobject_cast<QGraphicsScene*>(parent())) {
-        scene->update();
+        // Only the columns whose smoothed line the segment changed, and the
+        // width of the pen beside them.
+        const double margin = kSmoothReach + kRepaintMargin;
+        const double left = x_axis->TickToSceneX(pattern.GetRealPos() + lo) - margin;
+        const double right = x_axis->TickToSceneX(pattern.GetRealPos() + hi + 1) + margin;
+        const QRectF all = scene->sceneRect();
+        scene->update(QRectF(left, all.top(), right - left, all.height()));
     }
 }
 
@@ -300,30 +305,16 @@ void PitchLineEditor::MouseRelease(QGraphicsSceneMouseEvent* event) {
 
 void PitchLineEditor::EndStroke(bool push) {
     pressing = false;
-    const std::shared_ptr<SingPattern> pattern = std::exchange(stroke_pattern, nullptr);
-    const QList<float> before = std::exchange(snapshot, QList<float>());
-    const int lo = std::min(stroke_start, lowest);
-    const int n = std::max(stroke_start, highest) - lo + 1;
-    if (!pattern) {
-        return;
-    }
-    const QList<float> old_values = before.mid(lo, n);
     if (!push) {
         // A rendering pass started during the stroke: the stroke is dropped.
-        if (pattern->GetCurve(CurveContainer::kPitch).mid(lo, n) != old_values) {
-            pattern->SetCurveValues(CurveContainer::kPitch, lo, old_values);
+        if (record.Restore()) {
             state->CurvesChanged();
         }
         return;
     }
-    const QList<float> new_values = pattern->GetCurve(CurveContainer::kPitch).mid(lo, n);
-    EditStep step(QStringLiteral("编辑曲线"), state->seams.push_command);
-    if (!step.Open()) {
-        return;
+    if (record.Commit(state, state->seams.push_command)) {
+        RequestCurveRendering();
     }
-    new CurveEditCommand(state, pattern, lo, CurveContainer::kPitch, old_values, new_values, step.Parent());
-    step.Commit();
-    RequestCurveRendering();
 }
 
 }  // namespace vynoa

@@ -7,13 +7,15 @@
 //
 // The pen and the eraser of the pitch mode's palette edit the user's pitch
 // curve (one value per tick of the pattern, in the piano's pitch units, -1
-// where not edited). A left press starts a stroke and takes a snapshot of
-// the curve; each move with the left button held writes the straight line
-// from the previous point (the pen, pitches kept in 0..127) or -1 (the
-// eraser) into the live curve; the release pushes the stroke as one undo
-// step "编辑曲线" over every tick it wrote and asks for rendering. A stroke
-// always ends: a release that comes while a rendering pass reads the model
-// writes the stroke's ticks back from the snapshot and pushes nothing.
+// where not edited). A left press starts a stroke; each move with the left
+// button held writes the straight line from the previous point (the pen,
+// pitches kept in 0..127) or -1 (the eraser) into the live curve, after its
+// CurveStrokeRecord saved what the stroke had not touched yet of that line;
+// the release pushes the stroke as one undo step "编辑曲线" over every tick
+// it wrote and asks for rendering. A stroke costs what it touches, however
+// long the pattern. A stroke always ends: a release that comes while a
+// rendering pass reads the model writes the stroke's ticks back from the
+// record and pushes nothing.
 //
 // With the vibrato tool the editor hands its presses, releases, paint and
 // moves (with or without a button) to the VibratoLayer it owns.
@@ -32,6 +34,8 @@
 #include <QVector>
 
 #include <memory>
+
+#include "view/piano/CurveStrokeRecord.h"
 
 class QGraphicsSceneMouseEvent;
 class QPainter;
@@ -102,13 +106,8 @@ private:
     // The stroke.
     bool pressing = false;
     QPointF last_point;
-    std::shared_ptr<SingPattern> stroke_pattern;
-    QList<float> snapshot;
-    int stroke_start = 0;
-    // The lowest and highest curve index the stroke wrote (the press index
-    // until it writes).
-    int lowest = 0;
-    int highest = 0;
+    // The stroked pattern and what the stroke's undo gives back.
+    CurveStrokeRecord record;
 
     // Work lists of the painting, kept between paints.
     QVector<float> rendered_line;

@@ -2,30 +2,20 @@
 
 #include <QCursor>
 #include <QPointer>
-#include <QStringList>
-
-#include <algorithm>
 #include <optional>
 #include <utility>
 
-#include "common/Constants.h"
 #include "models/provider/ModelProvider.h"
 #include "models/works/NewWorkPreferences.h"
 #include "models/works/WorkServices.h"
 #include "view/common/MenuSetBeat.h"
-#include "view/common/VnToast.h"
+#include "view/common/NumberField.h"
 #include "view/track/TrackState.h"
 #include "view/undo/command/SongBeatEditCommand.h"
 #include "works/bean/Beat.h"
 #include "works/bean/Work.h"
 
 namespace vynoa {
-
-namespace {
-constexpr int kMinNumerator = 1;
-constexpr int kMaxNumerator = 32;
-constexpr int kFallbackDenominator = 4;
-}  // namespace
 
 BeatAreaOp::BeatAreaOp(TrackState* state, QObject* scene)
     : MarkLaneOp(state, scene, {tr("相同位置已存在拍号"), tr("无法操作起始位置拍号"), tr("删除拍号")}) {
@@ -59,13 +49,12 @@ void BeatAreaOp::OpenTimeSignatureDialog(int index) {
 }
 
 void BeatAreaOp::SelectBeat(int index, const QString& text) {
-    const QStringList parts = text.split(QLatin1Char('/'));
-    const int numerator = std::clamp(parts.value(0).trimmed().toInt(), kMinNumerator, kMaxNumerator);
-    int denominator = parts.value(1).trimmed().toInt();
-    if (!BEAT_DENOMINATORS.contains(denominator)) {
-        denominator = kFallbackDenominator;
-        VnToast::GetInstance()->ShowToast(VnToast::kInfo, tr("只支持1、2、4、8、16哦~"));
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    const std::shared_ptr<Beat> mark = work ? work->GetBeat(index) : nullptr;
+    if (!mark) {
+        return;
     }
+    const auto [numerator, denominator] = TakeTimeSignature(text, {mark->GetNumerator(), mark->GetDenominator()});
     ModifyAndCommit(index, numerator, denominator);
 }
 
@@ -95,11 +84,8 @@ void BeatAreaOp::MoveMark(Work& work, int index, int key) const {
 }
 
 bool BeatAreaOp::AddMark(Work& work, int key) const {
-    const ModelProvider* settings = ModelProvider::GetInstance();
-    return work.AddBeat(key, settings->GetIntValue(NewWorkPreferences::kGroup, NewWorkPreferences::kBeatXKey,
-                                                NewWorkPreferences::kDefaultBeat),
-                        settings->GetIntValue(NewWorkPreferences::kGroup, NewWorkPreferences::kBeatYKey,
-                                                NewWorkPreferences::kDefaultBeat));
+    const NewWorkPreferences preferences = NewWorkPreferences::Read(ModelProvider::GetInstance());
+    return work.AddBeat(key, preferences.beat_x, preferences.beat_y);
 }
 
 bool BeatAreaOp::RemoveMark(Work& work, int index) const {

@@ -19,8 +19,9 @@ public:
     // Asks a signature and gives it to the mark at `index`, one step.
     void OpenTimeSignatureDialog(int index);
     // Gives the mark at `index` the signature of a preset's text
-    // ("numerator/denominator"): the numerator clamped to 1..32, an
-    // unsupported denominator replaced by 4 (with a toast); one step.
+    // ("numerator/denominator") as TakeTimeSignature takes it (the numerator
+    // clamped to 1..32, an unsupported denominator replaced by 4, each told);
+    // one step.
     void SelectBeat(int index, const QString& text);
 
 protected:

@@ -22,6 +22,7 @@
 #include "view/track/TrackWidget.h"
 #include "view/undo/EditStep.h"
 #include "works/bean/Work.h"
+#include "works/bean/WorkLimits.h"
 
 namespace vynoa {
 
@@ -57,6 +58,10 @@ int MarkLaneOp::KeyAtTick(const Work& work, int tick) const {
 
 int MarkLaneOp::SnapKey(const Work& work, int tick) const {
     return work.TickToBar(tick);
+}
+
+int MarkLaneOp::LastKey() const {
+    return WorkLimits::kMaxBar;
 }
 
 // ---- Painting ----
@@ -185,7 +190,7 @@ void MarkLaneOp::PaintPreview(QPainter* painter, const Work& work) {
 int MarkLaneOp::TargetAt(const Work& work, double x) const {
     const int target =
         std::max(0, SnapKey(work, press_pos + x_axis->SceneXToTick(x) - x_axis->SceneXToTick(press_x)));
-    if (target <= MarkKey(work, 0)) {
+    if (target <= MarkKey(work, 0) || target > LastKey()) {
         return -1;
     }
     const int at = LastAtOrBefore(work, target);

@@ -80,6 +80,9 @@ protected:
     // The key a drag or an add puts a mark at for a tick (by default its
     // bar).
     virtual int SnapKey(const Work& work, int tick) const;
+    // The last key a mark may stand at: a drag goes no further (by default
+    // WorkLimits::kMaxBar).
+    virtual int LastKey() const;
     // Stores `key` in the mark at `index` and re-sorts the list.
     virtual void MoveMark(Work& work, int index, int key) const = 0;
     // Adds a mark of the settings' value; false when one stands there.
@@ -92,7 +95,8 @@ protected:
 
 private:
     // Where a drag from the press to scene x `x` puts the pressed mark; -1
-    // where it may not go (another mark's key, or not after the first).
+    // where it may not go (another mark's key, not after the first, or past
+    // LastKey).
     int TargetAt(const Work& work, double x) const;
     // Index of the last mark whose key is at most `key`, -1 when none.
     int LastAtOrBefore(const Work& work, int key) const;

@@ -10,6 +10,7 @@
 #include "view/undo/command/SongTempoEditCommand.h"
 #include "works/bean/Tempo.h"
 #include "works/bean/Work.h"
+#include "works/bean/WorkLimits.h"
 
 namespace vynoa {
 
@@ -59,15 +60,17 @@ int TempoAreaOp::SnapKey(const Work& work, int tick) const {
     return x_axis->SnapTick(tick);
 }
 
+int TempoAreaOp::LastKey() const {
+    return WorkLimits::kMaxTick;
+}
+
 void TempoAreaOp::MoveMark(Work& work, int index, int key) const {
     work.GetTempo(index)->SetTick(key);
     work.SortTempos();
 }
 
 bool TempoAreaOp::AddMark(Work& work, int key) const {
-    const double bpm = ModelProvider::GetInstance()->GetDoubleValue(NewWorkPreferences::kGroup, NewWorkPreferences::kBpmKey,
-                                                                        NewWorkPreferences::kDefaultBpm);
-    return work.AddTempo(key, static_cast<float>(bpm));
+    return work.AddTempo(key, static_cast<float>(NewWorkPreferences::Read(ModelProvider::GetInstance()).bpm));
 }
 
 bool TempoAreaOp::RemoveMark(Work& work, int index) const {

@@ -24,6 +24,7 @@ protected:
     int KeyToTick(const Work& work, int key) const override;
     int KeyAtTick(const Work& work, int tick) const override;
     int SnapKey(const Work& work, int tick) const override;
+    int LastKey() const override;
     void MoveMark(Work& work, int index, int key) const override;
     bool AddMark(Work& work, int key) const override;
     bool RemoveMark(Work& work, int index) const override;

@@ -51,9 +51,7 @@ void ToneAreaOp::MoveMark(Work& work, int index, int key) const {
 }
 
 bool ToneAreaOp::AddMark(Work& work, int key) const {
-    return work.AddTone(key, ModelProvider::GetInstance()->GetStringValue(
-                                NewWorkPreferences::kGroup, NewWorkPreferences::kToneKey,
-                                QString::fromUtf8(NewWorkPreferences::kDefaultTone)));
+    return work.AddTone(key, NewWorkPreferences::Read(ModelProvider::GetInstance()).tone);
 }
 
 bool ToneAreaOp::RemoveMark(Work& work, int index) const {

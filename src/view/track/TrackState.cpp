@@ -54,7 +54,7 @@
 #include "works/bean/track/AudioTrack.h"
 #include "works/bean/track/SingTrack.h"
 #include "works/bean/track/TrackColorPalette.h"
-#include "works/project/ProjectFileManager.h"
+#include "works/bean/WorkLimits.h"
 
 namespace vynoa {
 
@@ -341,13 +341,16 @@ void TrackState::CreateNewSingPattern(std::shared_ptr<SingTrack> track, int tick
     if (!track) {
         return;
     }
-    // One command, pushed as it is; the scene's gestures that call this
-    // passed the editing gate.
+    // One step; the scene's gestures that call this passed the editing gate.
+    EditStep step(tr("添加分片"), StepPush());
+    if (!step.Open()) {
+        return;
+    }
     auto pattern = std::make_shared<SingPattern>(tick, kNewPatternTicks);
-    auto* command = new PatternChangedCmd(this, track, pattern, nullptr);
+    auto* command = new PatternChangedCmd(this, track, pattern, step.Parent());
     command->SetRemove(false);
     command->setText(tr("添加分片"));
-    StepPush()(command);
+    step.Commit();
 }
 
 // ---- MIDI import ----
@@ -435,6 +438,7 @@ void TrackState::HandleMidiImport(QString path, std::shared_ptr<SingTrack> track
         // New tracks go below the existing ones, in the order of the picked
         // MIDI tracks; none is in the work before the step is pushed.
         int next_new_row = work->GetTrackCount();
+        int end = 0;
         for (qsizetype i = 0; i < records.size(); ++i) {
             const std::shared_ptr<SimpleMidiTrack>& record = records.at(i);
             if (!record->IsSelected()) {
@@ -461,11 +465,17 @@ void TrackState::HandleMidiImport(QString path, std::shared_ptr<SingTrack> track
             }
             auto* command = new PatternChangedCmd(this, target, pattern, parent);
             command->SetRemove(false);
-            if (scene) {
-                scene->ExpandWorksDurationWhenNeed(pattern->GetRealPos() + pattern->GetRealDur());
-            }
+            end = std::max(end, pattern->GetRealPos() + pattern->GetRealDur());
         }
-        step.Commit();
+        // A step that would pass what a project file holds is refused (the
+        // step tells which limit): the song keeps its length then.
+        if (!step.Commit()) {
+            PostImportEvent(SentryEvent::TRACK_IMPORT_MIDI, QStringLiteral("超出工程可容纳的上限"));
+            return;
+        }
+        if (scene) {
+            scene->ExpandWorksDurationWhenNeed(end);
+        }
         PostImportEvent(SentryEvent::TRACK_IMPORT_MIDI, QString());
     };
 
@@ -507,11 +517,11 @@ void TrackState::HandleAudioImport(QString path, std::shared_ptr<AudioTrack> tra
         return;
     }
     // The clip must end where a work can still hold it.
-    if (tick < 0 || tick > ProjectFileManager::kMaxTick) {
+    if (tick < 0 || tick > WorkLimits::kMaxTick) {
         RefuseAudioImport(path, AudioImporter::Outcome::kUnreadable);
         return;
     }
-    const double room = work->TickToTime(ProjectFileManager::kMaxTick) - work->TickToTime(tick);
+    const double room = work->TickToTime(WorkLimits::kMaxTick) - work->TickToTime(tick);
     // The file is read, checked, decoded and copied on the importer's
     // thread; the step follows when it is ready, for the work open now only.
     const std::weak_ptr<Work> opened = work;

@@ -32,8 +32,10 @@ double LevelDb(float level) {
     return level > 0.00001f ? 20.0 * std::log10(static_cast<double>(level)) : -100.0;
 }
 
+constexpr int kTypedDecimals = 1;
+
 QString OneDecimal(double value) {
-    return QString::number(value, 'f', 1);
+    return QString::number(value, 'f', kTypedDecimals);
 }
 
 }  // namespace
@@ -42,7 +44,8 @@ VolumeSetWidget::VolumeSetWidget(QObject* state, std::shared_ptr<Track> track, Q
     : QWidget(parent),
       state(state),
       track(std::move(track)),
-      parts(this, QRect(0, 0, 40, 12), [this](const QString& text) { CommitTyped(text); }) {
+      parts(this, QRect(0, 0, 40, 12), NumberRule::Range(kMinDb, kMaxDb, kTypedDecimals),
+            [this](const QString& text) { CommitTyped(text); }) {
     setFixedHeight(12);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(OneDecimal(CurrentValue()));

@@ -6,6 +6,10 @@
 
 #include "models/audio/AudioControl.h"
 #include "models/module/UndoModuleService.h"
+#include "models/works/WorkServices.h"
+#include "view/common/VnToast.h"
+#include "works/bean/Work.h"
+#include "works/bean/WorkLimits.h"
 #include "works/bean/pattern/NoteUpkeep.h"
 
 namespace vynoa {
@@ -15,17 +19,50 @@ namespace {
 // The step's own command: its children run inside one upkeep scope, so
 // each touched pattern's note order and statuses are refreshed once, after
 // the last child.
+//
+// A step that would carry the open work past what a project file may hold
+// (WorkLimits::Check: a work within the limits when the step was opened,
+// past one after its redo) takes itself back at once, tells the user which
+// limit, and marks itself obsolete: QUndoStack then deletes it instead of
+// keeping it, so it never enters the history and the work is saved as it
+// was. The work is judged when the step opens because many edits change the
+// model before the push (the song mark commands snapshot it around the
+// change); a work past a limit already is not locked: its steps go through.
 class StepCommand : public QUndoCommand {
 public:
-    explicit StepCommand(const QString& text) : QUndoCommand(text) {}
+    StepCommand(const QString& text, bool within_limits)
+        : QUndoCommand(text), within_limits_(within_limits), refused_(std::make_shared<bool>(false)) {}
+
     void redo() override {
-        const NoteUpkeep::Scope scope;
-        QUndoCommand::redo();
+        RunChildren(true);
+        const std::shared_ptr<Work> work = WorkServices::OpenWork();
+        if (!within_limits_ || !work) {
+            return;
+        }
+        const WorkLimits::Breach breach = WorkLimits::Check(*work);
+        if (breach == WorkLimits::Breach::kNone) {
+            return;
+        }
+        RunChildren(false);
+        setObsolete(true);
+        *refused_ = true;
+        VnToast::GetInstance()->ShowToast(VnToast::kNotice,
+                                          QStringLiteral("无法完成此操作：") + WorkLimits::Text(breach));
     }
-    void undo() override {
+    void undo() override { RunChildren(false); }
+
+    // Set once a redo was refused; outlives the command, which the stack
+    // deletes then.
+    std::shared_ptr<const bool> Refused() const { return refused_; }
+
+private:
+    void RunChildren(bool forward) {
         const NoteUpkeep::Scope scope;
-        QUndoCommand::undo();
+        forward ? QUndoCommand::redo() : QUndoCommand::undo();
     }
+
+    const bool within_limits_;
+    std::shared_ptr<bool> refused_;
 };
 
 }  // namespace
@@ -55,7 +92,8 @@ bool EditStep::Open() {
     if (!GateOpen()) {
         return false;
     }
-    command = new StepCommand(name);
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    command = new StepCommand(name, work && WorkLimits::Check(*work) == WorkLimits::Breach::kNone);
     return true;
 }
 
@@ -85,8 +123,10 @@ bool EditStep::Commit() {
         delete finished;
         return false;
     }
+    const auto* step = dynamic_cast<const StepCommand*>(finished);
+    const std::shared_ptr<const bool> refused = step ? step->Refused() : nullptr;
     push(finished);
-    return true;
+    return !(refused && *refused);
 }
 
 }  // namespace vynoa

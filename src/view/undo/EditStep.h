@@ -14,6 +14,13 @@
 // step's command runs its children inside one NoteUpkeep scope, so the
 // derived note state of the patterns they touch is refreshed once, after
 // the last child, on redo and on undo alike. UI thread only.
+//
+// A step is also where the work is held to what a project file may hold
+// (WorkLimits): a step whose redo carries the open work, within the limits
+// when the step was opened, past one is taken back at once with a toast
+// naming the limit, and the stack drops it (it marks itself obsolete), so
+// no edit, paste or import leaves the editor with a work that it could save
+// but not open again.
 
 #include <QString>
 
@@ -53,7 +60,9 @@ public:
     // Names the step (the history's text); also before Open.
     void SetName(const QString& name);
     // Pushes the command when it has children (true), deletes it otherwise.
-    // The step is closed afterwards either way.
+    // False as well when the push ran the step and the step was refused for
+    // passing a limit (the work is as before). The step is closed afterwards
+    // either way.
     bool Commit();
 
 private:

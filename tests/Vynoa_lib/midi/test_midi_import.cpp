@@ -11,6 +11,7 @@
 #include "works/bean/Work.h"
 #include "works/bean/pattern/SingPattern.h"
 #include "works/bean/track/SingTrack.h"
+#include "works/bean/WorkLimits.h"
 #include "works/project/ProjectFileManager.h"
 
 #include <QDir>
@@ -258,8 +259,8 @@ private slots:
         QTest::addColumn<int>("tick");
         QTest::addColumn<bool>("imported");
 
-        const int max_tick = ProjectFileManager::kMaxTick;
-        const int max_pattern = ProjectFileManager::kMaxPatternTicks;
+        const int max_tick = WorkLimits::kMaxTick;
+        const int max_pattern = WorkLimits::kMaxPatternTicks;
         QTest::newRow("ends at the last tick") << ToQt(OneNote(480, 0, 480)) << max_tick - 480 << true;
         QTest::newRow("ends past the last tick") << ToQt(OneNote(480, 0, 480)) << max_tick - 479 << false;
         QTest::newRow("a note far past the last tick")
@@ -269,10 +270,10 @@ private slots:
         const QString longest = QStringLiteral("v0 90 3c 64 v%1 90 3c 00 v0 ff 2f 00").arg(max_pattern);
         QTest::newRow("patterns holding more curve ticks than a work")
             << ToQt(MidiOf(480, {longest, longest, longest, longest})) << 0 << false;
-        QTest::newRow("most tempo marks") << ToQt(ManyTempos(ProjectFileManager::kMaxTempoMarks)) << 0 << true;
+        QTest::newRow("most tempo marks") << ToQt(ManyTempos(WorkLimits::kMaxTempoMarks)) << 0 << true;
         QTest::newRow("one tempo mark too many")
-            << ToQt(ManyTempos(ProjectFileManager::kMaxTempoMarks + 1)) << 0 << false;
-        std::string late = ManyTempos(ProjectFileManager::kMaxTempoMarks);
+            << ToQt(ManyTempos(WorkLimits::kMaxTempoMarks + 1)) << 0 << false;
+        std::string late = ManyTempos(WorkLimits::kMaxTempoMarks);
         late[22] = 1;  // the first mark's delta: all of them at tick 1, and an opening mark to add
         QTest::newRow("most tempo marks, none at tick 0") << ToQt(late) << 0 << false;
         QTest::newRow("a tempo mark past the last tick")

@@ -145,55 +145,39 @@ private slots:
                                      << 7;
         QTest::newRow("negative tempo") << Damaged([](proto::AppModel& m) { m.mutable_tempo_list(0)->set_tempo(-12000); })
                                         << 7;
-        QTest::newRow("second tempo out of range") << Damaged([](proto::AppModel& m) {
-            auto* t = m.add_tempo_list();
-            t->set_pos(1920);
-            t->set_tempo(50000);
-        }) << 7;
+        // Every tempo of the file out of range: no timing is left to open.
         QTest::newRow("tempo at -1, bpm also bad") << Damaged([](proto::AppModel& m) {
             m.mutable_tempo_list(0)->set_pos(-1);
             m.mutable_tempo_list(0)->set_tempo(1);
-        }) << 5;
-        QTest::newRow("tempo at huge tick") << Damaged([](proto::AppModel& m) {
+        }) << 7;
+        QTest::newRow("all tempos out of range") << Damaged([](proto::AppModel& m) {
+            m.mutable_tempo_list(0)->set_tempo(50000);
             auto* t = m.add_tempo_list();
-            t->set_pos(std::numeric_limits<int>::max());
-            t->set_tempo(12000);
-        }) << 5;
+            t->set_pos(1920);
+            t->set_tempo(1000);
+        }) << 7;
 
         QTest::newRow("too many tempo marks") << Damaged([](proto::AppModel& m) {
-            for (int i = 1; i <= ProjectFileManager::kMaxTempoMarks; ++i) {
+            for (int i = 1; i <= WorkLimits::kMaxTempoMarks; ++i) {
                 auto* t = m.add_tempo_list();
                 t->set_pos(i);
                 t->set_tempo(12000);
             }
         }) << 5;
         QTest::newRow("more time signatures than bars") << Damaged([](proto::AppModel& m) {
-            for (int i = 0; i <= ProjectFileManager::kMaxBar; ++i) {
+            for (int i = 0; i <= WorkLimits::kMaxBar; ++i) {
                 *m.add_beat_list() = m.beat_list(0);
             }
         }) << 5;
         QTest::newRow("more keys than bars") << Damaged([](proto::AppModel& m) {
-            for (int i = 0; i <= ProjectFileManager::kMaxBar; ++i) {
+            for (int i = 0; i <= WorkLimits::kMaxBar; ++i) {
                 *m.add_tone_list() = m.tone_list(0);
             }
         }) << 5;
 
-        QTest::newRow("time signature 0/0")
-            << Damaged([](proto::AppModel& m) { m.mutable_beat_list(0)->clear_beat_size(); }) << 5;
-        QTest::newRow("denominator 3")
-            << Damaged([](proto::AppModel& m) { m.mutable_beat_list(0)->mutable_beat_size()->set_denominator(3); }) << 5;
-        QTest::newRow("numerator 33")
-            << Damaged([](proto::AppModel& m) { m.mutable_beat_list(0)->mutable_beat_size()->set_numerator(33); }) << 5;
         QTest::newRow("no time signature at bar 0")
             << Damaged([](proto::AppModel& m) { m.mutable_beat_list(0)->set_pos(2); }) << 5;
         QTest::newRow("no time signature") << Damaged([](proto::AppModel& m) { m.clear_beat_list(); }) << 5;
-        QTest::newRow("time signature at bar -1") << Damaged([](proto::AppModel& m) {
-            auto* b = m.add_beat_list();
-            b->set_pos(-1);
-            b->mutable_beat_size()->set_numerator(3);
-            b->mutable_beat_size()->set_denominator(4);
-        }) << 5;
-        QTest::newRow("key at bar -1") << Damaged([](proto::AppModel& m) { m.mutable_tone_list(0)->set_pos(-1); }) << 5;
 
         QTest::newRow("negative duration") << Damaged([](proto::AppModel& m) { m.set_duration(-1); }) << 5;
         QTest::newRow("negative loop end") << Damaged([](proto::AppModel& m) { m.set_loop_end(-480); }) << 5;
@@ -216,12 +200,12 @@ private slots:
             EditPattern(m, [](proto::SingingPattern& p) { p.set_real_dur(std::numeric_limits<int>::max()); });
         }) << 5;
         QTest::newRow("pattern longer than a curve may be") << Damaged([](proto::AppModel& m) {
-            EditPattern(m, [](proto::SingingPattern& p) { p.set_real_dur(ProjectFileManager::kMaxPatternTicks + 1); });
+            EditPattern(m, [](proto::SingingPattern& p) { p.set_real_dur(WorkLimits::kMaxPatternTicks + 1); });
         }) << 5;
         QTest::newRow("curves of all patterns too long") << Damaged([](proto::AppModel& m) {
             EditTrack(m, [](proto::SingingTrack& t) {
-                t.mutable_pattern_list(0)->set_real_dur(ProjectFileManager::kMaxPatternTicks);
-                const int copies = ProjectFileManager::kMaxCurveTicks / ProjectFileManager::kMaxPatternTicks;
+                t.mutable_pattern_list(0)->set_real_dur(WorkLimits::kMaxPatternTicks);
+                const int copies = WorkLimits::kMaxCurveTicks / WorkLimits::kMaxPatternTicks;
                 for (int i = 0; i < copies; ++i) {
                     *t.add_pattern_list() = t.pattern_list(0);
                 }
@@ -249,7 +233,7 @@ private slots:
         QTest::newRow("3.0.0 vibratos beyond the curve limit") << Damaged([](proto::AppModel& m) {
             m.set_version("3.0.0");
             EditPattern(m, [](proto::SingingPattern& p) {
-                constexpr int kTicks = ProjectFileManager::kMaxPatternTicks;
+                constexpr int kTicks = WorkLimits::kMaxPatternTicks;
                 p.set_real_dur(kTicks);
                 p.set_play_dur(kTicks);
                 p.clear_edited_pitch_line();
@@ -265,7 +249,7 @@ private slots:
                 note.mutable_vibrato()->set_frequency(5.0f);
                 note.mutable_vibrato()->set_amplitude(1.0f);
                 p.clear_note_list();
-                for (int i = 0; i <= ProjectFileManager::kMaxCurveTicks / kTicks; ++i) {
+                for (int i = 0; i <= WorkLimits::kMaxCurveTicks / kTicks; ++i) {
                     *p.add_note_list() = note;
                 }
             });
@@ -332,7 +316,7 @@ private slots:
         const QString path = PathFor("huge.vynp3");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(ProjectFileManager::kMaxFileBytes + 1));
+        QVERIFY(file.resize(WorkLimits::kMaxFileBytes + 1));
         file.close();
         WorksParseError error;
         QVERIFY(!manager_.LoadProjectFile(path, &error));
@@ -401,6 +385,110 @@ private slots:
         QCOMPARE(work->GetTempo(0)->GetBpm(), 30.0f);
         QCOMPARE(work->GetTempo(1)->GetTick(), 1920);
         QCOMPARE(work->GetTempo(1)->GetBpm(), 400.0f);
+    }
+
+    // A tempo, time-signature or key mark out of range costs the file only
+    // that mark: the work opens without it and says so once. A dropped first
+    // tempo gives way to the next one, placed at tick 0; a dropped opening
+    // time signature to 4/4.
+    void dropsMarksOutOfRange_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("tempos");  // "tick:bpm ..."
+        QTest::addColumn<QString>("beats");   // "bar:n/d ..."
+        QTest::addColumn<QString>("tones");   // "bar:key ..."
+        QTest::addColumn<int>("dropped");
+
+        const QString tempo = QStringLiteral("0:120");
+        const QString beat = QStringLiteral("0:4/4");
+        const QString tone = QStringLiteral("0:C大调");
+        const auto add_beat = [](proto::AppModel& m, int bar, int numerator, int denominator) {
+            auto* b = m.add_beat_list();
+            b->set_pos(bar);
+            b->mutable_beat_size()->set_numerator(numerator);
+            b->mutable_beat_size()->set_denominator(denominator);
+        };
+        QTest::newRow("second tempo 500") << Damaged([](proto::AppModel& m) {
+            auto* t = m.add_tempo_list();
+            t->set_pos(1920);
+            t->set_tempo(50000);
+        }) << tempo << beat << tone << 1;
+        QTest::newRow("second tempo at a huge tick") << Damaged([](proto::AppModel& m) {
+            auto* t = m.add_tempo_list();
+            t->set_pos(std::numeric_limits<int>::max());
+            t->set_tempo(12000);
+        }) << tempo << beat << tone << 1;
+        QTest::newRow("first tempo 29.99, the next opens") << Damaged([](proto::AppModel& m) {
+            m.mutable_tempo_list(0)->set_tempo(2999);
+            auto* t = m.add_tempo_list();
+            t->set_pos(1920);
+            t->set_tempo(9000);
+        }) << "0:90" << beat << tone << 1;
+        QTest::newRow("opening time signature 4/3") << Damaged([](proto::AppModel& m) {
+            m.mutable_beat_list(0)->mutable_beat_size()->set_denominator(3);
+        }) << tempo << beat << tone << 1;
+        QTest::newRow("opening time signature 0/0")
+            << Damaged([](proto::AppModel& m) { m.mutable_beat_list(0)->clear_beat_size(); }) << tempo << beat << tone
+            << 1;
+        QTest::newRow("opening time signature 33/4 before a 3/4") << Damaged([&](proto::AppModel& m) {
+            m.mutable_beat_list(0)->mutable_beat_size()->set_numerator(33);
+            add_beat(m, 2, 3, 4);
+        }) << tempo << "0:4/4 2:3/4" << tone << 1;
+        QTest::newRow("time signature 32/16 at the last bar kept, bar -1 and past it dropped")
+            << Damaged([&](proto::AppModel& m) {
+                   add_beat(m, WorkLimits::kMaxBar, 32, 16);
+                   add_beat(m, -1, 3, 4);
+                   add_beat(m, WorkLimits::kMaxBar + 1, 3, 4);
+               })
+            << tempo << QStringLiteral("0:4/4 %1:32/16").arg(WorkLimits::kMaxBar) << tone << 2;
+        QTest::newRow("keys at bar -1 and past the last bar") << Damaged([](proto::AppModel& m) {
+            auto* before = m.add_tone_list();
+            before->set_pos(-1);
+            before->set_tone("D大调");
+            auto* last = m.add_tone_list();
+            last->set_pos(WorkLimits::kMaxBar);
+            last->set_tone("E大调");
+            auto* past = m.add_tone_list();
+            past->set_pos(WorkLimits::kMaxBar + 1);
+            past->set_tone("F大调");
+        }) << tempo << beat << QStringLiteral("0:C大调 %1:E大调").arg(WorkLimits::kMaxBar) << 2;
+    }
+    void dropsMarksOutOfRange() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, tempos);
+        QFETCH(QString, beats);
+        QFETCH(QString, tones);
+        QFETCH(int, dropped);
+
+        int code = -1;
+        const auto work = LoadBytes(bytes, &code);
+        QVERIFY(work);
+        QCOMPARE(code, 0);
+        QStringList read;
+        for (int i = 0; i < work->GetTempoCount(); ++i) {
+            read << QStringLiteral("%1:%2").arg(work->GetTempo(i)->GetTick()).arg(work->GetTempo(i)->GetBpm());
+        }
+        QCOMPARE(read.join(' '), tempos);
+        read.clear();
+        for (int i = 0; i < work->GetBeatCount(); ++i) {
+            const auto b = work->GetBeat(i);
+            read << QStringLiteral("%1:%2/%3").arg(b->GetBar()).arg(b->GetNumerator()).arg(b->GetDenominator());
+        }
+        QCOMPARE(read.join(' '), beats);
+        read.clear();
+        for (int i = 0; i < work->GetToneCount(); ++i) {
+            read << QStringLiteral("%1:%2").arg(work->GetTone(i)->GetBar()).arg(work->GetTone(i)->GetKey());
+        }
+        QCOMPARE(read.join(' '), tones);
+        QCOMPARE(work->TakeLoadNotice(), QStringLiteral("工程中有%1个超出范围的曲速、拍号或调号，已移除").arg(dropped));
+        QCOMPARE(work->TakeLoadNotice(), QString());  // told once
+    }
+
+    // A file whose marks are all in range tells nothing.
+    void tellsNothingOfAWholeFile() {
+        int code = -1;
+        const auto work = LoadBytes(Damaged([](proto::AppModel&) {}), &code);
+        QVERIFY(work);
+        QCOMPARE(work->TakeLoadNotice(), QString());
     }
 
     void keyFallsBackToCurrentTone_data() {

@@ -281,7 +281,7 @@ private slots:
     void everyTypedTempoSurvivesASave() {
         constexpr int kFirst = 3000;
         constexpr int kLast = 40000;
-        constexpr int kPerWork = ProjectFileManager::kMaxTempoMarks;
+        constexpr int kPerWork = WorkLimits::kMaxTempoMarks;
         const QString path = PathFor("tempos.vynp3");
         for (int from = kFirst; from <= kLast; from += kPerWork) {
             const int to = std::min(kLast, from + kPerWork - 1);

@@ -161,6 +161,37 @@ private slots:
         QVERIFY(!pattern.RemoveNote(b));
     }
 
+    // Notes taken out anywhere, one after another, leave the others in their
+    // order (equal starts included), whichever end of the list is nearer;
+    // a copy of the list taken before is not touched.
+    void removeNoteKeepsTheOrder_data() {
+        QTest::addColumn<QList<int>>("removed");  // indexes into the first list, in removal order
+        QTest::newRow("the first, then the new first") << QList<int>{0, 1, 2};
+        QTest::newRow("the last, then the new last") << QList<int>{9, 8, 7};
+        QTest::newRow("near the front") << QList<int>{2, 1, 3};
+        QTest::newRow("near the back") << QList<int>{7, 8, 6};
+        QTest::newRow("the middle both ways") << QList<int>{4, 5, 3, 6};
+        QTest::newRow("all, in a jumble") << QList<int>{5, 0, 9, 2, 7, 1, 8, 3, 6, 4};
+    }
+    void removeNoteKeepsTheOrder() {
+        QFETCH(QList<int>, removed);
+        SingPattern pattern(0, 9600);
+        QList<std::shared_ptr<Note>> notes;
+        for (int i = 0; i < 10; ++i) {
+            notes.append(std::make_shared<Note>(i / 2 * 480, 240, 60 + i));  // pairs of equal starts
+            pattern.AddNote(notes.last());
+        }
+        const QList<std::shared_ptr<Note>> copy = pattern.GetNotes();
+        QList<std::shared_ptr<Note>> expected = notes;
+        for (int index : removed) {
+            QVERIFY(pattern.RemoveNote(notes.at(index)));
+            expected.removeOne(notes.at(index));
+            QCOMPARE(pattern.GetNotes(), expected);
+        }
+        QVERIFY(!pattern.RemoveNote(notes.at(removed.first())));
+        QCOMPARE(copy, notes);
+    }
+
     void curveSegmentsOfPattern() {
         SingPattern pattern(0, 100);
         QVERIFY(!pattern.GetCurveSegment(100, 5));

@@ -14,10 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <condition_variable>
 #include <cstring>
-#include <map>
-#include <mutex>
 
 #include <sys/stat.h>
 #include <iostream>
@@ -29,6 +26,7 @@
 #include "models/account/UserAccount.h"
 #include "models/crypto/CryptoUtils.h"
 #include "models/provider/ModelProvider.h"
+#include "models/support/StandInSecretStore.h"
 #include "support/ChildProcess.h"
 
 using namespace vynoa;
@@ -43,62 +41,6 @@ QString LoginData(const QString& access, const QString& refresh) {
 void Say(const QString& line) {
     std::cout << line.toStdString() << std::endl;
 }
-
-// A secret store in memory whose reads wait until the test lets them through.
-class GatedSecrets : public SecretStore {
-public:
-    GatedSecrets() : SecretStore(QStringLiteral("test")) {}
-
-    Result Read(const QString& key, QString* value) const override {
-        std::unique_lock<std::mutex> lock(mutex_);
-        opened_.wait(lock, [this] { return open_; });
-        ++reads_;
-        if (!answering_) {
-            return Result::kUnavailable;
-        }
-        const auto found = values_.find(key);
-        if (found == values_.end()) {
-            return Result::kNotFound;
-        }
-        *value = found->second;
-        return Result::kOk;
-    }
-    Result Write(const QString& key, const QString& value) const override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!answering_) {
-            return Result::kUnavailable;
-        }
-        values_[key] = value;
-        return Result::kOk;
-    }
-    Result Remove(const QString& key) const override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        values_.erase(key);
-        return answering_ ? Result::kOk : Result::kUnavailable;
-    }
-
-    void Open() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        opened_.notify_all();
-    }
-    void SetAnswering(bool answering) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        answering_ = answering;
-    }
-    int Reads() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return reads_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    mutable std::condition_variable opened_;
-    mutable std::map<QString, QString> values_;
-    mutable int reads_ = 0;
-    bool open_ = false;
-    bool answering_ = true;
-};
 
 // ---- the child side ---------------------------------------------------------------
 
@@ -313,18 +255,19 @@ private slots:
     void prefetchServesTheNextLoad() {
         ModelProvider hub;
         hub.Init({test::SettingsIn(ConfigDir())});
-        auto secrets = std::make_shared<GatedSecrets>();
+        auto secrets = std::make_shared<test::StandInSecretStore>();
         QCOMPARE(secrets->Write(QString::fromLatin1(UserAccount::kAccessTokenKey), QStringLiteral("at")),
                  SecretStore::Result::kOk);
         QCOMPARE(secrets->Write(QString::fromLatin1(UserAccount::kRefreshTokenKey), QStringLiteral("rt")),
                  SecretStore::Result::kOk);
+        secrets->HoldReads();
         {
             AccountTokenStore store(&hub, secrets);
             // Both calls return while the reads wait at the gate; the second
             // adds nothing while the first is unused.
             store.Prefetch();
             store.Prefetch();
-            secrets->Open();
+            secrets->LetThrough();
             const AccountTokenStore::Tokens tokens = store.Load();
             QCOMPARE(tokens.access, QStringLiteral("at"));
             QCOMPARE(tokens.refresh, QStringLiteral("rt"));
@@ -353,9 +296,9 @@ private slots:
         }
         ModelProvider hub;
         hub.Init({test::SettingsIn(ConfigDir())});
-        auto secrets = std::make_shared<GatedSecrets>();
-        secrets->SetAnswering(false);
-        secrets->Open();
+        auto secrets = std::make_shared<test::StandInSecretStore>();
+        secrets->SetAnswer(SecretStore::Result::kUnavailable);
+        secrets->LetThrough();
         {
             AccountTokenStore store(&hub, secrets);
             store.Prefetch();
@@ -366,6 +309,39 @@ private slots:
             QCOMPARE(secrets->Reads(), 1);  // no refresh read after an unanswered access read
         }
         QVERIFY(!StoredInFile(UserAccount::kRefreshTokenKey).isEmpty());
+        QVERIFY(test::ReleaseProviders(hub));
+    }
+
+    // A store that is there but refuses (a cancelled unlock): with nothing in
+    // the settings file the saved login is unreadable, and neither the store
+    // nor the file is changed; tokens the file holds are used as they are.
+    void refusedStoreKeepsTheLogin() {
+        ModelProvider hub;
+        hub.Init({test::SettingsIn(ConfigDir())});
+        auto secrets = std::make_shared<test::StandInSecretStore>();
+        QCOMPARE(secrets->Write(QString::fromLatin1(UserAccount::kAccessTokenKey), QStringLiteral("at")),
+                 SecretStore::Result::kOk);
+        secrets->SetAnswer(SecretStore::Result::kRefused);
+        secrets->LetThrough();
+        {
+            AccountTokenStore store(&hub, secrets);
+            AccountTokenStore::Tokens tokens = store.Load();
+            QVERIFY(tokens.unreadable);
+            QVERIFY(tokens.access.isEmpty() && tokens.refresh.isEmpty());
+            QVERIFY(!store.UsesSecretStore());
+            QCOMPARE(secrets->Changes(), 1);  // the test's own write
+            QVERIFY(StoredInFile(UserAccount::kAccessTokenKey).isEmpty());
+
+            hub.SetValue(UserAccount::kGroup, UserAccount::kAccessTokenKey,
+                         CryptoUtils::EncryptString(QStringLiteral("file-at"), hub.GetAesKeyText()));
+            hub.SetValue(UserAccount::kGroup, UserAccount::kRefreshTokenKey,
+                         CryptoUtils::EncryptString(QStringLiteral("file-rt"), hub.GetAesKeyText()));
+            tokens = store.Load();
+            QVERIFY(!tokens.unreadable);
+            QCOMPARE(tokens.access, QStringLiteral("file-at"));
+            QCOMPARE(tokens.refresh, QStringLiteral("file-rt"));
+            QCOMPARE(secrets->Changes(), 1);
+        }
         QVERIFY(test::ReleaseProviders(hub));
     }
 };

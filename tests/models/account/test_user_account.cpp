@@ -6,17 +6,21 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 
 #include "common/FileUtils.h"
 #include "models/ModelsTestSupport.h"
+#include "models/account/AccountTokenStore.h"
+#include "models/account/SecretStore.h"
 #include "models/account/UserAccount.h"
 #include "models/crypto/CryptoUtils.h"
 #include "models/module/HomeModuleService.h"
 #include "models/provider/ModelProvider.h"
 #include "models/singer/SingerCenter.h"
 #include "models/singer/SingerListCache.h"
+#include "models/support/StandInSecretStore.h"
 
 using namespace vynoa;
 
@@ -40,9 +44,16 @@ struct Account {
         hub.Init({test::SettingsIn(dir.path())});
         QDir(FileUtils::GetHeadImgDir()).removeRecursively();
     }
-    ~Account() { (void)test::ReleaseProviders(hub); }
+    ~Account() {
+        AccountTokenStore::Flush();  // the token thread's calls reach the hub
+        (void)test::ReleaseProviders(hub);
+    }
 
-    QString Stored(const char* key) const { return hub.GetStringValue(UserAccount::kGroup, key, QStringLiteral("?")); }
+    // What the settings hold once the token calls made so far have run.
+    QString Stored(const char* key) const {
+        AccountTokenStore::Flush();
+        return hub.GetStringValue(UserAccount::kGroup, key, QStringLiteral("?"));
+    }
     QString StoredToken(const char* key) const { return CryptoUtils::DecryptString(Stored(key), hub.GetAesKeyText()); }
 
     QTemporaryDir dir;
@@ -137,6 +148,80 @@ private slots:
                                 UserAccount::kHeadImgUrlKey}) {
             QCOMPARE(a.Stored(key), QString());
         }
+    }
+
+    // The saved tokens are read on the token thread: the calling (UI) thread
+    // keeps turning its loop while the store holds the read (as while the
+    // keyring prompts), the account counts as logging in meanwhile, and the
+    // tokens arrive with SnTokensLoaded.
+    void savedLoginIsReadOffTheCallingThread() {
+        Account a;
+        auto secrets = std::make_shared<test::StandInSecretStore>();
+        secrets->HoldReads();
+        secrets->Put(QString::fromLatin1(UserAccount::kAccessTokenKey), QStringLiteral("acc"));
+        secrets->Put(QString::fromLatin1(UserAccount::kRefreshTokenKey), QStringLiteral("ref"));
+        UserAccount account(&a.hub, &a.singers, std::make_shared<AccountTokenStore>(&a.hub, secrets));
+        account.SetPhoneNum(QStringLiteral("13800000000"));
+        QSignalSpy loaded(&account, &UserAccount::SnTokensLoaded);
+        QList<bool> told;
+        QObject receiver;
+        account.WhenTokensLoaded(&receiver, [&told](bool readable) { told << readable; });
+        QCOMPARE(told, QList<bool>{true});  // nothing being read: at once
+
+        account.StartLoadingTokens();
+        QVERIFY(account.IsLoadingTokens());
+        QVERIFY(account.IsRefreshingToken());
+        account.WhenTokensLoaded(&receiver, [&told](bool readable) { told << readable; });
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(5);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 5, 30000);
+        QCOMPARE(loaded.count(), 0);
+        QVERIFY(!account.IsLogin());
+
+        secrets->LetThrough();
+        QVERIFY(loaded.wait(30000));
+        QCOMPARE(loaded.first().at(0).toBool(), true);
+        QCOMPARE(told, (QList<bool>{true, true}));
+        QCOMPARE(account.GetAccessToken(), QStringLiteral("acc"));
+        QCOMPARE(account.GetRefreshToken(), QStringLiteral("ref"));
+        QVERIFY(account.IsLogin());
+        QVERIFY(!account.IsRefreshingToken());
+        QVERIFY(!account.IsLoadingTokens());
+    }
+
+    // A store that refuses (a cancelled or refused unlock, or no answer in
+    // time) leaves the account without tokens but loses nothing: the store
+    // is not emptied, the settings keep the phone number, the head image and
+    // the consents, and the account says the saved login was unreadable.
+    void refusedUnlockLosesNothing() {
+        Account a;
+        a.hub.SetValue(UserAccount::kGroup, UserAccount::kPhoneNumKey, QStringLiteral("13800000000"));
+        a.hub.SetValue(UserAccount::kGroup, UserAccount::kHeadImgUrlKey, QStringLiteral("https://h/me.jpg"));
+        a.hub.SetValue(UserAccount::kGroup, "account_is_agree_user_agreement_and_privacy_policy", true);
+        auto secrets = std::make_shared<test::StandInSecretStore>();
+        secrets->SetAnswer(SecretStore::Result::kRefused);
+        UserAccount account(&a.hub, &a.singers, std::make_shared<AccountTokenStore>(&a.hub, secrets));
+        account.SetPhoneNum(QStringLiteral("13800000000"));
+        QSignalSpy loaded(&account, &UserAccount::SnTokensLoaded);
+        QObject receiver;
+        QList<bool> told;
+        account.StartLoadingTokens();
+        account.WhenTokensLoaded(&receiver, [&told](bool readable) { told << readable; });
+        QVERIFY(loaded.wait(30000));
+        QCOMPARE(loaded.first().at(0).toBool(), false);
+        QCOMPARE(told, QList<bool>{false});
+        QVERIFY(!account.IsLogin());
+        QVERIFY(!account.IsRefreshingToken());
+        QCOMPARE(account.GetPhoneNum(), QStringLiteral("13800000000"));
+        QCOMPARE(secrets->Changes(), 0);
+        QCOMPARE(a.Stored(UserAccount::kPhoneNumKey), QStringLiteral("13800000000"));
+        QCOMPARE(a.Stored(UserAccount::kHeadImgUrlKey), QStringLiteral("https://h/me.jpg"));
+        QVERIFY(a.hub.GetBoolValue(UserAccount::kGroup, "account_is_agree_user_agreement_and_privacy_policy", false));
+        // Later calls are told at once.
+        account.WhenTokensLoaded(&receiver, [&told](bool readable) { told << readable; });
+        QCOMPARE(told, (QList<bool>{false, false}));
     }
 
     void avatarFiles_data() {

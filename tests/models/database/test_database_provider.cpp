@@ -718,6 +718,10 @@ private slots:
         QTest::newRow("garbage") << QStringLiteral("garbage");
         QTest::newRow("truncated") << QStringLiteral("truncated");
         QTest::newRow("damaged page") << QStringLiteral("page");
+        // A header that names the write-ahead log (a file written in WAL mode,
+        // found without its log): setting the journal mode would rewrite the
+        // header before the damage is seen.
+        QTest::newRow("damaged page, WAL header") << QStringLiteral("page wal");
         QTest::newRow("cannot be opened") << QStringLiteral("folder");
     }
 
@@ -760,6 +764,10 @@ private slots:
                     }
                 }
                 file.replace(qsizetype(page) * page_size, page_size, QByteArray(page_size, char(0x5a)));
+                if (damage == QLatin1String("page wal")) {
+                    file[18] = 2;  // write version
+                    file[19] = 2;  // read version
+                }
             }
             QVERIFY(expected.size() > kRows / 3);
             QVERIFY(expected.size() < kRows);

@@ -1,7 +1,9 @@
 // Provider hub: requests and replies across real threads, release, the
 // settings front and the rendering event values.
+#include <QElapsedTimer>
 #include <QMetaType>
 #include <QPointer>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,6 +57,18 @@ private:
     ModelProvider* hub_ = nullptr;
 };
 
+// A provider whose thread start does not end until the test lets it: its
+// thread cannot quit when released.
+class StuckProvider : public ModelProviderInterface {
+    Q_OBJECT
+public:
+    void InitSn(ModelProvider*) override {}
+    QSemaphore let_go;
+
+public slots:
+    void SlThreadInit() override { let_go.acquire(); }
+};
+
 WorkRenderingRequestEvent EchoRequest(int type, const QString& text) {
     WorkRenderingRequestEvent request(type);
     request.AddParam(QStringLiteral("echo"), text);
@@ -84,10 +98,11 @@ private:
     // the provider itself is deleted (a provider left behind is a leak).
     void Release(ModelProvider& hub) {
         QPointer<QThread> thread = fake_ ? fake_->thread() : nullptr;
-        QPointer<FakeProvider> provider = fake_;
         emit hub.SnRelease();
+        // Waited for, not polled: the provider is deleted on its thread as
+        // it ends, and the hub must not go before that has finished.
+        QCOMPARE(hub.WaitForProviderThreads(30000), QStringList());
         QTRY_VERIFY(thread.isNull());
-        QTRY_VERIFY(provider.isNull());
         fake_ = nullptr;
     }
 
@@ -120,7 +135,12 @@ private slots:
         QStringList texts;
         connect(&hub, &ModelProvider::SnRepRenderingByWorkRendering, this,
                 [&](const WorkRenderingResponseEvent& reply) { texts << reply.GetUserText(); });
-        QSignalSpy inserted(&hub, &ModelProvider::SnRepInsertWorkInfoSuccessByDb);
+        // Received on this thread (a spy would record on the provider's).
+        QList<QVariantList> inserted;
+        connect(&hub, &ModelProvider::SnRepInsertWorkInfoSuccessByDb, this,
+                [&](int new_id, int temp_id, std::shared_ptr<UserWorkInfo> record) {
+                    inserted.append({new_id, temp_id, QVariant::fromValue(record)});
+                });
         QStringList expected;
         for (int i = 0; i < 50; ++i) {
             expected << QString::number(i);
@@ -204,12 +224,30 @@ private slots:
             threaded.append({QPointer<ModelProviderInterface>(provider), QPointer<QThread>(provider->thread())});
         }
         emit hub.SnRelease();
+        QCOMPARE(hub.WaitForProviderThreads(30000), QStringList());
         QTRY_VERIFY(thread.isNull());
         QTRY_VERIFY(deleted.isNull());
         for (const auto& [provider, provider_thread] : threaded) {
             QTRY_VERIFY_WITH_TIMEOUT(provider_thread.isNull(), 30000);
             QTRY_VERIFY_WITH_TIMEOUT(provider.isNull(), 30000);
         }
+    }
+
+    // The end waits for the providers' threads a bounded time and names the
+    // ones still running; once they end, nothing is left.
+    void waitForProviderThreadsIsBoundedAndNamesThem() {
+        ModelProvider hub;
+        StuckProvider* stuck = nullptr;
+        hub.Init({{ModelProvider::PROVIDER_WORK_RENDERING, true, [this] { return fake_ = new FakeProvider(); }},
+                  {ModelProvider::PROVIDER_NETWORK, true, [&stuck] { return stuck = new StuckProvider(); }}});
+        emit hub.SnRelease();
+        QElapsedTimer since;
+        since.start();
+        QCOMPARE(hub.WaitForProviderThreads(300), QStringList{QStringLiteral("network")});
+        QVERIFY(since.elapsed() >= 290);
+        stuck->let_go.release();
+        QCOMPARE(hub.WaitForProviderThreads(30000), QStringList());
+        fake_ = nullptr;
     }
 
     void settingsOverridesOfBuiltInValues() {

@@ -1,7 +1,8 @@
 // Downloads against the fake REST server: fresh, resumed, restarted when the
 // server ignores or refuses ranges, found complete, cut short, refused, an
-// unwritable file, a name announced by the server, cancelling while probing.
-// The file appears at its path only when complete.
+// unwritable file, a name announced by the server, cancelling while probing,
+// a probe that reads no body, a silent server that ends the download while it
+// is still probing. The file appears at its path only when complete.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 #include "FakeFileContent.h"
 #include "FakeRestServer.h"
@@ -63,7 +66,9 @@ private:
     QString Path(const QString& name) const { return dir_->filePath(name); }
 
     // Starts the download and waits for its end; null when it did not end.
-    HttpResponse* Download(const QString& url, const QString& path, Outcome* outcome, bool wait = true) {
+    // `configure` adds to the request (limits, clocks) before it is sent.
+    HttpResponse* Download(const QString& url, const QString& path, Outcome* outcome, bool wait = true,
+                           const std::function<void(HttpRequest&)>& configure = {}) {
         HttpRequest request = client_.get(url);
         request.attribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy)
             .download(path)
@@ -85,6 +90,9 @@ private:
                   QVariant::fromValue(HandlerString([outcome](QString file) { outcome->file_finished = file; })))
             .bind(HandleDownloadFileNameChanged,
                   QVariant::fromValue(HandlerString([outcome](QString name) { outcome->name_changed = name; })));
+        if (configure) {
+            configure(request);
+        }
         auto* response = qobject_cast<HttpResponse*>(request.exec());
         if (wait) {
             QTest::qWaitFor([outcome] { return outcome->Done(); }, kWaitMs);
@@ -326,28 +334,11 @@ private slots:
         // A partial file of an earlier try goes too.
         QVERIFY(WriteFile(Path("b.bin.part"), FakeFileBytes(0, 1000)));
         Outcome outcome;
-        HttpRequest request = client_.get(Url("b.bin", size));
-        request.download(Path("b.bin"))
-            .maxBodySize(200000)
-            .stallTimeout(400)
-            .onSuccess(HandlerReply([&outcome](QNetworkReply* reply) {
-                outcome.finished = true;
-                if (reply) {
-                    reply->deleteLater();
-                }
-            }))
-            .bind(HandleDownloadFileError, QVariant::fromValue(HandlerString([&outcome](QString text) {
-                      outcome.failed = true;
-                      outcome.errors << text;
-                  })))
-            .bind(HandleDownloadFileProgress, QVariant::fromValue(HandlerProgress([&outcome](qint64 got, qint64 total) {
-                      outcome.progress.append({got, total});
-                  })));
         QElapsedTimer clock;
         clock.start();
-        request.exec();
-        QVERIFY(QTest::qWaitFor([&outcome] { return outcome.Done(); }, kWaitMs));
-        QTest::qWait(50);
+        Download(Url("b.bin", size), Path("b.bin"), &outcome, true,
+                 [](HttpRequest& request) { request.maxBodySize(200000).stallTimeout(400); });
+        QVERIFY(outcome.Done());
         QCOMPARE(outcome.finished, arrives);
         QCOMPARE(outcome.errors.size(), arrives ? 0 : 1);
         QVERIFY(!QFile::exists(Path("b.bin.part")));
@@ -361,6 +352,52 @@ private slots:
         if (QByteArray(QTest::currentDataTag()).startsWith("stalls")) {
             QVERIFY(clock.elapsed() < 10000);
         }
+    }
+
+    // The probe reads no body: an endless error page answered to it is left
+    // at its head (the server stops writing it within a few of its slices),
+    // and the real request brings the file.
+    void probeReadsNoBody() {
+        QVERIFY(server_.Script({{"path", "/files/p.bin"}, {"status", 500}, {"chunked", true}, {"times", 1}}));
+        Outcome outcome;
+        Download(Url("p.bin", 1000), Path("p.bin"), &outcome);
+        QVERIFY(outcome.finished);
+        QCOMPARE(ReadFile(Path("p.bin")), FakeFileBytes(0, 1000));
+        QJsonObject probe;
+        auto ended = [&] {
+            probe = server_.Transfers(QStringLiteral("/files/p.bin")).at(0).toObject();
+            return probe.value("state") != "waiting" && probe.value("state") != "running";
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ended(), kWaitMs);
+        constexpr double kFewSlices = 8 * 1024 * 1024;  // an endless page read for 30 s: hundreds of MiB
+        QVERIFY2(probe.value("sent").toDouble() < kFewSlices, qPrintable(probe.value("sent").toVariant().toString()));
+    }
+
+    // A server silent from the start ends the download once its stall
+    // time-out, or its time-out, has passed since the download began: no
+    // real request follows the probe (not a second wait after the first).
+    void silentServerEndsTheDownloadWhileProbing_data() {
+        QTest::addColumn<int>("stall_ms");
+        QTest::addColumn<int>("timeout_ms");
+        QTest::newRow("stall time-out") << 500 << -1;
+        QTest::newRow("time-out") << -1 << 800;
+    }
+    void silentServerEndsTheDownloadWhileProbing() {
+        QFETCH(int, stall_ms);
+        QFETCH(int, timeout_ms);
+        QVERIFY(server_.Script({{"path", "/files/s.bin"}, {"delay_ms", 60000}}));
+        QVERIFY(WriteFile(Path("s.bin.part"), FakeFileBytes(0, 10)));
+        Outcome outcome;
+        Download(Url("s.bin", 100), Path("s.bin"), &outcome, true,
+                 [=](HttpRequest& request) { request.stallTimeout(stall_ms).timeout(timeout_ms); });
+        QVERIFY(outcome.failed);
+        QCOMPARE(outcome.errors.size(), 1);
+        QCOMPARE(server_.Requests(QStringLiteral("/files/s.bin")).size(), 1);
+        QVERIFY(!QFile::exists(Path("s.bin")));
+        // A stalled download leaves no partial file; one that ran out of
+        // time keeps it for a later resume.
+        QCOMPARE(QFile::exists(Path("s.bin.part")), stall_ms < 0);
+        QVERIFY(server_.Reset());  // the delayed answer is not waited for
     }
 
     void redirectFromHttpsToHttpIsRefused() {

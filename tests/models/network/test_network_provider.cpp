@@ -24,6 +24,7 @@
 #include "models/ModelsTestSupport.h"
 #include "models/crypto/CryptoUtils.h"
 #include "models/kavu/HttpClient.h"
+#include "models/kavu/KavuTypes.h"
 #include "models/network/NetworkProvider.h"
 #include "models/provider/ModelProvider.h"
 #include "models/settings/LocalProvider.h"
@@ -302,6 +303,52 @@ private slots:
         for (const QJsonValue& request : other.Requests()) {
             QVERIFY(!Header(request).contains("authorization"));
         }
+    }
+
+    // A call stopped before any of its answer came leaves the other calls to
+    // that server working. Here the chat's time-out stops a 401 whose endless
+    // body comes as fast as the socket takes it: Qt reads a 401 body whole
+    // before it tells anything, and the connection set it runs on stays busy
+    // with it. The calls right after all succeed; once the flood ends, that
+    // connection set is let go.
+    void callsAfterAStoppedEndlessReply() {
+        QVERIFY(server_->Script(
+            {{"path", "/chatter/chat"}, {"status", 401}, {"chunked", true}, {"times", 1}}));
+        provider_->SetChatReplyTimeoutMs(1000);
+        ChatRequestInfo info;
+        info.SetChatter(QStringLiteral("fake-chatter"));
+        info.SetText(QStringLiteral("你好"));
+        emit hub_->SnReqChatGetReplyByNet(QStringLiteral("x"), info);
+        const bool stopped = WaitFor("chat_fail");
+        provider_->SetChatReplyTimeoutMs(NetworkProvider::kChatReplyTimeoutMs);
+        QVERIFY(stopped);
+        QCOMPARE(replies_->Last("chat_fail"), QVariantList({QStringLiteral("回复超时，请稍后重试~")}));
+
+        constexpr int kCalls = 3;
+        for (int i = 0; i < kCalls; ++i) {
+            emit hub_->SnReqCheckUpdateVersionByNet();
+            emit hub_->SnReqInternalRenderingServerByNet();
+            emit hub_->SnReqChatGetReplyByNet(QStringLiteral("x"), info);
+        }
+        emit hub_->SnReqRefreshAFToken(false, true);
+        QVERIFY(WaitFor("update_ok", kCalls));
+        QVERIFY(WaitFor("servers_ok", kCalls));
+        QVERIFY(WaitFor("chat_ok", kCalls));
+        QVERIFY(WaitFor("refresh_ok"));
+        QCOMPARE(replies_->Count("update_fail"), 0);
+        QCOMPARE(replies_->Count("servers_fail"), 0);
+        QCOMPARE(replies_->Count("chat_fail"), 1);
+
+        QVERIFY(server_->Reset());  // ends the flood
+        Kavu::HttpClient* client = Kavu::HttpClient::instance();
+        int retired = -1;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QMetaObject::invokeMethod(
+                    client, [&] { retired = client->retiredTransportCount(); }, Qt::BlockingQueuedConnection);
+                return retired == 0;
+            },
+            kWaitMs));
     }
 
     void refreshWithoutTokenSendsNothing() {
@@ -730,30 +777,43 @@ private slots:
     }
 
     // Downloads are bounded: a picture by its limit, an update package by
-    // its record's size, any download by the stall time-out. A stopped
-    // download leaves neither its file nor its partial file.
+    // its record's size, any download by one stall time-out from its start
+    // (the probe's wait counts). The probe reads no body: an endless body
+    // (an error page, a 401 that Qt reads whole before it tells anything)
+    // ends at its head or with the stall. A stopped download leaves neither
+    // its file nor its partial file.
     void boundedDownloads_data() {
         QTest::addColumn<QJsonObject>("script");
         QTest::addColumn<int>("type");
         QTest::addColumn<qint64>("size");           // the file the fake serves
         QTest::addColumn<qint64>("expected_size");  // the record's size
+        QTest::addColumn<int>("requests");          // that reach the server; -1: any
         const int picture = NetworkProvider::DOWNLOAD_SINGER_AVATAR;
         const int package = NetworkProvider::DOWNLOAD_UPDATE_PACKAGE;
         const qint64 past_picture = NetworkProvider::kPictureLimitBytes + 1;
-        QTest::newRow("picture announced past the limit") << QJsonObject() << picture << past_picture << qint64(0);
-        QTest::newRow("picture, endless chunked") << QJsonObject{{"chunked", true}} << picture << qint64(100) << qint64(0);
+        const QJsonObject endless{{"chunked", true}};
+        QTest::newRow("picture announced past the limit")
+            << QJsonObject() << picture << past_picture << qint64(0) << 1;
+        QTest::newRow("picture, endless chunked") << endless << picture << qint64(100) << qint64(0) << 2;
+        QTest::newRow("picture, endless error page")
+            << QJsonObject{{"chunked", true}, {"status", 500}} << picture << qint64(100) << qint64(0) << 2;
+        QTest::newRow("picture, endless 401")
+            << QJsonObject{{"chunked", true}, {"status", 401}} << picture << qint64(100) << qint64(0) << 1;
+        QTest::newRow("picture, silent server")
+            << QJsonObject{{"delay_ms", 60000}} << picture << qint64(100) << qint64(0) << 1;
         QTest::newRow("picture, no byte after the first")
-            << QJsonObject{{"stall_after", 70000}} << picture << qint64(150000) << qint64(0);
+            << QJsonObject{{"stall_after", 70000}} << picture << qint64(150000) << qint64(0) << 2;
         QTest::newRow("package larger than its record")
-            << QJsonObject() << package << qint64(300000) << qint64(200000);
+            << QJsonObject() << package << qint64(300000) << qint64(200000) << 1;
         QTest::newRow("package, endless chunked")
-            << QJsonObject{{"chunked", true}, {"range", "none"}} << package << qint64(100) << qint64(300000);
+            << QJsonObject{{"chunked", true}, {"range", "none"}} << package << qint64(100) << qint64(300000) << 2;
     }
     void boundedDownloads() {
         QFETCH(QJsonObject, script);
         QFETCH(int, type);
         QFETCH(qint64, size);
         QFETCH(qint64, expected_size);
+        QFETCH(int, requests);
         QVERIFY(QMetaObject::invokeMethod(
             provider_, [this] { provider_->SetDownloadStallTimeout(500); }, Qt::BlockingQueuedConnection));
         script.insert("path", "/files/big.bin");
@@ -776,6 +836,88 @@ private slots:
                 QVERIFY(reply.value(2).toLongLong() <= limit);
             }
         }
+        QCOMPARE(server_->Requests("/files/big.bin").size(), requests);
+        QVERIFY(server_->Reset());  // a delayed or endless answer goes no further
+    }
+
+    // A picture sent a few bytes at a time never stalls: its total time
+    // ends it.
+    void slowDripOfAPictureEnds() {
+        QVERIFY(QMetaObject::invokeMethod(
+            provider_, [this] { provider_->SetPictureDownloadTotalTimeout(1500); }, Qt::BlockingQueuedConnection));
+        QVERIFY(server_->Script({{"path", "/files/drip.png"}, {"rate", 20}}));
+        const QString url = server_->BaseUrl() + "/files/drip.png?size=2000";
+        const QString path = dir_.filePath("drip.png");
+        emit hub_->SnReqDownloadFileByNet(url, path, NetworkProvider::DOWNLOAD_SINGER_AVATAR, "drip");
+        const bool failed = WaitFor("download_fail");
+        QVERIFY(QMetaObject::invokeMethod(
+            provider_, [this] { provider_->SetPictureDownloadTotalTimeout(NetworkProvider::kPictureDownloadTotalMs); },
+            Qt::BlockingQueuedConnection));
+        QVERIFY(failed);
+        QVERIFY(replies_->Count("download_progress") >= 1);  // it was coming, slowly
+        QCOMPARE(replies_->Count("download_ok"), 0);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(server_->Reset());
+    }
+
+    // The pictures of one login bring at most its budget: a picture past
+    // what is left is refused at its probe's head, pictures running when the
+    // budget runs out stop, and later ones fail without a request until the
+    // next login. An update package does not count.
+    void picturesOfALoginShareABudget() {
+        auto set_budget = [this](qint64 bytes) {
+            return QMetaObject::invokeMethod(
+                provider_, [this, bytes] { provider_->SetPictureBytesPerLogin(bytes); },
+                Qt::BlockingQueuedConnection);
+        };
+        auto picture = [this](const QString& name, qint64 size) {
+            const QString url = server_->BaseUrl() + QStringLiteral("/files/%1?size=%2").arg(name).arg(size);
+            emit hub_->SnReqDownloadFileByNet(url, dir_.filePath(name), NetworkProvider::DOWNLOAD_SINGER_AVATAR, name);
+        };
+        QVERIFY(set_budget(250000));
+        picture("a.png", 200000);
+        QVERIFY(WaitFor("download_ok"));
+        picture("b.png", 200000);
+        QVERIFY(WaitFor("download_fail"));
+        QCOMPARE(server_->Requests("/files/b.png").size(), 1);  // its probe only
+        emit hub_->SnReqDownloadFileByNet(server_->BaseUrl() + "/files/package.bin?size=200000",
+                                          dir_.filePath("package.bin"), NetworkProvider::DOWNLOAD_UPDATE_PACKAGE,
+                                          QString(), 200000);
+        QVERIFY(WaitFor("download_ok", 2));
+
+        // A login starts a new budget.
+        emit hub_->SnReqRefreshAFToken(false, false);
+        QVERIFY(WaitFor("refresh_ok"));
+        picture("b.png", 200000);
+        QVERIFY(WaitFor("download_ok", 3));
+
+        // Several at once: what they bring together stays near the budget.
+        constexpr qint64 kBudget = 1000000;
+        constexpr qint64 kPicture = 800000;  // each within the budget, not all four
+        constexpr int kPictures = 4;
+        QVERIFY(set_budget(kBudget));
+        replies_->Clear();
+        for (int i = 0; i < kPictures; ++i) {
+            picture(QStringLiteral("many%1.png").arg(i), kPicture);
+        }
+        QVERIFY(QTest::qWaitFor(
+            [&] { return replies_->Count("download_ok") + replies_->Count("download_fail") == kPictures; }, kWaitMs));
+        QTest::qWait(100);
+        QVERIFY(replies_->Count("download_ok") <= 1);
+        qint64 on_disk = 0;
+        for (const QFileInfo& file : QDir(dir_.path()).entryInfoList({"many*"}, QDir::Files)) {
+            on_disk += file.size();
+        }
+        // Each may bring one read buffer past the moment the budget ran out.
+        QVERIFY2(on_disk <= kBudget + kPictures * Kavu::kDownloadReadBufferBytes, QByteArray::number(on_disk));
+
+        // Spent: the next picture fails without a request.
+        const int fails = replies_->Count("download_fail");
+        const int sent = server_->Requests().size();
+        picture("late.png", 1000);
+        QVERIFY(WaitFor("download_fail", fails + 1));
+        QCOMPARE(server_->Requests().size(), sent);
+        QVERIFY(set_budget(NetworkProvider::kPictureBytesPerLogin));
     }
 
     // A package of exactly its record's size arrives.

@@ -1,11 +1,14 @@
 // The rendering provider: requests through the hub on its own thread, its
 // plugins, stubs and handlers, and the security of its channels.
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -15,6 +18,8 @@
 #include "models/events/WorkRenderingResponseEvent.h"
 #include "models/provider/ModelProvider.h"
 #include "models/rendering/SynthesisChannel.h"
+#include "models/rendering/SynthesisStub.h"
+#include "support/MessageLog.h"
 
 using namespace vynoa;
 using namespace vynoa::test;
@@ -28,6 +33,36 @@ public:
     QList<int> types;
 public slots:
     void SlReply(vynoa::WorkRenderingResponseEvent event) { types.append(event.GetType()); }
+};
+
+// A synthesis client whose calls hang, deaf to cancellation (a library that
+// blocks), until the test lets them through; they then fail.
+class HangingClient : public SynthesisClient {
+public:
+    SynthesisCallStatus Call(const std::string&, SynthesisCallContext&, const google::protobuf::MessageLite&,
+                             google::protobuf::MessageLite*) override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++entered_;
+        let_through_.wait(lock, [this] { return open_; });
+        return {kSynthesisUnavailable, "let through"};
+    }
+    int Entered() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return entered_;
+    }
+    void LetThrough() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            open_ = true;
+        }
+        let_through_.notify_all();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable let_through_;
+    int entered_ = 0;
+    bool open_ = false;
 };
 
 const QStringList kPluginKeys{
@@ -72,6 +107,40 @@ private slots:
 
         // The hub deletes the provider with its thread.
         QVERIFY(test::ReleaseProviders(hub, 30000));
+    }
+
+    // The hub's release (on the UI thread, on the program's way out) waits a
+    // bounded time for tasks whose calls do not end when cancelled, names
+    // them in a warning and returns; the provider's destruction then waits
+    // for them before the state goes.
+    void releaseIsBoundedWhenATaskHangs() {
+        QTemporaryDir dir;
+        ModelProvider hub;
+        hub.Init({SettingsIn(dir.path())});
+        RenderingStandIns standins;
+        standins.SetWork(MakeSingingWork());
+        auto client = std::make_shared<HangingClient>();
+        auto provider = std::make_unique<WorkRenderingProvider>(standins.Services());
+        provider->InitSn(&hub);
+        provider->SlThreadInit();
+        const auto stub = std::make_shared<DeferredSynthesisStub>(std::make_shared<SynthesisStub>(client));
+        for (const char* key : {kBaseMetaDataStubKey, kAdditionMetaDataStubKey, kWaveDataStubKey}) {
+            provider->State().SetDeferredStub(key, stub);
+        }
+        provider->SlReqRendering(WorkRenderingRequestEvent(WorkRenderingRequestEvent::kSinging));
+        QTRY_VERIFY_WITH_TIMEOUT(client->Entered() > 0, 30000);
+
+        test::MessageLog log;
+        QElapsedTimer since;
+        since.start();
+        QVERIFY(!provider->Release(300));
+        QVERIFY(since.elapsed() >= 290);
+        QCOMPARE(log.Count(QtWarningMsg, QStringLiteral("did not end within 300 ms")), 1);
+        QVERIFY(log.Count(QtWarningMsg, QStringLiteral("rendering task(s); left to end on their own")) == 1);
+
+        client->LetThrough();
+        provider.reset();  // waits for the task, now ending
+        QVERIFY(ReleaseProviders(hub));
     }
 
     // Thread start: every plugin once by key, and one stub shared by the

@@ -232,9 +232,20 @@ private slots:
                                      << 8;
         QTest::newRow("any other type") << 7 << QVariant() << QString() << 0 << 0 << true << 120.0f << "C大调" << 4
                                         << 4;
-        // Values the loader would refuse give the defaults: the work must reopen.
+        // Values the loader would refuse give the defaults: the work must
+        // reopen. At each limit a value is kept; just past it, the default.
         QTest::newRow("unusable preferences") << 1 << QVariant(1000.0) << "D大调" << -1 << 0 << false << 120.0f
                                               << "D大调" << 4 << 4;
+        QTest::newRow("lowest tempo, most beats, shortest note") << 1 << QVariant(30.0) << QString() << 32 << 16
+                                                                 << false << 30.0f << "C大调" << 32 << 16;
+        QTest::newRow("highest tempo, fewest beats, longest note") << 1 << QVariant(400.0) << QString() << 1 << 1
+                                                                   << false << 400.0f << "C大调" << 1 << 1;
+        QTest::newRow("just past: 29.9 BPM, 33/3") << 1 << QVariant(29.9) << QString() << 33 << 3 << false << 120.0f
+                                                   << "C大调" << 4 << 4;
+        QTest::newRow("just past: 400.1 BPM, 0/32") << 1 << QVariant(400.1) << QString() << 0 << 32 << false
+                                                    << 120.0f << "C大调" << 4 << 4;
+        QTest::newRow("a numerator past, a denominator kept") << 1 << QVariant("nan") << QString() << 33 << 8 << false
+                                                              << 120.0f << "C大调" << 4 << 8;
     }
 
     void newWorkFromPreferences() {
@@ -305,6 +316,28 @@ private slots:
         QCOMPARE(pattern->GetRealDur(), 21120);
         QCOMPARE(pattern->GetNoteCount(), 0);
         QVERIFY(db_->Requests().isEmpty());  // a new work has no row
+
+        // What the editor saves, it opens.
+        const QString path = FilePath(QStringLiteral("new.vynp3"));
+        QCOMPARE(Save(opened.id, path, false), QString());
+        const std::shared_ptr<Work> reopened = UserWorkCenter::ParseWorkFile(path);
+        QVERIFY(reopened);
+        QTEST(reopened->GetTempo(0)->GetBpm(), "expected_bpm");
+        QTEST(reopened->GetBeat(0)->GetNumerator(), "expected_x");
+        QTEST(reopened->GetBeat(0)->GetDenominator(), "expected_y");
+    }
+
+    // A work past a limit of a project file is not saved, and the user is
+    // told which: the file the loader would refuse is never written.
+    void saveRefusedPastALimit() {
+        const Opened opened = Open(UserWorkCenter::NEW_WORK, -1, QString());
+        QVERIFY(opened.ok);
+        QVERIFY(opened.work->ModifyBeat(0, 33, 4));
+        const QString path = FilePath(QStringLiteral("past.vynp3"));
+        QCOMPARE(Save(opened.id, path, false),
+                 QStringLiteral("无法保存：拍号分子范围为1~32，分母只支持1、2、4、8、16"));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(centre_->IsNewWork(opened.id));
     }
 
     void openFailures_data() {

@@ -14,8 +14,10 @@
 #include "view/common/PanSetWidget.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/common/ReverbSetWidget.h"
+#include "view/common/VnToast.h"
 #include "view/common/WidgetValueIndicator.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/ToastReader.h"
 #include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 
@@ -120,18 +122,25 @@ private slots:
         }
     }
 
+    // A typed pan as the number fields take it: -10 to 10 with one decimal,
+    // a value out of range clamped, keys that make no number refused (the
+    // value shown stays); each told.
     void panTyped_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("reported");
-        QTest::newRow("a number") << QStringLiteral("3.5") << 3.5;
-        QTest::newRow("-25 is fully left") << QStringLiteral("-25") << -10.0;
-        QTest::newRow("letters read as 0") << QStringLiteral("abc") << 0.0;
-        QTest::newRow("nan reads as 0") << QStringLiteral("nan") << 0.0;
-        QTest::newRow("inf reads as 0") << QStringLiteral("inf") << 0.0;
+        QTest::addColumn<QString>("toast");  // empty: none
+        const QString range = QStringLiteral("数字调节范围为：-10~10，最多1位小数");
+        QTest::newRow("a number") << QStringLiteral("3.5") << 3.5 << "";
+        QTest::newRow("-25 is fully left") << QStringLiteral("-25") << -10.0 << range;
+        QTest::newRow("letters refused") << QStringLiteral("abc") << 2.0 << range;
+        QTest::newRow("nan refused") << QStringLiteral("nan") << 2.0 << range;
+        QTest::newRow("inf refused") << QStringLiteral("inf") << 2.0 << range;
     }
     void panTyped() {
         QFETCH(QString, text);
         QFETCH(double, reported);
+        QFETCH(QString, toast);
+        VnToast::GetInstance()->SetShowTime(60000);
         PanSetWidget knob;
         knob.SetValue(0.2f);
         QVERIFY(ShowActive(&knob, kKnobSize));
@@ -144,6 +153,7 @@ private slots:
         QCOMPARE(std::get<0>(typed), true);
         QCOMPARE(std::get<1>(typed), static_cast<double>(static_cast<float>(reported / 10.0)) * 10.0);
         QVERIFY(!std::isnan(knob.Value()));
+        QCOMPARE(test::ShownToast(), toast);
     }
 
     void panPaintsTheValue() {
@@ -211,8 +221,9 @@ private slots:
         order.clear();
         QVERIFY(TypeInto(&bar, QPoint(60, 10), QStringLiteral("12")));
         QCOMPARE(order.last(), QStringLiteral("commit 6"));
-        QVERIFY(TypeInto(&bar, QPoint(60, 10), QStringLiteral("nan")));
-        QCOMPARE(order.last(), QStringLiteral("commit 0"));
+        QVERIFY(TypeInto(&bar, QPoint(60, 10), QStringLiteral("-100")));
+        QCOMPARE(order.last(), QStringLiteral("commit -70"));
+        QCOMPARE(test::ShownToast(), QStringLiteral("数字调节范围为：-70~6，最多1位小数"));
         QCOMPARE(resumed.size(), 0);
     }
 

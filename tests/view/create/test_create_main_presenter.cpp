@@ -16,6 +16,7 @@
 #include "models/provider/ModelProvider.h"
 #include "models/support/FakeWorksDatabase.h"
 #include "models/works/UserWorkCenter.h"
+#include "view/common/VnToast.h"
 #include "view/create/CreateMainPresenter.h"
 #include "view/support/AppQuit.h"
 #include "view/support/FixtureWork.h"
@@ -189,6 +190,30 @@ private slots:
                 break;
         }
         QCOMPARE(view_->calls, QStringList{expected});
+    }
+
+    // What the loader mended in the file (marks out of range it dropped) is
+    // told once, after the work is shown; a work already open tells nothing.
+    void openedWorkTellsWhatTheLoaderMended_data() {
+        QTest::addColumn<bool>("is_opened");
+        QTest::newRow("newly opened") << false;
+        QTest::newRow("already open") << true;
+    }
+    void openedWorkTellsWhatTheLoaderMended() {
+        QFETCH(bool, is_opened);
+        auto work = test::MakeBlankWork();
+        const QString notice = QStringLiteral("工程中有2个超出范围的曲速、拍号或调号，已移除");
+        work->SetLoadNotice(notice);
+        emit UserWorkCenter::GetInstance()->SnOpenWorkSuccessByWorkCenter(3, work, is_opened);
+        emit UserWorkCenter::GetInstance()->SnOpenWorkSuccessByWorkCenter(3, work, is_opened);
+        if (is_opened) {
+            QCOMPARE(view_->calls, (QStringList{"OpenWorkFail(当前工程已打开)", "OpenWorkFail(当前工程已打开)"}));
+            return;
+        }
+        QCOMPARE(view_->calls.size(), 3);
+        QVERIFY(view_->calls.at(0).startsWith(QLatin1String("OpenWorkSuccess(")));
+        QCOMPARE(view_->calls.at(1), QStringLiteral("ShowToast(%1,%2)").arg(notice).arg(int(VnToast::kNotice)));
+        QVERIFY(view_->calls.at(2).startsWith(QLatin1String("OpenWorkSuccess(")));
     }
 
     // The recent works leave out the open work's own record, compared as

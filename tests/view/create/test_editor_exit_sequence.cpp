@@ -15,6 +15,7 @@
 #include "models/diagnostics/SentryEvent.h"
 #include "models/provider/ModelProvider.h"
 #include "models/support/FakeRenderingProvider.h"
+#include "support/MessageLog.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/create/EditorExitSequence.h"
 #include "view/support/FixtureWork.h"
@@ -62,6 +63,7 @@ private slots:
         rendering_->Clear();
         rendering_->SetSilentOnRelease(false);
         calls_.clear();
+        imports_stop_ = true;
         window_ = new QWidget;
         sequence_ = new EditorExitSequence(window_);
         sequence_->steps.save_geometry = [this] { calls_ << QStringLiteral("geometry"); };
@@ -70,6 +72,10 @@ private slots:
             if (event.GetExtras().contains(QStringLiteral("using_time"))) {
                 using_time_ = event.GetExtras().value(QStringLiteral("using_time"));
             }
+        };
+        sequence_->steps.stop_audio_imports = [this](int wait_ms) {
+            calls_ << QStringLiteral("imports %1").arg(wait_ms);
+            return imports_stop_;
         };
         sequence_->steps.release_providers = [this] { calls_ << QStringLiteral("providers"); };
         sequence_->steps.release_audio_engine = [this] { calls_ << QStringLiteral("audio engine"); };
@@ -89,7 +95,10 @@ private slots:
         QVERIFY(!again);
         QCOMPARE(finishing.count(), 1);
         QCOMPARE(finishing.first().at(0).toBool(), true);
-        QCOMPARE(calls_, QStringList({"geometry", "event 5 exit_vynoa3", "event 1 ", "providers", "audio engine"}));
+        QCOMPARE(calls_, QStringList({"geometry", "event 5 exit_vynoa3", "event 1 ", "imports 2000", "providers",
+                                      "audio engine"}));
+        // The application was told first: its deadline bounds the rest.
+        QCOMPARE(lifecycle.Calls(), QStringList{"ExitStarted"});
         QVERIFY(using_time_.isValid());
         QVERIFY(using_time_.toLongLong() >= 0);
         rendering_->Drain();
@@ -115,7 +124,7 @@ private slots:
         QCOMPARE(finishing.first().at(0).toBool(), false);
         // Without an installed lifecycle (a window tested alone) no usage
         // event is reported, only the queue's close.
-        QCOMPARE(calls_, QStringList({"geometry", "event 1 ", "providers", "audio engine"}));
+        QCOMPARE(calls_, QStringList({"geometry", "event 1 ", "imports 2000", "providers", "audio engine"}));
         rendering_->Drain();
         QCOMPARE(rendering_->Count(FakeRenderingProvider::kRelease), 1);
     }
@@ -133,6 +142,16 @@ private slots:
         QCOMPARE(calls_.count(QStringLiteral("providers")), 1);
     }
 
+    // Imports that do not stop within their wait are named in the log; the
+    // program ends all the same.
+    void importsThatDoNotStop() {
+        imports_stop_ = false;
+        test::MessageLog log;
+        QCOMPARE(RunLoop([&] { sequence_->Start(); }), 0);
+        QCOMPARE(calls_, QStringList({"geometry", "event 1 ", "imports 2000", "providers", "audio engine"}));
+        QCOMPARE(log.Count(QtWarningMsg, QStringLiteral("audio imports did not stop within 2000 ms")), 1);
+    }
+
     void usageEventCountsSeconds() {
         const QDateTime start(QDate(2026, 1, 1), QTime(10, 0, 0));
         const SentryEvent event = EditorExitSequence::ExitUsageEvent(start, start.addSecs(3725).addMSecs(900));
@@ -147,6 +166,7 @@ private:
     QPointer<QWidget> window_;
     QPointer<EditorExitSequence> sequence_;
     QStringList calls_;
+    bool imports_stop_ = true;
     QVariant using_time_;
 };
 

@@ -1,10 +1,12 @@
 // The number dialogs of the track view, each run with exec() as the track
 // view runs it and driven by real keys and clicks while it waits: the
-// transpose dialog (typed and picked values, the fix-up to the opening value,
-// its value list), the tempo dialog and the time-signature dialog (what is
-// typed or stored, normalised when a field is left and when it is read; the
-// denominator list). For all three: only the confirm button reports, Enter
-// never closes, every way out deletes the dialog, and the form's look.
+// transpose dialog (typed and picked values, its value list), the tempo
+// dialog and the time-signature dialog (what is stored, and what is typed,
+// taken when a field is left and when it is read; the denominator list).
+// A value out of range, text that is no number and a refused key are told
+// by a toast naming the range, and the field shows the value taken. For all
+// three: only the confirm button reports, Enter never closes, every way out
+// deletes the dialog, and the form's look.
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -25,10 +27,12 @@
 #include "models/ModelsTestSupport.h"
 #include "models/provider/ModelProvider.h"
 #include "view/common/QuietOffscreen.h"
+#include "view/common/VnToast.h"
 #include "view/create/BPMSettingDialog.h"
 #include "view/create/RisingFallingToneDialog.h"
 #include "view/create/TimeSignatureSettingDialog.h"
 #include "view/support/ModalAnswerer.h"
+#include "view/support/ToastReader.h"
 #include "view/support/ViewTestCase.h"
 
 using namespace vynoa;
@@ -37,6 +41,10 @@ using test::kViewWaitMs;
 namespace {
 
 constexpr char kGroup[] = "preferences";
+const QString kToneRange = QStringLiteral("数字调节范围为：-6~6");
+const QString kBpmRange = QStringLiteral("数字调节范围为：30~400，最多1位小数");
+const QString kNumeratorRange = QStringLiteral("数字调节范围为：1~16");
+const QString kDenominators = QStringLiteral("只支持1、2、4、8、16哦~");
 
 ModelProvider* Settings() {
     return ModelProvider::GetInstance();
@@ -161,6 +169,7 @@ private:
 private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
+        VnToast::GetInstance()->SetShowTime(60000);
         QVERIFY(settings_dir_.isValid());
         ModelProvider::GetInstance()->Init({test::SettingsIn(settings_dir_.path())});
     }
@@ -178,38 +187,50 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("shown");  // the field when the dialog ends
         QTest::addColumn<QList<int>>("reported");
+        QTest::addColumn<QString>("toast");  // empty: none
 
         const QList<int> none;
-        QTest::newRow("opened with 0, confirmed unchanged") << 0 << QStringList{"confirm"} << "0" << none;
+        QTest::newRow("opened with 0, confirmed unchanged") << 0 << QStringList{"confirm"} << "0" << none << "";
         QTest::newRow("opened with 2, -3 picked, confirmed")
-            << 2 << QStringList{"pick:-3", "confirm"} << "-3" << QList<int>{-3};
-        QTest::newRow("opened with 2, -3 picked, cancelled") << 2 << QStringList{"pick:-3", "cancel"} << "-3" << none;
+            << 2 << QStringList{"pick:-3", "confirm"} << "-3" << QList<int>{-3} << "";
+        QTest::newRow("opened with 2, -3 picked, cancelled")
+            << 2 << QStringList{"pick:-3", "cancel"} << "-3" << none << "";
         QTest::newRow("opened with 2, 5 typed, Return, confirmed")
-            << 2 << QStringList{"type:5", "return", "confirm"} << "5" << QList<int>{5};
+            << 2 << QStringList{"type:5", "return", "confirm"} << "5" << QList<int>{5} << "";
         QTest::newRow("opened with 2, -6 typed, confirmed at once")
-            << 2 << QStringList{"type:-6", "confirm"} << "-6" << QList<int>{-6};
+            << 2 << QStringList{"type:-6", "confirm"} << "-6" << QList<int>{-6} << "";
         QTest::newRow("opened with -1, 0 picked, confirmed")
-            << -1 << QStringList{"pick:0", "confirm"} << "0" << QList<int>{0};
-        // An emptied field, a lone minus or a number out of range falls back
-        // to the opening value, never to another transposition.
-        QTest::newRow("opened with 2, emptied, Return") << 2 << QStringList{"type:", "return", "confirm"} << "2" << none;
-        QTest::newRow("opened with 2, emptied, confirmed at once") << 2 << QStringList{"type:", "confirm"} << "" << none;
+            << -1 << QStringList{"pick:0", "confirm"} << "0" << QList<int>{0} << "";
+        // Text that is no number gives the value shown before: nothing is
+        // reported, and the user is told.
+        QTest::newRow("opened with 2, emptied, Return")
+            << 2 << QStringList{"type:", "return", "confirm"} << "2" << none << kToneRange;
+        QTest::newRow("opened with 2, emptied, confirmed at once")
+            << 2 << QStringList{"type:", "confirm"} << "" << none << kToneRange;
         QTest::newRow("opened with 2, lone minus, Return")
-            << 2 << QStringList{"type:-", "return", "confirm"} << "2" << none;
+            << 2 << QStringList{"type:-", "return", "confirm"} << "2" << none << kToneRange;
         QTest::newRow("opened with 2, lone minus, confirmed at once")
-            << 2 << QStringList{"type:-", "confirm"} << "-" << none;
-        QTest::newRow("opened with 2, 9 typed, Return") << 2 << QStringList{"type:9", "return", "confirm"} << "2" << none;
-        QTest::newRow("opened with -4, -7 typed (the 7 refused), confirmed at once")
-            << -4 << QStringList{"type:-7", "confirm"} << "-" << none;
-        // Keys that can lead to no number are refused.
+            << 2 << QStringList{"type:-", "confirm"} << "-" << none << kToneRange;
+        // A number out of range is clamped, told and shown.
+        QTest::newRow("opened with 2, 9 typed, Return")
+            << 2 << QStringList{"type:9", "return", "confirm"} << "6" << QList<int>{6} << kToneRange;
+        QTest::newRow("opened with -4, -7 typed, confirmed at once")
+            << -4 << QStringList{"type:-7", "confirm"} << "-7" << QList<int>{-6} << kToneRange;
+        // Keys that can lead to no number, and keys past the field's two
+        // characters, are refused and told.
         QTest::newRow("opened with 2, letters typed, Return")
-            << 2 << QStringList{"type:x1", "return", "confirm"} << "1" << QList<int>{1};
+            << 2 << QStringList{"type:x1", "return", "confirm"} << "1" << QList<int>{1} << kToneRange;
+        QTest::newRow("opened with 2, a third character typed, Return")
+            << 2 << QStringList{"type:-56", "return", "confirm"} << "-5" << QList<int>{-5} << kToneRange;
+        // An opening value out of range left as it is stays itself.
+        QTest::newRow("opened with 8, confirmed unchanged") << 8 << QStringList{"confirm"} << "8" << none << "";
     }
     void transpose() {
         QFETCH(int, opening);
         QFETCH(QStringList, steps);
         QFETCH(QString, shown);
         QFETCH(QList<int>, reported);
+        QFETCH(QString, toast);
 
         QPointer<RisingFallingToneDialog> dialog = new RisingFallingToneDialog(opening, nullptr);
         QCOMPARE(ToneField(dialog)->text(), QString::number(opening));
@@ -232,6 +253,7 @@ private slots:
         QCOMPARE(result, steps.last() == QLatin1String("confirm") ? 1 : 0);
         QCOMPARE(last_shown, shown);
         QCOMPARE(tones, reported);
+        QCOMPARE(test::ShownToast(), toast);
         QVERIFY(dialog.isNull());
     }
 
@@ -286,21 +308,31 @@ private slots:
         QTest::addColumn<int>("leave");      // the key that leaves the field; 0: "确认" at once
         QTest::addColumn<QString>("shown");  // after leaving and after GetBpm
         QTest::addColumn<double>("bpm");
+        QTest::addColumn<QString>("toast");  // empty: none
 
-        QTest::newRow("untouched, nothing stored") << QVariant() << QString() << 0 << "120.0" << 120.0;
-        QTest::newRow("untouched, 96 stored") << QVariant(96.0) << QString() << 0 << "96.0" << 96.0;
-        QTest::newRow("untouched, 1000 stored") << QVariant(1000.0) << QString() << 0 << "400.0" << 400.0;
-        QTest::newRow("untouched, nan stored") << QVariant("nan") << QString() << 0 << "30.0" << 30.0;
-        QTest::newRow("untouched, inf stored") << QVariant("inf") << QString() << 0 << "30.0" << 30.0;
+        QTest::newRow("untouched, nothing stored") << QVariant() << QString() << 0 << "120.0" << 120.0 << "";
+        QTest::newRow("untouched, 96 stored") << QVariant(96.0) << QString() << 0 << "96.0" << 96.0 << "";
+        // A stored tempo no work may hold gives the default.
+        QTest::newRow("untouched, 1000 stored") << QVariant(1000.0) << QString() << 0 << "120.0" << 120.0 << "";
+        QTest::newRow("untouched, 29.9 stored") << QVariant(29.9) << QString() << 0 << "120.0" << 120.0 << "";
+        QTest::newRow("untouched, nan stored") << QVariant("nan") << QString() << 0 << "120.0" << 120.0 << "";
+        QTest::newRow("untouched, inf stored") << QVariant("inf") << QString() << 0 << "120.0" << 120.0 << "";
         const QVariant stored(120.0);
-        QTest::newRow("20, Return") << stored << "20" << int(Qt::Key_Return) << "30.0" << 30.0;
-        QTest::newRow("20, Enter") << stored << "20" << int(Qt::Key_Enter) << "30.0" << 30.0;
-        QTest::newRow("emptied, Return") << stored << "" << int(Qt::Key_Return) << "30.0" << 30.0;
-        QTest::newRow("emptied, confirmed at once") << stored << "" << 0 << "30.0" << 30.0;
-        QTest::newRow("450, Return") << stored << "450" << int(Qt::Key_Return) << "400.0" << 400.0;
-        QTest::newRow("450, confirmed at once") << stored << "450" << 0 << "400.0" << 400.0;
-        QTest::newRow("96.5, Return") << stored << "96.5" << int(Qt::Key_Return) << "96.5" << 96.5;
-        QTest::newRow("30, Return") << stored << "30" << int(Qt::Key_Return) << "30.0" << 30.0;
+        QTest::newRow("20, Return") << stored << "20" << int(Qt::Key_Return) << "30.0" << 30.0 << kBpmRange;
+        QTest::newRow("20, Enter") << stored << "20" << int(Qt::Key_Enter) << "30.0" << 30.0 << kBpmRange;
+        QTest::newRow("5, Return") << stored << "5" << int(Qt::Key_Return) << "30.0" << 30.0 << kBpmRange;
+        QTest::newRow("emptied, Return") << stored << "" << int(Qt::Key_Return) << "120.0" << 120.0 << kBpmRange;
+        QTest::newRow("emptied, confirmed at once") << stored << "" << 0 << "120.0" << 120.0 << kBpmRange;
+        QTest::newRow("letters, Return") << stored << "abc" << int(Qt::Key_Return) << "120.0" << 120.0 << kBpmRange;
+        QTest::newRow("450, Return") << stored << "450" << int(Qt::Key_Return) << "400.0" << 400.0 << kBpmRange;
+        QTest::newRow("450, confirmed at once") << stored << "450" << 0 << "400.0" << 400.0 << kBpmRange;
+        QTest::newRow("999, Return") << stored << "999" << int(Qt::Key_Return) << "400.0" << 400.0 << kBpmRange;
+        QTest::newRow("1000, Return") << stored << "1000" << int(Qt::Key_Return) << "400.0" << 400.0 << kBpmRange;
+        // A second decimal is refused as it is typed.
+        QTest::newRow("96.55, Return") << stored << "96.55" << int(Qt::Key_Return) << "96.5" << 96.5 << kBpmRange;
+        QTest::newRow("96.5, Return") << stored << "96.5" << int(Qt::Key_Return) << "96.5" << 96.5 << "";
+        QTest::newRow("30, Return") << stored << "30" << int(Qt::Key_Return) << "30.0" << 30.0 << "";
+        QTest::newRow("400, Return") << stored << "400" << int(Qt::Key_Return) << "400.0" << 400.0 << "";
     }
     void tempo() {
         QFETCH(QVariant, stored);
@@ -308,6 +340,7 @@ private slots:
         QFETCH(int, leave);
         QFETCH(QString, shown);
         QFETCH(double, bpm);
+        QFETCH(QString, toast);
 
         StoreIfValid("preferences_bpm", stored);
         if (stored == QVariant("nan")) {
@@ -336,6 +369,7 @@ private slots:
         QCOMPARE(result, 1);
         QCOMPARE(answer, float(bpm));
         QCOMPARE(shown_after_read, shown);
+        QCOMPARE(test::ShownToast(), toast);
         QVERIFY(dialog.isNull());
     }
 
@@ -348,25 +382,36 @@ private slots:
         QTest::addColumn<QString>("typed_y");
         QTest::addColumn<QString>("shown_x");  // after leaving and after the getters
         QTest::addColumn<QString>("shown_y");
+        QTest::addColumn<QString>("toast");    // empty: none
 
         const QVariant four(4);
-        QTest::newRow("untouched, nothing stored") << QVariant() << QVariant() << QString() << QString() << "4" << "4";
-        QTest::newRow("untouched, 3/8 stored") << QVariant(3) << QVariant(8) << QString() << QString() << "3" << "8";
+        QTest::newRow("untouched, nothing stored") << QVariant() << QVariant() << QString() << QString() << "4" << "4"
+                                                   << "";
+        QTest::newRow("untouched, 3/8 stored") << QVariant(3) << QVariant(8) << QString() << QString() << "3" << "8"
+                                               << "";
         // The numerator is clamped, not snapped to an allowed denominator.
-        QTest::newRow("3/4") << four << four << "3" << "4" << "3" << "4";
-        QTest::newRow("7/8") << four << four << "7" << "8" << "7" << "8";
-        QTest::newRow("12/8") << four << four << "12" << "8" << "12" << "8";
-        QTest::newRow("untouched, 20 stored") << QVariant(20) << four << QString() << QString() << "16" << "4";
-        QTest::newRow("empty numerator") << four << four << "" << QString() << "1" << "4";
+        QTest::newRow("3/4") << four << four << "3" << "4" << "3" << "4" << "";
+        QTest::newRow("7/8") << four << four << "7" << "8" << "7" << "8" << "";
+        QTest::newRow("12/8") << four << four << "12" << "8" << "12" << "8" << "";
+        // A stored numerator a work may hold but this field does not shows
+        // as 16; one no work may hold, and a denominator not allowed, give
+        // the default.
+        QTest::newRow("untouched, 20 stored") << QVariant(20) << four << QString() << QString() << "16" << "4" << "";
+        QTest::newRow("untouched, 33 stored") << QVariant(33) << four << QString() << QString() << "4" << "4" << "";
+        QTest::newRow("untouched, 5/12 stored") << QVariant(5) << QVariant(12) << QString() << QString() << "5" << "4"
+                                                << "";
+        QTest::newRow("numerator 20") << four << four << "20" << QString() << "16" << "4" << kNumeratorRange;
+        QTest::newRow("numerator 0") << four << four << "0" << QString() << "1" << "4" << kNumeratorRange;
+        QTest::newRow("empty numerator") << four << four << "" << QString() << "4" << "4" << kNumeratorRange;
+        QTest::newRow("a letter, then 3") << four << four << "a3" << QString() << "3" << "4" << kNumeratorRange;
         // A denominator not allowed becomes the nearest allowed one, of two
         // as near the smaller.
-        QTest::newRow("denominator 0") << four << four << QString() << "0" << "4" << "1";
-        QTest::newRow("denominator 3") << four << four << QString() << "3" << "4" << "2";
-        QTest::newRow("denominator 6") << four << four << QString() << "6" << "4" << "4";
-        QTest::newRow("denominator 7") << four << four << QString() << "7" << "4" << "8";
-        QTest::newRow("denominator 12") << four << four << QString() << "12" << "4" << "8";
-        QTest::newRow("denominator 16") << four << four << QString() << "16" << "4" << "16";
-        QTest::newRow("untouched, 5/12 stored") << QVariant(5) << QVariant(12) << QString() << QString() << "5" << "8";
+        QTest::newRow("denominator 0") << four << four << QString() << "0" << "4" << "1" << kDenominators;
+        QTest::newRow("denominator 3") << four << four << QString() << "3" << "4" << "2" << kDenominators;
+        QTest::newRow("denominator 6") << four << four << QString() << "6" << "4" << "4" << kDenominators;
+        QTest::newRow("denominator 7") << four << four << QString() << "7" << "4" << "8" << kDenominators;
+        QTest::newRow("denominator 12") << four << four << QString() << "12" << "4" << "8" << kDenominators;
+        QTest::newRow("denominator 16") << four << four << QString() << "16" << "4" << "16" << "";
     }
     void timeSignature() {
         QFETCH(QVariant, stored_x);
@@ -375,6 +420,7 @@ private slots:
         QFETCH(QString, typed_y);
         QFETCH(QString, shown_x);
         QFETCH(QString, shown_y);
+        QFETCH(QString, toast);
 
         StoreIfValid("preferences_beat_x", stored_x);
         StoreIfValid("preferences_beat_y", stored_y);
@@ -405,6 +451,7 @@ private slots:
         QCOMPARE(result, 1);
         QCOMPARE(answer, QList<int>({shown_x.toInt(), shown_y.toInt()}));
         QCOMPARE(shown_after_read, QStringList({shown_x, shown_y}));
+        QCOMPARE(test::ShownToast(), toast);
         QVERIFY(dialog.isNull());
     }
 
@@ -415,9 +462,9 @@ private slots:
         QTest::addColumn<int>("beat_y");
         QTest::newRow("4 marked, 8 chosen") << 4 << QStringList{"4"} << "8" << 8;
         QTest::newRow("16 marked, 1 chosen") << 16 << QStringList{"16"} << "1" << 1;
-        // The field is normalised only when it is left or read.
-        QTest::newRow("3 matches none, 8 chosen") << 3 << QStringList() << "8" << 8;
-        QTest::newRow("3 matches none, dismissed") << 3 << QStringList() << "" << 2;
+        // A stored denominator no work may hold shows as the default.
+        QTest::newRow("3 stored: 4 marked, 8 chosen") << 3 << QStringList{"4"} << "8" << 8;
+        QTest::newRow("3 stored: 4 marked, dismissed") << 3 << QStringList{"4"} << "" << 4;
     }
     // The allowed denominators in a list that marks the field's own entry
     // and sets the field to the entry chosen.
@@ -448,7 +495,7 @@ private slots:
             QTest::mouseClick(Child(modal, "sel_bt_"), Qt::LeftButton);
             QVERIFY(menu.Answered());
             QVERIFY(Activate(modal));
-            QCOMPARE(Child<QLineEdit>(modal, "ts2_et_")->text(), choose.isEmpty() ? QString::number(stored_y) : choose);
+            QCOMPARE(Child<QLineEdit>(modal, "ts2_et_")->text(), choose.isEmpty() ? QString::number(beat_y) : choose);
             QTest::mouseClick(Child(modal, "post_bt"), Qt::LeftButton);
         });
         QCOMPARE(result, 1);

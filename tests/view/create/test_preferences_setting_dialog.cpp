@@ -236,11 +236,13 @@ private slots:
         QTest::newRow("4/4") << 4 << 4 << " 4/4 " << 4 << 4 << "";
         QTest::newRow("12/8") << 12 << 8 << "12/8 " << 12 << 8 << "";
         QTest::newRow("3/16") << 3 << 16 << " 3/16" << 3 << 16 << "";
-        QTest::newRow("40/3: clamped and the denominator refused on apply")
-            << 40 << 3 << "40/3 " << 32 << 4 << kDenominatorToast;
+        QTest::newRow("32/16") << 32 << 16 << "32/16" << 32 << 16 << "";
+        // A stored value no work may hold reads as the default, silently.
+        QTest::newRow("40/3 stored: 4/4") << 40 << 3 << " 4/4 " << 4 << 4 << "";
+        QTest::newRow("33/8 stored: 4/8") << 33 << 8 << " 4/8 " << 4 << 8 << "";
     }
-    // Shown as stored (the range is tested when read back); apply stores the
-    // values read back, both tabs at once.
+    // Shown as stored, a value no work may hold as its default; apply stores
+    // the values shown, both tabs at once.
     void storedValues() {
         QFETCH(int, x);
         QFETCH(int, y);
@@ -267,13 +269,18 @@ private slots:
         QTest::addColumn<QString>("leave");       // "return", "tab" or "apply"
         QTest::addColumn<QString>("shown");
         QTest::addColumn<double>("stored");
-        QTest::newRow("25 and Enter") << "25" << false << "25" << "return" << "30.0" << 30.0;
-        QTest::newRow("500 and focus out") << "500" << false << "500" << "tab" << "400.0" << 400.0;
-        QTest::newRow("emptied, then apply") << "" << false << "" << "apply" << "30.0" << 30.0;
-        QTest::newRow("a tenth kept") << "88.5" << false << "88.5" << "apply" << "88.5" << 88.5;
-        // A comma is refused rather than taken and read back as no number.
-        QTest::newRow("a comma under a comma locale") << "99,5" << true << "995" << "apply" << "400.0" << 400.0;
-        QTest::newRow("a thousands comma") << "1,20" << false << "120" << "apply" << "120.0" << 120.0;
+        QTest::addColumn<QString>("toast");  // empty: none
+        const QString range = QStringLiteral("数字调节范围为：30~400，最多1位小数");
+        QTest::newRow("25 and Enter") << "25" << false << "25" << "return" << "30.0" << 30.0 << range;
+        QTest::newRow("500 and focus out") << "500" << false << "500" << "tab" << "400.0" << 400.0 << range;
+        // Text that is no number keeps the tempo shown before.
+        QTest::newRow("emptied, then apply") << "" << false << "" << "apply" << "120.0" << 120.0 << range;
+        QTest::newRow("a tenth kept") << "88.5" << false << "88.5" << "apply" << "88.5" << 88.5 << "";
+        // A comma is refused (and told) rather than taken and read back as no
+        // number.
+        QTest::newRow("a comma under a comma locale") << "99,5" << true << "995" << "apply" << "400.0" << 400.0
+                                                      << range;
+        QTest::newRow("a thousands comma") << "1,20" << false << "120" << "apply" << "120.0" << 120.0 << range;
     }
     void tempo() {
         QFETCH(QString, typed);
@@ -282,6 +289,7 @@ private slots:
         QFETCH(QString, leave);
         QFETCH(QString, shown);
         QFETCH(double, stored);
+        QFETCH(QString, toast);
         if (decimal_comma) {
             QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         }
@@ -305,6 +313,7 @@ private slots:
             QTRY_VERIFY(dialog_.isNull());
         }
         QCOMPARE(Settings()->GetDoubleValue(kGroup, "preferences_bpm", -1), stored);
+        QCOMPARE(test::ShownToast(), toast);
     }
 
     void timeSignatureFromTheMenu() {
@@ -329,8 +338,11 @@ private slots:
         QTest::keyClick(Signature(), Qt::Key_Return);
         QVERIFY(!Signature()->isEnabled());
         QCOMPARE(Signature()->displayText(), QStringLiteral(" 1/4 "));
-        QCOMPARE(test::ShownToast(), kDenominatorToast);
+        // The numerator clamped and the denominator replaced, each told.
+        QCOMPARE(test::ShownToast(), QStringLiteral("数字调节范围为：1~32"));
         QCOMPARE(test::ShownToastKind(), int(VnToast::kInfo));
+        test::CloseShownToast();
+        QCOMPARE(test::ShownToast(), kDenominatorToast);
         // Nothing stored before apply.
         QCOMPARE(Stored().mid(1, 2), (QList<QVariant>{4, 4}));
         End(QStringLiteral("apply"), 1);

@@ -661,6 +661,44 @@ private slots:
         QCOMPARE(control_->play_pos(), expected);
     }
 
+    // What a seek field cannot reach is told and taken at the nearest: a
+    // bar before the first or after the song's last, a beat past its bar's
+    // (bar 1 is in 4/4: beats 0 to 3), a time past the song's end (120 s);
+    // a key that is no digit is refused and told.
+    void seekFieldsTellWhatTheyCannotReach_data() {
+        QTest::addColumn<bool>("bar_beat");
+        QTest::addColumn<QString>("first");   // minutes, or bar
+        QTest::addColumn<QString>("second");  // seconds, or beat
+        QTest::addColumn<double>("expected");
+        QTest::addColumn<QString>("toast");
+        const int last_bar = 2 + (120 * 960 - kSixEightTick) / 1440 + 1;
+        QTest::newRow("beat 5 of a 4/4 bar") << true << "001" << "05" << 1.5 << "数字调节范围为：0~3";
+        QTest::newRow("bar 0") << true << "000" << "00" << 0.0 << QStringLiteral("数字调节范围为：1~%1").arg(last_bar);
+        // The last bar, 6/8 from tick 3840, starts at 3840 + 77 x 1440 ticks.
+        QTest::newRow("a bar past the song") << true << "999" << "00" << 119.5
+                                             << QStringLiteral("数字调节范围为：1~%1").arg(last_bar);
+        QTest::newRow("a time past the song") << false << "59" << "00" << 120.0
+                                              << "时间调节范围为：00:00:000~02:00:000";
+        QTest::newRow("a letter in the seconds") << false << "00" << "x" << 0.0 << "数字调节范围为：0~59";
+    }
+    void seekFieldsTellWhatTheyCannotReach() {
+        QFETCH(bool, bar_beat);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(double, expected);
+        QFETCH(QString, toast);
+        control_->Seek(0.0);
+        QTimeEdit* field = bar_beat ? BeatField() : TimeField();
+        field->setFocus();
+        QVERIFY(field->hasFocus());
+        TypeSection(field, bar_beat ? QDateTimeEdit::MSecSection : QDateTimeEdit::MinuteSection, first);
+        TypeSection(field, QDateTimeEdit::SecondSection, second);
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(!field->hasFocus());
+        QCOMPARE(control_->play_pos(), expected);
+        QCOMPARE(ShownToast(), toast);
+    }
+
     void pressOnTheBackgroundCommits() {
         control_->Seek(10.0);
         TimeField()->setFocus();

@@ -43,6 +43,18 @@ using namespace vynoa::test;
 namespace {
 
 const QString kDenominatorToast = QStringLiteral("只支持1、2、4、8、16哦~");
+const QString kNumeratorToast = QStringLiteral("数字调节范围为：1~32");
+const QString kBpmToast = QStringLiteral("数字调节范围为：30~400，最多1位小数");
+
+// Every toast on screen and waiting, in order; none is left afterwards.
+QStringList TakeToasts() {
+    QStringList toasts;
+    for (QString shown = ShownToast(); !shown.isEmpty(); shown = ShownToast()) {
+        toasts << shown;
+        CloseShownToast();
+    }
+    return toasts;
+}
 
 // "numerator/denominator" of the work's first time signature.
 QString FirstBeat(const Work& work) {
@@ -97,14 +109,14 @@ class TestTopToolBarMarks : public test::ViewTestCase {
         QVERIFY(!field->hasFocus());
     }
 
-    // Replaces the tempo field's text with `typed`, as a user does.
+    // Replaces the tempo field's text with `typed`, as a user does (keys
+    // the field refuses stay out of it).
     void TypeTempo(const QString& typed) {
         QTest::mouseClick(Bpm(), Qt::LeftButton);
         QVERIFY(Bpm()->hasFocus());
         QTest::keyClick(Bpm(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(Bpm(), Qt::Key_Backspace);
         QTest::keyClicks(Bpm(), typed);
-        QCOMPARE(Bpm()->text(), typed);
     }
 
     void Undo() {
@@ -141,19 +153,28 @@ private slots:
 
     // ---- Tempo ----
 
+    // What is typed is taken when the field is left: a tempo out of range
+    // clamped and told, text that is no number refused and told (the tempo
+    // stays), keys past the range's characters or its one decimal refused
+    // and told.
     void tempoFieldCommits_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("by_return");
         QTest::addColumn<double>("bpm");       // the first tempo afterwards
         QTest::addColumn<QString>("history");  // empty: nothing pushed
         QTest::addColumn<QString>("shown");    // the field afterwards
-        QTest::newRow("emptied: the lowest tempo") << "" << true << 30.0 << "编辑速度(30)" << "30.0";
-        QTest::newRow("above the range: the highest") << "500" << false << 400.0 << "编辑速度(400)" << "400.0";
-        QTest::newRow("a decimal") << "96.5" << true << 96.5 << "编辑速度(96.5)" << "96.5";
-        QTest::newRow("below the range") << "12" << false << 30.0 << "编辑速度(30)" << "30.0";
-        // Nothing pushed, and the field keeps what was typed.
-        QTest::newRow("the same tempo") << "120" << true << 120.0 << "" << "120";
-        QTest::newRow("the same after clamping") << "120.0" << false << 120.0 << "" << "120.0";
+        QTest::addColumn<QString>("toast");    // empty: none
+        QTest::newRow("emptied: the tempo stays") << "" << true << 120.0 << "" << "120.0" << kBpmToast;
+        QTest::newRow("letters: the tempo stays") << "ab" << false << 120.0 << "" << "120.0" << kBpmToast;
+        QTest::newRow("above the range: the highest") << "500" << false << 400.0 << "编辑速度(400)" << "400.0"
+                                                      << kBpmToast;
+        QTest::newRow("1000: the highest, not 100") << "1000" << true << 400.0 << "编辑速度(400)" << "400.0"
+                                                    << kBpmToast;
+        QTest::newRow("a decimal") << "96.5" << true << 96.5 << "编辑速度(96.5)" << "96.5" << "";
+        QTest::newRow("a second decimal refused") << "96.55" << true << 96.5 << "编辑速度(96.5)" << "96.5" << kBpmToast;
+        QTest::newRow("below the range") << "12" << false << 30.0 << "编辑速度(30)" << "30.0" << kBpmToast;
+        QTest::newRow("the same tempo") << "120" << true << 120.0 << "" << "120.0" << "";
+        QTest::newRow("the same after clamping") << "120.0" << false << 120.0 << "" << "120.0" << "";
     }
     void tempoFieldCommits() {
         QFETCH(QString, typed);
@@ -161,6 +182,7 @@ private slots:
         QFETCH(double, bpm);
         QFETCH(QString, history);
         QFETCH(QString, shown);
+        QFETCH(QString, toast);
         TypeTempo(typed);
         Commit(Bpm(), by_return);
         QCOMPARE(Stack()->count(), history.isEmpty() ? 0 : 1);
@@ -171,6 +193,7 @@ private slots:
         QCOMPARE(work_->GetTempoCount(), 1);
         QCOMPARE(work_->GetTempo(0)->GetBpm(), float(bpm));
         QCOMPARE(Bpm()->text(), shown);
+        QCOMPARE(TakeToasts(), toast.isEmpty() ? QStringList() : QStringList{toast});
     }
 
     void oneHistoryEntryPerTempoChange() {
@@ -250,27 +273,38 @@ private slots:
     // ---- Time signature ----
 
     // Typed after "自定义": the numerator clamped to 1..32, a denominator
-    // outside 1, 2, 4, 8, 16 replaced by 4 with the toast.
+    // outside 1, 2, 4, 8, 16 replaced by 4, a part that is no number kept
+    // as it was; each change told. A key that is no digit is refused and
+    // told.
     void customSignature_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("by_return");
         QTest::addColumn<QString>("signature");
-        QTest::addColumn<QString>("toast");
+        QTest::addColumn<QStringList>("toasts");
         QTest::addColumn<QString>("history");  // empty: nothing pushed
-        QTest::newRow("3/8") << "3/8" << true << "3/8" << "" << "编辑拍号(3/8)";
-        QTest::newRow("12/16 on leaving") << "12/16" << false << "12/16" << "" << "编辑拍号(12/16)";
-        QTest::newRow("0/3: numerator 1, denominator 4") << "0/3" << true << "1/4" << kDenominatorToast << "编辑拍号(1/4)";
-        QTest::newRow("40/8: numerator 32") << "40/8" << false << "32/8" << "" << "编辑拍号(32/8)";
-        QTest::newRow("7/5: denominator 4") << "7/5" << true << "7/4" << kDenominatorToast << "编辑拍号(7/4)";
-        QTest::newRow("nothing typed") << "/" << true << "1/4" << kDenominatorToast << "编辑拍号(1/4)";
-        QTest::newRow("the present signature") << "4/4" << true << "4/4" << "" << "";
-        QTest::newRow("a bad denominator giving the present one") << "4/7" << false << "4/4" << kDenominatorToast << "";
+        const QStringList none;
+        QTest::newRow("3/8") << "3/8" << true << "3/8" << none << "编辑拍号(3/8)";
+        QTest::newRow("12/16 on leaving") << "12/16" << false << "12/16" << none << "编辑拍号(12/16)";
+        QTest::newRow("0/3: numerator 1, denominator 4")
+            << "0/3" << true << "1/4" << QStringList{kNumeratorToast, kDenominatorToast} << "编辑拍号(1/4)";
+        QTest::newRow("40/8: numerator 32") << "40/8" << false << "32/8" << QStringList{kNumeratorToast}
+                                            << "编辑拍号(32/8)";
+        QTest::newRow("7/5: denominator 4") << "7/5" << true << "7/4" << QStringList{kDenominatorToast}
+                                            << "编辑拍号(7/4)";
+        QTest::newRow("nothing typed: the signature stays")
+            << "/" << true << "4/4" << QStringList{kNumeratorToast, kDenominatorToast} << "";
+        QTest::newRow("a letter refused") << "x3/8" << true << "3/8"
+                                          << QStringList{QStringLiteral("拍号分子范围为1~32，分母只支持1、2、4、8、16")}
+                                          << "编辑拍号(3/8)";
+        QTest::newRow("the present signature") << "4/4" << true << "4/4" << none << "";
+        QTest::newRow("a bad denominator giving the present one")
+            << "4/7" << false << "4/4" << QStringList{kDenominatorToast} << "";
     }
     void customSignature() {
         QFETCH(QString, typed);
         QFETCH(bool, by_return);
         QFETCH(QString, signature);
-        QFETCH(QString, toast);
+        QFETCH(QStringList, toasts);
         QFETCH(QString, history);
         QVERIFY(!Signature()->isEnabled());
         StartCustomEntry();
@@ -280,7 +314,7 @@ private slots:
         QVERIFY(!Signature()->isEnabled());
         QCOMPARE(FirstBeat(*work_), signature);
         QCOMPARE(work_->GetBeatCount(), 1);
-        QCOMPARE(ShownToast(), toast);
+        QCOMPARE(TakeToasts(), toasts);
         QCOMPARE(Stack()->count(), history.isEmpty() ? 0 : 1);
         if (!history.isEmpty()) {
             QCOMPARE(Stack()->text(0), history);

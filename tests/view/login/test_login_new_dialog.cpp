@@ -4,6 +4,7 @@
 // Then what the listener must refuse (wrong or missing state, other targets,
 // malformed queries, a second callback, other interfaces), the port search,
 // and that a client which never reads cannot stall the UI thread.
+#include <QFile>
 #include <QHostAddress>
 #include <QLabel>
 #include <QNetworkAccessManager>
@@ -11,6 +12,8 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -27,6 +30,7 @@
 #include "FakeRestServer.h"
 #include "common/Constants.h"
 #include "models/ModelsTestSupport.h"
+#include "models/account/AccountTokenStore.h"
 #include "models/account/UserAccount.h"
 #include "models/crypto/CryptoUtils.h"
 #include "models/provider/ModelProvider.h"
@@ -204,6 +208,7 @@ private slots:
         UserAccount* account = UserAccount::GetInstance();
         QCOMPARE(account->GetRefreshToken(), kFakeToken);
         QCOMPARE(account->GetPhoneNum(), kFakePhone);
+        AccountTokenStore::Flush();  // stored on the token thread
         QCOMPARE(StoredToken(UserAccount::kAccessTokenKey), kFakeToken);
         QCOMPARE(StoredToken(UserAccount::kRefreshTokenKey), kFakeToken);
         QCOMPARE(hub_->GetStringValue(UserAccount::kGroup, UserAccount::kPhoneNumKey, QString()), kFakePhone);
@@ -454,6 +459,101 @@ private slots:
         QVERIFY(dialog->IsListening());
         QVERIFY(dialog->Port() != taken.serverPort());
         delete dialog;
+    }
+
+    // A browser that cannot be started: the dialog says so and shows the
+    // login address as selectable text; the address still logs in when
+    // opened by hand, and cancel ends the wait.
+    void browserCannotBeStarted_data() {
+        QTest::addColumn<bool>("log_in");
+        QTest::newRow("opened by hand") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void browserCannotBeStarted() {
+        QFETCH(bool, log_in);
+        LoginNewDialog::Options options;
+        options.open_url = [](const QUrl&) { return false; };
+        QPointer<LoginNewDialog> dialog = NewIdleDialog(options);
+        QSignalSpy accepted(dialog.data(), &QDialog::accepted);
+        QSignalSpy rejected(dialog.data(), &QDialog::rejected);
+        QVERIFY(dialog->IsListening());
+        QVERIFY(dialog->IsShowingBrowserFailed());
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("label"))->text(), LoginNewDialog::kBrowserFailedText);
+        auto* address = dialog->findChild<QLabel*>(QStringLiteral("login_address"));
+        QVERIFY(address && address->isVisible());
+        QCOMPARE(address->text(), dialog->LoginUrl().toString(QUrl::FullyEncoded));
+        QVERIFY(address->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+        QVERIFY(address->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
+        // Selected with the mouse as a user copying it would.
+        QTest::mouseDClick(address, Qt::LeftButton, {}, QPoint(4, address->height() / 2));
+        QVERIFY(address->hasSelectedText());
+        QVERIFY(address->geometry().bottom() <= address->parentWidget()->height());
+        if (log_in) {
+            FakeBrowser browser;
+            browser.Open(QUrl(address->text()));
+            QTRY_VERIFY_WITH_TIMEOUT(browser.finished, kWaitMs);
+            QCOMPARE(browser.status, 200);
+            QCOMPARE(accepted.count(), 1);
+            QCOMPARE(UserAccount::GetInstance()->GetRefreshToken(), kFakeToken);
+        } else {
+            const quint16 port = dialog->Port();
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancel_bt")), Qt::LeftButton);
+            QCOMPARE(rejected.count(), 1);
+            RawClient client(port);
+            QVERIFY(client.WaitRefused());
+            VerifyAccountUntouched();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), kWaitMs);
+    }
+
+    // The program's own opener: the desktop's xdg-open, watched. One that
+    // gives up (no browser behind it) makes the dialog show the address; one
+    // that ends well leaves it waiting as it was.
+    void desktopOpener_data() {
+        QTest::addColumn<int>("exit_code");
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("no browser behind it") << 3 << true;
+        QTest::newRow("browser started") << 0 << false;
+    }
+    void desktopOpener() {
+        QFETCH(int, exit_code);
+        QFETCH(bool, failed);
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        const QString marker = bin.filePath(QStringLiteral("opened"));
+        {
+            QFile script(bin.filePath(QStringLiteral("xdg-open")));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n").arg(marker).arg(exit_code).toUtf8());
+            script.close();
+            QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        const QByteArray path = qgetenv("PATH");
+        const QByteArray browser = qgetenv("BROWSER");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        qunsetenv("BROWSER");
+        qunsetenv("DEFAULT_BROWSER");
+        const auto restore = qScopeGuard([&] {
+            qputenv("PATH", path);
+            if (!browser.isEmpty()) {
+                qputenv("BROWSER", browser);
+            }
+        });
+        auto* dialog = new LoginNewDialog(nullptr);
+        const QPointer<LoginNewDialog> alive(dialog);
+        dialog->open();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), kWaitMs);
+        // The opener has ended once its process object is gone (and only then
+        // has it written the whole address: the file exists before that).
+        QTRY_VERIFY_WITH_TIMEOUT(QCoreApplication::instance()->findChildren<QProcess*>().isEmpty(), kWaitMs);
+        QFile opened(marker);
+        QVERIFY(opened.open(QIODevice::ReadOnly));
+        QCOMPARE(QUrl(QString::fromUtf8(opened.readAll())), dialog->LoginUrl());
+        QCOMPARE(dialog->IsShowingBrowserFailed(), failed);
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("label"))->text(),
+                 failed ? LoginNewDialog::kBrowserFailedText : QStringLiteral("等待服务器传回中"));
+        dialog->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), kWaitMs);
     }
 
     void cancelClosesListener() {

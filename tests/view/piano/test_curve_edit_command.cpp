@@ -116,6 +116,29 @@ private slots:
         QCOMPARE(pattern->GetCurve(type), expected);
         QCOMPARE(panels.count(), 3);
     }
+
+    // A stroke's command: its editor showed the values as it wrote them, so
+    // the first redo writes them and marks the pattern changed without
+    // showing the curves again; undo and the next redo show them.
+    void firstRedoOfAShownStroke() {
+        const QList<float> old_values = pattern->GetCurve(CurveContainer::kPower).mid(100, 10);
+        const QList<float> new_values = StrokeValues(CurveContainer::kPower, 10);
+        pattern->SetChanged(false);
+        QSignalSpy panels(state, &PianoState::SnParamsWidgetChanged);
+        auto* command =
+            new CurveEditCommand(state, pattern, 100, CurveContainer::kPower, old_values, new_values, nullptr);
+        command->SetShownByEditor();
+        stack->push(command);
+        QCOMPARE(pattern->GetCurve(CurveContainer::kPower).mid(100, 10), new_values);
+        QVERIFY(pattern->IsChanged());
+        QCOMPARE(panels.count(), 0);
+        stack->undo();
+        QCOMPARE(pattern->GetCurve(CurveContainer::kPower).mid(100, 10), old_values);
+        QCOMPARE(panels.count(), 1);
+        stack->redo();
+        QCOMPARE(pattern->GetCurve(CurveContainer::kPower).mid(100, 10), new_values);
+        QCOMPARE(panels.count(), 2);
+    }
 };
 
 QTEST_MAIN(TestCurveEditCommand)

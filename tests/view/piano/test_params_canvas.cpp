@@ -37,6 +37,7 @@
 #include "view/support/FixtureWork.h"
 #include "view/support/PianoTestBase.h"
 #include "view/support/RenderingPass.h"
+#include "view/support/StrokeCheck.h"
 #include "view/support/UndoSteps.h"
 #include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
@@ -386,6 +387,48 @@ private slots:
         CheckOneExactStep(before);
         stack->undo();
         QCOMPARE(Curve(kCurvePower), curve_before);
+    }
+
+    // What the stroke saves for its undo grows with it, to the left and to
+    // the right, up to the curve's first and last tick: the step holds the
+    // values the stroke found over exactly the ticks it touched, and its
+    // undo gives them back and nothing else.
+    void strokeCoversWhatItTouched_data() {
+        QTest::addColumn<QList<int>>("ticks");  // pattern ticks: the press, then the moves
+        QTest::newRow("left, then right past the press") << QList<int>{1800, 1200, 2600, 2000};
+        QTest::newRow("right, left past the press, right past the turn") << QList<int>{1800, 2400, 900, 3000};
+        QTest::newRow("from the last tick to the first") << QList<int>{kPatternLength, 0};
+        QTest::newRow("from the first tick past the end and back") << QList<int>{0, kPatternLength + 300, 1000};
+    }
+    void strokeCoversWhatItTouched() {
+        QFETCH(QList<int>, ticks);
+        // Edits of their own on most ticks, so that a value saved for the
+        // wrong tick shows.
+        QList<float> edits;
+        for (int k = 0; k <= kPatternLength; ++k) {
+            edits.append(k % 7 == 0 ? CurveContainer::kNotEdited : 0.0001f * static_cast<float>(k));
+        }
+        pattern->SetCurveValues(kCurvePower, 0, edits);
+        const QByteArray before = Bytes();
+        QList<QPoint> points;
+        int lo = kPatternLength;
+        int hi = 0;
+        for (int i = 0; i < ticks.size(); ++i) {
+            points.append(QPoint(X(ticks[i]), H() / 8 + (i % 3) * H() / 4));
+            QVERIFY(points.last().x() < Canvas()->width());
+            const int tick = std::clamp(Tick(points.last().x()), 0, kPatternLength);
+            lo = std::min(lo, tick);
+            hi = std::max(hi, tick);
+        }
+        Stroke(points);
+
+        test::CheckStrokeCovers(LastStroke(), edits, Curve(kCurvePower), lo, hi);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        CheckOneExactStep(before);
+        stack->undo();
+        QCOMPARE(Curve(kCurvePower), edits);
     }
 
     // A move left of the pattern's start writes nothing and keeps the

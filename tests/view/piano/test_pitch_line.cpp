@@ -28,6 +28,7 @@
 #include "view/piano/SingNoteItem.h"
 #include "view/support/PianoTestBase.h"
 #include "view/support/RenderingPass.h"
+#include "view/support/StrokeCheck.h"
 #include "view/support/UndoSteps.h"
 #include "view/support/WidgetInput.h"
 #include "view/undo/command/params/CurveEditCommand.h"
@@ -217,6 +218,49 @@ private slots:
         CheckUndoExact(before);
         stack->undo();
         QCOMPARE(Pitch(), curve_before);
+    }
+
+    // What the stroke saves for its undo grows with it, to the left and to
+    // the right, up to the curve's first and last tick: the step holds the
+    // values the stroke found over exactly the ticks it touched, and its
+    // undo gives them back and nothing else.
+    void strokeCoversWhatItTouched_data() {
+        QTest::addColumn<QList<int>>("ticks");  // song ticks: the press, then the moves
+        QTest::newRow("left, then right past the press") << QList<int>{1400, 1100, 1800, 1600};
+        QTest::newRow("right, left past the press, right past the turn") << QList<int>{1400, 1700, 900, 2000};
+        QTest::newRow("from the last tick to the first") << QList<int>{kPatternStart + kPatternLength, kPatternStart};
+        QTest::newRow("from the first tick past the end and back")
+            << QList<int>{kPatternStart, kPatternStart + kPatternLength + 300, 1000};
+    }
+    void strokeCoversWhatItTouched() {
+        QFETCH(QList<int>, ticks);
+        // Edits of their own on most ticks, so that a value saved for the
+        // wrong tick shows.
+        QList<float> edits;
+        for (int k = 0; k <= kPatternLength; ++k) {
+            edits.append(k % 7 == 0 ? CurveContainer::kNotEdited : 40.0f + 0.01f * static_cast<float>(k));
+        }
+        pattern->SetCurveValues(CurveContainer::kPitch, 0, edits);
+        const QByteArray before = Bytes();
+        QList<QPoint> points;
+        int lo = kPatternLength;
+        int hi = 0;
+        for (int i = 0; i < ticks.size(); ++i) {
+            points.append(At(ticks[i], 60.5 + 2.0 * (i % 3)));
+            const int index = std::clamp(Index(points.last()), 0, kPatternLength);
+            lo = std::min(lo, index);
+            hi = std::max(hi, index);
+        }
+        Stroke(points);
+
+        QCOMPARE(stack->count(), 1);
+        test::CheckStrokeCovers(LastStroke(), edits, Pitch(), lo, hi);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        CheckUndoExact(before);
+        stack->undo();
+        QCOMPARE(Pitch(), edits);
     }
 
     void eraserClearsEdits() {

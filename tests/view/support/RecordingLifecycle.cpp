@@ -34,6 +34,10 @@ void RecordingLifecycle::ExitApplication() {
     Record(QStringLiteral("ExitApplication"));
 }
 
+void RecordingLifecycle::ExitStarted() {
+    Record(QStringLiteral("ExitStarted"));
+}
+
 void RecordingLifecycle::Record(const QString& call) {
     calls_ << call;
     if (observer_) {

@@ -7,7 +7,7 @@
 //     QCOMPARE(lifecycle.Calls(), QStringList{"ExitApplication"});
 //
 // Calls read "SendLaunchEvent(true, )", "QuitOnStartFailure(false, <reason>)",
-// "QuitApplication", "ExitApplication". An observer, when set, runs at each
+// "QuitApplication", "ExitApplication", "ExitStarted". An observer, when set, runs at each
 // call (to note what was true at that moment). Its end installs nothing
 // back: AppLifecycle::Get answers with the inert lifecycle again. UI thread.
 
@@ -31,6 +31,7 @@ public:
     void QuitOnStartFailure(bool is_successful, const QString& which_failed_reason) override;
     void ExitApplication() override;
     QDateTime GetStartTime() const override { return start_time_; }
+    void ExitStarted() override;
 
     QStringList Calls() const { return calls_; }
     void Clear() { calls_.clear(); }

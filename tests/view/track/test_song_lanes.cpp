@@ -47,6 +47,8 @@
 #include "works/bean/Tempo.h"
 #include "works/bean/Tone.h"
 #include "works/bean/Work.h"
+#include "works/bean/WorkLimits.h"
+#include "works/project/ProjectFileManager.h"
 
 using namespace vynoa;
 
@@ -198,6 +200,25 @@ private:
         test::Hover(view->viewport(), to);  // the modifiers let go
     }
     Qt::CursorShape Cursor() const { return view->viewport()->cursor().shape(); }
+
+    // The open work saved and opened again; null when the file is refused.
+    std::shared_ptr<Work> Reopened() const {
+        const ProjectFileManager files;
+        const QByteArray saved = files.SerializeProject(work, QStringLiteral("lanes.vynp3"));
+        WorksParseError error(-1);
+        const std::shared_ptr<Work> reopened = files.LoadProjectData(saved, QStringLiteral("lanes.vynp3"), &error);
+        return error.GetCode() == 0 ? reopened : nullptr;
+    }
+    // The lane's header add: a mark at the play position.
+    void AddAtPlayPosition(int lane) {
+        if (lane == kTempo) {
+            emit state->SnInsertTempo();
+        } else if (lane == kBeat) {
+            emit state->SnInsertBeat();
+        } else {
+            emit state->SnInsertTone();
+        }
+    }
 
     // One pushed step named after the lane's values, whose undo gives back
     // `before` and whose redo `after`.
@@ -588,14 +609,14 @@ private slots:
     }
 
     // A preset's text: the numerator clamped to 1..32, an unsupported
-    // denominator replaced by 4 with a toast; one step either way.
+    // denominator replaced by 4, each with a toast; one step either way.
     void presetTextIsMadeValid_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("toast");
         QTest::newRow("supported") << "2/2" << "2/2" << QString();
-        QTest::newRow("numerator above 32") << "40/8" << "32/8" << QString();
-        QTest::newRow("numerator below 1") << "0/4" << "1/4" << QString();
+        QTest::newRow("numerator above 32") << "40/8" << "32/8" << "数字调节范围为：1~32";
+        QTest::newRow("numerator below 1") << "0/4" << "1/4" << "数字调节范围为：1~32";
         QTest::newRow("denominator 3") << "5/3" << "5/4" << "只支持1、2、4、8、16哦~";
     }
     void presetTextIsMadeValid() {
@@ -659,6 +680,88 @@ private slots:
         QCOMPARE(test::ShownToast(), TextsOf(lane).occupied);
         QCOMPARE(stack->count(), 1);
         QCOMPARE(Count(lane), 4);
+    }
+
+    // A mark added at the play position takes the settings' value, or the
+    // default where the settings hold one no work may hold; either way the
+    // work saves and opens again with it.
+    void addTakesUsableSettings_data() {
+        QTest::addColumn<int>("lane");
+        QTest::addColumn<QVariant>("bpm");
+        QTest::addColumn<int>("beat_x");
+        QTest::addColumn<int>("beat_y");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("tempo 30") << int(kTempo) << QVariant(30.0) << 4 << 4 << "30";
+        QTest::newRow("tempo 400") << int(kTempo) << QVariant(400.0) << 4 << 4 << "400";
+        QTest::newRow("tempo 29.9: the default") << int(kTempo) << QVariant(29.9) << 4 << 4 << "120";
+        QTest::newRow("tempo 1000: the default") << int(kTempo) << QVariant(1000.0) << 4 << 4 << "120";
+        QTest::newRow("tempo nan: the default") << int(kTempo) << QVariant("nan") << 4 << 4 << "120";
+        QTest::newRow("32/16") << int(kBeat) << QVariant(120.0) << 32 << 16 << "32/16";
+        QTest::newRow("1/1") << int(kBeat) << QVariant(120.0) << 1 << 1 << "1/1";
+        QTest::newRow("33/3: the default") << int(kBeat) << QVariant(120.0) << 33 << 3 << "4/4";
+        QTest::newRow("0/32: the default") << int(kBeat) << QVariant(120.0) << 0 << 32 << "4/4";
+    }
+    void addTakesUsableSettings() {
+        QFETCH(int, lane);
+        QFETCH(QVariant, bpm);
+        QFETCH(int, beat_x);
+        QFETCH(int, beat_y);
+        QFETCH(QString, value);
+        Settings()->SetValue("preferences", "preferences_bpm", bpm);
+        Settings()->SetValue("preferences", "preferences_beat_x", beat_x);
+        Settings()->SetValue("preferences", "preferences_beat_y", beat_y);
+        AudioControl::GetInstance()->SeekByTick(9650);
+        AddAtPlayPosition(lane);
+        QCOMPARE(Count(lane), 4);
+        QCOMPARE(Value(lane, 3), value);
+        QCOMPARE(stack->count(), 1);
+        const std::shared_ptr<Work> reopened = Reopened();
+        QVERIFY(reopened);
+        QCOMPARE(reopened->GetTempoCount(), work->GetTempoCount());
+        QCOMPARE(reopened->GetBeatCount(), work->GetBeatCount());
+    }
+
+    // An add that would pass what a project file holds is refused with a
+    // toast naming the limit, nothing pushed: a time signature or key past
+    // the last bar, a tempo mark past the most tempo marks. At the limit it
+    // is added, and the work saves and opens again.
+    void addPastTheLimitsIsRefused_data() { AddLaneRows(); }
+    void addPastTheLimitsIsRefused() {
+        QFETCH(int, lane);
+        const int last_bar = WorkLimits::kMaxBar;
+        work->SetDuration(work->BarToTick(last_bar + 2));
+        int at_limit = work->BarToTick(last_bar);
+        const int past_limit = work->BarToTick(last_bar + 1);
+        QString toast = QStringLiteral("无法完成此操作：拍号和调号只能放在第1~10001小节");
+        if (lane == kTempo) {
+            // One mark short of the most: the add at the limit fills it.
+            QList<std::shared_ptr<Tempo>> tempos;
+            for (int i = work->GetTempoCount(); i < WorkLimits::kMaxTempoMarks - 1; ++i) {
+                tempos << std::make_shared<Tempo>(kThirdTick + 480 * (i + 1), 120.0f);
+            }
+            work->AddTempos(tempos);
+            at_limit = past_limit - 4800;
+            toast = QStringLiteral("无法完成此操作：曲速数量超出工程可容纳的上限（10000个）");
+        }
+        const int before_count = Count(lane);
+        AudioControl::GetInstance()->SeekByTick(at_limit);
+        AddAtPlayPosition(lane);
+        QCOMPARE(Count(lane), before_count + 1);
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(test::ShownToast(), QString());
+        const QByteArray at_limit_bytes = Bytes();
+
+        AudioControl::GetInstance()->SeekByTick(past_limit);
+        AddAtPlayPosition(lane);
+        QCOMPARE(test::ShownToast(), toast);
+        QCOMPARE(Count(lane), before_count + 1);
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(Bytes(), at_limit_bytes);
+        const std::shared_ptr<Work> reopened = Reopened();
+        QVERIFY(reopened);
+        QCOMPARE(reopened->GetTempoCount(), work->GetTempoCount());
+        QCOMPARE(reopened->GetBeatCount(), work->GetBeatCount());
+        QCOMPARE(reopened->GetToneCount(), work->GetToneCount());
     }
 
     // While playing, presses in the band do nothing; the add signals still

@@ -31,6 +31,7 @@
 #include "view/undo/VNClipBoard.h"
 #include "view/undo/command/PatternChangedCmd.h"
 #include "works/bean/Work.h"
+#include "works/bean/WorkLimits.h"
 #include "works/bean/note/CurveContainer.h"
 #include "works/bean/note/Note.h"
 #include "works/bean/pattern/AudioPattern.h"
@@ -311,6 +312,38 @@ private slots:
         QVERIFY(work->GetDuration() >= end);
         CheckRoundTrip(before, tracks_before);
         QCOMPARE(Places(), places_before);
+    }
+
+    // A paste or a clone that would carry the work's singing patterns past
+    // the curve ticks a project file holds is taken back with a toast: no
+    // step, the work as before.
+    void aPastePastTheCurveTicksIsRefused_data() {
+        QTest::addColumn<bool>("clone");
+        QTest::newRow("paste") << false;
+        QTest::newRow("clone") << true;
+    }
+    void aPastePastTheCurveTicksIsRefused() {
+        QFETCH(bool, clone);
+        qint64 used = 0;
+        for (const auto& pattern : work->GetAllSingPatterns()) {
+            used += pattern->GetRealDur() + 1;
+        }
+        // One curve tick short of the limit, far right of the song.
+        const auto filler = std::make_shared<SingPattern>(4 * kSongTicks, int(WorkLimits::kMaxCurveTicks - used - 2));
+        std::dynamic_pointer_cast<SingTrack>(work->GetTrack(3))->AddPattern(filler);
+        const QByteArray before = Bytes();
+        ClickPatterns({{1, 0}});
+        if (clone) {
+            Clipboard()->Clone();
+        } else {
+            Clipboard()->Copy();
+            ClickRow(1);
+            SeekTo(12000);
+            Clipboard()->Paste();
+        }
+        QCOMPARE(test::ShownToast(), QStringLiteral("无法完成此操作：歌声分片的总长度超出工程可容纳的上限"));
+        QCOMPARE(stack->count(), 0);
+        QCOMPARE(Bytes(), before);
     }
 
     // Cut copies (each copy tagged with its source row) and deletes as one

@@ -39,6 +39,7 @@
 #include "view/track/TrackWidget.h"
 #include "works/bean/Tempo.h"
 #include "works/bean/Work.h"
+#include "works/bean/WorkLimits.h"
 #include "works/bean/note/Note.h"
 #include "works/bean/pattern/SingPattern.h"
 #include "works/bean/track/AudioTrack.h"
@@ -235,6 +236,33 @@ private slots:
         QCOMPARE(state->GetPatternItems().size(), 2);
         stack->redo();
         QCOMPARE(Bytes(), after);
+    }
+
+    // An import that would carry the work's singing patterns past the curve
+    // ticks a project file holds is taken back with a toast: no step, the
+    // tempos and the song's length as they were, the usage event a failure.
+    void anImportPastTheCurveTicksIsRefused() {
+        const QString path = WriteMidi(QStringLiteral("full.mid"), ThreeVoices());
+        QVERIFY(!path.isEmpty());
+        qint64 used = 0;
+        for (const auto& pattern : work->GetAllSingPatterns()) {
+            used += pattern->GetRealDur() + 1;
+        }
+        // One curve tick short of the limit.
+        const auto filler = std::make_shared<SingPattern>(48000, int(WorkLimits::kMaxCurveTicks - used - 2));
+        std::dynamic_pointer_cast<SingTrack>(work->GetTrack(1))->AddPattern(filler);
+        const QByteArray before = Bytes();
+        AnswerDialogs({{}, true, true, true});
+
+        state->HandleMidiImport(path, {}, kImportTick);
+
+        QCOMPARE(dialogs_run, 1);
+        QCOMPARE(test::ShownToast(), QStringLiteral("无法完成此操作：歌声分片的总长度超出工程可容纳的上限"));
+        QCOMPARE(stack->count(), 0);
+        QCOMPARE(work->GetTrackCount(), 3);
+        QCOMPARE(Tempos(), QStringLiteral("0@120"));
+        QCOMPARE(Bytes(), before);
+        QCOMPARE(events, QStringList({"import_midi:false:超出工程可容纳的上限"}));
     }
 
     // With a target track: the first ticked MIDI track goes into it, the

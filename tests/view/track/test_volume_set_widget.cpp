@@ -20,8 +20,10 @@
 #include "models/works/WorkServices.h"
 #include "view/common/DecibelScale.h"
 #include "view/common/FocusClearLineEdit.h"
+#include "view/common/VnToast.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/common/WidgetValueIndicator.h"
+#include "view/support/ToastReader.h"
 #include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 #include "view/track/VolumeSetWidget.h"
@@ -269,23 +271,32 @@ private slots:
         CheckOneTrackStep(kTrackDb, FaderDb(90));
     }
 
+    // What is typed is taken as the number fields take it: a value out of
+    // range clamped, keys that make no number refused (the value shown
+    // stays), a second decimal refused; each told by a toast.
     void typed_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<float>("db");
-        QTest::newRow("a number") << QStringLiteral("-3.5") << -3.5f;
-        QTest::newRow("letters read as 0") << QStringLiteral("abc") << 0.0f;
-        QTest::newRow("12 clamps to +6") << QStringLiteral("12") << 6.0f;
-        QTest::newRow("-100 clamps to -70") << QStringLiteral("-100") << -70.0f;
-        QTest::newRow("nan reads as 0") << QStringLiteral("nan") << 0.0f;
-        QTest::newRow("inf reads as 0") << QStringLiteral("inf") << 0.0f;
-        QTest::newRow("-inf reads as 0") << QStringLiteral("-inf") << 0.0f;
+        QTest::addColumn<QString>("toast");  // empty: none
+        const QString range = QStringLiteral("数字调节范围为：-70~6，最多1位小数");
+        QTest::newRow("a number") << QStringLiteral("-3.5") << -3.5f << "";
+        QTest::newRow("letters refused") << QStringLiteral("abc") << kTrackDb << range;
+        QTest::newRow("12 clamps to +6") << QStringLiteral("12") << 6.0f << range;
+        QTest::newRow("-100 clamps to -70") << QStringLiteral("-100") << -70.0f << range;
+        QTest::newRow("nan refused") << QStringLiteral("nan") << kTrackDb << range;
+        QTest::newRow("inf refused") << QStringLiteral("inf") << kTrackDb << range;
+        QTest::newRow("-inf refused") << QStringLiteral("-inf") << kTrackDb << range;
+        QTest::newRow("a second decimal refused") << QStringLiteral("-3.55") << -3.5f << range;
     }
     void typed() {
         QFETCH(QString, text);
         QFETCH(float, db);
+        QFETCH(QString, toast);
+        VnToast::GetInstance()->SetShowTime(60000);
         VolumeSetWidget fader(nullptr, track_);
         QVERIFY(Show(&fader));
         Type(fader, kTrackDb, text);
+        QCOMPARE(test::ShownToast(), toast);
         // The double-click's own click on the handle was one gesture, the
         // typed value another.
         QCOMPARE(stack_->count(), 2);

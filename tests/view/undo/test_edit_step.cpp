@@ -1,23 +1,31 @@
 // The one road of an edit: EditStep behind the editing gate (nothing made,
 // nothing pushed, the work untouched while a rendering pass reads the
 // model), one command with the step's name for any number of children,
-// nothing for none, nothing kept by a step dropped unpushed; and the notes'
-// derived state kept once per step by NoteUpkeep.
+// nothing for none, nothing kept by a step dropped unpushed, a step that
+// would carry the work past what a project file holds taken back with a
+// toast and kept out of the history; and the notes' derived state kept once
+// per step by NoteUpkeep.
 #include <QUndoStack>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "models/audio/AudioControl.h"
 #include "view/piano/PianoState.h"
 #include "view/support/AppQuit.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/PianoTestBase.h"
+#include "view/common/VnToast.h"
 #include "view/support/RenderingPass.h"
+#include "view/support/ToastReader.h"
 #include "view/undo/EditStep.h"
 #include "view/undo/command/NoteChangedCmd.h"
 #include "view/undo/command/NoteGeometryCmd.h"
+#include "works/bean/Beat.h"
 #include "works/bean/Work.h"
+#include "works/bean/WorkLimits.h"
 #include "works/bean/note/Note.h"
 #include "works/bean/pattern/NoteUpkeep.h"
 #include "works/bean/pattern/SingPattern.h"
@@ -32,6 +40,22 @@ struct Watched : QUndoCommand {
     Watched(bool* deleted, QUndoCommand* parent) : QUndoCommand(parent), deleted(deleted) {}
     ~Watched() override { *deleted = true; }
     bool* deleted;
+};
+
+// Sets a value of the work on redo and puts the old one back on undo,
+// counting both.
+struct SetValue : QUndoCommand {
+    SetValue(std::function<void(int)> set, int from, int to, int* undone, QUndoCommand* parent)
+        : QUndoCommand(parent), set(std::move(set)), from(from), to(to), undone(undone) {}
+    void redo() override { set(to); }
+    void undo() override {
+        set(from);
+        ++*undone;
+    }
+    std::function<void(int)> set;
+    int from;
+    int to;
+    int* undone;
 };
 
 // "start key status" of every note, in list order.
@@ -124,6 +148,74 @@ private slots:
         QCOMPARE(Bytes(), before);
         stack->redo();
         QCOMPARE(Bytes(), after);
+    }
+
+    // A step whose redo carries the open work past a limit is taken back at
+    // once and told; the stack drops it (nothing in the history, the redo
+    // history aside). At the limit, and when the work was past one already
+    // (a step must not lock the user out), it is pushed.
+    void stepPastALimitIsRefused_data() {
+        QTest::addColumn<QString>("value");  // what the step changes
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("past_before");
+        QTest::addColumn<QString>("toast");  // empty: pushed
+        QTest::newRow("numerator 32") << "numerator" << WorkLimits::kMaxBeatNumerator << false << "";
+        QTest::newRow("numerator 33") << "numerator" << WorkLimits::kMaxBeatNumerator + 1 << false
+                                      << "无法完成此操作：拍号分子范围为1~32，分母只支持1、2、4、8、16";
+        QTest::newRow("a pattern ending at the last tick")
+            << "pattern position" << WorkLimits::kMaxTick - 3840 << false << "";
+        QTest::newRow("a pattern starting past the last tick")
+            << "pattern position" << WorkLimits::kMaxTick + 1 << false << "无法完成此操作：超出工程可容纳的时长";
+        QTest::newRow("a work past a limit already") << "pattern position" << WorkLimits::kMaxTick + 1 << true << "";
+    }
+    void stepPastALimitIsRefused() {
+        QFETCH(QString, value);
+        QFETCH(int, to);
+        QFETCH(bool, past_before);
+        QFETCH(QString, toast);
+        VnToast::GetInstance()->SetShowTime(60000);
+        if (past_before) {
+            work->GetBeat(0)->SetNumerator(WorkLimits::kMaxBeatNumerator + 1);
+        }
+        std::function<void(int)> set;
+        int from = 0;
+        if (value == QLatin1String("numerator")) {
+            from = work->GetBeat(0)->GetNumerator();
+            set = [this](int n) { work->GetBeat(0)->SetNumerator(n); };
+        } else {
+            from = pattern->GetRealPos();
+            set = [this](int tick) { pattern->SetRealPos(tick); };
+        }
+        // A redo history, which any push ends.
+        {
+            EditStep earlier(QStringLiteral("删除音符"), state->seams.push_command);
+            QVERIFY(earlier.Open());
+            auto* removal = new NoteChangedCmd(state, pattern->GetNote(0), earlier.Parent());
+            removal->SetRemove(true);
+            QVERIFY(earlier.Commit());
+            stack->undo();
+        }
+        const QByteArray before = Bytes();
+        int undone = 0;
+        EditStep step(QStringLiteral("改变"), state->seams.push_command);
+        QVERIFY(step.Open());
+        new SetValue(set, from, to, &undone, step.Parent());
+        const bool pushed = step.Commit();
+        QCOMPARE(test::ShownToast(), toast);
+        if (toast.isEmpty()) {
+            QVERIFY(pushed);
+            QCOMPARE(stack->count(), 1);
+            QCOMPARE(stack->text(0), QStringLiteral("改变"));
+            stack->undo();
+            QCOMPARE(Bytes(), before);
+            return;
+        }
+        QVERIFY(!pushed);
+        QCOMPARE(undone, 1);
+        QCOMPARE(Bytes(), before);
+        QCOMPARE(stack->count(), 0);
+        QCOMPARE(stack->index(), 0);
+        QVERIFY(!stack->canUndo());
     }
 
     // A step that goes without Commit deletes what it holds, unpushed.

@@ -5,7 +5,7 @@
 #include "works/bean/Tempo.h"
 #include "works/bean/note/Note.h"
 #include "works/bean/pattern/SingPattern.h"
-#include "works/project/ProjectFileManager.h"
+#include "works/bean/WorkLimits.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -194,13 +194,13 @@ public:
 private:
     bool AddTempo(const MidiTimedEvent& event) {
         const qint64 tick = Rescale(event.tick());
-        if (tick > ProjectFileManager::kMaxTick || project_.tempos.size() >= ProjectFileManager::kMaxTempoMarks) {
+        if (tick > WorkLimits::kMaxTick || project_.tempos.size() >= WorkLimits::kMaxTempoMarks) {
             LOG(WARNING) << "MIDI import: tempo marks beyond what a work holds";
             return false;
         }
         // 0 microseconds a quarter note is the fastest tempo there is.
-        const double bpm = event.tempoMicroseconds() == 0 ? ProjectFileManager::kMaxBpm : event.tempoBpm();
-        const float kept = std::clamp(static_cast<float>(bpm), ProjectFileManager::kMinBpm, ProjectFileManager::kMaxBpm);
+        const double bpm = event.tempoMicroseconds() == 0 ? WorkLimits::kMaxBpm : event.tempoBpm();
+        const float kept = std::clamp(static_cast<float>(bpm), WorkLimits::kMinBpm, WorkLimits::kMaxBpm);
         project_.tempos.append(std::make_shared<Tempo>(static_cast<int>(tick), kept));
         return true;
     }
@@ -315,22 +315,27 @@ private:
 };
 
 // Whether lines placed at `tick` fit a project file: every pattern ending by
-// kMaxTick, none longer than kMaxPatternTicks, their curves (one value per
-// tick and one more) within kMaxCurveTicks together.
+// kMaxTick, none longer than kMaxPatternTicks, at most kMaxPatterns of them,
+// their curves (one value per tick and one more) within kMaxCurveTicks
+// together.
 bool FitsProjectFile(const std::vector<TrackLine>& lines, int tick) {
-    if (tick < 0 || tick > ProjectFileManager::kMaxTick) {
+    if (tick < 0 || tick > WorkLimits::kMaxTick) {
         return false;
     }
     qint64 curve_ticks = 0;
+    int patterns = 0;
     for (const TrackLine& line : lines) {
         if (line.notes.empty()) {
             continue;
         }
-        if (line.length > ProjectFileManager::kMaxPatternTicks || tick + line.length > ProjectFileManager::kMaxTick) {
+        if (++patterns > WorkLimits::kMaxPatterns) {
+            return false;
+        }
+        if (line.length > WorkLimits::kMaxPatternTicks || tick + line.length > WorkLimits::kMaxTick) {
             return false;
         }
         curve_ticks += line.length + 1;
-        if (curve_ticks > ProjectFileManager::kMaxCurveTicks) {
+        if (curve_ticks > WorkLimits::kMaxCurveTicks) {
             return false;
         }
     }
@@ -401,7 +406,7 @@ std::shared_ptr<MidiProject> BuildProject(MidiFile& file, int tick) {
     }
     // A list that opens after tick 0 gets an opening mark when it replaces
     // the work's: that one must fit too.
-    if (!project->tempos.isEmpty() && project->tempos.size() == ProjectFileManager::kMaxTempoMarks &&
+    if (!project->tempos.isEmpty() && project->tempos.size() == WorkLimits::kMaxTempoMarks &&
         std::none_of(project->tempos.begin(), project->tempos.end(), [](const auto& t) { return t->GetTick() == 0; })) {
         LOG(WARNING) << "MIDI import: tempo marks beyond what a work holds";
         return nullptr;

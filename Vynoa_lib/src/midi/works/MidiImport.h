@@ -23,11 +23,13 @@ namespace vynoa {
 // syllable is "啦"/"la".
 //
 // Null when the file cannot be opened or read, when its resolution is 0, or
-// when the result would not fit a project file: a pattern ending past
-// ProjectFileManager::kMaxTick once placed, one longer than kMaxPatternTicks,
-// patterns whose curves exceed kMaxCurveTicks together, a tempo mark past
-// kMaxTick or more than kMaxTempoMarks of them. Tempos outside 30...400 BPM
-// are clamped into that range. A project without patterns is a valid result.
+// when the result would not fit a project file (WorkLimits): a pattern
+// ending past kMaxTick once placed, one longer than kMaxPatternTicks, more
+// than kMaxPatterns patterns, patterns whose curves exceed kMaxCurveTicks
+// together, a tempo mark past kMaxTick or more than kMaxTempoMarks of them.
+// Tempos outside 30...400 BPM are clamped into that range. A project without
+// patterns is a valid result. Whether it fits the work it goes into is the
+// editor's check.
 //
 // Needs the pronunciation dictionary for the readings of lyrics (without it
 // a lyric is its own reading). Any thread; the result is unshared.

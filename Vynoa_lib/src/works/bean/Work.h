@@ -85,6 +85,11 @@ public:
     void SetWorkId(int id) { work_id_ = id; }
     Master& GetMaster() { return master_; }
     const Master& GetMaster() const { return master_; }
+    // What the loader mended in the file it read, as a text for the user
+    // (empty when nothing): the editor shows it once when the work opens.
+    // Never saved, never copied.
+    void SetLoadNotice(QString notice) { load_notice_ = std::move(notice); }
+    QString TakeLoadNotice() { return std::exchange(load_notice_, QString()); }
 
     // Whether the user edited curve `type` (0 pitch, 1 power, 2 volume) of any
     // pattern: the flag set with SetCurveAdjusted, or any singing pattern
@@ -242,6 +247,7 @@ private:
     std::map<PatternID, std::vector<float>> base_params_;
     std::map<PatternID, std::vector<float>> addition_params_;
     QString project_file_path_;
+    QString load_notice_;
     QVersionNumber version_;
     int work_id_ = -1;
     Master master_;

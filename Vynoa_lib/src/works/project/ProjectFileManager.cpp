@@ -7,6 +7,7 @@
 #include "works/bean/Tempo.h"
 #include "works/bean/Tone.h"
 #include "works/bean/Work.h"
+#include "works/bean/WorkLimits.h"
 #include "works/bean/note/CurveContainer.h"
 #include "works/bean/note/Note.h"
 #include "works/bean/note/Vibrato.h"
@@ -47,9 +48,9 @@ namespace {
 
 using PointList = google::protobuf::RepeatedPtrField<proto::LineParamNode>;
 
-constexpr float kMinBpm = ProjectFileManager::kMinBpm;
-constexpr float kMaxBpm = ProjectFileManager::kMaxBpm;
 constexpr float kBpmScale = 100.0f;
+// The time signature that opens a song whose own opening one was dropped.
+constexpr int kOpeningBeat = 4;
 constexpr double kPi = 3.14159265358979323846;
 
 const QVersionNumber& MigrationVersion() {
@@ -69,17 +70,13 @@ void Require(bool ok) {
 }
 
 void RequireTick(qint64 value) {
-    Require(value >= 0 && value <= ProjectFileManager::kMaxTick);
+    Require(WorkLimits::IsTick(value));
 }
 
 void RequireFinite(std::initializer_list<float> values) {
     for (float v : values) {
         Require(std::isfinite(v));
     }
-}
-
-bool IsBpmOutOfRange(float bpm) {
-    return bpm < kMinBpm || bpm > kMaxBpm;
 }
 
 // A value at or below -1 marks "not edited": -1 ends a run in a point list.
@@ -120,11 +117,11 @@ std::string ToUtf8(const QString& text) {
 
 // Reads the whole project file. Anything but a regular file (a FIFO would
 // block, a device such as /dev/zero never ends) fails with code 2 before a
-// byte is read; a file over ProjectFileManager::kMaxFileBytes, or one that
+// byte is read; a file over WorkLimits::kMaxFileBytes, or one that
 // grows past it while read, with code 5.
 QByteArray ReadProjectBytes(const QString& path) {
     QByteArray data;
-    switch (FileUtils::ReadRegularFile(path, ProjectFileManager::kMaxFileBytes, &data)) {
+    switch (FileUtils::ReadRegularFile(path, WorkLimits::kMaxFileBytes, &data)) {
         case FileUtils::ReadResult::kRead:
             return data;
         case FileUtils::ReadResult::kTooLarge:
@@ -223,37 +220,55 @@ void ReadSettings(const proto::AppModel& model, Work& work) {
     work.SetLoop(model.is_loop());
 }
 
-void ReadTempos(const proto::AppModel& model, Work& work) {
-    Require(!model.tempo_list().empty() && model.tempo_list_size() <= ProjectFileManager::kMaxTempoMarks);
+// Tempo marks: a mark out of range (its tick, or a tempo outside 30..400
+// BPM) is dropped and counted in `dropped`. The first mark kept opens the
+// song at tick 0, whatever its tick; a file without any is refused (code 7
+// when it had marks, all out of range).
+void ReadTempos(const proto::AppModel& model, Work& work, int* dropped) {
+    Require(!model.tempo_list().empty() && model.tempo_list_size() <= WorkLimits::kMaxTempoMarks);
     QList<std::shared_ptr<Tempo>> tempos;
     tempos.reserve(model.tempo_list_size());
     for (const auto& mark : model.tempo_list()) {
-        RequireTick(mark.pos());
         const float bpm = static_cast<float>(mark.tempo()) / kBpmScale;
-        if (IsBpmOutOfRange(bpm)) {
-            Fail(WorksParseError::kBpm);
+        if (!WorkLimits::IsBpm(bpm) || (!tempos.isEmpty() && !WorkLimits::IsTick(mark.pos()))) {
+            ++*dropped;
+            continue;
         }
         // The song always opens with a tempo at tick 0.
         tempos.append(std::make_shared<Tempo>(tempos.isEmpty() ? 0 : mark.pos(), bpm));
     }
+    if (tempos.isEmpty()) {
+        Fail(WorksParseError::kBpm);
+    }
     work.AddTempos(tempos);
 }
 
-void ReadBeatsAndTones(const proto::AppModel& model, Work& work) {
+// Time-signature and key marks: a mark out of range (its bar, or a time
+// signature a work may not hold) is dropped and counted in `dropped`. A song
+// whose opening time signature was dropped opens with 4/4; a file without
+// one at bar 0 is refused.
+void ReadBeatsAndTones(const proto::AppModel& model, Work& work, int* dropped) {
     // More marks than bars can only be duplicates.
-    constexpr int kMaxMarks = ProjectFileManager::kMaxBar + 1;
+    constexpr int kMaxMarks = WorkLimits::kMaxBar + 1;
     Require(model.beat_list_size() <= kMaxMarks && model.tone_list_size() <= kMaxMarks);
     bool has_opening_beat = false;
+    bool dropped_opening_beat = false;
     QList<std::shared_ptr<Beat>> beats;
-    beats.reserve(model.beat_list_size());
+    beats.reserve(model.beat_list_size() + 1);
     for (const auto& mark : model.beat_list()) {
         const int numerator = mark.beat_size().numerator();
         const int denominator = mark.beat_size().denominator();
-        Require(mark.pos() >= 0 && mark.pos() <= ProjectFileManager::kMaxBar);
-        Require(numerator >= 1 && numerator <= ProjectFileManager::kMaxBeatNumerator);
-        Require(BEAT_DENOMINATORS.contains(denominator));
+        if (!WorkLimits::IsMarkBar(mark.pos()) || !WorkLimits::IsTimeSignature(numerator, denominator)) {
+            ++*dropped;
+            dropped_opening_beat = dropped_opening_beat || mark.pos() == 0;
+            continue;
+        }
         has_opening_beat = has_opening_beat || mark.pos() == 0;
         beats.append(std::make_shared<Beat>(mark.pos(), numerator, denominator));
+    }
+    if (!has_opening_beat && dropped_opening_beat) {
+        beats.append(std::make_shared<Beat>(0, kOpeningBeat, kOpeningBeat));
+        has_opening_beat = true;
     }
     Require(has_opening_beat);
     // In bulk: one sort for the whole list, so a file with a mark on every
@@ -267,7 +282,10 @@ void ReadBeatsAndTones(const proto::AppModel& model, Work& work) {
     QList<std::shared_ptr<Tone>> tones;
     tones.reserve(model.tone_list_size());
     for (const auto& mark : model.tone_list()) {
-        Require(mark.pos() >= 0 && mark.pos() <= ProjectFileManager::kMaxBar);
+        if (!WorkLimits::IsMarkBar(mark.pos())) {
+            ++*dropped;
+            continue;
+        }
         tones.append(std::make_shared<Tone>(mark.pos(), FromUtf8(mark.tone())));
     }
     work.AddTones(tones);
@@ -290,26 +308,15 @@ struct PlayWindow {
     int play_dur = 0;
 };
 
-// A pattern's full extent may start before the song (a clip trimmed at its
-// start and moved to the song's start has a negative real_pos) as long as its
-// audible window does not.
 void CheckPatternGeometry(qint32 real_pos, qint32 real_dur, const PlayWindow& window) {
-    Require(real_pos >= -ProjectFileManager::kMaxTick && real_pos <= ProjectFileManager::kMaxTick);
-    RequireTick(real_dur);
-    RequireTick(window.play_pos);
-    RequireTick(window.play_dur);
-    RequireTick(static_cast<qint64>(real_pos) + window.play_pos);
+    Require(WorkLimits::IsPatternGeometry(real_pos, real_dur, window.play_pos, window.play_dur));
 }
 
 // An audio clip's window may start before its audio (the editor can save
-// that): it starts at the audio instead, and keeps its end, so the clip
-// sounds as it did.
+// that): see WorkLimits::OpenedAudioWindow.
 PlayWindow AudioWindow(const proto::AudioPattern& in) {
-    if (in.play_pos() >= 0) {
-        return {in.play_pos(), in.play_dur()};
-    }
-    const qint64 end = static_cast<qint64>(in.play_pos()) + in.play_dur();
-    return {0, static_cast<int>(std::clamp<qint64>(end, 0, ProjectFileManager::kMaxTick + qint64(1)))};
+    const auto [play_pos, play_dur] = WorkLimits::OpenedAudioWindow(in.play_pos(), in.play_dur());
+    return {static_cast<int>(play_pos), static_cast<int>(play_dur)};
 }
 
 // The texts of one load, each made once: lyrics and pronunciations repeat
@@ -358,6 +365,7 @@ public:
         auto track = std::make_shared<AudioTrack>();
         ReadTrackBase(in.volume(), in.pan(), in.mute(), in.name(), in.solo(), in.color(), *track);
         for (const auto& pattern_in : in.pattern_list()) {
+            CountPattern();
             const PlayWindow window = AudioWindow(pattern_in);
             CheckPatternGeometry(pattern_in.real_pos(), pattern_in.real_dur(), window);
             RequireFinite({pattern_in.rising_falling_tone()});
@@ -377,12 +385,17 @@ public:
     }
 
 private:
+    // Every pattern is counted before it is made.
+    void CountPattern() {
+        Require(++patterns_ <= WorkLimits::kMaxPatterns);
+    }
+
     // Every singing pattern's curves hold real_dur + 1 values: the lengths
     // are checked, each and summed over the work, before its curves are made.
     void CountCurveTicks(qint32 real_dur) {
-        Require(real_dur >= 0 && real_dur <= ProjectFileManager::kMaxPatternTicks);
+        Require(real_dur >= 0 && real_dur <= WorkLimits::kMaxPatternTicks);
         curve_ticks_ += real_dur + 1;
-        Require(curve_ticks_ <= ProjectFileManager::kMaxCurveTicks);
+        Require(curve_ticks_ <= WorkLimits::kMaxCurveTicks);
     }
 
     SingPattern::SavedNote ReadNote(const SingingTrackWire::NoteFields& in) {
@@ -403,6 +416,7 @@ private:
         CheckPointList(in.pitch);
         CheckPointList(in.power);
         CheckPointList(in.volume);
+        CountPattern();
         CountCurveTicks(in.real_dur);
 
         auto pattern =
@@ -435,6 +449,7 @@ private:
     Work& work_;
     TextCache texts_;
     qint64 curve_ticks_ = 0;
+    int patterns_ = 0;
 };
 
 void ReadTracks(const proto::AppModel& model, Work& work) {
@@ -470,8 +485,7 @@ VibratoSpan SpanOfVibrato(const Note& note, qsizetype curve_size) {
     const float start_offset = vib.GetStartPercent() * width;
     const float end_offset = vib.GetEndPercent() * width;
     // Offsets beyond any song length cannot touch the curve.
-    if (!(std::fabs(start_offset) < ProjectFileManager::kMaxTick) ||
-        !(std::fabs(end_offset) < ProjectFileManager::kMaxTick)) {
+    if (!(std::fabs(start_offset) < WorkLimits::kMaxTick) || !(std::fabs(end_offset) < WorkLimits::kMaxTick)) {
         return span;
     }
     span.vs = note.GetStart() + static_cast<int>(start_offset);
@@ -568,7 +582,7 @@ void CheckVibratoBake(const Work& work) {
         const int curve_size = pattern->GetCurves()->Size();
         for (const auto& note : pattern->GetNotes()) {
             ticks += SpanOfVibrato(*note, curve_size).CurveTicks();
-            Require(ticks <= ProjectFileManager::kMaxCurveTicks);
+            Require(ticks <= WorkLimits::kMaxCurveTicks);
         }
     }
 }
@@ -600,8 +614,12 @@ std::shared_ptr<Work> BuildWork(const QByteArray& data, const QString& path, con
     work->SetVersion(version);
     ReadSettings(model, *work);
     // Tempos come before the tracks: the note checks convert ticks to seconds.
-    ReadTempos(model, *work);
-    ReadBeatsAndTones(model, *work);
+    int dropped = 0;
+    ReadTempos(model, *work, &dropped);
+    ReadBeatsAndTones(model, *work, &dropped);
+    if (dropped > 0) {
+        work->SetLoadNotice(QStringLiteral("工程中有%1个超出范围的曲速、拍号或调号，已移除").arg(dropped));
+    }
     ReadTracks(model, *work);
     CheckVibratoBake(*work);
     manager.MigrateProjectV300(work);
@@ -673,11 +691,14 @@ void WriteAudioTrack(const AudioTrack& track, proto::AudioTrack* out) {
 void BuildAppModel(const Work& work, const QString& path, proto::AppModel* model) {
     model->set_version(ToUtf8(PROJECT_FILE_VERSION.toString()));
     model->set_project_file_path(ToUtf8(path));
-    model->set_duration(work.GetDuration());
+    // The views set these outside any edit (the song grows with what is
+    // placed at its end): held to the range the loader reads.
+    const auto tick = [](int value) { return std::clamp(value, 0, WorkLimits::kMaxTick); };
+    model->set_duration(tick(work.GetDuration()));
     model->mutable_master()->set_volume(work.GetMaster().GetVolume());
     model->set_piano_cells(work.GetPianoCells());
-    model->set_loop_start(work.GetLoopStart());
-    model->set_loop_end(work.GetLoopEnd());
+    model->set_loop_start(tick(work.GetLoopStart()));
+    model->set_loop_end(tick(work.GetLoopEnd()));
     model->set_is_open_adsorb(work.IsOpenAdsorb());
     model->set_is_triplets(work.IsTriplets());
     model->set_is_loop(work.IsLoop());
@@ -725,7 +746,8 @@ void KeepFieldsAround(bool before, proto::AppModel* model) {
 // the work to its bytes, see SingingTrackWire), then the fields after it. A
 // large song's file is tens of megabytes; as one message, it would be built,
 // copied into each track's packed value and copied again into the output.
-// False when `write` fails or the file would reach 2 GiB.
+// False when `write` fails or the file would pass WorkLimits::kMaxFileBytes.
+// The caller has checked the work against WorkLimits.
 bool WriteProject(const Work& work, const QString& path, const ByteSink& write) {
     using google::protobuf::io::CodedOutputStream;
     google::protobuf::Arena arena(LargeBlockArena());
@@ -739,7 +761,7 @@ bool WriteProject(const Work& work, const QString& path, const ByteSink& write) 
     size_t total = 0;
     const auto put = [&](const char* data, size_t size) {
         total += size;
-        return total <= static_cast<size_t>(std::numeric_limits<int>::max()) && (size == 0 || write(data, size));
+        return total <= static_cast<size_t>(WorkLimits::kMaxFileBytes) && (size == 0 || write(data, size));
     };
     // The tag of a length-delimited field and the length.
     const auto put_header = [&](int field, size_t size) {
@@ -827,7 +849,7 @@ std::shared_ptr<Work> ProjectFileManager::LoadCurrentProjectFile(const QString& 
 std::shared_ptr<Work> ProjectFileManager::LoadProjectData(const QByteArray& data, const QString& path,
                                                           WorksParseError* error) const {
     return RunLoad(path, error, [&]() {
-        Require(data.size() <= kMaxFileBytes);
+        Require(data.size() <= WorkLimits::kMaxFileBytes);
         return BuildWork(data, path, *this);
     });
 }
@@ -841,7 +863,7 @@ std::shared_ptr<Work> ProjectFileManager::LoadLegacyProjectData(const QByteArray
 }
 
 QByteArray ProjectFileManager::SerializeProject(const std::shared_ptr<Work>& work, const QString& path) const {
-    if (!work) {
+    if (!work || WorkLimits::CheckWhole(*work) != WorkLimits::Breach::kNone) {
         return QByteArray();
     }
     // Gathered in a std::string and copied once: appending the pieces to a
@@ -854,7 +876,16 @@ QByteArray ProjectFileManager::SerializeProject(const std::shared_ptr<Work>& wor
     return written ? QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())) : QByteArray();
 }
 
-bool ProjectFileManager::SaveProjectFile(const std::shared_ptr<Work>& work, const QString& path) const {
+bool ProjectFileManager::SaveProjectFile(const std::shared_ptr<Work>& work, const QString& path,
+                                         WorkLimits::Breach* breach) const {
+    const WorkLimits::Breach found = work ? WorkLimits::CheckWhole(*work) : WorkLimits::Breach::kNone;
+    if (breach) {
+        *breach = found;
+    }
+    if (found != WorkLimits::Breach::kNone) {
+        qWarning().noquote() << QStringLiteral("Not saved, the work passes a limit: ") + path;
+        return false;
+    }
     QSaveFile file(path);
     // Written piece by piece as it is made: the file is never held whole in
     // memory. The pieces are gathered into blocks of a megabyte first, so the

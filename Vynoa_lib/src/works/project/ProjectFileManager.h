@@ -3,6 +3,7 @@
 // upgrades works written by format 3.0.0, and builds the audio tracks of
 // template works.
 
+#include "works/bean/WorkLimits.h"
 #include "works/project/WorksParseError.h"
 
 #include <QByteArray>
@@ -30,40 +31,21 @@ class Work;
 // is new and unshared until it is returned; the caller must not change a work
 // while it is being saved.
 //
-// Everything read from a file is checked before it is used (tempo and time
-// signatures, positions and lengths, curve sizes, finite numbers); a file
-// that fails a check is refused as a whole, never partly loaded.
+// Everything read from a file is checked against WorkLimits before it is
+// used (tempo and time signatures, positions and lengths, curve sizes, finite
+// numbers); a file that fails a check is refused as a whole, never partly
+// loaded, but for a tempo, time-signature or key mark out of range: that one
+// mark is dropped, and the work tells it (Work::TakeLoadNotice).
 class ProjectFileManager {
 public:
-    // Largest position or length in ticks that a file may hold (about 23 hours
-    // at 400 BPM): sums of two such values never overflow an int.
-    static constexpr int kMaxTick = 1 << 28;
-    // Largest singing pattern, in ticks (its curves hold one value per tick).
-    static constexpr int kMaxPatternTicks = 1 << 22;
-    // Largest number of curve ticks over all singing patterns of one work; in
-    // a 3.0.0 file also the largest number of ticks that the vibrato bake
-    // visits over all notes.
-    static constexpr int kMaxCurveTicks = 1 << 24;
-    // Largest bar index of a time-signature or key mark, and largest numerator.
-    // Each of those lists holds at most one mark per bar (kMaxBar + 1).
-    static constexpr int kMaxBar = 10000;
-    static constexpr int kMaxBeatNumerator = 32;
-    // Largest number of tempo marks.
-    static constexpr int kMaxTempoMarks = 10000;
-    // The tempo range a file may hold, in BPM (a file outside it is refused
-    // with WorksParseError::kBpm).
-    static constexpr float kMinBpm = 30.0f;
-    static constexpr float kMaxBpm = 400.0f;
-    // Largest project file that is read at all.
-    static constexpr qint64 kMaxFileBytes = qint64(1) << 30;
-
     // A path ending in ".vynp" (case-sensitive) goes to the legacy import and
     // leaves `error` untouched; any other path to LoadCurrentProjectFile.
     std::shared_ptr<Work> LoadProjectFile(const QString& path, WorksParseError* error) const;
     // Null on failure. When `error` is given it receives the failure's code,
     // or 0 on success. Only a regular file is read (a FIFO, a device or a
-    // folder gives code 2), and one larger than kMaxFileBytes is refused
-    // (code 5) before it is read.
+    // folder gives code 2), and one larger than WorkLimits::kMaxFileBytes is
+    // refused (code 5) before it is read. A file whose tempo marks are all
+    // out of range gives code 7.
     std::shared_ptr<Work> LoadCurrentProjectFile(const QString& path, WorksParseError* error) const;
     // The bytes of a project file already in memory; `path` becomes the work's
     // project file path. Same results as LoadCurrentProjectFile from step
@@ -80,10 +62,15 @@ public:
     // Writes the work as version 3.0.1 through a temporary file beside `path`
     // that replaces the target only after a complete, flushed write, so a
     // failed save leaves any previous file intact. False (with a warning line)
-    // when the file cannot be written.
-    bool SaveProjectFile(const std::shared_ptr<Work>& work, const QString& path) const;
+    // when the file cannot be written. A work past WorkLimits is not written
+    // at all (false; `breach`, when given, says which limit, else it gets
+    // kNone), nor a file larger than WorkLimits::kMaxFileBytes: a save never
+    // writes what the loader refuses. The song length and the loop, which
+    // the views set outside any edit, are written clamped to 0..kMaxTick.
+    bool SaveProjectFile(const std::shared_ptr<Work>& work, const QString& path,
+                         WorkLimits::Breach* breach = nullptr) const;
     // The bytes SaveProjectFile writes for `path`; empty when the message
-    // cannot be serialized.
+    // cannot be serialized or the work may not be saved.
     QByteArray SerializeProject(const std::shared_ptr<Work>& work, const QString& path) const;
 
     // The 3.0.0 upgrade: rescales volume and power curves and bakes each

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace vynoa {
 namespace {
@@ -469,9 +470,11 @@ private:
     size_t used_ = 0;
 };
 
-// Pitch counts as edited above 0, power and volume above -1.
+// Pitch counts as edited above 0, power and volume above -1; an infinite
+// value never does (the loader refuses one), and NaN passes no comparison.
 bool CountsAsEdited(int curve, float value) {
-    return curve == CurveContainer::kPitch ? value > 0.0f : value > CurveContainer::kNotEdited;
+    const float floor = curve == CurveContainer::kPitch ? 0.0f : CurveContainer::kNotEdited;
+    return value > floor && value <= std::numeric_limits<float>::max();
 }
 
 char* PutVarint(char* p, std::uint32_t value) {

@@ -6,7 +6,8 @@
 // low opacity, thinned to at least 20 pixels apart.
 //
 // Qt's item index is off (NoIndex): the editors move and reshape many items
-// on every drag, which a BSP tree would have to rebuild each time.
+// on every drag, which a BSP tree would have to rebuild each time. The piano
+// scene turns it back on for its many notes (PianoScene).
 //
 // UI thread only.
 

@@ -20,7 +20,6 @@
 #include "view/piano/PitchLineEditor.h"
 #include "view/piano/RequestCurveRendering.h"
 #include "view/undo/EditStep.h"
-#include "view/undo/command/params/CurveEditCommand.h"
 #include "works/bean/Work.h"
 #include "works/bean/note/CurveContainer.h"
 #include "works/bean/note/Note.h"
@@ -49,7 +48,12 @@ constexpr int kFaderLeadTicks = 5;
 // A value this close to a limit sits at it.
 constexpr float kLimitEpsilon = 1.1920929e-7f;
 constexpr int kPitchMax = 127;
-const QString kStepName = QStringLiteral("编辑曲线");
+// Columns beside the exposed ones that a paint works the lines out over: the
+// smoothing's reach and the segment into the first exposed column.
+constexpr int kExposedMargin = 4;
+// Pixels beside a stroke's columns that it repaints: the smoothing's reach
+// and the line's width.
+constexpr int kStrokeMargin = 5;
 
 bool Present(float y) {
     return y >= 0.0f;
@@ -67,6 +71,7 @@ RightWidget::RightWidget(QWidget* parent, PianoState* state, ScaledXAxis* x_axis
     setMouseTracking(true);
     UpdateCursor();
     connect(state, &PianoState::SnParamsWidgetChanged, this, qOverload<>(&QWidget::update));
+    connect(state, &PianoState::SnCurveTicksChanged, this, &RightWidget::UpdateTicks);
     // A new selection of notes may switch the tool and moves the handles.
     if (PianoScene* scene = state->GetScene()) {
         connect(scene, &QGraphicsScene::selectionChanged, this, qOverload<>(&QWidget::update));
@@ -74,6 +79,16 @@ RightWidget::RightWidget(QWidget* parent, PianoState* state, ScaledXAxis* x_axis
 }
 
 RightWidget::~RightWidget() = default;
+
+void RightWidget::UpdateTicks(int first, int last) {
+    const std::shared_ptr<SingPattern>& pattern = state ? state->GetPattern() : nullptr;
+    if (!pattern || !x_axis) {
+        return;
+    }
+    const int left = x_axis->TickToViewX(pattern->GetRealPos() + first) - kStrokeMargin;
+    const int right = x_axis->TickToViewX(pattern->GetRealPos() + last + 1) + kStrokeMargin;
+    update(QRect(left, 0, right - left + 1, height()));
+}
 
 void RightWidget::SetToolType(ToolType type) {
     tool = type;
@@ -127,7 +142,7 @@ int RightWidget::ClampedTick(const SingPattern& pattern, int x) const {
 
 // ---- Painting ----
 
-void RightWidget::paintEvent(QPaintEvent* /*event*/) {
+void RightWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const int w = width();
     const int h = height();
@@ -151,7 +166,7 @@ void RightWidget::paintEvent(QPaintEvent* /*event*/) {
     if (!pattern || !work || !x_axis) {
         return;
     }
-    PaintCurves(painter, *pattern, *work);
+    PaintCurves(painter, *pattern, *work, event->rect());
 }
 
 void RightWidget::BuildLine(QVector<float>& line, const SingPattern& pattern, const Work& work, CurveType kind,
@@ -189,15 +204,19 @@ void RightWidget::BuildLine(QVector<float>& line, const SingPattern& pattern, co
     }
 }
 
-void RightWidget::PaintCurves(QPainter& painter, const SingPattern& pattern, const Work& work) {
+void RightWidget::PaintCurves(QPainter& painter, const SingPattern& pattern, const Work& work,
+                              const QRect& exposed) {
     const int w = width();
     const int h = height();
     const int pos = pattern.GetRealPos();
     const int window = pos + pattern.GetPlayPos();
-    const int x0 = std::max(0, x_axis->TickToViewX(window));
-    const int x1 = std::min(w, x_axis->TickToViewX(window + pattern.GetPlayDur()));
+    // The lines are worked out over the exposed columns and the smoothing's
+    // reach beside them, within the audible window (only it is drawn).
+    const int x0 = std::max({0, x_axis->TickToViewX(window), exposed.left() - kExposedMargin});
+    const int x1 =
+        std::min({w, x_axis->TickToViewX(window + pattern.GetPlayDur()), exposed.right() + 1 + kExposedMargin});
     if (x0 >= x1) {
-        return;  // only the audible window is drawn
+        return;
     }
     const int columns = x1 - x0;
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -208,8 +227,16 @@ void RightWidget::PaintCurves(QPainter& painter, const SingPattern& pattern, con
         painter.save();
         painter.setOpacity(kNoteLineOpacity);
         painter.setPen(QPen(QColor(track->GetColor()), 1));
-        for (const std::shared_ptr<Note>& note : pattern.GetNotes()) {
-            const int x = x_axis->TickToViewX(pos + note->GetStart());
+        // The notes are sorted by start: only those starting on the columns
+        // are visited.
+        const QList<std::shared_ptr<Note>>& notes = pattern.GetNotes();
+        const int first_tick = x_axis->ViewportXToTick(x0 - 1) - pos;
+        const int last_tick = x_axis->ViewportXToTick(x1 + 1) - pos;
+        auto note = std::partition_point(notes.cbegin(), notes.cend(), [first_tick](const std::shared_ptr<Note>& n) {
+            return n->GetStart() < first_tick;
+        });
+        for (; note != notes.cend() && (*note)->GetStart() <= last_tick; ++note) {
+            const int x = x_axis->TickToViewX(pos + (*note)->GetStart());
             if (x >= x0 && x <= x1) {
                 painter.drawLine(QPointF(x + 0.5, 0), QPointF(x + 0.5, h));
             }
@@ -288,7 +315,17 @@ void RightWidget::FollowSelection(const SingPattern& pattern, int x0, int x1) {
     int last = INT_MIN;
     int consonant = 0;
     quint64 hash = 0;
-    for (const std::shared_ptr<Note>& note : pattern.GetNotes()) {
+    // The selected notes come from the scene's selection, in note order: a
+    // paint (one per move of a stroke) costs the selection, not the pattern.
+    QList<std::shared_ptr<Note>> selected;
+    if (state) {
+        selected = state->SelectedNotesInSceneOrder();
+        std::sort(selected.begin(), selected.end(), [](const std::shared_ptr<Note>& a, const std::shared_ptr<Note>& b) {
+            return a->GetStart() != b->GetStart() ? a->GetStart() < b->GetStart()
+                                                  : a->GetIdentity() < b->GetIdentity();
+        });
+    }
+    for (const std::shared_ptr<Note>& note : std::as_const(selected)) {
         if (!note->IsSelected()) {
             continue;
         }
@@ -317,7 +354,7 @@ void RightWidget::FollowSelection(const SingPattern& pattern, int x0, int x1) {
             state->GetScene()->update();
         }
     }
-    if (pressing && stroke_pattern) {
+    if (pressing && record.IsOpen()) {
         return;  // the stroke keeps the range it started with
     }
     const int dur = std::max(0, pattern.GetRealDur());
@@ -408,10 +445,7 @@ void RightWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && edit_type != kCurveNone && pattern && EditStep::GateOpen()) {
         bool started = false;
         if (tool == kToolPen || tool == kToolEraser) {
-            snapshot = pattern->GetCurve(edit_type);
-            stroke_start = ClampedTick(*pattern, at.x());
-            lowest = stroke_start;
-            highest = stroke_start;
+            record.Begin(pattern, edit_type, ClampedTick(*pattern, at.x()));
             started = true;
         } else if (tool == kToolFader) {
             started = StartFader(pattern, at.x());
@@ -419,11 +453,11 @@ void RightWidget::mousePressEvent(QMouseEvent* event) {
         if (started) {
             pressing = true;
             last_point = at;
-            stroke_type = edit_type;
             stroke_tool = tool;
-            stroke_pattern = std::move(pattern);
             event->accept();
-            update();
+            if (stroke_tool == kToolFader) {
+                update();  // the moved range is drawn apart
+            }
             return;
         }
     }
@@ -451,12 +485,14 @@ bool RightWidget::StartFader(const std::shared_ptr<SingPattern>& pattern, int x)
     }
     // Each stroke shifts from what the curve holds now.
     std::fill(fader_values.begin(), fader_values.end(), 0.0f);
-    snapshot = pattern->GetCurve(edit_type);
+    // The stroke's range is known from the start.
+    record.Begin(pattern, edit_type, fader_start);
+    record.Cover(fader_start, fader_end);
     // Unedited ticks take a real value first: volume its neutral 1.0,
     // power the rendered power; unrendered power stays unedited.
     const float max = MaxValue(edit_type);
     const PatternID id = pattern->GetPatternId();
-    QList<float> values = snapshot.mid(fader_start, fader_end - fader_start);
+    QList<float> values = record.Before().mid(0, fader_end - fader_start);
     bool filled = false;
     for (int k = 0; k < values.size(); ++k) {
         if (values[k] >= 0.0f && values[k] <= max) {
@@ -479,9 +515,6 @@ bool RightWidget::StartFader(const std::shared_ptr<SingPattern>& pattern, int x)
     if (filled) {
         pattern->SetCurveValues(edit_type, fader_start, values);
     }
-    stroke_start = fader_start;
-    lowest = fader_start;
-    highest = fader_end;
     return true;
 }
 
@@ -499,19 +532,16 @@ void RightWidget::mouseMoveEvent(QMouseEvent* event) {
     if (pressing) {
         event->accept();
         if (!inside || !(event->buttons() & Qt::LeftButton) || !EditStep::GateOpen() || !state ||
-            state->GetPattern() != stroke_pattern) {
-            return;
-        }
-        if (stroke_type == kCurveNone) {
+            state->GetPattern() != record.Pattern()) {
             return;
         }
         if (stroke_tool == kToolFader) {
             WriteFader(at);
+            emit state->SnParamsWidgetChanged();
         } else if (!WritePen(at)) {
             return;  // left of the pattern: nothing changes
         }
         last_point = at;
-        emit state->SnParamsWidgetChanged();
         return;
     }
     if (tool == kToolFader && !has_fader_range && state && state->GetPattern()) {
@@ -527,7 +557,8 @@ void RightWidget::mouseMoveEvent(QMouseEvent* event) {
 }
 
 bool RightWidget::WritePen(QPoint to) {
-    SingPattern& pattern = *stroke_pattern;
+    SingPattern& pattern = *record.Pattern();
+    const CurveType stroke_type = StrokeType();
     const double h = height();
     const int i = ClampedTick(pattern, last_point.x());
     const int j = std::min(x_axis->ViewportXToTick(to.x()) - pattern.GetRealPos(), pattern.GetRealDur());
@@ -548,14 +579,15 @@ bool RightWidget::WritePen(QPoint to) {
             values[k - lo] = std::clamp(static_cast<float>(v * max), 0.0f, max);
         }
     }
+    record.Cover(lo, hi);
     pattern.SetCurveValues(stroke_type, lo, values);
-    lowest = std::min(lowest, lo);
-    highest = std::max(highest, hi);
+    emit state->SnCurveTicksChanged(lo, hi);
     return true;
 }
 
 void RightWidget::WriteFader(QPoint to) {
-    SingPattern& pattern = *stroke_pattern;
+    SingPattern& pattern = *record.Pattern();
+    const CurveType stroke_type = StrokeType();
     const double h = height();
     if (h <= 0) {
         return;
@@ -611,38 +643,27 @@ void RightWidget::mouseReleaseEvent(QMouseEvent* event) {
 
 void RightWidget::EndStroke(bool push) {
     pressing = false;
-    const bool fader = stroke_tool == kToolFader;
-    const std::shared_ptr<SingPattern> pattern = std::exchange(stroke_pattern, nullptr);
-    const QList<float> before = std::exchange(snapshot, QList<float>());
-    const CurveType type = std::exchange(stroke_type, kCurveNone);
-    const int lo = std::min(stroke_start, lowest);
-    const int n = std::max(stroke_start, highest) - lo + 1;
-    if (fader && !has_fader_range) {
-        // The pressed note's range lasts for its stroke only.
-        fader_start = 0;
-        fader_end = 0;
+    const CurveType type = StrokeType();
+    if (stroke_tool == kToolFader) {
+        if (!has_fader_range) {
+            // The pressed note's range lasts for its stroke only.
+            fader_start = 0;
+            fader_end = 0;
+        }
+        update();  // the moved range was drawn apart
     }
-    update();
-    if (!pattern || !state || type == kCurveNone) {
+    if (!state) {
+        record.Close();
         return;
     }
-    const QList<float> old_values = before.mid(lo, n);
-    const QList<float> now = pattern->GetCurves()->GetCurve(type).mid(lo, n);
     if (!push) {
         // A rendering pass started during the stroke: the stroke is dropped.
-        if (now != old_values) {
-            pattern->SetCurveValues(type, lo, old_values);
+        if (record.Restore()) {
             state->CurvesChanged();
         }
         return;
     }
-    EditStep step(kStepName, state->seams.push_command);
-    if (!step.Open()) {
-        return;
-    }
-    new CurveEditCommand(state, pattern, lo, type, old_values, now, step.Parent());
-    step.Commit();
-    if (type == kCurvePower) {
+    if (record.Commit(state, state->seams.push_command) && type == kCurvePower) {
         RequestCurveRendering();
     }
 }

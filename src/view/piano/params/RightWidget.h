@@ -20,27 +20,34 @@
 // - the fader shifts the range of the selected notes (or of the note under
 //   the press) up and down: values stop at the limits and regain their
 //   shape when the pointer comes back; unrendered power is left alone.
-// Every write goes through SingPattern::SetCurveValues at once; the release
-// pushes one "编辑曲线" step (CurveEditCommand) over every tick the stroke
-// wrote, and after a power stroke asks for rendering. A release while a
-// rendering pass reads the model gives the stroke's ticks back and pushes
+// Every write goes through SingPattern::SetCurveValues at once, after the
+// stroke's CurveStrokeRecord saved what the stroke had not touched yet
+// there; the release pushes one "编辑曲线" step (CurveEditCommand) over
+// every tick the stroke wrote, and after a power stroke asks for rendering.
+// A stroke costs what it touches, however long the pattern. A release while
+// a rendering pass reads the model gives the stroke's ticks back and pushes
 // nothing.
 //
 // A new selection of notes, seen when painting, makes the fader the tool
 // (NoteSelected). Nothing but the background lines is drawn, and no stroke
 // starts, without an open pattern or while it waits for a running pass.
-// Repaints whenever any panel changes (PianoState::SnParamsWidgetChanged)
-// and when the piano scene's selection changes. UI thread only.
+// Repaints whenever any panel changes (PianoState::SnParamsWidgetChanged),
+// the columns a pen or eraser stroke changed (SnCurveTicksChanged) and when
+// the piano scene's selection changes; a paint works out only the exposed
+// columns and visits only the notes that start on them and the selected ones
+// (taken from the scene's selection). UI thread only.
 
 #include <QList>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QPointF>
 #include <QVector>
 #include <QWidget>
 
 #include <memory>
 
+#include "view/piano/CurveStrokeRecord.h"
 #include "view/piano/params/ParamsTypes.h"
 
 class QPainter;
@@ -104,7 +111,8 @@ private:
     // Pattern tick under widget x, clamped to 0 .. real_dur.
     int ClampedTick(const SingPattern& pattern, int x) const;
 
-    void PaintCurves(QPainter& painter, const SingPattern& pattern, const Work& work);
+    // Over the columns of `exposed` (and those the smoothing needs beside).
+    void PaintCurves(QPainter& painter, const SingPattern& pattern, const Work& work, const QRect& exposed);
     // Writes into `line` (one entry per column from x0) the y of `kind`:
     // without `user`, the rendered value where it lies in the kind's range
     // and `base` elsewhere; with `user`, the user's value (volume outside
@@ -116,11 +124,17 @@ private:
     void DrawSegments(QPainter& painter, const QVector<float>& line, int x0, int from, int to);
     void DrawPreview(QPainter& painter, const QVector<float>& line, int x0);
 
+    // Repaints the columns of pattern ticks first .. last.
+    void UpdateTicks(int first, int last);
     bool StartFader(const std::shared_ptr<SingPattern>& pattern, int x);
     // False when `to` lies left of the pattern (nothing written).
     bool WritePen(QPoint to);
     void WriteFader(QPoint to);
     void EndStroke(bool push);
+    // The kind the stroke draws (none without a stroke).
+    CurveType StrokeType() const {
+        return record.IsOpen() ? static_cast<CurveType>(record.Type()) : kCurveNone;
+    }
     // Sizes the remembered fader values to the range (emptied when the
     // length changes).
     void SizeFaderValues();
@@ -141,15 +155,9 @@ private:
     int hover_x = -1;
     // The note under it when the fader has no range (compared, never used).
     const void* hovered_note = nullptr;
-    std::shared_ptr<SingPattern> stroke_pattern;
-    CurveType stroke_type = kCurveNone;
     ToolType stroke_tool = kToolPen;
-    QList<float> snapshot;
-    int stroke_start = 0;
-    // The lowest and highest tick the stroke wrote (the press tick until it
-    // writes).
-    int lowest = 0;
-    int highest = 0;
+    // The stroked pattern and curve, and what the stroke's undo gives back.
+    CurveStrokeRecord record;
 
     // The fader.
     int fader_start = 0;

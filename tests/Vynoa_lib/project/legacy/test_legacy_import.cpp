@@ -513,14 +513,14 @@ private slots:
             }
         };
         const auto first_track = [](VNAppModel& m) { return std::static_pointer_cast<VNSingingTrack>(m.track_list[0]); };
-        constexpr int kMaxTick = ProjectFileManager::kMaxTick;
+        constexpr int kMaxTick = WorkLimits::kMaxTick;
         refused("no tempo", [](VNAppModel& m) { m.tempo_list.clear(); });
         refused("tempo 0", [](VNAppModel& m) { m.tempo_list[0].tempo = 0; });
         refused("negative tempo", [](VNAppModel& m) { m.tempo_list.append({960, -12000}); });
         refused("tempo at -1", [](VNAppModel& m) { m.tempo_list[0].pos = -1; });
         refused("tempo past the last tick", [](VNAppModel& m) { m.tempo_list.append({kMaxTick + 1, 12000}); });
         refused("too many tempo marks", [](VNAppModel& m) {
-            for (int i = 1; i <= ProjectFileManager::kMaxTempoMarks; ++i) {
+            for (int i = 1; i <= WorkLimits::kMaxTempoMarks; ++i) {
                 m.tempo_list.append({i * 10, 12000});
             }
         });
@@ -533,7 +533,7 @@ private slots:
         refused("bar 10001", [](VNAppModel& m) { m.beat_list.append({10001, 4, 4}); });
         refused("no time signature at bar 0", [](VNAppModel& m) { m.beat_list[0].bar_index = 1; });
         refused("too many time signatures", [](VNAppModel& m) {
-            for (int i = 0; i <= ProjectFileManager::kMaxBar; ++i) {
+            for (int i = 0; i <= WorkLimits::kMaxBar; ++i) {
                 m.beat_list.append({i, 3, 4});
             }
         });
@@ -543,14 +543,14 @@ private slots:
             first_track(m)->notes[0].key = std::numeric_limits<qint32>::min();
         });
         refused("pattern too long", [&](VNAppModel& m) {
-            first_track(m)->notes.append(LegacyNote(0, ProjectFileManager::kMaxPatternTicks + 1, 60, "啦"));
+            first_track(m)->notes.append(LegacyNote(0, WorkLimits::kMaxPatternTicks + 1, 60, "啦"));
         });
         refused("curves too long together", [](VNAppModel& m) {
             // Four patterns of kMaxPatternTicks + 1 curve ticks each.
             for (int i = 0; i < 3; ++i) {
                 m.track_list.append(TrackEnding(0));
             }
-            m.track_list.prepend(TrackEnding(ProjectFileManager::kMaxPatternTicks));
+            m.track_list.prepend(TrackEnding(WorkLimits::kMaxPatternTicks));
         });
         refused("volume not a number", [&](VNAppModel& m) { first_track(m)->volume = std::nan(""); });
         refused("pan infinite", [&](VNAppModel& m) { first_track(m)->pan = std::numeric_limits<double>::infinity(); });

@@ -15,6 +15,12 @@ constexpr qint64 kMaxBodyBytes = 64LL * 1024 * 1024;
 constexpr qint64 kChunkBytes = 256 * 1024;
 constexpr qint64 kMaxQueuedBytes = 1024 * 1024;
 
+// Every connection alive, for EndStreams.
+QList<FakeHttpConnection*>& Connections() {
+    static QList<FakeHttpConnection*> connections;
+    return connections;
+}
+
 QByteArray ReasonPhrase(int status) {
     switch (status) {
     case 200: return "OK";
@@ -67,6 +73,7 @@ void FakeHttpResponse::SetHeader(const QByteArray& name, const QByteArray& value
 
 FakeHttpConnection::FakeHttpConnection(QTcpSocket* socket, bool tls, Handler handler, QObject* parent)
     : QObject(parent), socket_(socket), tls_(tls), handler_(std::move(handler)) {
+    Connections().append(this);
     socket->setParent(this);
     connect(socket, &QTcpSocket::readyRead, this, &FakeHttpConnection::OnReadyRead);
     connect(socket, &QTcpSocket::bytesWritten, this, &FakeHttpConnection::Pump);
@@ -75,6 +82,20 @@ FakeHttpConnection::FakeHttpConnection(QTcpSocket* socket, bool tls, Handler han
         deleteLater();
     });
     OnReadyRead();
+}
+
+FakeHttpConnection::~FakeHttpConnection() {
+    Connections().removeAll(this);
+}
+
+void FakeHttpConnection::EndStreams() {
+    for (FakeHttpConnection* connection : std::as_const(Connections())) {
+        if (connection->streaming_ && connection->socket_) {
+            connection->streaming_ = false;
+            connection->ReportTransfer(true);
+            connection->socket_->abort();
+        }
+    }
 }
 
 void FakeHttpConnection::OnReadyRead() {
@@ -198,7 +219,7 @@ void FakeHttpConnection::Write(FakeHttpResponse response) {
             response.stream_length = response.body.size();  // a literal body that stalls
         }
         streaming_ = true;
-        rate_ = response.rate;
+        rate_ = qMax<qint64>(0, response.rate);
         rate_ready_ = true;
         stream_pos_ = response.stream_offset;
         stream_end_ = response.stream_length >= 0 ? response.stream_offset + response.stream_length
@@ -232,8 +253,11 @@ void FakeHttpConnection::Pump() {
         return;  // the next tenth of a second goes on
     }
     const bool throttled = rate_ > 0;
+    // Slow rates go in tenths of a second, fast ones in hundredths, so that
+    // no burst is much larger than what a client takes off at once.
+    const int tick_ms = rate_ >= 1000 * 1000 ? 10 : 100;
     while (stream_pos_ < stream_end_ && socket_->bytesToWrite() < kMaxQueuedBytes) {
-        qint64 chunk = qMin(throttled ? qMax<qint64>(1, rate_ / 10) : kChunkBytes, stream_end_ - stream_pos_);
+        qint64 chunk = qMin(throttled ? qMax<qint64>(1, rate_ * tick_ms / 1000) : kChunkBytes, stream_end_ - stream_pos_);
         if (stream_stop_ >= 0) {
             chunk = qMin(chunk, stream_stop_ - stream_pos_);
         }
@@ -254,7 +278,7 @@ void FakeHttpConnection::Pump() {
         stream_pos_ += chunk;
         if (throttled) {
             rate_ready_ = false;
-            QTimer::singleShot(100, this, [this] {
+            QTimer::singleShot(tick_ms, this, [this] {
                 rate_ready_ = true;
                 Pump();
             });

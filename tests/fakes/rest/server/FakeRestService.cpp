@@ -162,6 +162,9 @@ FakeHttpResponse FakeRestService::Handle(const FakeHttpRequest& request) {
     if (scripted.contains(QLatin1String("drop_after"))) {
         response.drop_after = static_cast<qint64>(scripted.value(QLatin1String("drop_after")).toDouble());
     }
+    if (scripted.contains(QLatin1String("rate"))) {
+        response.rate = static_cast<qint64>(scripted.value(QLatin1String("rate")).toDouble());
+    }
     return response;
 }
 
@@ -180,6 +183,7 @@ FakeHttpResponse FakeRestService::Control(const FakeHttpRequest& request) {
         return Json(200, transfers);
     }
     if (request.path == QLatin1String("/__fake/reset")) {
+        FakeHttpConnection::EndStreams();
         transfers_.clear();
         scripts_.clear();
         log_ = QJsonArray();
@@ -370,7 +374,6 @@ FakeHttpResponse FakeRestService::File(const FakeHttpRequest& request, const QJs
     }
     response.stream_offset = 0;
     response.stream_length = size;
-    response.rate = static_cast<qint64>(scripted.value(QLatin1String("rate")).toDouble(0));
     static const QRegularExpression range_pattern(QStringLiteral("^bytes=(\\d+)-$"));
     const QRegularExpressionMatch range = range_pattern.match(QString::fromLatin1(request.Header("Range")));
     if (range.hasMatch() && range_mode == QLatin1String("honour")) {

@@ -92,7 +92,29 @@ bool SingPattern::RemoveNote(const std::shared_ptr<Note>& note) {
     bool removed = false;
     {
         const EditGuard guard(*lock_);
-        removed = notes_.removeOne(note);
+        // The notes an edit takes out are mostly near an end of the list:
+        // the last ones of an undone paste, the first ones of a deletion in
+        // order. So the note is looked for from both ends at once and the
+        // list closes up towards the nearer end (QList drops its first entry
+        // without moving the others): a removal costs the note's distance
+        // from that end, and taking n notes back costs n, not n times the
+        // length of the pattern.
+        const qsizetype count = notes_.size();
+        qsizetype found = -1;
+        for (qsizetype front = 0, back = count - 1; front <= back && found < 0; ++front, --back) {
+            if (notes_.at(back) == note) {
+                found = back;
+            } else if (notes_.at(front) == note) {
+                found = front;
+            }
+        }
+        if (found >= 0 && found < count / 2) {
+            std::move_backward(notes_.begin(), notes_.begin() + found, notes_.begin() + found + 1);
+            notes_.removeFirst();
+        } else if (found >= 0) {
+            notes_.removeAt(found);
+        }
+        removed = found >= 0;
     }
     MarkChanged();
     return removed;

@@ -46,8 +46,6 @@ using legacy::VNSingingTrack;
 constexpr char kMagic[] = "VYNP";
 constexpr char kContinuation[] = "-";
 constexpr char kDefaultLyric[] = "啦";
-constexpr float kMinBpm = 30.0f;
-constexpr float kMaxBpm = 400.0f;
 constexpr float kBpmScale = 100.0f;
 constexpr int kKeyOffset = -12;
 constexpr int kWholeNoteTicks = 1920;
@@ -78,10 +76,6 @@ bool ReadStringStream(legacy::NrbfReader& reader, QString* text, const char** re
     }
     *text = graph.Text(root);
     return true;
-}
-
-bool IsTick(qint64 value) {
-    return value >= 0 && value <= ProjectFileManager::kMaxTick;
 }
 
 bool IsFiniteAsFloat(double value) {
@@ -231,22 +225,21 @@ std::shared_ptr<Work> LegacyProjectImporter::ImportData(const QByteArray& data) 
 }
 
 bool LegacyProjectImporter::IsConvertible(const VNAppModel& model) const {
-    if (model.tempo_list.isEmpty() || model.tempo_list.size() > ProjectFileManager::kMaxTempoMarks) {
+    if (model.tempo_list.isEmpty() || model.tempo_list.size() > WorkLimits::kMaxTempoMarks) {
         return false;
     }
     for (const legacy::VNTempo& tempo : model.tempo_list) {
-        if (!IsTick(tempo.pos) || tempo.tempo <= 0) {
+        if (!WorkLimits::IsTick(tempo.pos) || tempo.tempo <= 0) {
             return false;
         }
     }
 
-    if (model.beat_list.size() > ProjectFileManager::kMaxBar + 1) {
+    if (model.beat_list.size() > WorkLimits::kMaxBar + 1) {
         return false;
     }
     bool has_opening_beat = model.beat_list.isEmpty();
     for (const legacy::VNBeat& beat : model.beat_list) {
-        if (beat.bar_index < 0 || beat.bar_index > ProjectFileManager::kMaxBar || beat.numerator < 1 ||
-            beat.numerator > ProjectFileManager::kMaxBeatNumerator || !BEAT_DENOMINATORS.contains(beat.denominator)) {
+        if (!WorkLimits::IsMarkBar(beat.bar_index) || !WorkLimits::IsTimeSignature(beat.numerator, beat.denominator)) {
             return false;
         }
         has_opening_beat = has_opening_beat || beat.bar_index == 0;
@@ -256,30 +249,35 @@ bool LegacyProjectImporter::IsConvertible(const VNAppModel& model) const {
     }
 
     // Pattern lengths run as in Convert: the running maximum over the tracks.
+    // Each singing track becomes one pattern.
     qint64 pattern_ticks = 0;
     qint64 curve_ticks = 0;
+    int patterns = 0;
     for (const auto& entry : model.track_list) {
         const VNSingingTrack* track = AsSingingTrack(entry);
         if (!track) {
             continue;
         }
+        if (++patterns > WorkLimits::kMaxPatterns) {
+            return false;
+        }
         if (!IsFiniteAsFloat(track->volume) || !IsFiniteAsFloat(track->pan)) {
             return false;
         }
         for (const legacy::VNNote& note : track->notes) {
-            if (!IsTick(note.start) || !IsTick(note.width) ||
+            if (!WorkLimits::IsTick(note.start) || !WorkLimits::IsTick(note.width) ||
                 note.key < std::numeric_limits<qint32>::min() - kKeyOffset) {
                 return false;
             }
         }
         pattern_ticks = std::max<qint64>(pattern_ticks, LastNoteEnd(*track));
         curve_ticks += pattern_ticks + 1;
-        if (pattern_ticks > ProjectFileManager::kMaxPatternTicks || curve_ticks > ProjectFileManager::kMaxCurveTicks) {
+        if (pattern_ticks > WorkLimits::kMaxPatternTicks || curve_ticks > WorkLimits::kMaxCurveTicks) {
             return false;
         }
         qint64 previous = -1;
         for (const legacy::VNPitchPoint& point : track->pitch_line) {
-            if (!IsTick(point.pos) || point.pos <= previous) {
+            if (!WorkLimits::IsTick(point.pos) || point.pos <= previous) {
                 return false;
             }
             previous = point.pos;
@@ -297,7 +295,7 @@ std::shared_ptr<Work> LegacyProjectImporter::Convert(const VNAppModel& model) co
     tempos.reserve(model.tempo_list.size());
     for (const legacy::VNTempo& in : model.tempo_list) {
         LOG(INFO) << in.pos << ", " << in.tempo;
-        const float bpm = std::clamp(static_cast<float>(in.tempo) / kBpmScale, kMinBpm, kMaxBpm);
+        const float bpm = std::clamp(static_cast<float>(in.tempo) / kBpmScale, WorkLimits::kMinBpm, WorkLimits::kMaxBpm);
         tempos.append(std::make_shared<Tempo>(tempos.isEmpty() ? 0 : in.pos, bpm));
     }
     work->AddTempos(tempos);

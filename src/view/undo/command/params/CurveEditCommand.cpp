@@ -26,14 +26,14 @@ CurveEditCommand::CurveEditCommand(CurveView* view, std::shared_ptr<SingPattern>
 }
 
 void CurveEditCommand::redo() {
-    Write(new_values);
+    Write(new_values, !std::exchange(shown_by_editor, false));
 }
 
 void CurveEditCommand::undo() {
-    Write(old_values);
+    Write(old_values, true);
 }
 
-void CurveEditCommand::Write(const QList<float>& values) {
+void CurveEditCommand::Write(const QList<float>& values, bool show) {
     if (!pattern) {
         return;
     }
@@ -43,7 +43,7 @@ void CurveEditCommand::Write(const QList<float>& values) {
         // were not written.
         AudioBridge::GetInstance()->SendVolumeStretch(pattern, std::max(0, start), written);
     }
-    if (view) {
+    if (view && show) {
         view->CurvesChanged();
     }
 }

@@ -9,8 +9,9 @@
 // curve (ticks 0 .. real_dur), through the pattern's locked setter, which
 // marks the pattern changed; a volume stroke also sends the written stretch
 // to the audio engine. Both then tell the piano roll to show the curves
-// again. Pitch and power reach the audio through rendering, which the
-// editor asks for.
+// again, except the first redo of a stroke whose editor showed each value
+// as it wrote it (ShownByEditor). Pitch and power reach the audio through
+// rendering, which the editor asks for.
 
 #include <QList>
 
@@ -30,6 +31,12 @@ public:
     CurveEditCommand(CurveView* view, std::shared_ptr<SingPattern> pattern, int start, int curve_type,
                      const QList<float>& old_values, const QList<float>& new_values, QUndoCommand* parent);
 
+    // The editor showed the new values as it wrote them: the first redo
+    // writes them and marks the pattern changed without showing the curves
+    // again (a whole repaint that would change no pixel). Later redos and
+    // every undo show them.
+    void SetShownByEditor() { shown_by_editor = true; }
+
     int Start() const { return start; }
     int CurveType() const { return curve_type; }
     const QList<float>& OldValues() const { return old_values; }
@@ -39,7 +46,7 @@ public:
     void undo() override;
 
 private:
-    void Write(const QList<float>& values);
+    void Write(const QList<float>& values, bool show);
 
     CurveView* view;
     std::shared_ptr<SingPattern> pattern;
@@ -47,6 +54,7 @@ private:
     int curve_type;
     QList<float> old_values;
     QList<float> new_values;
+    bool shown_by_editor = false;
 };
 
 }  // namespace vynoa
