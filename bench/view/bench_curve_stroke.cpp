@@ -159,7 +159,7 @@ struct PianoRig {
         view.show();
         QCoreApplication::processEvents();
         state.seams.push_command = [this](QUndoCommand* command) { stack.push(command); };
-        MenuEditObj::GetInstance()->SetTool(MenuEditObj::kPitchKind, MenuEditObj::kPenTool);
+        MenuEditObj::GetInstance()->SetTool(MenuEditObj::kPitchKind, kToolPen);
         state.SwitchPattern(song.track, song.pattern);
         state.SetPitchMode(true);
         view.SetScaleX(kScaleFactor);
