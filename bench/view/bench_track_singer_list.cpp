@@ -18,60 +18,15 @@
 
 #include <memory>
 
+#include "TrackViewRig.h"
 #include "WidgetBenchMain.h"
-#include "models/works/WorkServices.h"
 #include "view/track/TrackSingerList.h"
-#include "view/track/TrackSingerWidget.h"
-#include "view/track/TrackState.h"
-#include "view/track/TrackWidget.h"
-#include "works/bean/Work.h"
-#include "works/bean/pattern/SingPattern.h"
-#include "works/bean/track/SingTrack.h"
 
 using namespace vynoa;
 
 namespace {
 
-struct Fixture {
-    std::shared_ptr<Work> work;
-    std::unique_ptr<WorkServices::Scoped> services;
-    std::unique_ptr<QWidget> window;
-    TrackState* state = nullptr;
-    TrackSingerWidget* column = nullptr;
-
-    explicit Fixture(int tracks) {
-        work = std::make_shared<Work>();
-        work->AddTempo(0, 120.0f);
-        work->AddBeat(0, 4, 4);
-        work->SetDuration(96000);
-        for (int i = 0; i < tracks; ++i) {
-            auto track = std::make_shared<SingTrack>(QStringLiteral("#EC8E59"), QString());
-            track->SetName(QStringLiteral("轨道 %1").arg(i));
-            track->AddPattern(std::make_shared<SingPattern>(0, 1920));
-            work->AddTrack(track);
-        }
-        services = std::make_unique<WorkServices::Scoped>(WorkServices::WithOpenWork(work));
-        window = std::make_unique<QWidget>();
-        state = new TrackState(window.get());
-        auto* view = new TrackWidget(state, window.get());
-        column = new TrackSingerWidget(state, window.get());
-        auto* layout = new QHBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        layout->addWidget(column);
-        layout->addWidget(view);
-        window->resize(1600, 900);
-        window->show();
-        state->SyncAllTrackToScene(true);
-        QCoreApplication::processEvents();
-    }
-    ~Fixture() {
-        // The column and the view point at the state: they go first.
-        delete column;
-        delete state->GetView();
-        window.reset();
-    }
-};
+using Fixture = vynoa::bench::TrackViewRig;
 
 void BM_SingerList_SyncTracks(benchmark::State& bench) {
     Fixture fixture(static_cast<int>(bench.range(0)));

@@ -56,14 +56,14 @@ void AISingerNode::removeAllFragments(int64_t handle)
     }
 }
 
-void AISingerNode::SetVolumeCurve(int64_t handle, int index, const std::vector<float>& curve)
+bool AISingerNode::SetVolumeCurve(int64_t handle, int index, const std::vector<float>& curve)
 {
     auto pattern = findPattern(handle);
     if (!pattern) {
         LOG(INFO) << "Pattern not found " << handle;
-        return;
+        return false;
     }
-    pattern->SetVolumeCurve(index, curve);
+    return pattern->SetVolumeCurve(index, curve);
 }
 
 std::vector<float> AISingerNode::GetVolumeCurve(int64_t handle)

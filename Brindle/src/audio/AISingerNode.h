@@ -27,7 +27,8 @@ public:
     bool removeFragment(int64_t handle, int64_t fragmentId);
     // A negative handle clears every pattern; otherwise only that pattern.
     void removeAllFragments(int64_t handle);
-    void SetVolumeCurve(int64_t handle, int index, const std::vector<float>& curve);
+    // False when no such pattern or the index lies outside its curve.
+    bool SetVolumeCurve(int64_t handle, int index, const std::vector<float>& curve);
     // The pattern's curve; empty when there is no such pattern.
     std::vector<float> GetVolumeCurve(int64_t handle);
 

@@ -281,10 +281,10 @@ void MuteAISingerPattern(int trackId, int64_t pattern, bool mute)
              [&](AudioContext& ctx) { ctx.MuteAISingerPattern(trackId, pattern, mute); });
 }
 
-void SetVolumeCurve(int trackId, int64_t pattern, int index, const std::vector<float>& curve)
+bool SetVolumeCurve(int trackId, int64_t pattern, int index, const std::vector<float>& curve)
 {
-    onEngine("audio::SetVolumeCurve",
-             [&](AudioContext& ctx) { ctx.SetVolumeCurve(trackId, pattern, index, curve); });
+    return onEngine("audio::SetVolumeCurve", false,
+                    [&](AudioContext& ctx) { return ctx.SetVolumeCurve(trackId, pattern, index, curve); });
 }
 
 std::vector<float> GetVolumeCurve(int trackId, int64_t pattern)

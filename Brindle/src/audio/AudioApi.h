@@ -86,7 +86,11 @@ bool removeAISingerPattern(int trackId, int64_t pattern);
 bool setAISingerPatternRange(int trackId, int64_t pattern, double realStart, double realEnd,
                              double playStart, double playEnd);
 void MuteAISingerPattern(int trackId, int64_t pattern, bool mute);
-void SetVolumeCurve(int trackId, int64_t pattern, int index, const std::vector<float>& curve);
+// Writes `curve` into the singing pattern's volume envelope from entry
+// `index` on, as many values as fit (the envelope is as long as the
+// pattern's real range). False, with nothing changed, for an unknown track or
+// pattern or an index outside the envelope.
+bool SetVolumeCurve(int trackId, int64_t pattern, int index, const std::vector<float>& curve);
 // The singing pattern's volume envelope as the renderer reads it (one gain
 // per 10 ms of its real range); empty for an unknown track or pattern.
 std::vector<float> GetVolumeCurve(int trackId, int64_t pattern);

@@ -778,15 +778,14 @@ void AudioContext::MuteAISingerPattern(int trackId, int64_t pattern, bool mute)
     }
 }
 
-void AudioContext::SetVolumeCurve(int trackId, int64_t pattern, int index,
+bool AudioContext::SetVolumeCurve(int trackId, int64_t pattern, int index,
                                   const std::vector<float>& curve)
 {
     LOG(INFO) << "audio::AudioContext::SetVolumeCurve" << ", track id " << trackId
               << ", pattern id " << pattern << ", index " << index << ", curve size "
               << curve.size();
-    if (auto* node = dynamic_cast<AISingerNode*>(getNodeProcessor(trackId))) {
-        node->SetVolumeCurve(pattern, index, curve);
-    }
+    auto* node = dynamic_cast<AISingerNode*>(getNodeProcessor(trackId));
+    return node != nullptr && node->SetVolumeCurve(pattern, index, curve);
 }
 
 std::vector<float> AudioContext::GetVolumeCurve(int trackId, int64_t pattern)

@@ -119,7 +119,7 @@ public:
     bool setAISingerPatternRange(int trackId, int64_t pattern, double realStart, double realEnd,
                                  double playStart, double playEnd);
     void MuteAISingerPattern(int trackId, int64_t pattern, bool mute);
-    void SetVolumeCurve(int trackId, int64_t pattern, int index, const std::vector<float>& curve);
+    bool SetVolumeCurve(int trackId, int64_t pattern, int index, const std::vector<float>& curve);
     std::vector<float> GetVolumeCurve(int trackId, int64_t pattern);
     int64_t AddAISingerFragment(int trackId, int64_t pattern, std::shared_ptr<Fragment> fragment);
     bool RemoveAISingerFragment(int trackId, int64_t pattern, int64_t fragmentId);

@@ -1,6 +1,8 @@
 #include "view/track/ControlArea.h"
 
+#include <QAbstractButton>
 #include <QCursor>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -22,6 +24,22 @@ namespace {
 constexpr char kPreferencesGroup[] = "preferences";
 constexpr int kLaneMenuWidth = 65;
 
+// What screen readers call the band and its lanes' add buttons (by the
+// step each button makes); a lane's row goes by its caption.
+const QString kBandName = QStringLiteral("曲速、拍号、调号轨");
+const QString kAddTempoName = QStringLiteral("编辑速度");
+const QString kAddBeatName = QStringLiteral("编辑拍号");
+const QString kAddToneName = QStringLiteral("编辑调号");
+
+void NameLaneRow(QWidget* row, const QString& add_name) {
+    if (const auto* caption = row->findChild<QLabel*>(QStringLiteral("label"))) {
+        row->setAccessibleName(caption->text());
+    }
+    if (auto* add = row->findChild<QAbstractButton*>(QStringLiteral("add_btn"))) {
+        add->setAccessibleName(add_name);
+    }
+}
+
 bool Running(const QPointer<QVariantAnimation>& animation) {
     return animation && animation->state() == QAbstractAnimation::Running;
 }
@@ -40,6 +58,10 @@ ControlArea::ControlArea(TrackState* state, QWidget* parent)
     rows->addWidget(tempo_area);
     rows->addWidget(beat_area);
     rows->addWidget(tone_area);
+    setAccessibleName(kBandName);
+    NameLaneRow(tempo_area, kAddTempoName);
+    NameLaneRow(beat_area, kAddBeatName);
+    NameLaneRow(tone_area, kAddToneName);
 
     if (y_axis) {
         connect(y_axis, &TrackScaleYAxis::TrackHeightChanged, this,

@@ -13,6 +13,7 @@
 #include <QUndoCommand>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/Constants.h"
@@ -51,6 +52,17 @@ constexpr int kMaxNameLength = 30;
 constexpr float kPanScale = 10.0f;
 // A dropped payload longer than this is no singer id.
 constexpr qsizetype kMaxSingerIdBytes = 256;
+
+// What screen readers call the head's parts (the head itself is named
+// after its track, the avatar after its singer, the level controls after
+// the values they show).
+const QString kNameEditName = QStringLiteral("轨道名称");
+const QString kColorBarName = QStringLiteral("轨道颜色");
+const QString kMuteName = QStringLiteral("静音");
+const QString kSoloName = QStringLiteral("独奏");
+const QString kReverbSwitchName = QStringLiteral("混响开关");
+const QString kReverbMenuName = QStringLiteral("设置轨道混响");
+const QString kVolumeDescription = QStringLiteral("音量");
 
 QString PresetName(int preset) {
     return REVERB_PRESET_NAMES.value(preset);
@@ -114,6 +126,7 @@ void SingerHeadItem::Init() {
     new VNToolTiper(ui->reverb_switch, VNToolTip::kAtOnce, tr("混响开关"), QString());
     new VNToolTiper(ui->solo_btn, VNToolTip::kAtOnce, tr("独奏"), QString());
     new VNToolTiper(ui->mute_btn, VNToolTip::kAtOnce, tr("静音"), QString());
+    InitAccessibility();
 
     if (state) {
         connect(state, &TrackState::SnTrackParamsUpdate, this, [this](const std::shared_ptr<Track>& changed) {
@@ -146,6 +159,7 @@ void SingerHeadItem::Init() {
 
     volume = new VolumeSetWidget(state, track, ui->volume_edit);
     ui->volume_edit->layout()->addWidget(volume);
+    volume->setAccessibleDescription(kVolumeDescription);
     connect(AudioControl::GetInstance(), &AudioControl::RmsChanged, this, [this](int id, float left, float right) {
         if (id == track->GetAudioTrackId()) {
             volume->SetRms(left, right);
@@ -157,6 +171,30 @@ void SingerHeadItem::Init() {
 
     InitReverb();
     UpdateSelection();
+}
+
+void SingerHeadItem::InitAccessibility() {
+    ui->title_edit->setAccessibleName(kNameEditName);
+    ui->item_color_->setAccessibleName(kColorBarName);
+    ui->mute_btn->setAccessibleName(kMuteName);
+    ui->solo_btn->setAccessibleName(kSoloName);
+    ui->reverb_switch->setAccessibleName(kReverbSwitchName);
+    ui->reverb_menu->setAccessibleName(kReverbMenuName);
+    // Reached with Tab, never by a click: a click on a switch gives the
+    // keyboard to the header column, as a click on the rest of the head
+    // does, so the clipboard's keys act on the selected tracks.
+    for (QWidget* button : {static_cast<QWidget*>(ui->mute_btn), static_cast<QWidget*>(ui->solo_btn),
+                            static_cast<QWidget*>(ui->reverb_switch), static_cast<QWidget*>(ui->reverb_menu)}) {
+        button->setFocusPolicy(Qt::TabFocus);
+    }
+    UpdateAccessibleName();
+}
+
+void SingerHeadItem::UpdateAccessibleName() {
+    // The head is the group of its track's controls.
+    if (accessibleName() != track->GetName()) {
+        setAccessibleName(track->GetName());
+    }
 }
 
 void SingerHeadItem::InitReverb() {
@@ -196,6 +234,7 @@ void SingerHeadItem::SetDropHint(int hint) {
 
 void SingerHeadItem::RefreshFromTrack() {
     ui->title_edit->setText(track->GetName());
+    UpdateAccessibleName();
     ui->pan_set->SetValue(track->GetPan() / kPanScale);
     volume->update();
     UpdateColorBar();
@@ -207,17 +246,20 @@ void SingerHeadItem::RefreshFromTrack() {
 }
 
 void SingerHeadItem::UpdateColorBar() {
-    ui->item_color_->setStyleSheet(QStringLiteral("background-color:%1;\nborder:none;\n")
-                                       .arg(track->IsMute() ? kMutedBarColor : track->GetColor()));
+    const QString shown = track->IsMute() ? kMutedBarColor : track->GetColor();
+    ui->item_color_->setStyleSheet(QStringLiteral("background-color:%1;\nborder:none;\n").arg(shown));
+    ui->item_color_->setAccessibleDescription(shown);
 }
 
 void SingerHeadItem::UpdateSoloMute() {
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     bool any_solo = false;
     if (work) {
-        for (const std::shared_ptr<Track>& other : work->GetTracks()) {
-            any_solo = any_solo || other->IsSolo();
-        }
+        // Read through a const list: a loop over the returned copy itself
+        // would copy every track's pointer again, for every head.
+        const QList<std::shared_ptr<Track>> tracks = work->GetTracks();
+        any_solo = std::any_of(tracks.cbegin(), tracks.cend(),
+                               [](const std::shared_ptr<Track>& other) { return other->IsSolo(); });
     }
     // With a soloed track every track that is not soloed shows as muted.
     if (any_solo) {
@@ -261,6 +303,7 @@ void SingerHeadItem::Rename(const QString& value) {
     });
     // A refused rename leaves the old name shown.
     ui->title_edit->setText(track->GetName());
+    UpdateAccessibleName();
 }
 
 void SingerHeadItem::ToggleSolo() {

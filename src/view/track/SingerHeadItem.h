@@ -8,6 +8,11 @@
 // takes singers dropped from the singer list, and offers a context menu
 // with the clipboard's operations and the colour chooser.
 //
+// For screen readers the head is a group named after its track; its parts
+// carry the program's texts ("轨道名称", "轨道颜色", "静音", "独奏",
+// "混响开关", "设置轨道混响"; the avatar the singer's name) and the switches
+// their checked state. The switches take the keyboard focus by Tab only.
+//
 // Made only by CreateSingerHeadItem. UI thread only.
 
 #include <QMimeData>
@@ -69,6 +74,10 @@ protected:
 
 private:
     void Init();
+    // The parts' accessible names and their keyboard focus.
+    void InitAccessibility();
+    // The head's accessible name: its track's name.
+    void UpdateAccessibleName();
     void InitReverb();
     // Everything shown read again from the track.
     void RefreshFromTrack();

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 
+#include "models/singer/AISinger.h"
 #include "models/singer/SingerCenter.h"
 #include "view/common/ImageUtils.h"
 #include "works/bean/track/SingTrack.h"
@@ -12,6 +13,7 @@ namespace vynoa {
 namespace {
 
 const QString kAudioHead = QStringLiteral(":/img/track/audio_head");
+const QString kAudioTrackName = QStringLiteral("音频轨");
 
 }  // namespace
 
@@ -36,13 +38,32 @@ void SingerHeadLabel::LoadAvatar() {
         return;
     }
     const auto sing = std::dynamic_pointer_cast<SingTrack>(track);
-    const QString path = sing ? SingerCenter::GetInstance()->GetSingerAvatarPath(sing->GetAiSingerId()) : kAudioHead;
+    QString path = kAudioHead;
+    shown_name = kAudioTrackName;
+    if (sing) {
+        // A singer the catalogue does not know (or none) has the default
+        // picture; it is looked up once.
+        const QString id = sing->GetAiSingerId();
+        const SingerCenter* singers = SingerCenter::GetInstance();
+        const std::shared_ptr<AISinger> singer = id.isEmpty() ? nullptr : singers->GetSingerById(id);
+        path = singer ? singers->GetSingerAvatarPath(id) : SingerCenter::GetSingerImagePath();
+        shown_name = singer && !singer->GetName().isEmpty() ? singer->GetName() : id;
+    }
     setPixmap(ImageUtils::GetIconPixmap(path, -1, -1));
+    UpdateAccessibleName();
+}
+
+void SingerHeadLabel::UpdateAccessibleName() {
+    const QString hint = HintText(drop_hint);
+    const QString name = hint.isEmpty() ? shown_name : hint;
+    if (accessibleName() != name) {
+        setAccessibleName(name);
+    }
 }
 
 void SingerHeadLabel::SetDropHint(int hint) {
     drop_hint = hint;
-    setAccessibleName(HintText(hint));
+    UpdateAccessibleName();
     update();
 }
 

@@ -5,8 +5,9 @@
 // dropped here, "上方\n插入" or "下方\n插入" for a track moved above or
 // below this one. The image follows the singer catalogue: when a singer's
 // avatar arrives on disk, the labels of that singer load it again. Its
-// accessible name is the hint it shows (empty while it shows the image),
-// its accessible description its tool tip.
+// accessible name is the hint it shows, or over the image whom it shows:
+// the singer's name (its id while the catalogue does not know it), "音频轨"
+// for an audio track; its accessible description is its tool tip.
 
 #include <QColor>
 #include <QLabel>
@@ -47,8 +48,11 @@ protected:
 
 private:
     void LoadAvatar();
+    void UpdateAccessibleName();
 
     std::shared_ptr<Track> track;
+    // Whom the image shows (the accessible name over the image).
+    QString shown_name;
     int drop_hint = kNoHint;
     bool selected = false;
 };

@@ -13,6 +13,7 @@
 
 #include "common/Constants.h"
 #include "models/works/WorkServices.h"
+#include "view/common/AccessibleChildren.h"
 #include "view/common/VNMenu.h"
 #include "view/common/timeline/BaseScrollbar.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
@@ -46,6 +47,8 @@ TrackSingerList::TrackSingerList(TrackState* state, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setObjectName(QStringLiteral("track_singer_list"));
+    // Screen readers see the heads, not the list's empty cells.
+    AccessibleChildren::ShowRowWidgets(this);
     // The heads' look, read once for all of them.
     viewport()->setStyleSheet(SingerHeadItem::PartsStyleSheet());
 
@@ -97,8 +100,7 @@ void TrackSingerList::SyncTracks() {
     auto* lanes = new ControlArea(state, viewport());
     lanes->setFixedSize(kRowWidth, y_axis ? static_cast<int>(y_axis->tracks_top()) : 0);
     lane_header = lanes;
-    PutRow(count(), lanes);
-
+    QList<QWidget*> rows{lanes};
     if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
         for (const std::shared_ptr<Track>& track : work->GetTracks()) {
             SingerHeadItem* head = CreateSingerHeadItem(track, state, viewport());
@@ -106,17 +108,25 @@ void TrackSingerList::SyncTracks() {
                 continue;
             }
             head->setFixedHeight(row_height);
-            PutRow(count(), head);
+            rows << head;
         }
     }
 
-    // The blank row lets the mouse through to the list.
-    auto* blank = new QWidget;
-    blank->setObjectName(QStringLiteral("blank_row"));
-    blank->resize(kRowWidth, row_height);
-    blank->setFixedHeight(row_height);
-    blank->setAttribute(Qt::WA_TransparentForMouseEvents);
-    PutRow(count(), blank);
+    // All rows in one insertion: the view lays its rows out once for all
+    // of them (a row inserted beside rows that show widgets lays them all
+    // out again, once per row). The blank row last, without a widget, lets
+    // the mouse through to the list.
+    const int first = count();
+    model()->insertRows(first, static_cast<int>(rows.size()) + 1);
+    for (int i = 0; i < rows.size(); ++i) {
+        QListWidgetItem* row_item = item(first + i);
+        row_item->setFlags(Qt::NoItemFlags);
+        row_item->setSizeHint(rows.at(i)->size());
+        setItemWidget(row_item, rows.at(i));
+    }
+    QListWidgetItem* blank = item(first + static_cast<int>(rows.size()));
+    blank->setFlags(Qt::NoItemFlags);
+    blank->setSizeHint(QSize(kRowWidth, row_height));
 }
 
 void TrackSingerList::UpdateHeight() {

@@ -23,6 +23,9 @@ TrackSingerWidget::TrackSingerWidget(TrackState* state, QWidget* parent)
 
     new VNToolTiper(ui->add_singer_, VNToolTip::kAtOnce, tr("新建轨道"), QString());
     new VNToolTiper(ui->control_area_btn, VNToolTip::kAtOnce, tr("轨道设置"), QString());
+    // Icon buttons: screen readers call them by their tips.
+    ui->add_singer_->setAccessibleName(tr("新建轨道"));
+    ui->control_area_btn->setAccessibleName(tr("轨道设置"));
     ui->control_area_btn->setChecked(LaneBandOpen());
 
     connect(state, &TrackState::SnClickControlAreaButton, ui->control_area_btn, &QPushButton::click);

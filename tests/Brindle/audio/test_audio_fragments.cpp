@@ -160,10 +160,36 @@ private slots:
         QCOMPARE(out[0], 0.0f);
         QVERIFY(std::fabs(out[5] - 0.5f) < 1e-5f);
         QCOMPARE(out[10], 1.0f);
-        p.SetVolumeCurve(100, {0.0f});  // out of range: nothing changes
-        p.SetVolumeCurve(99, {0.5f, 0.5f, 0.5f});
+        QVERIFY(!p.SetVolumeCurve(100, {0.0f}));  // out of range: nothing changes
+        QVERIFY(!p.SetVolumeCurve(-1, {0.0f}));
+        QVERIFY(p.SetVolumeCurve(99, {0.5f, 0.5f, 0.5f}));
         QCOMPARE(p.volumeAt(99), 0.5f);
         QCOMPARE(p.volumeCurveSize(), 100);
+    }
+
+    // The curve covers the real range: a longer range gives unity entries
+    // that a write then reaches (and the block plays), the values before
+    // kept; a shorter one drops the tail.
+    void volumeCurveFollowsTheRealRange()
+    {
+        AISingerPattern p(0.0, 1.0, 0.0, 1.5, kRate);
+        p.addFragment(Fragment::fromSamples(ones(1500), 0, 0, 0, 0, 0));
+        QVERIFY(p.SetVolumeCurve(50, {0.5f}));
+        QVERIFY(!p.SetVolumeCurve(120, {0.25f, 0.25f}));
+        p.setRange(0.0, 1.5, 0.0, 1.5);
+        QCOMPARE(p.volumeCurveSize(), 150);
+        QCOMPARE(p.volumeAt(50), 0.5f);
+        QCOMPARE(p.volumeAt(120), 1.0f);
+        QVERIFY(p.SetVolumeCurve(120, {0.25f, 0.25f}));
+        QCOMPARE(p.volumeAt(121), 0.25f);
+        const auto out = blockOf(p, 1200, 10);
+        QCOMPARE(out[5], 0.25f);
+        p.setRealRange(0.0, 0.5);
+        QCOMPARE(p.volumeCurveSize(), 50);
+        QVERIFY(!p.SetVolumeCurve(50, {0.5f}));
+        QCOMPARE(p.volumeAt(49), 1.0f);
+        p.setRange(0.0, 1.0, 0.0, 1.0);  // grown again: the dropped tail is unity
+        QCOMPARE(p.volumeAt(50), 1.0f);
     }
 
     void rangesMoveAndRescale()

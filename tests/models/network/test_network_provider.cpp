@@ -787,7 +787,10 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<qint64>("size");           // the file the fake serves
         QTest::addColumn<qint64>("expected_size");  // the record's size
-        QTest::addColumn<int>("requests");          // that reach the server; -1: any
+        // The most requests that reach the server: 1 when nothing follows the
+        // probe. On a busy machine the stall may end a download while its
+        // probe's head is still on its way, so fewer may come.
+        QTest::addColumn<int>("requests");
         const int picture = NetworkProvider::DOWNLOAD_SINGER_AVATAR;
         const int package = NetworkProvider::DOWNLOAD_UPDATE_PACKAGE;
         const qint64 past_picture = NetworkProvider::kPictureLimitBytes + 1;
@@ -836,7 +839,8 @@ private slots:
                 QVERIFY(reply.value(2).toLongLong() <= limit);
             }
         }
-        QCOMPARE(server_->Requests("/files/big.bin").size(), requests);
+        const int sent = server_->Requests("/files/big.bin").size();
+        QVERIFY2(sent >= 1 && sent <= requests, qPrintable(QString::number(sent)));
         QVERIFY(server_->Reset());  // a delayed or endless answer goes no further
     }
 

@@ -8,15 +8,19 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QUndoStack>
 #include <QtTest>
 
 #include <climits>
+#include <cmath>
 #include <memory>
 
 #include "models/ModelsTestSupport.h"
+#include "audio/AudioApi.h"
+#include "models/audio/AudioBridge.h"
 #include "models/audio/AudioControl.h"
 #include "models/provider/ModelProvider.h"
 #include "models/support/RenderingWorks.h"
@@ -404,6 +408,63 @@ private slots:
         }
         CheckRoundTrip(before);
         QCOMPARE(pattern->GetRealDur(), real_dur);
+    }
+
+    // A paste that lengthens the pattern grows the engine's volume envelope
+    // before the pasted curve is written: the envelope is as long as the
+    // pattern, its end holds the pasted volume (no write past its end), and
+    // undo and redo give the lengths back.
+    void pasteLengthensTheVolumeEnvelope() {
+        auto* bridge = AudioBridge::GetInstance();
+        QVERIFY(bridge->InitAudioEngine());
+        const auto engine = qScopeGuard([&] {
+            bridge->RemoveTrack(track);
+            bridge->ReleaseAudioEngine();
+        });
+        bridge->AddTrack(track, false);
+        const PatternID key = pattern->GetPatternId();
+        QVERIFY(key.audio_track_id >= 0 && key.audio_pattern_id >= 0);
+        const auto envelope = [&] { return audio::GetVolumeCurve(key.audio_track_id, key.audio_pattern_id); };
+        // Entries of 10 ms over the pattern's real range.
+        const auto entries = [&] {
+            const int p = pattern->GetRealPos();
+            return static_cast<size_t>(
+                std::lround((work->TickToTime(p + pattern->GetRealDur()) - work->TickToTime(p)) * 100.0));
+        };
+        QCOMPARE(envelope().size(), entries());
+
+        Select({0, 1, 2});
+        Clipboard()->Copy();
+        SeekTo(kPatternDur);
+        Clipboard()->Paste();
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(pattern->GetRealDur(), kPatternDur + 1440);
+        // The pasted stretch from the old end on, sampled as the engine is
+        // sent it: one value every 10 ms from the stretch's start.
+        const auto pasted_tail = [&](const std::vector<float>& gains) {
+            const int p = pattern->GetRealPos();
+            const double start = work->TickToTime(p + kPatternDur);
+            const int from = static_cast<int>((start - work->TickToTime(p)) * 100);
+            const QList<float> curve = pattern->GetCurve(CurveContainer::kVolume);
+            for (size_t i = size_t(from); i < gains.size(); ++i) {
+                const int tick = work->TimeToTick(start + double(i - size_t(from)) * 0.01) - p;
+                const float expected = tick < curve.size() && curve[tick] >= 0.0f ? curve[tick] : 1.0f;
+                if (gains[i] != expected) {
+                    qWarning() << "entry" << i << "holds" << gains[i] << "not" << expected;
+                    return false;
+                }
+            }
+            return gains.back() != 1.0f;
+        };
+        const std::vector<float> grown = envelope();
+        QCOMPARE(grown.size(), entries());
+        QVERIFY(pasted_tail(grown));
+
+        stack->undo();
+        QCOMPARE(pattern->GetRealDur(), kPatternDur);
+        QCOMPARE(envelope().size(), entries());
+        stack->redo();
+        QCOMPARE(envelope(), grown);
     }
 
     // A clone keeps the content the user copied before: the next paste

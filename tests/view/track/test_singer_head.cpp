@@ -548,18 +548,19 @@ private slots:
     }
 
     // The avatar tells screen readers what it shows: the drop hint's text
-    // while a drag hovers, nothing over the image; its tool tip is its
-    // description.
+    // while a drag hovers, whom the image shows otherwise (the singer's
+    // name; "音频轨" on an audio track); its tool tip is its description.
     void avatarAccessibleText() {
         auto* avatar = Part<SingerHeadLabel>(0, "item_head_");
-        QVERIFY(avatar->accessibleName().isEmpty());
+        QCOMPARE(avatar->accessibleName(), kFirstName);
+        QCOMPARE(Part<SingerHeadLabel>(kAudioRow, "item_head_")->accessibleName(), QStringLiteral("音频轨"));
         std::unique_ptr<QMimeData> data(SingerData(kSecondSinger));
         QDragEnterEvent enter(Head(0)->rect().center(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         qApp->notify(Head(0), &enter);
         QCOMPARE(avatar->accessibleName(), QStringLiteral("替换\n歌手"));
         QDragLeaveEvent leave;
         qApp->notify(Head(0), &leave);
-        QVERIFY(avatar->accessibleName().isEmpty());
+        QCOMPARE(avatar->accessibleName(), kFirstName);
         avatar->setToolTip(kFirstName);
         QCOMPARE(avatar->accessibleDescription(), kFirstName);
         avatar->setToolTip(QString());

@@ -16,18 +16,44 @@ AISingerPattern::AISingerPattern(double realStart, double realEnd, double playSt
       positions_(sampleRate),
       outputBuffer_(2, kMaxBlock),
       fragmentBuffer_(kMaxBlock, 0.0f),
-      fragments_(std::make_shared<const FragmentList>())
+      fragments_(std::make_shared<const FragmentList>()),
+      curve_(std::make_shared<const VolumeCurve>(curveEntries(realStart, realEnd))),
+      liveCurve_(curve_)
 {
     positions_.setReal(positions_.toSamples(realStart), positions_.toSamples(realEnd));
     positions_.setPlay(positions_.toSamples(playStart), positions_.toSamples(playEnd));
     outputBuffer_.clear();
 
-    const double entries = std::round((realEnd - realStart) * 100.0);
-    curveSize_ = entries > 0 && entries < 1e8 ? static_cast<int>(entries) : 0;
-    curve_.reset(new std::atomic<float>[static_cast<size_t>(std::max(curveSize_, 1))]);
-    for (int i = 0; i < curveSize_; ++i) {
-        curve_[static_cast<size_t>(i)].store(1.0f, std::memory_order_relaxed);
+}
+
+AISingerPattern::VolumeCurve::VolumeCurve(int entries)
+    : size(entries), values(new std::atomic<float>[static_cast<size_t>(std::max(entries, 1))])
+{
+    for (int i = 0; i < size; ++i) {
+        values[static_cast<size_t>(i)].store(1.0f, std::memory_order_relaxed);
     }
+}
+
+int AISingerPattern::curveEntries(double realStart, double realEnd)
+{
+    const double entries = std::round((std::max(realStart, realEnd) - realStart) * 100.0);
+    return entries > 0 && entries < 1e8 ? static_cast<int>(entries) : 0;
+}
+
+void AISingerPattern::resizeCurve(int entries)
+{
+    if (entries == curve_->size) {
+        liveCurve_.collect();
+        return;
+    }
+    auto resized = std::make_shared<VolumeCurve>(entries);
+    const int kept = std::min(entries, curve_->size);
+    for (int i = 0; i < kept; ++i) {
+        resized->values[size_t(i)].store(curve_->values[size_t(i)].load(std::memory_order_relaxed),
+                                         std::memory_order_relaxed);
+    }
+    curve_ = resized;
+    liveCurve_.publish(std::move(resized));
 }
 
 int64_t AISingerPattern::addFragment(std::shared_ptr<Fragment> fragment)
@@ -100,6 +126,7 @@ const juce::AudioBuffer<float>& AISingerPattern::getBlock(int position, int numS
 const float* AISingerPattern::renderMono(int position, int numSamples)
 {
     const FragmentList* list = fragments_.acquire();
+    liveCurve_.acquire();
     numSamples = std::clamp(numSamples, 0, kMaxBlock);
     const int from = std::max(position, int(playStart()));
     const int to = std::min(position + numSamples, int(playEnd()));
@@ -194,14 +221,15 @@ const float* AISingerPattern::soleFragmentSamples(const FragmentList& list, int3
 
 bool AISingerPattern::curveIsUnity(int position, int count) const
 {
-    const int n = curveSize_;
+    const VolumeCurve& curve = *liveCurve_.live();
+    const int n = curve.size;
     if (n <= 0) {
         return true;
     }
     const int first = std::clamp(curveSegment(position), 0, n - 1);
     const int last = std::clamp(curveSegment(position + count - 1) + 1, 0, n - 1);
     for (int i = first; i <= last; ++i) {
-        if (curve_[static_cast<size_t>(i)].load(std::memory_order_relaxed) != 1.0f) {
+        if (curve.values[static_cast<size_t>(i)].load(std::memory_order_relaxed) != 1.0f) {
             return false;
         }
     }
@@ -216,7 +244,8 @@ int AISingerPattern::curveSegment(int32_t sample) const
 
 void AISingerPattern::applyVolumeCurve(float* out, int position, int count) const
 {
-    const int n = curveSize_;
+    const VolumeCurve& curve = *liveCurve_.live();
+    const int n = curve.size;
     if (n <= 0) {
         return;
     }
@@ -238,8 +267,8 @@ void AISingerPattern::applyVolumeCurve(float* out, int position, int count) cons
         const int end = std::clamp(next, i + 1, count);
         const int lo = std::clamp(seg, 0, n - 1);
         const int hi = std::clamp(seg + 1, 0, n - 1);
-        const float clo = curve_[static_cast<size_t>(lo)].load(std::memory_order_relaxed);
-        const float chi = curve_[static_cast<size_t>(hi)].load(std::memory_order_relaxed);
+        const float clo = curve.values[static_cast<size_t>(lo)].load(std::memory_order_relaxed);
+        const float chi = curve.values[static_cast<size_t>(hi)].load(std::memory_order_relaxed);
         if (clo == chi || seg < 0 || seg >= n - 1) {
             if (clo != 1.0f) {
                 juce::FloatVectorOperations::multiply(out + i, clo, end - i);
@@ -250,8 +279,8 @@ void AISingerPattern::applyVolumeCurve(float* out, int position, int count) cons
                 const double g = t * 100.0;
                 const int l = std::clamp(static_cast<int>(std::floor(g)), 0, n - 1);
                 const int h = std::clamp(static_cast<int>(std::ceil(g)), 0, n - 1);
-                const float cl = curve_[static_cast<size_t>(l)].load(std::memory_order_relaxed);
-                const float ch = curve_[static_cast<size_t>(h)].load(std::memory_order_relaxed);
+                const float cl = curve.values[static_cast<size_t>(l)].load(std::memory_order_relaxed);
+                const float ch = curve.values[static_cast<size_t>(h)].load(std::memory_order_relaxed);
                 out[k] *= static_cast<float>((t - l / 100.0) * 100.0 * (ch - cl) + cl);
             }
         }
@@ -259,30 +288,33 @@ void AISingerPattern::applyVolumeCurve(float* out, int position, int count) cons
     }
 }
 
-void AISingerPattern::SetVolumeCurve(int index, const std::vector<float>& curve)
+bool AISingerPattern::SetVolumeCurve(int index, const std::vector<float>& curve)
 {
-    const int n = curveSize_;
+    const VolumeCurve& target = *curve_;
+    const int n = target.size;
     LOG(INFO) << "audio::AISingerPattern::SetVolumeCurve" << ", index " << index
               << ", volume curve size " << n;
     if (n <= 0 || index < 0 || index >= n) {
         LOG(WARNING) << "audio::AISingerPattern::SetVolumeCurve" << " error: index " << index
                      << ", size " << n;
-        return;
+        return false;
     }
     const size_t fit = std::min(curve.size(), size_t(n - index));
     for (size_t i = 0; i < fit; ++i) {
-        curve_[size_t(index) + i].store(curve[i], std::memory_order_relaxed);
+        target.values[size_t(index) + i].store(curve[i], std::memory_order_relaxed);
     }
+    return true;
 }
 
 float AISingerPattern::volumeAt(int index) const
 {
-    return index >= 0 && index < curveSize_ ? curve_[size_t(index)].load() : 0.0f;
+    return index >= 0 && index < curve_->size ? curve_->values[size_t(index)].load() : 0.0f;
 }
 
 void AISingerPattern::setRealRange(double start, double end)
 {
     positions_.setReal(positions_.toSamples(start), positions_.toSamples(end));
+    resizeCurve(curveEntries(start, end));
 }
 
 void AISingerPattern::setPlayRange(double start, double end)
@@ -300,6 +332,9 @@ void AISingerPattern::setRange(double realStart, double realEnd, double playStar
     const int32_t curPlayLen = this->playEnd() - this->playStart();
     const int32_t newRealLen = std::max(rs, re) - rs;
     const int32_t newPlayLen = std::max(ps, pe) - ps;
+    // The curve covers the real range: one that grew gets unity entries
+    // before any value is written there.
+    resizeCurve(curveEntries(realStart, realEnd));
     if (newRealLen == curRealLen && newPlayLen == curPlayLen) {
         // Same lengths: a move, which keeps both lengths exact.
         positions_.shift(ps - this->playStart());

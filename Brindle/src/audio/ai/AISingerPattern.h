@@ -2,7 +2,8 @@
 // One singing pattern of an AI-singer track: its place on the song timeline
 // (real range = full extent, play range = audible window, in samples), its
 // rendered fragments and its volume curve (one linear gain per 10 ms of the
-// real range). getBlock renders the audible part of a block: every fragment
+// real range, as long as the real range: a range change grows or shortens
+// it, new entries at unity). getBlock renders the audible part of a block: every fragment
 // that meets it, weighted by its fade-in and fade-out, cut to the play range
 // and shaped by the volume curve, on two equal channels.
 //
@@ -12,7 +13,9 @@
 // - addFragment/removeFragment/removeAllFragments: any thread (they lock).
 // - range operations, setSampleRate, SetVolumeCurve: the control side, which
 //   serialises them; positions and curve values are atomics that the
-//   rendering thread reads without a lock.
+//   rendering thread reads without a lock. A curve of another length is a
+//   new curve handed over like the fragment lists (the old one is freed on
+//   the control side).
 
 #include <atomic>
 #include <cstdint>
@@ -54,8 +57,10 @@ public:
     void removeAllFragments();
     size_t fragmentCount();
 
-    void SetVolumeCurve(int index, const std::vector<float>& curve);
-    int volumeCurveSize() const { return curveSize_; }
+    // Overwrites entries from `index` on with `curve`, as many as fit. False
+    // (and nothing changes) when `index` lies outside the curve.
+    bool SetVolumeCurve(int index, const std::vector<float>& curve);
+    int volumeCurveSize() const { return curve_->size; }
     float volumeAt(int index) const;
 
     void setRange(double realStart, double realEnd, double playStart, double playEnd);
@@ -72,6 +77,17 @@ public:
 
 private:
     using FragmentList = std::vector<std::shared_ptr<Fragment>>;
+
+    // One gain per 10 ms; its length never changes, its values do.
+    struct VolumeCurve {
+        explicit VolumeCurve(int entries);
+        const int size;
+        const std::unique_ptr<std::atomic<float>[]> values;
+    };
+    // Entries for a real range of these seconds (0 for an empty or absurd one).
+    static int curveEntries(double realStart, double realEnd);
+    // Makes the curve `entries` long, keeping the values it has.
+    void resizeCurve(int entries);
 
     void publishFragments();  // caller holds fragmentsMutex_
     // Sums the fragments over `count` samples from pattern position `pos`
@@ -97,8 +113,8 @@ private:
     FragmentList pendingFragments_;  // guarded by fragmentsMutex_, ordered by start
     Handover<FragmentList> fragments_;
 
-    std::unique_ptr<std::atomic<float>[]> curve_;
-    int curveSize_ = 0;
+    std::shared_ptr<const VolumeCurve> curve_;  // the newest; control side
+    Handover<VolumeCurve> liveCurve_;             // what the rendering thread plays
 };
 
 }  // namespace audio

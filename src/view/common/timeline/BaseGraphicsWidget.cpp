@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "view/common/AccessibleChildren.h"
 #include "view/common/timeline/BaseScrollbar.h"
 
 namespace vynoa {
@@ -41,6 +42,9 @@ BaseGraphicsWidget::BaseGraphicsWidget(QWidget* parent) : QGraphicsView(parent),
     setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The ruler, the playhead overlay and the own bars sit beside the
+    // viewport: screen readers reach them through the view.
+    AccessibleChildren::ShowChildWidgets(this);
 
     SetVerScrollBar(new BaseScrollbar(this, Qt::Vertical));
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this] { SyncScrollBars(); });

@@ -1,5 +1,6 @@
 #include "view/undo/command/PianoUndoCmd.h"
 
+#include "models/audio/AudioBridge.h"
 #include "models/module/TrackModuleService.h"
 #include "models/works/WorkServices.h"
 #include "view/undo/NoteItemsView.h"
@@ -51,6 +52,9 @@ void PianoUndoCmd::GrowPatternTo(int end) {
     if (pattern && pattern->GetRealDur() < end) {
         grown_from = pattern->GetRealDur();
         pattern->set_real_dur(end);
+        // The engine's pattern (and its volume envelope) grows with it, before
+        // a curve written in the same step reaches the new ticks.
+        AudioBridge::GetInstance()->ModifyPattern(pattern);
     }
 }
 
@@ -58,6 +62,7 @@ void PianoUndoCmd::ShrinkBack() {
     if (pattern && grown_from >= 0) {
         pattern->set_real_dur(grown_from);
         grown_from = -1;
+        AudioBridge::GetInstance()->ModifyPattern(pattern);
     }
 }
 

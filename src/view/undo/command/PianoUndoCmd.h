@@ -31,7 +31,8 @@ protected:
     // see NoteUpkeep) and repaints the notes.
     void Refresh();
     // Lengthens the pattern to `end` when it is shorter (remembering its
-    // length); ShrinkBack gives that length back once.
+    // length); ShrinkBack gives that length back once. Both tell the audio
+    // engine the pattern's new range.
     void GrowPatternTo(int end);
     void ShrinkBack();
 

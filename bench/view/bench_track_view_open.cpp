@@ -1,0 +1,115 @@
+// The track view opening a work of 10, 100 and 1,000 singing tracks (one
+// pattern each), offscreen, beside a plain anchor of the same size:
+//   BM_TrackViewOpen/<tracks>:   TrackState::SyncAllTrackToScene for a newly
+//                                opened work (what the presenter runs when the
+//                                works centre has opened one): the scene's
+//                                items and the header column's heads made
+//                                again, the old ones deleted, and the events
+//                                it posted (layout, paint) run.
+//   BM_PlainColumn/<tracks>:     the anchor: a column of as many rows (a
+//                                label and two check boxes in a row widget)
+//                                built in a vertical box in a scroll area as
+//                                high as the view, shown, laid out and
+//                                painted, then deleted.
+// Printed afterwards: each size's ratio to the anchor, and how each grows
+// from 100 to 1,000 tracks (linear: about 10 times, as the anchor).
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "TrackViewRig.h"
+#include "WidgetBenchMain.h"
+#include "view/track/TrackSingerList.h"
+
+using namespace vynoa;
+
+namespace {
+
+using vynoa::bench::TrackViewRig;
+
+constexpr int kRowHeight = 76;
+
+// The work's patterns spread over eight places along the song.
+int PatternStart(int track) {
+    return track % 8 * TrackViewRig::kPatternTicks;
+}
+
+// Opens the rig's work again as the presenter does when the works centre has
+// opened one, and runs what that posted.
+void Open(TrackViewRig& rig) {
+    rig.state->SyncAllTrackToScene(true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void BM_TrackViewOpen(benchmark::State& bench) {
+    const int tracks = static_cast<int>(bench.range(0));
+    TrackViewRig rig(tracks, PatternStart);
+    for (auto _ : bench) {
+        Open(rig);
+    }
+    const int rows = rig.column->List()->count();
+    if (rows != tracks + 2) {
+        bench.SkipWithError("the header column does not hold one head per track");
+    }
+    bench.counters["rows"] = rows;
+}
+BENCHMARK(BM_TrackViewOpen)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_PlainColumn(benchmark::State& bench) {
+    const int rows = static_cast<int>(bench.range(0));
+    for (auto _ : bench) {
+        auto area = std::make_unique<QScrollArea>();
+        auto* column = new QWidget;
+        auto* layout = new QVBoxLayout(column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        for (int i = 0; i < rows; ++i) {
+            // Made without a parent: a widget made on the column, which has
+            // the layout already, is looked for in the whole layout when added.
+            auto* row = new QWidget;
+            row->setFixedHeight(kRowHeight);
+            auto* parts = new QHBoxLayout(row);
+            parts->addWidget(new QLabel(QStringLiteral("轨道 %1").arg(i), row));
+            parts->addWidget(new QCheckBox(row));
+            parts->addWidget(new QCheckBox(row));
+            layout->addWidget(row);
+        }
+        area->setWidget(column);
+        area->resize(358, 900);
+        area->show();
+        QCoreApplication::processEvents();
+        area.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+BENCHMARK(BM_PlainColumn)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return vynoa::bench::RunWidgetBenchmarks(argc, argv, [](const vynoa::bench::RatioReporter& reporter) {
+        for (const char* size : {"10", "100", "1000"}) {
+            const std::string label = std::string("track view open / plain column, ") + size + " tracks";
+            reporter.PrintRatio(label.c_str(), std::string("BM_TrackViewOpen/") + size,
+                                std::string("BM_PlainColumn/") + size);
+        }
+        const double ours = reporter.Seconds("BM_TrackViewOpen/1000") / reporter.Seconds("BM_TrackViewOpen/100");
+        const double anchor = reporter.Seconds("BM_PlainColumn/1000") / reporter.Seconds("BM_PlainColumn/100");
+        if (ours > 0.0 && anchor > 0.0) {
+            // Linear: growing by about the anchor's factor (10 times the rows),
+            // not by its square.
+            std::printf("growth from 100 to 1,000 tracks: track view %.1fx, plain column %.1fx: %s\n", ours, anchor,
+                        ours <= 2.0 * anchor ? "linear" : "faster than linear");
+        }
+    });
+}
