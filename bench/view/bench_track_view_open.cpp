@@ -22,7 +22,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -103,9 +105,11 @@ int main(int argc, char** argv) {
             reporter.PrintRatio(label.c_str(), std::string("BM_TrackViewOpen/") + size,
                                 std::string("BM_PlainColumn/") + size);
         }
-        const double ours = reporter.Seconds("BM_TrackViewOpen/1000") / reporter.Seconds("BM_TrackViewOpen/100");
-        const double anchor = reporter.Seconds("BM_PlainColumn/1000") / reporter.Seconds("BM_PlainColumn/100");
-        if (ours > 0.0 && anchor > 0.0) {
+        const double times[] = {reporter.Seconds("BM_TrackViewOpen/100"), reporter.Seconds("BM_TrackViewOpen/1000"),
+                                reporter.Seconds("BM_PlainColumn/100"), reporter.Seconds("BM_PlainColumn/1000")};
+        if (std::all_of(std::begin(times), std::end(times), [](double t) { return t > 0.0; })) {
+            const double ours = times[1] / times[0];
+            const double anchor = times[3] / times[2];
             // Linear: growing by about the anchor's factor (10 times the rows),
             // not by its square.
             std::printf("growth from 100 to 1,000 tracks: track view %.1fx, plain column %.1fx: %s\n", ours, anchor,

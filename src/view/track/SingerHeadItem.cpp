@@ -272,7 +272,9 @@ void SingerHeadItem::UpdateSoloMute() {
 }
 
 void SingerHeadItem::UpdateSelection() {
-    const bool selected = state && state->IsSelectedTrackIndex(RowOf(track));
+    // By identity: a row lookup per head would make a column of heads cost
+    // the square of its length.
+    const bool selected = state && state->IsSelectedTrack(track);
     ui->item_bg->SetSelected(selected);
     ui->item_head_->SetSelected(selected);
 }

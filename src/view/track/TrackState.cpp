@@ -222,6 +222,10 @@ void TrackState::TrackSettingsChanged(const std::shared_ptr<Track>& track) {
 bool TrackState::IsSelectedTrackIndex(int index) const {
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     const std::shared_ptr<Track> track = work ? work->GetTrack(index) : nullptr;
+    return IsSelectedTrack(track);
+}
+
+bool TrackState::IsSelectedTrack(const std::shared_ptr<Track>& track) const {
     if (!track) {
         return false;
     }

@@ -125,6 +125,8 @@ public:
 
     // ---- Track selection, by rows of the open work ----
     bool IsSelectedTrackIndex(int index) const;
+    // Whether `track` is selected, without looking up its row.
+    bool IsSelectedTrack(const std::shared_ptr<Track>& track) const;
     // Selects the track at that row (nothing for a row without a track).
     void AddSelectedTrackIndex(int index);
     void RemoveSelectedTrackIndex(int index);
