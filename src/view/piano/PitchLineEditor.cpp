@@ -23,14 +23,13 @@
 #include "view/undo/command/params/CurveEditCommand.h"
 #include "works/bean/Work.h"
 #include "works/bean/note/CurveContainer.h"
+#include "works/bean/note/Note.h"
 #include "works/bean/pattern/SingPattern.h"
 
 namespace vynoa {
 
 namespace {
 constexpr float kAbsent = -1.0f;
-constexpr double kLowestPitch = 0.0;
-constexpr double kHighestPitch = 127.0;
 constexpr int kSmoothReach = 3;  // columns on each side of the moving average
 const QColor kRenderedColor(192, 192, 192);
 constexpr double kRenderedWidth = 1.0;
@@ -147,7 +146,7 @@ void PitchLineEditor::PaintLines(QPainter* painter, const QRectF& rect) {
     const int columns = end - first;
     const PatternID id = pattern->GetPatternId();
     const std::shared_ptr<const CurveContainer> curves = pattern->GetCurves();
-    const QList<float>& user = curves->GetCurve(CurveContainer::kPitch);
+    const QList<float>& user = curves->GetCurve(kCurvePitch);
     const int user_size = static_cast<int>(user.size());
 
     // One entry per column: the rendered pitch's y, then the sung pitch's
@@ -156,7 +155,7 @@ void PitchLineEditor::PaintLines(QPainter* painter, const QRectF& rect) {
     effective_line.resize(columns);
     for (int c = 0; c < columns; ++c) {
         const int tick = x_axis->SceneXToTick(first + c) - pos;
-        const float rendered = work->GetParameterValue(id, Work::kPitchParam, std::clamp(tick, 0, dur));
+        const float rendered = work->GetParameterValue(id, kCurvePitch, std::clamp(tick, 0, dur));
         rendered_line[c] = rendered > 0.0f ? static_cast<float>(y_axis->PitchToY(rendered)) : kAbsent;
         effective_line[c] = tick >= 0 && tick < user_size && user[tick] > 0.0f
                                 ? static_cast<float>(y_axis->PitchToY(user[tick]))
@@ -229,7 +228,7 @@ void PitchLineEditor::MousePress(QGraphicsSceneMouseEvent* event) {
     }
     pressing = true;
     last_point = event->scenePos();
-    snapshot = pattern->GetCurve(CurveContainer::kPitch);
+    snapshot = pattern->GetCurve(kCurvePitch);
     stroke_start = ClampedIndex(*pattern, last_point.x());
     lowest = stroke_start;
     highest = stroke_start;
@@ -269,14 +268,14 @@ void PitchLineEditor::WriteSegment(QPointF from, QPointF to) {
     if (tool == kToolPen) {
         // The straight line through (i, a) and (j, b), the same whichever
         // way the stroke runs; one tick takes the previous point's pitch.
-        const double a = std::clamp(y_axis->YToPitch(from.y()), kLowestPitch, kHighestPitch);
-        const double b = std::clamp(y_axis->YToPitch(to.y()), kLowestPitch, kHighestPitch);
+        const double a = std::clamp<double>(y_axis->YToPitch(from.y()), kLowestPitch, kHighestPitch);
+        const double b = std::clamp<double>(y_axis->YToPitch(to.y()), kLowestPitch, kHighestPitch);
         for (int k = lo; k <= hi; ++k) {
             const double v = i == j ? a : a + (b - a) * (k - i) / (j - i);
             values[k - lo] = static_cast<float>(v);
         }
     }
-    pattern.SetCurveValues(CurveContainer::kPitch, lo, values);
+    pattern.SetCurveValues(kCurvePitch, lo, values);
     lowest = std::min(lowest, lo);
     highest = std::max(highest, hi);
     last_point = to;
@@ -310,18 +309,18 @@ void PitchLineEditor::EndStroke(bool push) {
     const QList<float> old_values = before.mid(lo, n);
     if (!push) {
         // A rendering pass started during the stroke: the stroke is dropped.
-        if (pattern->GetCurve(CurveContainer::kPitch).mid(lo, n) != old_values) {
-            pattern->SetCurveValues(CurveContainer::kPitch, lo, old_values);
+        if (pattern->GetCurve(kCurvePitch).mid(lo, n) != old_values) {
+            pattern->SetCurveValues(kCurvePitch, lo, old_values);
             state->CurvesChanged();
         }
         return;
     }
-    const QList<float> new_values = pattern->GetCurve(CurveContainer::kPitch).mid(lo, n);
+    const QList<float> new_values = pattern->GetCurve(kCurvePitch).mid(lo, n);
     EditStep step(QStringLiteral("编辑曲线"), state->seams.push_command);
     if (!step.Open()) {
         return;
     }
-    new CurveEditCommand(state, pattern, lo, CurveContainer::kPitch, old_values, new_values, step.Parent());
+    new CurveEditCommand(state, pattern, lo, kCurvePitch, old_values, new_values, step.Parent());
     step.Commit();
     RequestCurveRendering();
 }

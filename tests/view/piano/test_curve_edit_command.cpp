@@ -23,7 +23,7 @@ namespace {
 QList<float> StrokeValues(int type, int length) {
     QList<float> values;
     for (int i = 0; i < length; ++i) {
-        values.append(type == CurveContainer::kPitch ? 60.0f + 0.1f * i : 0.3f + 0.01f * i);
+        values.append(type == kCurvePitch ? 60.0f + 0.1f * i : 0.3f + 0.01f * i);
     }
     return values;
 }
@@ -65,11 +65,11 @@ private slots:
         QTest::addColumn<int>("length");
         QTest::addColumn<int>("real_dur");
         QTest::addColumn<int>("written");
-        QTest::newRow("pitch, three ticks") << int(CurveContainer::kPitch) << 100 << 3 << 1920 << 3;
-        QTest::newRow("power, up to real_dur") << int(CurveContainer::kPower) << 1900 << 21 << 1920 << 21;
-        QTest::newRow("volume, past real_dur") << int(CurveContainer::kVolume) << 1000 << 40 << 1020 << 21;
-        QTest::newRow("pitch, the tick at real_dur") << int(CurveContainer::kPitch) << 960 << 1 << 960 << 1;
-        QTest::newRow("pitch, behind real_dur") << int(CurveContainer::kPitch) << 1000 << 5 << 960 << 0;
+        QTest::newRow("pitch, three ticks") << int(kCurvePitch) << 100 << 3 << 1920 << 3;
+        QTest::newRow("power, up to real_dur") << int(kCurvePower) << 1900 << 21 << 1920 << 21;
+        QTest::newRow("volume, past real_dur") << int(kCurveVolume) << 1000 << 40 << 1020 << 21;
+        QTest::newRow("pitch, the tick at real_dur") << int(kCurvePitch) << 960 << 1 << 960 << 1;
+        QTest::newRow("pitch, behind real_dur") << int(kCurvePitch) << 1000 << 5 << 960 << 0;
     }
     void redoAndUndoWriteTheStroke() {
         QFETCH(int, type);
@@ -99,7 +99,7 @@ private slots:
         }
         QCOMPARE(pattern->GetCurve(type), expected);
         QCOMPARE(pattern->IsChanged(), written > 0);
-        for (int other = 0; other < CurveContainer::kCount; ++other) {
+        for (int other = 0; other < kCurveCount; ++other) {
             if (other != type) {
                 QCOMPARE(pattern->GetCurve(other), curves_before.GetCurve(other));
             }

@@ -48,7 +48,6 @@ constexpr float kNeutralVolume = 1.0f;
 constexpr int kFaderLeadTicks = 5;
 // A value this close to a limit sits at it.
 constexpr float kLimitEpsilon = 1.1920929e-7f;
-constexpr int kPitchMax = 127;
 const QString kStepName = QStringLiteral("编辑曲线");
 
 bool Present(float y) {
@@ -113,7 +112,7 @@ float RightWidget::MaxValue(CurveType kind) {
         case kCurveVolume:
             return 2.0f;
         default:
-            return static_cast<float>(kPitchMax);
+            return static_cast<float>(kHighestPitch);
     }
 }
 
@@ -466,7 +465,7 @@ bool RightWidget::StartFader(const std::shared_ptr<SingPattern>& pattern, int x)
         if (edit_type == kCurveVolume) {
             real = kNeutralVolume;
         } else {
-            const float rendered = work->GetParameterValue(id, Work::kPowerParam, fader_start + k);
+            const float rendered = work->GetParameterValue(id, kCurvePower, fader_start + k);
             if (rendered >= 0.0f) {
                 real = std::min(rendered, max);
             }
