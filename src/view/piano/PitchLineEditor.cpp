@@ -23,14 +23,13 @@
 #include "view/undo/EditStep.h"
 #include "works/bean/Work.h"
 #include "works/bean/note/CurveContainer.h"
+#include "works/bean/note/Note.h"
 #include "works/bean/pattern/SingPattern.h"
 
 namespace vynoa {
 
 namespace {
 constexpr float kAbsent = -1.0f;
-constexpr double kLowestPitch = 0.0;
-constexpr double kHighestPitch = 127.0;
 constexpr int kSmoothReach = 3;  // columns on each side of the moving average
 // Pixels beside the changed columns that a stroke repaints: the pen's
 // width and its antialiasing.
@@ -150,7 +149,7 @@ void PitchLineEditor::PaintLines(QPainter* painter, const QRectF& rect) {
     const int columns = end - first;
     const PatternID id = pattern->GetPatternId();
     const std::shared_ptr<const CurveContainer> curves = pattern->GetCurves();
-    const QList<float>& user = curves->GetCurve(CurveContainer::kPitch);
+    const QList<float>& user = curves->GetCurve(kCurvePitch);
     const int user_size = static_cast<int>(user.size());
 
     // One entry per column: the rendered pitch's y, then the sung pitch's
@@ -159,7 +158,7 @@ void PitchLineEditor::PaintLines(QPainter* painter, const QRectF& rect) {
     effective_line.resize(columns);
     for (int c = 0; c < columns; ++c) {
         const int tick = x_axis->SceneXToTick(first + c) - pos;
-        const float rendered = work->GetParameterValue(id, Work::kPitchParam, std::clamp(tick, 0, dur));
+        const float rendered = work->GetParameterValue(id, kCurvePitch, std::clamp(tick, 0, dur));
         rendered_line[c] = rendered > 0.0f ? static_cast<float>(y_axis->PitchToY(rendered)) : kAbsent;
         effective_line[c] = tick >= 0 && tick < user_size && user[tick] > 0.0f
                                 ? static_cast<float>(y_axis->PitchToY(user[tick]))
@@ -233,7 +232,7 @@ void PitchLineEditor::MousePress(QGraphicsSceneMouseEvent* event) {
     pressing = true;
     last_point = event->scenePos();
     const int index = ClampedIndex(*pattern, last_point.x());
-    record.Begin(std::move(pattern), CurveContainer::kPitch, index);
+    record.Begin(std::move(pattern), kCurvePitch, index);
 }
 
 void PitchLineEditor::MouseMove(QGraphicsSceneMouseEvent* event) {
@@ -269,15 +268,15 @@ void PitchLineEditor::WriteSegment(QPointF from, QPointF to) {
     if (tool == kToolPen) {
         // The straight line through (i, a) and (j, b), the same whichever
         // way the stroke runs; one tick takes the previous point's pitch.
-        const double a = std::clamp(y_axis->YToPitch(from.y()), kLowestPitch, kHighestPitch);
-        const double b = std::clamp(y_axis->YToPitch(to.y()), kLowestPitch, kHighestPitch);
+        const double a = std::clamp<double>(y_axis->YToPitch(from.y()), kLowestPitch, kHighestPitch);
+        const double b = std::clamp<double>(y_axis->YToPitch(to.y()), kLowestPitch, kHighestPitch);
         for (int k = lo; k <= hi; ++k) {
             const double v = i == j ? a : a + (b - a) * (k - i) / (j - i);
             values[k - lo] = static_cast<float>(v);
         }
     }
     record.Cover(lo, hi);
-    pattern.SetCurveValues(CurveContainer::kPitch, lo, values);
+    pattern.SetCurveValues(kCurvePitch, lo, values);
     last_point = to;
     if (QGraphicsScene* scene = qobject_cast<QGraphicsScene*>(parent())) {
         // Only the columns whose smoothed line the segment changed, and the

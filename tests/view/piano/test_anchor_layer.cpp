@@ -82,7 +82,7 @@ private:
     QPoint ViewOf(const QPointF& anchor) const { return view->mapFromScene(SceneOf(anchor)); }
     QPoint ApplyButton() const { return view->mapFromScene(QRectF(Layer()->ApplyRect()).center()); }
     QPoint CancelButton() const { return view->mapFromScene(QRectF(Layer()->CancelRect()).center()); }
-    QList<float> Pitch() const { return pattern->GetCurve(CurveContainer::kPitch); }
+    QList<float> Pitch() const { return pattern->GetCurve(kCurvePitch); }
 
     void Click(QPoint p, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mousePress(Viewport(), button, {}, p);

@@ -615,7 +615,7 @@ private slots:
         const float up = float(dy) / H();
         const QList<float> curve = Curve(kCurvePower);
         for (int k = start; k < end; ++k) {
-            if (work->GetParameterValue(pattern->GetPatternId(), Work::kPowerParam, k) >= 0.0f) {
+            if (work->GetParameterValue(pattern->GetPatternId(), kCurvePower, k) >= 0.0f) {
                 QVERIFY2(std::abs(curve[k] - (0.5f + up)) < kTolerance, qPrintable(QString::number(k)));
             } else {
                 QCOMPARE(curve[k], CurveContainer::kNotEdited);

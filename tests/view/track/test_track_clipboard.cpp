@@ -607,7 +607,7 @@ private slots:
 
         const auto pasted_sing = std::static_pointer_cast<SingPattern>(
             std::dynamic_pointer_cast<SingTrack>(work->GetTrack(1))->GetPattern(1));
-        for (int type = 0; type < CurveContainer::kCount; ++type) {
+        for (int type = 0; type < kCurveCount; ++type) {
             QVERIFY(pasted_sing->GetCurve(type).isSharedWith(sing->GetCurve(type)));
         }
         pasted_sing->SetCurveValues(0, 10, {61.0f});

@@ -136,7 +136,7 @@ private slots:
         pattern->AddNote(std::make_shared<Note>(960, 480, 62));
         pattern->AddNote(std::make_shared<Note>(0, 480, 60));
         pattern->SortNotes();
-        QList<float>& pitch = pattern->GetCurveList(CurveContainer::kPitch);
+        QList<float>& pitch = pattern->GetCurveList(kCurvePitch);
         for (int t = 0; t < pitch.size(); ++t) {
             pitch[t] = 60.0f + static_cast<float>(t % 100) / 100.0f;
         }
@@ -424,7 +424,7 @@ private slots:
         QCOMPARE(Bytes(clone), before);
         const std::shared_ptr<SingPattern> pattern = FirstPattern(tracks.at(0));
         pattern->GetNote(0)->SetLyric(QStringLiteral("改"));
-        pattern->EditCurve(CurveContainer::kPitch, [](QList<float>& curve) { curve[10] = 70.0f; });
+        pattern->EditCurve(kCurvePitch, [](QList<float>& curve) { curve[10] = 70.0f; });
         tracks.at(1)->SetName(QStringLiteral("renamed"));
         work->AddTempo(960, 90.0f);
         QVERIFY(Bytes(work) != before);

@@ -47,7 +47,6 @@ constexpr float kNeutralVolume = 1.0f;
 constexpr int kFaderLeadTicks = 5;
 // A value this close to a limit sits at it.
 constexpr float kLimitEpsilon = 1.1920929e-7f;
-constexpr int kPitchMax = 127;
 // Columns beside the exposed ones that a paint works the lines out over: the
 // smoothing's reach and the segment into the first exposed column.
 constexpr int kExposedMargin = 4;
@@ -128,7 +127,7 @@ float RightWidget::MaxValue(CurveType kind) {
         case kCurveVolume:
             return 2.0f;
         default:
-            return static_cast<float>(kPitchMax);
+            return static_cast<float>(kHighestPitch);
     }
 }
 
@@ -502,7 +501,7 @@ bool RightWidget::StartFader(const std::shared_ptr<SingPattern>& pattern, int x)
         if (edit_type == kCurveVolume) {
             real = kNeutralVolume;
         } else {
-            const float rendered = work->GetParameterValue(id, Work::kPowerParam, fader_start + k);
+            const float rendered = work->GetParameterValue(id, kCurvePower, fader_start + k);
             if (rendered >= 0.0f) {
                 real = std::min(rendered, max);
             }
