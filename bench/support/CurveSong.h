@@ -31,7 +31,7 @@ struct CurveSong {
     FragmentSpan WholeSpan() const;
     // One frame per 1/200 s over WholeSpan: value(seconds).
     std::vector<float> Frames(const std::function<double(double seconds)>& value) const;
-    // The user curve `type` (CurveContainer::Type) edited on every tick:
+    // The user curve `type` (a CurveType) edited on every tick:
     // value(tick).
     void EditEveryTick(int type, const std::function<double(int tick)>& value);
 

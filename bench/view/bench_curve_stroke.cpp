@@ -143,8 +143,8 @@ double TimedStroke(QWidget* target, int middle_y, Phase phase) {
 struct StrokeSong : bench::CurveSong {
     explicit StrokeSong(int notes) : CurveSong(notes * kNoteTicks) {
         bench::AddSteppedNotes(*pattern, notes, kNoteTicks, kNoteTicks);
-        EditEveryTick(CurveContainer::kPitch, [](int tick) { return 60.0 + (tick % 400) / 100.0; });
-        EditEveryTick(CurveContainer::kPower, [](int) { return 0.5; });
+        EditEveryTick(kCurvePitch, [](int tick) { return 60.0 + (tick % 400) / 100.0; });
+        EditEveryTick(kCurvePower, [](int) { return 0.5; });
         work->CheckPatternNotes(pattern);
     }
     // Middle of the song, where the strokes are drawn.
@@ -159,7 +159,7 @@ struct PianoRig {
         view.show();
         QCoreApplication::processEvents();
         state.seams.push_command = [this](QUndoCommand* command) { stack.push(command); };
-        MenuEditObj::GetInstance()->SetTool(MenuEditObj::kPitchKind, MenuEditObj::kPenTool);
+        MenuEditObj::GetInstance()->SetTool(MenuEditObj::kPitchKind, kToolPen);
         state.SwitchPattern(song.track, song.pattern);
         state.SetPitchMode(true);
         view.SetScaleX(kScaleFactor);

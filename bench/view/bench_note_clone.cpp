@@ -52,10 +52,10 @@ struct CloneSong {
         track = std::make_shared<SingTrack>(QStringLiteral("#EC8E59"), QString());
         pattern = std::make_shared<SingPattern>(0, ticks);
         bench::AddSteppedNotes(*pattern, notes, kStepTicks, kNoteTicks);
-        for (int type = 0; type < CurveContainer::kCount; ++type) {
+        for (int type = 0; type < kCurveCount; ++type) {
             QList<float>& curve = pattern->GetCurveList(type);
             for (int t = 0; t < curve.size(); ++t) {
-                curve[t] = type == CurveContainer::kPitch ? 60.0f + static_cast<float>(t % 100) / 100.0f : 0.5f;
+                curve[t] = type == kCurvePitch ? 60.0f + static_cast<float>(t % 100) / 100.0f : 0.5f;
             }
         }
         track->AddPattern(pattern);

@@ -70,7 +70,7 @@ struct PasteSong {
         source_track = std::make_shared<SingTrack>(QStringLiteral("#EC8E59"), QString());
         source = std::make_shared<SingPattern>(0, ticks);
         bench::AddSteppedNotes(*source, notes, kStepTicks, kNoteTicks);
-        QList<float>& pitch = source->GetCurveList(CurveContainer::kPitch);
+        QList<float>& pitch = source->GetCurveList(kCurvePitch);
         for (qsizetype t = 0; t < pitch.size(); ++t) {
             pitch[t] = 60.0f + static_cast<float>(t % 100) / 100.0f;
         }

@@ -60,7 +60,7 @@ double EditedPower(int tick) {
 struct PowerSong : bench::CurveSong {
     PowerSong() : CurveSong(kTicks) {
         work->SetAdditionParameter(WholeSpan(), Frames(RenderedPower));
-        EditEveryTick(CurveContainer::kPower, EditedPower);
+        EditEveryTick(kCurvePower, EditedPower);
     }
 };
 

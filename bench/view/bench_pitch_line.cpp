@@ -61,7 +61,7 @@ struct PitchSong : bench::CurveSong {
     PitchSong() : CurveSong(kTicks) {
         work->SetBaseParameter(WholeSpan(), Frames([](double seconds) { return MidiToHz(RenderedPitch(seconds)); }),
                                {});
-        EditEveryTick(CurveContainer::kPitch, EditedPitch);
+        EditEveryTick(kCurvePitch, EditedPitch);
     }
 };
 

@@ -6,10 +6,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPixmap>
-#include <QProcess>
 #include <QResource>
 #include <QStringDecoder>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdlib>
@@ -244,31 +242,6 @@ private slots:
         const QByteArray bytes = ReadAll(QStringLiteral(":/extra/template_projects_v1"));
         QVERIFY(bytes.startsWith("PK\x03\x04"));
         QCOMPARE(ReadAll(QStringLiteral(":extra/template_projects_v1")), bytes);
-    }
-
-    // The update script runs the package named by its second argument from
-    // the folder named by its first, both taken whole.
-    void updateScript() {
-        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/with space XXXXXX"));
-        QVERIFY(dir.isValid());
-        const QString script = dir.filePath(QStringLiteral("update_win.cmd"));
-        QVERIFY(QFile::copy(QStringLiteral(":/shell/update_win_shell"), script));
-        QVERIFY(ReadAll(script).startsWith("#!/bin/sh\n"));
-
-        const QString package = QStringLiteral("setup 3.1.5.run");
-        QFile installer(dir.filePath(package));
-        QVERIFY(installer.open(QIODevice::WriteOnly));
-        installer.write("#!/bin/sh\npwd > ran_here\n");
-        installer.close();
-        installer.setPermissions(installer.permissions() | QFile::ExeOwner);
-
-        QProcess process;
-        process.setWorkingDirectory(QDir::rootPath());
-        process.start(QStringLiteral("/bin/sh"), {script, dir.path(), package});
-        QVERIFY(process.waitForFinished(60000));
-        QCOMPARE(process.exitCode(), 0);
-        QCOMPARE(ReadAll(dir.filePath(QStringLiteral("ran_here"))).trimmed(),
-                 QFileInfo(dir.path()).canonicalFilePath().toUtf8());
     }
 };
 

@@ -14,7 +14,7 @@ import re
 from generator import RESOURCES as ROOT, run, write_text
 
 # Folders of the bundle, in the order they are listed.
-FOLDERS = ["dict", "piano", "img", "cursor", "res", "extra", "about", "shell"]
+FOLDERS = ["dict", "piano", "img", "cursor", "res", "extra", "about"]
 # Files that live beside the entries but are not part of the bundle.
 SKIP = {"LICENSE-pinyin-data"}
 KEEP_EXTENSION = {"dict", "piano"}

@@ -379,7 +379,7 @@ void AudioBridge::SendVolumeStretch(const std::shared_ptr<SingPattern>& pattern,
     const int p = pattern->GetRealPos();
     const double t0 = work->TickToTime(p + start);
     const double t1 = work->TickToTime(p + start + count);
-    const QList<float> curve = pattern->GetCurve(CurveContainer::kVolume);
+    const QList<float> curve = pattern->GetCurve(kCurveVolume);
     std::vector<float> samples;
     for (int i = 0;; ++i) {
         // Stepped by index, so that no rounding drift adds or drops a sample.
@@ -422,7 +422,7 @@ void AudioBridge::AddPattern(std::shared_ptr<Pattern> pattern) {
         NoteUpkeep::Request(sing, work, NoteUpkeep::kCheck);
         if (HasEngineIds(*sing)) {
             // The user's volume curve, as runs of gains every 10 ms.
-            const std::shared_ptr<AudioFragment> runs = sing->BuildAudioFragment(work, CurveContainer::kVolume);
+            const std::shared_ptr<AudioFragment> runs = sing->BuildAudioFragment(work, kCurveVolume);
             const size_t count = runs ? std::min(runs->values.size(), runs->starts.size()) : 0;
             LOG(INFO) << "Volume size " << count;
             for (size_t i = 0; i < count; ++i) {
@@ -507,7 +507,7 @@ void AudioBridge::RemovePattern(std::shared_ptr<Pattern> pattern) {
         return;
     }
     const PatternID& key = pattern->GetPatternId();
-    if (pattern->GetType() == Pattern::kSing) {
+    if (pattern->GetType() == Track::kSing) {
         audio::removeAISingerPattern(key.audio_track_id, key.audio_pattern_id);
     } else {
         audio::removeRawAudioPattern(key.audio_track_id, key.audio_pattern_id);
@@ -542,7 +542,7 @@ void AudioBridge::ModifyPattern(std::shared_ptr<Pattern> pattern) {
     qDebug().noquote() << APP_LOG_LINE(kLogCategory, placed);
 
     const PatternID& key = pattern->GetPatternId();
-    if (pattern->GetType() == Pattern::kSing) {
+    if (pattern->GetType() == Track::kSing) {
         if (HasEngineIds(*pattern)) {
             audio::setAISingerPatternRange(key.audio_track_id, key.audio_pattern_id, times.real_start,
                                            times.real_end, times.play_start, times.play_end);
@@ -577,7 +577,7 @@ void AudioBridge::SyncTempoChange() {
             continue;
         }
         for (const std::shared_ptr<Pattern>& pattern : pattern_track->GetPatterns()) {
-            if (pattern->GetType() == Pattern::kSing) {
+            if (pattern->GetType() == Track::kSing) {
                 // Notes keep their ticks, so the pattern moves in seconds and
                 // must be rendered again.
                 pattern->MarkDirty();

@@ -24,6 +24,10 @@ const char* const kToolIcons[] = {
 MenuEditObj* instance = nullptr;
 }  // namespace
 
+MenuEditObj* MenuEditObj::Existing() {
+    return instance;
+}
+
 MenuEditObj* MenuEditObj::GetInstance() {
     if (!instance) {
         instance = new MenuEditObj();
@@ -43,11 +47,8 @@ MenuEditObj::MenuEditObj()
       left_edge(QStringLiteral("border-top-left-radius: 4px;border-bottom-left-radius: 4px;padding-left:6px;"
                                "padding-top:4px;padding-bottom:4px;padding-right:4px;")),
       right_edge(QStringLiteral("border-top-right-radius: 4px;border-bottom-right-radius: 4px;padding-left:4px;"
-                                "padding-top:4px;padding-bottom:4px;padding-right:6px;")),
-      current_tools({{kGeneralKind, kPointerTool},
-                     {kNoteKind, kPointerTool},
-                     {kPitchKind, kPenTool},
-                     {kParamsKind, kPenTool}}) {
+                                "padding-top:4px;padding-bottom:4px;padding-right:6px;")) {
+    ResetTools();
     setObjectName(QStringLiteral("menu_edit_obj"));
     setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -62,16 +63,21 @@ MenuEditObj::~MenuEditObj() {
     }
 }
 
+void MenuEditObj::ResetTools() {
+    current_tools = {{kGeneralKind, kToolPointer}, {kNoteKind, kToolPointer}, {kPitchKind, kToolPen},
+                     {kParamsKind, kToolPen}};
+}
+
 QList<int> MenuEditObj::ToolsOfKind(int kind) {
     switch (kind) {
     case kGeneralKind:
-        return {kPointerTool, kPenTool, kEraserTool, kMuteTool};
+        return {kToolPointer, kToolPen, kToolEraser, kToolMute};
     case kNoteKind:
-        return {kPointerTool, kPenTool, kEraserTool, kCutTool};
+        return {kToolPointer, kToolPen, kToolEraser, kToolCut};
     case kPitchKind:
-        return {kPenTool, kEraserTool, kControlPointTool, kVibratoTool};
+        return {kToolPen, kToolEraser, kToolAnchor, kToolVibrato};
     case kParamsKind:
-        return {kPenTool, kEraserTool, kFaderTool};
+        return {kToolPen, kToolEraser, kToolFader};
     default:
         return {};
     }
@@ -79,7 +85,7 @@ QList<int> MenuEditObj::ToolsOfKind(int kind) {
 
 bool MenuEditObj::PopupAt(int kind, QPointF global_pos) {
     this->kind = kind;
-    hovered_tool = kNoTool;
+    hovered_tool = kToolNone;
     tool_icons.clear();
     for (int tool : ToolsOfKind(kind)) {
         tool_icons.insert(tool, QString::fromLatin1(kToolIcons[tool]));
@@ -130,7 +136,7 @@ bool MenuEditObj::HoverAt(QPointF global_pos) {
         const QPoint corner = item->mapToGlobal(QPoint(0, 0));
         const QRect hit(corner.x() + kHitInset, corner.y(), item->width() - kHitInset, item->height());
         const bool inside = hit.contains(pos);
-        const int tool = item_tools.value(item, kNoTool);
+        const int tool = item_tools.value(item, kToolNone);
         if (inside) {
             hovered_tool = tool;
         }
@@ -143,14 +149,14 @@ bool MenuEditObj::HoverAt(QPointF global_pos) {
 
 bool MenuEditObj::CloseAndApply() {
     if (!isVisible()) {
-        hovered_tool = kNoTool;
+        hovered_tool = kToolNone;
         return false;
     }
     hide();
-    if (hovered_tool != kNoTool) {
+    if (hovered_tool != kToolNone) {
         current_tools.insert(kind, hovered_tool);
     }
-    hovered_tool = kNoTool;
+    hovered_tool = kToolNone;
     return true;
 }
 

@@ -6,8 +6,8 @@
 // editing area (its kind). The current tool of each kind lasts as long as
 // the program runs and is not saved.
 //
-// The tools (`Tool`, kNoTool for none) and the kinds (`Kind`) are named
-// below; ToolsOfKind lists what each kind's palette offers. At start the
+// The tools are the ToolType values (kToolNone for none), the kinds
+// (`Kind`) are named below; ToolsOfKind lists what each kind's palette offers. At start the
 // general and note kinds hold the pointer, the pitch and parameter kinds
 // the pen.
 //
@@ -21,26 +21,18 @@
 #include <QString>
 #include <QWidget>
 
+#include "view/common/ToolType.h"
+
 namespace vynoa {
 
 class MenuEditObj : public QWidget {
 public:
-    static constexpr int kNoTool = 8;
-    // The palette's tool ids, the values of GetTool and SetTool.
-    enum Tool : int {
-        kPointerTool = 0,
-        kPenTool = 1,
-        kEraserTool = 2,
-        kMuteTool = 3,
-        kCutTool = 4,
-        kControlPointTool = 5,
-        kVibratoTool = 6,
-        kFaderTool = 7,
-    };
     // The editing areas, each with its own current tool.
     enum Kind : int { kGeneralKind = 0, kNoteKind = 1, kPitchKind = 2, kParamsKind = 3 };
 
     static MenuEditObj* GetInstance();
+    // The palette when it was made, else null (nothing is made).
+    static MenuEditObj* Existing();
     ~MenuEditObj() override;
 
     // Opens the palette for `kind` with its top-left corner 15 pixels left
@@ -57,15 +49,17 @@ public:
     bool CloseAndApply();
 
     // The current tool of `kind`; the pointer for a kind that has none.
-    int GetTool(int kind) const { return current_tools.value(kind, kPointerTool); }
+    int GetTool(int kind) const { return current_tools.value(kind, kToolPointer); }
     void SetTool(int kind, int tool) { current_tools.insert(kind, tool); }
+    // Every kind back to the tool it starts with.
+    void ResetTools();
 
     // What the palette shows, for the views' tests and UI automation.
     int HoveredTool() const { return hovered_tool; }
     int OpenKind() const { return kind; }
     // The tool items in their order (object names "tool_<n>").
     QList<QWidget*> ToolItems() const;
-    int ToolOfItem(QWidget* item) const { return item_tools.value(item, kNoTool); }
+    int ToolOfItem(QWidget* item) const { return item_tools.value(item, kToolNone); }
     // Whether `item` shows the highlight.
     bool IsItemHighlighted(QWidget* item) const;
     // The tools a palette of `kind` offers, in order.
@@ -83,7 +77,7 @@ private:
     QMap<int, QString> tool_icons;
     QMap<int, int> current_tools;
     QMap<QWidget*, int> item_tools;
-    int hovered_tool = kNoTool;
+    int hovered_tool = kToolNone;
     int kind = kGeneralKind;
 };
 

@@ -2,9 +2,7 @@
 // Where the editor window gets each view it hosts: one function per view.
 // Each returns a new widget that is also a BaseViewInterface (reach it with
 // qobject_cast<BaseViewInterface*>); the window calls InitView and
-// InitConnect on it. A view not built yet is a PlaceholderView carrying the
-// real view's object name; the change that builds a view changes only its
-// function here.
+// InitConnect on it.
 
 class QWidget;
 

@@ -21,13 +21,12 @@
 #include "view/undo/command/params/AnchorCommand.h"
 #include "view/undo/command/params/CurveEditCommand.h"
 #include "works/bean/note/CurveContainer.h"
+#include "works/bean/note/Note.h"
 #include "works/bean/pattern/SingPattern.h"
 
 namespace vynoa {
 
 namespace {
-constexpr double kLowestPitch = 0.0;
-constexpr double kHighestPitch = 127.0;
 // How far from an anchor's centre a press still takes it (scene pixels).
 constexpr double kHitReach = 5.0;
 // The panel reaches this far past the outermost anchors, and is never
@@ -361,18 +360,18 @@ void AnchorLayer::ApplyAnchors() {
     if (!step.Open()) {
         return;
     }
-    const QList<float> old_values = pattern->GetCurve(CurveContainer::kPitch).mid(lo, hi - lo + 1);
+    const QList<float> old_values = pattern->GetCurve(kCurvePitch).mid(lo, hi - lo + 1);
     QList<float> new_values;
     new_values.reserve(hi - lo + 1);
     for (int i = lo; i <= hi; ++i) {
-        new_values.append(static_cast<float>(std::clamp(PitchOnCurve(live, pos + i), kLowestPitch, kHighestPitch)));
+        new_values.append(static_cast<float>(std::clamp<double>(PitchOnCurve(live, pos + i), kLowestPitch, kHighestPitch)));
     }
-    pattern->SetCurveValues(CurveContainer::kPitch, lo, new_values);
+    pattern->SetCurveValues(kCurvePitch, lo, new_values);
     auto shown = std::make_shared<const AnchorState>(CopyAnchorState(live));
     ClearAnchors();
     new AnchorCommand(this, std::move(shown), std::make_shared<const AnchorState>(CopyAnchorState(live)),
                       step.Parent());
-    new CurveEditCommand(state, pattern, lo, CurveContainer::kPitch, old_values, new_values, step.Parent());
+    new CurveEditCommand(state, pattern, lo, kCurvePitch, old_values, new_values, step.Parent());
     step.Commit();
     RequestCurveRendering();
 }

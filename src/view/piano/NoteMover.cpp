@@ -16,11 +16,6 @@
 
 namespace vynoa {
 
-namespace {
-constexpr int kLowestKey = 0;
-constexpr int kHighestKey = 127;
-}  // namespace
-
 void NoteMover::Drag(QGraphicsSceneMouseEvent* event, SingNoteItem* item) {
     ScaledXAxis* x = state->GetXAxis();
     const int dt = x->SceneXToTick(event->scenePos().x()) - x->SceneXToTick(item->PressPos().x());
@@ -46,7 +41,7 @@ void NoteMover::MoveBy(int ticks, int keys, bool snap, SingNoteItem* lead) {
     }
     for (const SingNoteItem* item : items) {
         const int key = item->GetNote()->GetKey();
-        const int e = std::clamp(key + keys, kLowestKey, kHighestKey) - key;
+        const int e = std::clamp(key + keys, kLowestPitch, kHighestPitch) - key;
         if (std::abs(e) < std::abs(keys)) {
             keys = e;
         }

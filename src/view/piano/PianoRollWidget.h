@@ -21,6 +21,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "works/bean/note/Note.h"
+
 namespace vynoa {
 
 class PianoScaleYAxis;
@@ -33,7 +35,7 @@ public:
     static constexpr int kWhiteKeyWidth = 82;
     static constexpr int kBlackKeyWidth = 50;
     static constexpr int kWhiteKeys = 76;
-    static constexpr int kPitches = 128;
+    static constexpr int kPitches = kPitchCount;
     // Rows from kHighestLight + 1 up and below kLowestLight are dimmed.
     static constexpr int kLowestLight = 24;
     static constexpr int kHighestLight = 95;

@@ -29,7 +29,6 @@
 namespace vynoa {
 
 namespace {
-constexpr int kKeyCount = 128;
 constexpr int kHighestShadedFrom = 96;  // keys 96 and above are shaded
 constexpr int kLowestUnshaded = 24;     // keys 23 and below are shaded
 constexpr double kNearConsonant = 4.0;  // pixels
@@ -56,7 +55,7 @@ PianoScene::~PianoScene() {
 }
 
 double PianoScene::SceneHeight() {
-    return kKeyCount * y_axis->KeyHeight();
+    return kPitchCount * y_axis->KeyHeight();
 }
 
 bool PianoScene::IsInPattern(QPointF pos) const {
@@ -83,7 +82,7 @@ bool PianoScene::IsNearConsonantLine(QGraphicsSceneMouseEvent* event) const {
 }
 
 bool PianoScene::IsPenTool() const {
-    return MenuEditObj::GetInstance()->GetTool(MenuEditObj::kNoteKind) == MenuEditObj::kPenTool;
+    return MenuEditObj::GetInstance()->GetTool(MenuEditObj::kNoteKind) == kToolPen;
 }
 
 bool PianoScene::MayEdit() const {
@@ -148,7 +147,7 @@ void PianoScene::StartPenNote(QPointF pos) {
     DropPenItem();
     ScaledXAxis* x = x_axis();
     const int start = SnappedPatternTick(pos.x());
-    const int key = std::clamp(static_cast<int>(std::floor(y_axis->YToPitch(pos.y()))), 0, kKeyCount - 1);
+    const int key = std::clamp(static_cast<int>(std::floor(y_axis->YToPitch(pos.y()))), kLowestPitch, kHighestPitch);
     const int width = x->SnapUnitAt(state->TickInSong(start));
     new_note = std::make_shared<Note>(start, width, key);
     new_note->SetLyric(QStringLiteral("啦"));
@@ -244,7 +243,7 @@ void PianoScene::drawBackground(QPainter* painter, const QRectF& rect) {
     painter->setPen(Qt::NoPen);
     painter->setBrush(QColor(0x16, 0x18, 0x1A));
     painter->setOpacity(0.5);
-    for (int key = 0; key < kKeyCount; ++key) {
+    for (int key = kLowestPitch; key <= kHighestPitch; ++key) {
         const double bottom = y_axis->PitchToY(key);
         if (PianoRollWidget::IsBlackKey(key) && bottom >= rect.top() && bottom - kh <= rect.bottom()) {
             painter->drawRect(QRectF(rect.left(), bottom - kh, rect.width(), kh));
@@ -253,7 +252,7 @@ void PianoScene::drawBackground(QPainter* painter, const QRectF& rect) {
     painter->setBrush(Qt::black);
     painter->setOpacity(0.36);
     const QRectF scene = sceneRect();
-    for (int key = 0; key < kKeyCount; key += 12) {
+    for (int key = kLowestPitch; key <= kHighestPitch; key += 12) {
         painter->drawRect(QRectF(scene.left(), y_axis->PitchToY(key) - 0.5, scene.width(), 1));
         painter->drawRect(QRectF(scene.left(), y_axis->PitchToY(key + 5) - 0.5, scene.width(), 1));
     }

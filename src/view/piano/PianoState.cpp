@@ -484,9 +484,9 @@ void PianoState::CommitMoveParams(int old_start, int old_end, int new_start, int
         old_segment = std::make_shared<CurveContainer>();
     }
     auto moved = std::make_shared<CurveContainer>(old_segment);
-    QList<float>& pitch = moved->GetCurve(CurveContainer::kPitch);
+    QList<float>& pitch = moved->GetCurve(kCurvePitch);
     for (float& value : pitch) {
-        if (value >= 0.0f && value <= 127.0f) {
+        if (value >= kLowestPitch && value <= kHighestPitch) {
             value += static_cast<float>(key_delta);
         }
     }

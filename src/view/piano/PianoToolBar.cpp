@@ -52,12 +52,12 @@ struct ToolButton {
 
 std::array<ToolButton, 6> ToolButtons(const Ui::PianoToolBar& ui) {
     return {{
-        {ui.tool_mouse, EditorCommand::kPointerTool, MenuEditObj::kPointerTool, true, false},
-        {ui.tool_pen, EditorCommand::kPenTool, MenuEditObj::kPenTool, true, true},
-        {ui.tool_eraser, EditorCommand::kEraserTool, MenuEditObj::kEraserTool, true, true},
-        {ui.tool_cut, EditorCommand::kCutTool, MenuEditObj::kCutTool, true, false},
-        {ui.tool_anchor, EditorCommand::kAnchorTool, MenuEditObj::kControlPointTool, false, true},
-        {ui.tool_vibrato, EditorCommand::kVibratoTool, MenuEditObj::kVibratoTool, false, true},
+        {ui.tool_mouse, EditorCommand::kPointerTool, kToolPointer, true, false},
+        {ui.tool_pen, EditorCommand::kPenTool, kToolPen, true, true},
+        {ui.tool_eraser, EditorCommand::kEraserTool, kToolEraser, true, true},
+        {ui.tool_cut, EditorCommand::kCutTool, kToolCut, true, false},
+        {ui.tool_anchor, EditorCommand::kAnchorTool, kToolAnchor, false, true},
+        {ui.tool_vibrato, EditorCommand::kVibratoTool, kToolVibrato, false, true},
     }};
 }
 
@@ -281,7 +281,7 @@ void PianoToolBar::UpdateToolButtons() {
         entry.button->setVisible(shown);
         entry.button->setChecked(shown && entry.tool == current);
     }
-    const bool follow_shown = pitch_mode && current == MenuEditObj::kVibratoTool;
+    const bool follow_shown = pitch_mode && current == kToolVibrato;
     ui->sine_wave_check->setVisible(follow_shown);
     ui->widget_8->setMinimumWidth(follow_shown ? kFollowColumnWidth : 0);
     if (PianoWidget* view = state->GetView()) {

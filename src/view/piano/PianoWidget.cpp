@@ -35,25 +35,25 @@ int ToolKind(const PianoState* state) {
 // The viewport's cursor for a tool of the pitch line (pitch mode) or of the
 // notes; none for a tool that keeps the cursor.
 std::optional<QCursor> PianoWidget::CursorOfTool(bool pitch_mode, int tool) const {
-    if (tool == MenuEditObj::kPenTool) {
+    if (tool == kToolPen) {
         return ToolCursor(QStringLiteral(":/cursor/cursor_pen"));
     }
-    if (tool == MenuEditObj::kEraserTool) {
+    if (tool == kToolEraser) {
         return ToolCursor(QStringLiteral(":/cursor/cursor_eraser"));
     }
     if (pitch_mode) {
-        if (tool == MenuEditObj::kControlPointTool) {
+        if (tool == kToolAnchor) {
             return QCursor(Qt::CrossCursor);
         }
-        if (tool == MenuEditObj::kVibratoTool) {
+        if (tool == kToolVibrato) {
             return QCursor(Qt::ArrowCursor);
         }
         return std::nullopt;
     }
-    if (tool == MenuEditObj::kPointerTool) {
+    if (tool == kToolPointer) {
         return QCursor(Qt::ArrowCursor);
     }
-    if (tool == MenuEditObj::kCutTool) {
+    if (tool == kToolCut) {
         return ToolCursor(QStringLiteral(":/cursor/cursor_cut"));
     }
     return std::nullopt;
@@ -193,7 +193,7 @@ void PianoWidget::PianoToolChanged() {
 void PianoWidget::ApplyTool() {
     MenuEditObj* menu = MenuEditObj::GetInstance();
     const bool pitch_mode = state->IsPitchMode();
-    const bool pen = menu->GetTool(MenuEditObj::kNoteKind) == MenuEditObj::kPenTool;
+    const bool pen = menu->GetTool(MenuEditObj::kNoteKind) == kToolPen;
     // Drawing (notes or the pitch line) needs the plain drag for itself.
     SetClickMovesPlayhead(!(pitch_mode || pen));
     setDragMode(pitch_mode || pen ? QGraphicsView::NoDrag : QGraphicsView::RubberBandDrag);

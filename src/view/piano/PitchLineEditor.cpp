@@ -23,14 +23,13 @@
 #include "view/undo/EditStep.h"
 #include "works/bean/Work.h"
 #include "works/bean/note/CurveContainer.h"
+#include "works/bean/note/Note.h"
 #include "works/bean/pattern/SingPattern.h"
 
 namespace vynoa {
 
 namespace {
 constexpr float kAbsent = -1.0f;
-constexpr double kLowestPitch = 0.0;
-constexpr double kHighestPitch = 127.0;
 constexpr int kSmoothReach = 3;  // columns on each side of the moving average
 // Pixels beside the changed columns that a stroke repaints: the pen's
 // width and its antialiasing.
@@ -49,7 +48,7 @@ PitchLineEditor::PitchLineEditor(PianoState* state, QObject* parent)
       state(state),
       x_axis(state->GetXAxis()),
       y_axis(state->GetYAxis()),
-      tool(MenuEditObj::kPenTool),
+      tool(kToolPen),
       anchors(new AnchorLayer(parent, state, x_axis, y_axis)),
       vibrato_layer(new VibratoLayer(parent, state)) {}
 
@@ -64,7 +63,7 @@ bool PitchLineEditor::IsAnchorPressing() const {
 }
 
 bool PitchLineEditor::TakesPressAt(QPointF pos) const {
-    return MenuEditObj::GetInstance()->GetTool(MenuEditObj::kPitchKind) == MenuEditObj::kControlPointTool &&
+    return MenuEditObj::GetInstance()->GetTool(MenuEditObj::kPitchKind) == kToolAnchor &&
            anchors->IsOverControl(pos);
 }
 
@@ -122,9 +121,9 @@ void PitchLineEditor::Paint(QPainter* painter, const QRectF& rect) {
         return;
     }
     PaintLines(painter, rect);
-    if (tool == MenuEditObj::kControlPointTool) {
+    if (tool == kToolAnchor) {
         anchors->Paint(painter);  // also where the lines are not drawn
-    } else if (tool == MenuEditObj::kVibratoTool) {
+    } else if (tool == kToolVibrato) {
         vibrato_layer->Paint(painter);
     }
 }
@@ -150,7 +149,7 @@ void PitchLineEditor::PaintLines(QPainter* painter, const QRectF& rect) {
     const int columns = end - first;
     const PatternID id = pattern->GetPatternId();
     const std::shared_ptr<const CurveContainer> curves = pattern->GetCurves();
-    const QList<float>& user = curves->GetCurve(CurveContainer::kPitch);
+    const QList<float>& user = curves->GetCurve(kCurvePitch);
     const int user_size = static_cast<int>(user.size());
 
     // One entry per column: the rendered pitch's y, then the sung pitch's
@@ -159,7 +158,7 @@ void PitchLineEditor::PaintLines(QPainter* painter, const QRectF& rect) {
     effective_line.resize(columns);
     for (int c = 0; c < columns; ++c) {
         const int tick = x_axis->SceneXToTick(first + c) - pos;
-        const float rendered = work->GetParameterValue(id, Work::kPitchParam, std::clamp(tick, 0, dur));
+        const float rendered = work->GetParameterValue(id, kCurvePitch, std::clamp(tick, 0, dur));
         rendered_line[c] = rendered > 0.0f ? static_cast<float>(y_axis->PitchToY(rendered)) : kAbsent;
         effective_line[c] = tick >= 0 && tick < user_size && user[tick] > 0.0f
                                 ? static_cast<float>(y_axis->PitchToY(user[tick]))
@@ -201,9 +200,9 @@ void PitchLineEditor::DrawLine(QPainter* painter, const QVector<float>& line, in
 
 void PitchLineEditor::MousePress(QGraphicsSceneMouseEvent* event) {
     if (!pressing &&
-        MenuEditObj::GetInstance()->GetTool(MenuEditObj::kPitchKind) == MenuEditObj::kControlPointTool) {
+        MenuEditObj::GetInstance()->GetTool(MenuEditObj::kPitchKind) == kToolAnchor) {
         // Either button: the right one deletes the anchor it drags.
-        tool = MenuEditObj::kControlPointTool;
+        tool = kToolAnchor;
         if (EditablePattern() && EditStep::GateOpen()) {
             anchors->MousePress(event);
         }
@@ -217,13 +216,13 @@ void PitchLineEditor::MousePress(QGraphicsSceneMouseEvent* event) {
         EndStroke(EditStep::GateOpen());
     }
     tool = MenuEditObj::GetInstance()->GetTool(MenuEditObj::kPitchKind);
-    if (tool == MenuEditObj::kVibratoTool) {
+    if (tool == kToolVibrato) {
         if (EditablePattern() && EditStep::GateOpen()) {
             vibrato_layer->MousePress(event);
         }
         return;
     }
-    if (tool != MenuEditObj::kPenTool && tool != MenuEditObj::kEraserTool) {
+    if (tool != kToolPen && tool != kToolEraser) {
         return;
     }
     std::shared_ptr<SingPattern> pattern = EditablePattern();
@@ -233,16 +232,16 @@ void PitchLineEditor::MousePress(QGraphicsSceneMouseEvent* event) {
     pressing = true;
     last_point = event->scenePos();
     const int index = ClampedIndex(*pattern, last_point.x());
-    record.Begin(std::move(pattern), CurveContainer::kPitch, index);
+    record.Begin(std::move(pattern), kCurvePitch, index);
 }
 
 void PitchLineEditor::MouseMove(QGraphicsSceneMouseEvent* event) {
     tool = MenuEditObj::GetInstance()->GetTool(MenuEditObj::kPitchKind);
-    if (!pressing && (tool == MenuEditObj::kControlPointTool || anchors->IsPressing())) {
+    if (!pressing && (tool == kToolAnchor || anchors->IsPressing())) {
         anchors->MouseMove(event);  // also without a button: the cursor follows
         return;
     }
-    if (tool == MenuEditObj::kVibratoTool) {
+    if (tool == kToolVibrato) {
         // Also without a button: the handles answer the hovering pointer.
         if (state->HasPattern()) {
             vibrato_layer->MouseMove(event);
@@ -250,7 +249,7 @@ void PitchLineEditor::MouseMove(QGraphicsSceneMouseEvent* event) {
         return;
     }
     if (!pressing || !(event->buttons() & Qt::LeftButton) || !EditStep::GateOpen() ||
-        (tool != MenuEditObj::kPenTool && tool != MenuEditObj::kEraserTool)) {
+        (tool != kToolPen && tool != kToolEraser)) {
         return;
     }
     WriteSegment(last_point, event->scenePos());
@@ -266,18 +265,18 @@ void PitchLineEditor::WriteSegment(QPointF from, QPointF to) {
     const int lo = std::min(i, j);
     const int hi = std::max(i, j);
     QList<float> values(hi - lo + 1, CurveContainer::kNotEdited);
-    if (tool == MenuEditObj::kPenTool) {
+    if (tool == kToolPen) {
         // The straight line through (i, a) and (j, b), the same whichever
         // way the stroke runs; one tick takes the previous point's pitch.
-        const double a = std::clamp(y_axis->YToPitch(from.y()), kLowestPitch, kHighestPitch);
-        const double b = std::clamp(y_axis->YToPitch(to.y()), kLowestPitch, kHighestPitch);
+        const double a = std::clamp<double>(y_axis->YToPitch(from.y()), kLowestPitch, kHighestPitch);
+        const double b = std::clamp<double>(y_axis->YToPitch(to.y()), kLowestPitch, kHighestPitch);
         for (int k = lo; k <= hi; ++k) {
             const double v = i == j ? a : a + (b - a) * (k - i) / (j - i);
             values[k - lo] = static_cast<float>(v);
         }
     }
     record.Cover(lo, hi);
-    pattern.SetCurveValues(CurveContainer::kPitch, lo, values);
+    pattern.SetCurveValues(kCurvePitch, lo, values);
     last_point = to;
     if (QGraphicsScene* scene = qobject_cast<QGraphicsScene*>(parent())) {
         // Only the columns whose smoothed line the segment changed, and the
@@ -298,7 +297,7 @@ void PitchLineEditor::MouseRelease(QGraphicsSceneMouseEvent* event) {
     if (pressing && event->button() == Qt::LeftButton) {
         EndStroke(EditStep::GateOpen());
     }
-    if (tool == MenuEditObj::kVibratoTool) {
+    if (tool == kToolVibrato) {
         vibrato_layer->MouseRelease(event);
     }
 }

@@ -439,7 +439,7 @@ void SingNoteItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
     QGraphicsItem::mousePressEvent(event);
     if (event->button() == Qt::LeftButton) {
         const int tool = MenuEditObj::GetInstance()->GetTool(MenuEditObj::kNoteKind);
-        if (tool == MenuEditObj::kEraserTool) {
+        if (tool == kToolEraser) {
             setSelected(true);
             tool_press = true;
             // On the next turn: deleting the selection deletes this item,
@@ -447,7 +447,7 @@ void SingNoteItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
             QMetaObject::invokeMethod(VNClipBoard::GetInstance(), &VNClipBoard::Delete, Qt::QueuedConnection);
             return;
         }
-        if (tool == MenuEditObj::kCutTool) {
+        if (tool == kToolCut) {
             if (QGraphicsScene* owner = scene()) {
                 owner->clearSelection();
             }

@@ -37,8 +37,6 @@ namespace {
 constexpr int kNoteReach = 5;
 // A note is taken only within this many semitones of the pointer.
 constexpr double kKeyReach = 5.0;
-constexpr double kLowestPitch = 0.0;
-constexpr double kHighestPitch = 127.0;
 constexpr double kRowCentre = 0.5;
 constexpr double kDefaultBpm = 120.0;
 constexpr double kPi = 3.14159265358979323846;
@@ -164,12 +162,12 @@ double VibratoLayer::BaseAt(const SingPattern& pattern, const Note& note, int ti
         return centre;
     }
     const std::shared_ptr<const CurveContainer> curves = pattern.GetCurves();
-    const QList<float>& user = curves->GetCurve(CurveContainer::kPitch);
+    const QList<float>& user = curves->GetCurve(kCurvePitch);
     if (tick >= 0 && tick < user.size() && user[tick] >= 0.0f) {
         return user[tick];
     }
     if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
-        const float rendered = work->GetParameterValue(pattern.GetPatternId(), Work::kPitchParam, tick);
+        const float rendered = work->GetParameterValue(pattern.GetPatternId(), kCurvePitch, tick);
         if (rendered > 0.0f) {
             return rendered;
         }
@@ -570,7 +568,7 @@ bool VibratoLayer::Bake(const std::shared_ptr<SingPattern>& pattern, const std::
     QList<float> old_values;
     QList<float> new_values;
     if (last > first && lo <= hi) {
-        old_values = pattern->GetCurve(CurveContainer::kPitch).mid(lo, hi - lo + 1);
+        old_values = pattern->GetCurve(kCurvePitch).mid(lo, hi - lo + 1);
         new_values.reserve(hi - lo + 1);
         const int song_offset = pattern->GetRealPos();
         for (int i = lo; i <= hi; ++i) {
@@ -579,13 +577,13 @@ bool VibratoLayer::Bake(const std::shared_ptr<SingPattern>& pattern, const std::
             if (!std::isfinite(value)) {
                 value = base;  // a loaded vibrato with values that mean nothing
             }
-            new_values.append(static_cast<float>(std::clamp(value, kLowestPitch, kHighestPitch)));
+            new_values.append(static_cast<float>(std::clamp<double>(value, kLowestPitch, kHighestPitch)));
         }
     }
     new VibratoEditCommand(state, note, vibrato, ClearedVibrato(), step.Parent());
     if (!new_values.isEmpty()) {
-        pattern->SetCurveValues(CurveContainer::kPitch, lo, new_values);
-        new CurveEditCommand(state, pattern, lo, CurveContainer::kPitch, old_values, new_values, step.Parent());
+        pattern->SetCurveValues(kCurvePitch, lo, new_values);
+        new CurveEditCommand(state, pattern, lo, kCurvePitch, old_values, new_values, step.Parent());
     }
     step.Commit();
     return !new_values.isEmpty();

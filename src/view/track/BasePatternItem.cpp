@@ -42,7 +42,7 @@ const QColor kRefusedRowColor(235, 87, 87);
 
 // `pattern` as an audio pattern, or null for a singing one.
 std::shared_ptr<AudioPattern> AsAudio(const std::shared_ptr<Pattern>& pattern) {
-    return pattern && pattern->GetType() == Pattern::kAudio ? std::static_pointer_cast<AudioPattern>(pattern)
+    return pattern && pattern->GetType() == Track::kAudio ? std::static_pointer_cast<AudioPattern>(pattern)
                                                              : nullptr;
 }
 // The mute mark, drawn once from its icon and kept in Qt's pixmap cache.

@@ -10,7 +10,7 @@ namespace vynoa {
 BeatArea::BeatArea(TrackState* state, ControlArea* parent)
     : QWidget(parent), ui(std::make_unique<Ui::BeatArea>()), state(state) {
     ui->setupUi(this);
-    setFixedHeight(LaneShown(kBeatLaneKey) ? kLaneHeight : 0);
+    setFixedHeight(LaneShown(kBeatLane) ? kLaneHeight : 0);
     connect(ui->add_btn, &QPushButton::clicked, state, &TrackState::SnInsertBeat);
 }
 

@@ -22,8 +22,6 @@ namespace vynoa {
 namespace {
 
 constexpr char kPreferencesGroup[] = "preferences";
-// The lanes' settings, by lane.
-constexpr std::array<const char*, ControlArea::kLaneCount> kLaneKeys = {kTempoLaneKey, kBeatLaneKey, kToneLaneKey};
 constexpr int kLaneMenuWidth = 65;
 
 // What screen readers call the band and its lanes' add buttons (by the
@@ -88,7 +86,7 @@ QSize ControlArea::sizeHint() const {
     return QSize(width(), kLaneCount * kLaneHeight);
 }
 
-QWidget* ControlArea::Row(Lane lane) const {
+QWidget* ControlArea::Row(SongLane lane) const {
     switch (lane) {
         case kTempoLane:
             return tempo_area;
@@ -128,7 +126,7 @@ void ControlArea::AnimateTracksTop(int from, int to) {
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void ControlArea::AnimateRowHeight(Lane lane, bool shown) {
+void ControlArea::AnimateRowHeight(SongLane lane, bool shown) {
     QWidget* row = Row(lane);
     if (!row) {
         return;
@@ -173,7 +171,7 @@ void ControlArea::mouseReleaseEvent(QMouseEvent* event) {
 void ControlArea::RunLaneMenu() {
     std::array<bool, kLaneCount> shown{};
     for (int lane = 0; lane < kLaneCount; ++lane) {
-        shown[lane] = LaneShown(kLaneKeys[lane]);
+        shown[lane] = LaneShown(static_cast<SongLane>(lane));
     }
     auto* menu = new VNMenu(this, VNMenu::kCheckable);
     menu->setFixedWidth(kLaneMenuWidth);
@@ -187,11 +185,11 @@ void ControlArea::RunLaneMenu() {
     QPointer<ControlArea> alive(this);
     const int chosen = state->RunMenu(menu, QCursor::pos());
     if (alive && chosen >= 0 && chosen < kLaneCount) {
-        ToggleLane(static_cast<Lane>(chosen), shown);
+        ToggleLane(static_cast<SongLane>(chosen), shown);
     }
 }
 
-void ControlArea::ToggleLane(Lane lane, const std::array<bool, kLaneCount>& shown) {
+void ControlArea::ToggleLane(SongLane lane, const std::array<bool, kLaneCount>& shown) {
     int others_shown = 0;
     for (int other = 0; other < kLaneCount; ++other) {
         if (other != lane && shown[other]) {
@@ -205,7 +203,7 @@ void ControlArea::ToggleLane(Lane lane, const std::array<bool, kLaneCount>& show
         return;
     }
     const bool now_shown = !shown[lane];
-    ModelProvider::GetInstance()->SetValue(kPreferencesGroup, kLaneKeys[lane], now_shown);
+    ModelProvider::GetInstance()->SetValue(kPreferencesGroup, LaneKey(lane), now_shown);
     AnimateRowHeight(lane, now_shown);
     if (!y_axis) {
         emit state->SnControlAreaTypeChanged();

@@ -17,6 +17,8 @@
 #include <array>
 #include <memory>
 
+#include "view/track/ControlAreaHeight.h"
+
 class QVariantAnimation;
 
 namespace vynoa {
@@ -34,9 +36,6 @@ class TrackState;
 class ControlArea : public QWidget {
     Q_OBJECT
 public:
-    // The lanes, in the order they are shown.
-    enum Lane { kTempoLane = 0, kBeatLane = 1, kToneLane = 2 };
-    static constexpr int kLaneCount = 3;
     // The animations' length.
     static constexpr int kAnimationMs = 150;
 
@@ -47,18 +46,18 @@ public:
     QSize sizeHint() const override;
 
     // The header row of a lane.
-    QWidget* Row(Lane lane) const;
+    QWidget* Row(SongLane lane) const;
 
     // Moves the tracks top from `from` to `to` in 150 ms (cubic ease-in).
     // A move still running stops where it is first.
     void AnimateTracksTop(int from, int to);
     // Grows `row` from 0 to a lane's height when it becomes shown, shrinks
     // it to 0 when it becomes hidden.
-    void AnimateRowHeight(Lane lane, bool shown);
+    void AnimateRowHeight(SongLane lane, bool shown);
     // Shows or hides `lane`, given the lanes shown when the lane menu
     // opened. Hiding the only shown lane asks the header column to close the
     // band instead.
-    void ToggleLane(Lane lane, const std::array<bool, kLaneCount>& shown);
+    void ToggleLane(SongLane lane, const std::array<bool, kLaneCount>& shown);
 
     // For a row 0 about to be replaced: ends the running animations at their
     // end values and stops following the state and the y axis.

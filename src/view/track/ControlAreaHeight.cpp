@@ -9,16 +9,28 @@ int ControlAreaHeight(bool force) {
         return 0;
     }
     int lanes = 0;
-    for (const char* key : {kTempoLaneKey, kBeatLaneKey, kToneLaneKey}) {
-        if (LaneShown(key)) {
+    for (int lane = 0; lane < kLaneCount; ++lane) {
+        if (LaneShown(static_cast<SongLane>(lane))) {
             ++lanes;
         }
     }
     return kLaneBandTopMargin + kLaneHeight * lanes;
 }
 
-bool LaneShown(const char* key) {
-    return ModelProvider::GetInstance()->GetBoolValue("preferences", key, true);
+const char* LaneKey(SongLane lane) {
+    switch (lane) {
+        case kTempoLane:
+            return kTempoLaneKey;
+        case kBeatLane:
+            return kBeatLaneKey;
+        case kToneLane:
+            return kToneLaneKey;
+    }
+    return kTempoLaneKey;
+}
+
+bool LaneShown(SongLane lane) {
+    return ModelProvider::GetInstance()->GetBoolValue("preferences", LaneKey(lane), true);
 }
 
 bool LaneBandOpen() {

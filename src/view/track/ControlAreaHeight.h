@@ -6,6 +6,10 @@
 
 namespace vynoa {
 
+// The song lanes, in the order they are stacked from the band's top.
+enum SongLane : int { kTempoLane = 0, kBeatLane = 1, kToneLane = 2 };
+inline constexpr int kLaneCount = 3;
+
 // Settings of the band, group "preferences".
 inline constexpr char kControlAreaOpenKey[] = "preferences_control_area";
 inline constexpr char kTempoLaneKey[] = "preferences_tempo_track";
@@ -17,9 +21,11 @@ inline constexpr int kLaneBandTopMargin = 2;
 
 int ControlAreaHeight(bool force);
 
-// Whether the lane whose setting is `key` (one of the three lane keys) is
-// shown: read from the settings now, true when absent.
-bool LaneShown(const char* key);
+// The setting of group "preferences" that shows `lane`.
+const char* LaneKey(SongLane lane);
+
+// Whether `lane` is shown: read from the settings now, true when absent.
+bool LaneShown(SongLane lane);
 
 // Whether the band is open: read from the settings now, false when absent.
 bool LaneBandOpen();

@@ -32,18 +32,30 @@ ControlAreaOp::ControlAreaOp(TrackState* state, QObject* scene)
     LayoutLanes();
 }
 
+MarkLaneOp* ControlAreaOp::Lane(SongLane lane) const {
+    switch (lane) {
+        case kTempoLane:
+            return tempo;
+        case kBeatLane:
+            return beat;
+        case kToneLane:
+            return tone;
+    }
+    return tempo;
+}
+
 void ControlAreaOp::LayoutLanes() {
     open = LaneBandOpen();
-    tempo_shown = LaneShown(kTempoLaneKey);
-    beat_shown = LaneShown(kBeatLaneKey);
-    tone_shown = LaneShown(kToneLaneKey);
-
-    const int first_top = kLaneBandTopMargin;
-    tempo->SetLaneRange(first_top, first_top + kLaneHeight);
-    const int beat_top = tempo_shown ? tempo->LaneBottom() : first_top;
-    beat->SetLaneRange(beat_top, beat_top + kLaneHeight);
-    const int tone_top = beat_shown ? beat->LaneBottom() : tempo_shown ? tempo->LaneBottom() : first_top;
-    tone->SetLaneRange(tone_top, tone_top + kLaneHeight);
+    // Each lane starts where the shown lanes above it end (a hidden lane
+    // keeps the range it would have).
+    int top = kLaneBandTopMargin;
+    for (int lane = 0; lane < kLaneCount; ++lane) {
+        shown[lane] = LaneShown(static_cast<SongLane>(lane));
+        Lane(static_cast<SongLane>(lane))->SetLaneRange(top, top + kLaneHeight);
+        if (shown[lane]) {
+            top += kLaneHeight;
+        }
+    }
     RepaintBand();
 }
 
@@ -52,14 +64,10 @@ QList<MarkLaneOp*> ControlAreaOp::ShownLanes() const {
     if (!open) {
         return lanes;
     }
-    if (tone_shown) {
-        lanes.append(tone);
-    }
-    if (beat_shown) {
-        lanes.append(beat);
-    }
-    if (tempo_shown) {
-        lanes.append(tempo);
+    for (int lane = kLaneCount - 1; lane >= 0; --lane) {
+        if (shown[lane]) {
+            lanes.append(Lane(static_cast<SongLane>(lane)));
+        }
     }
     return lanes;
 }

@@ -8,6 +8,9 @@
 // lanes entry by clicking the header column's band button. Created by the
 // track scene. UI thread only.
 
+#include <array>
+
+#include "view/track/ControlAreaHeight.h"
 #include "view/track/ControlOp.h"
 
 namespace vynoa {
@@ -41,6 +44,7 @@ private:
     // The shown lanes in the order they paint and take events: key, time
     // signature, tempo; none while the band is closed.
     QList<MarkLaneOp*> ShownLanes() const;
+    MarkLaneOp* Lane(SongLane lane) const;
     // Forwards to the shown lanes (not while playing) and repaints the band.
     void Forward(QGraphicsSceneMouseEvent* event, void (ControlOp::*handler)(QGraphicsSceneMouseEvent*));
 
@@ -48,9 +52,8 @@ private:
     BeatAreaOp* beat;
     ToneAreaOp* tone;
     bool open = false;
-    bool tempo_shown = true;
-    bool beat_shown = true;
-    bool tone_shown = true;
+    // By lane.
+    std::array<bool, kLaneCount> shown{true, true, true};
 };
 
 }  // namespace vynoa

@@ -64,7 +64,7 @@ void PatternMover::Drag(QGraphicsSceneMouseEvent* event, BasePatternItem* grabbe
         item->SetTempTrackIndex(item->GetModelTrackIndex() + rows);
         const int real_pos = item->GetPressRealPos() + delta;
         item->SetTempRealPos(real_pos);
-        if (item->GetPattern()->GetType() == Pattern::kAudio) {
+        if (item->GetPattern()->GetType() == Track::kAudio) {
             // Audio keeps its seconds: its ticks follow from its new start.
             const auto audio = std::static_pointer_cast<AudioPattern>(item->GetPattern());
             const double t0 = work->TickToTime(real_pos);

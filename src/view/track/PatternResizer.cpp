@@ -60,7 +60,7 @@ void PatternResizer::DragEnd(QGraphicsSceneMouseEvent* event, BasePatternItem* i
     SelectOnly(item);
     const std::shared_ptr<Pattern> pattern = item->GetPattern();
     int dur = std::max(kMinTicks, x_axis->SnapTick(x_axis->SceneXToTick(event->scenePos().x())) - item->GetPlayStart());
-    if (pattern->GetType() == Pattern::kAudio) {
+    if (pattern->GetType() == Track::kAudio) {
         // Audio cannot be extended past its end.
         const auto audio = std::static_pointer_cast<AudioPattern>(pattern);
         if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {

@@ -116,10 +116,10 @@ void SingPatternItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
     const std::shared_ptr<SingPattern> sing = GetSingPattern();
     double pitch = 0.0;
     if (sing->GetNoteCount() == 0) {
-        pitch = 127.0 - 127.0 * f;
+        pitch = kHighestPitch - kHighestPitch * f;
     } else {
         int hi = 0;
-        int lo = 127;
+        int lo = kHighestPitch;
         for (const std::shared_ptr<Note>& note : sing->GetNotes()) {
             hi = std::max(hi, note->GetKey());
             lo = std::min(lo, note->GetKey());

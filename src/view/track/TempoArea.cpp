@@ -10,7 +10,7 @@ namespace vynoa {
 TempoArea::TempoArea(TrackState* state, ControlArea* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TempoArea>()), state(state) {
     ui->setupUi(this);
-    setFixedHeight(LaneShown(kTempoLaneKey) ? kLaneHeight : 0);
+    setFixedHeight(LaneShown(kTempoLane) ? kLaneHeight : 0);
     connect(ui->add_btn, &QPushButton::clicked, state, &TrackState::SnInsertTempo);
 }
 

@@ -10,7 +10,7 @@ namespace vynoa {
 ToneArea::ToneArea(TrackState* state, ControlArea* parent)
     : QWidget(parent), ui(std::make_unique<Ui::ToneArea>()), state(state) {
     ui->setupUi(this);
-    setFixedHeight(LaneShown(kToneLaneKey) ? kLaneHeight : 0);
+    setFixedHeight(LaneShown(kToneLane) ? kLaneHeight : 0);
     connect(ui->add_btn, &QPushButton::clicked, state, &TrackState::SnInsertTone);
 }
 

@@ -187,7 +187,7 @@ void TrackState::UpdatePatternItem(const std::shared_ptr<Pattern>& pattern) {
         return;
     }
     item->RefreshGeometry();
-    if (pattern->GetType() == Pattern::kSing) {
+    if (pattern->GetType() == Track::kSing) {
         emit PianoModuleService::GetInstance()->UpdatePattern(std::static_pointer_cast<SingPattern>(pattern));
     }
 }
@@ -720,7 +720,7 @@ void TrackState::PatternRename() {
 
 void TrackState::AudioPatternToneChanged() {
     const QList<std::shared_ptr<Pattern>> patterns = SelectedPatternList();
-    if (patterns.isEmpty() || patterns.first()->GetType() != Pattern::kAudio || !seams.ask_transpose) {
+    if (patterns.isEmpty() || patterns.first()->GetType() != Track::kAudio || !seams.ask_transpose) {
         return;
     }
     const auto pattern = std::static_pointer_cast<AudioPattern>(patterns.first());
@@ -831,7 +831,7 @@ void TrackState::SyncPatternToScene(std::shared_ptr<Track> track, std::shared_pt
             return;
         }
         BasePatternItem* item = nullptr;
-        if (pattern->GetType() == Pattern::kSing) {
+        if (pattern->GetType() == Track::kSing) {
             item = new SingPatternItem(this, pattern_track, pattern, nullptr);
         } else {
             item = new AudioPatternItem(this, pattern_track, pattern, nullptr);
@@ -1125,7 +1125,7 @@ void TrackState::ShowPatternMenu(BasePatternItem* item) {
     menu->addSeparator();
     QAction* mute = menu->addAction(IsAnySelectedPatternMuted() ? tr("解除静音") : tr("静音"));
     const QList<BasePatternItem*> selected = GetSelectedPatternItems();
-    QAction* tone = selected.size() == 1 && selected.first()->GetPattern()->GetType() == Pattern::kAudio
+    QAction* tone = selected.size() == 1 && selected.first()->GetPattern()->GetType() == Track::kAudio
                         ? menu->addAction(tr("升降调"))
                         : nullptr;
     menu->addSeparator();

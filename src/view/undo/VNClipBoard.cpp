@@ -215,6 +215,12 @@ void VNClipBoard::PopContent() {
     content_ = std::move(saved.content);
 }
 
+void VNClipBoard::ClearContent() {
+    content_ = Content{};
+    content_type_ = 0;
+    content_stack_.clear();
+}
+
 void VNClipBoard::CloneThroughContent(const std::function<bool()>& copy, const std::function<void()>& paste) {
     PushContent();
     if (copy()) {

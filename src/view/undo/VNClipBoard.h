@@ -125,6 +125,9 @@ public:
     // when none is saved.
     void PushContent();
     void PopContent();
+    // Back to the start: no copied material, no saved contents (content
+    // type 0).
+    void ClearContent();
     // A view's clone: `copy` copies its selection into the content (false
     // when nothing was selected), `paste` pastes it as a clone, and the
     // content is the user's again afterwards.

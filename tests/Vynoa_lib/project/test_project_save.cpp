@@ -213,11 +213,11 @@ private slots:
         note->SetPronouncing(QString());
         note->SetUserConsonantLen(-7);
         early->AddNote(note);
-        QList<float>& pitch = early->GetCurveList(CurveContainer::kPitch);
+        QList<float>& pitch = early->GetCurveList(kCurvePitch);
         for (int i = 470; i < 490; ++i) {
             pitch[i] = 60.0f;  // song ticks -10 to 9: through tick 0
         }
-        early->GetCurveList(CurveContainer::kVolume)[960] = -0.0f;  // edited, and written with its sign
+        early->GetCurveList(kCurveVolume)[960] = -0.0f;  // edited, and written with its sign
         lead->AddPattern(early);
         const QString path = PathFor("canonical.vynp3");
         QVERIFY(manager_.SaveProjectFile(work, path));
@@ -382,22 +382,22 @@ private slots:
             point->set_pos(pos);
             point->set_value(value);
         }
-        manager_.ApplyProjectParamLines(lines.edited_power_line(), pattern, CurveContainer::kPower);
+        manager_.ApplyProjectParamLines(lines.edited_power_line(), pattern, kCurvePower);
         const QList<float> expected{10.0f, 12.5f, 15.0f, 17.5f, 20.0f, -1.0f, -1.0f,
                                     -1.0f, 30.0f, 35.0f, 40.0f, 0.0f,  -1.0f};
-        QCOMPARE(pattern->GetCurve(CurveContainer::kPower), expected);
+        QCOMPARE(pattern->GetCurve(kCurvePower), expected);
         // Other curves stay untouched.
-        QCOMPARE(pattern->GetCurve(CurveContainer::kPitch), QList<float>(13, -1.0f));
+        QCOMPARE(pattern->GetCurve(kCurvePitch), QList<float>(13, -1.0f));
     }
 
     void upgradeRescalesCurves_data() {
         QTest::addColumn<int>("curve");
         QTest::addColumn<float>("peak");
         QTest::addColumn<float>("divisor");
-        QTest::newRow("power at 1.5 stays") << int(CurveContainer::kPower) << 1.5f << 1.0f;
-        QTest::newRow("power at 1.6 / 100") << int(CurveContainer::kPower) << 1.6f << 100.0f;
-        QTest::newRow("volume at 2.5 stays") << int(CurveContainer::kVolume) << 2.5f << 1.0f;
-        QTest::newRow("volume at 2.6 / 50") << int(CurveContainer::kVolume) << 2.6f << 50.0f;
+        QTest::newRow("power at 1.5 stays") << int(kCurvePower) << 1.5f << 1.0f;
+        QTest::newRow("power at 1.6 / 100") << int(kCurvePower) << 1.6f << 100.0f;
+        QTest::newRow("volume at 2.5 stays") << int(kCurveVolume) << 2.5f << 1.0f;
+        QTest::newRow("volume at 2.6 / 50") << int(kCurveVolume) << 2.6f << 50.0f;
     }
 
     void upgradeRescalesCurves() {
@@ -437,7 +437,7 @@ private slots:
         WorksParseError error;
         const auto work = manager_.LoadProjectFile(path, &error);
         QVERIFY(work);
-        QCOMPARE(SingAt(work, 0, 0)->GetCurve(CurveContainer::kPower)[7], expected);
+        QCOMPARE(SingAt(work, 0, 0)->GetCurve(kCurvePower)[7], expected);
     }
 
     void upgradeBakesVibratoAtTheSongTempo() {
@@ -447,7 +447,7 @@ private slots:
         work->AddTempo(1920, 60.0f);
         work->SetVersion(QVersionNumber(3, 0, 0));
         const auto pattern = SingAt(work, 0, 0);
-        QList<float>& pitch = pattern->GetCurveList(CurveContainer::kPitch);
+        QList<float>& pitch = pattern->GetCurveList(kCurvePitch);
         pitch.fill(60.0f);
         pitch[1500] = -1.0f;  // not edited: stays so
         auto note = std::make_shared<Note>(0, 1920, 60);
@@ -478,7 +478,7 @@ private slots:
         auto work = SmallWork(120.0f, 0, 1920);
         work->SetVersion(QVersionNumber(3, 0, 0));
         const auto pattern = SingAt(work, 0, 0);
-        QList<float>& pitch = pattern->GetCurveList(CurveContainer::kPitch);
+        QList<float>& pitch = pattern->GetCurveList(kCurvePitch);
         pitch.fill(60.0f);
         auto note = std::make_shared<Note>(0, 1920, 60);
         note->GetVibrato()->Set(0.0f, 1.0f, 1.0f, 2.0f, 0.0f, -1e30f, 1.0f, -1e30f, 2.0f);

@@ -187,7 +187,7 @@ private slots:
         // An infinite curve value is saved as a tick nobody edited.
         QTest::newRow("infinite pitch value")
             << Edit([](Work& w) {
-                   FirstPattern(w)->GetCurveList(CurveContainer::kPitch)[10] = std::numeric_limits<float>::infinity();
+                   FirstPattern(w)->GetCurveList(kCurvePitch)[10] = std::numeric_limits<float>::infinity();
                })
             << Breach::kNone;
     }

@@ -206,7 +206,7 @@ private slots:
         auto score = score_test::MakeScore(0.0, QStringLiteral("啦1 _1.5 呀1"));
         auto curves = std::make_shared<CurveContainer>(1000);
         for (int i = 0; i < 1000; ++i) {
-            curves->GetCurve(CurveContainer::kPitch)[i] = static_cast<float>(i);
+            curves->GetCurve(kCurvePitch)[i] = static_cast<float>(i);
         }
         score->SetCurves(curves);
         QList<std::shared_ptr<QuantifiedFragment>> fragments;
@@ -214,10 +214,10 @@ private slots:
         QCOMPARE(features.size(), 2);
         QVERIFY(!fragments[1]->curves_);  // taken over by the feature
         // Curves start at frame -160; the second fragment's lead-in at frame 340.
-        QCOMPARE(features[0]->GetCurve(CurveContainer::kPitch).first(), 0.0f);
-        QCOMPARE(features[1]->GetCurve(CurveContainer::kPitch).first(), 500.0f);
+        QCOMPARE(features[0]->GetCurve(kCurvePitch).first(), 0.0f);
+        QCOMPARE(features[1]->GetCurve(kCurvePitch).first(), 500.0f);
         for (const auto& feature : features) {
-            QVERIFY(qAbs(feature->GetCurve(CurveContainer::kPitch).size() - feature->GetFrameCount()) <= 1);
+            QVERIFY(qAbs(feature->GetCurve(kCurvePitch).size() - feature->GetFrameCount()) <= 1);
         }
         // 3@340 ... 3@700: (3.5 + 0.3 - 1.7) * 200 + 1
         QCOMPARE(features[1]->GetFrameCount(), 421);

@@ -195,16 +195,16 @@ private slots:
     void curvesResampled() {
         Song song;
         song.AddNotes(QStringLiteral("480:480:啦"));
-        song.pattern->GetCurveList(CurveContainer::kPitch)[480] = 69.5f;
-        song.pattern->GetCurveList(CurveContainer::kPower)[480] = 0.25f;
+        song.pattern->GetCurveList(kCurvePitch)[480] = 69.5f;
+        song.pattern->GetCurveList(kCurvePower)[480] = 0.25f;
         const auto score = song.Quantify();
         QVERIFY(score && score->curves_);
         QCOMPARE(score->GetCurveStartTime(), -0.3);
         QCOMPARE(score->GetEndTime(), 1.3);
         QVERIFY(qAbs(score->curves_->Size() - 321) <= 1);
-        QCOMPARE(score->GetCurve(CurveContainer::kPitch)[160], 440.0f);  // -0.3 + 160 * 0.005 = 0.5 s
-        QCOMPARE(score->GetCurve(CurveContainer::kPower)[160], 0.25f);
-        QCOMPARE(score->GetCurve(CurveContainer::kPitch)[0], -1.0f);
+        QCOMPARE(score->GetCurve(kCurvePitch)[160], 440.0f);  // -0.3 + 160 * 0.005 = 0.5 s
+        QCOMPARE(score->GetCurve(kCurvePower)[160], 0.25f);
+        QCOMPARE(score->GetCurve(kCurvePitch)[0], -1.0f);
     }
 
     void dumpOfAnEmptyScoreIsEmpty() {

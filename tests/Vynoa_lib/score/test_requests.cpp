@@ -205,7 +205,7 @@ private slots:
             predicted << 200.0f + i;
         }
         feature->base_reply_ = MakeReply(kPhones, predicted);
-        SetUserCurve(*feature, CurveContainer::kPitch, {440.0f, 18.0f, -1.0f, 7000.0f, 6839.0f});
+        SetUserCurve(*feature, kCurvePitch, {440.0f, 18.0f, -1.0f, 7000.0f, 6839.0f});
         ZR::Singing::ParameterForMetadata metadata;
         QCOMPARE(MergePitch(feature, &metadata, nullptr), 0);
         const QList<float> f0 = Values(metadata.f0());
@@ -238,7 +238,7 @@ private slots:
     void powerMerge() {
         auto feature = MakeFeature();
         feature->addition_reply_ = MakeReply(QString(), {}, {0.5f, 0.5f, 0.5f, 0.5f, 0.25f});
-        SetUserCurve(*feature, CurveContainer::kPower, {1.0f, 0.0f, 1.5f, -1.0f});
+        SetUserCurve(*feature, kCurvePower, {1.0f, 0.0f, 1.5f, -1.0f});
         ZR::Singing::SingingParameter singing;
         QCOMPARE(MergePower(feature, &singing), 0);
         const QList<float> power = Values(singing.powercoef());

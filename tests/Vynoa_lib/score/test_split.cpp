@@ -139,17 +139,17 @@ private slots:
         auto score = score_test::MakeScore(0.0, QStringLiteral("a1"));
         auto curves = std::make_shared<CurveContainer>(5);
         for (int i = 0; i < 5; ++i) {
-            curves->GetCurve(CurveContainer::kPitch)[i] = 100.0f + i;
+            curves->GetCurve(kCurvePitch)[i] = 100.0f + i;
         }
         score->SetCurves(curves);
         QuantifiedFragment fragment;
         fragment.MakeCurveSegment(*score, 3, 4);
         const auto taken = fragment.TakeCurves();
         QVERIFY(!fragment.curves_);
-        QCOMPARE(taken->GetCurve(CurveContainer::kPitch), (QList<float>{103.0f, 104.0f, -1.0f, -1.0f}));
-        QCOMPARE(taken->GetCurve(CurveContainer::kPower), (QList<float>{-1.0f, -1.0f, -1.0f, -1.0f}));
+        QCOMPARE(taken->GetCurve(kCurvePitch), (QList<float>{103.0f, 104.0f, -1.0f, -1.0f}));
+        QCOMPARE(taken->GetCurve(kCurvePower), (QList<float>{-1.0f, -1.0f, -1.0f, -1.0f}));
         fragment.MakeCurveSegment(*score, 9, 2);
-        QCOMPARE(fragment.curves_->GetCurve(CurveContainer::kPitch), (QList<float>{-1.0f, -1.0f}));
+        QCOMPARE(fragment.curves_->GetCurve(kCurvePitch), (QList<float>{-1.0f, -1.0f}));
     }
 };
 

@@ -65,10 +65,10 @@ void DescribePatternBase(const QString& path, const Pattern& pattern, Descriptio
 
 void DescribePattern(const QString& path, const std::shared_ptr<Pattern>& pattern, Description& d) {
     DescribePatternBase(path, *pattern, d);
-    if (pattern->GetType() == Pattern::kSing) {
+    if (pattern->GetType() == Track::kSing) {
         const auto& sing = static_cast<const SingPattern&>(*pattern);
         d.Add(path, "singer", sing.GetSingerId());
-        for (int type = 0; type < CurveContainer::kCount; ++type) {
+        for (int type = 0; type < kCurveCount; ++type) {
             d.Add(path, "curve", Floats(sing.GetCurve(type)));
         }
         for (int i = 0; i < sing.GetNoteCount(); ++i) {
@@ -259,9 +259,9 @@ void ChangeTrack(const std::shared_ptr<Track>& track) {
     track->SetName(track->GetName() + QStringLiteral("!"));
     for (const auto& pattern : static_cast<PatternTrack&>(*track).GetPatterns()) {
         ChangePatternBase(*pattern);
-        if (pattern->GetType() == Pattern::kSing) {
+        if (pattern->GetType() == Track::kSing) {
             auto& sing = static_cast<SingPattern&>(*pattern);
-            for (int type = 0; type < CurveContainer::kCount; ++type) {
+            for (int type = 0; type < kCurveCount; ++type) {
                 sing.GetCurveList(type)[0] = 42.0f;  // set_real_dur above also lengthened them
             }
             for (const auto& note : sing.GetNotes()) {
@@ -447,7 +447,7 @@ private slots:
         QCOMPARE(copy->GetTrackCount(), 1);
         const auto copied = std::static_pointer_cast<AudioTrack>(copy->GetTrack(0));
         QCOMPARE(copied->GetPatternCount(), 1);
-        QCOMPARE(copied->GetPattern(0)->GetType(), int(Pattern::kAudio));
+        QCOMPARE(copied->GetPattern(0)->GetType(), int(Track::kAudio));
         // An empty name is copied as the name the pattern shows.
         QCOMPARE(copied->GetPattern(0)->GetName(), QStringLiteral("未命名"));
     }

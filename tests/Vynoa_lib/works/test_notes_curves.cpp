@@ -127,7 +127,7 @@ private slots:
     void newContainerNotEdited() {
         CurveContainer curves(5);
         QCOMPARE(curves.Size(), 5);
-        for (int type = 0; type < CurveContainer::kCount; ++type) {
+        for (int type = 0; type < kCurveCount; ++type) {
             QCOMPARE(curves.GetCurve(type), QList<float>(5, -1.0f));
         }
         QVERIFY(CurveContainer(0).IsEmpty());
@@ -140,24 +140,24 @@ private slots:
     void uneditedCurvesShareUntilWritten() {
         CurveContainer a(1000);
         CurveContainer b(1000);
-        QVERIFY(CurveContainer::IsSharedUnedited(a.GetCurve(CurveContainer::kPitch)));
-        a.GetCurve(CurveContainer::kPitch)[10] = 60.0f;
-        b.GetCurve(CurveContainer::kPower).data()[999] = 0.5f;
-        std::fill(b.GetCurve(CurveContainer::kVolume).begin(), b.GetCurve(CurveContainer::kVolume).end(), 1.0f);
-        QVERIFY(!CurveContainer::IsSharedUnedited(a.GetCurve(CurveContainer::kPitch)));
-        QVERIFY(CurveContainer::IsSharedUnedited(a.GetCurve(CurveContainer::kPower)));
+        QVERIFY(CurveContainer::IsSharedUnedited(a.GetCurve(kCurvePitch)));
+        a.GetCurve(kCurvePitch)[10] = 60.0f;
+        b.GetCurve(kCurvePower).data()[999] = 0.5f;
+        std::fill(b.GetCurve(kCurveVolume).begin(), b.GetCurve(kCurveVolume).end(), 1.0f);
+        QVERIFY(!CurveContainer::IsSharedUnedited(a.GetCurve(kCurvePitch)));
+        QVERIFY(CurveContainer::IsSharedUnedited(a.GetCurve(kCurvePower)));
         const CurveContainer longer(1 << 18);  // replaces the shared block
         const CurveContainer fresh(1000);
         for (const CurveContainer* c : std::initializer_list<const CurveContainer*>{&a, &b, &longer, &fresh}) {
-            for (int type = 0; type < CurveContainer::kCount; ++type) {
+            for (int type = 0; type < kCurveCount; ++type) {
                 const QList<float>& curve = c->GetCurve(type);
                 const qsizetype edited = std::count_if(curve.cbegin(), curve.cend(), [](float v) { return v != -1.0f; });
                 const bool expect_edit = (c == &a && type == 0) || (c == &b && type > 0);
                 QCOMPARE(edited, expect_edit ? (type == 2 ? qsizetype(1000) : qsizetype(1)) : qsizetype(0));
             }
         }
-        QCOMPARE(a.GetCurve(CurveContainer::kPitch)[10], 60.0f);
-        QCOMPARE(b.GetCurve(CurveContainer::kPower).last(), 0.5f);
+        QCOMPARE(a.GetCurve(kCurvePitch)[10], 60.0f);
+        QCOMPARE(b.GetCurve(kCurvePower).last(), 0.5f);
         QCOMPARE(fresh.Size(), 1000);
         QCOMPARE(longer.Size(), 1 << 18);
         // A copy of a written list owns its values as before.
@@ -180,7 +180,7 @@ private slots:
         QFETCH(int, got);
         CurveContainer curves(10);
         for (int i = 0; i < 10; ++i) {
-            curves.GetCurve(CurveContainer::kPower)[i] = i / 10.0f;
+            curves.GetCurve(kCurvePower)[i] = i / 10.0f;
         }
         const auto segment = curves.GetSegment(start, length);
         if (got < 0) {
@@ -189,16 +189,16 @@ private slots:
         }
         QVERIFY(segment);
         QCOMPARE(segment->Size(), got);
-        QCOMPARE(segment->GetCurve(CurveContainer::kPower).first(), start / 10.0f);
-        QCOMPARE(segment->GetCurve(CurveContainer::kVolume).size(), got);
+        QCOMPARE(segment->GetCurve(kCurvePower).first(), start / 10.0f);
+        QCOMPARE(segment->GetCurve(kCurveVolume).size(), got);
     }
 
     void setSegmentClipsAtEnd() {
         CurveContainer curves(10);
         auto segment = std::make_shared<CurveContainer>(10);
-        segment->GetCurve(CurveContainer::kPitch).fill(60.0f);
+        segment->GetCurve(kCurvePitch).fill(60.0f);
         QCOMPARE(curves.SetSegment(segment, 7), 3);
-        QCOMPARE(curves.GetCurve(CurveContainer::kPitch).mid(6),
+        QCOMPARE(curves.GetCurve(kCurvePitch).mid(6),
                  (QList<float>{-1.0f, 60.0f, 60.0f, 60.0f}));
         QCOMPARE(curves.SetSegment(segment, 10), 0);
         QCOMPARE(curves.SetSegment(nullptr, 0), 0);
@@ -209,11 +209,11 @@ private slots:
     void copyFromShorterSourceStaysInBounds() {
         CurveContainer curves(10);
         auto shorter = std::make_shared<CurveContainer>(4);
-        shorter->GetCurve(CurveContainer::kVolume).fill(0.5f);
+        shorter->GetCurve(kCurveVolume).fill(0.5f);
         curves.CopyFrom(shorter);
         QCOMPARE(curves.Size(), 10);
-        QCOMPARE(curves.GetCurve(CurveContainer::kVolume).count(0.5f), 4);
-        QCOMPARE(curves.GetCurve(CurveContainer::kVolume).at(4), -1.0f);
+        QCOMPARE(curves.GetCurve(kCurveVolume).count(0.5f), 4);
+        QCOMPARE(curves.GetCurve(kCurveVolume).at(4), -1.0f);
 
         const CurveContainer copy(std::make_shared<CurveContainer>(curves));
         QVERIFY(copy == curves);
@@ -222,11 +222,11 @@ private slots:
     void resize() {
         CurveContainer curves(3);
         curves.Resize(5, -1.0f);
-        QCOMPARE(curves.GetCurve(CurveContainer::kPitch), QList<float>(5, -1.0f));
+        QCOMPARE(curves.GetCurve(kCurvePitch), QList<float>(5, -1.0f));
         curves.Resize(2);
         QCOMPARE(curves.Size(), 2);
         curves.Resize(3);
-        QCOMPARE(curves.GetCurve(CurveContainer::kVolume).last(), 0.0f);
+        QCOMPARE(curves.GetCurve(kCurveVolume).last(), 0.0f);
     }
 };
 

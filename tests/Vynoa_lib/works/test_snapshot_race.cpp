@@ -30,7 +30,7 @@ constexpr int kBaseTicks = kNotes * kNoteTicks;
 
 // What a snapshot may hold: values written together stay together.
 QString CheckSnapshot(const SingPattern::RenderSnapshot& snapshot) {
-    for (int type = 0; type < CurveContainer::kCount; ++type) {
+    for (int type = 0; type < kCurveCount; ++type) {
         if (snapshot.curves.GetCurve(type).size() != snapshot.real_dur + 1) {
             return QStringLiteral("curve %1 of %2 values for real_dur %3")
                 .arg(type)
@@ -40,7 +40,7 @@ QString CheckSnapshot(const SingPattern::RenderSnapshot& snapshot) {
     }
     // Each edit writes one value over the whole pitch curve (its first
     // kBaseTicks ticks are always there).
-    const QList<float> pitch = snapshot.curves.GetCurve(CurveContainer::kPitch).first(kBaseTicks);
+    const QList<float> pitch = snapshot.curves.GetCurve(kCurvePitch).first(kBaseTicks);
     if (pitch.count(pitch.first()) != pitch.size()) {
         return QStringLiteral("pitch curve holds half an edit");
     }
@@ -119,7 +119,7 @@ private slots:
                 note->GetVibrato()->Set(v, v, v, v, v, v, v, v, v);
             }
             pattern->set_real_dur(kBaseTicks + k % 3);
-            pattern->SetCurveValues(CurveContainer::kPitch, 0,
+            pattern->SetCurveValues(kCurvePitch, 0,
                                     QList<float>(pattern->GetRealDur() + 1, 40.0f + float(k % 40)));
             pattern->SetPlayPos(k % 5);
             pattern->SetPlayDur(kBaseTicks - k % 5);

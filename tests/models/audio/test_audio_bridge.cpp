@@ -476,7 +476,7 @@ private slots:
         auto work = MakePlaybackWork();
         auto singing = AddSingingTrack(*work);
         auto pattern = AddSingPattern(*singing, 0, 1920);
-        QVERIFY(pattern->SetCurveValues(CurveContainer::kVolume, 480, QList<float>(480, 0.5f)) == 480);
+        QVERIFY(pattern->SetCurveValues(kCurveVolume, 480, QList<float>(480, 0.5f)) == 480);
         auto bad_key = std::make_shared<Note>(0, 240, 100);
         pattern->AddNote(bad_key);
         WorkServices::Scoped services(Services(work));

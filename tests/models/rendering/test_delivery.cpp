@@ -64,9 +64,9 @@ private slots:
         QCOMPARE(added[0].pattern, key.audio_pattern_id);
         QVERIFY(added[0].fragment->sampleCount > 0);
         QCOMPARE(added[0].fragment->start, Samples(fragment->GetStartTime()));
-        QCOMPARE(fx.work->GetParameterValue(key, Work::kPitchParam, kTickInFirstPhrase),
+        QCOMPARE(fx.work->GetParameterValue(key, kCurvePitch, kTickInFirstPhrase),
                  float(HzToMidi(220.0f)));
-        QCOMPARE(fx.work->GetParameterValue(key, Work::kPowerParam, kTickInFirstPhrase), 0.5f);
+        QCOMPARE(fx.work->GetParameterValue(key, kCurvePower, kTickInFirstPhrase), 0.5f);
 
         // A second read finds everything delivered: nothing goes to the engine again.
         fx.Plugin<WRCachedPlugin>().ReadCacheToFragment(fx.state.reply_cache, fragment, fragment->GetScoreHash(),
@@ -119,7 +119,7 @@ private slots:
         for (const auto& note : pattern->GetNotes()) {
             QCOMPARE(fx.work->GetConsonantLen(key.pattern_ptr_id, note), 0);
         }
-        QCOMPARE(fx.work->GetParameterValue(key, Work::kPitchParam, kTickInFirstPhrase), float(HzToMidi(220.0f)));
+        QCOMPARE(fx.work->GetParameterValue(key, kCurvePitch, kTickInFirstPhrase), float(HzToMidi(220.0f)));
     }
 
     // The engine refuses: error 11, the wave stays undelivered and the audio
@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(fx.state.reply_cache.Size(), 0);
         QVERIFY(fx.standins.Added().isEmpty());
         QVERIFY(!fragment->IsBaseDone() && !fragment->IsWaveDone());
-        QCOMPARE(fx.work->GetParameterCount(fx.Pattern(0)->GetPatternId(), Work::kPitchParam), 0);
+        QCOMPARE(fx.work->GetParameterCount(fx.Pattern(0)->GetPatternId(), kCurvePitch), 0);
     }
 
     // A parameter task stores two cache entries and leaves the engine alone;

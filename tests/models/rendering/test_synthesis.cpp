@@ -575,7 +575,7 @@ private slots:
         const QList<float> bend(192, 67.5f);
         constexpr int kFirstPlace = 96;    // 0.1 s .. 0.3 s, in the first note
         constexpr int kSecondPlace = 576;  // 0.6 s .. 0.8 s, in the second
-        QCOMPARE(pattern->SetCurveValues(CurveContainer::kPitch, kFirstPlace, bend), 192);
+        QCOMPARE(pattern->SetCurveValues(kCurvePitch, kFirstPlace, bend), 192);
         rig.Sing();
         QTRY_COMPARE_WITH_TIMEOUT(rig.log.Count(WorkRenderingResponseEvent::kAllSingingDone), 1, kWaitMs);
         QCOMPARE(rig.fake.Calls("FetchWave"), 1);
@@ -584,8 +584,8 @@ private slots:
         QVERIFY(std::abs(ToneHzAt(*first, 0.2, 44100) - MidiHz(67)) < MidiHz(67) * 0.03);
         QVERIFY(std::abs(ToneHzAt(*first, 0.7, 44100) - MidiHz(61)) < MidiHz(61) * 0.03);
 
-        pattern->SetCurveValues(CurveContainer::kPitch, kFirstPlace, QList<float>(192, CurveContainer::kNotEdited));
-        pattern->SetCurveValues(CurveContainer::kPitch, kSecondPlace, bend);
+        pattern->SetCurveValues(kCurvePitch, kFirstPlace, QList<float>(192, CurveContainer::kNotEdited));
+        pattern->SetCurveValues(kCurvePitch, kSecondPlace, bend);
         rig.Sing();
         QTRY_COMPARE_WITH_TIMEOUT(rig.log.Count(WorkRenderingResponseEvent::kAllSingingDone), 2, kWaitMs);
         QCOMPARE(rig.fake.Calls("FetchWave"), 2);

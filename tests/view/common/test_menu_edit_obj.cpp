@@ -88,7 +88,7 @@ private slots:
             QVERIFY(menu->IsItemHighlighted(items.first()));
         }
 
-        int expected_hover = offered.isEmpty() ? MenuEditObj::kNoTool : offered.first();
+        int expected_hover = offered.isEmpty() ? kToolNone : offered.first();
         for (int step : path) {
             const QPointF at = step == kOutside ? QPointF(kPointer + QPoint(400, 300)) : CentreOf(items.at(step));
             QVERIFY(menu->HoverAt(at));
@@ -105,7 +105,7 @@ private slots:
         QVERIFY(menu->CloseAndApply());
         QVERIFY(!menu->isVisible());
         QCOMPARE(menu->GetTool(kind), applied);
-        QCOMPARE(menu->HoveredTool(), int(MenuEditObj::kNoTool));
+        QCOMPARE(menu->HoveredTool(), int(kToolNone));
     }
 
     void hiddenPaletteAnswersFalse() {
@@ -116,7 +116,7 @@ private slots:
         for (int kind = 0; kind < 4; ++kind) {
             QCOMPARE(menu->GetTool(kind), kind < 2 ? 0 : 1);
         }
-        QCOMPARE(menu->HoveredTool(), int(MenuEditObj::kNoTool));
+        QCOMPARE(menu->HoveredTool(), int(kToolNone));
     }
 
     void reopenedPaletteLightsTheFirstItemNotTheCurrentTool() {

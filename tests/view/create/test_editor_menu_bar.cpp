@@ -264,12 +264,6 @@ private:
 
 protected:
     void tidyUp() override {
-        EditWordManager* words = EditWordManager::GetInstance();
-        if (words->IsEditMode()) {
-            // An empty text commits nothing.
-            words->Editor()->clear();
-            words->SetEditMode(false);
-        }
         delete window_.data();
         database_->SetWorkList({});
         work_.reset();
@@ -745,7 +739,6 @@ private slots:
         VNClipBoard::FocusType focus = VNClipBoard::FocusType::None;
         QWidget* view = nullptr;
         if (target == QLatin1String("notes")) {
-            MenuEditObj::GetInstance()->SetTool(MenuEditObj::kNoteKind, MenuEditObj::kPointerTool);
             SingNoteItem* note = OpenNoteInPiano();
             QVERIFY(note);
             ClickItem(Piano()->GetPianoWidget(), note);
@@ -852,7 +845,6 @@ private slots:
         QFETCH(QKeySequence, key);
         Build();
         MenuEditObj* tools = MenuEditObj::GetInstance();
-        tools->SetTool(MenuEditObj::kNoteKind, MenuEditObj::kPointerTool);
         SingNoteItem* note = OpenNoteInPiano();
         QVERIFY(note);
         note->setSelected(true);
@@ -897,7 +889,7 @@ private slots:
         QCOMPARE(work_->IsOpenAdsorb(), snap);
         QCOMPARE(work_->IsTriplets(), triplets);
         QCOMPARE(Piano()->GetState()->IsPitchMode(), pitch_mode);
-        QCOMPARE(tools->GetTool(MenuEditObj::kNoteKind), int(MenuEditObj::kPointerTool));
+        QCOMPARE(tools->GetTool(MenuEditObj::kNoteKind), int(kToolPointer));
         QVERIFY(!AudioControl::GetInstance()->is_play());
         QVERIFY(note->isSelected());
         QCOMPARE(Stack()->count(), steps);

@@ -82,7 +82,7 @@ private:
     QPoint ViewOf(const QPointF& anchor) const { return view->mapFromScene(SceneOf(anchor)); }
     QPoint ApplyButton() const { return view->mapFromScene(QRectF(Layer()->ApplyRect()).center()); }
     QPoint CancelButton() const { return view->mapFromScene(QRectF(Layer()->CancelRect()).center()); }
-    QList<float> Pitch() const { return pattern->GetCurve(CurveContainer::kPitch); }
+    QList<float> Pitch() const { return pattern->GetCurve(kCurvePitch); }
 
     void Click(QPoint p, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mousePress(Viewport(), button, {}, p);
@@ -105,13 +105,11 @@ protected:
     void tidyUp() override {
         pattern.reset();
         ClosePianoRig();
-        Palette()->SetTool(MenuEditObj::kPitchKind, MenuEditObj::kPenTool);
     }
 
 private slots:
     void init() {
-        Palette()->SetTool(MenuEditObj::kNoteKind, MenuEditObj::kPointerTool);
-        Palette()->SetTool(MenuEditObj::kPitchKind, MenuEditObj::kControlPointTool);
+        Palette()->SetTool(MenuEditObj::kPitchKind, kToolAnchor);
         auto blank = test::MakeBlankWork();
         test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{kPatternStart, kPatternLength}});
         OpenPianoRig(blank, {1000, 600});

@@ -23,7 +23,7 @@ namespace {
 QList<float> StrokeValues(int type, int length) {
     QList<float> values;
     for (int i = 0; i < length; ++i) {
-        values.append(type == CurveContainer::kPitch ? 60.0f + 0.1f * i : 0.3f + 0.01f * i);
+        values.append(type == kCurvePitch ? 60.0f + 0.1f * i : 0.3f + 0.01f * i);
     }
     return values;
 }
@@ -65,11 +65,11 @@ private slots:
         QTest::addColumn<int>("length");
         QTest::addColumn<int>("real_dur");
         QTest::addColumn<int>("written");
-        QTest::newRow("pitch, three ticks") << int(CurveContainer::kPitch) << 100 << 3 << 1920 << 3;
-        QTest::newRow("power, up to real_dur") << int(CurveContainer::kPower) << 1900 << 21 << 1920 << 21;
-        QTest::newRow("volume, past real_dur") << int(CurveContainer::kVolume) << 1000 << 40 << 1020 << 21;
-        QTest::newRow("pitch, the tick at real_dur") << int(CurveContainer::kPitch) << 960 << 1 << 960 << 1;
-        QTest::newRow("pitch, behind real_dur") << int(CurveContainer::kPitch) << 1000 << 5 << 960 << 0;
+        QTest::newRow("pitch, three ticks") << int(kCurvePitch) << 100 << 3 << 1920 << 3;
+        QTest::newRow("power, up to real_dur") << int(kCurvePower) << 1900 << 21 << 1920 << 21;
+        QTest::newRow("volume, past real_dur") << int(kCurveVolume) << 1000 << 40 << 1020 << 21;
+        QTest::newRow("pitch, the tick at real_dur") << int(kCurvePitch) << 960 << 1 << 960 << 1;
+        QTest::newRow("pitch, behind real_dur") << int(kCurvePitch) << 1000 << 5 << 960 << 0;
     }
     void redoAndUndoWriteTheStroke() {
         QFETCH(int, type);
@@ -99,7 +99,7 @@ private slots:
         }
         QCOMPARE(pattern->GetCurve(type), expected);
         QCOMPARE(pattern->IsChanged(), written > 0);
-        for (int other = 0; other < CurveContainer::kCount; ++other) {
+        for (int other = 0; other < kCurveCount; ++other) {
             if (other != type) {
                 QCOMPARE(pattern->GetCurve(other), curves_before.GetCurve(other));
             }
@@ -121,22 +121,22 @@ private slots:
     // the first redo writes them and marks the pattern changed without
     // showing the curves again; undo and the next redo show them.
     void firstRedoOfAShownStroke() {
-        const QList<float> old_values = pattern->GetCurve(CurveContainer::kPower).mid(100, 10);
-        const QList<float> new_values = StrokeValues(CurveContainer::kPower, 10);
+        const QList<float> old_values = pattern->GetCurve(kCurvePower).mid(100, 10);
+        const QList<float> new_values = StrokeValues(kCurvePower, 10);
         pattern->SetChanged(false);
         QSignalSpy panels(state, &PianoState::SnParamsWidgetChanged);
         auto* command =
-            new CurveEditCommand(state, pattern, 100, CurveContainer::kPower, old_values, new_values, nullptr);
+            new CurveEditCommand(state, pattern, 100, kCurvePower, old_values, new_values, nullptr);
         command->SetShownByEditor();
         stack->push(command);
-        QCOMPARE(pattern->GetCurve(CurveContainer::kPower).mid(100, 10), new_values);
+        QCOMPARE(pattern->GetCurve(kCurvePower).mid(100, 10), new_values);
         QVERIFY(pattern->IsChanged());
         QCOMPARE(panels.count(), 0);
         stack->undo();
-        QCOMPARE(pattern->GetCurve(CurveContainer::kPower).mid(100, 10), old_values);
+        QCOMPARE(pattern->GetCurve(kCurvePower).mid(100, 10), old_values);
         QCOMPARE(panels.count(), 1);
         stack->redo();
-        QCOMPARE(pattern->GetCurve(CurveContainer::kPower).mid(100, 10), new_values);
+        QCOMPARE(pattern->GetCurve(kCurvePower).mid(100, 10), new_values);
         QCOMPARE(panels.count(), 2);
     }
 };

@@ -86,9 +86,6 @@ private:
 
 protected:
     void tidyUp() override {
-        if (Words()->IsEditMode()) {
-            Words()->SetEditMode(false);
-        }
         ClosePianoRig();
         pattern.reset();
     }

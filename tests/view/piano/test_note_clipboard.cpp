@@ -53,9 +53,6 @@ using namespace vynoa;
 namespace {
 
 constexpr int kNoteKind = MenuEditObj::kNoteKind;
-constexpr int kPenTool = MenuEditObj::kPenTool;
-constexpr int kCutTool = MenuEditObj::kCutTool;
-constexpr int kPointerTool = MenuEditObj::kPointerTool;
 constexpr int kPatternPos = 960;
 constexpr int kPatternDur = 3840;
 // A cursor row without an open pattern.
@@ -75,9 +72,9 @@ const VNClipBoard::NoteContent* NoteContent() {
 // Distinct, edited values on every tick: pitch, power and volume.
 float CurveValue(int type, int tick) {
     switch (type) {
-        case CurveContainer::kPitch:
+        case kCurvePitch:
             return 55.0f + static_cast<float>(tick % 97) / 10.0f;
-        case CurveContainer::kPower:
+        case kCurvePower:
             return static_cast<float>(tick % 50) / 100.0f;
         default:
             return 1.0f + static_cast<float>(tick % 7) / 10.0f;
@@ -94,7 +91,7 @@ private:
     // The fixture notes by index, kept across the pattern's re-sorting.
     QList<std::shared_ptr<Note>> notes;
     // The curves as opened (real_dur + 1 ticks each).
-    QList<float> opened_curves[CurveContainer::kCount];
+    QList<float> opened_curves[kCurveCount];
 
     SingNoteItem* Item(int index) const { return state->NoteItem(notes.at(index)); }
     QWidget* Viewport() const { return view->viewport(); }
@@ -153,7 +150,6 @@ private:
 
 protected:
     void tidyUp() override {
-        MenuEditObj::GetInstance()->SetTool(kNoteKind, kPointerTool);
         ClosePianoRig();
         pattern.reset();
         notes.clear();
@@ -163,7 +159,6 @@ private slots:
     void initTestCase() { QVERIFY(test::LoadPhoneTables()); }
 
     void init() {
-        MenuEditObj::GetInstance()->SetTool(kNoteKind, kPointerTool);
         AudioControl::GetInstance()->Seek(0.0);
         auto blank = test::MakeBlankWork();
         auto made = test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{kPatternPos, kPatternDur}});
@@ -184,7 +179,7 @@ private slots:
         fresh->AddNote(long_note);
         fresh->AddNote(test::MakeLaNote(2160, 240, 67, QStringLiteral("短")));
         fresh->AddNote(test::MakeLaNote(3900, 240, 69, QStringLiteral("远")));
-        for (int type = 0; type < CurveContainer::kCount; ++type) {
+        for (int type = 0; type < kCurveCount; ++type) {
             QList<float>& curve = fresh->GetCurveList(type);
             for (int t = 0; t < curve.size(); ++t) {
                 curve[t] = CurveValue(type, t);
@@ -201,7 +196,7 @@ private slots:
         notes.at(3)->GetVibrato()->SetStartPercent(0.2f);
         notes.at(3)->GetVibrato()->SetEndPercent(0.9f);
         QVERIFY(notes.at(3)->HasVibrato());
-        for (int type = 0; type < CurveContainer::kCount; ++type) {
+        for (int type = 0; type < kCurveCount; ++type) {
             opened_curves[type] = pattern->GetCurve(type);
             QCOMPARE(opened_curves[type].size(), kPatternDur + 1);
             QCOMPARE(opened_curves[type].at(1000), CurveValue(type, 1000));
@@ -266,7 +261,7 @@ private slots:
         } else {
             QVERIFY(content->curves);
             QCOMPARE(content->curves->Size(), curve_length);
-            for (int type = 0; type < CurveContainer::kCount; ++type) {
+            for (int type = 0; type < kCurveCount; ++type) {
                 QCOMPARE(content->curves->GetCurve(type), opened_curves[type].mid(curve_start, curve_length));
             }
         }
@@ -287,7 +282,7 @@ private slots:
         notes.at(1)->SetLyric(QStringLiteral("改"));
         notes.at(1)->SetKey(70);
         notes.at(1)->SetWidth(240);
-        pattern->EditCurve(CurveContainer::kPitch, [](QList<float>& curve) {
+        pattern->EditCurve(kCurvePitch, [](QList<float>& curve) {
             for (int t = 480; t < 960; ++t) {
                 curve[t] = 80.0f;
             }
@@ -301,8 +296,8 @@ private slots:
         QCOMPARE(pasted.first()->GetWidth(), 480);
         QCOMPARE(pasted.first()->GetKey(), 62);
         QCOMPARE(pasted.first()->GetLyric(), QStringLiteral("你"));
-        QCOMPARE(pattern->GetCurve(CurveContainer::kPitch).mid(2000, 480),
-                 opened_curves[CurveContainer::kPitch].mid(480, 480));
+        QCOMPARE(pattern->GetCurve(kCurvePitch).mid(2000, 480),
+                 opened_curves[kCurvePitch].mid(480, 480));
         // Every paste makes new copies.
         Clipboard()->Paste();
         QCOMPARE(stack->count(), 2);
@@ -401,7 +396,7 @@ private slots:
         }
         const int length = first >= kPatternDur ? 0 : std::min(end, kPatternDur) - first;
         const int to = starts.first();
-        for (int type = 0; type < CurveContainer::kCount; ++type) {
+        for (int type = 0; type < kCurveCount; ++type) {
             const QList<float> curve = pattern->GetCurve(type);
             QCOMPARE(curve.size(), real_dur + 1);
             QList<float> expected = opened_curves[type];
@@ -450,7 +445,7 @@ private slots:
             const int p = pattern->GetRealPos();
             const double start = work->TickToTime(p + kPatternDur);
             const int from = static_cast<int>((start - work->TickToTime(p)) * 100);
-            const QList<float> curve = pattern->GetCurve(CurveContainer::kVolume);
+            const QList<float> curve = pattern->GetCurve(kCurveVolume);
             for (size_t i = size_t(from); i < gains.size(); ++i) {
                 const int tick = work->TimeToTick(start + double(i - size_t(from)) * 0.01) - p;
                 const float expected = tick < curve.size() && curve[tick] >= 0.0f ? curve[tick] : 1.0f;
@@ -570,7 +565,7 @@ private slots:
     // pressed note there.
     void cutToolSplitsThePressedNote() {
         const QByteArray before = Bytes();
-        MenuEditObj::GetInstance()->SetTool(kNoteKind, kCutTool);
+        MenuEditObj::GetInstance()->SetTool(kNoteKind, kToolCut);
         QTest::mouseClick(Viewport(), Qt::LeftButton, {}, At(2400, 65));
         const int cursor = state->TickInPattern(AudioControl::GetInstance()->play_pos_tick());
         // A pixel is 10 ticks.
@@ -628,7 +623,7 @@ private slots:
     // The pen's note, drawn and committed, is what is selected; a deselect
     // leaves nothing selected (the pen's own item went with its selection).
     void selectionAfterThePen() {
-        MenuEditObj::GetInstance()->SetTool(kNoteKind, kPenTool);
+        MenuEditObj::GetInstance()->SetTool(kNoteKind, kToolPen);
         test::Drag(Viewport(), At(3000, 72), At(3300, 72));
         QCOMPARE(stack->count(), 1);
         QCOMPARE(SelectedNotes().size(), 1);
@@ -659,8 +654,8 @@ private slots:
         QCOMPARE(pattern->GetNoteCount(), 2);
         QCOMPARE(pattern->GetNote(0)->GetStart(), 480);
         QCOMPARE(pattern->GetNote(1)->GetLyric(), QStringLiteral("你"));
-        QCOMPARE(pattern->GetCurve(CurveContainer::kVolume).mid(480, 960),
-                 opened_curves[CurveContainer::kVolume].mid(0, 960));
+        QCOMPARE(pattern->GetCurve(kCurveVolume).mid(480, 960),
+                 opened_curves[kCurveVolume].mid(0, 960));
         CheckRoundTrip(before);
     }
 };

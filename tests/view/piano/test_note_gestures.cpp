@@ -44,7 +44,6 @@ using namespace vynoa;
 namespace {
 
 constexpr int kNoteKind = MenuEditObj::kNoteKind;
-constexpr int kEraser = MenuEditObj::kEraserTool;
 
 std::shared_ptr<Note> MakeNote(int start, int key, const QString& lyric) {
     return test::MakeLaNote(start, 480, key, lyric);
@@ -105,7 +104,6 @@ private:
 
 protected:
     void tidyUp() override {
-        MenuEditObj::GetInstance()->SetTool(kNoteKind, 0);
         ClosePianoRig();
         pattern.reset();
     }
@@ -114,7 +112,6 @@ private slots:
     void initTestCase() { QVERIFY(test::LoadPhoneTables()); }
 
     void init() {
-        MenuEditObj::GetInstance()->SetTool(kNoteKind, 0);
         AudioControl::GetInstance()->Seek(0.0);
         auto blank = test::MakeBlankWork();
         auto made = test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{0, 3840}});
@@ -541,7 +538,7 @@ private slots:
         const QByteArray before = Bytes();
         Select({1, 2});
         if (eraser) {
-            MenuEditObj::GetInstance()->SetTool(kNoteKind, kEraser);
+            MenuEditObj::GetInstance()->SetTool(kNoteKind, kToolEraser);
             QTest::mouseClick(Viewport(), Qt::LeftButton, {}, At(700, 62));
         } else {
             QCOMPARE(Clipboard()->focus_type(), VNClipBoard::FocusType::Piano);

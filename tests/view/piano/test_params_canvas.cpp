@@ -187,8 +187,6 @@ protected:
 
 private slots:
     void init() {
-        Palette()->SetTool(MenuEditObj::kParamsKind, MenuEditObj::kPenTool);
-        Palette()->SetTool(MenuEditObj::kNoteKind, MenuEditObj::kPointerTool);
         fixture = std::make_unique<test::FixtureWork>();
         auto blank = test::MakeBlankWork(38400);
         auto made = test::AddSingTrack(*blank, kTrackColor.name(), {{kPatternStart, kPatternLength}});
@@ -509,7 +507,7 @@ private slots:
         QVERIFY(Button("fader_btn_")->isChecked());
         QVERIFY(!Button("pen_btn_")->isChecked());
         QCOMPARE(Canvas()->Tool(), kToolFader);
-        QCOMPARE(Palette()->GetTool(MenuEditObj::kParamsKind), int(MenuEditObj::kFaderTool));
+        QCOMPARE(Palette()->GetTool(MenuEditObj::kParamsKind), int(kToolFader));
         QVERIFY(Canvas()->HasFaderRange());
         QCOMPARE(Canvas()->FaderStart(), kFirstNote - kConsonant);
         QCOMPARE(Canvas()->FaderEnd(), kSecondNote + kNoteWidth);
@@ -617,7 +615,7 @@ private slots:
         const float up = float(dy) / H();
         const QList<float> curve = Curve(kCurvePower);
         for (int k = start; k < end; ++k) {
-            if (work->GetParameterValue(pattern->GetPatternId(), Work::kPowerParam, k) >= 0.0f) {
+            if (work->GetParameterValue(pattern->GetPatternId(), kCurvePower, k) >= 0.0f) {
                 QVERIFY2(std::abs(curve[k] - (0.5f + up)) < kTolerance, qPrintable(QString::number(k)));
             } else {
                 QCOMPARE(curve[k], CurveContainer::kNotEdited);
@@ -658,7 +656,7 @@ private slots:
         QCOMPARE(Palette()->OpenKind(), int(MenuEditObj::kParamsKind));
         QWidget* eraser = nullptr;
         for (QWidget* item : Palette()->ToolItems()) {
-            if (Palette()->ToolOfItem(item) == MenuEditObj::kEraserTool) {
+            if (Palette()->ToolOfItem(item) == kToolEraser) {
                 eraser = item;
             }
         }

@@ -148,7 +148,6 @@ protected:
 
 private slots:
     void init() {
-        Palette()->SetTool(MenuEditObj::kParamsKind, MenuEditObj::kPenTool);
         fixture = std::make_unique<test::FixtureWork>();
         auto blank = test::MakeBlankWork(38400);
         test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{1920, 3840}});
@@ -440,19 +439,16 @@ private slots:
 
     void toolButtons_data() {
         QTest::addColumn<QString>("button");
-        QTest::addColumn<int>("palette_tool");
-        QTest::addColumn<int>("tool");
+        QTest::addColumn<int>("tool");  // the palette's and the canvas's
         QTest::addColumn<QString>("cursor");
 
-        QTest::newRow("pen") << QStringLiteral("pen_btn_") << 1 << 0 << QStringLiteral(":/cursor/cursor_pen");
-        QTest::newRow("eraser") << QStringLiteral("erase_btn_") << 2 << 1 << QStringLiteral(":/cursor/cursor_eraser");
-        QTest::newRow("fader") << QStringLiteral("fader_btn_") << 7 << 2
-                               << QStringLiteral(":/cursor/cursor_move_vertical");
+        QTest::newRow("pen") << QStringLiteral("pen_btn_") << 1 << QStringLiteral(":/cursor/cursor_pen");
+        QTest::newRow("eraser") << QStringLiteral("erase_btn_") << 2 << QStringLiteral(":/cursor/cursor_eraser");
+        QTest::newRow("fader") << QStringLiteral("fader_btn_") << 7 << QStringLiteral(":/cursor/cursor_move_vertical");
     }
 
     void toolButtons() {
         QFETCH(QString, button);
-        QFETCH(int, palette_tool);
         QFETCH(int, tool);
         QFETCH(QString, cursor);
         OpenArea();
@@ -463,7 +459,7 @@ private slots:
 
         Click(panel, qPrintable(button));
 
-        QCOMPARE(ParamsTool(), palette_tool);
+        QCOMPARE(ParamsTool(), tool);
         for (const char* name : {"pen_btn_", "erase_btn_", "fader_btn_"}) {
             QCOMPARE(Button(panel, name)->isChecked(), QString::fromLatin1(name) == button);
         }
@@ -475,8 +471,9 @@ private slots:
 
     void toolButtonSlotIgnoresOtherTools_data() {
         QTest::addColumn<int>("type");
-        QTest::newRow("anchor") << 3;
-        QTest::newRow("unknown") << 7;
+        QTest::newRow("anchor") << int(kToolAnchor);
+        QTest::newRow("vibrato") << int(kToolVibrato);
+        QTest::newRow("unknown") << 42;
         QTest::newRow("negative") << -1;
     }
 
@@ -490,7 +487,7 @@ private slots:
         ToolBar(panel)->OnToolButtonClicked(static_cast<ToolType>(type));
 
         QCOMPARE(tools.size(), 0);
-        QCOMPARE(ParamsTool(), static_cast<int>(MenuEditObj::kEraserTool));
+        QCOMPARE(ParamsTool(), static_cast<int>(kToolEraser));
         QVERIFY(Button(panel, "erase_btn_")->isChecked());
         QVERIFY(!Button(panel, "pen_btn_")->isChecked());
         QVERIFY(!Button(panel, "fader_btn_")->isChecked());
@@ -503,11 +500,11 @@ private slots:
         OpenArea();
         QWidget* panel = Panels().first();
         emit Canvas(panel)->NoteSelected();
-        QCOMPARE(ParamsTool(), static_cast<int>(MenuEditObj::kFaderTool));
+        QCOMPARE(ParamsTool(), static_cast<int>(kToolFader));
         QVERIFY(Button(panel, "fader_btn_")->isChecked());
         QCOMPARE(Canvas(panel)->Tool(), kToolFader);
         emit Canvas(panel)->ToolTypeChanged(kToolEraser);
-        QCOMPARE(ParamsTool(), static_cast<int>(MenuEditObj::kEraserTool));
+        QCOMPARE(ParamsTool(), static_cast<int>(kToolEraser));
         QCOMPARE(Canvas(panel)->Tool(), kToolEraser);
     }
 

@@ -202,10 +202,6 @@ private:
 protected:
     // The test's own, before the base's resets.
     void tidyUp() override {
-        if (EditWordManager::GetInstance()->IsEditMode()) {
-            EditWordManager::GetInstance()->Editor()->clear();
-            EditWordManager::GetInstance()->SetEditMode(false);
-        }
         window.reset();
         area = nullptr;
         text_field = nullptr;
@@ -229,8 +225,8 @@ private slots:
     }
 
     void init() {
-        Palette()->SetTool(MenuEditObj::kNoteKind, MenuEditObj::kEraserTool);
-        Palette()->SetTool(MenuEditObj::kPitchKind, MenuEditObj::kEraserTool);
+        Palette()->SetTool(MenuEditObj::kNoteKind, kToolEraser);
+        Palette()->SetTool(MenuEditObj::kPitchKind, kToolEraser);
         ModelProvider::GetInstance()->SetValue(MenuSetRoll::kGroup, MenuSetRoll::kKey, 0);
         AudioControl::GetInstance()->Seek(0.0);
 
@@ -514,7 +510,7 @@ private slots:
         QTest::addColumn<bool>("triplets");
         QTest::addColumn<bool>("phoneme");
 
-        const int eraser = MenuEditObj::kEraserTool;
+        const int eraser = kToolEraser;
         const QStringList eraser_checked{QStringLiteral("tool_eraser")};
         // The tools, in both modes (the palette starts with the eraser in both).
         QTest::newRow("F1 notes") << false << "key:F1" << 0 << eraser << QStringList{"tool_mouse"} << false << true
@@ -605,13 +601,13 @@ private slots:
         // Snapping and triplets are not undoable; nothing here is.
         QCOMPARE(Stack()->count(), 0);
         // The view's cursor and drag mode follow the tool.
-        QCOMPARE(View()->dragMode() == QGraphicsView::NoDrag, pitch_mode || note_tool == MenuEditObj::kPenTool);
+        QCOMPARE(View()->dragMode() == QGraphicsView::NoDrag, pitch_mode || note_tool == kToolPen);
     }
 
     // Pitch mode starts with the pen when no pitch-line tool was chosen.
     void pitchModeShowsThePitchTool() {
-        Palette()->SetTool(MenuEditObj::kPitchKind, MenuEditObj::kPenTool);
-        Palette()->SetTool(MenuEditObj::kNoteKind, MenuEditObj::kCutTool);
+        Palette()->SetTool(MenuEditObj::kPitchKind, kToolPen);
+        Palette()->SetTool(MenuEditObj::kNoteKind, kToolCut);
         Press(Qt::Key_F4);  // re-read by the buttons
         QCOMPARE(CheckedTools(), QStringList{QStringLiteral("tool_cut")});
         Press(Qt::Key_Q);
@@ -840,7 +836,7 @@ private slots:
         QVERIFY(!work->IsTriplets());
         QVERIFY(work->IsOpenAdsorb());
         QTest::keyClick(text_field, Qt::Key_F2);
-        QCOMPARE(Palette()->GetTool(MenuEditObj::kNoteKind), int(MenuEditObj::kPenTool));
+        QCOMPARE(Palette()->GetTool(MenuEditObj::kNoteKind), int(kToolPen));
     }
 
     // The same for the scene's lyric editor, typed into where the focus is.

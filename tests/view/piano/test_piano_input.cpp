@@ -44,7 +44,6 @@ namespace {
 
 constexpr int kNoteKind = MenuEditObj::kNoteKind;
 constexpr int kPitchKind = MenuEditObj::kPitchKind;
-constexpr int kPen = MenuEditObj::kPenTool;
 
 PianoModuleService* Hub() {
     return PianoModuleService::GetInstance();
@@ -110,8 +109,6 @@ protected:
 
 private slots:
     void init() {
-        Palette()->SetTool(kNoteKind, 0);
-        Palette()->SetTool(kPitchKind, 1);
         AudioControl::GetInstance()->Seek(0.0);
 
         fixture = std::make_unique<test::FixtureWork>();
@@ -152,7 +149,7 @@ private slots:
     // ---- Pen ----
 
     void penDrawsOneUndoableNote() {
-        UseNoteTool(kPen);
+        UseNoteTool(kToolPen);
         const QByteArray before = Bytes();
         QSignalSpy pos(AudioControl::GetInstance(), &AudioControl::PosChanged);
 
@@ -201,7 +198,7 @@ private slots:
     void penNoteNeverStartsBeforeItsPattern() {
         emit Hub()->SwitchPattern(track, off_grid);
         area->JumpPatternViewPort(9610, 63.0);
-        UseNoteTool(kPen);
+        UseNoteTool(kToolPen);
         // Tick 9620 lies in the pattern but snaps down to 9600, before it.
         const QPoint press = At(9620, 64);
         QCOMPARE(State()->GetXAxis()->SceneXToTick(View()->mapToScene(press).x()), 9620);
@@ -218,7 +215,7 @@ private slots:
     }
 
     void penReleasedDuringAPassDiscardsTheNote() {
-        UseNoteTool(kPen);
+        UseNoteTool(kToolPen);
         const QByteArray before = Bytes();
         QTest::mousePress(Viewport(), Qt::LeftButton, {}, At(1920 + 1000, 62));
         QVERIFY(State()->GetScene()->DrawingItem());
@@ -239,7 +236,7 @@ private slots:
     }
 
     void patternSwitchedWhileDrawingDropsTheNote() {
-        UseNoteTool(kPen);
+        UseNoteTool(kToolPen);
         QTest::mousePress(Viewport(), Qt::LeftButton, {}, At(1920 + 1000, 62));
         QVERIFY(State()->GetScene()->DrawingItem());
         emit Hub()->SwitchPattern(track, off_grid);  // clears the scene
@@ -266,7 +263,7 @@ private slots:
         if (close_pattern) {
             emit Hub()->SwitchPattern(nullptr, nullptr);
         }
-        UseNoteTool(kPen);
+        UseNoteTool(kToolPen);
         const QByteArray before = Bytes();
         test::Drag(Viewport(), At(tick, 62), At(tick + 600, 62));
         QCOMPARE(Stack()->count(), 0);
@@ -418,8 +415,8 @@ private slots:
     void clickOnEmptySpaceSeeksWithThePointerOnly_data() {
         QTest::addColumn<int>("tool");
         QTest::addColumn<int>("seek_tick");  // -1: no seek
-        QTest::newRow("pointer") << 0 << 4320;
-        QTest::newRow("pen") << kPen << -1;
+        QTest::newRow("pointer") << int(kToolPointer) << 4320;
+        QTest::newRow("pen") << int(kToolPen) << -1;
     }
 
     void clickOnEmptySpaceSeeksWithThePointerOnly() {

@@ -91,7 +91,7 @@ private:
     // What the engine should hold: the model's curve read every 10 ms from
     // the pattern's start, unedited ticks at 1, a 0 as silence.
     std::vector<float> ExpectedEnvelope(int size) const {
-        const QList<float> curve = first->GetCurve(CurveContainer::kVolume);
+        const QList<float> curve = first->GetCurve(kCurveVolume);
         std::vector<float> gains;
         for (int i = 0; i < size; ++i) {
             const int tick = work->TimeToTick(i * 0.01) - first->GetRealPos();
@@ -199,7 +199,6 @@ private slots:
         QCOMPARE(view->scene()->selectedItems().size(), 1);
         QVERIFY(!state->GetBreathFocusNote());
         QCOMPARE(cleared.count(), 3);
-        VNClipBoard::GetInstance()->set_focus_type(0);
     }
 
     void paramsPanelsSignalInOrder() {
@@ -349,8 +348,8 @@ private slots:
 
     void commitMoveTakesTheCurves() {
         // Edited pitch over the long first note, and at its very end.
-        first->SetCurveValues(CurveContainer::kPitch, 100, {60.0f, 127.0f});
-        first->SetCurveValues(CurveContainer::kPitch, 900, {61.0f});
+        first->SetCurveValues(kCurvePitch, 100, {60.0f, 127.0f});
+        first->SetCurveValues(kCurvePitch, 900, {61.0f});
         state->SwitchPattern(track, first);
         // The long note 0 (0..960) and note 1 (480..720) move by +480, +2 keys.
         for (int i : {0, 1}) {
@@ -376,7 +375,7 @@ private slots:
         QCOMPARE(blank->Start(), 0);
         QCOMPARE(blank->OldSegment()->Size(), 960);
         QCOMPARE(moved->Start(), 480);
-        const QList<float> pitch = first->GetCurve(CurveContainer::kPitch);
+        const QList<float> pitch = first->GetCurve(kCurvePitch);
         QCOMPARE(pitch[100], -1.0f);
         QCOMPARE(pitch[580], 62.0f);
         QCOMPARE(pitch[581], 129.0f);
@@ -401,7 +400,7 @@ private slots:
     void commitMoveSendsTheVolumeEnvelope() {
         QFETCH(float, gain);
         // The edit under note 1 (480..720): 0.5 s to 0.75 s.
-        QCOMPARE(first->SetCurveValues(CurveContainer::kVolume, 480, QList<float>(240, gain)), 240);
+        QCOMPARE(first->SetCurveValues(kCurveVolume, 480, QList<float>(240, gain)), 240);
         const EngineTrack engine(track);
         QVERIFY(engine.started);
         const PatternID key = first->GetPatternId();
@@ -432,7 +431,7 @@ private slots:
     // edited ticks: the rewritten stretch reaches the engine on redo and
     // undo; a 0 is silence, -1 full volume.
     void curveStrokeSendsTheVolumeEnvelope() {
-        QCOMPARE(first->SetCurveValues(CurveContainer::kVolume, 480, QList<float>(240, 0.5f)), 240);
+        QCOMPARE(first->SetCurveValues(kCurveVolume, 480, QList<float>(240, 0.5f)), 240);
         const EngineTrack engine(track);
         QVERIFY(engine.started);
         const std::vector<float> added = Envelope();
@@ -443,8 +442,8 @@ private slots:
         QList<float> new_values(96, 0.0f);
         new_values += QList<float>(96, CurveContainer::kNotEdited);
         new_values += QList<float>(288, 1.5f);
-        const QList<float> old_values = first->GetCurve(CurveContainer::kVolume).mid(kStart, new_values.size());
-        stack->push(new CurveEditCommand(state, first, kStart, CurveContainer::kVolume, old_values, new_values,
+        const QList<float> old_values = first->GetCurve(kCurveVolume).mid(kStart, new_values.size());
+        stack->push(new CurveEditCommand(state, first, kStart, kCurveVolume, old_values, new_values,
                                          nullptr));
         const std::vector<float> stroke = Envelope();
         QCOMPARE(stroke, ExpectedEnvelope(200));

@@ -95,7 +95,7 @@ private:
     // The curve index under a viewport point, not clamped.
     int Index(QPoint p) const { return state->GetXAxis()->SceneXToTick(SceneOf(p).x()) - kPatternStart; }
     double PitchAt(QPoint p) const { return state->GetYAxis()->YToPitch(SceneOf(p).y()); }
-    QList<float> Pitch() const { return pattern->GetCurve(CurveContainer::kPitch); }
+    QList<float> Pitch() const { return pattern->GetCurve(kCurvePitch); }
 
     void Stroke(const QList<QPoint>& points) { test::DragThrough(Viewport(), points); }
 
@@ -122,8 +122,6 @@ protected:
 
 private slots:
     void init() {
-        Palette()->SetTool(MenuEditObj::kNoteKind, MenuEditObj::kPointerTool);
-        Palette()->SetTool(MenuEditObj::kPitchKind, MenuEditObj::kPenTool);
         auto blank = test::MakeBlankWork();
         auto made = test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{kPatternStart, kPatternLength}});
         auto note = test::MakeLaNote(960, 480, 62, QStringLiteral("啦"));
@@ -183,7 +181,7 @@ private slots:
         const CurveEditCommand* command = LastStroke();
         QVERIFY(command);
         QCOMPARE(command->Start(), lo);
-        QCOMPARE(command->CurveType(), int(CurveContainer::kPitch));
+        QCOMPARE(command->CurveType(), int(kCurvePitch));
         QCOMPARE(command->OldValues(), QList<float>(hi - lo + 1, CurveContainer::kNotEdited));
         QCOMPARE(command->NewValues(), curve.mid(lo, hi - lo + 1));
         CheckUndoExact(before);
@@ -199,7 +197,7 @@ private slots:
     void strokeTurningBack() {
         QFETCH(int, back_to);
         // Edits under part of the stroke.
-        pattern->SetCurveValues(CurveContainer::kPitch, 700, QList<float>(1000, 55.0f));
+        pattern->SetCurveValues(kCurvePitch, 700, QList<float>(1000, 55.0f));
         const QByteArray before = Bytes();
         const QList<float> curve_before = Pitch();
         const QPoint press = At(1400, 61.5);
@@ -242,7 +240,7 @@ private slots:
         for (int k = 0; k <= kPatternLength; ++k) {
             edits.append(k % 7 == 0 ? CurveContainer::kNotEdited : 40.0f + 0.01f * static_cast<float>(k));
         }
-        pattern->SetCurveValues(CurveContainer::kPitch, 0, edits);
+        pattern->SetCurveValues(kCurvePitch, 0, edits);
         const QByteArray before = Bytes();
         QList<QPoint> points;
         int lo = kPatternLength;
@@ -266,9 +264,9 @@ private slots:
     }
 
     void eraserClearsEdits() {
-        pattern->SetCurveValues(CurveContainer::kPitch, 500, QList<float>(500, 62.0f));
+        pattern->SetCurveValues(kCurvePitch, 500, QList<float>(500, 62.0f));
         const QByteArray before = Bytes();
-        Palette()->SetTool(MenuEditObj::kPitchKind, MenuEditObj::kEraserTool);
+        Palette()->SetTool(MenuEditObj::kPitchKind, kToolEraser);
         const QPoint from = At(kPatternStart + 400, 70.5);
         const QPoint to = At(kPatternStart + 800, 50.5);
         Stroke({from, to});
@@ -351,7 +349,7 @@ private slots:
     // While a pass runs, a pattern that waits for it shows no line and
     // takes no press; once the pass took it, the line shows again.
     void dirtyPatternDuringPassDrawsNothing() {
-        pattern->SetCurveValues(CurveContainer::kPitch, 500, QList<float>(400, 64.5f));
+        pattern->SetCurveValues(kCurvePitch, 500, QList<float>(400, 64.5f));
         const QPoint on_line = At(kPatternStart + 700, 64.5);
         QCOMPARE(SeenAt(Grab(), on_line.x(), on_line.y()), Seen::kWhite);
 
@@ -371,7 +369,7 @@ private slots:
     // release gives the stroke's ticks back and pushes nothing; a move
     // without a button afterwards writes nothing either.
     void passStartedDuringAStroke() {
-        pattern->SetCurveValues(CurveContainer::kPitch, 700, QList<float>(300, 55.0f));
+        pattern->SetCurveValues(kCurvePitch, 700, QList<float>(300, 55.0f));
         const QByteArray before = Bytes();
         const QList<float> curve_before = Pitch();
         QTest::mousePress(Viewport(), Qt::LeftButton, {}, At(1000, 60.5));
@@ -462,8 +460,8 @@ private slots:
         work->SetBaseParameter(span, std::vector<float>(461, MidiToHz(60.5)), {});
         QVERIFY(std::abs(work->GetParameterValue(span.pattern_id, 0, 1000) - 60.5f) < 0.01f);
         pattern->SetPlayDur(1440);  // audible: song ticks 480 .. 1920
-        pattern->SetCurveValues(CurveContainer::kPitch, 200, QList<float>(400, 64.5f));
-        pattern->SetCurveValues(CurveContainer::kPitch, 1550, QList<float>(300, 64.5f));
+        pattern->SetCurveValues(kCurvePitch, 200, QList<float>(400, 64.5f));
+        pattern->SetCurveValues(kCurvePitch, 1550, QList<float>(300, 64.5f));
         const QImage image = Grab();
 
         const QPoint edited_user = At(kPatternStart + 400, 64.5);

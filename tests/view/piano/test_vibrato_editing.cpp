@@ -105,7 +105,7 @@ private:
     int TickUnder(QPoint p) const {
         return state->GetXAxis()->SceneXToTick(view->mapToScene(p).x()) - kPatternStart;
     }
-    QList<float> Pitch() const { return pattern->GetCurve(CurveContainer::kPitch); }
+    QList<float> Pitch() const { return pattern->GetCurve(kCurvePitch); }
 
     // A left click as the user makes it: the pointer arrives, presses,
     // releases.
@@ -211,8 +211,7 @@ protected:
 
 private slots:
     void init() {
-        Palette()->SetTool(MenuEditObj::kNoteKind, MenuEditObj::kPointerTool);
-        Palette()->SetTool(MenuEditObj::kPitchKind, MenuEditObj::kVibratoTool);
+        Palette()->SetTool(MenuEditObj::kPitchKind, kToolVibrato);
         auto blank = test::MakeBlankWork();
         auto made = test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{kPatternStart, kPatternLength}});
         std::dynamic_pointer_cast<SingPattern>(made->GetPatterns().first())
@@ -287,7 +286,7 @@ private slots:
         QFETCH(double, expected);
         state->SetVibratoFollow(follow);
         if (user_pitch >= 0.0f) {
-            pattern->SetCurveValues(CurveContainer::kPitch, 900, QList<float>(600, user_pitch));
+            pattern->SetCurveValues(kCurvePitch, 900, QList<float>(600, user_pitch));
         }
         if (rendered) {
             SetRenderedPitch();
@@ -529,7 +528,7 @@ private slots:
         Click(At(kPatternStart + kNoteStart + 120, kRowCentre));
         const int first = kNoteStart + static_cast<int>(note->GetVibrato()->GetStartPercent() * kNoteWidth);
         const int last = kNoteStart + kNoteWidth;
-        pattern->SetCurveValues(CurveContainer::kPitch, last - 20, QList<float>(60, 70.0f));
+        pattern->SetCurveValues(kCurvePitch, last - 20, QList<float>(60, 70.0f));
         const QByteArray before = Bytes();
         const QList<float> curve_before = Pitch();
         QList<int> requests;
@@ -629,7 +628,7 @@ private slots:
         Click(At(kPatternStart + kNoteStart + 120, kRowCentre));
         QVERIFY(note->HasVibrato());
         const float start = note->GetVibrato()->GetStartPercent();
-        Palette()->SetTool(MenuEditObj::kPitchKind, MenuEditObj::kPenTool);
+        Palette()->SetTool(MenuEditObj::kPitchKind, kToolPen);
         emit state->SnPianoToolChanged();
 
         QVERIFY(!note->HasVibrato());

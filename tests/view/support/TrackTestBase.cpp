@@ -124,7 +124,6 @@ void TrackTestBase::CloseTrackRig() {
     scene = nullptr;
     work.reset();
     fixture.reset();
-    VNClipBoard::GetInstance()->set_focus_type(0);
 }
 
 bool TrackTestBase::WaitForAudioImport() {

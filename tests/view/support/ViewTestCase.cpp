@@ -1,6 +1,7 @@
 #include "view/support/ViewTestCase.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 
@@ -11,10 +12,13 @@
 #include "models/audio/AudioControl.h"
 #include "models/module/ProcessSingleton.h"
 #include "models/provider/ModelProvider.h"
+#include "view/common/MenuEditObj.h"
 #include "view/common/VnToast.h"
+#include "view/piano/EditWordManager.h"
 #include "view/support/AppQuit.h"
 #include "view/support/RenderingPass.h"
 #include "view/support/ToastReader.h"
+#include "view/undo/VNClipBoard.h"
 
 namespace vynoa::test {
 
@@ -37,7 +41,17 @@ bool HasProviders(ModelProvider& hub) {
 
 }  // namespace
 
+void EndLyricEdit() {
+    EditWordManager* words = ProcessSingleton<EditWordManager>::Existing();
+    if (words && words->IsEditMode()) {
+        // An empty text commits nothing.
+        words->Editor()->clear();
+        words->SetEditMode(false);
+    }
+}
+
 void ResetProcessState() {
+    EndLyricEdit();
     if (ToastExists()) {
         ClearToasts();
     }
@@ -51,9 +65,20 @@ void ResetProcessState() {
     if (UserAccount* account = ProcessSingleton<UserAccount>::Existing()) {
         account->Logout();
     }
+    if (MenuEditObj* palette = MenuEditObj::Existing()) {
+        palette->ResetTools();
+    }
+    if (VNClipBoard* clipboard = ProcessSingleton<VNClipBoard>::Existing()) {
+        if (clipboard->focus_type() != VNClipBoard::FocusType::None) {
+            clipboard->set_focus_type(static_cast<int>(VNClipBoard::FocusType::None));
+        }
+        clipboard->ClearContent();
+    }
 }
 
 void ViewTestCase::cleanup() {
+    // The lyric editor sits in the test's scene: it ends while that lives.
+    EndLyricEdit();
     tidyUp();
     ResetProcessState();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The base of every view test. Views share process-wide state: the toast,
 // the editing gate a rendering pass closes, the play state, the account, the
-// provider hub and the application's loop. A test leaves any of them as it
+// edit-tool palette, the clipboard, the lyric edit mode, the provider hub and
+// the application's loop. A test leaves any of them as it
 // likes; the base puts them back after each test function (cleanup) and at
 // the end (cleanupTestCase), so no test resets them by hand:
 //
@@ -31,17 +32,24 @@ protected:
     virtual void tidyUpAtEnd() {}
 
 private slots:
-    // tidyUp, then ResetProcessState.
+    // EndLyricEdit, tidyUp, then ResetProcessState.
     void cleanup();
     // ResetProcessState, tidyUpAtEnd, then the process hub's providers
     // released and the application's loop ended (aboutToQuit).
     void cleanupTestCase();
 };
 
+// Ends the piano roll's lyric edit mode without a commit (the editor's text
+// cleared first) when it is on.
+void EndLyricEdit();
+
 // What the base does after each test function; only what exists is touched
-// (nothing is created): the toasts on screen and waiting closed, the editing
-// gate opened (the "pass prepared" reply when a pass holds it closed), the
-// play state off, the account logged out (tokens and phone number cleared).
+// (nothing is created): the lyric edit mode ended (EndLyricEdit), the toasts
+// on screen and waiting closed, the editing gate opened (the "pass prepared"
+// reply when a pass holds it closed), the play state off, the account logged
+// out (tokens and phone number cleared), every kind of the edit-tool palette
+// back to its starting tool, the clipboard without focus and without copied
+// material.
 void ResetProcessState();
 
 }  // namespace vynoa::test

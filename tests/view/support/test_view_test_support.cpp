@@ -8,12 +8,15 @@
 
 #include "models/audio/AudioControl.h"
 #include "models/works/UserWorkCenter.h"
+#include "view/common/MenuEditObj.h"
 #include "view/common/VnToast.h"
+#include "view/piano/EditWordManager.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
 #include "view/support/RenderingPass.h"
 #include "view/support/ToastReader.h"
 #include "view/support/ViewTestCase.h"
+#include "view/undo/VNClipBoard.h"
 #include "works/bean/Work.h"
 #include "works/bean/track/SingTrack.h"
 
@@ -34,6 +37,38 @@ private slots:
         test::ResetProcessState();
         QVERIFY(test::ShownToast().isEmpty());
         QVERIFY(AudioControl::GetInstance()->IsPassFinished());
+    }
+
+    // A test chose other tools, focused and filled the clipboard and left the
+    // lyric edit mode on: the reset gives back the palette's starting tools,
+    // a clipboard without focus, content or saved contents, and ends the edit
+    // mode.
+    void resetProcessStateRestoresToolsClipboardAndLyricMode() {
+        MenuEditObj* palette = MenuEditObj::GetInstance();
+        palette->SetTool(MenuEditObj::kGeneralKind, kToolMute);
+        palette->SetTool(MenuEditObj::kNoteKind, kToolCut);
+        palette->SetTool(MenuEditObj::kPitchKind, kToolVibrato);
+        palette->SetTool(MenuEditObj::kParamsKind, kToolFader);
+        VNClipBoard* clipboard = VNClipBoard::GetInstance();
+        const std::shared_ptr<Work> work = test::MakeBlankWork();
+        const std::shared_ptr<SingTrack> track = test::AddSingTrack(*work, QStringLiteral("#EC8E59"), {{0, 1920}});
+        clipboard->CopyTracks({track});
+        clipboard->PushContent();
+        clipboard->set_focus_type(static_cast<int>(VNClipBoard::FocusType::TrackView));
+        EditWordManager* words = EditWordManager::GetInstance();
+        words->SetEditMode(true);
+        QSignalSpy mode(words, &EditWordManager::EditModeChanged);
+
+        test::ResetProcessState();
+        QCOMPARE(palette->GetTool(MenuEditObj::kGeneralKind), int(kToolPointer));
+        QCOMPARE(palette->GetTool(MenuEditObj::kNoteKind), int(kToolPointer));
+        QCOMPARE(palette->GetTool(MenuEditObj::kPitchKind), int(kToolPen));
+        QCOMPARE(palette->GetTool(MenuEditObj::kParamsKind), int(kToolPen));
+        QCOMPARE(clipboard->focus_type(), VNClipBoard::FocusType::None);
+        QCOMPARE(clipboard->content_type(), 0);
+        QCOMPARE(clipboard->ContentStackSize(), 0);
+        QVERIFY(!words->IsEditMode());
+        QCOMPARE(mode.count(), 1);
     }
 
     void fixtureBecomesTheCurrentWork() {

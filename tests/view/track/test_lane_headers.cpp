@@ -43,8 +43,7 @@ namespace {
 constexpr char kGroup[] = "preferences";
 // Longer than an animation (150 ms).
 constexpr int kAnimationWaitMs = 200;
-constexpr std::array<const char*, ControlArea::kLaneCount> kKeys = {kTempoLaneKey, kBeatLaneKey, kToneLaneKey};
-const std::array<QString, ControlArea::kLaneCount> kEntries = {QStringLiteral(" 曲速"), QStringLiteral(" 拍号"),
+const std::array<QString, kLaneCount> kEntries = {QStringLiteral(" 曲速"), QStringLiteral(" 拍号"),
                                                                QStringLiteral(" 调号")};
 
 ModelProvider* Settings() {
@@ -52,16 +51,16 @@ ModelProvider* Settings() {
 }
 
 void SetLanes(bool tempo, bool beat, bool tone) {
-    const std::array<bool, ControlArea::kLaneCount> shown = {tempo, beat, tone};
-    for (int lane = 0; lane < ControlArea::kLaneCount; ++lane) {
-        Settings()->SetValue(kGroup, kKeys[lane], shown[lane]);
+    const std::array<bool, kLaneCount> shown = {tempo, beat, tone};
+    for (int lane = 0; lane < kLaneCount; ++lane) {
+        Settings()->SetValue(kGroup, LaneKey(static_cast<SongLane>(lane)), shown[lane]);
     }
 }
 
 QList<bool> LaneSettings() {
     QList<bool> shown;
-    for (const char* key : kKeys) {
-        shown << Settings()->GetBoolValue(kGroup, key, true);
+    for (int lane = 0; lane < kLaneCount; ++lane) {
+        shown << Settings()->GetBoolValue(kGroup, LaneKey(static_cast<SongLane>(lane)), true);
     }
     return shown;
 }
@@ -82,7 +81,7 @@ class TestLaneHeaders : public test::TrackTestBase {
 
     TrackSingerList* List() const { return area->GetSingerWidget()->List(); }
     ControlArea* Lanes() const { return qobject_cast<ControlArea*>(List()->LaneHeader()); }
-    QWidget* Row(int lane) const { return Lanes()->Row(static_cast<ControlArea::Lane>(lane)); }
+    QWidget* Row(int lane) const { return Lanes()->Row(static_cast<SongLane>(lane)); }
     QPushButton* BandButton() const {
         return area->GetSingerWidget()->findChild<QPushButton*>(QStringLiteral("control_area_btn"));
     }
@@ -242,7 +241,7 @@ private slots:
         QCOMPARE(Top(), height);
         QCOMPARE(RowZero(), height);
         QCOMPARE(Lanes()->height(), height);
-        for (int lane = 0; lane < ControlArea::kLaneCount; ++lane) {
+        for (int lane = 0; lane < kLaneCount; ++lane) {
             QCOMPARE(Row(lane)->height(), shown[lane] ? kLaneHeight : 0);
         }
         QTRY_COMPARE(List()->HeadAt(0)->geometry().top(), height);
@@ -276,7 +275,7 @@ private slots:
         // The headers lie where their lanes are: one below the other from
         // the band's top.
         int y = 0;
-        for (int lane = 0; lane < ControlArea::kLaneCount; ++lane) {
+        for (int lane = 0; lane < kLaneCount; ++lane) {
             QCOMPARE(Row(lane)->y(), y);
             y += Row(lane)->height();
         }
@@ -373,7 +372,7 @@ private slots:
 
         const SeenMenu seen = ChooseFromLaneMenu(lane, kEntries[entry]);
         QStringList checked;
-        for (int shown = 0; shown < ControlArea::kLaneCount; ++shown) {
+        for (int shown = 0; shown < kLaneCount; ++shown) {
             if (before[shown]) {
                 checked << kEntries[shown];
             }
@@ -407,11 +406,11 @@ private slots:
     // follows row by row.
     void hidingALaneAnimatesItsRow() {
         OpenBand();
-        QWidget* beat = Row(ControlArea::kBeatLane);
+        QWidget* beat = Row(kBeatLane);
         auto heights = std::make_shared<QList<int>>();
         connect(state->GetYAxis(), &TrackScaleYAxis::TrackHeightChanged, beat,
                 [heights, beat] { *heights << beat->height(); });
-        ChooseFromLaneMenu(ControlArea::kBeatLane, kEntries[ControlArea::kBeatLane]);
+        ChooseFromLaneMenu(kBeatLane, kEntries[kBeatLane]);
         QVERIFY(beat->height() > 0);
         QTest::qWait(kAnimationWaitMs);
         QTRY_COMPARE(beat->height(), 0);
@@ -420,11 +419,11 @@ private slots:
             QVERIFY(heights->at(step) <= heights->at(step - 1));
         }
         // The key row moved up to the second lane; the tempo row stayed.
-        QCOMPARE(Row(ControlArea::kTempoLane)->y(), 0);
-        QTRY_COMPARE(Row(ControlArea::kToneLane)->y(), kLaneHeight);
+        QCOMPARE(Row(kTempoLane)->y(), 0);
+        QTRY_COMPARE(Row(kToneLane)->y(), kLaneHeight);
         disconnect(state->GetYAxis(), nullptr, beat, nullptr);
 
-        ChooseFromLaneMenu(ControlArea::kToneLane, kEntries[ControlArea::kBeatLane]);
+        ChooseFromLaneMenu(kToneLane, kEntries[kBeatLane]);
         QVERIFY(beat->height() < kLaneHeight);
         QTest::qWait(kAnimationWaitMs);
         QTRY_COMPARE(beat->height(), kLaneHeight);
@@ -436,8 +435,8 @@ private slots:
     // would have left it.
     void quickChangesEndAtTheBandHeight() {
         OpenBand();
-        ChooseFromLaneMenu(ControlArea::kToneLane, kEntries[ControlArea::kTempoLane]);
-        ChooseFromLaneMenu(ControlArea::kToneLane, kEntries[ControlArea::kBeatLane]);
+        ChooseFromLaneMenu(kToneLane, kEntries[kTempoLane]);
+        ChooseFromLaneMenu(kToneLane, kEntries[kBeatLane]);
         QTest::qWait(kAnimationWaitMs);
         QTRY_COMPARE(Top(), 34);
         QCOMPARE(ControlAreaHeight(false), 34);
@@ -447,8 +446,8 @@ private slots:
     void otherButtonsOpenNoMenu() {
         OpenBand();
         QSignalSpy changed(state, &TrackState::SnControlAreaTypeChanged);
-        QTest::mouseClick(Row(ControlArea::kTempoLane)->findChild<QLabel*>(QStringLiteral("label")), Qt::LeftButton);
-        QTest::mouseClick(Row(ControlArea::kTempoLane)->findChild<QLabel*>(QStringLiteral("label")), Qt::MiddleButton);
+        QTest::mouseClick(Row(kTempoLane)->findChild<QLabel*>(QStringLiteral("label")), Qt::LeftButton);
+        QTest::mouseClick(Row(kTempoLane)->findChild<QLabel*>(QStringLiteral("label")), Qt::MiddleButton);
         QTest::qWait(100);
         QVERIFY(!QApplication::activePopupWidget());
         QCOMPARE(changed.count(), 0);
@@ -460,9 +459,9 @@ private slots:
     void addButtonsAskForTheirMark_data() {
         QTest::addColumn<int>("lane");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("tempo") << int(ControlArea::kTempoLane) << QStringLiteral("曲速");
-        QTest::newRow("time signature") << int(ControlArea::kBeatLane) << QStringLiteral("拍号");
-        QTest::newRow("key") << int(ControlArea::kToneLane) << QStringLiteral("调号");
+        QTest::newRow("tempo") << int(kTempoLane) << QStringLiteral("曲速");
+        QTest::newRow("time signature") << int(kBeatLane) << QStringLiteral("拍号");
+        QTest::newRow("key") << int(kToneLane) << QStringLiteral("调号");
     }
     void addButtonsAskForTheirMark() {
         QFETCH(int, lane);
@@ -476,8 +475,8 @@ private slots:
         QVERIFY(add);
         QVERIFY(add->isVisible());
         const auto marks = [&] {
-            return lane == ControlArea::kTempoLane  ? work->GetTempoCount()
-                   : lane == ControlArea::kBeatLane ? work->GetBeatCount()
+            return lane == kTempoLane  ? work->GetTempoCount()
+                   : lane == kBeatLane ? work->GetBeatCount()
                                                     : work->GetToneCount();
         };
         const int marks_before = marks();
@@ -485,18 +484,18 @@ private slots:
         AudioControl::GetInstance()->SeekByTick(kPlayTick);
         QTest::mouseClick(add, Qt::LeftButton);
         QCOMPARE(QList<int>({int(tempo.count()), int(beat.count()), int(tone.count())}),
-                 QList<int>({lane == ControlArea::kTempoLane ? 1 : 0, lane == ControlArea::kBeatLane ? 1 : 0,
-                             lane == ControlArea::kToneLane ? 1 : 0}));
+                 QList<int>({lane == kTempoLane ? 1 : 0, lane == kBeatLane ? 1 : 0,
+                             lane == kToneLane ? 1 : 0}));
         QCOMPARE(Top(), 98);
         // The lane below the header adds its mark at the play position, as
         // one step.
         QCOMPARE(marks(), marks_before + 1);
         QCOMPARE(stack->count(), 1);
         const int last = marks() - 1;
-        const int place = lane == ControlArea::kTempoLane  ? work->GetTempo(last)->GetTick()
-                          : lane == ControlArea::kBeatLane ? work->GetBeat(last)->GetBar()
+        const int place = lane == kTempoLane  ? work->GetTempo(last)->GetTick()
+                          : lane == kBeatLane ? work->GetBeat(last)->GetBar()
                                                            : work->GetTone(last)->GetBar();
-        QCOMPARE(place, lane == ControlArea::kTempoLane ? kPlayTick : work->TickToBar(kPlayTick));
+        QCOMPARE(place, lane == kTempoLane ? kPlayTick : work->TickToBar(kPlayTick));
     }
 };
 

@@ -207,8 +207,6 @@ private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());
         StartTrackCase();
-        // The content as the process starts: nothing copied yet.
-        Clipboard()->PushContent();
     }
 
     void init() {
@@ -609,7 +607,7 @@ private slots:
 
         const auto pasted_sing = std::static_pointer_cast<SingPattern>(
             std::dynamic_pointer_cast<SingTrack>(work->GetTrack(1))->GetPattern(1));
-        for (int type = 0; type < CurveContainer::kCount; ++type) {
+        for (int type = 0; type < kCurveCount; ++type) {
             QVERIFY(pasted_sing->GetCurve(type).isSharedWith(sing->GetCurve(type)));
         }
         pasted_sing->SetCurveValues(0, 10, {61.0f});
@@ -629,9 +627,6 @@ private slots:
 
     void bothPasteEntriesFollowTheContent() {
         QFETCH(int, kind);
-        // Back to the content the process started with, kept for the next.
-        Clipboard()->PopContent();
-        Clipboard()->PushContent();
         if (kind == 1) {
             Clipboard()->CopyTracks({work->GetTrack(0)});
         } else if (kind == 2) {

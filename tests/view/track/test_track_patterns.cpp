@@ -377,12 +377,12 @@ private slots:
         }
         QCOMPARE(stack->count(), 1);
         QCOMPARE(stack->text(0), QStringLiteral("分片位置、长度改变"));
-        if (pattern->GetType() == Pattern::kSing) {
+        if (pattern->GetType() == Track::kSing) {
             QCOMPARE(std::static_pointer_cast<SingPattern>(pattern)->GetCurve(0).size(), expected[1] + 1);
         }
         stack->undo();
         QCOMPARE(Bytes(), before);
-        if (pattern->GetType() == Pattern::kSing) {
+        if (pattern->GetType() == Track::kSing) {
             QCOMPARE(std::static_pointer_cast<SingPattern>(pattern)->GetCurve(0).size(), geometry[1] + 1);
         }
     }

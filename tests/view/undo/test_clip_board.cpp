@@ -100,15 +100,6 @@ class TestClipBoard : public test::ViewTestCase {
     std::shared_ptr<Work> work = test::MakeBlankWork();
     QList<std::shared_ptr<SingTrack>> tracks;
 
-    // Makes the content what the process started with, nothing copied:
-    // initTestCase saved that at the bottom of the content stack.
-    void ForgetContent() {
-        while (Clip()->ContentStackSize() > 0) {
-            Clip()->PopContent();
-        }
-        Clip()->PushContent();
-    }
-
     // Content of a kind (focus-type values; 0 nothing copied).
     void CopyContent(int kind) {
         switch (kind) {
@@ -122,7 +113,7 @@ class TestClipBoard : public test::ViewTestCase {
                 Clip()->CopyNotes(FirstPattern(tracks.at(0))->GetNotes(), nullptr);
                 break;
             default:
-                ForgetContent();
+                Clip()->ClearContent();
                 break;
         }
         QCOMPARE(Clip()->content_type(), kind);
@@ -130,17 +121,14 @@ class TestClipBoard : public test::ViewTestCase {
 
 protected:
     void tidyUp() override {
-        ForgetContent();
         Clip()->SetTrackSelectionFunc({});
         Clip()->SetPatternSelectionFunc({});
         Clip()->SetNoteSelectionFunc({});
-        Clip()->set_focus_type(0);
     }
 
 private slots:
     void initTestCase() {
         QCOMPARE(Clip()->content_type(), 0);
-        Clip()->PushContent();
         for (const QString& color : {QStringLiteral("#EC8E59"), QStringLiteral("#4A90E2"), QStringLiteral("#7ED321")}) {
             tracks << test::AddSingTrack(*work, color, {{480, 1920}});
         }
@@ -148,7 +136,7 @@ private slots:
         pattern->AddNote(std::make_shared<Note>(960, 480, 62));
         pattern->AddNote(std::make_shared<Note>(0, 480, 60));
         pattern->SortNotes();
-        QList<float>& pitch = pattern->GetCurveList(CurveContainer::kPitch);
+        QList<float>& pitch = pattern->GetCurveList(kCurvePitch);
         for (int t = 0; t < pitch.size(); ++t) {
             pitch[t] = 60.0f + static_cast<float>(t % 100) / 100.0f;
         }
@@ -436,7 +424,7 @@ private slots:
         QCOMPARE(Bytes(clone), before);
         const std::shared_ptr<SingPattern> pattern = FirstPattern(tracks.at(0));
         pattern->GetNote(0)->SetLyric(QStringLiteral("改"));
-        pattern->EditCurve(CurveContainer::kPitch, [](QList<float>& curve) { curve[10] = 70.0f; });
+        pattern->EditCurve(kCurvePitch, [](QList<float>& curve) { curve[10] = 70.0f; });
         tracks.at(1)->SetName(QStringLiteral("renamed"));
         work->AddTempo(960, 90.0f);
         QVERIFY(Bytes(work) != before);
@@ -444,12 +432,9 @@ private slots:
         QVERIFY(!VNClipBoard::CloneWork(nullptr));
     }
 
-    // Last: it empties the content stack for good. A pop with nothing saved
-    // changes nothing.
+    // A pop with nothing saved changes nothing.
     void popOnAnEmptyStack() {
-        while (Clip()->ContentStackSize() > 0) {
-            Clip()->PopContent();
-        }
+        QCOMPARE(Clip()->ContentStackSize(), 0);
         Clip()->CopyTracks({tracks.at(2)});
         const VNClipBoard::Content kept = Clip()->content();
         Clip()->PopContent();

@@ -33,7 +33,7 @@ void QuantifiedFragment::MakeCurveSegment(const QuantifiedScore& score, int firs
     // value is written once, copied where the score reaches and -1 beyond.
     const qsizetype n = std::max(count, 0);
     curves_ = std::make_shared<CurveContainer>();
-    for (int type = 0; type < CurveContainer::kCount; ++type) {
+    for (int type = 0; type < kCurveCount; ++type) {
         const QList<float>& source = score.GetCurve(type);
         const qsizetype begin = std::clamp<qsizetype>(first, 0, source.size());
         const auto from = source.cbegin() + begin;

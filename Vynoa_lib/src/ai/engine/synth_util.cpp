@@ -253,7 +253,7 @@ int MergePitch(const std::shared_ptr<FragmentFeature>& feature, ParameterForMeta
     std::vector<float> pitch = PadFrames(reply->f0s(), n);
     const float lower = MidiToHz(kLowestUserPitch);
     const float upper = MidiToHz(kHighestUserPitch);
-    OverlayUserCurve(pitch, feature->GetCurve(CurveContainer::kPitch), lower, upper, google::GLOG_WARNING,
+    OverlayUserCurve(pitch, feature->GetCurve(kCurvePitch), lower, upper, google::GLOG_WARNING,
                      "Error user pitch ");
     if (metadata) {
         metadata->mutable_f0()->Add(pitch.begin(), pitch.end());
@@ -282,7 +282,7 @@ int MergePower(const std::shared_ptr<FragmentFeature>& feature, SingingParameter
         return kSynthBadFeature;
     }
     std::vector<float> power = PadFrames(reply->pows(), n);
-    OverlayUserCurve(power, feature->GetCurve(CurveContainer::kPower), 0.0f, 1.0f, google::GLOG_INFO,
+    OverlayUserCurve(power, feature->GetCurve(kCurvePower), 0.0f, 1.0f, google::GLOG_INFO,
                      "Error power value ");
     if (singing) {
         singing->mutable_powercoef()->Add(power.begin(), power.end());

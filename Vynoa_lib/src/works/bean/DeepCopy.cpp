@@ -78,9 +78,9 @@ std::shared_ptr<Pattern> CopyPattern(const std::shared_ptr<Pattern>& pattern) {
         return nullptr;
     }
     switch (pattern->GetType()) {
-        case Pattern::kSing:
+        case Track::kSing:
             return CopySingPattern(static_cast<const SingPattern&>(*pattern));
-        case Pattern::kAudio:
+        case Track::kAudio:
             return CopyAudioPattern(static_cast<const AudioPattern&>(*pattern));
         default:
             return nullptr;

@@ -123,7 +123,7 @@ void Work::SetProjectFilePath(const QString& path) {
 }
 
 bool Work::IsCurveAdjusted(int type) const {
-    if (type < 0 || type >= CurveContainer::kCount) {
+    if (type < 0 || type >= kCurveCount) {
         return false;
     }
     if (curve_adjusted_[static_cast<size_t>(type)]) {
@@ -139,7 +139,7 @@ bool Work::IsCurveAdjusted(int type) const {
 }
 
 void Work::SetCurveAdjusted(int type, bool adjusted) {
-    if (type >= 0 && type < CurveContainer::kCount) {
+    if (type >= 0 && type < kCurveCount) {
         curve_adjusted_[static_cast<size_t>(type)] = adjusted;
     }
 }
@@ -221,7 +221,7 @@ QList<std::shared_ptr<SingPattern>> Work::GetAllSingPatterns() const {
     QList<std::shared_ptr<SingPattern>> result;
     for (const auto& track : GetSingTracks()) {
         for (const auto& pattern : std::static_pointer_cast<PatternTrack>(track)->GetPatterns()) {
-            if (pattern->GetType() == Pattern::kSing) {
+            if (pattern->GetType() == Track::kSing) {
                 result.append(std::static_pointer_cast<SingPattern>(pattern));
             }
         }
@@ -371,7 +371,7 @@ void Work::Dump() const {
             continue;
         }
         for (const auto& pattern : std::static_pointer_cast<PatternTrack>(track)->GetPatterns()) {
-            if (pattern->GetType() == Pattern::kSing) {
+            if (pattern->GetType() == Track::kSing) {
                 std::static_pointer_cast<SingPattern>(pattern)->Dump();
             }
         }
@@ -767,7 +767,7 @@ void Work::WriteResampled(std::vector<float>& vec, const FragmentSpan& span, con
 }
 
 std::vector<float>* Work::ParamVector(int kind, const PatternID& id) {
-    auto& params = kind == kPitchParam ? base_params_ : addition_params_;
+    auto& params = kind == kCurvePitch ? base_params_ : addition_params_;
     auto it = params.find(id);
     return it == params.end() ? nullptr : &it->second;
 }
@@ -851,7 +851,7 @@ void Work::SetAdditionParameter(const FragmentSpan& span, const std::vector<floa
 void Work::RemoveBaseParameter(const FragmentSpan& span) {
     const auto map = GetTempoMap();
     QMutexLocker lock(&params_mutex_);
-    std::vector<float>* vec = ParamVector(kPitchParam, span.pattern_id);
+    std::vector<float>* vec = ParamVector(kCurvePitch, span.pattern_id);
     if (!vec || vec->empty()) {
         return;
     }
@@ -872,7 +872,7 @@ void Work::RemoveAdditionParameter(const FragmentSpan& span) {
     LOG(INFO) << "vynoa::Work::RemoveAdditionParameter";
     const auto map = GetTempoMap();
     QMutexLocker lock(&params_mutex_);
-    std::vector<float>* vec = ParamVector(kPowerParam, span.pattern_id);
+    std::vector<float>* vec = ParamVector(kCurvePower, span.pattern_id);
     if (!vec) {
         return;
     }
@@ -884,22 +884,22 @@ void Work::RemoveAdditionParameter(const FragmentSpan& span) {
 }
 
 float Work::GetParameterValue(const PatternID& id, int kind, int index) const {
-    if (kind != kPitchParam && kind != kPowerParam) {
+    if (kind != kCurvePitch && kind != kCurvePower) {
         return -1.0f;
     }
     QMutexLocker lock(&params_mutex_);
-    const auto& params = kind == kPitchParam ? base_params_ : addition_params_;
+    const auto& params = kind == kCurvePitch ? base_params_ : addition_params_;
     auto it = params.find(id);
     if (it == params.end() || index < 0 || index >= static_cast<int>(it->second.size())) {
         return -1.0f;
     }
     const float value = it->second[static_cast<size_t>(index)];
-    return kind == kPitchParam ? static_cast<float>(HzToMidi(value)) : value;
+    return kind == kCurvePitch ? static_cast<float>(HzToMidi(value)) : value;
 }
 
 int Work::GetParameterCount(const PatternID& id, int kind) const {
     QMutexLocker lock(&params_mutex_);
-    const auto& params = kind == kPitchParam ? base_params_ : addition_params_;
+    const auto& params = kind == kCurvePitch ? base_params_ : addition_params_;
     auto it = params.find(id);
     return it == params.end() ? 0 : static_cast<int>(it->second.size());
 }

@@ -49,9 +49,6 @@ class Track;
 // Everything else (settings, mark lists, note checks) is UI-thread only.
 class Work {
 public:
-    // Kinds of the predicted parameter results.
-    enum ParamKind { kPitchParam = 0, kPowerParam = 1 };
-
     Work();
     Work(const Work&) = delete;
     Work& operator=(const Work&) = delete;
@@ -221,8 +218,9 @@ public:
     void SetAdditionParameter(const FragmentSpan& span, const std::vector<float>& pows);
     void RemoveBaseParameter(const FragmentSpan& span);
     void RemoveAdditionParameter(const FragmentSpan& span);
-    // Kind 0: predicted pitch as a pitch number (-1 for no pitch); kind 1:
-    // predicted power. -1 when there is no value.
+    // Kind kCurvePitch (CurveContainer.h): predicted pitch as a pitch number
+    // (-1 for no pitch); kCurvePower: predicted power. -1 when there is no
+    // value.
     float GetParameterValue(const PatternID& id, int kind, int index) const;
     int GetConsonantLen(qint64 pattern_id, const std::shared_ptr<Note>& note) const;
     // Copies the stored consonant lengths into the notes (0 for a note

@@ -60,7 +60,7 @@ Breach CheckMarks(const Work& work) {
 Breach CheckPattern(const Pattern& pattern, qint64* curve_ticks) {
     qint64 play_pos = pattern.GetPlayPos();
     qint64 play_dur = pattern.GetPlayDur();
-    if (pattern.GetType() == Pattern::kAudio) {
+    if (pattern.GetType() == Track::kAudio) {
         if (!std::isfinite(static_cast<const AudioPattern&>(pattern).GetRisingFallingTone())) {
             return Breach::kValue;
         }
@@ -69,7 +69,7 @@ Breach CheckPattern(const Pattern& pattern, qint64* curve_ticks) {
     if (!WorkLimits::IsPatternGeometry(pattern.GetRealPos(), pattern.GetRealDur(), play_pos, play_dur)) {
         return Breach::kLength;
     }
-    if (pattern.GetType() == Pattern::kSing) {
+    if (pattern.GetType() == Track::kSing) {
         *curve_ticks += qint64(pattern.GetRealDur()) + 1;
         if (*curve_ticks > WorkLimits::kMaxCurveTicks) {
             return Breach::kCurveTicks;

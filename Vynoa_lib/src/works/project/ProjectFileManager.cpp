@@ -440,9 +440,9 @@ private:
                           v.release_y);
             }
         }
-        ApplyPointList(in.pitch, *pattern, CurveContainer::kPitch);
-        ApplyPointList(in.power, *pattern, CurveContainer::kPower);
-        ApplyPointList(in.volume, *pattern, CurveContainer::kVolume);
+        ApplyPointList(in.pitch, *pattern, kCurvePitch);
+        ApplyPointList(in.power, *pattern, kCurvePower);
+        ApplyPointList(in.volume, *pattern, kCurveVolume);
         return pattern;
     }
 
@@ -677,7 +677,7 @@ void WritePatternBase(const Pattern& pattern, proto::PatternType type, PatternMe
 void WriteAudioTrack(const AudioTrack& track, proto::AudioTrack* out) {
     WriteTrackBase(track, proto::Audio_Track, out);
     for (const auto& pattern : track.GetPatterns()) {
-        if (pattern->GetType() != Pattern::kAudio) {
+        if (pattern->GetType() != Track::kAudio) {
             continue;
         }
         const auto audio = std::static_pointer_cast<AudioPattern>(pattern);
@@ -926,9 +926,9 @@ void ProjectFileManager::MigrateProjectV300(const std::shared_ptr<Work>& work) c
     }
     const TempoLookup tempos(*work);
     for (const auto& pattern : work->GetAllSingPatterns()) {
-        RescaleCurve(pattern->GetCurveList(CurveContainer::kVolume), 2.5f, 50.0f);
-        RescaleCurve(pattern->GetCurveList(CurveContainer::kPower), 1.5f, 100.0f);
-        QList<float>& pitch = pattern->GetCurveList(CurveContainer::kPitch);
+        RescaleCurve(pattern->GetCurveList(kCurveVolume), 2.5f, 50.0f);
+        RescaleCurve(pattern->GetCurveList(kCurvePower), 1.5f, 100.0f);
+        QList<float>& pitch = pattern->GetCurveList(kCurvePitch);
         for (const auto& note : pattern->GetNotes()) {
             BakeVibrato(tempos, pattern->GetRealPos(), *note, pitch);
         }

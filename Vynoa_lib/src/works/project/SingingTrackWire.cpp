@@ -473,7 +473,7 @@ private:
 // Pitch counts as edited above 0, power and volume above -1; an infinite
 // value never does (the loader refuses one), and NaN passes no comparison.
 bool CountsAsEdited(int curve, float value) {
-    const float floor = curve == CurveContainer::kPitch ? 0.0f : CurveContainer::kNotEdited;
+    const float floor = curve == kCurvePitch ? 0.0f : CurveContainer::kNotEdited;
     return value > floor && value <= std::numeric_limits<float>::max();
 }
 
@@ -526,9 +526,9 @@ void WritePointList(int field, int curve, const QList<float>& values, qint64 pat
 
 // The three lists in field order: pitch, volume, power.
 void WritePointLists(const CurveContainer& curves, qint64 pattern_pos, Writer* out) {
-    WritePointList(9, CurveContainer::kPitch, curves.GetCurve(CurveContainer::kPitch), pattern_pos, out);
-    WritePointList(10, CurveContainer::kVolume, curves.GetCurve(CurveContainer::kVolume), pattern_pos, out);
-    WritePointList(11, CurveContainer::kPower, curves.GetCurve(CurveContainer::kPower), pattern_pos, out);
+    WritePointList(9, kCurvePitch, curves.GetCurve(kCurvePitch), pattern_pos, out);
+    WritePointList(10, kCurveVolume, curves.GetCurve(kCurveVolume), pattern_pos, out);
+    WritePointList(11, kCurvePower, curves.GetCurve(kCurvePower), pattern_pos, out);
 }
 
 // The UTF-8 form of a note's text, kept while the next note has the same
@@ -626,7 +626,7 @@ void SingingTrackWire::Serialize(const SingTrack& track, std::string* bytes) {
     out.StringField(6, track.GetColor());
     out.Int32Field(7, proto::Singing_Track);
     for (const auto& pattern : track.GetPatterns()) {
-        if (pattern->GetType() != Pattern::kSing) {
+        if (pattern->GetType() != Track::kSing) {
             continue;
         }
         {

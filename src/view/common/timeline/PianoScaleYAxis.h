@@ -4,6 +4,7 @@
 // pitches further down.
 
 #include "view/common/timeline/BaseScale.h"
+#include "works/bean/note/Note.h"
 
 namespace vynoa {
 
@@ -13,7 +14,8 @@ public:
     static constexpr double kUnitSize = 19.0;
     static constexpr double kMinKeyHeight = 8.0;
     static constexpr double kMaxKeyHeight = 128.0;
-    static constexpr double kTopPitch = 128.0;
+    // The top edge of the highest pitch's row.
+    static constexpr double kTopPitch = kPitchCount;
 
     PianoScaleYAxis(QObject* parent, double scale_factor);
 

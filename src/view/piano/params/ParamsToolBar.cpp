@@ -102,28 +102,28 @@ void ParamsToolBar::CheckToolButtons(ToolType type) {
     ui->fader_btn_->setChecked(type == kToolFader);
 }
 
-void ParamsToolBar::UseTool(ToolType type, int palette_tool) {
+void ParamsToolBar::UseTool(ToolType type) {
     CheckToolButtons(type);
-    if (palette_tool != MenuEditObj::kNoTool) {
-        MenuEditObj::GetInstance()->SetTool(MenuEditObj::kParamsKind, palette_tool);
+    if (MenuEditObj::ToolsOfKind(MenuEditObj::kParamsKind).contains(type)) {
+        MenuEditObj::GetInstance()->SetTool(MenuEditObj::kParamsKind, type);
     }
     emit SignalToolType(type);
 }
 
 void ParamsToolBar::OnPenButtonClicked() {
-    UseTool(kToolPen, MenuEditObj::kPenTool);
+    UseTool(kToolPen);
 }
 
 void ParamsToolBar::OnEraseButtonClicked() {
-    UseTool(kToolEraser, MenuEditObj::kEraserTool);
+    UseTool(kToolEraser);
 }
 
 void ParamsToolBar::OnFaderButtonClicked() {
-    UseTool(kToolFader, MenuEditObj::kFaderTool);
+    UseTool(kToolFader);
 }
 
 void ParamsToolBar::OnAnchorButtonClicked() {
-    UseTool(kToolAnchor, MenuEditObj::kNoTool);
+    UseTool(kToolAnchor);
 }
 
 void ParamsToolBar::OnToolButtonClicked(ToolType type) {

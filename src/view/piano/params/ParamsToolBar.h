@@ -44,7 +44,8 @@ public slots:
     // Exchanges the edited and the previewed kind when they differ.
     void OnExchangeBtnClicked();
     // Each checks its own button alone, makes its tool the parameter
-    // panels' palette tool (the anchor has none) and announces the tool.
+    // panels' palette tool (the palette offers no anchor) and announces the
+    // tool.
     void OnPenButtonClicked();
     void OnEraseButtonClicked();
     void OnFaderButtonClicked();
@@ -62,7 +63,7 @@ private:
     void SetEditIndex(CurveType type);
     void SetPreviewIndex(CurveType type);
     void CheckToolButtons(ToolType type);
-    void UseTool(ToolType type, int palette_tool);
+    void UseTool(ToolType type);
 
     std::unique_ptr<Ui::ParamsToolBar> ui;
     QPointer<PianoState> state;

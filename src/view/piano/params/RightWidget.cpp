@@ -47,7 +47,6 @@ constexpr float kNeutralVolume = 1.0f;
 constexpr int kFaderLeadTicks = 5;
 // A value this close to a limit sits at it.
 constexpr float kLimitEpsilon = 1.1920929e-7f;
-constexpr int kPitchMax = 127;
 // Columns beside the exposed ones that a paint works the lines out over: the
 // smoothing's reach and the segment into the first exposed column.
 constexpr int kExposedMargin = 4;
@@ -98,13 +97,13 @@ void RightWidget::SetToolType(ToolType type) {
 void RightWidget::UpdateCursor() {
     QString image;
     switch (MenuEditObj::GetInstance()->GetTool(MenuEditObj::kParamsKind)) {
-        case MenuEditObj::kPenTool:
+        case kToolPen:
             image = QStringLiteral(":/cursor/cursor_pen");
             break;
-        case MenuEditObj::kEraserTool:
+        case kToolEraser:
             image = QStringLiteral(":/cursor/cursor_eraser");
             break;
-        case MenuEditObj::kFaderTool:
+        case kToolFader:
             image = QStringLiteral(":/cursor/cursor_move_vertical");
             break;
         default:
@@ -128,7 +127,7 @@ float RightWidget::MaxValue(CurveType kind) {
         case kCurveVolume:
             return 2.0f;
         default:
-            return static_cast<float>(kPitchMax);
+            return static_cast<float>(kHighestPitch);
     }
 }
 
@@ -502,7 +501,7 @@ bool RightWidget::StartFader(const std::shared_ptr<SingPattern>& pattern, int x)
         if (edit_type == kCurveVolume) {
             real = kNeutralVolume;
         } else {
-            const float rendered = work->GetParameterValue(id, Work::kPowerParam, fader_start + k);
+            const float rendered = work->GetParameterValue(id, kCurvePower, fader_start + k);
             if (rendered >= 0.0f) {
                 real = std::min(rendered, max);
             }
@@ -623,22 +622,11 @@ void RightWidget::mouseReleaseEvent(QMouseEvent* event) {
         menu_open = false;
         MenuEditObj* palette = MenuEditObj::GetInstance();
         if (palette->CloseAndApply()) {
-            ToolType chosen = tool;
-            switch (palette->GetTool(MenuEditObj::kParamsKind)) {
-                case MenuEditObj::kPenTool:
-                    chosen = kToolPen;
-                    break;
-                case MenuEditObj::kEraserTool:
-                    chosen = kToolEraser;
-                    break;
-                case MenuEditObj::kFaderTool:
-                    chosen = kToolFader;
-                    break;
-                default:
-                    break;
-            }
-            if (chosen != tool) {
-                emit ToolTypeChanged(chosen);
+            // The palette of this kind offers the pen, the eraser and the
+            // fader only.
+            const int chosen = palette->GetTool(MenuEditObj::kParamsKind);
+            if (MenuEditObj::ToolsOfKind(MenuEditObj::kParamsKind).contains(chosen) && chosen != tool) {
+                emit ToolTypeChanged(static_cast<ToolType>(chosen));
             }
         }
         event->accept();

@@ -47,7 +47,7 @@ void PatternGeometryCmd::Apply(int real_pos, int real_dur, int play_pos, int pla
     pattern->SetPlayDur(play_dur);
     // Also stores an audio pattern's seconds from its new ticks.
     AudioBridge::GetInstance()->ModifyPattern(pattern);
-    if (pattern->GetType() == Pattern::kSing) {
+    if (pattern->GetType() == Track::kSing) {
         NoteUpkeep::Request(std::static_pointer_cast<SingPattern>(pattern), WorkServices::OpenWork(),
                             NoteUpkeep::kCheck);
     }

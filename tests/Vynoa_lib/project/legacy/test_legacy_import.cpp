@@ -425,7 +425,7 @@ private slots:
         QVERIFY(work);
         const auto pattern = OnlyPattern(SingTrackAt(*work, 0));
         QVERIFY(pattern);
-        const QList<float> pitch = pattern->GetCurve(CurveContainer::kPitch);
+        const QList<float> pitch = pattern->GetCurve(kCurvePitch);
         QCOMPARE(pitch.size(), 1441);
         QCOMPARE(pitch[0], -1.0f);
         QCOMPARE(pitch[479], -1.0f);
@@ -438,7 +438,7 @@ private slots:
         QCOMPARE(pitch[1400], 59.0f);
         QVERIFY(std::fabs(pitch[1440] - (59.0f + 10.0f * 40.0f / 240.0f)) < 1e-4f);
         // Power and volume are not edited.
-        QCOMPARE(pattern->GetCurve(CurveContainer::kPower).count(-1.0f), qsizetype(1441));
+        QCOMPARE(pattern->GetCurve(kCurvePower).count(-1.0f), qsizetype(1441));
     }
 
     // An imported work saves as a current project that loads again, and the
@@ -471,7 +471,7 @@ private slots:
         QCOMPARE(loaded->GetTempo(1)->GetBpm(), 400.0f);
         const auto pattern = OnlyPattern(SingTrackAt(*loaded, 0));
         QVERIFY(pattern);
-        QCOMPARE(pattern->GetCurve(CurveContainer::kPitch), OnlyPattern(SingTrackAt(*work, 0))->GetCurve(0));
+        QCOMPARE(pattern->GetCurve(kCurvePitch), OnlyPattern(SingTrackAt(*work, 0))->GetCurve(0));
     }
 
     // An object met twice is read twice (a track listed twice gives two

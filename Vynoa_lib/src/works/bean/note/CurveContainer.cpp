@@ -73,20 +73,20 @@ CurveContainer::CurveContainer(const std::shared_ptr<CurveContainer>& other)
 }
 
 QList<float>& CurveContainer::GetCurve(int type) {
-    Q_ASSERT(type >= kPitch && type < kCount);
-    return curve_lists_[qBound(static_cast<int>(kPitch), type, kCount - 1)];
+    Q_ASSERT(type >= kCurvePitch && type < kCurveCount);
+    return curve_lists_[qBound(static_cast<int>(kCurvePitch), type, kCurveCount - 1)];
 }
 
 const QList<float>& CurveContainer::GetCurve(int type) const {
-    Q_ASSERT(type >= kPitch && type < kCount);
-    return curve_lists_[qBound(static_cast<int>(kPitch), type, kCount - 1)];
+    Q_ASSERT(type >= kCurvePitch && type < kCurveCount);
+    return curve_lists_[qBound(static_cast<int>(kCurvePitch), type, kCurveCount - 1)];
 }
 
 void CurveContainer::CopyFrom(const std::shared_ptr<CurveContainer>& other) {
     if (!other || other.get() == this) {
         return;
     }
-    for (int type = 0; type < kCount; ++type) {
+    for (int type = 0; type < kCurveCount; ++type) {
         QList<float>& mine = curve_lists_[type];
         const QList<float>& theirs = other->curve_lists_[type];
         if (theirs.size() >= mine.size() && IsSharedUnedited(theirs)) {
@@ -116,7 +116,7 @@ std::shared_ptr<CurveContainer> CurveContainer::GetSegment(int start, int length
     }
     const int n = std::max(0, std::min(length, size - start));
     auto segment = std::make_shared<CurveContainer>();
-    for (int type = 0; type < kCount; ++type) {
+    for (int type = 0; type < kCurveCount; ++type) {
         // A copy of its own (mid() may share the whole list, and a shared
         // live curve would reallocate on its owner's next write).
         const auto first = curve_lists_[type].constBegin() + start;
@@ -131,11 +131,11 @@ int CurveContainer::SetSegment(const std::shared_ptr<CurveContainer>& segment, i
         return 0;
     }
     int written = 0;
-    for (int type = 0; type < kCount; ++type) {
+    for (int type = 0; type < kCurveCount; ++type) {
         const QList<float>& source = segment->curve_lists_[type];
         const int n = std::min(static_cast<int>(source.size()), size - start);
         std::copy_n(source.constBegin(), n, curve_lists_[type].begin() + start);
-        if (type == kPitch) {
+        if (type == kCurvePitch) {
             written = n;
         }
     }

@@ -8,11 +8,20 @@
 
 namespace vynoa {
 
+// The curves of a singing pattern, by their index in a CurveContainer; also
+// the kinds of the predicted parameter results (pitch and power), of the
+// parameter panels and of the curve edit command.
+enum CurveType : int {
+    kCurvePitch = 0,
+    kCurvePower = 1,
+    kCurveVolume = 2,
+    kCurveCount = 3,
+};
+
 // A plain value (copyable). A pattern's container is edited on the UI thread;
 // the rendering thread works on copies (SingPattern::TakeRenderSnapshot).
 class CurveContainer {
 public:
-    enum Type { kPitch = 0, kPower = 1, kVolume = 2, kCount = 3 };
     static constexpr float kNotEdited = -1.0f;
 
     CurveContainer() = default;
@@ -28,8 +37,8 @@ public:
     const QList<float>& GetCurve(int type) const;
 
     // Number of entries (that of the pitch curve).
-    int Size() const { return static_cast<int>(curve_lists_[kPitch].size()); }
-    bool IsEmpty() const { return curve_lists_[kPitch].isEmpty(); }
+    int Size() const { return static_cast<int>(curve_lists_[kCurvePitch].size()); }
+    bool IsEmpty() const { return curve_lists_[kCurvePitch].isEmpty(); }
 
     // Copies, per curve, as many leading values of other's curve as this
     // container holds; when other is shorter only its values are copied and
@@ -59,7 +68,7 @@ public:
     static bool IsSharedUnedited(const QList<float>& curve);
 
 private:
-    QList<float> curve_lists_[kCount];
+    QList<float> curve_lists_[kCurveCount];
 };
 
 }  // namespace vynoa

@@ -13,6 +13,12 @@ namespace vynoa {
 
 class Vibrato;
 
+// The pitch range: note keys and the values of the pitch curve are MIDI
+// pitch numbers (60 is C4), kLowestPitch to kHighestPitch.
+inline constexpr int kLowestPitch = 0;
+inline constexpr int kHighestPitch = 127;
+inline constexpr int kPitchCount = kHighestPitch - kLowestPitch + 1;
+
 // Edited on the UI thread. The rendering thread reads notes through
 // SingPattern::TakeRenderSnapshot, which copies them under the pattern's
 // lock; every setter (and every setter of the note's vibrato) takes that same

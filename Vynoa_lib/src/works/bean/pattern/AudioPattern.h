@@ -21,7 +21,7 @@ public:
     AudioPattern(QString audio_file_path, const QString& name, int real_pos, int real_dur, int play_pos,
                  int play_dur);
 
-    int GetType() const override { return kAudio; }
+    int GetType() const override { return Track::kAudio; }
 
     const QString& GetAudioFilePath() const { return audio_file_path_; }
     void SetAudioFilePath(QString path) { audio_file_path_ = std::move(path); }

@@ -4,6 +4,7 @@
 
 #include "works/bean/EditLock.h"
 #include "works/bean/PatternID.h"
+#include "works/bean/track/Track.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -26,14 +27,12 @@ namespace vynoa {
 // an edit made after a rendering pass is seen by the next one.
 class Pattern {
 public:
-    enum Type { kAudio = 0, kSing = 1 };
-
     Pattern(QString name, int real_pos, int real_dur, int play_pos, int play_dur);
     virtual ~Pattern() = default;
     Pattern(const Pattern&) = delete;
     Pattern& operator=(const Pattern&) = delete;
 
-    // 1 singing, 0 audio.
+    // The Track::Type of the tracks the pattern lies on: 1 singing, 0 audio.
     virtual int GetType() const = 0;
     // Sets the full length and raises the dirty flag.
     virtual void set_real_dur(int dur);

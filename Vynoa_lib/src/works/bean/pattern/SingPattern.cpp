@@ -22,8 +22,8 @@ SingPattern::FontIdResolver g_font_id_resolver;
 }  // namespace
 
 bool SingPattern::ViewRange::IsValid() const {
-    return start_tick >= 0 && end_tick >= 0 && start_tick < end_tick && low_pitch >= 0.0 && low_pitch <= 127.0 &&
-           high_pitch >= 0.0 && high_pitch <= 127.0 && low_pitch < high_pitch;
+    return start_tick >= 0 && end_tick >= 0 && start_tick < end_tick && low_pitch >= kLowestPitch && low_pitch <= kHighestPitch &&
+           high_pitch >= kLowestPitch && high_pitch <= kHighestPitch && low_pitch < high_pitch;
 }
 
 SingPattern::SingPattern(QString name, int real_pos, int real_dur, int play_pos, int play_dur)
@@ -296,12 +296,12 @@ std::shared_ptr<CurveContainer> SingPattern::ResampleCurves(const std::shared_pt
     // A song's curves run to megabytes: every value is written once, in one
     // pass, and the tick of a sample is looked up once for the three curves.
     auto result = std::make_shared<CurveContainer>();
-    const QList<float>& pitch = curves_->GetCurve(CurveContainer::kPitch);
-    const QList<float>& power = curves_->GetCurve(CurveContainer::kPower);
-    const QList<float>& volume = curves_->GetCurve(CurveContainer::kVolume);
-    QList<float>& out_pitch = result->GetCurve(CurveContainer::kPitch);
-    QList<float>& out_power = result->GetCurve(CurveContainer::kPower);
-    QList<float>& out_volume = result->GetCurve(CurveContainer::kVolume);
+    const QList<float>& pitch = curves_->GetCurve(kCurvePitch);
+    const QList<float>& power = curves_->GetCurve(kCurvePower);
+    const QList<float>& volume = curves_->GetCurve(kCurveVolume);
+    QList<float>& out_pitch = result->GetCurve(kCurvePitch);
+    QList<float>& out_power = result->GetCurve(kCurvePower);
+    QList<float>& out_volume = result->GetCurve(kCurveVolume);
     out_pitch.reserve(count);
     out_power.reserve(count);
     out_volume.reserve(count);
@@ -321,12 +321,12 @@ std::shared_ptr<AudioFragment> SingPattern::BuildAudioFragment(const std::shared
         return nullptr;
     }
     auto fragment = std::make_shared<AudioFragment>();
-    if (type != CurveContainer::kVolume) {
+    if (type != kCurveVolume) {
         return fragment;
     }
     const std::shared_ptr<const TempoMap> map = work->GetTempoMap();
     const EditGuard guard(*lock_);
-    const QList<float>& volume = curves_->GetCurve(CurveContainer::kVolume);
+    const QList<float>& volume = curves_->GetCurve(kCurveVolume);
     const int pos = real_pos_;
     const int end = std::min(real_dur_.load(), static_cast<int>(volume.size()));
     const double pattern_start = map->TickToTime(pos);
@@ -453,7 +453,7 @@ SingPattern::RenderSnapshot SingPattern::TakeRenderSnapshot(SnapshotCurves curve
     }
     // A deep copy: the live lists must never be shared with another thread,
     // or the UI's next in-place write would reallocate them.
-    for (int type = 0; type < CurveContainer::kCount; ++type) {
+    for (int type = 0; type < kCurveCount; ++type) {
         snapshot.curves.GetCurve(type) = DeepCopy(curves_->GetCurve(type));
     }
     return snapshot;
@@ -471,7 +471,7 @@ SingPattern::SaveSnapshot SingPattern::TakeSaveSnapshot() const {
         snapshot.notes.push_back({note->GetStart(), note->GetWidth(), note->GetKey(), note->GetLyric(),
                                   note->GetPronouncing(), note->GetUserConsonantLen(), note->GetUserSpLen()});
     }
-    for (int type = 0; type < CurveContainer::kCount; ++type) {
+    for (int type = 0; type < kCurveCount; ++type) {
         snapshot.curves.GetCurve(type) = DeepCopy(curves_->GetCurve(type));
     }
     return snapshot;

@@ -93,7 +93,7 @@ public:
     // Empty name, play_pos 0, play_dur = real_dur.
     SingPattern(int real_pos, int real_dur);
 
-    int GetType() const override { return kSing; }
+    int GetType() const override { return Track::kSing; }
     // Sets the length, raises the dirty flag and resizes the curves to
     // dur + 1 entries (new entries not edited, kept entries keep their values).
     void set_real_dur(int dur) override;

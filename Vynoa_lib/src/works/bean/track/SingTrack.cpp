@@ -16,7 +16,7 @@ void SingTrack::SetAiSingerId(QString ai_singer_id) {
 }
 
 void SingTrack::OnPatternAdded(const std::shared_ptr<Pattern>& pattern) {
-    if (pattern && pattern->GetType() == Pattern::kSing) {
+    if (pattern && pattern->GetType() == Track::kSing) {
         std::static_pointer_cast<SingPattern>(pattern)->SetSingerId(ai_singer_id_);
     }
 }

@@ -165,7 +165,7 @@ void ApplyPitchLine(const VNSingingTrack& track, int bar_ticks, const std::share
         }
     }
     LOG(INFO) << "Old project user pitch: " << text;
-    ProjectFileManager().ApplyProjectParamLines(points, pattern, CurveContainer::kPitch);
+    ProjectFileManager().ApplyProjectParamLines(points, pattern, kCurvePitch);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ void CurveEditCommand::Write(const QList<float>& values, bool show) {
         return;
     }
     const int written = pattern->SetCurveValues(curve_type, start, values);
-    if (written > 0 && curve_type == CurveContainer::kVolume) {
+    if (written > 0 && curve_type == kCurveVolume) {
         // The engine keeps the envelope it was given; values before tick 0
         // were not written.
         AudioBridge::GetInstance()->SendVolumeStretch(pattern, std::max(0, start), written);

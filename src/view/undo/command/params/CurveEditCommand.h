@@ -26,8 +26,8 @@ class SingPattern;
 
 class CurveEditCommand : public VNUndoCmd {
 public:
-    // `curve_type`: CurveContainer::Type. `start`: tick of the first value,
-    // relative to the pattern's real_pos.
+    // `curve_type`: a CurveType (CurveContainer.h). `start`: tick of the
+    // first value, relative to the pattern's real_pos.
     CurveEditCommand(CurveView* view, std::shared_ptr<SingPattern> pattern, int start, int curve_type,
                      const QList<float>& old_values, const QList<float>& new_values, QUndoCommand* parent);
 
