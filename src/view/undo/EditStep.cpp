@@ -92,6 +92,13 @@ bool EditStep::Open() {
     if (!GateOpen()) {
         return false;
     }
+    return OpenUngated();
+}
+
+bool EditStep::OpenUngated() {
+    if (command) {
+        return true;
+    }
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     command = new StepCommand(name, work && WorkLimits::Check(*work) == WorkLimits::Breach::kNone);
     return true;

@@ -49,6 +49,9 @@ public:
     // Makes the step's command; false (and nothing made) while the gate is
     // closed. True at once when already open.
     bool Open();
+    // Opens whatever the gate: only for values a rendering pass never reads
+    // (a track's volume and pan, which the engine applies at once).
+    bool OpenUngated();
     bool IsOpen() const { return command != nullptr; }
     // Takes `parent`, made by a caller, as the step's command instead of
     // opening one (the caller checked the gate); ignored when the step is

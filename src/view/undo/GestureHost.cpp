@@ -1,0 +1,140 @@
+#include "view/undo/GestureHost.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QList>
+#include <QPointer>
+
+#include <utility>
+
+#include "models/audio/AudioControl.h"
+
+namespace vynoa {
+
+namespace {
+
+// The hosts with a running gesture (at most one per view).
+QList<GestureHost*>& RunningHosts() {
+    static QList<GestureHost*> hosts;
+    return hosts;
+}
+
+// Watches the keyboard while a gesture runs: Escape aborts it, wherever the
+// focus is. A rendering pass about to read the model aborts the gated ones.
+// Made once, on the first gesture; lives with the transport it listens to
+// and is made again if that goes.
+class AbortWatch : public QObject {
+public:
+    explicit AbortWatch(AudioControl* control) : QObject(control) {
+        connect(control, &AudioControl::PassAboutToStart, this, [] { GestureHost::AbortRunning(false); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            GestureHost::AbortRunning(true)) {
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+AbortWatch* Watch() {
+    static QPointer<AbortWatch> watch;
+    if (!watch) {
+        watch = new AbortWatch(AudioControl::GetInstance());
+    }
+    return watch;
+}
+
+}  // namespace
+
+GestureHost::GestureHost(EditStep::Push push, Gate gate, QObject* parent)
+    : QObject(parent), push(std::move(push)), gate(gate) {}
+
+GestureHost::~GestureHost() {
+    Abort();
+}
+
+void GestureHost::Listen(bool running) {
+    QList<GestureHost*>& hosts = RunningHosts();
+    if (running == hosts.contains(this)) {
+        return;
+    }
+    if (running) {
+        if (hosts.isEmpty() && qApp) {
+            qApp->installEventFilter(Watch());
+        }
+        hosts.append(this);
+    } else {
+        hosts.removeAll(this);
+        if (hosts.isEmpty() && qApp) {
+            qApp->removeEventFilter(Watch());
+        }
+    }
+}
+
+bool GestureHost::Begin(const Make& make) {
+    Abort();
+    if (gate == Gate::kGated && !EditStep::GateOpen()) {
+        return false;
+    }
+    gesture = make();
+    if (!gesture) {
+        return false;
+    }
+    Listen(true);
+    return true;
+}
+
+void GestureHost::MoveTo(const QPointF& pos, Qt::KeyboardModifiers modifiers) {
+    if (gesture) {
+        gesture->MoveTo(pos, modifiers);
+    }
+}
+
+bool GestureHost::Finish() {
+    if (!gesture) {
+        return false;
+    }
+    // The gesture leaves the host before it runs anything: what it runs may
+    // begin another gesture or end this view.
+    std::unique_ptr<EditGesture> ended = std::move(gesture);
+    Listen(false);
+    EditStep step(ended->StepName(), push);
+    const bool open = gate == Gate::kGated ? step.Open() : step.OpenUngated();
+    bool pushed = false;
+    if (open) {
+        ended->AddCommands(step.Parent());
+        pushed = step.Commit();
+    }
+    // Not pushed: refused by the gate, by a limit of the work (the step took
+    // its commands back already), or nothing changed; the gesture puts back
+    // the press's values either way.
+    pushed ? ended->AfterCommit() : ended->Restore();
+    emit Ended();
+    return pushed;
+}
+
+bool GestureHost::Abort() {
+    if (!gesture) {
+        return false;
+    }
+    std::unique_ptr<EditGesture> ended = std::move(gesture);
+    Listen(false);
+    ended->Restore();
+    emit Ended();
+    return true;
+}
+
+bool GestureHost::AbortRunning(bool ungated) {
+    bool any = false;
+    const QList<GestureHost*> hosts = RunningHosts();
+    for (GestureHost* host : hosts) {
+        if (RunningHosts().contains(host) && (ungated || host->gate == Gate::kGated)) {
+            any = host->Abort() || any;
+        }
+    }
+    return any;
+}
+
+}  // namespace vynoa
