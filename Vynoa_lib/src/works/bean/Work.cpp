@@ -114,6 +114,28 @@ bool IsUsableBpm(float bpm) {
     return std::isfinite(bpm) && bpm > 0.0f;
 }
 
+// The automatic breath of every note of one pattern: a checked note after a
+// gap of at least 0.3 s (from the audible start, or the previous note's end)
+// breathes for the gap, at most 0.8 s, unless the user set its breath.
+void ComputeBreaths(const SingPattern& pattern, const TempoMap& map) {
+    const int pos = pattern.GetRealPos();
+    for (int i = 0; i < pattern.GetNoteCount(); ++i) {
+        const auto& note = pattern.GetNote(i);
+        note->SetComputedSpLen(0);
+        if (!note->IsStatusOk()) {
+            continue;
+        }
+        const double g = map.TickToTime(note->GetStart() + pos);
+        const double e = i == 0 ? map.TickToTime(pos + pattern.GetPlayPos())
+                                : map.TickToTime(pattern.GetNote(i - 1)->EndTick() + pos);
+        const double gap = g - e;
+        if (gap >= kMinBreathGap - kTimeTolerance && note->GetUserSpLen() == 0) {
+            const double m = std::min(kMaxBreath, gap);
+            note->SetComputedSpLen(map.TimeToTick(g) - map.TimeToTick(g - m));
+        }
+    }
+}
+
 }  // namespace
 
 Work::Work() : tempo_map_(std::make_shared<TempoMap>()) {}
@@ -302,24 +324,20 @@ void Work::CheckPatternNotes(const std::shared_ptr<SingPattern>& pattern) const 
 
 void Work::ResetComputedSpLens() {
     const auto map = GetTempoMap();
-    for (const auto& pattern : GetAllSingPatterns()) {
-        const int pos = pattern->GetRealPos();
-        for (int i = 0; i < pattern->GetNoteCount(); ++i) {
-            const auto& note = pattern->GetNote(i);
-            note->SetComputedSpLen(0);
-            if (!note->IsStatusOk()) {
-                continue;
-            }
-            const double g = map->TickToTime(note->GetStart() + pos);
-            const double e = i == 0 ? map->TickToTime(pos + pattern->GetPlayPos())
-                                    : map->TickToTime(pattern->GetNote(i - 1)->EndTick() + pos);
-            const double gap = g - e;
-            if (gap >= kMinBreathGap - kTimeTolerance && note->GetUserSpLen() == 0) {
-                const double m = std::min(kMaxBreath, gap);
-                note->SetComputedSpLen(map->TimeToTick(g) - map->TimeToTick(g - m));
-            }
+    const bool tempo_changed = map != breaths_tempo_map_;
+    const auto patterns = GetAllSingPatterns();
+    std::unordered_map<qint64, std::uint64_t> revisions;
+    revisions.reserve(static_cast<size_t>(patterns.size()));
+    for (const auto& pattern : patterns) {
+        const auto seen = breaths_revisions_.find(pattern->GetIdentity());
+        if (tempo_changed || seen == breaths_revisions_.end() || seen->second != pattern->GetTimingRevision()) {
+            ComputeBreaths(*pattern, *map);
         }
+        // Taken after the walk, whose own writes move the revision.
+        revisions.emplace(pattern->GetIdentity(), pattern->GetTimingRevision());
     }
+    breaths_revisions_ = std::move(revisions);
+    breaths_tempo_map_ = map;
 }
 
 double Work::GetSongEndTime() const {

@@ -14,8 +14,10 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -118,7 +120,12 @@ public:
     bool IsTrackSilent(const std::shared_ptr<Track>& track) const;
     // Sets every note's check status (Note::Status).
     void CheckPatternNotes(const std::shared_ptr<SingPattern>& pattern) const;
-    // Recomputes every checked note's automatic breath length.
+    // Recomputes every checked note's automatic breath length. UI thread.
+    // Only the singing patterns whose note timing changed since the last call
+    // (Pattern::GetTimingRevision: notes, their lengths and breaths, check
+    // statuses, geometry) are walked again, or all of them after a tempo
+    // change; the others keep the lengths that call gave them, which are what
+    // a walk would give again. So the call after a curve edit touches no note.
     void ResetComputedSpLens();
     // Seconds of the latest note end of all singing patterns plus a quarter
     // note; seconds of the duration when there are no notes.
@@ -258,6 +265,11 @@ private:
     bool is_open_adsorb_ = true;
     bool is_triplets_ = false;
     std::array<bool, 3> curve_adjusted_{{false, false, false}};
+    // What the breath lengths were last computed from (ResetComputedSpLens):
+    // the tempo map and each singing pattern's timing revision, by pattern
+    // identity. UI thread.
+    std::shared_ptr<const TempoMap> breaths_tempo_map_;
+    std::unordered_map<qint64, std::uint64_t> breaths_revisions_;
 
     std::shared_ptr<const TempoMap> tempo_map_;  // std::atomic_load / atomic_store only
     mutable QMutex tracks_mutex_;
