@@ -151,6 +151,7 @@ private slots:
         QTest::newRow("tempo changed") << "tempo" << QList<int>{384, 384, 0};
         QTest::newRow("tempo mark added") << "tempo mark" << QList<int>{768, 384, 0};
         QTest::newRow("pattern replaced") << "replace" << QList<int>{768, 480, 0};
+        QTest::newRow("track inserted before, note moved") << "insert track" << QList<int>{768, 480, 288};
     }
     void breathsFollowTimingEdits() {
         QFETCH(QString, edit);
@@ -191,6 +192,15 @@ private slots:
             QVERIFY(song.work->ModifyTempo(0, 60.0f));
         } else if (edit == "tempo mark") {
             QVERIFY(song.work->AddTempo(1440, 60.0f));  // where a ends
+        } else if (edit == "insert track") {
+            // The pattern is found after another one now.
+            auto first = std::make_shared<SingTrack>(QStringLiteral("#EC8E59"), QStringLiteral("s"));
+            auto pattern = std::make_shared<SingPattern>(QString(), 0, 19200, 0, 19200);
+            pattern->AddNote(std::make_shared<Note>(960, 480, 60));
+            first->AddPattern(pattern);
+            song.work->InsertTrack(0, first);
+            song.work->CheckPatternNotes(pattern);
+            c->SetStart(2688);
         } else if (edit == "replace") {
             // Another pattern in the place of the first, maybe at its address.
             QVERIFY(song.track->RemovePattern(song.pattern));

@@ -21,8 +21,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <sstream>
+#include <unordered_map>
 #include <vector>
 
 namespace vynoa {
@@ -241,14 +243,20 @@ QList<std::shared_ptr<Track>> Work::GetSingTracks() const {
 
 QList<std::shared_ptr<SingPattern>> Work::GetAllSingPatterns() const {
     QList<std::shared_ptr<SingPattern>> result;
+    ForEachSingPattern([&result](const std::shared_ptr<Pattern>& pattern) {
+        result.append(std::static_pointer_cast<SingPattern>(pattern));
+    });
+    return result;
+}
+
+void Work::ForEachSingPattern(const std::function<void(const std::shared_ptr<Pattern>&)>& visit) const {
     for (const auto& track : GetSingTracks()) {
         for (const auto& pattern : std::static_pointer_cast<PatternTrack>(track)->GetPatterns()) {
             if (pattern->GetType() == Track::kSing) {
-                result.append(std::static_pointer_cast<SingPattern>(pattern));
+                visit(pattern);
             }
         }
     }
-    return result;
 }
 
 QList<PatternID> Work::GetAllPatternIds() const {
@@ -325,19 +333,34 @@ void Work::CheckPatternNotes(const std::shared_ptr<SingPattern>& pattern) const 
 void Work::ResetComputedSpLens() {
     const auto map = GetTempoMap();
     const bool tempo_changed = map != breaths_tempo_map_;
-    const auto patterns = GetAllSingPatterns();
-    std::unordered_map<qint64, std::uint64_t> revisions;
-    revisions.reserve(static_cast<size_t>(patterns.size()));
-    for (const auto& pattern : patterns) {
-        const auto seen = breaths_revisions_.find(pattern->GetIdentity());
-        if (tempo_changed || seen == breaths_revisions_.end() || seen->second != pattern->GetTimingRevision()) {
-            ComputeBreaths(*pattern, *map);
+    breaths_tempo_map_ = map;
+    // The record of the last count, looked up in order (the pattern list
+    // seldom changes between two counts), else by pattern.
+    std::unordered_map<qint64, std::uint64_t> earlier;
+    const auto counted_at = [this, &earlier](size_t index, qint64 id) -> std::uint64_t {
+        if (index < breath_counts_.size() && breath_counts_[index].pattern == id) {
+            return breath_counts_[index].revision;
+        }
+        if (earlier.empty()) {
+            for (const BreathCount& count : breath_counts_) {
+                earlier.emplace(count.pattern, count.revision);
+            }
+        }
+        const auto found = earlier.find(id);
+        return found == earlier.end() ? 0 : found->second;
+    };
+    std::vector<BreathCount> counts;
+    counts.reserve(breath_counts_.size());
+    ForEachSingPattern([&](const std::shared_ptr<Pattern>& item) {
+        const auto& pattern = static_cast<const SingPattern&>(*item);
+        const qint64 id = pattern.GetIdentity();
+        if (tempo_changed || counted_at(counts.size(), id) != pattern.GetTimingRevision()) {
+            ComputeBreaths(pattern, *map);
         }
         // Taken after the walk, whose own writes move the revision.
-        revisions.emplace(pattern->GetIdentity(), pattern->GetTimingRevision());
-    }
-    breaths_revisions_ = std::move(revisions);
-    breaths_tempo_map_ = map;
+        counts.push_back(BreathCount{id, pattern.GetTimingRevision()});
+    });
+    breath_counts_ = std::move(counts);
 }
 
 double Work::GetSongEndTime() const {

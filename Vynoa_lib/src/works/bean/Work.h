@@ -15,9 +15,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -239,6 +239,9 @@ public:
 
 private:
     void PublishTempoMap();
+    // Every pattern of type kSing on the singing tracks, track by track in
+    // list order (GetAllSingPatterns without the list).
+    void ForEachSingPattern(const std::function<void(const std::shared_ptr<Pattern>&)>& visit) const;
     QList<int> BeatStartTicks() const;
     std::shared_ptr<Beat> BeatOrDefault(const std::shared_ptr<Beat>& beat) const;
     std::vector<float>* ParamVector(int kind, const PatternID& id);
@@ -266,10 +269,14 @@ private:
     bool is_triplets_ = false;
     std::array<bool, 3> curve_adjusted_{{false, false, false}};
     // What the breath lengths were last computed from (ResetComputedSpLens):
-    // the tempo map and each singing pattern's timing revision, by pattern
-    // identity. UI thread.
+    // the tempo map and the timing revision of each singing pattern, in the
+    // order of GetAllSingPatterns. Revisions are never 0. UI thread.
+    struct BreathCount {
+        qint64 pattern = 0;  // Pattern::GetIdentity
+        std::uint64_t revision = 0;
+    };
     std::shared_ptr<const TempoMap> breaths_tempo_map_;
-    std::unordered_map<qint64, std::uint64_t> breaths_revisions_;
+    std::vector<BreathCount> breath_counts_;
 
     std::shared_ptr<const TempoMap> tempo_map_;  // std::atomic_load / atomic_store only
     mutable QMutex tracks_mutex_;
