@@ -53,6 +53,7 @@ HttpResponse* HttpDownloader::start() {
         .secureTransport(request_.isSecureTransport())
         .maxBodySize(request_.maxBodySizeValue())
         .readBufferSize(kProbeReadBufferBytes);
+    probe.download_probe_ = true;
     const QVariant self = QVariant::fromValue<QObject*>(this);
     probe.bind(HandleHead, QStringLiteral("1onHead(QList<QNetworkReply::RawHeaderPair>)"), self);
     probe.bind(HandleHead, QStringLiteral("1onHead(QMap<QString, QString>)"), self);

@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QUrlQuery>
 
+#include "models/kavu/BoundedGetReply.h"
 #include "models/kavu/HttpClient.h"
 #include "models/kavu/HttpDownloader.h"
 #include "models/kavu/HttpResponse.h"
@@ -277,7 +278,10 @@ HttpResponse* HttpRequest::send(HttpResponse* response) {
             request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                  QNetworkRequest::UserVerifiedRedirectPolicy);
         }
-        reply = sendBody(request, verb.toLatin1());
+        // A download (and its probe) goes out on a GET of our own, whose
+        // memory stays bounded whatever the status (BoundedGetReply).
+        const bool bounded_get = (download_ || download_probe_) && operation_ == QNetworkAccessManager::GetOperation;
+        reply = bounded_get ? new BoundedGetReply(request, client_) : sendBody(request, verb.toLatin1());
     }
     if (!reply) {
         return nullptr;

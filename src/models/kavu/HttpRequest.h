@@ -10,6 +10,9 @@
 // http elsewhere is allowed only after secureTransport(false), meant for
 // public downloads that carry nothing of the user's. Redirects obey the
 // same rule.
+//
+// A download and its probe go out on a BoundedGetReply, not on the
+// client's transport: Qt reads a 401 or 407 body whole, outside any bound.
 
 #include <QAuthenticator>
 #include <QByteArray>
@@ -163,6 +166,7 @@ private:
     HandlerTable handlers_;
     QVariantMap form_fields_;
     bool secure_transport_ = true;
+    bool download_probe_ = false;  // the probe HttpDownloader sends first
 };
 
 }  // namespace Kavu

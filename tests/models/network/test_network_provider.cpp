@@ -67,6 +67,27 @@ void CaptureMessage(QtMsgType type, const QMessageLogContext& context, const QSt
     g_previous_handler(type, context, message);
 }
 
+// A field of /proc/self/status ("VmRSS", "VmHWM") in bytes; -1 when unread.
+qint64 ProcessStatusBytes(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix)) {
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
+    }
+    return -1;
+}
+
+// Starts the peak resident size (VmHWM) again from the present one.
+bool ResetPeakResidentSize() {
+    QFile clear_refs(QStringLiteral("/proc/self/clear_refs"));
+    return clear_refs.open(QIODevice::WriteOnly) && clear_refs.write("5") == 1;
+}
+
 }  // namespace
 
 class TestNetworkProvider : public QObject {
@@ -779,9 +800,8 @@ private slots:
     // Downloads are bounded: a picture by its limit, an update package by
     // its record's size, any download by one stall time-out from its start
     // (the probe's wait counts). The probe reads no body: an endless body
-    // (an error page, a 401 that Qt reads whole before it tells anything)
-    // ends at its head or with the stall. A stopped download leaves neither
-    // its file nor its partial file.
+    // (an error page, a 401) ends at its head or with the stall. A stopped
+    // download leaves neither its file nor its partial file.
     void boundedDownloads_data() {
         QTest::addColumn<QJsonObject>("script");
         QTest::addColumn<int>("type");
@@ -801,7 +821,7 @@ private slots:
         QTest::newRow("picture, endless error page")
             << QJsonObject{{"chunked", true}, {"status", 500}} << picture << qint64(100) << qint64(0) << 2;
         QTest::newRow("picture, endless 401")
-            << QJsonObject{{"chunked", true}, {"status", 401}} << picture << qint64(100) << qint64(0) << 1;
+            << QJsonObject{{"chunked", true}, {"status", 401}} << picture << qint64(100) << qint64(0) << 2;
         QTest::newRow("picture, silent server")
             << QJsonObject{{"delay_ms", 60000}} << picture << qint64(100) << qint64(0) << 1;
         QTest::newRow("picture, no byte after the first")
@@ -842,6 +862,75 @@ private slots:
         const int sent = server_->Requests("/files/big.bin").size();
         QVERIFY2(sent >= 1 && sent <= requests, qPrintable(QString::number(sent)));
         QVERIFY(server_->Reset());  // a delayed or endless answer goes no further
+    }
+
+    // A 401 or 407 answer to a download is read like any other answer: the
+    // download takes in no more than its read buffer and what the sockets
+    // hold, however long the body (Qt's own HTTP stack reads such a body
+    // whole before it tells anything, and an endless one filled memory for as
+    // long as it came). Shown by this process's peak resident size and by
+    // what the fake could send until the client closed every body it began;
+    // later downloads still work.
+    void authenticationAnswersStayBounded_data() {
+        QTest::addColumn<QJsonObject>("script");
+        QTest::addColumn<qint64>("size");  // of the file the fake serves, without "chunked"
+        QTest::newRow("endless 401") << QJsonObject{{"status", 401}, {"chunked", true}} << qint64(100);
+        QTest::newRow("endless 407") << QJsonObject{{"status", 407}, {"chunked", true}} << qint64(100);
+        QTest::newRow("401 of 384 MiB") << QJsonObject{{"status", 401}} << qint64(384) * 1024 * 1024;
+    }
+    void authenticationAnswersStayBounded() {
+        QFETCH(QJsonObject, script);
+        QFETCH(qint64, size);
+        constexpr qint64 kMaxPeakGrowthBytes = 200 * 1024 * 1024;
+        // The picture's read buffer, and per connection what the sockets and
+        // the fake's queue may hold: far below what an unbounded read takes.
+        constexpr qint64 kMaxSentBytes = 64 * 1024 * 1024;
+        QVERIFY(QMetaObject::invokeMethod(
+            provider_, [this] { provider_->SetDownloadStallTimeout(500); }, Qt::BlockingQueuedConnection));
+        script.insert("path", "/files/auth.bin");
+        QVERIFY(server_->Script(script));
+        QVERIFY(ResetPeakResidentSize());
+        const qint64 resident = ProcessStatusBytes("VmRSS");
+        QVERIFY(resident > 0);
+        const QString url = server_->BaseUrl() + QStringLiteral("/files/auth.bin?size=%1").arg(size);
+        const QString path = dir_.filePath("auth.bin");
+        emit hub_->SnReqDownloadFileByNet(url, path, NetworkProvider::DOWNLOAD_SINGER_AVATAR, "auth");
+        const bool failed = WaitFor("download_fail");
+        QVERIFY(QMetaObject::invokeMethod(
+            provider_, [this] { provider_->SetDownloadStallTimeout(NetworkProvider::kDownloadStallMs); },
+            Qt::BlockingQueuedConnection));
+        QVERIFY(failed);
+        QCOMPARE(replies_->Count("download_ok"), 0);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!QFile::exists(path + ".part"));
+        // Every body the fake began has ended: closed by the client, not
+        // read to its end (an endless one would never end).
+        QJsonArray transfers;
+        auto all_ended = [&] {
+            transfers = server_->Transfers(QStringLiteral("/files/auth.bin"));
+            for (const QJsonValue& transfer : std::as_const(transfers)) {
+                const QString state = transfer.toObject().value("state").toString();
+                if (state == "waiting" || state == "running") {
+                    return false;
+                }
+            }
+            return !transfers.isEmpty();
+        };
+        QVERIFY(QTest::qWaitFor(all_ended, kWaitMs));
+        double sent = 0;
+        for (const QJsonValue& transfer : std::as_const(transfers)) {
+            sent += transfer.toObject().value("sent").toDouble();
+        }
+        const qint64 growth = ProcessStatusBytes("VmHWM") - resident;
+        qInfo("peak resident size grew by %lld bytes; the fake sent %.0f bytes", growth, sent);
+        QVERIFY2(growth < kMaxPeakGrowthBytes, qPrintable(QStringLiteral("peak grew by %1 bytes").arg(growth)));
+        QVERIFY2(sent < kMaxSentBytes, qPrintable(QStringLiteral("%1 bytes sent").arg(sent, 0, 'f', 0)));
+        QVERIFY(server_->Reset());
+
+        emit hub_->SnReqDownloadFileByNet(server_->BaseUrl() + "/files/after.png?size=5000", dir_.filePath("after.png"),
+                                          NetworkProvider::DOWNLOAD_SINGER_AVATAR, "after");
+        QVERIFY(WaitFor("download_ok"));
+        QCOMPARE(QFileInfo(dir_.filePath("after.png")).size(), qint64(5000));
     }
 
     // A picture sent a few bytes at a time never stalls: its total time
