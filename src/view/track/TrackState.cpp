@@ -294,14 +294,21 @@ std::shared_ptr<Track> TrackState::CreateNewAudioTrack(QUndoCommand* cmd, int in
 }
 
 void TrackState::AddTrackCommand(const std::shared_ptr<Track>& track, QUndoCommand* cmd, int index) {
-    auto* command = new TrackChangedCmd(this, track, cmd);
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    command->SetRemove(false, index == -1 && work ? work->GetTrackCount() : index);
-    // Under a parent the caller pushes. Alone it is pushed as it is: adding
-    // a track has never waited for the editing gate.
-    if (!cmd) {
-        StepPush()(command);
+    const int row = index == -1 && work ? work->GetTrackCount() : index;
+    if (cmd) {
+        // Under a parent the caller pushes.
+        auto* command = new TrackChangedCmd(this, track, cmd);
+        command->SetRemove(false, row);
+        return;
     }
+    // Alone it is a step of its own. Adding a track has never waited for
+    // the editing gate: a new track holds nothing a pass renders.
+    EditStep step(QStringLiteral("添加轨道"), StepPush());
+    step.OpenUngated();
+    auto* command = new TrackChangedCmd(this, track, step.Parent());
+    command->SetRemove(false, row);
+    step.Commit();
 }
 
 // ---- Patterns ----

@@ -132,8 +132,8 @@ public:
     int RunMenu(QMenu* menu, QPoint pos);
 
     // ---- Tracks ----
-    // The command that adds `track` at `index` (-1: after the last), pushed
-    // unless it is a child of `cmd`.
+    // The command that adds `track` at `index` (-1: after the last): a child
+    // of `cmd`, or alone one step "添加轨道" of its own.
     void AddTrackCommand(const std::shared_ptr<Track>& track, QUndoCommand* cmd, int index);
     // One step "删除轨道" removing every selected track.
     void DeleteSelectedTracks();
