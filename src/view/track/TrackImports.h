@@ -58,7 +58,7 @@ public:
     // with its own toast; either changes nothing. While one import runs,
     // another is refused with a notice.
     void HandleAudioImport(const QString& path, std::shared_ptr<AudioTrack> track, int tick);
-    // Stops the audio import this state started, if it still runs (another
+    // Stops the audio import started here, if it still runs (another
     // work is shown, or the track view goes).
     void CancelAudioImport();
 
@@ -73,7 +73,7 @@ private:
                           const std::shared_ptr<AudioTrack>& track, int tick);
 
     TrackState* const state;
-    // An audio import this state started runs.
+    // An audio import started here runs.
     bool importing_audio = false;
     // Made with the first audio import, a child of the view.
     QPointer<AudioImportPanel> import_panel;
