@@ -1,12 +1,7 @@
 #include "view/piano/PianoState.h"
 
-#include <QAction>
-#include <QCursor>
 #include <QDebug>
 #include <QGraphicsView>
-#include <QPointer>
-#include <QScrollBar>
-#include <QShortcut>
 #include <QUndoCommand>
 
 #include <glog/logging.h>
@@ -16,24 +11,17 @@
 
 #include "models/audio/AudioControl.h"
 #include "models/log/AppLogLine.h"
-#include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
-#include "models/works/WorkServices.h"
-#include "view/common/EditorKeys.h"
-#include "view/common/OpEditDialog.h"
-#include "view/common/VNMenu.h"
-#include "view/common/VnToast.h"
 #include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/piano/EditWordManager.h"
-#include "view/piano/NoteMover.h"
+#include "view/piano/PianoClipTarget.h"
+#include "view/piano/PianoNoteActions.h"
 #include "view/piano/PianoScene.h"
 #include "view/piano/PianoWidget.h"
 #include "view/piano/SingNoteItem.h"
 #include "view/undo/EditStep.h"
-#include "view/undo/command/NoteChangedCmd.h"
 #include "view/undo/command/params/SegmentCommand.h"
-#include "works/bean/Work.h"
 #include "works/bean/note/CurveContainer.h"
 #include "works/bean/note/Note.h"
 #include "works/bean/pattern/SingPattern.h"
@@ -45,13 +33,12 @@ namespace {
 constexpr double kXUnitSize = 0.05;  // pixels per tick at factor 1
 constexpr double kKeyUnitSize = 19.0;  // pixels per key at factor 1
 constexpr double kNoNotesCentrePitch = 63.5;
-// Breath insertion, in seconds.
-constexpr double kLongestBreath = 0.3;
-constexpr double kShortestBreath = 0.15;
-constexpr int kOctave = 12;
 }  // namespace
 
-PianoState::PianoState(QObject* parent) : QObject(parent), mover(std::make_unique<NoteMover>(this)) {
+PianoState::PianoState(QObject* parent)
+    : QObject(parent),
+      note_actions(std::make_unique<PianoNoteActions>(this)),
+      clip_target(std::make_unique<PianoClipTarget>(this)) {
     seams.push_command = EditStep::HubPush();
     connect(ModelProvider::GetInstance(), &ModelProvider::SnRepRenderingByWorkRendering, this,
             [this](const WorkRenderingResponseEvent& event) {
@@ -68,15 +55,10 @@ PianoState::PianoState(QObject* parent) : QObject(parent), mover(std::make_uniqu
             ClearState(false);
         }
     });
-    connect(VNClipBoard::GetInstance(), &VNClipBoard::ExcuteOperate, this, &PianoState::OnExcuteOperate);
 }
 
-PianoState::~PianoState() {
-    // The probe asks this state; the clipboard outlives it.
-    if (scene) {
-        VNClipBoard::GetInstance()->SetNoteSelectionFunc({});
-    }
-}
+// The clipboard target takes its probe back.
+PianoState::~PianoState() = default;
 
 void PianoState::SetAxes(ScaledXAxis* x, PianoScaleYAxis* y) {
     x_axis = x;
@@ -95,65 +77,28 @@ void PianoState::SetScene(PianoScene* new_scene) {
     if (!scene) {
         return;
     }
-    VNClipBoard::GetInstance()->SetNoteSelectionFunc(
-        [this] { return !pitch_mode && HasSelectedNoteItem(); });
-    connect(scene, &QGraphicsScene::selectionChanged, this, &PianoState::UpdateShortcuts);
+    clip_target->InstallProbe();
+    PianoNoteActions* actions = note_actions.get();
+    connect(scene, &QGraphicsScene::selectionChanged, actions, &PianoNoteActions::UpdateShortcuts);
     // Typing a lyric must not move the notes.
-    connect(EditWordManager::GetInstance(), &EditWordManager::EditModeChanged, this, &PianoState::UpdateShortcuts);
-    CreateShortcuts();
-    UpdateShortcuts();
+    connect(EditWordManager::GetInstance(), &EditWordManager::EditModeChanged, actions,
+            &PianoNoteActions::UpdateShortcuts);
+    note_actions->CreateShortcuts(view);
+    note_actions->UpdateShortcuts();
 }
 
 void PianoState::DetachView() {
     if (scene) {
         disconnect(scene, nullptr, this, nullptr);
-        VNClipBoard::GetInstance()->SetNoteSelectionFunc({});
+        disconnect(scene, nullptr, note_actions.get(), nullptr);
+        clip_target->RemoveProbe();
     }
     // Children of the view and the scene, deleted with them.
-    shortcuts.clear();
+    note_actions->ForgetShortcuts();
     note_items.clear();
     selected_note_items = 0;
     scene = nullptr;
     view = nullptr;
-}
-
-void PianoState::CreateShortcuts() {
-    if (!view) {
-        return;
-    }
-    const auto add = [this](EditorCommand command, std::function<void()> action) {
-        auto* shortcut = new QShortcut(view);
-        shortcut->setKeys(EditorKeys::Bindings(command));
-        shortcut->setContext(Qt::WidgetShortcut);
-        connect(shortcut, &QShortcut::activated, this, std::move(action));
-        shortcuts.append(shortcut);
-    };
-    add(EditorCommand::kBreath, [this] {
-        const QList<SingNoteItem*> selected = SelectedNoteItems();
-        if (selected.size() == 1) {
-            ToggleBreath(selected.first());
-        }
-    });
-    add(EditorCommand::kSemitoneUp, [this] { MoveSelectedNotes(0, 1, true); });
-    add(EditorCommand::kOctaveUp, [this] { MoveSelectedNotes(0, kOctave, true); });
-    add(EditorCommand::kSemitoneDown, [this] { MoveSelectedNotes(0, -1, true); });
-    add(EditorCommand::kOctaveDown, [this] { MoveSelectedNotes(0, -kOctave, true); });
-    // Left snaps, Right steps exactly one grid unit.
-    add(EditorCommand::kStepLeft, [this] { MoveSelectedNotes(-SelectedSnapUnit(), 0, true); });
-    add(EditorCommand::kStepRight, [this] { MoveSelectedNotes(SelectedSnapUnit(), 0, false); });
-}
-
-void PianoState::UpdateShortcuts() {
-    const bool typing = EditWordManager::GetInstance()->IsEditMode();
-    const bool selection = HasSelectedNoteItem();
-    for (int i = 0; i < shortcuts.size(); ++i) {
-        // V (the first) stays on while the lyric entry is off.
-        shortcuts.at(i)->setEnabled(!typing && (i == 0 || selection));
-    }
-    if (view) {
-        view->viewport()->update();
-    }
-    emit VNClipBoard::GetInstance()->RefreshOperateCanUse();
 }
 
 bool PianoState::HasSelectedNoteItem() const {
@@ -162,15 +107,6 @@ bool PianoState::HasSelectedNoteItem() const {
 
 void PianoState::NoteItemSelectionChanging(bool selected) {
     selected_note_items += selected ? 1 : -1;
-}
-
-int PianoState::SelectedSnapUnit() const {
-    const QList<QGraphicsItem*> selected = scene ? scene->selectedItems() : QList<QGraphicsItem*>();
-    const auto* first = selected.isEmpty() ? nullptr : dynamic_cast<const SingNoteItem*>(selected.first());
-    if (!first || !x_axis) {
-        return 0;
-    }
-    return x_axis->SnapUnitAt(TickInSong(first->GetNote()->GetStart()));
 }
 
 int PianoState::TickInPattern(int tick) const {
@@ -499,199 +435,18 @@ void PianoState::CommitMoveParams(int old_start, int old_end, int new_start, int
     new SegmentCommand(pattern, before, moved, new_start, parent);
 }
 
-void PianoState::OnExcuteOperate(VNClipBoard::FocusType focus, VNClipBoard::OperateType operate) {
-    if (focus != VNClipBoard::FocusType::Piano || !scene) {
-        return;
-    }
-    switch (operate) {
-    case VNClipBoard::OperateType::Cut:
-        CopySelectedNotes();
-        DeleteSelectedNotes();
-        break;
-    case VNClipBoard::OperateType::Copy:
-        CopySelectedNotes();
-        break;
-    case VNClipBoard::OperateType::Paste:
-        PasteNotes(false);
-        break;
-    case VNClipBoard::OperateType::Clone: {
-        // Copies and pastes through the content, which is the user's again
-        // afterwards.
-        auto* clipboard = VNClipBoard::GetInstance();
-        clipboard->PushContent();
-        CopySelectedNotes();
-        PasteNotes(true);
-        clipboard->PopContent();
-        break;
-    }
-    case VNClipBoard::OperateType::Delete:
-        DeleteSelectedNotes();
-        break;
-    case VNClipBoard::OperateType::Split:
-        if (!VNClipBoard::GetInstance()->SplitNotes(this)) {
-            VnToast::GetInstance()->ShowToast(VnToast::kNotice, tr("操作失败，无经过时间轴音符"));
-        }
-        break;
-    case VNClipBoard::OperateType::SelectAll:
-        for (SingNoteItem* item : std::as_const(note_items)) {
-            if (!item->isSelected()) {
-                item->setSelected(true);
-            }
-        }
-        break;
-    case VNClipBoard::OperateType::DeSelect:
-        scene->clearSelection();
-        break;
-    }
-}
-
-void PianoState::CopySelectedNotes() {
-    QList<std::shared_ptr<Note>> notes;
-    for (const SingNoteItem* item : SelectedNoteItems()) {
-        notes.append(item->GetNote());
-    }
-    if (!notes.isEmpty()) {
-        VNClipBoard::GetInstance()->CopyNotes(notes, this);
-    }
-}
-
-void PianoState::PasteNotes(bool clone) {
-    if (!VNClipBoard::GetInstance()->PasteNotes(this, clone)) {
-        VnToast::GetInstance()->ShowToast(VnToast::kNotice, tr("粘贴失败，不能在此处进行操作"));
-    }
-}
-
-void PianoState::DeleteSelectedNotes() {
-    const QList<SingNoteItem*> selected = SelectedNoteItems();
-    if (selected.isEmpty()) {
-        return;
-    }
-    EditStep step(QStringLiteral("删除音符"), seams.push_command);
-    if (!step.Open()) {
-        return;
-    }
-    for (const SingNoteItem* item : selected) {
-        auto* remove = new NoteChangedCmd(this, item->GetNote(), step.Parent());
-        remove->SetRemove(true);
-    }
-    step.Commit();
-}
-
-void PianoState::MoveSelectedNotes(int ticks, int keys, bool snap) {
-    if (!EditStep::GateOpen()) {
-        return;
-    }
-    mover->MoveBy(ticks, keys, snap, nullptr);
-    CommitNoteItems(true, true);
-}
-
-void PianoState::ToggleBreath(SingNoteItem* item) {
-    const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    if (!item || !pattern || !work || !EditStep::GateOpen()) {
-        return;
-    }
-    const std::shared_ptr<Note>& note = item->GetNote();
-    int length = -1;  // removed
-    if (note->GetSpLen() <= 0) {
-        const int pos = pattern->GetRealPos();
-        const double start = work->TickToTime(pos + note->GetStart());
-        const int index = pattern->IndexOfNote(note);
-        const double room = index > 0
-                                ? start - (work->TickToTime(pos + pattern->GetNote(index - 1)->GetStart()) + kShortestBreath)
-                                : start - work->TickToTime(pos);
-        const double seconds = std::min(kLongestBreath, room);
-        if (seconds < kShortestBreath) {
-            VnToast::GetInstance()->ShowToast(VnToast::kNotice, tr("无法在此处插入呼吸"));
-            return;
-        }
-        length = work->TimeToTick(start) - work->TimeToTick(start - seconds);
-    }
-    item->BeginTempEdit();
-    item->SetEditSpLen(length);
-    CommitNoteItems(false, true);
-}
+// ---- Handed to the note actions ----
 
 void PianoState::ShowNoteMenu(SingNoteItem* item) {
-    if (!item || !scene) {
-        return;
-    }
-    auto* clipboard = VNClipBoard::GetInstance();
-    QPointer<VNMenu> menu = new VNMenu(nullptr, VNMenu::kDefault);
-    const QList<std::pair<QString, void (VNClipBoard::*)()>> edits = {
-        {tr("剪切"), &VNClipBoard::Cut},   {tr("复制"), &VNClipBoard::Copy},
-        {tr("粘贴"), &VNClipBoard::Paste}, {tr("克隆"), &VNClipBoard::Clone},
-        {tr("删除"), &VNClipBoard::Delete}, {tr("分割"), &VNClipBoard::Split},
-    };
-    QList<std::pair<QAction*, std::function<void()>>> entries;
-    for (const auto& edit : edits) {
-        QAction* action = menu->addAction(edit.first);
-        if (edit.second == &VNClipBoard::Paste) {
-            action->setEnabled(clipboard->content_type() == static_cast<int>(VNClipBoard::FocusType::Piano));
-        }
-        entries.append({action, [this, clipboard, call = edit.second] {
-                            // The clipboard hands the operation to the focused view.
-                            if (view) {
-                                view->setFocus(Qt::PopupFocusReason);
-                            }
-                            clipboard->set_focus_type(static_cast<int>(VNClipBoard::FocusType::Piano));
-                            (clipboard->*call)();
-                        }});
-    }
-    const std::shared_ptr<Note> note = item->GetNote();
-    // Found again by its note when chosen: nothing may have kept the item.
-    const auto item_of = [this, note] { return NoteItem(note); };
-    if (scene->selectedItems().size() == 1) {
-        menu->addSeparator();
-        const QString text = note->GetSpLen() > 0 ? tr("删除呼吸") : tr("添加呼吸");
-        entries.append({menu->addAction(text), [this, item_of] { ToggleBreath(item_of()); }});
-    }
-    menu->addSeparator();
-    const QString all = tr("编辑全部歌词");
-    entries.append({menu->addAction(all), [this, all] { OpenLyricDialog(all, 0); }});
-    const QString from_here = tr("由此编辑歌词");
-    entries.append({menu->addAction(from_here), [this, from_here, note] {
-                        if (pattern) {
-                            OpenLyricDialog(from_here, pattern->IndexOfNote(note));
-                        }
-                    }});
-    menu->addSeparator();
-    entries.append({menu->addAction(tr("升八度")), [this] { MoveSelectedNotes(0, kOctave, true); }});
-    entries.append({menu->addAction(tr("降八度")), [this] { MoveSelectedNotes(0, -kOctave, true); }});
-
-    QAction* chosen = menu->exec(QCursor::pos());
-    std::function<void()> action;
-    for (const auto& entry : std::as_const(entries)) {
-        if (entry.first == chosen) {
-            action = entry.second;
-        }
-    }
-    delete menu.data();
-    if (action) {
-        action();
-    }
+    note_actions->ShowNoteMenu(item);
 }
 
 void PianoState::OpenLyricDialog(const QString& title, int from_index) {
-    if (!pattern) {
-        return;
-    }
-    // Deletes itself when closed.
-    auto* dialog = new OpEditDialog();
-    dialog->SetTitle(title);
-    dialog->SetContent(pattern->GetLyrics(from_index));
-    connect(dialog, &OpEditDialog::ConfirmContent, this, [this, from_index](const QString& content) {
-        if (content.isEmpty()) {
-            VnToast::GetInstance()->ShowToast(VnToast::kError, tr("输入为空"));
-            return;
-        }
-        // A text without any word changes nothing, silently.
-        const QStringList words = EditWordManager::SplitWords(content);
-        if (!words.isEmpty()) {
-            EditWordManager::GetInstance()->ApplyWords(this, from_index, words);
-        }
-    });
-    dialog->setModal(true);
-    dialog->exec();
+    note_actions->OpenLyricDialog(title, from_index);
+}
+
+const QList<QShortcut*>& PianoState::Shortcuts() const {
+    return note_actions->Shortcuts();
 }
 
 void PianoState::RepaintScene() {

@@ -3,7 +3,11 @@
 // note item per note of that pattern, the tool-bar switches, the note whose
 // breath is being edited and the number of parameter panels. It turns the
 // edit copies of the note items into one undo step per gesture and moves the
-// pattern's curves along with moved notes. UI thread only.
+// pattern's curves along with moved notes; it is the NoteClipView the
+// clipboard pastes and splits through. Its pieces, made and owned by it: the
+// note actions (PianoNoteActions: shortcuts, moves, breath, the note menu,
+// the lyric dialog) and the clipboard's target (PianoClipTarget: the
+// router's operations for the piano focus). UI thread only.
 
 #include <QList>
 #include <QMap>
@@ -14,7 +18,6 @@
 
 #include "view/undo/CurveView.h"
 #include "view/undo/NoteClipView.h"
-#include "view/undo/VNClipBoard.h"
 
 class QShortcut;
 class QUndoCommand;
@@ -23,7 +26,8 @@ class QWidget;
 namespace vynoa {
 
 class Note;
-class NoteMover;
+class PianoClipTarget;
+class PianoNoteActions;
 class PianoScaleYAxis;
 class PianoScene;
 class PianoWidget;
@@ -69,6 +73,10 @@ public:
     QList<SingNoteItem*> SortedNoteItems() const;
     QList<SingNoteItem*> SelectedNoteItems() const;
     SingNoteItem* NoteItem(const std::shared_ptr<Note>& note) const { return note_items.value(note, nullptr); }
+    // All items, in the order of their notes' identity.
+    QList<SingNoteItem*> NoteItems() const { return note_items.values(); }
+    // Some note item is selected.
+    bool HasSelectedNoteItem() const;
     int NoteItemCount() const { return static_cast<int>(note_items.size()); }
 
     // ---- Switches ----
@@ -132,37 +140,10 @@ public:
     void AddNoteEdits(bool set_text, QUndoCommand* parent) override;
     EditStep::Push StepPush() const override { return seams.push_command; }
 
-    // ---- Edit actions ----
-    // The clipboard's operations for the piano roll (focus 3).
-    void OnExcuteOperate(VNClipBoard::FocusType focus, VNClipBoard::OperateType operate);
-    // The selected notes become the clipboard's content.
-    void CopySelectedNotes();
-    // The clipboard's notes pasted at the play cursor (`clone`: right after
-    // the copied group) as one step; a refusal shows a toast.
-    void PasteNotes(bool clone);
-    // One step "删除音符" removing every selected note.
-    void DeleteSelectedNotes();
-    // Moves the selected notes by `ticks` and `keys` as one step
-    // "音符位置、长度改变", their curves along. Nothing while a rendering pass
-    // reads the model.
-    void MoveSelectedNotes(int ticks, int keys, bool snap);
-    // Removes the breath before `item`'s note, or inserts one where there
-    // is room (at most 0.3 s, at least 0.15 s), as one step "修改呼吸".
-    // Nothing while a rendering pass reads the model.
-    void ToggleBreath(SingNoteItem* item);
-    // The note's context menu at the pointer (null: nothing).
+    // ---- Handed to the note actions (told there) ----
     void ShowNoteMenu(SingNoteItem* item);
-    // The note shortcuts follow the selection and the lyric entry; menus
-    // and tool bars re-ask the clipboard.
-    void UpdateShortcuts();
-    // In creation order: V, Up, Shift+Up, Down, Shift+Down, Left, Right.
-    const QList<QShortcut*>& Shortcuts() const { return shortcuts; }
-
-    // The modal lyric dialog titled `title`, showing the lyrics of the notes
-    // from `from_index` on (continuations as "-"), all selected. The
-    // confirmed text goes to those notes as one step; an empty one is
-    // refused with a toast.
     void OpenLyricDialog(const QString& title, int from_index);
+    const QList<QShortcut*>& Shortcuts() const;
 
     // What a test replaces; the program's defaults are set at construction.
     struct Seams {
@@ -186,11 +167,6 @@ signals:
 
 private:
     void RepaintScene();
-    void CreateShortcuts();
-    // Some note item is selected.
-    bool HasSelectedNoteItem() const;
-    // The grid step at the first note the scene lists as selected.
-    int SelectedSnapUnit() const;
 
     PianoWidget* view = nullptr;
     PianoScene* scene = nullptr;
@@ -207,9 +183,10 @@ private:
     // How many of them are selected (kept by NoteItemSelectionChanging).
     int selected_note_items = 0;
     std::shared_ptr<Note> breath_focus_note;
-    // The keyboard and menu moves.
-    std::unique_ptr<NoteMover> mover;
-    QList<QShortcut*> shortcuts;
+    // Last, so that they go first: their connections and probe read the
+    // state.
+    std::unique_ptr<PianoNoteActions> note_actions;
+    std::unique_ptr<PianoClipTarget> clip_target;
 };
 
 }  // namespace vynoa

@@ -334,7 +334,7 @@ void TrackSingerList::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    EditStep step(QString(), state->ClipStepPush());
+    EditStep step(QString(), state->StepPush());
     if (!step.Open()) {
         return;
     }

@@ -1,10 +1,7 @@
 #include "view/track/TrackState.h"
 
 #include <QAction>
-#include <QCursor>
-#include <QDebug>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGraphicsView>
 #include <QMenu>
 #include <QPointer>
@@ -14,51 +11,42 @@
 #include <utility>
 
 #include "common/Constants.h"
-#include "common/FileUtils.h"
-#include "midi/works/MidiImport.h"
 #include "models/audio/AudioBridge.h"
 #include "models/audio/AudioControl.h"
-#include "models/audio/AudioImporter.h"
-#include "view/undo/EditStep.h"
 #include "models/diagnostics/SentryCenter.h"
 #include "models/diagnostics/SentryEvent.h"
-#include "models/midi/MidiImportRecords.h"
 #include "models/module/PianoModuleService.h"
-#include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
-#include "models/records/SimpleMidiTrack.h"
 #include "models/singer/AISinger.h"
 #include "models/singer/SingerCenter.h"
 #include "models/works/WorkServices.h"
 #include "view/common/FileDialogFolders.h"
-#include "view/common/OpEditDialog.h"
-#include "view/common/VNMenu.h"
 #include "view/common/VnToast.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
-#include "view/midi/ImportMidiDialog.h"
-#include "view/track/AudioImportPanel.h"
 #include "view/track/AudioPatternItem.h"
 #include "view/track/SingPatternItem.h"
+#include "view/track/TrackClipTarget.h"
+#include "view/track/TrackImports.h"
+#include "view/track/TrackPatternActions.h"
 #include "view/track/TrackScene.h"
 #include "view/track/TrackWidget.h"
+#include "view/undo/EditStep.h"
 #include "view/undo/command/PatternChangedCmd.h"
-#include "view/undo/command/PatternToneCmd.h"
-#include "view/undo/command/SongTempoEditCommand.h"
 #include "view/undo/command/TrackChangedCmd.h"
-#include "works/bean/Tempo.h"
 #include "works/bean/Work.h"
-#include "works/bean/note/Note.h"
-#include "works/bean/pattern/AudioPattern.h"
 #include "works/bean/pattern/SingPattern.h"
 #include "works/bean/track/AudioTrack.h"
 #include "works/bean/track/SingTrack.h"
 #include "works/bean/track/TrackColorPalette.h"
-#include "works/bean/WorkLimits.h"
 
 namespace vynoa {
 
-TrackState::TrackState(QObject* parent) : QObject(parent) {
+TrackState::TrackState(QObject* parent)
+    : QObject(parent),
+      imports(std::make_unique<TrackImports>(this)),
+      clip_target(std::make_unique<TrackClipTarget>(this)),
+      pattern_actions(std::make_unique<TrackPatternActions>(this)) {
     seams.push_command = EditStep::HubPush();
     seams.run_menu = [](QMenu* menu, QPoint pos) { return menu->exec(pos); };
     seams.run_dialog = [](QDialog* dialog) { dialog->exec(); };
@@ -82,20 +70,6 @@ TrackState::TrackState(QObject* parent) : QObject(parent) {
     seams.ask_tempo = [] { return std::optional<double>(); };
     seams.ask_time_signature = [] { return std::optional<std::pair<int, int>>(); };
     seams.ask_transpose = [](int) { return std::optional<int>(); };
-    // The editor window's import entries: playback stops before the file
-    // dialog, and the file goes into new tracks from the song's start.
-    auto* control = AudioControl::GetInstance();
-    connect(control, &AudioControl::ImportAudio, this, [this, control] {
-        emit control->ForcePause();
-        ImportAudioForFileSelectDialog({}, 0);
-    });
-    connect(control, &AudioControl::ImportMidi, this, [this, control] {
-        emit control->ForcePause();
-        ImportMidiForFileSelectDialog({}, 0);
-    });
-    // Each handler ignores the other focus values.
-    connect(VNClipBoard::GetInstance(), &VNClipBoard::ExcuteOperate, this, &TrackState::OnTrackListOperate);
-    connect(VNClipBoard::GetInstance(), &VNClipBoard::ExcuteOperate, this, &TrackState::OnPatternOperate);
     connect(ModelProvider::GetInstance(), &ModelProvider::SnRepRenderingByWorkRendering, this,
             [this](const WorkRenderingResponseEvent& event) {
                 // A singing fragment was delivered: the singing items show
@@ -106,16 +80,9 @@ TrackState::TrackState(QObject* parent) : QObject(parent) {
             });
 }
 
-TrackState::~TrackState() {
-    // Nobody is left to place what the import reads.
-    CancelAudioImport();
-    // The probes ask this state; the clipboard outlives it.
-    if (scene) {
-        auto* clipboard = VNClipBoard::GetInstance();
-        clipboard->SetPatternSelectionFunc({});
-        clipboard->SetTrackSelectionFunc({});
-    }
-}
+// The imports cancel a running audio import, the clipboard target takes its
+// probes back.
+TrackState::~TrackState() = default;
 
 void TrackState::SetAxes(ScaledXAxis* x, TrackScaleYAxis* y) {
     x_axis = x;
@@ -143,9 +110,7 @@ void TrackState::SetScene(TrackScene* new_scene) {
         });
         connect(y_axis, &BaseScale::ScaleChanged, this, &TrackState::RefreshAllPatternItems);
     }
-    auto* clipboard = VNClipBoard::GetInstance();
-    clipboard->SetPatternSelectionFunc([this] { return scene && !scene->selectedItems().isEmpty(); });
-    clipboard->SetTrackSelectionFunc([this] { return SelectedTrackCount() > 0; });
+    clip_target->InstallProbes();
 }
 
 // ---- Pattern items ----
@@ -329,307 +294,69 @@ std::shared_ptr<Track> TrackState::CreateNewAudioTrack(QUndoCommand* cmd, int in
 }
 
 void TrackState::AddTrackCommand(const std::shared_ptr<Track>& track, QUndoCommand* cmd, int index) {
-    auto* command = new TrackChangedCmd(this, track, cmd);
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    command->SetRemove(false, index == -1 && work ? work->GetTrackCount() : index);
-    // Under a parent the caller pushes. Alone it is pushed as it is: adding
-    // a track has never waited for the editing gate.
-    if (!cmd) {
-        StepPush()(command);
+    const int row = index == -1 && work ? work->GetTrackCount() : index;
+    if (cmd) {
+        // Under a parent the caller pushes.
+        auto* command = new TrackChangedCmd(this, track, cmd);
+        command->SetRemove(false, row);
+        return;
     }
+    // Alone it is a step of its own. Adding a track has never waited for
+    // the editing gate: a new track holds nothing a pass renders.
+    EditStep step(QStringLiteral("添加轨道"), StepPush());
+    step.OpenUngated();
+    auto* command = new TrackChangedCmd(this, track, step.Parent());
+    command->SetRemove(false, row);
+    step.Commit();
 }
 
 // ---- Patterns ----
 
 void TrackState::CreateNewSingPattern(std::shared_ptr<SingTrack> track, int tick) {
-    if (!track) {
-        return;
-    }
-    // One step; the scene's gestures that call this passed the editing gate.
-    EditStep step(tr("添加分片"), StepPush());
-    if (!step.Open()) {
-        return;
-    }
-    auto pattern = std::make_shared<SingPattern>(tick, kNewPatternTicks);
-    auto* command = new PatternChangedCmd(this, track, pattern, step.Parent());
-    command->SetRemove(false);
-    command->setText(tr("添加分片"));
-    step.Commit();
+    pattern_actions->CreateNewSingPattern(track, tick);
 }
 
-// ---- MIDI import ----
+void TrackState::ShowPatternMenu(BasePatternItem* item) {
+    Q_UNUSED(item);
+    pattern_actions->ShowPatternMenu();
+}
+
+void TrackState::MuteSelectedPattern() {
+    pattern_actions->MuteSelectedPattern();
+}
+
+void TrackState::PatternRename() {
+    pattern_actions->PatternRename();
+}
+
+void TrackState::AudioPatternToneChanged() {
+    pattern_actions->AudioPatternToneChanged();
+}
+
+// ---- Imports ----
 
 void TrackState::ImportMidiForFileSelectDialog(std::shared_ptr<SingTrack> track, int tick) {
-    if (!seams.choose_open_file) {
-        return;
-    }
-    const QString path =
-        seams.choose_open_file(tr("导入 MIDI"), tr("MIDI 文件 (*.mid *.midi);;所有文件 (*.*)"));
-    if (path.isEmpty()) {
-        return;
-    }
-    const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    if (!work) {
-        return;
-    }
-    if (work->GetTrackCount() >= kMaxMidiImportTracks) {
-        VnToast::GetInstance()->ShowToast(VnToast::kNotice, tr("超出最大轨道限制"));
-        return;
-    }
-    HandleMidiImport(path, std::move(track), tick);
-}
-
-void TrackState::PostImportEvent(int import_kind, const QString& failure) {
-    if (!seams.post_event) {
-        return;
-    }
-    SentryEvent event(SentryEvent::KIND_USAGE_EVENT, import_kind);
-    event.AddExtra(QStringLiteral("is_successful"), failure.isEmpty());
-    event.AddExtra(QStringLiteral("which_failed_reason"), failure);
-    seams.post_event(event);
+    imports->ImportMidiForFileSelectDialog(std::move(track), tick);
 }
 
 void TrackState::HandleMidiImport(QString path, std::shared_ptr<SingTrack> track, int tick) {
-    if (!WorkServices::OpenWork()) {
-        return;
-    }
-    const std::shared_ptr<MidiProject> project = ImportMidiFile(path, tick);
-    if (!project) {
-        PostImportEvent(SentryEvent::TRACK_IMPORT_MIDI, QStringLiteral("解析midi文件失败"));
-        VnToast::GetInstance()->ShowToast(VnToast::kError, QStringLiteral("解析midi文件失败"));
-        return;
-    }
-    if (project->patterns.isEmpty()) {
-        PostImportEvent(SentryEvent::TRACK_IMPORT_MIDI, QStringLiteral("未找到有效内容"));
-        VnToast::GetInstance()->ShowToast(VnToast::kError, QStringLiteral("未找到有效内容"));
-        return;
-    }
-    const QList<std::shared_ptr<SimpleMidiTrack>> records = MidiImportTracks(*project);
-
-    // The step runs inside the dialog's confirmation, before the dialog
-    // closes, or after a rendering pass that held it; the work is read again
-    // there.
-    const std::weak_ptr<Work> opened = WorkServices::OpenWork();
-    const auto import = [this, project, records, track, opened](bool add_bpm, bool add_lyric) {
-        // Only into the work the file was read for.
-        const std::shared_ptr<Work> work = WorkServices::OpenWork();
-        if (!work || work != opened.lock()) {
-            return;
-        }
-        if (std::none_of(records.cbegin(), records.cend(), [](const auto& record) { return record->IsSelected(); })) {
-            PostImportEvent(SentryEvent::TRACK_IMPORT_MIDI, QStringLiteral("未选择有效midi"));
-            VnToast::GetInstance()->ShowToast(VnToast::kNotice, QStringLiteral("未选择有效midi"));
-            return;
-        }
-        EditStep step(tr("导入midi"), StepPush());
-        if (!step.Open()) {
-            return;
-        }
-        QUndoCommand* parent = step.Parent();
-        if (add_bpm && !project->tempos.isEmpty()) {
-            auto* tempo_command = new SongTempoEditCommand(parent);
-            tempo_command->Snapshot(true);
-            const float first_bpm = work->GetTempoCount() > 0 ? work->GetTempo(0)->GetBpm() : 120.0f;
-            const QList<std::shared_ptr<Tempo>> tempos = MidiImportTempos(*project, first_bpm);
-            work->ClearTempos();
-            work->AddTempos(tempos);
-            tempo_command->Snapshot(false);
-        }
-        if (scene) {
-            scene->clearSelection();
-        }
-        int row = track ? work->IndexOfTrack(track) : -1;
-        // New tracks go below the existing ones, in the order of the picked
-        // MIDI tracks; none is in the work before the step is pushed.
-        int next_new_row = work->GetTrackCount();
-        int end = 0;
-        for (qsizetype i = 0; i < records.size(); ++i) {
-            const std::shared_ptr<SimpleMidiTrack>& record = records.at(i);
-            if (!record->IsSelected()) {
-                continue;
-            }
-            const std::shared_ptr<SingPattern>& pattern = project->patterns.at(i);
-            pattern->SetName(record->GetName());
-            if (!add_lyric) {
-                for (const std::shared_ptr<Note>& note : pattern->GetNotes()) {
-                    note->SetLyric(QStringLiteral("啦"));
-                    note->SetPronouncing(QStringLiteral("la"));
-                }
-            }
-            std::shared_ptr<SingTrack> target;
-            if (row >= 0) {
-                // A singing pattern never goes onto an audio row: that row
-                // is passed over for a new singing track.
-                target = std::dynamic_pointer_cast<SingTrack>(work->GetTrack(row));
-                ++row;
-            }
-            if (!target) {
-                target = std::static_pointer_cast<SingTrack>(CreateNewSingTrack(QString(), parent, next_new_row++));
-                target->SetName(record->GetName());
-            }
-            auto* command = new PatternChangedCmd(this, target, pattern, parent);
-            command->SetRemove(false);
-            end = std::max(end, pattern->GetRealPos() + pattern->GetRealDur());
-        }
-        // A step that would pass what a project file holds is refused (the
-        // step tells which limit): the song keeps its length then.
-        if (!step.Commit()) {
-            PostImportEvent(SentryEvent::TRACK_IMPORT_MIDI, QStringLiteral("超出工程可容纳的上限"));
-            return;
-        }
-        if (scene) {
-            scene->ExpandWorksDurationWhenNeed(end);
-        }
-        PostImportEvent(SentryEvent::TRACK_IMPORT_MIDI, QString());
-    };
-
-    auto* dialog = new ImportMidiDialog();
-    dialog->SetMidiTracks(records);
-    connect(dialog, &ImportMidiDialog::ConfirmImport, this, [this, import](bool add_bpm, bool add_lyric) {
-        WhenEditable([import, add_bpm, add_lyric] { import(add_bpm, add_lyric); });
-    });
-    QPointer<ImportMidiDialog> guard(dialog);
-    if (seams.run_dialog) {
-        seams.run_dialog(dialog);
-    }
-    delete guard.data();
+    imports->HandleMidiImport(path, std::move(track), tick);
 }
 
-// ---- Audio import ----
-
 void TrackState::ImportAudioForFileSelectDialog(std::shared_ptr<AudioTrack> track, int tick) {
-    if (!seams.choose_open_file) {
-        return;
-    }
-    const QString path =
-        seams.choose_open_file(tr("导入音频"), tr("音频文件 (%1);;所有文件 (*.*)").arg(AUDIO_IMPORT_FILTER));
-    if (path.isEmpty()) {
-        return;
-    }
-    HandleAudioImport(path, std::move(track), tick);
+    imports->ImportAudioForFileSelectDialog(std::move(track), tick);
 }
 
 void TrackState::HandleAudioImport(QString path, std::shared_ptr<AudioTrack> track, int tick) {
-    const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    if (!work) {
-        return;
-    }
-    AudioImporter* importer = AudioImporter::GetInstance();
-    if (importer->IsRunning()) {
-        // One import at a time.
-        VnToast::GetInstance()->ShowToast(VnToast::kNotice, tr("正在导入音频，请稍候"));
-        return;
-    }
-    // The clip must end where a work can still hold it.
-    if (tick < 0 || tick > WorkLimits::kMaxTick) {
-        RefuseAudioImport(path, AudioImporter::Outcome::kUnreadable);
-        return;
-    }
-    const double room = work->TickToTime(WorkLimits::kMaxTick) - work->TickToTime(tick);
-    // The file is read, checked, decoded and copied on the importer's
-    // thread; the step follows when it is ready, for the work open now only.
-    const std::weak_ptr<Work> opened = work;
-    const QPointer<TrackState> self(this);
-    importing_audio = importer->Start(
-        path, room, [self, path, track, tick, opened](AudioImporter::Outcome outcome, AudioImporter::Clip clip) {
-            if (!self) {
-                return;
-            }
-            self->importing_audio = false;
-            if (self->import_panel) {
-                self->import_panel->End();
-            }
-            const std::shared_ptr<Work> open = WorkServices::OpenWork();
-            if (!open || open != opened.lock()) {
-                return;
-            }
-            if (outcome != AudioImporter::Outcome::kReady) {
-                self->RefuseAudioImport(path, outcome);
-                return;
-            }
-            self->AddImportedAudio(std::make_shared<AudioImporter::Clip>(std::move(clip)), track, tick);
-        });
-    if (!importing_audio) {
-        RefuseAudioImport(path, AudioImporter::Outcome::kUnreadable);
-        return;
-    }
-    if (!view) {
-        return;
-    }
-    if (!import_panel) {
-        import_panel = new AudioImportPanel(view);
-        connect(import_panel, &AudioImportPanel::CancelClicked, importer, &AudioImporter::Cancel);
-    }
-    import_panel->Begin(FileUtils::GetBaseNameFromPath(path), [importer] { return importer->Progress(); });
-}
-
-void TrackState::RefuseAudioImport(const QString& path, AudioImporter::Outcome outcome) {
-    switch (outcome) {
-        case AudioImporter::Outcome::kCancelled:
-            // The user's own choice: nothing to tell.
-            PostImportEvent(SentryEvent::TRACK_IMPORT_AUDIO, QStringLiteral("导入已取消"));
-            break;
-        case AudioImporter::Outcome::kTooLong:
-            PostImportEvent(SentryEvent::TRACK_IMPORT_AUDIO, QStringLiteral("音频过长"));
-            VnToast::GetInstance()->ShowToast(
-                VnToast::kError,
-                tr("音频过长，无法导入（最长%1小时）: %2").arg(AudioImporter::MaxSeconds() / 3600.0).arg(path));
-            break;
-        default:
-            PostImportEvent(SentryEvent::TRACK_IMPORT_AUDIO, QStringLiteral("音频加载错误"));
-            VnToast::GetInstance()->ShowToast(VnToast::kError, tr("音频加载错误: %1").arg(path));
-            break;
-    }
-}
-
-void TrackState::AddImportedAudio(const std::shared_ptr<AudioImporter::Clip>& clip,
-                                  const std::shared_ptr<AudioTrack>& track, int tick) {
-    const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    const QString name = FileUtils::GetBaseNameFromPath(clip->path);
-    // The pattern's length in ticks follows the tempo map over its seconds;
-    // at least one tick, so that it can be seen and picked.
-    const double start = work->TickToTime(tick);
-    const int length = std::max(1, work->TimeToTick(start + clip->seconds) - tick);
-    // The clip holds the decoded samples until the step has added it.
-    WhenEditable([this, clip, name, track, tick, length] {
-        const std::shared_ptr<Work> open = WorkServices::OpenWork();
-        if (!open || (track && open->IndexOfTrack(track) < 0)) {
-            return;
-        }
-        EditStep step(tr("导入音频"), StepPush());
-        if (!step.Open()) {
-            return;
-        }
-        std::shared_ptr<Track> target = track;
-        if (!target) {
-            target = CreateNewAudioTrack(step.Parent(), -1);
-            target->SetName(name);
-        }
-        auto pattern = std::make_shared<AudioPattern>(clip->path, name, tick, length, 0, length);
-        pattern->SetAudioFilePath(clip->copy);
-        // Drawn at once: the engine's clip needs no overview of its own.
-        pattern->SetWavePeaks(std::move(clip->peaks));
-        pattern->SetWavePeaksReady(true);
-        auto* command = new PatternChangedCmd(this, target, pattern, step.Parent());
-        command->SetRemove(false);
-        if (scene) {
-            scene->clearSelection();
-        }
-        step.Commit();
-        if (scene) {
-            scene->ExpandWorksDurationWhenNeed(pattern->GetRealPos() + pattern->GetRealDur());
-        }
-        PostImportEvent(SentryEvent::TRACK_IMPORT_AUDIO, QString());
-    });
+    imports->HandleAudioImport(path, std::move(track), tick);
 }
 
 void TrackState::CancelAudioImport() {
-    if (importing_audio) {
-        AudioImporter::GetInstance()->Cancel();
-    }
+    imports->CancelAudioImport();
 }
 
-// ---- Pattern actions ----
+// ---- Waiting for the gate ----
 
 void TrackState::WhenEditable(std::function<void()> step) {
     if (EditStep::GateOpen()) {
@@ -648,100 +375,6 @@ void TrackState::WhenEditable(std::function<void()> step) {
             }
         },
         Qt::SingleShotConnection);
-}
-
-QList<std::shared_ptr<Pattern>> TrackState::SelectedPatternList() const {
-    QList<std::shared_ptr<Pattern>> patterns;
-    for (const BasePatternItem* item : GetSelectedPatternItems()) {
-        patterns.append(item->GetPattern());
-    }
-    return patterns;
-}
-
-bool TrackState::IsAnySelectedPatternMuted() const {
-    const QList<BasePatternItem*> selected = GetSelectedPatternItems();
-    return std::any_of(selected.cbegin(), selected.cend(),
-                       [](const BasePatternItem* item) { return item->GetPattern()->IsMute(); });
-}
-
-void TrackState::EditPatternItems(const QList<std::shared_ptr<Pattern>>& patterns,
-                                  const std::function<void(BasePatternItem*)>& edit) {
-    for (const std::shared_ptr<Pattern>& pattern : patterns) {
-        if (BasePatternItem* item = GetPatternItem(pattern)) {
-            item->BeginTempEdit();
-            edit(item);
-        }
-    }
-    CommitPatternItems(true, nullptr);
-}
-
-void TrackState::MuteSelectedPattern() {
-    const QList<std::shared_ptr<Pattern>> patterns = SelectedPatternList();
-    if (patterns.isEmpty()) {
-        return;
-    }
-    // One muted pattern among them unmutes them all.
-    const bool muted = IsAnySelectedPatternMuted();
-    WhenEditable([this, patterns, muted] {
-        EditPatternItems(patterns, [muted](BasePatternItem* item) { item->SetTempMute(!muted); });
-    });
-}
-
-void TrackState::PatternRename() {
-    const QList<std::shared_ptr<Pattern>> patterns = SelectedPatternList();
-    if (patterns.isEmpty()) {
-        return;
-    }
-    auto* dialog = new OpEditDialog();
-    dialog->SetTitle(tr("修改名称"));
-    dialog->SetContent(patterns.size() == 1 ? patterns.first()->GetName() : QString());
-    connect(dialog, &OpEditDialog::ConfirmContent, this, [this, patterns](const QString& content) {
-        // Blanks alone name nothing either.
-        QString name = content.simplified();
-        if (name.isEmpty()) {
-            VnToast::GetInstance()->ShowToast(VnToast::kError, tr("输入为空"));
-            return;
-        }
-        if (name.size() > kMaxPatternNameLength) {
-            // Never half of a character written as a surrogate pair.
-            const bool splits_pair = name.at(kMaxPatternNameLength - 1).isHighSurrogate();
-            name.truncate(splits_pair ? kMaxPatternNameLength - 1 : kMaxPatternNameLength);
-        }
-        WhenEditable([this, patterns, name] {
-            EditPatternItems(patterns, [&name](BasePatternItem* item) { item->SetTempName(name); });
-        });
-    });
-    QPointer<OpEditDialog> guard(dialog);
-    if (seams.run_dialog) {
-        seams.run_dialog(dialog);
-    }
-    delete guard.data();
-}
-
-void TrackState::AudioPatternToneChanged() {
-    const QList<std::shared_ptr<Pattern>> patterns = SelectedPatternList();
-    if (patterns.isEmpty() || patterns.first()->GetType() != Track::kAudio || !seams.ask_transpose) {
-        return;
-    }
-    const auto pattern = std::static_pointer_cast<AudioPattern>(patterns.first());
-    const int current = static_cast<int>(pattern->GetRisingFallingTone());
-    const std::optional<int> tone = seams.ask_transpose(current);
-    if (!tone || *tone == current) {
-        return;
-    }
-    WhenEditable([this, pattern, tone = *tone] {
-        if (!GetPatternItem(pattern)) {
-            return;  // no longer in the song
-        }
-        EditStep step(tr("对音频分片进行升降调"), StepPush());
-        if (!step.Open()) {
-            return;
-        }
-        auto* command = new PatternToneCmd(this, pattern, step.Parent());
-        command->SetOldTone(pattern->GetRisingFallingTone());
-        command->SetNewTone(static_cast<float>(tone));
-        step.Commit();
-    });
 }
 
 // ---- Scene sync ----
@@ -864,191 +497,7 @@ void TrackState::CommitPatternItems(bool set_text, QUndoCommand* parent) {
     step.Commit();
 }
 
-// ---- Clipboard ----
-
-void TrackState::OnTrackListOperate(VNClipBoard::FocusType focus, VNClipBoard::OperateType operate) {
-    if (focus != VNClipBoard::FocusType::TrackList) {
-        return;
-    }
-    switch (operate) {
-        case VNClipBoard::OperateType::Cut:
-            if (CopySelectedTracks()) {
-                DeleteSelectedTracks();
-            }
-            break;
-        case VNClipBoard::OperateType::Copy:
-            CopySelectedTracks();
-            break;
-        case VNClipBoard::OperateType::Paste:
-            PasteTracks();
-            break;
-        case VNClipBoard::OperateType::Clone:
-            VNClipBoard::GetInstance()->CloneThroughContent([this] { return CopySelectedTracks(); },
-                                                            [this] { PasteTracks(); });
-            break;
-        case VNClipBoard::OperateType::Delete:
-            DeleteSelectedTracks();
-            break;
-        case VNClipBoard::OperateType::SelectAll: {
-            ClearSelectedTrackIndexes();
-            const std::shared_ptr<Work> work = WorkServices::OpenWork();
-            for (int row = 0; work && row < work->GetTrackCount(); ++row) {
-                AddSelectedTrackIndex(row);
-            }
-            emit SnSelectedTrackIndexChanged();
-            break;
-        }
-        case VNClipBoard::OperateType::DeSelect:
-            ClearSelectedTrackIndexes();
-            emit SnSelectedTrackIndexChanged();
-            break;
-        default:
-            // Tracks are not split.
-            break;
-    }
-}
-
-void TrackState::OnPatternOperate(VNClipBoard::FocusType focus, VNClipBoard::OperateType operate) {
-    if (focus != VNClipBoard::FocusType::TrackView || !scene) {
-        return;
-    }
-    switch (operate) {
-        case VNClipBoard::OperateType::Cut:
-            if (CopySelectedPatterns()) {
-                DeleteSelectedPatterns();
-            }
-            break;
-        case VNClipBoard::OperateType::Copy:
-            CopySelectedPatterns();
-            break;
-        case VNClipBoard::OperateType::Paste:
-            PastePatterns(false);
-            break;
-        case VNClipBoard::OperateType::Clone:
-            VNClipBoard::GetInstance()->CloneThroughContent([this] { return CopySelectedPatterns(); },
-                                                            [this] { PastePatterns(true); });
-            break;
-        case VNClipBoard::OperateType::Split:
-            if (!VNClipBoard::GetInstance()->SplitPatterns(this)) {
-                VnToast::GetInstance()->ShowToast(VnToast::kNotice, tr("操作失败，无经过时间轴分片"));
-            }
-            break;
-        case VNClipBoard::OperateType::Delete:
-            DeleteSelectedPatterns();
-            break;
-        case VNClipBoard::OperateType::SelectAll:
-            for (QGraphicsItem* item : scene->items()) {
-                if (!item->isSelected()) {
-                    item->setSelected(true);
-                }
-            }
-            break;
-        case VNClipBoard::OperateType::DeSelect:
-            scene->clearSelection();
-            break;
-    }
-}
-
-bool TrackState::CopySelectedTracks() {
-    const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    QList<std::shared_ptr<Track>> tracks;
-    for (int row = 0; work && row < work->GetTrackCount(); ++row) {
-        if (IsSelectedTrackIndex(row)) {
-            tracks.append(work->GetTrack(row));
-        }
-    }
-    if (tracks.isEmpty()) {
-        return false;
-    }
-    VNClipBoard::GetInstance()->CopyTracks(tracks);
-    return true;
-}
-
-bool TrackState::CopySelectedPatterns() {
-    QList<std::shared_ptr<Pattern>> patterns;
-    for (QGraphicsItem* item : scene->items(Qt::DescendingOrder)) {
-        if (item->isSelected()) {
-            patterns.append(static_cast<BasePatternItem*>(item)->GetPattern());
-        }
-    }
-    if (patterns.isEmpty()) {
-        return false;
-    }
-    VNClipBoard::GetInstance()->CopyPatterns(patterns);
-    return true;
-}
-
-void TrackState::PastePatterns(bool clone) {
-    if (!VNClipBoard::GetInstance()->PastePatterns(this, clone)) {
-        VnToast::GetInstance()->ShowToast(VnToast::kNotice, tr("无法完成操作，类型不兼容或其他问题"));
-    }
-}
-
-void TrackState::PasteTracks() {
-    if (!VNClipBoard::GetInstance()->PasteTracks(this)) {
-        VnToast::GetInstance()->ShowToast(VnToast::kNotice, tr("粘贴失败，超出最大轨道数量或类型不兼容"));
-    }
-}
-
-// ---- The clipboard's view of the track view ----
-
-void TrackState::SelectTrackRows(const QList<int>& rows) {
-    ClearSelectedTrackIndexes();
-    for (int row : rows) {
-        AddSelectedTrackIndex(row);
-    }
-    emit SnSelectedTrackIndexChanged();
-}
-
-std::shared_ptr<Track> TrackState::NewTrackUnder(int kind, QUndoCommand* parent, int row) {
-    return kind == Track::kSing ? CreateNewSingTrack(QString(), parent, row) : CreateNewAudioTrack(parent, row);
-}
-
-void TrackState::AddPatternUnder(const std::shared_ptr<Track>& track, const std::shared_ptr<Pattern>& pattern,
-                                 QUndoCommand* parent) {
-    auto* command = new PatternChangedCmd(this, track, pattern, parent);
-    command->SetRemove(false);
-}
-
-void TrackState::GrowSongTo(int end) {
-    if (scene) {
-        scene->ExpandWorksDurationWhenNeed(end);
-    }
-}
-
-QList<PatternClipView::PlacedPattern> TrackState::SelectedPatterns() const {
-    QList<PlacedPattern> placed;
-    if (!scene) {
-        return placed;
-    }
-    for (QGraphicsItem* graphics_item : scene->selectedItems()) {
-        const auto* item = static_cast<BasePatternItem*>(graphics_item);
-        placed.append({item->GetTrack(), item->GetPattern()});
-    }
-    return placed;
-}
-
-void TrackState::ClearPatternSelection() {
-    if (scene) {
-        scene->clearSelection();
-    }
-}
-
-PatternClipView::EditWindow TrackState::BeginPatternEdit(const std::shared_ptr<Pattern>& pattern) {
-    BasePatternItem* item = GetPatternItem(pattern);
-    if (!item) {
-        return {pattern->GetRealPos(), pattern->GetPlayPos(), pattern->GetRealPos() + pattern->GetPlayPos() +
-                                                                  pattern->GetPlayDur()};
-    }
-    item->BeginTempEdit();
-    return {item->GetTempRealPos(), item->GetTempPlayPos(), item->GetTempEnd()};
-}
-
-void TrackState::SetPatternEditPlayDur(const std::shared_ptr<Pattern>& pattern, int play_dur) {
-    if (BasePatternItem* item = GetPatternItem(pattern)) {
-        item->SetTempPlayDur(play_dur);
-    }
-}
+// ---- The items' edit copies and deletion ----
 
 void TrackState::AddPatternEdits(bool set_text, QUndoCommand* parent) {
     if (!scene) {
@@ -1079,22 +528,6 @@ void TrackState::DeleteSelectedTracks() {
     step.Commit();
 }
 
-void TrackState::DeleteSelectedPatterns() {
-    EditStep step(tr("删除分片"), StepPush());
-    if (!step.Open()) {
-        return;
-    }
-    for (QGraphicsItem* graphics_item : scene->items(Qt::DescendingOrder)) {
-        auto* item = static_cast<BasePatternItem*>(graphics_item);
-        if (!item->isSelected()) {
-            continue;
-        }
-        auto* command = new PatternChangedCmd(this, item->GetTrack(), item->GetPattern(), step.Parent());
-        command->SetRemove(true);
-    }
-    step.Commit();
-}
-
 // ---- Menus ----
 
 int TrackState::RunMenu(QMenu* menu, QPoint pos) {
@@ -1103,59 +536,6 @@ int TrackState::RunMenu(QMenu* menu, QPoint pos) {
     const int index = guard && chosen ? static_cast<int>(guard->actions().indexOf(chosen)) : -1;
     delete guard.data();
     return index;
-}
-
-void TrackState::ShowPatternMenu(BasePatternItem* item) {
-    Q_UNUSED(item);
-    auto* clipboard = VNClipBoard::GetInstance();
-    auto* menu = new VNMenu();
-    // In the order of the entries; the handlers are the clipboard's.
-    const QList<std::pair<QString, void (VNClipBoard::*)()>> entries = {
-        {tr("剪切"), &VNClipBoard::Cut},   {tr("复制"), &VNClipBoard::Copy},
-        {tr("粘贴"), &VNClipBoard::Paste}, {tr("克隆"), &VNClipBoard::Clone},
-        {tr("删除"), &VNClipBoard::Delete}, {tr("分割"), &VNClipBoard::Split},
-    };
-    for (const auto& entry : entries) {
-        QAction* action = menu->addAction(entry.first);
-        if (entry.second == &VNClipBoard::Paste) {
-            action->setEnabled(clipboard->content_type() == static_cast<int>(VNClipBoard::FocusType::TrackView));
-        }
-    }
-    // The pattern actions; the transpose is for one audio pattern alone.
-    menu->addSeparator();
-    QAction* mute = menu->addAction(IsAnySelectedPatternMuted() ? tr("解除静音") : tr("静音"));
-    const QList<BasePatternItem*> selected = GetSelectedPatternItems();
-    QAction* tone = selected.size() == 1 && selected.first()->GetPattern()->GetType() == Track::kAudio
-                        ? menu->addAction(tr("升降调"))
-                        : nullptr;
-    menu->addSeparator();
-    QAction* rename = menu->addAction(tr("重命名"));
-    const QList<QAction*> actions = menu->actions();
-    const auto index_of = [&actions](QAction* action) {
-        return action ? static_cast<int>(actions.indexOf(action)) : -1;
-    };
-    const int mute_index = index_of(mute);
-    const int tone_index = index_of(tone);
-    const int rename_index = index_of(rename);
-    const int chosen = RunMenu(menu, QCursor::pos());
-    if (chosen < 0) {
-        return;
-    }
-    // Choosing gives the track view the keyboard focus, so the clipboard
-    // hands the operation to the pattern handler.
-    if (view) {
-        view->setFocus(Qt::PopupFocusReason);
-    }
-    clipboard->set_focus_type(static_cast<int>(VNClipBoard::FocusType::TrackView));
-    if (chosen < entries.size()) {
-        (clipboard->*entries.at(chosen).second)();
-    } else if (chosen == mute_index) {
-        MuteSelectedPattern();
-    } else if (chosen == tone_index) {
-        AudioPatternToneChanged();
-    } else if (chosen == rename_index) {
-        PatternRename();
-    }
 }
 
 // ---- Helpers ----

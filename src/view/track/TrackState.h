@@ -1,17 +1,19 @@
 #pragma once
-// Editing state of the track view. It creates and deletes tracks and
-// patterns (always as undo steps), keeps one pattern item per pattern in the
-// track scene, holds the selected tracks, carries out the clipboard's
-// operations for the header list (focus 1) and the track view (focus 2),
-// opens the pattern menu with its actions (mute, transpose, rename), runs
-// the audio and MIDI imports (from the empty-row menu, a drop, a double
-// click on an audio row, or the editor window's import entries through
-// AudioControl), and carries the signals that tie the header column, the
-// lanes, the scene and the commands together.
+// Editing state of the track view. It creates and deletes tracks (always as
+// undo steps), keeps one pattern item per pattern in the track scene, holds
+// the selected tracks, turns the items' edit copies into one step, and
+// carries the signals that tie the header column, the lanes, the scene and
+// the commands together. Its pieces, made and owned by it: the imports
+// (TrackImports), the clipboard's target (TrackClipTarget: the router's
+// operations for the header list and the track view, and the clipboard's
+// PatternClipView) and the pattern actions (TrackPatternActions: the pattern
+// menu, mute, transpose, rename, a new pattern). The slots below that are
+// theirs hand the call on.
 //
-// The imports and the pattern actions wait for the editing gate: reached
-// while a rendering pass reads the model, their step runs once when the pass
-// has finished, and not at all when another work was opened meanwhile.
+// The imports and the pattern actions wait for the editing gate
+// (WhenEditable): reached while a rendering pass reads the model, their step
+// runs once when the pass has finished, and not at all when another work was
+// opened meanwhile.
 //
 // The selected tracks are held by identity (weakly), not as row numbers: a
 // reorder or an undone add or remove never shifts the selection onto other
@@ -25,7 +27,6 @@
 #include <QMap>
 #include <QObject>
 #include <QPoint>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -33,10 +34,8 @@
 #include <optional>
 #include <utility>
 
-#include "models/audio/AudioImporter.h"
-#include "view/undo/PatternClipView.h"
+#include "view/undo/EditStep.h"
 #include "view/undo/PatternItemsView.h"
-#include "view/undo/VNClipBoard.h"
 
 class QAction;
 class QDialog;
@@ -46,7 +45,6 @@ class QUndoCommand;
 namespace vynoa {
 
 class BasePatternItem;
-class AudioImportPanel;
 class AudioTrack;
 class Pattern;
 class SentryEvent;
@@ -56,20 +54,19 @@ class SingPattern;
 class SingTrack;
 class Track;
 class TrackScaleYAxis;
+class TrackClipTarget;
+class TrackImports;
+class TrackPatternActions;
 class TrackScene;
 class TrackWidget;
 
-class TrackState : public QObject, public PatternItemsView, public PatternClipView {
+class TrackState : public QObject, public PatternItemsView {
     Q_OBJECT
 public:
     // Interactive adds stop here.
     static constexpr int kMaxTracks = 30;
     // A new singing pattern: 11 bars of 4/4.
     static constexpr int kNewPatternTicks = 21120;
-    // The MIDI file dialog refuses a work of this many tracks.
-    static constexpr int kMaxMidiImportTracks = 900;
-    // A renamed pattern keeps at most this many characters of the new name.
-    static constexpr int kMaxPatternNameLength = 50;
 
     explicit TrackState(QObject* parent = nullptr);
     ~TrackState() override;
@@ -105,24 +102,6 @@ public:
     void RepaintPatterns() override { RepaintScene(); }
     void TrackSettingsChanged(const std::shared_ptr<Track>& track) override;
 
-    // ---- The clipboard's PatternClipView ----
-    int TrackLimit() const override { return kMaxTracks; }
-    bool IsTrackRowSelected(int row) const override { return IsSelectedTrackIndex(row); }
-    void SelectTrackRows(const QList<int>& rows) override;
-    std::shared_ptr<Track> NewTrackUnder(int kind, QUndoCommand* parent, int row) override;
-    void AddPatternUnder(const std::shared_ptr<Track>& track, const std::shared_ptr<Pattern>& pattern,
-                         QUndoCommand* parent) override;
-    void AddTrackUnder(const std::shared_ptr<Track>& track, int row, QUndoCommand* parent) override {
-        AddTrackCommand(track, parent, row);
-    }
-    void GrowSongTo(int end) override;
-    QList<PlacedPattern> SelectedPatterns() const override;
-    void ClearPatternSelection() override;
-    EditWindow BeginPatternEdit(const std::shared_ptr<Pattern>& pattern) override;
-    void SetPatternEditPlayDur(const std::shared_ptr<Pattern>& pattern, int play_dur) override;
-    void AddPatternEdits(bool set_text, QUndoCommand* parent) override;
-    EditStep::Push ClipStepPush() override { return StepPush(); }
-
     // ---- Track selection, by rows of the open work ----
     bool IsSelectedTrackIndex(int index) const;
     // Whether `track` is selected, without looking up its row.
@@ -139,6 +118,9 @@ public:
     // ---- Commit of the items' edit copies: one undo step (an EditStep, or
     // `parent` pushed the same way) ----
     void CommitPatternItems(bool set_text, QUndoCommand* parent = nullptr);
+    // Every item whose edit copy differs from its pattern adds its commands
+    // under `parent`; nothing is pushed.
+    void AddPatternEdits(bool set_text, QUndoCommand* parent);
     // Repaints the whole scene (names, marks and contents read the model).
     void RepaintScene();
 
@@ -149,9 +131,19 @@ public:
     // chosen action in the menu's actions, or -1.
     int RunMenu(QMenu* menu, QPoint pos);
 
-    // ---- Pattern actions ----
-    // At least one selected item's pattern is muted.
-    bool IsAnySelectedPatternMuted() const;
+    // ---- Tracks ----
+    // The command that adds `track` at `index` (-1: after the last): a child
+    // of `cmd`, or alone one step "添加轨道" of its own.
+    void AddTrackCommand(const std::shared_ptr<Track>& track, QUndoCommand* cmd, int index);
+    // One step "删除轨道" removing every selected track.
+    void DeleteSelectedTracks();
+
+    // Runs `step` now while the editing gate is open; otherwise once when the
+    // rendering pass has finished, if the work open now is still open.
+    void WhenEditable(std::function<void()> step);
+    // The push of this state's steps: through push_command, or nowhere
+    // (deleted) when it is empty.
+    EditStep::Push StepPush();
 
     bool GetPianoFollow() const { return piano_follow; }
     void SetPianoFollow(bool on) { piano_follow = on; }
@@ -193,43 +185,18 @@ public slots:
     void SyncTrackToScene(std::shared_ptr<vynoa::Track> track, bool is_delete);
     void SyncPatternToScene(std::shared_ptr<vynoa::Track> track, std::shared_ptr<vynoa::Pattern> pattern,
                             bool is_delete, bool need_select = false);
+    // ---- Handed to the pieces (told there) ----
+    // TrackPatternActions.
     void CreateNewSingPattern(std::shared_ptr<vynoa::SingTrack> track, int tick);
-    // Asks for a MIDI file and imports it into `track` and the rows below
-    // (new singing tracks when null) at `tick`; a work already holding
-    // kMaxMidiImportTracks tracks is refused before the file is read.
-    void ImportMidiForFileSelectDialog(std::shared_ptr<vynoa::SingTrack> track = {}, int tick = 0);
-    // Reads the MIDI file, lets the user pick its tracks, and imports them
-    // as one undo step "导入midi": optionally the file's tempo list, one
-    // pattern per picked track, placed into `track` and the rows below it
-    // (new singing tracks where rows run out, or all new when null).
-    void HandleMidiImport(QString path, std::shared_ptr<vynoa::SingTrack> track = {}, int tick = 0);
-    // Asks for an audio file and imports it into `track` (a new audio track
-    // named after the file when null) at `tick`.
-    void ImportAudioForFileSelectDialog(std::shared_ptr<vynoa::AudioTrack> track = {}, int tick = 0);
-    // Imports the audio file as one audio pattern at `tick` that plays the
-    // file's copy in the work-audio folder, as one undo step "导入音频": into
-    // `track`, or into a new audio track named after the file. The file is
-    // read on the importer's thread (AudioImporter) and the step follows when
-    // it is ready, for the work open now only; meanwhile the window answers
-    // and, after a moment, the import panel shows the progress and "取消".
-    // A file that cannot be read, decoded or copied (or would end past what a
-    // work holds) is refused with a toast, one that passes the import limits
-    // with its own toast; either changes nothing. While one import runs,
-    // another is refused with a notice.
-    void HandleAudioImport(QString path, std::shared_ptr<vynoa::AudioTrack> track = {}, int tick = 0);
-    // Stops the audio import this state started, if it still runs (another
-    // work is shown, or the track view goes).
-    void CancelAudioImport();
-    // Mutes the selected patterns as one step, or unmutes them all when any
-    // of them is muted.
     void MuteSelectedPattern();
-    // Asks for a new name of the selected patterns (OpEditDialog) and gives
-    // it to all of them as one step; the name is simplified and cut to
-    // kMaxPatternNameLength characters.
     void PatternRename();
-    // Asks for the transpose of the first selected item's audio pattern
-    // (seams.ask_transpose) and sets it as one step.
     void AudioPatternToneChanged();
+    // TrackImports.
+    void ImportMidiForFileSelectDialog(std::shared_ptr<vynoa::SingTrack> track = {}, int tick = 0);
+    void HandleMidiImport(QString path, std::shared_ptr<vynoa::SingTrack> track = {}, int tick = 0);
+    void ImportAudioForFileSelectDialog(std::shared_ptr<vynoa::AudioTrack> track = {}, int tick = 0);
+    void HandleAudioImport(QString path, std::shared_ptr<vynoa::AudioTrack> track = {}, int tick = 0);
+    void CancelAudioImport();
 
 signals:
     void SnSyncTracksToSingerList();
@@ -248,43 +215,8 @@ signals:
     void SoloChanged(std::shared_ptr<vynoa::Track> track);
 
 private:
-    void OnTrackListOperate(VNClipBoard::FocusType focus, VNClipBoard::OperateType operate);
-    void OnPatternOperate(VNClipBoard::FocusType focus, VNClipBoard::OperateType operate);
-    // The tracks at selected rows, in row order, copied; false when none.
-    bool CopySelectedTracks();
-    // The patterns of the selected items, in descending stacking order,
-    // copied; false when none.
-    bool CopySelectedPatterns();
-    // The clipboard's pattern paste (or clone), its refusal shown.
-    void PastePatterns(bool clone);
-    void PasteTracks();
     // Below the track limit; otherwise the limit's toast.
     bool HasRoomForTrack() const;
-    // The command that adds `track` at `index` (-1: after the last), pushed
-    // unless it is a child of `cmd`.
-    void AddTrackCommand(const std::shared_ptr<Track>& track, QUndoCommand* cmd, int index);
-    void DeleteSelectedTracks();
-    void DeleteSelectedPatterns();
-    // The push of this state's steps: through push_command, or nowhere
-    // (deleted) when it is empty.
-    std::function<void(QUndoCommand*)> StepPush();
-    // The usage event of an import (SentryEvent::TRACK_IMPORT_MIDI or
-    // TRACK_IMPORT_AUDIO): a success when `failure` is empty.
-    void PostImportEvent(int import_kind, const QString& failure);
-    // Runs `step` now while the editing gate is open; otherwise once when the
-    // rendering pass has finished, if the work open now is still open.
-    void WhenEditable(std::function<void()> step);
-    // The toast and usage event of an audio import that ended without a clip.
-    void RefuseAudioImport(const QString& path, AudioImporter::Outcome outcome);
-    // The step of a ready audio import (waiting for the editing gate).
-    void AddImportedAudio(const std::shared_ptr<AudioImporter::Clip>& clip,
-                          const std::shared_ptr<AudioTrack>& track, int tick);
-    // The patterns of the selected items, in the state's item order.
-    QList<std::shared_ptr<Pattern>> SelectedPatternList() const;
-    // Writes `edit` into the edit copy of each of the patterns' items still
-    // in the scene and commits them as one step.
-    void EditPatternItems(const QList<std::shared_ptr<Pattern>>& patterns,
-                          const std::function<void(BasePatternItem*)>& edit);
 
     TrackWidget* view = nullptr;
     TrackScene* scene = nullptr;
@@ -293,10 +225,11 @@ private:
     QList<std::weak_ptr<Track>> selected_tracks;
     QMap<std::shared_ptr<Pattern>, BasePatternItem*> pattern_items;
     bool piano_follow = true;
-    // An audio import this state started runs.
-    bool importing_audio = false;
-    // Made with the first audio import, a child of the view.
-    QPointer<AudioImportPanel> import_panel;
+    // Last, so that they go first: their connections and probes read the
+    // state.
+    std::unique_ptr<TrackImports> imports;
+    std::unique_ptr<TrackClipTarget> clip_target;
+    std::unique_ptr<TrackPatternActions> pattern_actions;
 };
 
 }  // namespace vynoa

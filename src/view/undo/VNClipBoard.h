@@ -11,15 +11,13 @@
 // The views install the selection probes; a probe that was never installed
 // (or was installed empty) answers "nothing selected".
 //
-// It also holds the copied material: deep copies of notes (with the curve
-// stretch under them), patterns or tracks, made at copy time, so later edits
-// of the sources never reach it and it can be pasted any number of times.
+// It also holds the copied material (ClipContent): deep copies of notes
+// (with the curve stretch under them), patterns or tracks, made at copy time.
 // Paste passes its gate only into a view of the content's kind. The content
 // outlives a change of work; PushContent and PopContent keep it around a
-// clone, which copies and pastes through the content itself. Pasting, cloning
-// and splitting notes and patterns and pasting tracks build one undo step
-// each (a refused one changes nothing and answers false; the caller shows
-// the refusal).
+// clone. Pasting, cloning and splitting notes (NotePaste) and patterns and
+// pasting tracks (PatternPaste) build one undo step each (a refused one
+// changes nothing and answers false; the caller shows the refusal).
 //
 // One per process; UI thread only.
 
@@ -28,15 +26,14 @@
 
 #include <functional>
 #include <memory>
-#include <variant>
 
 #include "models/module/ProcessSingleton.h"
+#include "view/undo/ClipContent.h"
 
 class QFocusEvent;
 
 namespace vynoa {
 
-class CurveContainer;
 class Note;
 class NoteClipView;
 class Pattern;
@@ -79,20 +76,12 @@ public:
     void ViewFocusOut(const QFocusEvent& event);
     FocusType focus_type() const { return focus_type_; }
     // The kind of the copied material, in focus-type values (0: nothing).
-    int content_type() const { return content_type_; }
+    int content_type() const { return content_.Type(); }
 
-    // Copied notes: sorted by start, with the three curves of the stretch
-    // they cover in the pattern they came from (null when that stretch
-    // starts at or past the pattern's real duration).
-    struct NoteContent {
-        QList<std::shared_ptr<Note>> notes;
-        std::shared_ptr<CurveContainer> curves;
-    };
-    // Tracks, patterns (tagged with their track's row), notes, or nothing.
-    using Content = std::variant<QList<std::shared_ptr<Track>>, QList<std::shared_ptr<Pattern>>, NoteContent,
-                                 std::monostate>;
-    const Content& content() const { return content_; }
-    int ContentStackSize() const { return static_cast<int>(content_stack_.size()); }
+    using NoteContent = ClipContent::NoteContent;
+    using Content = ClipContent::Content;
+    const Content& content() const { return content_.Get(); }
+    int ContentStackSize() const { return content_.StackSize(); }
 
     // Cut, Copy, Clone, Delete: the focused view has a selection.
     bool HasSelection() const;
@@ -109,20 +98,17 @@ public:
     void SetPatternSelectionFunc(std::function<bool()> probe);
     void SetNoteSelectionFunc(std::function<bool()> probe);
 
-    // ---- Copying (callers hand a non-empty selection; an empty one changes
-    // nothing) ----
-    // Copies of `notes` sorted by start, and the curves of `view`'s open
-    // pattern from the first start to the latest end among them; content
+    // ---- Copying (ClipContent tells what is kept; an empty selection
+    // changes nothing) ----
+    // Notes, with the curves under them in `view`'s open pattern; content
     // type 3.
     void CopyNotes(const QList<std::shared_ptr<Note>>& notes, const NoteClipView* view);
-    // Copies in the given order, each tagged with its source track's row in
-    // the open work (-1 when not found); content type 2.
+    // Patterns, tagged with their track's row; content type 2.
     void CopyPatterns(const QList<std::shared_ptr<Pattern>>& patterns);
-    // Copies in the given order; content type 1.
+    // Tracks; content type 1.
     void CopyTracks(const QList<std::shared_ptr<Track>>& tracks);
-    // Saves the content (the same copies, not new ones) on the content stack;
-    // PopContent makes the last saved content current again and does nothing
-    // when none is saved.
+    // The content stack: save the content, make the last saved one current
+    // again (nothing when none is saved).
     void PushContent();
     void PopContent();
     // Back to the start: no copied material, no saved contents (content
@@ -133,42 +119,18 @@ public:
     // content is the user's again afterwards.
     void CloneThroughContent(const std::function<bool()>& copy, const std::function<void()>& paste);
 
-    // ---- Notes into the piano roll ----
-    // One step "粘贴音符" (or "克隆音符") adding fresh copies of the content
-    // notes and writing the content curves under them: the first note at the
-    // play cursor, or, for a clone, the group right after the latest end of
-    // the copied notes. False, with nothing changed, without note content,
-    // without an open pattern, or while the cursor lies before the open
-    // pattern or past its real duration.
+    // ---- The content into a view: one undo step each (NotePaste,
+    // PatternPaste tell the placing); false, with nothing changed, when
+    // refused ----
+    // "粘贴音符" or "克隆音符" into the piano roll.
     bool PasteNotes(NoteClipView* view, bool clone);
-    // One step "分割音符" cutting the first selected note (scene order) that
-    // the play cursor lies strictly inside: it ends at the cursor and a copy
-    // with lyric and pronunciation "-" takes the rest. False, with nothing
-    // changed, when no selected note holds the cursor.
+    // "分割音符" at the play cursor.
     bool SplitNotes(NoteClipView* view);
-
-    // ---- Patterns and tracks into the track view ----
-    // One step "粘贴分片" (or "克隆分片") adding fresh copies of the content
-    // patterns. They keep their rows apart: the topmost goes to the first
-    // selected track (below the last track when none is selected), and a
-    // pattern whose row lies past the track list gets a new track of its
-    // kind. A paste puts the earliest audible start on the play cursor and
-    // keeps the singing patterns' spacing, while every audio pattern starts
-    // its audible part at the cursor; a clone follows each source's audible
-    // end. Audio patterns keep their lengths in seconds. The song grows to
-    // hold the copies. False, with nothing changed, without pattern content
-    // or when a pattern would land on a track of the other kind.
+    // "粘贴分片" or "克隆分片" into the track view.
     bool PastePatterns(PatternClipView* view, bool clone);
-    // One step "粘贴轨道" appending fresh copies of the content tracks below
-    // the last track; afterwards exactly they are selected. False, with
-    // nothing changed, without track content or when the work would hold
-    // more tracks than the view's limit.
+    // "粘贴轨道" below the last track, selected afterwards.
     bool PasteTracks(PatternClipView* view);
-    // One step "分割分片" splitting every selected pattern whose audible
-    // window holds the play cursor more than a quarter note inside on both
-    // sides: the pattern's window ends at the cursor and a copy with the
-    // whole content sounds from there to the old end. False, with nothing
-    // changed, when no selected pattern holds the cursor so.
+    // "分割分片" at the play cursor.
     bool SplitPatterns(PatternClipView* view);
 
     // A deep copy of a whole work (the works model's copy).
@@ -203,15 +165,8 @@ private:
     // ExcuteOperate for the focused view when the gate passed.
     void EmitIf(bool gate, OperateType operate);
 
-    struct SavedContent {
-        int type = 0;
-        Content content;
-    };
-
-    int content_type_ = 0;
     FocusType focus_type_ = FocusType::None;
-    Content content_;
-    QList<SavedContent> content_stack_;
+    ClipContent content_;
     std::function<bool()> track_selection_;
     std::function<bool()> pattern_selection_;
     std::function<bool()> note_selection_;

@@ -34,6 +34,7 @@
 #include "view/support/TrackTestBase.h"
 #include "view/support/WidgetInput.h"
 #include "view/track/TrackArea.h"
+#include "view/track/TrackImports.h"
 #include "view/track/TrackScene.h"
 #include "view/track/TrackState.h"
 #include "view/track/TrackWidget.h"
@@ -357,7 +358,7 @@ private slots:
         QCOMPARE(stack->count(), 1);
         QCOMPARE(OnlyPattern(3)->GetRealPos(), 960);
 
-        while (work->GetTrackCount() < TrackState::kMaxMidiImportTracks) {
+        while (work->GetTrackCount() < TrackImports::kMaxMidiImportTracks) {
             work->AddTrack(std::make_shared<AudioTrack>());
         }
         dialogs_run = 0;
@@ -440,7 +441,7 @@ private slots:
         QTest::newRow("singing row") << 1 << false << QStringList{"1:甲", "3:乙", "4:丙"};
         QTest::newRow("audio row") << 2 << false << QStringList{};
         QTest::newRow("singing row of a full work")
-            << 0 << true << QStringList{"0:甲", "1:乙", QString("%1:丙").arg(TrackState::kMaxMidiImportTracks)};
+            << 0 << true << QStringList{"0:甲", "1:乙", QString("%1:丙").arg(TrackImports::kMaxMidiImportTracks)};
     }
 
     void aDroppedMidiFileImportsAtTheDropRowAndTick() {
@@ -448,7 +449,7 @@ private slots:
         QFETCH(bool, full);
         QFETCH(QStringList, placed);
         const QString path = WriteMidi(QStringLiteral("DROPPED.MID"), ThreeVoices());
-        while (full && work->GetTrackCount() < TrackState::kMaxMidiImportTracks) {
+        while (full && work->GetTrackCount() < TrackImports::kMaxMidiImportTracks) {
             work->AddTrack(std::make_shared<AudioTrack>());
         }
         const QByteArray before = Bytes();

@@ -43,6 +43,7 @@
 #include "view/undo/command/TrackChangedCmd.h"
 #include "view/undo/command/TrackVolumeCommand.h"
 #include "works/bean/Work.h"
+#include "works/bean/WorkLimits.h"
 #include "works/bean/pattern/SingPattern.h"
 #include "works/bean/track/AudioTrack.h"
 #include "works/bean/track/SingTrack.h"
@@ -203,6 +204,64 @@ private slots:
         QVERIFY(track->GetAudioTrackId() >= 0);
         stack->undo();
         QCOMPARE(work->GetTrackCount(), 1);
+        QCOMPARE(Bytes(), before);
+    }
+
+    // A new track is one step of its own, also while a rendering pass reads
+    // the model (adding a track never waited for the editing gate); a new
+    // singing track whose pattern would carry the work past the curve ticks
+    // a project file holds is taken back with the limit's toast.
+    void aNewTrackIsAStepOfItsOwn_data() {
+        QTest::addColumn<bool>("sing");
+        QTest::addColumn<bool>("pass");
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("singing") << true << false << false << QString();
+        QTest::newRow("audio") << false << false << false << QString();
+        QTest::newRow("singing during a pass") << true << true << false << QString();
+        QTest::newRow("audio during a pass") << false << true << false << QString();
+        QTest::newRow("singing past the curve ticks")
+            << true << false << true << QStringLiteral("无法完成此操作：歌声分片的总长度超出工程可容纳的上限");
+        // An audio track holds no curve.
+        QTest::newRow("audio beside the curve ticks") << false << false << true << QString();
+    }
+    void aNewTrackIsAStepOfItsOwn() {
+        QFETCH(bool, sing);
+        QFETCH(bool, pass);
+        QFETCH(bool, full);
+        QFETCH(QString, toast);
+        QVERIFY(OpenWork(2));
+        if (full) {
+            qint64 used = 0;
+            for (const auto& pattern : work->GetAllSingPatterns()) {
+                used += pattern->GetRealDur() + 1;
+            }
+            // Less room than a new singing pattern's curves take.
+            const int room = TrackState::kNewPatternTicks;
+            const auto filler = std::make_shared<SingPattern>(48000, int(WorkLimits::kMaxCurveTicks - used - room));
+            std::dynamic_pointer_cast<SingTrack>(work->GetTrack(1))->AddPattern(filler);
+        }
+        const QByteArray before = Bytes();
+        test::ClearToasts();
+        if (pass) {
+            test::StartRenderingPass();
+        }
+        QVERIFY(sing ? state->AddNewSingTrack(QString()) : state->AddNewAudioTrack());
+        if (pass) {
+            test::EndRenderingPass();
+        }
+        if (!toast.isEmpty()) {
+            QCOMPARE(test::ShownToast(), toast);
+            QCOMPARE(stack->count(), 0);
+            QCOMPARE(work->GetTrackCount(), 2);
+            QCOMPARE(Bytes(), before);
+            return;
+        }
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(stack->text(0), QStringLiteral("添加轨道"));
+        QCOMPARE(work->GetTrackCount(), 3);
+        stack->undo();
+        QCOMPARE(work->GetTrackCount(), 2);
         QCOMPARE(Bytes(), before);
     }
 
