@@ -33,6 +33,7 @@
 #include "view/undo/EditStep.h"
 #include "view/undo/command/NoteChangedCmd.h"
 #include "view/undo/command/params/SegmentCommand.h"
+#include "view/undo/GestureHost.h"
 #include "works/bean/Work.h"
 #include "works/bean/note/CurveContainer.h"
 #include "works/bean/note/Note.h"
@@ -53,6 +54,8 @@ constexpr int kOctave = 12;
 
 PianoState::PianoState(QObject* parent) : QObject(parent), mover(std::make_unique<NoteMover>(this)) {
     seams.push_command = EditStep::HubPush();
+    gestures = new GestureHost([this](QUndoCommand* command) { seams.push_command(command); },
+                               GestureHost::Gate::kGated, this);
     connect(ModelProvider::GetInstance(), &ModelProvider::SnRepRenderingByWorkRendering, this,
             [this](const WorkRenderingResponseEvent& event) {
                 // A parameter fragment arrived: the pitch line follows it.
@@ -72,6 +75,8 @@ PianoState::PianoState(QObject* parent) : QObject(parent), mover(std::make_uniqu
 }
 
 PianoState::~PianoState() {
+    // A gesture still running puts back what it wrote while this is whole.
+    gestures->Abort();
     // The probe asks this state; the clipboard outlives it.
     if (scene) {
         VNClipBoard::GetInstance()->SetNoteSelectionFunc({});
@@ -105,6 +110,8 @@ void PianoState::SetScene(PianoScene* new_scene) {
 }
 
 void PianoState::DetachView() {
+    // The gestures write into the scene's items.
+    gestures->Abort();
     if (scene) {
         disconnect(scene, nullptr, this, nullptr);
         VNClipBoard::GetInstance()->SetNoteSelectionFunc({});
@@ -335,6 +342,8 @@ void PianoState::SwitchPattern(std::shared_ptr<SingTrack> new_track, std::shared
     if (!changed) {
         return;
     }
+    // A gesture writes into the items about to go.
+    gestures->Abort();
     if (scene) {
         scene->clearSelection();
     }
@@ -346,7 +355,6 @@ void PianoState::SwitchPattern(std::shared_ptr<SingTrack> new_track, std::shared
     note_items.clear();
     selected_note_items = 0;
     if (scene) {
-        scene->CancelPenNote();
         scene->clear();
     }
     if (pattern) {
@@ -410,7 +418,11 @@ void PianoState::CommitNoteItems(bool with_curves, bool set_text, QUndoCommand* 
         // A rendering pass reads the model: the copies wait.
         return;
     }
-    parent = step.Parent();
+    AddNoteItemEdits(with_curves, set_text, step.Parent());
+    step.Commit();
+}
+
+void PianoState::AddNoteItemEdits(bool with_curves, bool set_text, QUndoCommand* parent) {
     int old_start = 0;
     int old_end = 0;
     int new_start = 0;
@@ -438,7 +450,6 @@ void PianoState::CommitNoteItems(bool with_curves, bool set_text, QUndoCommand* 
     if (with_curves && ((old_start != new_start && old_end != new_end) || key_delta != 0)) {
         CommitMoveParams(old_start, old_end, new_start, new_end, key_delta, parent);
     }
-    step.Commit();
 }
 
 void PianoState::AddNoteEdits(bool set_text, QUndoCommand* parent) {

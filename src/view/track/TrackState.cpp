@@ -40,8 +40,10 @@
 #include "view/track/AudioImportPanel.h"
 #include "view/track/AudioPatternItem.h"
 #include "view/track/SingPatternItem.h"
+#include "view/track/TrackHeadActions.h"
 #include "view/track/TrackScene.h"
 #include "view/track/TrackWidget.h"
+#include "view/undo/GestureHost.h"
 #include "view/undo/command/PatternChangedCmd.h"
 #include "view/undo/command/PatternToneCmd.h"
 #include "view/undo/command/SongTempoEditCommand.h"
@@ -60,6 +62,8 @@ namespace vynoa {
 
 TrackState::TrackState(QObject* parent) : QObject(parent) {
     seams.push_command = EditStep::HubPush();
+    gestures = new GestureHost(StepPush(), GestureHost::Gate::kGated, this);
+    head_actions = std::make_unique<TrackHeadActions>(this, StepPush());
     seams.run_menu = [](QMenu* menu, QPoint pos) { return menu->exec(pos); };
     seams.run_dialog = [](QDialog* dialog) { dialog->exec(); };
     seams.choose_open_file = [this](const QString& caption, const QString& filter) {
@@ -107,6 +111,9 @@ TrackState::TrackState(QObject* parent) : QObject(parent) {
 }
 
 TrackState::~TrackState() {
+    // A gesture still running puts back what it wrote while this is whole.
+    gestures->Abort();
+    head_actions.reset();
     // Nobody is left to place what the import reads.
     CancelAudioImport();
     // The probes ask this state; the clipboard outlives it.
