@@ -543,6 +543,13 @@ void SingNoteItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
     }
 }
 
+bool SingNoteItem::sceneEvent(QEvent* event) {
+    if (event->type() == QEvent::UngrabMouse && state->Gestures()->IsRunningFor(this)) {
+        state->Gestures()->Abort();
+    }
+    return QGraphicsItem::sceneEvent(event);
+}
+
 void SingNoteItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
     QGraphicsItem::mouseDoubleClickEvent(event);
     if (AudioControl::GetInstance()->is_play()) {

@@ -104,6 +104,8 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
     // Starts the lyric entry on this note, unless the transport plays.
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
+    // A lost grab (the release will not come here) aborts the item's drag.
+    bool sceneEvent(QEvent* event) override;
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;

@@ -320,6 +320,13 @@ void BasePatternItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
     }
 }
 
+bool BasePatternItem::sceneEvent(QEvent* event) {
+    if (event->type() == QEvent::UngrabMouse && track_state->Gestures()->IsRunningFor(this)) {
+        track_state->Gestures()->Abort();
+    }
+    return QGraphicsItem::sceneEvent(event);
+}
+
 // ---- Edit copy ----
 
 void BasePatternItem::BeginTempEdit() {

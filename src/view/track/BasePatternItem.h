@@ -118,6 +118,8 @@ public:
 
 protected:
     void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
+    // A lost grab (the release will not come here) aborts the item's drag.
+    bool sceneEvent(QEvent* event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
