@@ -19,7 +19,6 @@
 // no anchor: the figures are reported as they are.
 #include <QApplication>
 #include <QGraphicsScene>
-#include <QGraphicsSceneMouseEvent>
 #include <QImage>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -145,14 +144,12 @@ void BM_AudioItem_TailDragStep(benchmark::State& bench) {
     QImage target(kExposedWidth, 80, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&target);
     PatternResizer resizer(fixture.state.get());
-    QGraphicsSceneMouseEvent event(QEvent::GraphicsSceneMouseMove);
     // The tail dragged back and forth by a beat near the clip's end.
     const double end_x = fixture.x_axis->TickToSceneX(kClipTicks - 480);
     const double step = fixture.x_axis->TickToSceneX(480) - fixture.x_axis->TickToSceneX(0);
     bool back = false;
     for (auto _ : bench) {
-        event.setScenePos(QPointF(back ? end_x - step : end_x, 0.0));
-        resizer.DragEnd(&event, fixture.item);
+        resizer.DragEnd(QPointF(back ? end_x - step : end_x, 0.0), fixture.item);
         fixture.Paint(painter, fixture.item->Width() - kExposedWidth);
         back = !back;
     }

@@ -61,6 +61,7 @@ void PanSetWidget::mousePressEvent(QMouseEvent* event) {
     PlaceIndicator(event->globalPosition());
     parts.Indicator()->show();
     dragging = true;
+    emit Pressed();
 }
 
 void PanSetWidget::mouseMoveEvent(QMouseEvent* event) {
@@ -89,6 +90,7 @@ void PanSetWidget::mouseDoubleClickEvent(QMouseEvent*) {
 void PanSetWidget::CommitTyped(const QString& text) {
     parts.HideEdit();
     value = static_cast<float>(std::clamp(TypedNumber(text) / kTypedSpan, -1.0, 1.0));
+    emit Pressed();
     Report(true);
     update();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The round stereo-position knob of a track header, 22 × 22. It owns no
 // model object: a horizontal drag (100 pixels per unit) or a typed value
-// is reported through CommitValue, and the track header records it.
+// is reported through CommitValue, and the track header records it; each
+// gesture (a press and its drag, or a typed value) opens with Pressed, so
+// that the header runs it as one gesture from there to the commit.
 // Values are shown and reported ten times their stored size: −10.0 (fully
 // left) to 10.0 (fully right).
 
@@ -24,6 +26,9 @@ public:
     double Value() const { return value; }
 
 signals:
+    // A press, or a typed value about to be reported: the reports up to the
+    // next commit are one gesture.
+    void Pressed();
     // `curValue` and `downValue` (the value at the last press) × 10;
     // isCommit is false for every movement of a drag and true at release
     // and for an accepted typed value.

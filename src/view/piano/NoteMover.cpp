@@ -1,7 +1,5 @@
 #include "view/piano/NoteMover.h"
 
-#include <QGraphicsSceneMouseEvent>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -16,10 +14,10 @@
 
 namespace vynoa {
 
-void NoteMover::Drag(QGraphicsSceneMouseEvent* event, SingNoteItem* item) {
+void NoteMover::Drag(const QPointF& pos, const QPointF& press, SingNoteItem* item) {
     ScaledXAxis* x = state->GetXAxis();
-    const int dt = x->SceneXToTick(event->scenePos().x()) - x->SceneXToTick(item->PressPos().x());
-    const int row = static_cast<int>(std::floor(state->GetYAxis()->YToPitch(event->scenePos().y())));
+    const int dt = x->SceneXToTick(pos.x()) - x->SceneXToTick(press.x());
+    const int row = static_cast<int>(std::floor(state->GetYAxis()->YToPitch(pos.y())));
     const int dk = row - item->GetNote()->GetKey();
     MoveBy(SnapDelta(item, dt), dk, true, nullptr);
 }

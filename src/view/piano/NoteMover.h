@@ -4,7 +4,7 @@
 // menu moves. Every move is computed from the notes' stored values, so each
 // call replaces the previous one's result; the caller commits. UI thread.
 
-class QGraphicsSceneMouseEvent;
+#include <QPointF>
 
 namespace vynoa {
 
@@ -15,9 +15,10 @@ class NoteMover {
 public:
     explicit NoteMover(PianoState* state) : state(state) {}
 
-    // The body drag of `item`: the time since the press, snapped so that the
-    // dragged note lands on the grid, and the key row under the pointer.
-    void Drag(QGraphicsSceneMouseEvent* event, SingNoteItem* item);
+    // The body drag of `item` pressed at `press` and now at `pos` (scene
+    // coordinates): the time since the press, snapped so that the dragged
+    // note lands on the grid, and the key row under the pointer.
+    void Drag(const QPointF& pos, const QPointF& press, SingNoteItem* item);
     // Moves every selected note by `ticks` and `keys`. With `snap` the
     // smallest snapped delta of the group wins, so that no note starts
     // before the pattern; the key delta shrinks until every note stays in

@@ -1,7 +1,6 @@
 #include "view/piano/NoteResizer.h"
 
 #include <QGraphicsScene>
-#include <QGraphicsSceneMouseEvent>
 
 #include <algorithm>
 
@@ -26,9 +25,9 @@ void NoteResizer::SelectOnly(SingNoteItem* item) const {
     }
 }
 
-void NoteResizer::DragStart(QGraphicsSceneMouseEvent* event, SingNoteItem* item) {
+void NoteResizer::DragStart(const QPointF& pos, SingNoteItem* item) {
     SelectOnly(item);
-    const int tick = state->TickInPattern(state->GetXAxis()->SceneXToSnappedTick(event->scenePos().x()));
+    const int tick = state->TickInPattern(state->GetXAxis()->SceneXToSnappedTick(pos.x()));
     const int delta = tick - item->Start();
     item->BeginTempEdit();
     const int start = item->Start();
@@ -41,9 +40,9 @@ void NoteResizer::DragStart(QGraphicsSceneMouseEvent* event, SingNoteItem* item)
     item->UpdateGeometry();
 }
 
-void NoteResizer::DragEnd(QGraphicsSceneMouseEvent* event, SingNoteItem* item) {
+void NoteResizer::DragEnd(const QPointF& pos, SingNoteItem* item) {
     SelectOnly(item);
-    const int tick = state->TickInPattern(state->GetXAxis()->SceneXToSnappedTick(event->scenePos().x()));
+    const int tick = state->TickInPattern(state->GetXAxis()->SceneXToSnappedTick(pos.x()));
     const int width = tick - item->Start();
     item->BeginTempEdit();
     if (width > kMaxRefusedWidth) {
@@ -52,25 +51,25 @@ void NoteResizer::DragEnd(QGraphicsSceneMouseEvent* event, SingNoteItem* item) {
     }
 }
 
-int NoteResizer::HandleLength(QGraphicsSceneMouseEvent* event, SingNoteItem* item, double cap_seconds) const {
-    const int tick = state->TickInPattern(state->GetXAxis()->SceneXToTick(event->scenePos().x()));
+int NoteResizer::HandleLength(const QPointF& pos, SingNoteItem* item, double cap_seconds) const {
+    const int tick = state->TickInPattern(state->GetXAxis()->SceneXToTick(pos.x()));
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     const int cap = work ? work->TimeToTick(cap_seconds) : 0;
     const int length = std::min(cap, item->Start() - tick);
     return length <= 0 ? 1 : length;
 }
 
-void NoteResizer::DragConsonant(QGraphicsSceneMouseEvent* event, SingNoteItem* item) {
+void NoteResizer::DragConsonant(const QPointF& pos, SingNoteItem* item) {
     SelectOnly(item);
-    const int length = HandleLength(event, item, kConsonantCapSeconds);
+    const int length = HandleLength(pos, item, kConsonantCapSeconds);
     item->BeginTempEdit();
     item->SetEditConsonantLen(length);
     item->UpdateGeometry();
 }
 
-void NoteResizer::DragBreath(QGraphicsSceneMouseEvent* event, SingNoteItem* item) {
+void NoteResizer::DragBreath(const QPointF& pos, SingNoteItem* item) {
     SelectOnly(item);
-    const int length = HandleLength(event, item, kBreathCapSeconds);
+    const int length = HandleLength(pos, item, kBreathCapSeconds);
     item->BeginTempEdit();
     item->SetEditSpLen(length);
     item->UpdateGeometry();

@@ -5,7 +5,7 @@
 // the dragged note selected. Refused positions keep the last accepted edit.
 // UI thread.
 
-class QGraphicsSceneMouseEvent;
+#include <QPointF>
 
 namespace vynoa {
 
@@ -19,18 +19,19 @@ public:
 
     explicit NoteResizer(PianoState* state) : state(state) {}
 
-    void DragStart(QGraphicsSceneMouseEvent* event, SingNoteItem* item);
-    void DragEnd(QGraphicsSceneMouseEvent* event, SingNoteItem* item);
+    // The pointer at scene position `pos`.
+    void DragStart(const QPointF& pos, SingNoteItem* item);
+    void DragEnd(const QPointF& pos, SingNoteItem* item);
     // Length from the pointer to the note start, unsnapped, at most the
     // tick 1.0 s after the song start; 1 when the pointer is right of it.
-    void DragConsonant(QGraphicsSceneMouseEvent* event, SingNoteItem* item);
+    void DragConsonant(const QPointF& pos, SingNoteItem* item);
     // As the consonant, capped at the tick 0.8 s after the song start.
-    void DragBreath(QGraphicsSceneMouseEvent* event, SingNoteItem* item);
+    void DragBreath(const QPointF& pos, SingNoteItem* item);
 
 private:
     void SelectOnly(SingNoteItem* item) const;
     // The length left of the note start for a handle drag.
-    int HandleLength(QGraphicsSceneMouseEvent* event, SingNoteItem* item, double cap_seconds) const;
+    int HandleLength(const QPointF& pos, SingNoteItem* item, double cap_seconds) const;
 
     PianoState* state;
 };

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
+#include <memory>
 
 #include "models/audio/AudioBridge.h"
 #include "models/audio/AudioControl.h"
@@ -16,11 +16,11 @@
 #include "view/piano/EditWordManager.h"
 #include "view/piano/TextEditItem.h"
 #include "view/piano/PianoState.h"
+#include "view/piano/PenNote.h"
 #include "view/piano/PianoRollWidget.h"
 #include "view/piano/PitchLineEditor.h"
 #include "view/piano/SingNoteItem.h"
-#include "view/undo/EditStep.h"
-#include "view/undo/command/NoteChangedCmd.h"
+#include "view/undo/GestureHost.h"
 #include "works/bean/Work.h"
 #include "works/bean/note/Note.h"
 #include "works/bean/pattern/SingPattern.h"
@@ -50,9 +50,7 @@ PianoScene::PianoScene(PianoState* state, QObject* parent)
     SyncSceneRect();
 }
 
-PianoScene::~PianoScene() {
-    DropPenItem();
-}
+PianoScene::~PianoScene() = default;
 
 double PianoScene::SceneHeight() {
     return kPitchCount * y_axis->KeyHeight();
@@ -86,20 +84,24 @@ bool PianoScene::IsPenTool() const {
 }
 
 bool PianoScene::MayEdit() const {
-    return EditStep::GateOpen() && state->HasPattern();
+    return state->Gestures()->CanBegin() && state->HasPattern();
 }
 
-int PianoScene::SnappedPatternTick(double scene_x) const {
-    // The unsnapped tick lies in the pattern, but rounding down to the grid
-    // can leave it when the pattern starts off the grid: a note must not
-    // begin before the pattern's curves do.
-    return std::max(0, state->TickInPattern(x_axis()->SceneXToSnappedTick(scene_x)));
+PenNote* PianoScene::DrawingPen() const {
+    return dynamic_cast<PenNote*>(state->Gestures()->Running());
+}
+
+SingNoteItem* PianoScene::DrawingItem() const {
+    const PenNote* pen = DrawingPen();
+    return pen ? pen->Item() : nullptr;
 }
 
 void PianoScene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
     if (!MayEdit()) {
         return;
     }
+    // A gesture whose release never came ends here: this press starts clean.
+    state->Gestures()->Abort();
     const QPointF pos = event->scenePos();
     if (state->IsPitchMode()) {
         if (!IsInPattern(pos) && !pitch_line->TakesPressAt(pos)) {
@@ -138,42 +140,7 @@ void PianoScene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
         update();
     }
     if (IsPenTool()) {
-        StartPenNote(pos);
-    }
-}
-
-void PianoScene::StartPenNote(QPointF pos) {
-    clearSelection();
-    DropPenItem();
-    ScaledXAxis* x = x_axis();
-    const int start = SnappedPatternTick(pos.x());
-    const int key = std::clamp(static_cast<int>(std::floor(y_axis->YToPitch(pos.y()))), kLowestPitch, kHighestPitch);
-    const int width = x->SnapUnitAt(state->TickInSong(start));
-    new_note = std::make_shared<Note>(start, width, key);
-    new_note->SetLyric(QStringLiteral("啦"));
-    new_note->SetPronouncing(QStringLiteral("la"));
-    new_note_item = new SingNoteItem(state, new_note, nullptr);
-    addItem(new_note_item);
-    new_note_item->setSelected(true);
-    new_note_item->UpdateGeometry();
-    drawing = true;
-    AudioBridge::GetInstance()->PlayPitch(key, false);
-}
-
-void PianoScene::CancelPenNote() {
-    drawing = false;
-    new_note.reset();
-    DropPenItem();
-}
-
-void PianoScene::DropPenItem() {
-    if (new_note_item) {
-        // Through the item, so that the state's count of selected items
-        // follows.
-        new_note_item->setSelected(false);
-        removeItem(new_note_item);
-        delete new_note_item;
-        new_note_item = nullptr;
+        state->Gestures()->Begin([this, pos] { return std::make_unique<PenNote>(state, pos); });
     }
 }
 
@@ -190,11 +157,8 @@ void PianoScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
         return;
     }
     QGraphicsScene::mouseMoveEvent(event);
-    if (drawing && new_note && new_note_item) {
-        const int start = new_note->GetStart();
-        const int unit = x_axis()->SnapUnitAt(state->TickInSong(start));
-        new_note->SetWidth(std::max(unit, SnappedPatternTick(event->scenePos().x()) - start));
-        new_note_item->UpdateGeometry();
+    if (DrawingPen()) {
+        state->Gestures()->MoveTo(event->scenePos(), event->modifiers());
     }
 }
 
@@ -204,28 +168,14 @@ void PianoScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
         pass_through = false;
         clearSelection();
     }
-    std::shared_ptr<Note> drawn;
-    if (drawing) {
-        drawing = false;
-        drawn = std::exchange(new_note, nullptr);
-        DropPenItem();
+    if (DrawingPen()) {
+        // One step "添加音符" (the host restores when the step is refused);
+        // in pitch mode the note is dropped.
+        state->IsPitchMode() ? state->Gestures()->Abort() : state->Gestures()->Finish();
     }
     if (state->IsPitchMode() || pitch_line->IsStroking()) {
         // A stroke always ends; the editor asks the gate itself.
         pitch_line->MouseRelease(event);
-        return;
-    }
-    if (!MayEdit()) {
-        return;  // a note drawn while a pass started is discarded
-    }
-    if (drawn) {
-        const int song_start = state->TickInSong(drawn->GetStart());
-        EditStep step(QStringLiteral("添加音符"), state->seams.push_command);
-        if (step.Open()) {
-            new NoteChangedCmd(state, drawn, step.Parent());
-            step.Commit();
-        }
-        AudioControl::GetInstance()->SeekByTick(song_start);
     }
 }
 

@@ -5,16 +5,16 @@
 // rows high.
 //
 // Mouse input goes to the note items, or draws a new note with the pen (a
-// press on empty space inside the open pattern; the drag widens it; the
-// release pushes one "添加音符" step). In pitch mode the pitch line editor
+// press on empty space inside the open pattern begins a PenNote through the
+// state's gesture host; the drag widens it; the release makes one
+// "添加音符" step). A press first aborts a gesture whose release never came. In pitch mode the pitch line editor
 // paints over the notes and takes the presses inside the open pattern (and
 // those on the anchor tool's anchors and panel buttons anywhere),
 // except those at a consonant line in phoneme mode, which drag the
 // consonant; every release in pitch mode, and during a stroke, reaches it.
-// Presses and double-clicks are taken only while no rendering pass reads the
-// model and a pattern is open. UI thread only.
-
-#include <memory>
+// Presses and double-clicks are taken only while the gesture host takes a
+// gesture (no rendering pass reads the model) and a pattern is open. UI
+// thread only.
 
 #include "view/common/timeline/VNGraphicsScene.h"
 
@@ -22,7 +22,7 @@ class QGraphicsSceneMouseEvent;
 
 namespace vynoa {
 
-class Note;
+class PenNote;
 class PianoScaleYAxis;
 class PianoState;
 class PitchLineEditor;
@@ -46,9 +46,7 @@ public:
     // note without one: its own start).
     bool IsNearConsonantLine(QGraphicsSceneMouseEvent* event) const;
     // The note being drawn with the pen, null otherwise.
-    SingNoteItem* DrawingItem() const { return new_note_item; }
-    // Drops a note being drawn (its pattern is going away).
-    void CancelPenNote();
+    SingNoteItem* DrawingItem() const;
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
@@ -62,18 +60,12 @@ private:
     void DrawOtherPatterns(QPainter* painter, const QRectF& rect) const;
     bool IsPenTool() const;
     bool MayEdit() const;
-    // Pattern tick of the grid line at or left of scene x, never before the
-    // pattern's start.
-    int SnappedPatternTick(double scene_x) const;
-    void StartPenNote(QPointF pos);
-    void DropPenItem();
+    // The pen's note running in the gesture host, null otherwise.
+    PenNote* DrawingPen() const;
 
     PianoState* state;
     PianoScaleYAxis* y_axis;
     PitchLineEditor* pitch_line;
-    bool drawing = false;
-    SingNoteItem* new_note_item = nullptr;
-    std::shared_ptr<Note> new_note;
     // In pitch mode the current press went to the note items.
     bool pass_through = false;
 };

@@ -22,6 +22,8 @@
 #include "view/piano/SingNoteItem.h"
 #include "view/undo/EditStep.h"
 #include "view/undo/command/params/SegmentCommand.h"
+#include "view/undo/GestureHost.h"
+#include "works/bean/Work.h"
 #include "works/bean/note/CurveContainer.h"
 #include "works/bean/note/Note.h"
 #include "works/bean/pattern/SingPattern.h"
@@ -40,6 +42,8 @@ PianoState::PianoState(QObject* parent)
       note_actions(std::make_unique<PianoNoteActions>(this)),
       clip_target(std::make_unique<PianoClipTarget>(this)) {
     seams.push_command = EditStep::HubPush();
+    gestures = new GestureHost([this](QUndoCommand* command) { seams.push_command(command); },
+                               GestureHost::Gate::kGated, this);
     connect(ModelProvider::GetInstance(), &ModelProvider::SnRepRenderingByWorkRendering, this,
             [this](const WorkRenderingResponseEvent& event) {
                 // A parameter fragment arrived: the pitch line follows it.
@@ -58,7 +62,10 @@ PianoState::PianoState(QObject* parent)
 }
 
 // The clipboard target takes its probe back.
-PianoState::~PianoState() = default;
+PianoState::~PianoState() {
+    // A gesture still running puts back what it wrote while this is whole.
+    gestures->Abort();
+}
 
 void PianoState::SetAxes(ScaledXAxis* x, PianoScaleYAxis* y) {
     x_axis = x;
@@ -88,6 +95,8 @@ void PianoState::SetScene(PianoScene* new_scene) {
 }
 
 void PianoState::DetachView() {
+    // The gestures write into the scene's items.
+    gestures->Abort();
     if (scene) {
         disconnect(scene, nullptr, this, nullptr);
         disconnect(scene, nullptr, note_actions.get(), nullptr);
@@ -271,6 +280,8 @@ void PianoState::SwitchPattern(std::shared_ptr<SingTrack> new_track, std::shared
     if (!changed) {
         return;
     }
+    // A gesture writes into the items about to go.
+    gestures->Abort();
     if (scene) {
         scene->clearSelection();
     }
@@ -282,7 +293,6 @@ void PianoState::SwitchPattern(std::shared_ptr<SingTrack> new_track, std::shared
     note_items.clear();
     selected_note_items = 0;
     if (scene) {
-        scene->CancelPenNote();
         scene->clear();
     }
     if (pattern) {
@@ -346,7 +356,11 @@ void PianoState::CommitNoteItems(bool with_curves, bool set_text, QUndoCommand* 
         // A rendering pass reads the model: the copies wait.
         return;
     }
-    parent = step.Parent();
+    AddNoteItemEdits(with_curves, set_text, step.Parent());
+    step.Commit();
+}
+
+void PianoState::AddNoteItemEdits(bool with_curves, bool set_text, QUndoCommand* parent) {
     int old_start = 0;
     int old_end = 0;
     int new_start = 0;
@@ -374,7 +388,6 @@ void PianoState::CommitNoteItems(bool with_curves, bool set_text, QUndoCommand* 
     if (with_curves && ((old_start != new_start && old_end != new_end) || key_delta != 0)) {
         CommitMoveParams(old_start, old_end, new_start, new_end, key_delta, parent);
     }
-    step.Commit();
 }
 
 void PianoState::AddNoteEdits(bool set_text, QUndoCommand* parent) {

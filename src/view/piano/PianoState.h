@@ -25,6 +25,7 @@ class QWidget;
 
 namespace vynoa {
 
+class GestureHost;
 class Note;
 class PianoClipTarget;
 class PianoNoteActions;
@@ -54,6 +55,9 @@ public:
     PianoScene* GetScene() const { return scene; }
     ScaledXAxis* GetXAxis() const { return x_axis; }
     PianoScaleYAxis* GetYAxis() const { return y_axis; }
+    // The piano roll's gesture host, made once with this state's push: the
+    // mouse gestures of the scene and its items run through it.
+    GestureHost* Gestures() const { return gestures; }
 
     // ---- Queries ----
     bool HasPattern() const { return pattern != nullptr; }
@@ -127,6 +131,9 @@ public:
     // way). `with_curves` for whole-note moves: the pattern's curves move
     // along.
     void CommitNoteItems(bool with_curves, bool set_text, QUndoCommand* parent = nullptr);
+    // The same commands under the open step's `parent`, without a push (a
+    // note drag's).
+    void AddNoteItemEdits(bool with_curves, bool set_text, QUndoCommand* parent);
     // Adds to `parent` the two curve segment commands that move the curves
     // of [old_start, old_end) to [new_start, new_end), pitch shifted by
     // key_delta. Pattern ticks.
@@ -170,6 +177,7 @@ private:
 
     PianoWidget* view = nullptr;
     PianoScene* scene = nullptr;
+    GestureHost* gestures = nullptr;
     ScaledXAxis* x_axis = nullptr;
     PianoScaleYAxis* y_axis = nullptr;
     std::shared_ptr<SingTrack> track;

@@ -18,13 +18,12 @@
 #include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/piano/EditWordManager.h"
-#include "view/piano/NoteMover.h"
-#include "view/piano/NoteResizer.h"
+#include "view/piano/NoteDrag.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/PianoWidget.h"
 #include "view/piano/TextEditItem.h"
 #include "view/undo/CopyCommit.h"
-#include "view/undo/EditStep.h"
+#include "view/undo/GestureHost.h"
 #include "view/undo/VNClipBoard.h"
 #include "view/undo/command/NoteConsonantCmd.h"
 #include "view/undo/command/NoteGeometryCmd.h"
@@ -47,9 +46,7 @@ SingNoteItem::SingNoteItem(PianoState* state, std::shared_ptr<Note> note, QGraph
     : QGraphicsItem(parent),
       gesture(this, this, 0.5),
       state(state),
-      note(std::move(note)),
-      mover(std::make_unique<NoteMover>(state)),
-      resizer(std::make_unique<NoteResizer>(state)) {
+      note(std::move(note)) {
     setAcceptHoverEvents(true);
     // The texts are drawn inside the bounds (which cover them while shown):
     // the scene then skips a note's children with the note, so that a
@@ -419,11 +416,12 @@ void SingNoteItem::RepaintScene() const {
     }
 }
 
+int SingNoteItem::DragMode() const {
+    const int mode = gesture.GetMode();
+    return mode > Armed && !state->Gestures()->IsRunningFor(this) ? Idle : mode;
+}
+
 void SingNoteItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
-    if (!EditStep::GateOpen()) {
-        event->ignore();
-        return;
-    }
     tool_press = false;
     if (event->button() == Qt::RightButton) {
         if (!isSelected()) {
@@ -459,10 +457,7 @@ void SingNoteItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
             VNClipBoard::GetInstance()->Split();
             return;
         }
-        for (SingNoteItem* item : state->SelectedNoteItems()) {
-            item->gesture.Arm(event->scenePos());
-            item->start_at_press = item->Start();
-        }
+        gesture.Arm(event->scenePos());
         const QPointF p = event->pos();
         const bool on_breath = BreathMarkRect().contains(p) || BreathHandleRect().contains(p);
         state->SetBreathFocusNote(on_breath ? note : nullptr);
@@ -474,8 +469,8 @@ void SingNoteItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
     }
 }
 
-int SingNoteItem::ClassifyDrag(QGraphicsSceneMouseEvent*, bool past_distance) {
-    const QPointF p = mapFromScene(gesture.PressPos());
+int SingNoteItem::ClassifyDrag(const QPointF& press_pos, bool past_distance) {
+    const QPointF p = mapFromScene(press_pos);
     const QRectF consonant = ConsonantRect();
     const bool consonant_hit =
         (!consonant.isNull() && std::abs(p.x() - consonant.left()) < kNearEdge) || ConsonantHandleRect().contains(p);
@@ -498,59 +493,31 @@ int SingNoteItem::ClassifyDrag(QGraphicsSceneMouseEvent*, bool past_distance) {
     return Move;
 }
 
-void SingNoteItem::DragBy(int mode, QGraphicsSceneMouseEvent* event) {
-    switch (mode) {
-    case ResizeStart:
-        resizer->DragStart(event, this);
-        break;
-    case ResizeEnd:
-        resizer->DragEnd(event, this);
-        break;
-    case Consonant:
-        resizer->DragConsonant(event, this);
-        break;
-    case Breath:
-        resizer->DragBreath(event, this);
-        break;
-    case Move:
-        mover->Drag(event, this);
-        break;
-    default:
-        break;
-    }
-}
-
 void SingNoteItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
-    if (!EditStep::GateOpen()) {
-        return;
-    }
     QGraphicsItem::mouseMoveEvent(event);
-    if (gesture.Move(event)) {
+    GestureHost* host = state->Gestures();
+    if (const int mode = gesture.Classify(event)) {
+        const QPointF press = gesture.PressPos();
+        if (!host->Begin([&] { return std::make_unique<NoteDrag>(state, note, mode, press); }, this)) {
+            gesture.Disarm();
+        }
+    }
+    if (host->IsRunningFor(this)) {
+        host->MoveTo(event->scenePos(), event->modifiers());
         RepaintScene();
     }
 }
 
-void SingNoteItem::CommitDrag(int mode) {
-    state->CommitNoteItems(mode == Move, true);
-}
-
-void SingNoteItem::DropDrag() {
-    for (SingNoteItem* item : state->SelectedNoteItems()) {
-        item->DropTempEdit();
-    }
-    RepaintScene();
-}
-
 void SingNoteItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
-    if (!EditStep::GateOpen()) {
-        // The model may not change now: the gesture is dropped.
-        gesture.Abort();
+    GestureHost* host = state->Gestures();
+    gesture.Disarm();
+    if (!host->CanBegin()) {
+        // A rendering pass reads the model: it has ended the drag already.
         return;
     }
     if (std::exchange(tool_press, false)) {
         // The tool acted at the press: Qt's release would narrow the
         // selection the eraser is about to delete.
-        gesture.Abort();
         return;
     }
     QGraphicsItem::mouseReleaseEvent(event);
@@ -563,19 +530,29 @@ void SingNoteItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
             audio->SeekByTick(pattern->GetRealPos() + note->GetStart());
         }
     }
-    gesture.Release();
     if (button == Qt::RightButton) {
         // Opened once this release is over: an entry may delete this item.
         PianoState* owner = state;
         QMetaObject::invokeMethod(
             state, [owner, shown = note] { owner->ShowNoteMenu(owner->NoteItem(shown)); }, Qt::QueuedConnection);
     }
+    if (host->IsRunningFor(this)) {
+        // Last: the step may change this item.
+        host->Finish();
+        RepaintScene();
+    }
+}
+
+bool SingNoteItem::sceneEvent(QEvent* event) {
+    if (event->type() == QEvent::UngrabMouse && state->Gestures()->IsRunningFor(this)) {
+        state->Gestures()->Abort();
+    }
+    return QGraphicsItem::sceneEvent(event);
 }
 
 void SingNoteItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
     QGraphicsItem::mouseDoubleClickEvent(event);
-    const AudioControl* audio = AudioControl::GetInstance();
-    if (audio->is_play() || !EditStep::GateOpen()) {
+    if (AudioControl::GetInstance()->is_play()) {
         return;
     }
     EditWordManager* words = EditWordManager::GetInstance();

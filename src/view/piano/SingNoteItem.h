@@ -18,8 +18,6 @@ class QUndoCommand;
 namespace vynoa {
 
 class Note;
-class NoteMover;
-class NoteResizer;
 class PianoState;
 class TextEditItem;
 
@@ -38,11 +36,9 @@ public:
     const QString& Warning() const { return warning; }
 
     // ---- Gesture ----
-    int DragMode() const { return gesture.GetMode(); }
-    // The displayed start and the scene position when the last left press
-    // armed the item.
-    int StartAtPress() const { return start_at_press; }
-    QPointF PressPos() const { return gesture.PressPos(); }
+    // Idle, Armed by a left press, or the mode of the drag (a NoteDrag)
+    // the piano roll's gesture host runs for this item.
+    int DragMode() const;
 
     // Displayed values: the edit copy while editing, else the note's.
     int Start() const;
@@ -96,17 +92,20 @@ public:
 protected:
     // Left press: selects (Qt's rules), then the eraser deletes the
     // selection, the cut tool moves the play position, any other tool arms
-    // every selected note for a drag. Right press: selects this note alone
-    // unless it is selected. Nothing while a rendering pass reads the model.
+    // the drag. Right press: selects this note alone unless it is selected.
+    // (The scene passes no press while a rendering pass reads the model.)
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
-    // Passes the move to the gesture (classified once, then dragged).
+    // Classifies the armed press once; the classified drag begins through
+    // the gesture host (a NoteDrag) and follows the pointer.
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
-    // Moves the play position (while stopped), commits the drag as one
-    // step, and for the right button opens the note menu.
+    // Moves the play position (while stopped), finishes the drag (one
+    // step), and for the right button opens the note menu. Nothing but
+    // disarming while the host takes no gesture (a rendering pass).
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
-    // Starts the lyric entry on this note, unless the transport plays or a
-    // rendering pass runs.
+    // Starts the lyric entry on this note, unless the transport plays.
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
+    // A lost grab (the release will not come here) aborts the item's drag.
+    bool sceneEvent(QEvent* event) override;
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
@@ -123,21 +122,15 @@ private:
     void PaintBreathTag(QPainter* painter) const;
     void RepaintViewport() const;
     void RepaintScene() const;
-    // ---- The gesture's target ----
+    // ---- The classification's target ----
     // The drag mode chosen by the press point (a breath or consonant handle
     // at once), or Armed while the pointer has not moved half the drag
     // distance.
-    int ClassifyDrag(QGraphicsSceneMouseEvent* event, bool past_distance) override;
-    void DragBy(int mode, QGraphicsSceneMouseEvent* event) override;
-    // One step of every item's edit copy; a body move takes the curves.
-    void CommitDrag(int mode) override;
-    // The selected notes' edit copies go.
-    void DropDrag() override;
+    int ClassifyDrag(const QPointF& press_pos, bool past_distance) override;
 
     DragGesture gesture;
     // The press was a tool's (eraser, cut), done at the press.
     bool tool_press = false;
-    int start_at_press = 0;
     bool editing = false;
     int edit_start = 0;
     int edit_width = 0;
@@ -150,8 +143,6 @@ private:
     QRectF bounds;
     PianoState* state;
     std::shared_ptr<Note> note;
-    std::unique_ptr<NoteMover> mover;
-    std::unique_ptr<NoteResizer> resizer;
     TextEditItem* lyric_text = nullptr;
     TextEditItem* pronunciation_text = nullptr;
 };

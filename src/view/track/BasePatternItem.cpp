@@ -14,15 +14,14 @@
 #include <algorithm>
 
 #include "models/audio/AudioControl.h"
-#include "view/undo/EditStep.h"
 #include "models/works/WorkServices.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
-#include "view/track/PatternMover.h"
-#include "view/track/PatternResizer.h"
+#include "view/track/PatternDrag.h"
 #include "view/track/TrackScene.h"
 #include "view/track/TrackState.h"
 #include "view/undo/CopyCommit.h"
+#include "view/undo/GestureHost.h"
 #include "view/undo/command/PatternChangedCmd.h"
 #include "view/undo/command/PatternGeometryCmd.h"
 #include "view/undo/command/PatternMuteCmd.h"
@@ -63,9 +62,7 @@ BasePatternItem::BasePatternItem(TrackState* state, std::shared_ptr<PatternTrack
       track_state(state),
       gesture(this, this, 1.0),
       track(std::move(track)),
-      pattern(std::move(pattern)),
-      mover(std::make_unique<PatternMover>(state)),
-      resizer(std::make_unique<PatternResizer>(state)) {
+      pattern(std::move(pattern)) {
     setFlags(QGraphicsItem::ItemIsSelectable);
     setAcceptHoverEvents(true);
 }
@@ -249,15 +246,12 @@ void BasePatternItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
     setCursor(InHeadZone(x) || InTailZone(x) ? Qt::SizeHorCursor : Qt::ArrowCursor);
 }
 
-void BasePatternItem::Arm(const QPointF& scene_pos) {
-    gesture.Arm(scene_pos);
-    press_real_pos = pattern->GetRealPos();
+BasePatternItem::PatternDragMode BasePatternItem::GetDragMode() const {
+    const int mode = gesture.GetMode();
+    return static_cast<PatternDragMode>(mode > Armed && !track_state->Gestures()->IsRunningFor(this) ? Idle : mode);
 }
 
 void BasePatternItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
-    if (!EditStep::GateOpen()) {
-        return;
-    }
     if (event->button() == Qt::RightButton) {
         // A right press never unselects: the menu acts on the selection.
         if (!isSelected()) {
@@ -269,75 +263,41 @@ void BasePatternItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
         return;
     }
     QGraphicsItem::mousePressEvent(event);
-    if (event->button() != Qt::LeftButton || !scene()) {
-        return;
-    }
-    // Every selected item may be moved with this one.
-    for (QGraphicsItem* selected : scene()->selectedItems()) {
-        static_cast<BasePatternItem*>(selected)->Arm(event->scenePos());
+    if (event->button() == Qt::LeftButton && scene()) {
+        gesture.Arm(event->scenePos());
     }
 }
 
 void BasePatternItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
-    if (!EditStep::GateOpen()) {
-        return;
-    }
     QGraphicsItem::mouseMoveEvent(event);
     QGraphicsScene* owner = scene();
     if (!owner) {
         return;
     }
-    if (gesture.Move(event)) {
+    GestureHost* host = track_state->Gestures();
+    if (const int mode = gesture.Classify(event)) {
+        const QPointF press = gesture.PressPos();
+        TrackState* state = track_state;
+        if (!host->Begin([&] { return std::make_unique<PatternDrag>(state, pattern, mode, press); }, this)) {
+            gesture.Disarm();
+        }
+    }
+    if (host->IsRunningFor(this)) {
+        host->MoveTo(event->scenePos(), event->modifiers());
         owner->update();
     }
 }
 
-int BasePatternItem::ClassifyDrag(QGraphicsSceneMouseEvent*, bool past_distance) {
+int BasePatternItem::ClassifyDrag(const QPointF& press_pos, bool past_distance) {
     if (!past_distance) {
         return Armed;
     }
-    const double x = mapFromScene(gesture.PressPos()).x();
+    const double x = mapFromScene(press_pos).x();
     return InHeadZone(x) ? ResizeStart : InTailZone(x) ? ResizeEnd : Move;
-}
-
-void BasePatternItem::DragBy(int mode, QGraphicsSceneMouseEvent* event) {
-    switch (mode) {
-        case Move:
-            mover->Drag(event, this);
-            break;
-        case ResizeStart:
-            resizer->DragStart(event, this);
-            break;
-        case ResizeEnd:
-            resizer->DragEnd(event, this);
-            break;
-        default:
-            break;
-    }
-}
-
-void BasePatternItem::CommitDrag(int) {
-    // May delete this item (a pattern moved to another row gets a new one).
-    track_state->CommitPatternItems(true);
-}
-
-void BasePatternItem::DropDrag() {
-    if (QGraphicsScene* owner = scene()) {
-        for (QGraphicsItem* selected : owner->selectedItems()) {
-            static_cast<BasePatternItem*>(selected)->DropTempEdit();
-        }
-        owner->update();
-    }
-    DropTempEdit();
 }
 
 void BasePatternItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
     auto* control = AudioControl::GetInstance();
-    if (!EditStep::GateOpen()) {
-        // The model may not change now: the gesture is dropped.
-        gesture.Abort();
-        return;
-    }
     QGraphicsItem::mouseReleaseEvent(event);
     const bool left_or_right = event->button() == Qt::LeftButton || event->button() == Qt::RightButton;
     if (left_or_right && !control->is_play()) {
@@ -347,14 +307,24 @@ void BasePatternItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
     }
     const bool right = event->button() == Qt::RightButton;
     TrackState* state = track_state;
-    // The commit may delete this item (a pattern moved to another row gets
-    // a new one): nothing of it is touched afterwards but for the menu,
+    gesture.Disarm();
+    // The step may delete this item (a pattern moved to another row gets a
+    // new one): nothing of it is touched afterwards but for the menu,
     // which only a right release opens, and a right press never drags.
-    gesture.Release();
+    if (state->Gestures()->IsRunningFor(this)) {
+        state->Gestures()->Finish();
+    }
     if (right) {
         event->accept();
         state->ShowPatternMenu(this);
     }
+}
+
+bool BasePatternItem::sceneEvent(QEvent* event) {
+    if (event->type() == QEvent::UngrabMouse && track_state->Gestures()->IsRunningFor(this)) {
+        track_state->Gestures()->Abort();
+    }
+    return QGraphicsItem::sceneEvent(event);
 }
 
 // ---- Edit copy ----

@@ -16,12 +16,14 @@
 // TrackState::CommitPatternItems then turns every item's pending copy into
 // commands under one parent: one undo step.
 //
-// A left press arms every selected item's DragGesture; a move past the drag
-// distance decides between a head cut, a tail cut and a move; Escape or a
-// rendering pass about to start drops the drag. A right press selects
-// the item (alone, unless it is already selected); every release moves the
-// playhead while stopped, commits and, for the right button, opens the
-// pattern menu. Nothing happens while a rendering pass reads the model.
+// A left press arms the item's DragGesture; a move past the drag distance
+// decides between a head cut, a tail cut and a move, which runs as a
+// PatternDrag through the track view's gesture host (Escape, a rendering
+// pass about to start or a second press drop it). A right press selects the
+// item (alone, unless it is already selected); every release moves the
+// playhead while stopped, finishes the drag (one step) and, for the right
+// button, opens the pattern menu. The scene passes no press or release
+// while a rendering pass reads the model.
 //
 // Created by TrackState, which adds it to the scene and places it. UI
 // thread only.
@@ -39,8 +41,6 @@ class QUndoCommand;
 namespace vynoa {
 
 class Pattern;
-class PatternMover;
-class PatternResizer;
 class PatternTrack;
 class TrackState;
 
@@ -112,14 +112,14 @@ public:
     void SetTempMute(bool mute) { temp_is_mute = mute; }
 
     // ---- Drag state ----
-    PatternDragMode GetDragMode() const { return static_cast<PatternDragMode>(gesture.GetMode()); }
-    // The pattern's stored real start and the scene point at the last left
-    // press.
-    int GetPressRealPos() const { return press_real_pos; }
-    QPointF GetPressScenePos() const { return gesture.PressPos(); }
+    // Idle, Armed by a left press, or the mode of the drag (a PatternDrag)
+    // the track view's gesture host runs for this item.
+    PatternDragMode GetDragMode() const;
 
 protected:
     void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
+    // A lost grab (the release will not come here) aborts the item's drag.
+    bool sceneEvent(QEvent* event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
@@ -131,22 +131,14 @@ protected:
     TrackState* track_state;
 
 private:
-    // ---- The gesture's target ----
+    // ---- The classification's target ----
     // Armed until the pointer has moved past the drag distance; then the
     // press point decides: head cut, tail cut or move.
-    int ClassifyDrag(QGraphicsSceneMouseEvent* event, bool past_distance) override;
-    void DragBy(int mode, QGraphicsSceneMouseEvent* event) override;
-    // One step of every item's edit copy.
-    void CommitDrag(int mode) override;
-    // The selected items' edit copies go.
-    void DropDrag() override;
+    int ClassifyDrag(const QPointF& press_pos, bool past_distance) override;
 
     bool IsSilent() const;
-    // Arms the item for a gesture that starts at `scene_pos`.
-    void Arm(const QPointF& scene_pos);
 
     DragGesture gesture;
-    int press_real_pos = 0;
     bool is_temp_editing = false;
     int temp_real_pos = 0;
     int temp_real_dur = 0;
@@ -157,8 +149,6 @@ private:
     bool temp_is_mute = false;
     std::shared_ptr<PatternTrack> track;
     std::shared_ptr<Pattern> pattern;
-    std::unique_ptr<PatternMover> mover;
-    std::unique_ptr<PatternResizer> resizer;
     // The extent last placed, for boundingRect between placements.
     double width = 0.0;
     double height = 0.0;

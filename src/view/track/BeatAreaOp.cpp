@@ -59,10 +59,7 @@ void BeatAreaOp::SelectBeat(int index, const QString& text) {
 }
 
 void BeatAreaOp::ModifyAndCommit(int index, int numerator, int denominator) {
-    const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    if (work && BeginEdit() && work->ModifyBeat(index, numerator, denominator)) {
-        CommitEdit();
-    }
+    EditMarks([&](Work& work) { return work.ModifyBeat(index, numerator, denominator); });
 }
 
 int BeatAreaOp::MarkCount(const Work& work) const {

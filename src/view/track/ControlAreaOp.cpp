@@ -84,7 +84,7 @@ void ControlAreaOp::Forward(QGraphicsSceneMouseEvent* event, void (ControlOp::*h
     }
     // A move repaints only when it changes what the lanes show.
     const auto shown = [](const MarkLaneOp* lane) {
-        return std::make_tuple(lane->HitKindNow(), lane->HitIndex(), lane->IsDragging(), lane->DragTarget());
+        return std::make_tuple(lane->HitKindNow(), lane->HitIndex(), lane->IsDraggingMark(), lane->DragTarget());
     };
     const bool move = event->type() == QEvent::GraphicsSceneMouseMove;
     bool changed = !move;

@@ -5,8 +5,9 @@
 // band itself (ControlAreaOp) lays them out and forwards to them.
 //
 // Shared by every lane: the hit state (what lies under the pointer, from
-// the hit rectangles of the last paint), the lane's y range, the press
-// state of a gesture, and the read-out of a position as time and bar.
+// the hit rectangles of the last paint), the lane's y range and the
+// read-out of a position as time and bar. A lane's press is a gesture of
+// the track view's GestureHost, which keeps it.
 // UI thread only.
 
 #include <QList>
@@ -55,7 +56,6 @@ public:
     int HitIndex() const { return hit_index; }
     // One per mark in list order; empty for marks the last paint left out.
     const QList<QRect>& HitRects() const { return hit_rects; }
-    bool IsDragging() const { return dragging; }
 
     // "mm:ss:zzz" (minutes within the hour) over "bar | beat" (the bar from
     // 1, the beat within it from 0) of a tick of the open work.
@@ -74,9 +74,6 @@ protected:
     int lane_bottom = 0;
     int hit_index = -1;
     QList<QRect> hit_rects;
-    bool dragging = false;
-    double press_x = -1.0;
-    int press_pos = -1;
 };
 
 }  // namespace vynoa

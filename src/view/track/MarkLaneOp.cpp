@@ -20,7 +20,9 @@
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/track/TrackState.h"
 #include "view/track/TrackWidget.h"
+#include "view/undo/EditGesture.h"
 #include "view/undo/EditStep.h"
+#include "view/undo/GestureHost.h"
 #include "works/bean/Work.h"
 #include "works/bean/WorkLimits.h"
 
@@ -43,6 +45,63 @@ constexpr double kArrowTipGap = 3.0;
 const QColor kBubbleColor(0xFF, 0xD4, 0xA9);
 const QColor kBubbleTextColor(0x00, 0x00, 0x13);
 }  // namespace
+
+// A press on a mark: its button, its hit and, for a left press on a
+// segment, the drag of that mark. Until release the model stays as it is;
+// the release's step records the marks, moves the mark and records them
+// again. Whichever way it ends, the lane's cursor comes back.
+class MarkLaneOp::MarkPress : public EditGesture {
+public:
+    MarkPress(MarkLaneOp* lane, Qt::MouseButton button, int kind, int index, double press_x, int press_tick)
+        : lane(lane), button(button), kind(kind), index(index), press_x(press_x), press_tick(press_tick) {}
+
+    Qt::MouseButton Button() const { return button; }
+    int Kind() const { return kind; }
+    int Index() const { return index; }
+    double PressX() const { return press_x; }
+    int Target() const { return target; }
+    // A left press on a segment: the mark follows the pointer.
+    bool Drags() const { return button == Qt::LeftButton && kind == kHitSegment && press_tick >= 0; }
+
+    QString StepName() const override { return QString(); }
+    void MoveTo(const QPointF& pos, Qt::KeyboardModifiers) override {
+        const std::shared_ptr<Work> work = WorkServices::OpenWork();
+        if (!Drags() || !work || index >= lane->MarkCount(*work)) {
+            return;
+        }
+        moved = moved || pos.x() != press_x;
+        target = index == 0 ? -1 : lane->TargetAt(*work, index, press_tick, press_x, pos.x());
+        if (QWidget* viewport = lane->Viewport()) {
+            // The first mark never moves.
+            viewport->setCursor(target == -1 ? Qt::ForbiddenCursor : Qt::SizeHorCursor);
+        }
+    }
+    void AddCommands(QUndoCommand* parent) override {
+        const std::shared_ptr<Work> work = WorkServices::OpenWork();
+        if (!Drags() || !moved || !work || index <= 0 || index >= lane->MarkCount(*work) || target == -1 ||
+            target == lane->MarkKey(*work, index)) {
+            return;
+        }
+        const std::function<void(bool)> snapshot = lane->NewCommand(parent);
+        snapshot(true);
+        lane->MoveMark(*work, index, target);
+        snapshot(false);
+        parent->setText(parent->child(0)->text());
+    }
+    void Restore() override { lane->PressEnded(); }
+    void AfterCommit() override { lane->PressEnded(); }
+
+private:
+    MarkLaneOp* lane;
+    const Qt::MouseButton button;
+    const int kind;
+    const int index;
+    const double press_x;
+    // The tick of the pressed mark's key; -1 for a press off the marks.
+    const int press_tick;
+    bool moved = false;
+    int target = -1;
+};
 
 MarkLaneOp::MarkLaneOp(TrackState* state, QObject* scene, Texts texts) : ControlOp(state, scene), texts(std::move(texts)) {}
 
@@ -98,6 +157,9 @@ void MarkLaneOp::Paint(QPainter* painter, const QRectF& exposed) {
     const int height = lane_bottom - lane_top;
     const QRect exposed_pixels = exposed.toAlignedRect();
     const int baseline = lane_top + (height + metrics.ascent() - metrics.descent()) / 2;
+    // The mark being dragged is drawn highlighted.
+    const MarkPress* press = Press();
+    const MarkPress* drag = press && press->Drags() ? press : nullptr;
     const bool lane_exposed = exposed.top() <= lane_bottom && exposed.bottom() >= lane_top;
     // Hits are kept for every mark the view shows, also when only a part of
     // it is repainted; painted are the marks that meet the exposed rectangle.
@@ -128,7 +190,7 @@ void MarkLaneOp::Paint(QPainter* painter, const QRectF& exposed) {
             if (!lane_exposed || (!segment.intersects(exposed_pixels) && !line.intersects(exposed_pixels))) {
                 continue;
             }
-            const bool highlighted = dragging && i == hit_index && hit_kind == kHitSegment;
+            const bool highlighted = i == menu_index || (drag && drag->Index() == i);
             painter->setOpacity(highlighted ? kHighlightOpacity : kSegmentOpacity);
             painter->setPen(Qt::NoPen);
             painter->drawRect(segment);
@@ -153,7 +215,9 @@ void MarkLaneOp::Paint(QPainter* painter, const QRectF& exposed) {
 void MarkLaneOp::PaintPreview(QPainter* painter, const Work& work) {
     // Over the segments: the target line, the label and the bubble with
     // the target's time and bar.
-    if (!dragging || hit_kind != kHitSegment || hit_index < 0 || hit_index >= MarkCount(work) || drag_target == -1) {
+    const MarkPress* press = Press();
+    const int drag_target = DragTarget();
+    if (!press || drag_target == -1 || press->Index() < 0 || press->Index() >= MarkCount(work)) {
         return;
     }
     const int target_tick = KeyToTick(work, drag_target);
@@ -163,7 +227,7 @@ void MarkLaneOp::PaintPreview(QPainter* painter, const Work& work) {
     painter->setPen(Qt::NoPen);
     painter->setBrush(Qt::white);
     painter->drawRect(QRect(static_cast<int>(xt), lane_top, 1, height));
-    const QString label = MarkLabel(work, hit_index);
+    const QString label = MarkLabel(work, press->Index());
     const int advance = QFontMetrics(painter->font()).horizontalAdvance(label);
     painter->setPen(Qt::white);
     painter->drawText(QRect(static_cast<int>(xt) + kTextZoneStart, lane_top, advance, height),
@@ -187,92 +251,97 @@ void MarkLaneOp::PaintPreview(QPainter* painter, const Work& work) {
 
 // ---- Gestures ----
 
-int MarkLaneOp::TargetAt(const Work& work, double x) const {
-    const int target =
-        std::max(0, SnapKey(work, press_pos + x_axis->SceneXToTick(x) - x_axis->SceneXToTick(press_x)));
+MarkLaneOp::MarkPress* MarkLaneOp::Press() const {
+    GestureHost* host = state->Gestures();
+    return host->IsRunningFor(this) ? static_cast<MarkPress*>(host->Running()) : nullptr;
+}
+
+int MarkLaneOp::DragTarget() const {
+    const MarkPress* press = Press();
+    return press && press->Drags() ? press->Target() : -1;
+}
+
+bool MarkLaneOp::IsDraggingMark() const {
+    const MarkPress* press = Press();
+    return press && press->Drags();
+}
+
+int MarkLaneOp::TargetAt(const Work& work, int index, int press_tick, double press_x, double x) const {
+    const int target = std::max(0, SnapKey(work, press_tick + x_axis->SceneXToTick(x) - x_axis->SceneXToTick(press_x)));
     if (target <= MarkKey(work, 0) || target > LastKey()) {
         return -1;
     }
     const int at = LastAtOrBefore(work, target);
-    if (at >= 0 && at != hit_index && MarkKey(work, at) == target) {
+    if (at >= 0 && at != index && MarkKey(work, at) == target) {
         return -1;  // another mark stands there
     }
     return target;
 }
 
+void MarkLaneOp::PressEnded() {
+    if (QWidget* viewport = Viewport()) {
+        viewport->unsetCursor();
+    }
+    RepaintBand();
+}
+
 void MarkLaneOp::MouseMove(QGraphicsSceneMouseEvent* event) {
-    if (!dragging) {
+    if (IsDraggingMark()) {
+        state->Gestures()->MoveTo(event->scenePos(), event->modifiers());
+    } else {
         HitTest(event);
-        return;
-    }
-    const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    if (hit_kind != kHitSegment || !work || hit_index < 0 || hit_index >= MarkCount(*work)) {
-        return;
-    }
-    QWidget* viewport = Viewport();
-    if (hit_index == 0) {
-        if (viewport) {
-            viewport->setCursor(Qt::ForbiddenCursor);
-        }
-        return;
-    }
-    drag_target = TargetAt(*work, event->scenePos().x());
-    if (viewport) {
-        viewport->setCursor(drag_target == -1 ? Qt::ForbiddenCursor : Qt::SizeHorCursor);
     }
 }
 
 void MarkLaneOp::MousePress(QGraphicsSceneMouseEvent* event) {
+    // The press's own hit: nothing of an earlier press is left.
+    HitTest(event);
     if (hit_kind == kHitNone) {
         return;
     }
-    if (!BeginEdit()) {
-        return;
-    }
-    pressed = true;
-    if (event->button() != Qt::LeftButton) {
-        return;
-    }
-    press_x = event->scenePos().x();
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    if (hit_kind == kHitSegment && work && hit_index >= 0 && hit_index < MarkCount(*work)) {
-        press_pos = KeyToTick(*work, MarkKey(*work, hit_index));
-        dragging = true;
-    }
+    const bool on_mark = work && hit_index >= 0 && hit_index < MarkCount(*work);
+    const int press_tick = on_mark ? KeyToTick(*work, MarkKey(*work, hit_index)) : -1;
+    const int kind = hit_kind;
+    const int index = hit_index;
+    state->Gestures()->Begin(
+        [&] {
+            return std::make_unique<MarkPress>(this, event->button(), kind, index, event->scenePos().x(), press_tick);
+        },
+        this);
 }
 
 void MarkLaneOp::MouseRelease(QGraphicsSceneMouseEvent* event) {
-    // Only the release of a gesture pressed in this lane acts: a drag begun
+    // Only the release of a press in this lane acts: a drag begun
     // elsewhere (a pattern, another lane) ends here without a menu.
-    const bool gesture = std::exchange(pressed, false);
+    const MarkPress* press = Press();
+    if (!press) {
+        return;
+    }
+    GestureHost* host = state->Gestures();
     const QPointF pos = event->scenePos();
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     const int count = work ? MarkCount(*work) : 0;
     const bool on_mark = hit_index >= 0 && hit_index < count;
-    if (gesture && hit_kind == kHitText && on_mark) {
+    if (hit_kind == kHitText && on_mark) {
+        host->Abort();
         event->accept();
         OpenValueEditor(hit_index);
-    } else if (gesture && event->button() == Qt::RightButton && InLane(pos.y())) {
+    } else if (event->button() == Qt::RightButton && InLane(pos.y())) {
+        host->Abort();
         event->accept();
         if (hit_index == 0) {
             VnToast::GetInstance()->ShowToast(VnToast::kNotice, texts.first_mark);
             return;
         }
         if (on_mark) {  // nothing to delete where no segment lies
-            dragging = true;  // drawn highlighted while its menu is open
-            RepaintBand();
             ShowDeleteMenu(hit_index);
         }
-    } else if (gesture && dragging && hit_kind == kHitSegment && std::abs(pos.x() - press_x) > 0 && hit_index != 0 &&
-               on_mark && drag_target != -1 && drag_target != MarkKey(*work, hit_index)) {
-        event->accept();
-        MoveMark(*work, hit_index, drag_target);
-        CommitEdit();
-    }
-    drag_target = -1;
-    dragging = false;
-    if (QWidget* viewport = Viewport()) {
-        viewport->unsetCursor();
+    } else {
+        // One step when the mark moved; nothing otherwise.
+        if (host->Finish()) {
+            event->accept();
+        }
     }
 }
 
@@ -284,53 +353,48 @@ void MarkLaneOp::MouseDoubleClick(QGraphicsSceneMouseEvent* event) {
 
 // ---- Edits ----
 
-bool MarkLaneOp::BeginEdit() {
-    pending.reset();
-    snapshot = nullptr;
-    auto step = std::make_unique<EditStep>(QString(), state->seams.push_command);
-    if (!step->Open()) {
+bool MarkLaneOp::EditMarks(const std::function<bool(Work& work)>& change) {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    EditStep step(QString(), state->seams.push_command);
+    if (!work || !step.Open()) {
         return false;
     }
-    snapshot = NewCommand(step->Parent());
+    const std::function<void(bool)> snapshot = NewCommand(step.Parent());
     snapshot(true);
-    pending = std::move(step);
+    if (!change(*work)) {
+        return false;
+    }
+    snapshot(false);
+    step.SetName(step.Parent()->child(0)->text());
+    step.Commit();
+    RepaintBand();
     return true;
 }
 
-void MarkLaneOp::CommitEdit() {
-    if (!pending) {
-        return;
-    }
-    snapshot(false);
-    pending->SetName(pending->Parent()->child(0)->text());
-    const std::unique_ptr<EditStep> step = std::move(pending);
-    snapshot = nullptr;
-    step->Commit();
-    RepaintBand();
-}
-
 void MarkLaneOp::AddAtPlayPosition() {
-    const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    if (!work || !x_axis || !BeginEdit()) {
+    if (!x_axis) {
         return;
     }
-    const int key = SnapKey(*work, AudioControl::GetInstance()->play_pos_tick());
-    if (AddMark(*work, key)) {
-        CommitEdit();
-    } else {
+    EditMarks([this](Work& work) {
+        if (AddMark(work, SnapKey(work, AudioControl::GetInstance()->play_pos_tick()))) {
+            return true;
+        }
         VnToast::GetInstance()->ShowToast(VnToast::kNotice, texts.occupied);
-    }
+        return false;
+    });
 }
 
 void MarkLaneOp::ShowDeleteMenu(int index) {
     auto* menu = new VNMenu(nullptr, VNMenu::kDefault);
     menu->addAction(texts.delete_action);
-    if (state->RunMenu(menu, QCursor::pos()) != 0) {
-        return;
-    }
-    const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    if (work && BeginEdit() && RemoveMark(*work, index)) {
-        CommitEdit();
+    // Drawn highlighted while its menu is open.
+    menu_index = index;
+    RepaintBand();
+    const int chosen = state->RunMenu(menu, QCursor::pos());
+    menu_index = -1;
+    RepaintBand();
+    if (chosen == 0) {
+        EditMarks([this, index](Work& work) { return RemoveMark(work, index); });
     }
 }
 

@@ -6,12 +6,15 @@
 // mark at the play position, edits a value through its lane's editor and
 // deletes a mark through a menu, each change one undo step.
 //
-// A lane owns its pending step: BeginEdit records the marks before the
-// change, CommitEdit the marks after it and pushes the step; a gesture
-// that changes nothing leaves it pending until the next BeginEdit (or the
-// lane's end) deletes it. A value editor or the delete menu records the
-// marks again right before its change, so that its step holds exactly that
-// change however it was reached. Edits wait for the editing gate.
+// A press on a mark (its segment or its value text, either button) is a
+// gesture run by the track view's GestureHost (the press's own hit is
+// taken, so a press whose release never came leaves nothing behind: the
+// next press starts clean). A left drag of a segment shows its target and
+// the drag bubble; its release makes one step that records the marks,
+// moves the mark and records them again. The release of a click on the
+// value text opens the lane's value editor, a right release the delete
+// menu; those edits, and the adds, are steps of their own (EditMarks),
+// made after the dialog or menu. Edits wait for the editing gate.
 //
 // The lanes differ in their marks and texts only, given by the hooks
 // below. A mark's key is its stored position: a tick in the tempo lane, a
@@ -30,7 +33,6 @@ class QUndoCommand;
 
 namespace vynoa {
 
-class EditStep;
 class Work;
 
 class MarkLaneOp : public ControlOp {
@@ -56,16 +58,17 @@ public:
     // the grid in the tempo lane, its bar in the others); the lane's toast
     // when a mark stands there. Nothing while the editing gate is closed.
     void AddAtPlayPosition();
-    // The drag's target key, -1 when none (or refused).
-    int DragTarget() const { return drag_target; }
-    bool HasPendingEdit() const { return pending != nullptr; }
+    // The target key of the mark drag running in this lane, -1 when none
+    // (or refused).
+    int DragTarget() const;
+    // A mark of this lane is being dragged.
+    bool IsDraggingMark() const;
 
 protected:
-    // Records the marks before a change; false while the gate is closed.
-    bool BeginEdit();
-    // Pushes the pending step with the marks after the change; nothing
-    // without one.
-    void CommitEdit();
+    // One step: the marks recorded, `change` (false: nothing changed, no
+    // step), the marks recorded again; named after the lane's command.
+    // False while the gate is closed or without a work.
+    bool EditMarks(const std::function<bool(Work& work)>& change);
     // Removes the mark at `index` through the delete menu.
     void ShowDeleteMenu(int index);
 
@@ -94,21 +97,25 @@ protected:
     virtual std::function<void(bool before_edit)> NewCommand(QUndoCommand* parent) const = 0;
 
 private:
-    // Where a drag from the press to scene x `x` puts the pressed mark; -1
-    // where it may not go (another mark's key, not after the first, or past
-    // LastKey).
-    int TargetAt(const Work& work, double x) const;
+    // A press on a mark of this lane (see MarkLaneOp.cpp).
+    class MarkPress;
+
+    // The lane's press running in the host, null when none.
+    MarkPress* Press() const;
+    // Where a drag of the mark at `index` (whose key's tick is `press_tick`)
+    // from scene x `press_x` to scene x `x` puts it; -1 where it may not go
+    // (another mark's key, not after the first, or past LastKey).
+    int TargetAt(const Work& work, int index, int press_tick, double press_x, double x) const;
+    // The cursor back and the band repainted once a press has ended.
+    void PressEnded();
     // Index of the last mark whose key is at most `key`, -1 when none.
     int LastAtOrBefore(const Work& work, int key) const;
     void PaintPreview(QPainter* painter, const Work& work);
     bool InLane(double y) const { return lane_top < y && y < lane_bottom; }
 
     const Texts texts;
-    std::unique_ptr<EditStep> pending;
-    std::function<void(bool)> snapshot;
-    int drag_target = -1;
-    // A press in this lane began the gesture the next release ends.
-    bool pressed = false;
+    // The mark whose delete menu is open (drawn highlighted), -1 when none.
+    int menu_index = -1;
 };
 
 }  // namespace vynoa

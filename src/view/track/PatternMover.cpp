@@ -1,9 +1,8 @@
 #include "view/track/PatternMover.h"
 
-#include <QGraphicsSceneMouseEvent>
-
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "models/works/WorkServices.h"
 #include "view/common/timeline/ScaledXAxis.h"
@@ -16,36 +15,49 @@
 
 namespace vynoa {
 
-int PatternMover::SnapDelta(BasePatternItem* item, int delta) const {
-    const int start = item->GetPressRealPos() + item->GetPlayPos() + delta;
-    const int snapped = std::max(0, state->GetXAxis()->SnapTick(start));
-    return snapped - item->GetPlayPos() - item->GetPressRealPos();
+PatternMover::PatternMover(TrackState* state, std::shared_ptr<Pattern> grabbed_pattern, const QPointF& press)
+    : state(state), grabbed(std::move(grabbed_pattern)), press(press) {
+    press_real_pos.insert(grabbed, grabbed->GetRealPos());
+    for (const BasePatternItem* item : state->GetSelectedPatternItems()) {
+        press_real_pos.insert(item->GetPattern(), item->GetPattern()->GetRealPos());
+    }
 }
 
-void PatternMover::Drag(QGraphicsSceneMouseEvent* event, BasePatternItem* grabbed) {
+int PatternMover::PressRealPos(const BasePatternItem* item) const {
+    return press_real_pos.value(item->GetPattern(), item->GetPattern()->GetRealPos());
+}
+
+int PatternMover::SnapDelta(const BasePatternItem* item, int delta) const {
+    const int start = PressRealPos(item) + item->GetPlayPos() + delta;
+    const int snapped = std::max(0, state->GetXAxis()->SnapTick(start));
+    return snapped - item->GetPlayPos() - PressRealPos(item);
+}
+
+void PatternMover::Drag(const QPointF& pos) {
+    BasePatternItem* grabbed_item = state->GetPatternItem(grabbed);
     TrackScene* scene = state->GetScene();
     const ScaledXAxis* x_axis = state->GetXAxis();
     const TrackScaleYAxis* y_axis = state->GetYAxis();
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    if (!scene || !x_axis || !y_axis || !work || work->GetTrackCount() == 0) {
+    if (!grabbed_item || !scene || !x_axis || !y_axis || !work || work->GetTrackCount() == 0) {
         return;
     }
     QList<BasePatternItem*> selected;
     for (QGraphicsItem* item : scene->selectedItems()) {
         selected.append(static_cast<BasePatternItem*>(item));
     }
-    if (!selected.contains(grabbed)) {
-        selected.prepend(grabbed);
+    if (!selected.contains(grabbed_item)) {
+        selected.prepend(grabbed_item);
     }
 
     // The smallest snapped delta holds the group: a pattern at tick 0 keeps
     // all of them in place.
-    const int raw = x_axis->SceneXToTick(event->scenePos().x()) - x_axis->SceneXToTick(grabbed->GetPressScenePos().x());
-    int delta = SnapDelta(grabbed, raw);
+    const int raw = x_axis->SceneXToTick(pos.x()) - x_axis->SceneXToTick(press.x());
+    int delta = SnapDelta(grabbed_item, raw);
     const int last_row = work->GetTrackCount() - 1;
-    int rows = std::clamp(y_axis->YToIndex(event->scenePos().y()), 0, last_row) - grabbed->GetModelTrackIndex();
+    int rows = std::clamp(y_axis->YToIndex(pos.y()), 0, last_row) - grabbed_item->GetModelTrackIndex();
     for (BasePatternItem* item : std::as_const(selected)) {
-        if (item == grabbed) {
+        if (item == grabbed_item) {
             continue;
         }
         const int d = SnapDelta(item, delta);
@@ -62,7 +74,7 @@ void PatternMover::Drag(QGraphicsSceneMouseEvent* event, BasePatternItem* grabbe
     for (BasePatternItem* item : std::as_const(selected)) {
         item->BeginTempEdit();
         item->SetTempTrackIndex(item->GetModelTrackIndex() + rows);
-        const int real_pos = item->GetPressRealPos() + delta;
+        const int real_pos = PressRealPos(item) + delta;
         item->SetTempRealPos(real_pos);
         if (item->GetPattern()->GetType() == Track::kAudio) {
             // Audio keeps its seconds: its ticks follow from its new start.

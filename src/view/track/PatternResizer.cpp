@@ -1,7 +1,5 @@
 #include "view/track/PatternResizer.h"
 
-#include <QGraphicsSceneMouseEvent>
-
 #include <algorithm>
 
 #include "models/works/WorkServices.h"
@@ -25,14 +23,14 @@ void PatternResizer::SelectOnly(BasePatternItem* item) {
     item->setSelected(true);
 }
 
-void PatternResizer::DragStart(QGraphicsSceneMouseEvent* event, BasePatternItem* item) {
+void PatternResizer::DragStart(const QPointF& pointer, BasePatternItem* item) {
     const ScaledXAxis* x_axis = state->GetXAxis();
     if (!x_axis) {
         return;
     }
     SelectOnly(item);
     const std::shared_ptr<Pattern> pattern = item->GetPattern();
-    const int tick = x_axis->SnapTick(x_axis->SceneXToTick(event->scenePos().x()));
+    const int tick = x_axis->SnapTick(x_axis->SceneXToTick(pointer.x()));
     // Not before the real start (a cut is taken back, nothing is added in
     // front), nor before tick 0.
     int pos = std::max(0, tick - item->GetRealPos());
@@ -52,14 +50,14 @@ void PatternResizer::DragStart(QGraphicsSceneMouseEvent* event, BasePatternItem*
     item->RefreshGeometry();
 }
 
-void PatternResizer::DragEnd(QGraphicsSceneMouseEvent* event, BasePatternItem* item) {
+void PatternResizer::DragEnd(const QPointF& pointer, BasePatternItem* item) {
     const ScaledXAxis* x_axis = state->GetXAxis();
     if (!x_axis) {
         return;
     }
     SelectOnly(item);
     const std::shared_ptr<Pattern> pattern = item->GetPattern();
-    int dur = std::max(kMinTicks, x_axis->SnapTick(x_axis->SceneXToTick(event->scenePos().x())) - item->GetPlayStart());
+    int dur = std::max(kMinTicks, x_axis->SnapTick(x_axis->SceneXToTick(pointer.x())) - item->GetPlayStart());
     if (pattern->GetType() == Track::kAudio) {
         // Audio cannot be extended past its end.
         const auto audio = std::static_pointer_cast<AudioPattern>(pattern);

@@ -5,7 +5,7 @@
 // (at that minimum a head cut keeps the end); an audio tail stops at the end
 // of its audio, a singing tail may pass its content (the commit grows it).
 
-class QGraphicsSceneMouseEvent;
+#include <QPointF>
 
 namespace vynoa {
 
@@ -19,8 +19,9 @@ public:
 
     explicit PatternResizer(TrackState* state) : state(state) {}
 
-    void DragStart(QGraphicsSceneMouseEvent* event, BasePatternItem* item);
-    void DragEnd(QGraphicsSceneMouseEvent* event, BasePatternItem* item);
+    // The pointer at scene position `pointer`.
+    void DragStart(const QPointF& pointer, BasePatternItem* item);
+    void DragEnd(const QPointF& pointer, BasePatternItem* item);
 
 private:
     // Makes `item` the only selection, the piano roll following it once.

@@ -29,16 +29,10 @@
 #include "view/common/VNToolTip.h"
 #include "view/common/VNToolTiper.h"
 #include "view/track/SingerHeadLabel.h"
+#include "view/track/TrackHeadActions.h"
 #include "view/track/TrackState.h"
 #include "view/track/VolumeSetWidget.h"
-#include "view/undo/EditStep.h"
 #include "view/undo/VNClipBoard.h"
-#include "view/undo/command/TrackColorCmd.h"
-#include "view/undo/command/TrackNameCmd.h"
-#include "view/undo/command/TrackPanCmd.h"
-#include "view/undo/command/TrackReverbCmd.h"
-#include "view/undo/command/TrackSingerCmd.h"
-#include "view/undo/command/TrackSoloMuteCmd.h"
 #include "works/bean/Work.h"
 #include "works/bean/track/SingTrack.h"
 
@@ -83,7 +77,11 @@ SingerHeadItem* CreateSingerHeadItem(std::shared_ptr<Track> track, TrackState* s
 }
 
 SingerHeadItem::SingerHeadItem(const std::shared_ptr<Track>& track, TrackState* state, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<::Ui::SingerHeadItem>()), track(track), state(state) {
+    : QWidget(parent),
+      ui(std::make_unique<::Ui::SingerHeadItem>()),
+      track(track),
+      state(state),
+      actions(state ? state->HeadActions() : nullptr) {
     ui->setupUi(this);
     setAcceptDrops(true);
     seams.run_drag = [](SingerHeadItem* head, std::unique_ptr<QMimeData> data, const QPixmap& image,
@@ -157,7 +155,7 @@ void SingerHeadItem::Init() {
     connect(ui->solo_btn, &QAbstractButton::clicked, this, &SingerHeadItem::ToggleSolo);
     connect(ui->mute_btn, &QAbstractButton::clicked, this, &SingerHeadItem::ToggleMute);
 
-    volume = new VolumeSetWidget(state, track, ui->volume_edit);
+    volume = new VolumeSetWidget(state, track, ui->volume_edit, actions ? actions->Mixer() : nullptr);
     ui->volume_edit->layout()->addWidget(volume);
     volume->setAccessibleDescription(kVolumeDescription);
     connect(AudioControl::GetInstance(), &AudioControl::RmsChanged, this, [this](int id, float left, float right) {
@@ -167,7 +165,13 @@ void SingerHeadItem::Init() {
     });
 
     ui->pan_set->SetValue(track->GetPan() / kPanScale);
-    connect(ui->pan_set, &PanSetWidget::CommitValue, this, &SingerHeadItem::ChangePan);
+    connect(ui->pan_set, &PanSetWidget::Pressed, this, [this] {
+        if (actions) {
+            actions->PressPan(ui->pan_set, track);
+        }
+    });
+    connect(ui->pan_set, &PanSetWidget::CommitValue, this,
+            [this](bool is_commit, double value, double) { ChangePan(is_commit, value); });
 
     InitReverb();
     UpdateSelection();
@@ -281,105 +285,42 @@ void SingerHeadItem::UpdateSelection() {
 
 // ---- Edits ----
 
-void SingerHeadItem::PushStep(const QString& name, const std::function<void(QUndoCommand* parent)>& add) {
-    EditStep step(name, state ? state->seams.push_command : EditStep::Push());
-    if (!step.Open()) {
-        return;
-    }
-    add(step.Parent());
-    if (name.isEmpty() && step.ChildCount() > 0) {
-        step.SetName(step.Parent()->child(0)->text());
-    }
-    step.Commit();
-}
-
 void SingerHeadItem::Rename(const QString& value) {
-    if (value == track->GetName()) {
-        return;
+    if (actions) {
+        actions->Rename(track, value);
     }
-    const QString old_name = track->GetName();
-    PushStep(QString(), [&](QUndoCommand* parent) {
-        auto* command = new TrackNameCmd(state, track, parent);
-        command->SetOldName(old_name);
-        command->SetNewName(value);
-    });
     // A refused rename leaves the old name shown.
     ui->title_edit->setText(track->GetName());
     UpdateAccessibleName();
 }
 
 void SingerHeadItem::ToggleSolo() {
-    const bool old_solo = track->IsSolo();
-    const bool old_mute = track->IsMute();
-    if (!EditStep::GateOpen()) {
-        UpdateSoloMute();
-        return;
+    if (actions) {
+        actions->ToggleSolo(track);
     }
-    if (old_solo) {
-        track->SetSolo(false);
-    } else {
-        track->SetMute(false);
-        track->SetSolo(true);
-    }
-    PushSoloMute(old_solo, old_mute);
-}
-
-void SingerHeadItem::ToggleMute() {
-    const bool old_solo = track->IsSolo();
-    const bool old_mute = track->IsMute();
-    if (!EditStep::GateOpen()) {
-        UpdateSoloMute();
-        return;
-    }
-    if (old_mute) {
-        track->SetMute(false);
-    } else {
-        track->SetMute(true);
-        track->SetSolo(false);
-    }
-    PushSoloMute(old_solo, old_mute);
-}
-
-void SingerHeadItem::PushSoloMute(bool old_solo, bool old_mute) {
-    const bool solo = track->IsSolo();
-    const bool mute = track->IsMute();
-    PushStep(QString(), [&](QUndoCommand* parent) {
-        auto* command = new TrackSoloMuteCmd(state, track, parent);
-        command->SetOldState(old_solo, old_mute);
-        command->SetNewState(solo, mute);
-    });
+    // A refused toggle leaves the switches as the track has them.
     UpdateSoloMute();
 }
 
-void SingerHeadItem::ChangePan(bool is_commit, double value, double down_value) {
-    if (!EditStep::GateOpen()) {
-        // No edit while a rendering pass reads the model: a gesture whose
-        // end is refused gives the pan at its press back.
-        if (is_commit) {
-            track->SetPan(static_cast<float>(down_value));
-            AudioBridge::GetInstance()->ModifyTrackVolume(track);
-        }
-        ui->pan_set->SetValue(track->GetPan() / kPanScale);
+void SingerHeadItem::ToggleMute() {
+    if (actions) {
+        actions->ToggleMute(track);
+    }
+    UpdateSoloMute();
+}
+
+void SingerHeadItem::ChangePan(bool is_commit, double value) {
+    if (!actions) {
         return;
     }
-    track->SetPan(static_cast<float>(value));
-    AudioBridge::GetInstance()->ModifyTrackVolume(track);
-    if (!is_commit) {
-        return;
-    }
-    PushStep(QString(), [&](QUndoCommand* parent) {
-        auto* command = new TrackPanCmd(state, track, parent);
-        command->SetOldPan(static_cast<float>(down_value));
-        command->SetNewPan(static_cast<float>(value));
-    });
+    const auto pan = static_cast<float>(value);
+    is_commit ? actions->FinishPan(ui->pan_set, pan) : actions->MovePan(ui->pan_set, pan);
 }
 
 void SingerHeadItem::PushReverb(bool old_on, int old_preset, float old_level, bool on, int preset, float level) {
-    PushStep(QString(), [&](QUndoCommand* parent) {
-        auto* command = new TrackReverbCmd(state, track, parent);
-        command->SetOldReverb(old_on, old_preset, old_level);
-        command->SetNewReverb(on, preset, level);
-    });
+    if (actions) {
+        actions->SetReverb(track, old_on, old_preset, old_level, on, preset, level);
+    }
     // A refused change leaves the controls as the track has them.
     if (const auto sing = std::dynamic_pointer_cast<SingTrack>(track)) {
         ui->reverb_switch->setChecked(sing->IsReverbOpen());
@@ -447,54 +388,33 @@ QList<std::shared_ptr<Track>> SingerHeadItem::SelectedTracksLastFirst() const {
 }
 
 void SingerHeadItem::CommitColor(const QString& color) {
-    const QList<std::shared_ptr<Track>> tracks = SelectedTracksLastFirst();
-    PushStep(QStringLiteral("设置轨道颜色"), [&](QUndoCommand* parent) {
-        for (const std::shared_ptr<Track>& selected : tracks) {
-            if (selected->GetColor() != color) {
-                auto* command = new TrackColorCmd(state, selected, parent);
-                command->SetOldColor(selected->GetColor());
-                command->SetNewColor(color);
-            }
-        }
-    });
-}
-
-void SingerHeadItem::PreviewColor(const QString& color) {
-    if (!state) {
-        return;
+    if (actions) {
+        actions->SetColor(SelectedTracksLastFirst(), color);
     }
-    for (const std::shared_ptr<Track>& selected : SelectedTracksLastFirst()) {
-        selected->SetColor(color);
-        emit state->SnTrackParamsUpdate(selected);
-    }
-    state->RepaintScene();
 }
 
 void SingerHeadItem::RunColorDialog() {
-    QList<std::pair<std::shared_ptr<Track>, QString>> remembered;
-    for (const std::shared_ptr<Track>& selected : SelectedTracksLastFirst()) {
-        remembered.append({selected, selected->GetColor()});
+    if (!actions) {
+        return;
     }
-    const auto restore = [this, &remembered] {
-        for (const auto& [selected, color] : remembered) {
-            selected->SetColor(color);
-            if (state) {
-                emit state->SnTrackParamsUpdate(selected);
-            }
-        }
-        if (state) {
-            state->RepaintScene();
-        }
-    };
+    const QList<std::shared_ptr<Track>> tracks = SelectedTracksLastFirst();
+    QList<QString> colors;
+    for (const std::shared_ptr<Track>& selected : tracks) {
+        colors.append(selected->GetColor());
+    }
+    TrackHeadActions* previews = actions;
     QPointer<SingerHeadItem> self(this);
     QColorDialog dialog(QColor(track->GetColor()));
     connect(&dialog, &QColorDialog::currentColorChanged, this,
-            [this](const QColor& color) { PreviewColor(color.name()); });
+            [previews, &tracks](const QColor& color) { previews->PreviewColor(tracks, color.name()); });
     const int result = dialog.exec();
+    // The colours before the dialog, each back on its track.
+    for (int i = 0; i < tracks.size(); ++i) {
+        previews->PreviewColor({tracks.at(i)}, colors.at(i));
+    }
     if (!self) {
         return;
     }
-    restore();
     if (result == QDialog::Accepted) {
         CommitColor(dialog.selectedColor().name());
     }
@@ -627,32 +547,9 @@ void SingerHeadItem::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    DropSinger(QString::fromUtf8(payload));
-}
-
-void SingerHeadItem::DropSinger(const QString& singer_id) {
-    const auto sing = std::dynamic_pointer_cast<SingTrack>(track);
-    const SingerCenter* singers = SingerCenter::GetInstance();
-    const std::shared_ptr<AISinger> dropped = singers->GetSingerById(singer_id);
-    // Only a singer the catalogue knows can be rendered.
-    if (singer_id == sing->GetAiSingerId() || !dropped) {
-        return;
+    if (actions) {
+        actions->ReplaceSinger(track, QString::fromUtf8(payload));
     }
-    const std::shared_ptr<AISinger> current = singers->GetSingerById(sing->GetAiSingerId());
-    QString name = track->GetName();
-    if (current && !current->GetName().isEmpty()) {
-        name.replace(current->GetName(), dropped->GetName(), Qt::CaseSensitive);
-    }
-    const QString old_id = sing->GetAiSingerId();
-    const QString old_name = track->GetName();
-    PushStep(QStringLiteral("替换轨道歌手"), [&](QUndoCommand* parent) {
-        auto* singer = new TrackSingerCmd(state, track, parent);
-        singer->SetOldSingerId(old_id);
-        singer->SetNewSingerId(singer_id);
-        auto* rename = new TrackNameCmd(state, track, parent);
-        rename->SetOldName(old_name);
-        rename->SetNewName(name);
-    });
 }
 
 }  // namespace vynoa

@@ -1,9 +1,10 @@
 #pragma once
 // The head of one track in the header column: colour bar, avatar, name,
 // pan, reverb (singing tracks only), volume with its level meter, mute and
-// solo. Every change the user makes here is one undo step of the track
-// commands; the head changes the model itself only to preview (the pan
-// while its knob is dragged, the colour while the colour dialog is open).
+// solo. Every change the user makes here is handed to the track view's
+// state (TrackHeadActions), which makes it one undo step of the track
+// commands; the pan knob's and the volume fader's gestures run through the
+// heads' ungated gesture host.
 // It selects tracks on a press, starts the drag that reorders tracks,
 // takes singers dropped from the singer list, and offers a context menu
 // with the clipboard's operations and the colour chooser.
@@ -24,8 +25,6 @@
 #include <functional>
 #include <memory>
 
-class QUndoCommand;
-
 namespace Ui {
 class SingerHeadItem;
 }
@@ -33,6 +32,7 @@ class SingerHeadItem;
 namespace vynoa {
 
 class Track;
+class TrackHeadActions;
 class TrackState;
 class VolumeSetWidget;
 
@@ -86,16 +86,10 @@ private:
     void UpdateSelection();
     void ShowReverb();
 
-    // One undo step: `add` makes its commands under the step's parent. An
-    // empty `name` takes the first command's text. Nothing happens while a
-    // rendering pass reads the model.
-    void PushStep(const QString& name, const std::function<void(QUndoCommand* parent)>& add);
-
     void Rename(const QString& value);
     void ToggleSolo();
     void ToggleMute();
-    void PushSoloMute(bool old_solo, bool old_mute);
-    void ChangePan(bool is_commit, double value, double down_value);
+    void ChangePan(bool is_commit, double value);
     void SwitchReverb(bool on);
     void PreviewReverbLevel(float gain);
     void CommitReverbLevel(float gain);
@@ -107,14 +101,14 @@ private:
     // The selected tracks, last row first.
     QList<std::shared_ptr<Track>> SelectedTracksLastFirst() const;
     void CommitColor(const QString& color);
-    void PreviewColor(const QString& color);
     void RunColorDialog();
     void StartDrag(QPoint pos);
-    void DropSinger(const QString& singer_id);
 
     std::unique_ptr<::Ui::SingerHeadItem> ui;
     std::shared_ptr<Track> track;
     TrackState* state;
+    // The state's, where the head's edits go (null without a state).
+    TrackHeadActions* actions = nullptr;
     VolumeSetWidget* volume = nullptr;
     QPointF press_pos;
 };

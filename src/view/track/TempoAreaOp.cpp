@@ -26,10 +26,8 @@ void TempoAreaOp::OpenBpmDialog(int index) {
     if (!state->seams.ask_tempo) {
         return;
     }
-    const std::optional<double> bpm = state->seams.ask_tempo();
-    const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    if (bpm && work && BeginEdit() && work->ModifyTempo(index, static_cast<float>(*bpm))) {
-        CommitEdit();
+    if (const std::optional<double> bpm = state->seams.ask_tempo()) {
+        EditMarks([&](Work& work) { return work.ModifyTempo(index, static_cast<float>(*bpm)); });
     }
 }
 

@@ -25,10 +25,7 @@ void ToneAreaOp::ShowKeyMenu(int index) {
     }
     auto* menu = new MenuSetTone(nullptr, MarkLabel(*work, index));
     connect(menu, &MenuSetTone::SetTone, this, [this, index](const QString& key) {
-        const std::shared_ptr<Work> open = WorkServices::OpenWork();
-        if (open && BeginEdit() && open->ModifyTone(index, key)) {
-            CommitEdit();
-        }
+        EditMarks([&](Work& work) { return work.ModifyTone(index, key); });
     });
     state->RunMenu(menu, QCursor::pos());
 }

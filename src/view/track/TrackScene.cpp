@@ -14,7 +14,6 @@
 #include "common/Constants.h"
 #include "models/audio/AudioBridge.h"
 #include "models/audio/AudioControl.h"
-#include "view/undo/EditStep.h"
 #include "models/module/CreateModuleService.h"
 #include "models/module/PianoModuleService.h"
 #include "models/works/WorkServices.h"
@@ -26,6 +25,7 @@
 #include "view/track/ControlAreaHeight.h"
 #include "view/track/TrackState.h"
 #include "view/track/TrackWidget.h"
+#include "view/undo/GestureHost.h"
 #include "view/undo/VNClipBoard.h"
 #include "works/bean/Work.h"
 #include "works/bean/pattern/SingPattern.h"
@@ -87,6 +87,8 @@ TrackScene::TrackScene(TrackState* state, QObject* parent) : VNGraphicsScene(sta
 }
 
 TrackScene::~TrackScene() {
+    // A gesture writes into the items, which go with the scene.
+    state->Gestures()->Abort();
     disconnect(this, &QGraphicsScene::selectionChanged, this, &TrackScene::UpdateSelectTracks);
 }
 
@@ -192,9 +194,12 @@ void TrackScene::drawForeground(QPainter* painter, const QRectF& rect) {
 // ---- Mouse ----
 
 void TrackScene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
-    if (!EditStep::GateOpen()) {
+    GestureHost* gestures = state->Gestures();
+    if (!gestures->CanBegin()) {
         return;
     }
+    // A gesture whose release never came ends here: this press starts clean.
+    gestures->Abort();
     QGraphicsScene::mousePressEvent(event);
     const QPointF pos = event->scenePos();
     if (InLaneBand(pos.y())) {
@@ -223,7 +228,7 @@ void TrackScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
 
 void TrackScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
     auto* control = AudioControl::GetInstance();
-    if (!EditStep::GateOpen()) {
+    if (!state->Gestures()->CanBegin()) {
         return;
     }
     QGraphicsScene::mouseReleaseEvent(event);
@@ -240,8 +245,8 @@ void TrackScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
 
 void TrackScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
     // A double click makes a pattern: an edit, so not while a rendering pass
-    // reads the model.
-    if (!EditStep::GateOpen()) {
+    // reads the model (while the gesture host takes no gesture).
+    if (!state->Gestures()->CanBegin()) {
         return;
     }
     QGraphicsScene::mouseDoubleClickEvent(event);

@@ -12,8 +12,9 @@
 // song lanes (ControlAreaOp) paint over the items and take the presses and
 // double-clicks in the band above the rows, and every move and release.
 //
-// Presses and releases do nothing while a rendering pass reads the model.
-// UI thread only.
+// Presses and releases do nothing while a rendering pass reads the model
+// (the state's gesture host takes no gesture then); a press first aborts a
+// gesture whose release never came. UI thread only.
 
 #include <QString>
 

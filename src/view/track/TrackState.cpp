@@ -27,11 +27,13 @@
 #include "view/track/AudioPatternItem.h"
 #include "view/track/SingPatternItem.h"
 #include "view/track/TrackClipTarget.h"
+#include "view/track/TrackHeadActions.h"
 #include "view/track/TrackImports.h"
 #include "view/track/TrackPatternActions.h"
 #include "view/track/TrackScene.h"
 #include "view/track/TrackWidget.h"
 #include "view/undo/EditStep.h"
+#include "view/undo/GestureHost.h"
 #include "view/undo/command/PatternChangedCmd.h"
 #include "view/undo/command/TrackChangedCmd.h"
 #include "works/bean/Work.h"
@@ -48,6 +50,8 @@ TrackState::TrackState(QObject* parent)
       clip_target(std::make_unique<TrackClipTarget>(this)),
       pattern_actions(std::make_unique<TrackPatternActions>(this)) {
     seams.push_command = EditStep::HubPush();
+    gestures = new GestureHost(StepPush(), GestureHost::Gate::kGated, this);
+    head_actions = std::make_unique<TrackHeadActions>(this, StepPush());
     seams.run_menu = [](QMenu* menu, QPoint pos) { return menu->exec(pos); };
     seams.run_dialog = [](QDialog* dialog) { dialog->exec(); };
     seams.choose_open_file = [this](const QString& caption, const QString& filter) {
@@ -82,7 +86,11 @@ TrackState::TrackState(QObject* parent)
 
 // The imports cancel a running audio import, the clipboard target takes its
 // probes back.
-TrackState::~TrackState() = default;
+TrackState::~TrackState() {
+    // A gesture still running puts back what it wrote while this is whole.
+    gestures->Abort();
+    head_actions.reset();
+}
 
 void TrackState::SetAxes(ScaledXAxis* x, TrackScaleYAxis* y) {
     x_axis = x;

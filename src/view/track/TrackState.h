@@ -45,6 +45,8 @@ class QUndoCommand;
 namespace vynoa {
 
 class BasePatternItem;
+class GestureHost;
+class TrackHeadActions;
 class AudioTrack;
 class Pattern;
 class SentryEvent;
@@ -79,6 +81,11 @@ public:
     TrackScene* GetScene() const { return scene; }
     ScaledXAxis* GetXAxis() const { return x_axis; }
     TrackScaleYAxis* GetYAxis() const { return y_axis; }
+    // The track view's gesture host (pattern drags, lane marks) and the
+    // heads' edits (with their ungated host for pan and volume), made once
+    // with this state's push.
+    GestureHost* Gestures() const { return gestures; }
+    TrackHeadActions* HeadActions() const { return head_actions.get(); }
 
     // ---- Pattern items ----
     BasePatternItem* GetPatternItem(const std::shared_ptr<Pattern>& pattern) const;
@@ -220,6 +227,8 @@ private:
 
     TrackWidget* view = nullptr;
     TrackScene* scene = nullptr;
+    GestureHost* gestures = nullptr;
+    std::unique_ptr<TrackHeadActions> head_actions;
     TrackScaleYAxis* y_axis = nullptr;
     ScaledXAxis* x_axis = nullptr;
     QList<std::weak_ptr<Track>> selected_tracks;

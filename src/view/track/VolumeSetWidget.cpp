@@ -4,16 +4,18 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
 
 #include "models/audio/AudioBridge.h"
-#include "models/module/UndoModuleService.h"
 #include "models/works/WorkServices.h"
 #include "view/common/DecibelScale.h"
 #include "view/common/FocusClearLineEdit.h"
 #include "view/common/WidgetValueIndicator.h"
+#include "view/undo/EditGesture.h"
+#include "view/undo/GestureHost.h"
 #include "view/undo/command/MasterVolumeChangedCommand.h"
 #include "view/undo/command/TrackVolumeCommand.h"
 #include "works/bean/Work.h"
@@ -38,12 +40,73 @@ QString OneDecimal(double value) {
     return QString::number(value, 'f', kTypedDecimals);
 }
 
+// The track's volume, or the open work's master volume (0 dB without).
+float VolumeOf(const std::shared_ptr<Track>& track) {
+    if (track) {
+        return track->GetVolume();
+    }
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    return work ? work->GetMaster().GetVolume() : 0.0f;
+}
+
 }  // namespace
 
-VolumeSetWidget::VolumeSetWidget(QObject* state, std::shared_ptr<Track> track, QWidget* parent)
+// One gesture of a fader: the model and the engine follow Set at once; the
+// release makes one TrackVolumeCommand (or MasterVolumeChangedCommand) from
+// the value at the press; Restore puts that value back.
+class VolumeGesture : public EditGesture {
+public:
+    VolumeGesture(QObject* state, std::shared_ptr<Track> track, QWidget* fader)
+        : state(state), track(std::move(track)), fader(fader), pressed(VolumeOf(this->track)) {}
+
+    void Set(float value) {
+        if (track) {
+            track->SetVolume(value);
+            AudioBridge::GetInstance()->ModifyTrack(track);
+        } else if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
+            work->GetMaster().SetVolume(value);
+            AudioBridge::GetInstance()->ModifyMasterVolume();
+        }
+        if (fader) {
+            fader->update();
+        }
+    }
+
+    QString StepName() const override { return QString(); }
+    // The fader reads the pointer on its own scale (Set).
+    void MoveTo(const QPointF&, Qt::KeyboardModifiers) override {}
+    // A command even when the value is unchanged, as every release was.
+    void AddCommands(QUndoCommand* parent) override {
+        VNUndoCmd* command = nullptr;
+        if (track) {
+            auto* volume = new TrackVolumeCommand(state, track, parent);
+            volume->SetOldVolume(pressed);
+            volume->SetNewVolume(VolumeOf(track));
+            command = volume;
+        } else if (WorkServices::OpenWork()) {
+            auto* volume = new MasterVolumeChangedCommand(fader.data(), parent);
+            volume->SetOldVolume(pressed);
+            volume->SetNewVolume(VolumeOf(track));
+            command = volume;
+        }
+        if (command) {
+            parent->setText(command->text());
+        }
+    }
+    void Restore() override { Set(pressed); }
+
+private:
+    QObject* state;
+    const std::shared_ptr<Track> track;
+    QPointer<QWidget> fader;
+    const float pressed;
+};
+
+VolumeSetWidget::VolumeSetWidget(QObject* state, std::shared_ptr<Track> track, QWidget* parent, GestureHost* given)
     : QWidget(parent),
       state(state),
       track(std::move(track)),
+      host(given ? given : new GestureHost({}, GestureHost::Gate::kUngated, this)),
       parts(this, QRect(0, 0, 40, 12), NumberRule::Range(kMinDb, kMaxDb, kTypedDecimals),
             [this](const QString& text) { CommitTyped(text); }) {
     setFixedHeight(12);
@@ -63,61 +126,23 @@ bool VolumeSetWidget::IsInert() const {
     return !track && !WorkServices::OpenWork();
 }
 
-float VolumeSetWidget::ModelValue() const {
-    if (track) {
-        return track->GetVolume();
-    }
-    const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    return work ? work->GetMaster().GetVolume() : 0.0f;
-}
-
 float VolumeSetWidget::CurrentValue() const {
-    return editing ? liveValue : ModelValue();
+    return VolumeOf(track);
 }
 
-void VolumeSetWidget::SetValue(float value) {
-    if (track) {
-        track->SetVolume(value);
-        AudioBridge::GetInstance()->ModifyTrack(track);
-    } else if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
-        work->GetMaster().SetVolume(value);
-        AudioBridge::GetInstance()->ModifyMasterVolume();
-    }
-    liveValue = value;
+VolumeGesture* VolumeSetWidget::Running() const {
+    return host->IsRunningFor(this) ? static_cast<VolumeGesture*>(host->Running()) : nullptr;
 }
 
 void VolumeSetWidget::BeginEdit() {
-    if (editing) {
-        return;
-    }
-    // The gesture's old value is fixed here, once: a second button or a
-    // typed value after a click must not move it.
-    oldValue = ModelValue();
-    editing = true;
-    SetValue(oldValue);
+    host->Begin([this] { return std::make_unique<VolumeGesture>(state, track, this); }, this);
 }
 
 void VolumeSetWidget::EndEdit() {
-    if (!editing) {
-        return;
-    }
-    editing = false;
-    QUndoCommand* command = nullptr;
-    if (track) {
-        auto* volume = new TrackVolumeCommand(state, track);
-        volume->SetOldVolume(oldValue);
-        volume->SetNewVolume(ModelValue());
-        command = volume;
-    } else if (WorkServices::OpenWork()) {
-        auto* volume = new MasterVolumeChangedCommand(this);
-        volume->SetOldVolume(oldValue);
-        volume->SetNewVolume(ModelValue());
-        command = volume;
+    if (Running()) {
+        host->Finish();
     }
     setAccessibleName(OneDecimal(CurrentValue()));
-    if (command) {
-        emit UndoModuleService::GetInstance()->PushCommand(command);
-    }
 }
 
 int VolumeSetWidget::ToPos(double db) const {
@@ -139,34 +164,41 @@ void VolumeSetWidget::mousePressEvent(QMouseEvent* event) {
     if (IsInert()) {
         return;
     }
-    pressed = true;
-    BeginEdit();
+    // A second button while this fader's gesture runs joins that gesture;
+    // any other press (also one whose release never came) begins anew.
+    if (!Running() || !(event->buttons() & ~event->button())) {
+        BeginEdit();
+    }
+    VolumeGesture* gesture = Running();
+    if (!gesture) {
+        return;
+    }
     const int x = static_cast<int>(event->position().x());
     const int handle = std::max(ToPos(CurrentValue()) - kHandleWidth / 2, 3);
     if (x < handle - kHandleWidth / 2 || x > handle + kHandleWidth / 2) {
-        SetValue(FromPos(x));
+        gesture->Set(FromPos(x));
     }
     ShowIndicator(event->globalPosition(), OneDecimal(CurrentValue()));
     update();
 }
 
 void VolumeSetWidget::mouseMoveEvent(QMouseEvent* event) {
-    if (!pressed) {
+    VolumeGesture* gesture = Running();
+    if (!gesture) {
         return;
     }
     const int x = static_cast<int>(event->position().x());
-    SetValue(FromPos(x));
+    gesture->Set(FromPos(x));
     ShowIndicator(event->globalPosition(), x < 2 ? QStringLiteral("-∞") : OneDecimal(CurrentValue()));
     update();
 }
 
 void VolumeSetWidget::mouseReleaseEvent(QMouseEvent*) {
-    if (!pressed) {
+    parts.HideIndicator();
+    if (!Running()) {
         return;
     }
-    pressed = false;
     EndEdit();
-    parts.HideIndicator();
     update();
 }
 
@@ -184,7 +216,9 @@ void VolumeSetWidget::CommitTyped(const QString& text) {
         return;
     }
     BeginEdit();
-    SetValue(ClampDb(TypedNumber(text)));
+    if (VolumeGesture* gesture = Running()) {
+        gesture->Set(ClampDb(TypedNumber(text)));
+    }
     EndEdit();
     update();
 }

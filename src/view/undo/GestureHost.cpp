@@ -73,15 +73,20 @@ void GestureHost::Listen(bool running) {
     }
 }
 
-bool GestureHost::Begin(const Make& make) {
+bool GestureHost::CanBegin() const {
+    return gate == Gate::kUngated || EditStep::GateOpen();
+}
+
+bool GestureHost::Begin(const Make& make, const void* owner) {
     Abort();
-    if (gate == Gate::kGated && !EditStep::GateOpen()) {
+    if (!CanBegin()) {
         return false;
     }
     gesture = make();
     if (!gesture) {
         return false;
     }
+    running_owner = owner;
     Listen(true);
     return true;
 }

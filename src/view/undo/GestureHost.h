@@ -44,9 +44,17 @@ public:
 
     using Make = std::function<std::unique_ptr<EditGesture>()>;
     // False when the gate is closed or `make` gives null (nothing to edit
-    // at this press).
-    bool Begin(const Make& make);
+    // at this press). `owner`, when given, names the part of the view that
+    // began it (an item, a lane, a control), so that its later events
+    // reach only its own gesture.
+    bool Begin(const Make& make, const void* owner = nullptr);
+    // A press may begin a gesture now: false while the gate is closed (a
+    // gated host), so that a view asks its host, not the gate, whether to
+    // take a press at all.
+    bool CanBegin() const;
     bool IsRunning() const { return gesture != nullptr; }
+    // A gesture begun by `owner` runs.
+    bool IsRunningFor(const void* owner) const { return gesture != nullptr && owner == running_owner; }
     // The running gesture (null when none), for the view that began it.
     EditGesture* Running() const { return gesture.get(); }
     void MoveTo(const QPointF& pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -70,6 +78,7 @@ private:
     EditStep::Push push;
     Gate gate;
     std::unique_ptr<EditGesture> gesture;
+    const void* running_owner = nullptr;
 };
 
 }  // namespace vynoa

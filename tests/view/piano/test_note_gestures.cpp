@@ -1,7 +1,8 @@
 // Note gestures and edit actions of the piano roll over a fixture work: a
 // shown, active piano view driven with QTest events on its viewport. Drags
 // are classified by the press point and end in one undo step whose undo
-// gives back the saved bytes; the keyboard moves and the breath toggle obey
+// gives back the saved bytes (how every gesture ends, by release, Escape, a
+// pass or a lost release: tests/view/gestures); the keyboard moves and the breath toggle obey
 // the editing gate; the eraser, the clipboard's delete and selection
 // operations; the note menu and its lyric dialog.
 #include <QLineEdit>
@@ -201,66 +202,6 @@ private slots:
         QCOMPARE(stack->text(0), QStringLiteral("音符位置、长度改变"));
         // The geometry command, for a body move with the two curve stretches.
         QCOMPARE(stack->command(0)->childCount(), children);
-        CheckUndoExact(before);
-    }
-
-    // The gesture of a note: classified once past the drag distance, then
-    // ended by the release (one step), by Escape or by a rendering pass
-    // about to start (nothing: model and stack untouched, the copies gone,
-    // and the rest of the press does nothing).
-    void gestureEndsOnceByReleaseOrAbort_data() {
-        QTest::addColumn<QString>("where");
-        QTest::addColumn<QString>("end");
-        QTest::addColumn<int>("mode");  // the classified mode before the end
-        for (const QString& where : {QStringLiteral("body"), QStringLiteral("head"), QStringLiteral("tail")}) {
-            const int mode = where == "body"   ? int(SingNoteItem::Move)
-                             : where == "head" ? int(SingNoteItem::ResizeStart)
-                                               : int(SingNoteItem::ResizeEnd);
-            for (const QString& end : {QStringLiteral("release"), QStringLiteral("escape"), QStringLiteral("pass")}) {
-                QTest::addRow("%s, %s", qPrintable(where), qPrintable(end)) << where << end << mode;
-            }
-        }
-    }
-    void gestureEndsOnceByReleaseOrAbort() {
-        QFETCH(QString, where);
-        QFETCH(QString, end);
-        QFETCH(int, mode);
-        const QByteArray before = Bytes();
-        Select({1});
-        const QPoint from = where == "body" ? At(700, 62) : where == "head" ? At(480, 62, 2) : At(960, 62, -2);
-        // A little over one grid step, so that snapping lands on it.
-        const QPoint to = where == "body"   ? At(700 + 1.4 * u, 63)
-                          : where == "head" ? At(480 - 0.6 * u, 62)
-                                            : At(960 + 1.4 * u, 62);
-        QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, from);
-        QCOMPARE(Item(1)->DragMode(), int(SingNoteItem::Armed));
-        QTest::mouseMove(Viewport(), from + (to - from) / 2);
-        QTest::mouseMove(Viewport(), to);
-        QCOMPARE(Item(1)->DragMode(), mode);
-        QVERIFY(Item(1)->IsEditing());
-        if (end == "escape") {
-            QTest::keyClick(view, Qt::Key_Escape);
-        } else if (end == "pass") {
-            test::StartRenderingPass();
-            test::EndRenderingPass();
-        }
-        if (end != "release") {
-            QCOMPARE(Item(1)->DragMode(), int(SingNoteItem::Idle));
-            QVERIFY(!Item(1)->IsEditing());
-            // The rest of the press drags nothing.
-            QTest::mouseMove(Viewport(), to + QPoint(40, 0));
-            QVERIFY(!Item(1)->IsEditing());
-        }
-        QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::NoModifier, to);
-        QCOMPARE(Item(1)->DragMode(), int(SingNoteItem::Idle));
-        QVERIFY(!Item(1)->IsEditing());
-        if (end != "release") {
-            QCOMPARE(stack->count(), 0);
-            QCOMPARE(Bytes(), before);
-            return;
-        }
-        QCOMPARE(stack->count(), 1);
-        QCOMPARE(stack->text(0), QStringLiteral("音符位置、长度改变"));
         CheckUndoExact(before);
     }
 

@@ -430,6 +430,26 @@ private slots:
         QCOMPARE(Bytes(), before);
     }
 
+    // A drag whose release the band does not forward (playback started
+    // meanwhile) leaves nothing behind: no step, and the next press drags
+    // its own mark, not the one pressed before.
+    void unforwardedReleaseLeavesNothingBehind() {
+        const QByteArray before = Bytes();
+        const QPoint from = At(kTempo, kSecondTick, 8.0);
+        PressAt(from);
+        MoveHeld(from + QPoint(60, 0));
+        AudioControl::GetInstance()->SetPlayState(true);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, from + QPoint(60, 0));
+        AudioControl::GetInstance()->SetPlayState(false);
+        QCOMPARE(stack->count(), 0);
+        QCOMPARE(Bytes(), before);
+        const QPoint third = At(kTempo, kThirdTick, 8.0);
+        DragMark(third, third + QPoint(117, 0));
+        QCOMPARE(Key(kTempo, 1), kSecondTick);
+        QVERIFY(Key(kTempo, 2) > kThirdTick);
+        CheckOneStep(kTempo, before);
+    }
+
     // The first mark: a drag shows the forbidden cursor and changes
     // nothing, a right release gives the lane's toast and no menu.
     void firstMarkIsProtected_data() { AddLaneRows(); }

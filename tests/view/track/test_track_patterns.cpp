@@ -2,7 +2,8 @@
 // track view, over a shown TrackArea and a fixture work of two singing
 // tracks and one audio track whose clip has fixture peaks (a square wave):
 // moves and cuts dragged with the mouse on the viewport (one undo step each,
-// exact round trips through the saved bytes), the refused row, the edit
+// exact round trips through the saved bytes; how every gesture ends:
+// tests/view/gestures), the refused row, the edit
 // copy's protocol for mute and rename, the transpose command seen in the
 // engine (null device), the note preview, the rendering strip, the waveform
 // lanes, the loading and failure texts, the double-click and the pattern
@@ -28,7 +29,6 @@
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
 #include "view/support/FixtureWork.h"
-#include "view/support/RenderingPass.h"
 #include "view/support/TrackTestBase.h"
 #include "view/support/WidgetInput.h"
 #include "view/track/AudioPatternItem.h"
@@ -190,64 +190,6 @@ private slots:
         QCOMPARE(Bytes(), before);
         stack->redo();
         QCOMPARE(third->GetRealPos(), 7680 + 960);
-    }
-
-    // The gesture of a pattern: classified once past the drag distance,
-    // then ended by the release (one step), by Escape or by a rendering pass
-    // about to start (nothing: model and stack untouched, the copies gone).
-    void gestureEndsOnceByReleaseOrAbort_data() {
-        QTest::addColumn<QString>("where");
-        QTest::addColumn<QString>("end");
-        QTest::addColumn<int>("mode");
-        for (const QString& where : {QStringLiteral("body"), QStringLiteral("head"), QStringLiteral("tail")}) {
-            const int mode = where == "body"   ? int(BasePatternItem::Move)
-                             : where == "head" ? int(BasePatternItem::ResizeStart)
-                                               : int(BasePatternItem::ResizeEnd);
-            for (const QString& end : {QStringLiteral("release"), QStringLiteral("escape"), QStringLiteral("pass")}) {
-                QTest::addRow("%s, %s", qPrintable(where), qPrintable(end)) << where << end << mode;
-            }
-        }
-    }
-    void gestureEndsOnceByReleaseOrAbort() {
-        QFETCH(QString, where);
-        QFETCH(QString, end);
-        QFETCH(int, mode);
-        const auto pattern = PatternOf(1, 0);
-        BasePatternItem* item = ItemOf(pattern);
-        Select({pattern});
-        const QByteArray before = Bytes();
-        const double x = where == "head" ? 1.0 : where == "tail" ? item->Width() - 1.0 : item->Width() / 2.0;
-        const QPoint from = ItemPos(item, QPointF(x, 40.0));
-        const QPoint to = from + QPoint(where == "head" ? 60 : -60, 0);
-        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
-        QCOMPARE(item->GetDragMode(), BasePatternItem::Armed);
-        QTest::mouseMove(view->viewport(), from + (to - from) / 2);
-        QTest::mouseMove(view->viewport(), to);
-        QCOMPARE(int(item->GetDragMode()), mode);
-        QVERIFY(item->IsTempEditing());
-        if (end == "escape") {
-            QTest::keyClick(view, Qt::Key_Escape);
-        } else if (end == "pass") {
-            test::StartRenderingPass();
-            test::EndRenderingPass();
-        }
-        if (end != "release") {
-            QCOMPARE(item->GetDragMode(), BasePatternItem::Idle);
-            QVERIFY(!item->IsTempEditing());
-            QCOMPARE(item->pos().x(), state->GetXAxis()->TickToSceneX(item->GetPlayStart()));
-            QTest::mouseMove(view->viewport(), to + QPoint(30, 0));
-            QVERIFY(!item->IsTempEditing());
-        }
-        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, to);
-        if (end != "release") {
-            QCOMPARE(stack->count(), 0);
-            QCOMPARE(Bytes(), before);
-            return;
-        }
-        QCOMPARE(stack->count(), 1);
-        QCOMPARE(stack->text(0), QStringLiteral("分片位置、长度改变"));
-        stack->undo();
-        QCOMPARE(Bytes(), before);
     }
 
     // The row delta is the smallest that keeps every selected item on a row.

@@ -24,6 +24,7 @@
 #include "view/common/QuietOffscreen.h"
 #include "view/common/WidgetValueIndicator.h"
 #include "view/support/ToastReader.h"
+#include "view/support/UndoSteps.h"
 #include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 #include "view/track/VolumeSetWidget.h"
@@ -213,7 +214,8 @@ private slots:
         QVERIFY(Show(&fader));
         QTest::mouseClick(&fader, Qt::LeftButton, Qt::NoModifier, QPoint(40, 6));
         CheckOneTrackStep(kTrackDb, FaderDb(40));
-        auto* command = dynamic_cast<const VNUndoCmd*>(stack_->command(0));
+        // One step holding the fader's one command.
+        const auto* command = test::OnlyCommandOfLastStep<VNUndoCmd>(stack_.get());
         QVERIFY(command);
         QVERIFY(!command->NeedResetAi());
         QVERIFY(!command->NeedResetPlay());

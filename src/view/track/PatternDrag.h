@@ -1,0 +1,50 @@
+#pragma once
+// One mouse drag of the track view's patterns, run by the track view's
+// GestureHost: the move of the selected patterns (PatternMover) or the cut
+// of the grabbed pattern's head or tail (PatternResizer), written into the
+// pattern items' edit copies as the pointer moves. Its step takes every copy
+// that differs (TrackState::AddPatternEdits: "分片位置、长度改变", or
+// "移动分片到其他轨道" for another row; a row of the other kind springs
+// back); restored, the copies go and the items stand where their patterns
+// are.
+//
+// It keeps patterns, not items: an item may go while the drag runs. UI
+// thread only.
+
+#include <QList>
+#include <QPointF>
+
+#include <memory>
+
+#include "view/track/PatternMover.h"
+#include "view/track/PatternResizer.h"
+#include "view/undo/EditGesture.h"
+
+namespace vynoa {
+
+class Pattern;
+class TrackState;
+
+class PatternDrag : public EditGesture {
+public:
+    // `mode` is a BasePatternItem::PatternDragMode past Armed; `press` the
+    // scene point of the press on `grabbed`'s item.
+    PatternDrag(TrackState* state, std::shared_ptr<Pattern> grabbed, int mode, const QPointF& press);
+
+    QString StepName() const override;
+    void MoveTo(const QPointF& pos, Qt::KeyboardModifiers modifiers) override;
+    void AddCommands(QUndoCommand* parent) override;
+    void Restore() override;
+
+private:
+    TrackState* state;
+    std::shared_ptr<Pattern> grabbed;
+    int mode;
+    // The patterns whose copies the drag may write: the selection at its
+    // start and the grabbed one.
+    QList<std::shared_ptr<Pattern>> touched;
+    PatternMover mover;
+    PatternResizer resizer;
+};
+
+}  // namespace vynoa

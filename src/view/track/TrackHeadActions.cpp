@@ -1,0 +1,181 @@
+#include "view/track/TrackHeadActions.h"
+
+#include <QUndoCommand>
+
+#include <utility>
+
+#include "models/audio/AudioBridge.h"
+#include "models/singer/AISinger.h"
+#include "models/singer/SingerCenter.h"
+#include "view/track/TrackState.h"
+#include "view/undo/EditGesture.h"
+#include "view/undo/GestureHost.h"
+#include "view/undo/command/TrackColorCmd.h"
+#include "view/undo/command/TrackNameCmd.h"
+#include "view/undo/command/TrackPanCmd.h"
+#include "view/undo/command/TrackReverbCmd.h"
+#include "view/undo/command/TrackSingerCmd.h"
+#include "view/undo/command/TrackSoloMuteCmd.h"
+#include "works/bean/track/SingTrack.h"
+#include "works/bean/track/Track.h"
+
+namespace vynoa {
+
+namespace {
+
+// The pan knob's gesture: the track's pan and the engine follow the knob;
+// one TrackPanCmd from the press's pan on release.
+class PanGesture : public EditGesture {
+public:
+    PanGesture(TrackState* state, std::shared_ptr<Track> track)
+        : state(state), track(std::move(track)), pressed(this->track->GetPan()) {}
+
+    void Set(float pan) {
+        track->SetPan(pan);
+        AudioBridge::GetInstance()->ModifyTrackVolume(track);
+    }
+
+    QString StepName() const override { return QString(); }
+    // The knob reads the pointer itself (Set).
+    void MoveTo(const QPointF&, Qt::KeyboardModifiers) override {}
+    void AddCommands(QUndoCommand* parent) override {
+        // Pushed even when the pan is back where it was, as every release
+        // of the knob was.
+        auto* command = new TrackPanCmd(state, track, parent);
+        command->SetOldPan(pressed);
+        command->SetNewPan(track->GetPan());
+        parent->setText(command->text());
+    }
+    void Restore() override {
+        Set(pressed);
+        state->TrackSettingsChanged(track);
+    }
+
+private:
+    TrackState* state;
+    const std::shared_ptr<Track> track;
+    const float pressed;
+};
+
+}  // namespace
+
+TrackHeadActions::TrackHeadActions(TrackState* state, EditStep::Push push)
+    : state(state), push(push), mixer(std::make_unique<GestureHost>(push, GestureHost::Gate::kUngated)) {}
+
+TrackHeadActions::~TrackHeadActions() = default;
+
+void TrackHeadActions::Step(const QString& name, const std::function<void(QUndoCommand* parent)>& add) {
+    EditStep step(name, push);
+    if (!step.Open()) {
+        return;
+    }
+    add(step.Parent());
+    if (name.isEmpty() && step.ChildCount() > 0) {
+        step.SetName(step.Parent()->child(0)->text());
+    }
+    step.Commit();
+}
+
+void TrackHeadActions::Rename(const std::shared_ptr<Track>& track, const QString& name) {
+    if (name == track->GetName()) {
+        return;
+    }
+    Step(QString(), [&](QUndoCommand* parent) {
+        auto* command = new TrackNameCmd(state, track, parent);
+        command->SetOldName(track->GetName());
+        command->SetNewName(name);
+    });
+}
+
+void TrackHeadActions::ToggleSolo(const std::shared_ptr<Track>& track) {
+    const bool solo = track->IsSolo();
+    const bool mute = track->IsMute();
+    Step(QString(), [&](QUndoCommand* parent) {
+        auto* command = new TrackSoloMuteCmd(state, track, parent);
+        command->SetOldState(solo, mute);
+        command->SetNewState(!solo, solo ? mute : false);
+    });
+}
+
+void TrackHeadActions::ToggleMute(const std::shared_ptr<Track>& track) {
+    const bool solo = track->IsSolo();
+    const bool mute = track->IsMute();
+    Step(QString(), [&](QUndoCommand* parent) {
+        auto* command = new TrackSoloMuteCmd(state, track, parent);
+        command->SetOldState(solo, mute);
+        command->SetNewState(mute ? solo : false, !mute);
+    });
+}
+
+void TrackHeadActions::SetReverb(const std::shared_ptr<Track>& track, bool old_on, int old_preset, float old_level,
+                                 bool on, int preset, float level) {
+    Step(QString(), [&](QUndoCommand* parent) {
+        auto* command = new TrackReverbCmd(state, track, parent);
+        command->SetOldReverb(old_on, old_preset, old_level);
+        command->SetNewReverb(on, preset, level);
+    });
+}
+
+void TrackHeadActions::SetColor(const QList<std::shared_ptr<Track>>& tracks, const QString& color) {
+    Step(QStringLiteral("设置轨道颜色"), [&](QUndoCommand* parent) {
+        for (const std::shared_ptr<Track>& track : tracks) {
+            if (track->GetColor() != color) {
+                auto* command = new TrackColorCmd(state, track, parent);
+                command->SetOldColor(track->GetColor());
+                command->SetNewColor(color);
+            }
+        }
+    });
+}
+
+void TrackHeadActions::PreviewColor(const QList<std::shared_ptr<Track>>& tracks, const QString& color) {
+    for (const std::shared_ptr<Track>& track : tracks) {
+        track->SetColor(color);
+        state->TrackSettingsChanged(track);
+    }
+    state->RepaintScene();
+}
+
+void TrackHeadActions::ReplaceSinger(const std::shared_ptr<Track>& track, const QString& singer_id) {
+    const auto sing = std::dynamic_pointer_cast<SingTrack>(track);
+    const SingerCenter* singers = SingerCenter::GetInstance();
+    const std::shared_ptr<AISinger> dropped = singers->GetSingerById(singer_id);
+    // Only a singer the catalogue knows can be rendered.
+    if (!sing || singer_id == sing->GetAiSingerId() || !dropped) {
+        return;
+    }
+    const std::shared_ptr<AISinger> current = singers->GetSingerById(sing->GetAiSingerId());
+    QString name = track->GetName();
+    if (current && !current->GetName().isEmpty()) {
+        name.replace(current->GetName(), dropped->GetName(), Qt::CaseSensitive);
+    }
+    const QString old_id = sing->GetAiSingerId();
+    const QString old_name = track->GetName();
+    Step(QStringLiteral("替换轨道歌手"), [&](QUndoCommand* parent) {
+        auto* singer = new TrackSingerCmd(state, track, parent);
+        singer->SetOldSingerId(old_id);
+        singer->SetNewSingerId(singer_id);
+        auto* rename = new TrackNameCmd(state, track, parent);
+        rename->SetOldName(old_name);
+        rename->SetNewName(name);
+    });
+}
+
+void TrackHeadActions::PressPan(const void* knob, const std::shared_ptr<Track>& track) {
+    mixer->Begin([&] { return std::make_unique<PanGesture>(state, track); }, knob);
+}
+
+void TrackHeadActions::MovePan(const void* knob, float pan) {
+    if (mixer->IsRunningFor(knob)) {
+        static_cast<PanGesture*>(mixer->Running())->Set(pan);
+    }
+}
+
+void TrackHeadActions::FinishPan(const void* knob, float pan) {
+    if (mixer->IsRunningFor(knob)) {
+        static_cast<PanGesture*>(mixer->Running())->Set(pan);
+        mixer->Finish();
+    }
+}
+
+}  // namespace vynoa
