@@ -33,6 +33,7 @@
 #include "view/undo/EditStep.h"
 #include "view/undo/command/NoteChangedCmd.h"
 #include "view/undo/command/params/SegmentCommand.h"
+#include "view/undo/GestureHost.h"
 #include "works/bean/Work.h"
 #include "works/bean/note/CurveContainer.h"
 #include "works/bean/note/Note.h"
@@ -53,6 +54,8 @@ constexpr int kOctave = 12;
 
 PianoState::PianoState(QObject* parent) : QObject(parent), mover(std::make_unique<NoteMover>(this)) {
     seams.push_command = EditStep::HubPush();
+    gestures = new GestureHost([this](QUndoCommand* command) { seams.push_command(command); },
+                               GestureHost::Gate::kGated, this);
     connect(ModelProvider::GetInstance(), &ModelProvider::SnRepRenderingByWorkRendering, this,
             [this](const WorkRenderingResponseEvent& event) {
                 // A parameter fragment arrived: the pitch line follows it.
@@ -72,6 +75,8 @@ PianoState::PianoState(QObject* parent) : QObject(parent), mover(std::make_uniqu
 }
 
 PianoState::~PianoState() {
+    // A gesture still running puts back what it wrote while this is whole.
+    gestures->Abort();
     // The probe asks this state; the clipboard outlives it.
     if (scene) {
         VNClipBoard::GetInstance()->SetNoteSelectionFunc({});

@@ -22,6 +22,7 @@ class QWidget;
 
 namespace vynoa {
 
+class GestureHost;
 class Note;
 class NoteMover;
 class PianoScaleYAxis;
@@ -50,6 +51,9 @@ public:
     PianoScene* GetScene() const { return scene; }
     ScaledXAxis* GetXAxis() const { return x_axis; }
     PianoScaleYAxis* GetYAxis() const { return y_axis; }
+    // The piano roll's gesture host, made once with this state's push: the
+    // mouse gestures of the scene and its items run through it.
+    GestureHost* Gestures() const { return gestures; }
 
     // ---- Queries ----
     bool HasPattern() const { return pattern != nullptr; }
@@ -194,6 +198,7 @@ private:
 
     PianoWidget* view = nullptr;
     PianoScene* scene = nullptr;
+    GestureHost* gestures = nullptr;
     ScaledXAxis* x_axis = nullptr;
     PianoScaleYAxis* y_axis = nullptr;
     std::shared_ptr<SingTrack> track;

@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "view/undo/EditGesture.h"
 #include "view/undo/EditStep.h"
@@ -44,9 +45,17 @@ public:
 
     using Make = std::function<std::unique_ptr<EditGesture>()>;
     // False when the gate is closed or `make` gives null (nothing to edit
-    // at this press).
-    bool Begin(const Make& make);
+    // at this press). `owner`, when given, names the part of the view that
+    // began it (an item, a lane, a control), so that its later events
+    // reach only its own gesture.
+    bool Begin(const Make& make, const void* owner = nullptr);
+    // A press may begin a gesture now: false while the gate is closed (a
+    // gated host), so that a view asks its host, not the gate, whether to
+    // take a press at all.
+    bool CanBegin() const;
     bool IsRunning() const { return gesture != nullptr; }
+    // A gesture begun by `owner` runs.
+    bool IsRunningFor(const void* owner) const { return gesture != nullptr && owner == running_owner; }
     // The running gesture (null when none), for the view that began it.
     EditGesture* Running() const { return gesture.get(); }
     void MoveTo(const QPointF& pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -54,6 +63,22 @@ public:
     bool Finish();
     // True when a gesture was running.
     bool Abort();
+
+    // One press that makes more than one step (a vibrato baked into the
+    // pitch curve, then the pressed note's default vibrato): while a Series
+    // lives, what follows each commit (AfterCommit) waits, and runs in
+    // order when the Series ends, so that the rendering pass the first step
+    // asks for does not close the gate on the next.
+    class Series {
+    public:
+        explicit Series(GestureHost* host);
+        ~Series();
+        Series(const Series&) = delete;
+        Series& operator=(const Series&) = delete;
+
+    private:
+        GestureHost* host;
+    };
 
     // Aborts the running gesture of every gated host (true when one ran);
     // with `ungated` those of ungated hosts too (Escape).
@@ -70,6 +95,11 @@ private:
     EditStep::Push push;
     Gate gate;
     std::unique_ptr<EditGesture> gesture;
+    const void* running_owner = nullptr;
+    // Open Series, and the committed gestures whose AfterCommit waits for
+    // the last of them to end.
+    int series = 0;
+    std::vector<std::unique_ptr<EditGesture>> committed;
 };
 
 }  // namespace vynoa
