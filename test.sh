@@ -2,7 +2,8 @@
 # Installs missing packages, builds and runs every test.
 #
 #   ./test.sh              everything (tests and benchmarks) in build/
-#   ./test.sh --sanitize   the tests only, with AddressSanitizer and
+#   ./test.sh --sanitize   the tests only (with ctest arguments, only the
+#                          tests they select are built), with AddressSanitizer and
 #                          UndefinedBehaviorSanitizer (leak detection on), in
 #                          build-asan/; known third-party reports are in
 #                          tools/sanitize/lsan.supp
@@ -33,6 +34,19 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_BASEDIR="$PWD"
 supp="$PWD/tools/sanitize"
 
+# The targets a sanitized run builds: all of `default` without ctest
+# arguments; with them (-R, -E, -L ...), only the tests they select, so a
+# developer checking a few tests does not build (and store) every one.
+targets() {
+  local dir=$1 default=$2
+  shift 2
+  if [[ $# -eq 0 ]]; then
+    echo "$default"
+  else
+    ctest --test-dir "$dir" -N "$@" | sed -n 's/^ *Test *#[0-9]*: *//p'
+  fi
+}
+
 case "$mode" in
   plain)
     cmake -S . -B build -G Ninja
@@ -42,7 +56,8 @@ case "$mode" in
     ;;
   address)
     cmake -S . -B build-asan -G Ninja -DVYNOA_SANITIZE=address -DVYNOA_BUILD_BENCH=OFF
-    cmake --build build-asan -j "$jobs" --target vynoa_tests
+    # shellcheck disable=SC2046
+    cmake --build build-asan -j "$jobs" --target $(targets build-asan vynoa_tests "$@")
     export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
@@ -51,7 +66,8 @@ case "$mode" in
     ;;
   thread)
     cmake -S . -B build-tsan -G Ninja -DVYNOA_SANITIZE=thread -DVYNOA_BUILD_BENCH=OFF
-    cmake --build build-tsan -j "$jobs" --target vynoa_tsan_tests
+    # shellcheck disable=SC2046
+    cmake --build build-tsan -j "$jobs" --target $(targets build-tsan vynoa_tsan_tests -L tsan "$@")
     # Qt and the system libraries are not instrumented: what they do inside
     # the calls TSan intercepts is not checked (tools/sanitize/tsan.supp).
     # A test that starts a program forks a threaded process, whose child only
