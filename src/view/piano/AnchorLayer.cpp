@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPen>
+#include <QPointer>
 #include <QRectF>
 
 #include <algorithm>
@@ -16,10 +17,9 @@
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/PianoWidget.h"
-#include "view/piano/RequestCurveRendering.h"
-#include "view/undo/EditStep.h"
+#include "view/piano/CurveStroke.h"
+#include "view/undo/GestureHost.h"
 #include "view/undo/command/params/AnchorCommand.h"
-#include "view/undo/command/params/CurveEditCommand.h"
 #include "works/bean/note/CurveContainer.h"
 #include "works/bean/note/Note.h"
 #include "works/bean/pattern/SingPattern.h"
@@ -245,44 +245,134 @@ void AnchorLayer::Paint(QPainter* painter) {
     painter->restore();
 }
 
+// ---- Gestures ----
+
+class AnchorLayer::Edit : public EditGesture {
+public:
+    // A press at `pos`: it holds the anchor there, or places a new one
+    // (which it does not drag); `cancel`: it clears the anchors instead.
+    Edit(AnchorLayer* layer, QPointF pos, bool cancel) : layer(layer), before(CopyAnchorState(layer->live)) {
+        if (cancel) {
+            layer->ClearLive();
+            return;
+        }
+        if (std::shared_ptr<QPointF> hit = layer->AnchorAt(pos)) {
+            dragged = std::move(hit);
+        } else {
+            InsertAnchor(layer->live, std::make_shared<QPointF>(layer->x_axis->SceneXToTick(pos.x()),
+                                                                layer->y_axis->YToPitch(pos.y())));
+        }
+        layer->UpdateScene();
+    }
+
+    QString StepName() const override { return QStringLiteral("编辑锚点"); }
+    void MoveTo(const QPointF& pos, Qt::KeyboardModifiers) override {
+        if (dragged && layer) {
+            layer->DragAnchor(dragged, pos);
+        }
+    }
+    // The right button's release deletes the held anchor.
+    void DeleteHeld() {
+        if (dragged && layer) {
+            RemoveAnchor(layer->live, dragged);
+            layer->UpdateScene();
+        }
+    }
+    void AddCommands(QUndoCommand* parent) override {
+        if (layer) {
+            new AnchorCommand(layer, std::make_shared<const AnchorState>(before),
+                              std::make_shared<const AnchorState>(CopyAnchorState(layer->live)), parent);
+        }
+    }
+    void Restore() override {
+        if (layer) {
+            layer->ShowAnchors(before);
+        }
+    }
+
+private:
+    QPointer<AnchorLayer> layer;
+    // The anchors shown at the press.
+    const AnchorState before;
+    // The held anchor (one of the shown ones).
+    std::shared_ptr<QPointF> dragged;
+};
+
+class AnchorLayer::Apply : public CurveStroke {
+public:
+    // Writes pattern ticks lo .. hi.
+    Apply(AnchorLayer* layer, std::shared_ptr<SingPattern> pattern, int lo, int hi)
+        : CurveStroke(layer->state, PitchOf(std::move(pattern)), QStringLiteral("提交锚点")),
+          layer(layer),
+          lo(lo),
+          hi(hi) {}
+
+    void Restore() override {
+        CurveStroke::Restore();
+        if (layer && shown) {
+            layer->ShowAnchors(*shown);
+        }
+    }
+
+protected:
+    void AddOwnCommands(QUndoCommand* parent) override {
+        if (!layer) {
+            return;
+        }
+        const int pos = curve.pattern->GetRealPos();
+        QList<float> values;
+        values.reserve(hi - lo + 1);
+        for (int i = lo; i <= hi; ++i) {
+            values.append(
+                static_cast<float>(std::clamp<double>(PitchOnCurve(layer->live, pos + i), kLowestPitch, kHighestPitch)));
+        }
+        shown = std::make_shared<const AnchorState>(CopyAnchorState(layer->live));
+        layer->ClearLive();
+        new AnchorCommand(layer, shown, std::make_shared<const AnchorState>(CopyAnchorState(layer->live)), parent);
+        Write(lo, values);
+    }
+
+private:
+    QPointer<AnchorLayer> layer;
+    const int lo;
+    const int hi;
+    std::shared_ptr<const AnchorState> shown;
+};
+
+bool AnchorLayer::IsPressing() const {
+    return state->Gestures()->IsRunningFor(this);
+}
+
 // ---- Mouse ----
 
 void AnchorLayer::MousePress(QGraphicsSceneMouseEvent* event) {
-    if (pressing) {
-        return;  // a second button joins the press that is on
+    GestureHost* host = state->Gestures();
+    if (IsPressing()) {
+        if (event->buttons() & ~event->button()) {
+            return;  // a second button joins the press that is on
+        }
+        host->Abort();  // the release of the last press never came
     }
     const QPointF pos = event->scenePos();
-    pressing = true;
-    committing = false;
     if (QRectF(ApplyRect()).contains(pos)) {
         ApplyAnchors();
         return;
     }
-    if (QRectF(CancelRect()).contains(pos)) {
-        before = CopyAnchorState(live);
-        ClearAnchors();
-        return;
-    }
-    before = CopyAnchorState(live);
-    if (std::shared_ptr<QPointF> hit = AnchorAt(pos)) {
-        dragged = std::move(hit);
-    } else {
-        InsertAnchor(live, std::make_shared<QPointF>(x_axis->SceneXToTick(pos.x()), y_axis->YToPitch(pos.y())));
-    }
-    dragging = true;
-    UpdateScene();
+    const bool cancel = QRectF(CancelRect()).contains(pos);
+    host->Begin([this, pos, cancel] { return std::make_unique<Edit>(this, pos, cancel); }, this);
 }
 
 void AnchorLayer::MouseMove(QGraphicsSceneMouseEvent* event) {
     const QPointF pos = event->scenePos();
-    const bool over_button = QRectF(ApplyRect()).contains(pos) || QRectF(CancelRect()).contains(pos);
-    if (!dragging) {
+    if (!IsPressing()) {
+        const bool over_button = QRectF(ApplyRect()).contains(pos) || QRectF(CancelRect()).contains(pos);
         SetViewportCursor(over_button || AnchorAt(pos) ? Qt::PointingHandCursor : Qt::CrossCursor);
         return;
     }
-    if (!dragged) {
-        return;
-    }
+    state->Gestures()->MoveTo(pos);
+}
+
+void AnchorLayer::DragAnchor(const std::shared_ptr<QPointF>& dragged, QPointF pos) {
     SetViewportCursor(Qt::PointingHandCursor);
     const std::shared_ptr<SingPattern>& pattern = state->GetPattern();
     const int tick = x_axis->SceneXToTick(pos.x());
@@ -297,40 +387,19 @@ void AnchorLayer::MouseMove(QGraphicsSceneMouseEvent* event) {
 }
 
 void AnchorLayer::MouseRelease(QGraphicsSceneMouseEvent* event) {
-    if (!pressing) {
+    if (!IsPressing()) {
         return;  // its press went elsewhere
     }
-    pressing = false;
-    dragging = false;
-    if (dragged) {
-        if (event->button() == Qt::RightButton) {
-            RemoveAnchor(live, dragged);
-            UpdateScene();
-        }
-        dragged.reset();
+    GestureHost* host = state->Gestures();
+    if (auto* edit = dynamic_cast<Edit*>(host->Running()); edit && event->button() == Qt::RightButton) {
+        edit->DeleteHeld();
     }
-    if (std::exchange(committing, false)) {
-        return;  // the apply button pushed its own step
-    }
-    PushEdit();
-}
-
-void AnchorLayer::PushEdit() {
-    auto shown = std::make_shared<const AnchorState>(std::exchange(before, AnchorState()));
-    EditStep step(QStringLiteral("编辑锚点"), state->seams.push_command);
-    if (!step.Open()) {
-        ShowAnchors(*shown);  // a rendering pass reads the model: no step
-        return;
-    }
-    new AnchorCommand(this, std::move(shown), std::make_shared<const AnchorState>(CopyAnchorState(live)),
-                      step.Parent());
-    step.Commit();
+    host->Finish();
 }
 
 // ---- Apply and cancel ----
 
 void AnchorLayer::ApplyAnchors() {
-    committing = true;
     const std::shared_ptr<SingPattern> pattern = state->GetPattern();
     if (!pattern) {
         return;
@@ -345,46 +414,30 @@ void AnchorLayer::ApplyAnchors() {
     }
     const int lo = std::max(0, first - pos);
     const int hi = std::min(dur, last - pos);
+    GestureHost* host = state->Gestures();
     if (first == last || lo > hi) {
         // Nothing to write: the anchors go as with the cancel button, and
-        // the release (or, outside a press, this call) pushes that step.
-        committing = false;
-        before = CopyAnchorState(live);
-        ClearAnchors();
-        if (!pressing) {
-            PushEdit();
-        }
+        // the release pushes that step.
+        host->Begin([this] { return std::make_unique<Edit>(this, QPointF(), true); }, this);
         return;
     }
-    EditStep step(QStringLiteral("提交锚点"), state->seams.push_command);
-    if (!step.Open()) {
-        return;
-    }
-    const QList<float> old_values = pattern->GetCurve(kCurvePitch).mid(lo, hi - lo + 1);
-    QList<float> new_values;
-    new_values.reserve(hi - lo + 1);
-    for (int i = lo; i <= hi; ++i) {
-        new_values.append(static_cast<float>(std::clamp<double>(PitchOnCurve(live, pos + i), kLowestPitch, kHighestPitch)));
-    }
-    pattern->SetCurveValues(kCurvePitch, lo, new_values);
-    auto shown = std::make_shared<const AnchorState>(CopyAnchorState(live));
-    ClearAnchors();
-    new AnchorCommand(this, std::move(shown), std::make_shared<const AnchorState>(CopyAnchorState(live)),
-                      step.Parent());
-    new CurveEditCommand(state, pattern, lo, kCurvePitch, old_values, new_values, step.Parent());
-    step.Commit();
-    RequestCurveRendering();
+    host->Begin([&] { return std::make_unique<Apply>(this, pattern, lo, hi); }, this) && host->Finish();
 }
 
 void AnchorLayer::ClearAnchors() {
+    if (IsPressing()) {
+        state->Gestures()->Abort();
+    }
+    ClearLive();
+}
+
+void AnchorLayer::ClearLive() {
     ClearAnchorState(live);
-    dragged.reset();
     UpdateScene();
 }
 
 void AnchorLayer::ShowAnchors(const AnchorState& anchors) {
     ClearAnchorState(live);
-    dragged.reset();
     live = CopyAnchorState(anchors);
     live.x_axis = x_axis;
     live.y_axis = y_axis;

@@ -12,17 +12,19 @@
 // cubic from a to b with both control points at their middle tick, one at
 // a's pitch and one at b's.
 //
-// Each press and release of the tool is one undo step "编辑锚点"
-// (AnchorCommand from the anchors shown at the press to those at the
-// release), a press on the cancel button included. The apply button writes
+// Each press and release of the tool is one gesture in the piano roll's
+// gesture host and one undo step "编辑锚点" (AnchorCommand from the anchors
+// shown at the press to those at the release), a press on the cancel button
+// included; Escape, a rendering pass about to start and the next press of a
+// gesture whose release never came give the anchors of the press back. A
+// second button pressed during a press joins it. The apply button writes
 // the curve over the ticks of the pattern between the first and the last
 // anchor, pitches kept in 0..127, and clears the anchors, as one step
-// "提交锚点" (the anchors and the curve together), then asks for rendering;
-// with nothing to write (fewer than two anchors, all on one tick, or no
-// tick of the pattern between them) it acts as the cancel button. A release
-// that comes while a rendering pass reads the model gives the anchors back
-// and pushes nothing. PianoState::SnClearState (tool and transport changes)
-// clears the anchors outside the undo stack. UI thread only.
+// "提交锚点" (the anchors and the curve together, a CurveStroke), then asks
+// for rendering; with nothing to write (fewer than two anchors, all on one
+// tick, or no tick of the pattern between them) it acts as the cancel
+// button. PianoState::SnClearState (tool and transport changes) clears the
+// anchors outside the undo stack. UI thread only.
 
 #include <QObject>
 #include <QPixmap>
@@ -56,12 +58,12 @@ public:
     void MouseMove(QGraphicsSceneMouseEvent* event);
     void MouseRelease(QGraphicsSceneMouseEvent* event);
     // A press of the tool waits for its release.
-    bool IsPressing() const { return pressing; }
+    bool IsPressing() const;
     // Scene position `pos` lies on an anchor or on a button of the panel.
     bool IsOverControl(QPointF pos);
 
-    // The apply and cancel buttons' work.
-    void ApplyAnchors();
+    // Clears the anchors outside the undo stack (a press of the tool that
+    // is on ends first, without a step).
     void ClearAnchors();
 
     // The shown anchors.
@@ -97,27 +99,28 @@ public:
     static double PitchOnCurve(const AnchorState& anchors, int tick);
 
 private:
+    // A press of the tool, its drag and its release: one "编辑锚点".
+    class Edit;
+    // The anchors written into the pitch curve: one "提交锚点".
+    class Apply;
+
     QGraphicsScene* Scene() const;
     void UpdateScene() const;
     void SetViewportCursor(Qt::CursorShape shape) const;
-    // Pushes the press's step from `before` to the anchors shown now, or
-    // gives `before` back while a rendering pass reads the model.
-    void PushEdit();
+    // The apply button's work.
+    void ApplyAnchors();
+    // Empties the shown anchors.
+    void ClearLive();
+    // Moves the held anchor `dragged` to scene position `pos`, strictly
+    // inside the pattern.
+    void DragAnchor(const std::shared_ptr<QPointF>& dragged, QPointF pos);
 
-    bool pressing = false;
-    // A dragged anchor is held.
-    bool dragging = false;
-    // The current press applied the anchors: its release pushes nothing.
-    bool committing = false;
     QPixmap cancel_pixmap;
     QPixmap apply_pixmap;
     AnchorState live;
     ScaledXAxis* x_axis;
     PianoScaleYAxis* y_axis;
     PianoState* state;
-    std::shared_ptr<QPointF> dragged;
-    // The anchors shown at the press.
-    AnchorState before;
 };
 
 }  // namespace vynoa

@@ -66,22 +66,15 @@ QList<float> CurveStrokeRecord::Now() const {
     return QList<float>(from, from + before.size());
 }
 
-bool CurveStrokeRecord::Commit(CurveView* view, const EditStep::Push& push) {
-    const QList<float> new_values = Now();
-    const std::shared_ptr<SingPattern> stroked = pattern;
-    const QList<float> old_values = before;
-    Close();
-    if (!stroked || old_values.isEmpty()) {
+bool CurveStrokeRecord::AddCommand(CurveView* view, QUndoCommand* parent, bool shown) const {
+    if (!pattern || before.isEmpty()) {
         return false;
     }
-    EditStep step(QStringLiteral("编辑曲线"), push);
-    if (!step.Open()) {
-        return false;
+    auto* command = new CurveEditCommand(view, pattern, first, type, before, Now(), parent);
+    if (shown) {
+        command->SetShownByEditor();
     }
-    // The stroke has drawn every value as it wrote it.
-    auto* command = new CurveEditCommand(view, stroked, first, type, old_values, new_values, step.Parent());
-    command->SetShownByEditor();
-    return step.Commit();
+    return true;
 }
 
 bool CurveStrokeRecord::Restore() {

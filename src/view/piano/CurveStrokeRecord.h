@@ -1,23 +1,21 @@
 #pragma once
-// What a curve stroke keeps for its undo: the values, as the stroke found
-// them, of the stretch of one user curve it touched, saved as the stroke
-// widens. The pen and the eraser of the pitch line and the pen, the eraser
-// and the fader of a parameter panel keep one each.
+// What a curve stroke (CurveStroke) keeps for its undo: the values, as the
+// stroke found them, of the stretch of one user curve it touched, saved as
+// the stroke widens.
 //
 // A stroke begins the record at its press index and covers each range
 // before it writes there: what the record does not hold yet of that range
-// (and of any gap to it) is still what the stroke found, and is saved. The
-// release pushes one step "编辑曲线" with a CurveEditCommand over the saved
-// stretch (its saved values and the live ones; the stroke has shown them, so
-// the push repaints nothing), or writes the saved values back when the
-// stroke is dropped. So a stroke costs what it touches, not
+// (and of any gap to it) is still what the stroke found, and is saved. On
+// release the stroke adds a CurveEditCommand over the saved stretch (its
+// saved values and the live ones) to its step, or writes the saved values
+// back when the stroke is dropped. So a stroke costs what it touches, not
 // the length of the pattern. UI thread only.
 
 #include <QList>
 
 #include <memory>
 
-#include "view/undo/EditStep.h"
+class QUndoCommand;
 
 namespace vynoa {
 
@@ -44,10 +42,11 @@ public:
     // The live values of the saved stretch.
     QList<float> Now() const;
 
-    // Ends the record with one step "编辑曲线" through `push`, whose command
-    // tells `view` when it is undone and redone; false (nothing pushed)
-    // without an open record or when the step is refused.
-    bool Commit(CurveView* view, const EditStep::Push& push);
+    // Adds under `parent` the CurveEditCommand of the saved stretch, whose
+    // undo and redo tell `view`; `shown`: the stroke drew every value as it
+    // wrote it, so the push repaints nothing. False (nothing added) without
+    // a saved stretch.
+    bool AddCommand(CurveView* view, QUndoCommand* parent, bool shown) const;
     // Ends the record, writing the saved values back where the curve no
     // longer holds them; true when that changed the curve.
     bool Restore();

@@ -4,6 +4,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QPen>
+#include <QPointer>
 #include <QRectF>
 
 #include <algorithm>
@@ -15,12 +16,11 @@
 #include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/piano/AnchorLayer.h"
-#include "view/piano/CurveStrokeRecord.h"
+#include "view/piano/CurveStroke.h"
 #include "view/piano/EditableCurvePattern.h"
 #include "view/piano/PianoState.h"
-#include "view/piano/RequestCurveRendering.h"
 #include "view/piano/VibratoLayer.h"
-#include "view/undo/EditStep.h"
+#include "view/undo/GestureHost.h"
 #include "works/bean/Work.h"
 #include "works/bean/note/CurveContainer.h"
 #include "works/bean/note/Note.h"
@@ -50,12 +50,13 @@ PitchLineEditor::PitchLineEditor(PianoState* state, QObject* parent)
       y_axis(state->GetYAxis()),
       tool(kToolPen),
       anchors(new AnchorLayer(parent, state, x_axis, y_axis)),
-      vibrato_layer(new VibratoLayer(parent, state)) {}
+      vibrato_layer(new VibratoLayer(parent, state)),
+      runs(&Present) {}
 
 PitchLineEditor::~PitchLineEditor() = default;
 
 bool PitchLineEditor::IsStroking() const {
-    return pressing || vibrato_layer->IsDragging();
+    return state->Gestures()->IsRunningFor(this) || vibrato_layer->IsDragging();
 }
 
 bool PitchLineEditor::IsAnchorPressing() const {
@@ -170,40 +171,51 @@ void PitchLineEditor::PaintLines(QPainter* painter, const QRectF& rect) {
     painter->setBrush(Qt::NoBrush);
     painter->setPen(QPen(kRenderedColor, kRenderedWidth));
     Smooth(rendered_line, smoothing);
-    DrawLine(painter, smoothing, first);
+    runs.DrawPolylines(*painter, smoothing, first, 0, columns - 1);
     painter->setPen(QPen(QBrush(Qt::white), kEffectiveWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     Smooth(effective_line, smoothing);
-    DrawLine(painter, smoothing, first);
+    runs.DrawPolylines(*painter, smoothing, first, 0, columns - 1);
     painter->restore();
-}
-
-void PitchLineEditor::DrawLine(QPainter* painter, const QVector<float>& line, int first_column) {
-    // Neighbouring present columns are joined; each run is one polyline.
-    const int n = static_cast<int>(line.size());
-    int c = 0;
-    while (c < n) {
-        if (!Present(line[c])) {
-            ++c;
-            continue;
-        }
-        points.clear();
-        for (; c < n && Present(line[c]); ++c) {
-            points.append(QPointF(first_column + c, line[c]));
-        }
-        if (points.size() > 1) {
-            painter->drawPolyline(points.constData(), static_cast<int>(points.size()));
-        }
-    }
 }
 
 // ---- Strokes ----
 
+CurveStroke::Curve PitchLineEditor::PitchCurve(std::shared_ptr<SingPattern> pattern) const {
+    const int pos = pattern->GetRealPos();
+    CurveStroke::Curve curve = CurveStroke::PitchOf(std::move(pattern));
+    ScaledXAxis* x = x_axis;
+    PianoScaleYAxis* y = y_axis;
+    curve.index_at = [x, pos](double scene_x) { return x->SceneXToTick(scene_x) - pos; };
+    // Pitches kept in the piano's range at both ends of a line.
+    curve.value_at = [y](double scene_y) {
+        return std::clamp<double>(y->YToPitch(scene_y), kLowestPitch, kHighestPitch);
+    };
+    // Only the columns whose smoothed line the write changed, and the width
+    // of the pen beside them.
+    QPointer<QGraphicsScene> scene = qobject_cast<QGraphicsScene*>(parent());
+    curve.written = [scene, x, pos](int first, int last) {
+        if (!scene) {
+            return;
+        }
+        const double margin = kSmoothReach + kRepaintMargin;
+        const double left = x->TickToSceneX(pos + first) - margin;
+        const double right = x->TickToSceneX(pos + last + 1) + margin;
+        const QRectF all = scene->sceneRect();
+        scene->update(QRectF(left, all.top(), right - left, all.height()));
+    };
+    return curve;
+}
+
 void PitchLineEditor::MousePress(QGraphicsSceneMouseEvent* event) {
-    if (!pressing &&
-        MenuEditObj::GetInstance()->GetTool(MenuEditObj::kPitchKind) == kToolAnchor) {
+    GestureHost* host = state->Gestures();
+    if (host->IsRunningFor(this) && !(event->buttons() & ~event->button() & Qt::LeftButton)) {
+        host->Abort();  // the release of the last stroke never came
+    }
+    const int chosen = MenuEditObj::GetInstance()->GetTool(MenuEditObj::kPitchKind);
+    if (chosen == kToolAnchor && !host->IsRunningFor(this)) {
         // Either button: the right one deletes the anchor it drags.
         tool = kToolAnchor;
-        if (EditablePattern() && EditStep::GateOpen()) {
+        if (EditablePattern()) {
             anchors->MousePress(event);
         }
         return;
@@ -211,13 +223,9 @@ void PitchLineEditor::MousePress(QGraphicsSceneMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         return;
     }
-    if (pressing) {
-        // The release of the last stroke never came (the grab was lost).
-        EndStroke(EditStep::GateOpen());
-    }
-    tool = MenuEditObj::GetInstance()->GetTool(MenuEditObj::kPitchKind);
+    tool = chosen;
     if (tool == kToolVibrato) {
-        if (EditablePattern() && EditStep::GateOpen()) {
+        if (EditablePattern()) {
             vibrato_layer->MousePress(event);
         }
         return;
@@ -225,19 +233,24 @@ void PitchLineEditor::MousePress(QGraphicsSceneMouseEvent* event) {
     if (tool != kToolPen && tool != kToolEraser) {
         return;
     }
-    std::shared_ptr<SingPattern> pattern = EditablePattern();
-    if (!pattern || !EditStep::GateOpen()) {
-        return;
-    }
-    pressing = true;
-    last_point = event->scenePos();
-    const int index = ClampedIndex(*pattern, last_point.x());
-    record.Begin(std::move(pattern), kCurvePitch, index);
+    const QPointF press = event->scenePos();
+    const CurveStroke::Tool stroke_tool = tool == kToolPen ? CurveStroke::Tool::kPen : CurveStroke::Tool::kEraser;
+    host->Begin(
+        [this, press, stroke_tool]() -> std::unique_ptr<EditGesture> {
+            std::shared_ptr<SingPattern> pattern = EditablePattern();
+            if (!pattern) {
+                return nullptr;
+            }
+            return std::make_unique<CurveStroke>(state, PitchCurve(std::move(pattern)), stroke_tool, press);
+        },
+        this);
 }
 
 void PitchLineEditor::MouseMove(QGraphicsSceneMouseEvent* event) {
+    GestureHost* host = state->Gestures();
     tool = MenuEditObj::GetInstance()->GetTool(MenuEditObj::kPitchKind);
-    if (!pressing && (tool == kToolAnchor || anchors->IsPressing())) {
+    const bool stroking = host->IsRunningFor(this);
+    if (!stroking && (tool == kToolAnchor || anchors->IsPressing())) {
         anchors->MouseMove(event);  // also without a button: the cursor follows
         return;
     }
@@ -248,44 +261,8 @@ void PitchLineEditor::MouseMove(QGraphicsSceneMouseEvent* event) {
         }
         return;
     }
-    if (!pressing || !(event->buttons() & Qt::LeftButton) || !EditStep::GateOpen() ||
-        (tool != kToolPen && tool != kToolEraser)) {
-        return;
-    }
-    WriteSegment(last_point, event->scenePos());
-}
-
-void PitchLineEditor::WriteSegment(QPointF from, QPointF to) {
-    SingPattern& pattern = *record.Pattern();
-    const int i = ClampedIndex(pattern, from.x());
-    const int j = std::min(x_axis->SceneXToTick(to.x()) - pattern.GetRealPos(), pattern.GetRealDur());
-    if (j < 0) {
-        return;  // left of the pattern: the previous point stays
-    }
-    const int lo = std::min(i, j);
-    const int hi = std::max(i, j);
-    QList<float> values(hi - lo + 1, CurveContainer::kNotEdited);
-    if (tool == kToolPen) {
-        // The straight line through (i, a) and (j, b), the same whichever
-        // way the stroke runs; one tick takes the previous point's pitch.
-        const double a = std::clamp<double>(y_axis->YToPitch(from.y()), kLowestPitch, kHighestPitch);
-        const double b = std::clamp<double>(y_axis->YToPitch(to.y()), kLowestPitch, kHighestPitch);
-        for (int k = lo; k <= hi; ++k) {
-            const double v = i == j ? a : a + (b - a) * (k - i) / (j - i);
-            values[k - lo] = static_cast<float>(v);
-        }
-    }
-    record.Cover(lo, hi);
-    pattern.SetCurveValues(kCurvePitch, lo, values);
-    last_point = to;
-    if (QGraphicsScene* scene = qobject_cast<QGraphicsScene*>(parent())) {
-        // Only the columns whose smoothed line the segment changed, and the
-        // width of the pen beside them.
-        const double margin = kSmoothReach + kRepaintMargin;
-        const double left = x_axis->TickToSceneX(pattern.GetRealPos() + lo) - margin;
-        const double right = x_axis->TickToSceneX(pattern.GetRealPos() + hi + 1) + margin;
-        const QRectF all = scene->sceneRect();
-        scene->update(QRectF(left, all.top(), right - left, all.height()));
+    if (stroking && (event->buttons() & Qt::LeftButton) && (tool == kToolPen || tool == kToolEraser)) {
+        host->MoveTo(event->scenePos());
     }
 }
 
@@ -294,25 +271,12 @@ void PitchLineEditor::MouseRelease(QGraphicsSceneMouseEvent* event) {
         anchors->MouseRelease(event);
         return;
     }
-    if (pressing && event->button() == Qt::LeftButton) {
-        EndStroke(EditStep::GateOpen());
+    GestureHost* host = state->Gestures();
+    if (host->IsRunningFor(this) && event->button() == Qt::LeftButton) {
+        host->Finish();
     }
     if (tool == kToolVibrato) {
         vibrato_layer->MouseRelease(event);
-    }
-}
-
-void PitchLineEditor::EndStroke(bool push) {
-    pressing = false;
-    if (!push) {
-        // A rendering pass started during the stroke: the stroke is dropped.
-        if (record.Restore()) {
-            state->CurvesChanged();
-        }
-        return;
-    }
-    if (record.Commit(state, state->seams.push_command)) {
-        RequestCurveRendering();
     }
 }
 

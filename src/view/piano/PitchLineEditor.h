@@ -7,15 +7,13 @@
 //
 // The pen and the eraser of the pitch mode's palette edit the user's pitch
 // curve (one value per tick of the pattern, in the piano's pitch units, -1
-// where not edited). A left press starts a stroke; each move with the left
-// button held writes the straight line from the previous point (the pen,
-// pitches kept in 0..127) or -1 (the eraser) into the live curve, after its
-// CurveStrokeRecord saved what the stroke had not touched yet of that line;
-// the release pushes the stroke as one undo step "编辑曲线" over every tick
-// it wrote and asks for rendering. A stroke costs what it touches, however
-// long the pattern. A stroke always ends: a release that comes while a
-// rendering pass reads the model writes the stroke's ticks back from the
-// record and pushes nothing.
+// where not edited) with a CurveStroke in the piano roll's gesture host: a
+// left press begins it; each move with the left button held writes the
+// straight line from the previous point (the pen, pitches kept in 0..127)
+// or -1 (the eraser), repainting only the columns it changed; the release
+// makes one undo step "编辑曲线" over every tick it wrote and asks for
+// rendering. Escape, a rendering pass about to start and the next press of
+// a stroke whose release never came give the stroke's ticks back.
 //
 // With the vibrato tool the editor hands its presses, releases, paint and
 // moves (with or without a button) to the VibratoLayer it owns.
@@ -35,7 +33,8 @@
 
 #include <memory>
 
-#include "view/piano/CurveStrokeRecord.h"
+#include "view/piano/CurveStroke.h"
+#include "view/piano/LineRuns.h"
 
 class QGraphicsSceneMouseEvent;
 class QPainter;
@@ -61,8 +60,7 @@ public:
     void Paint(QPainter* painter, const QRectF& rect);
     void MousePress(QGraphicsSceneMouseEvent* event);
     void MouseMove(QGraphicsSceneMouseEvent* event);
-    // The left button's release ends a stroke, whatever the editing gate
-    // says (see above).
+    // The left button's release ends a stroke.
     void MouseRelease(QGraphicsSceneMouseEvent* event);
 
     // A pen or eraser stroke, or a drag of a vibrato handle, is in
@@ -93,9 +91,8 @@ private:
     // Curve index of scene x, clamped to the pattern's ticks 0 .. real_dur.
     int ClampedIndex(const SingPattern& pattern, double scene_x) const;
     void PaintLines(QPainter* painter, const QRectF& rect);
-    void WriteSegment(QPointF from, QPointF to);
-    void EndStroke(bool push);
-    void DrawLine(QPainter* painter, const QVector<float>& line, int first_column);
+    // The pitch curve of `pattern` as the scene's pointer draws it.
+    CurveStroke::Curve PitchCurve(std::shared_ptr<SingPattern> pattern) const;
 
     PianoState* state;
     ScaledXAxis* x_axis;
@@ -103,19 +100,13 @@ private:
     int tool;
     AnchorLayer* anchors;
 
-    // The stroke.
-    bool pressing = false;
-    QPointF last_point;
-    // The stroked pattern and what the stroke's undo gives back.
-    CurveStrokeRecord record;
-
     // Work lists of the painting, kept between paints.
     QVector<float> rendered_line;
     QVector<float> effective_line;
     QVector<float> smoothing;
-    QVector<QPointF> points;
 
     VibratoLayer* vibrato_layer;
+    LineRuns runs;
 };
 
 }  // namespace vynoa

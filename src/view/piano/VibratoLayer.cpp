@@ -7,20 +7,21 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QPen>
+#include <QPointer>
 #include <QPolygonF>
 #include <QVector>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "models/works/WorkServices.h"
 #include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/PianoWidget.h"
-#include "view/piano/RequestCurveRendering.h"
-#include "view/undo/EditStep.h"
-#include "view/undo/command/params/CurveEditCommand.h"
+#include "view/piano/CurveStroke.h"
+#include "view/undo/GestureHost.h"
 #include "view/undo/command/params/VibratoEditCommand.h"
 #include "works/bean/Tempo.h"
 #include "works/bean/Work.h"
@@ -105,7 +106,7 @@ QString Number(double value) {
 }  // namespace
 
 VibratoLayer::VibratoLayer(QObject* parent, PianoState* state)
-    : QObject(parent), state(state), snapshot(std::make_shared<Vibrato>()) {
+    : QObject(parent), state(state) {
     connect(state, &PianoState::SnClearState, this, &VibratoLayer::DropVibrato);
 }
 
@@ -116,7 +117,6 @@ std::shared_ptr<Note> VibratoLayer::CurrentNote() {
         // Another pattern was opened, or the note was deleted.
         current.reset();
         current_pattern.reset();
-        pressed = false;
         hovered = kNoHandle;
     }
     return current;
@@ -335,6 +335,94 @@ void VibratoLayer::DrawLabel(QPainter* painter, const Geometry& g, const Vibrato
     painter->drawText(box, Qt::AlignCenter, text);
 }
 
+// ---- Gestures ----
+
+class VibratoLayer::Edit : public EditGesture {
+public:
+    // A drag of `handle` from `press`; kNoHandle: the caller writes the
+    // note's new vibrato at once.
+    Edit(VibratoLayer* layer, std::shared_ptr<Note> note, Handle handle, QPointF press)
+        : layer(layer),
+          state(layer->state),
+          note(std::move(note)),
+          pattern(layer->current_pattern),
+          handle(handle),
+          press(press),
+          snapshot(std::make_shared<Vibrato>(this->note->GetVibrato())) {}
+
+    QString StepName() const override { return QStringLiteral("编辑颤音"); }
+    void MoveTo(const QPointF& pos, Qt::KeyboardModifiers) override {
+        if (layer && layer->CurrentNote() == note) {
+            layer->Drag(handle, press, *snapshot, pos);
+        }
+    }
+    void AddCommands(QUndoCommand* parent) override {
+        const std::shared_ptr<Vibrato>& live = note->GetVibrato();
+        if (*live == *snapshot || !pattern || pattern->IndexOfNote(note) < 0) {
+            return;  // a press without a drag changes nothing
+        }
+        new VibratoEditCommand(state, note, snapshot, live, parent);
+    }
+    void Restore() override {
+        note->GetVibrato()->CopyFrom(snapshot);
+        if (layer) {
+            layer->UpdateScene();
+        }
+    }
+
+private:
+    QPointer<VibratoLayer> layer;
+    PianoState* state;
+    const std::shared_ptr<Note> note;
+    const std::shared_ptr<SingPattern> pattern;
+    const Handle handle;
+    const QPointF press;
+    const std::shared_ptr<Vibrato> snapshot;
+};
+
+class VibratoLayer::Bake : public CurveStroke {
+public:
+    Bake(VibratoLayer* layer, std::shared_ptr<SingPattern> pattern, std::shared_ptr<Note> note)
+        : CurveStroke(layer->state, PitchOf(std::move(pattern)), QStringLiteral("提交颤音")),
+          layer(layer),
+          note(std::move(note)) {}
+
+protected:
+    void AddOwnCommands(QUndoCommand* parent) override {
+        const std::shared_ptr<Vibrato>& vibrato = note->GetVibrato();
+        vibrato->Dump();
+        const SingPattern& pattern = *curve.pattern;
+        const int first = note->GetStart() + PartOf(vibrato->GetStartPercent(), note->GetWidth());
+        const int last = note->GetStart() + PartOf(vibrato->GetEndPercent(), note->GetWidth());
+        // Only ticks within the curve are written; the shape keeps its span.
+        const int lo = std::max(first, 0);
+        const int hi = std::min(last, pattern.GetRealDur());
+        QList<float> values;
+        if (last > first && lo <= hi && layer) {
+            values.reserve(hi - lo + 1);
+            const int song_offset = pattern.GetRealPos();
+            for (int i = lo; i <= hi; ++i) {
+                const double base = layer->BaseAt(pattern, *note, i);
+                double value = base + Offset(*vibrato, first, last, i, layer->BpmAt(song_offset + i));
+                if (!std::isfinite(value)) {
+                    value = base;  // a loaded vibrato with values that mean nothing
+                }
+                values.append(static_cast<float>(std::clamp<double>(value, kLowestPitch, kHighestPitch)));
+            }
+        }
+        new VibratoEditCommand(state, note, vibrato, ClearedVibrato(), parent);
+        Write(lo, values);
+    }
+
+private:
+    QPointer<VibratoLayer> layer;
+    const std::shared_ptr<Note> note;
+};
+
+bool VibratoLayer::IsDragging() const {
+    return state->Gestures()->IsRunningFor(this);
+}
+
 // ---- Mouse ----
 
 void VibratoLayer::MousePress(QGraphicsSceneMouseEvent* event) {
@@ -342,8 +430,12 @@ void VibratoLayer::MousePress(QGraphicsSceneMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !pattern) {
         return;
     }
-    if (pressed) {
-        EndDrag();  // the release of the last drag never came
+    GestureHost* host = state->Gestures();
+    if (IsDragging()) {
+        host->Abort();  // the release of the last drag never came
+    }
+    if (!host->CanBegin()) {
+        return;
     }
     const QPointF pos = event->scenePos();
     const int tick = std::clamp(PatternTick(pos.x()), 0, std::max(0, pattern->GetRealDur() - 1));
@@ -356,10 +448,13 @@ void VibratoLayer::MousePress(QGraphicsSceneMouseEvent* event) {
     if (candidate && std::abs(candidate->GetKey() - pitch) > kKeyReach) {
         candidate.reset();
     }
-    bool baked = false;
+    // A press may make two steps: the rendering the bake asks for waits for
+    // the second, since the pass it starts closes the editing gate.
+    const GestureHost::Series steps(host);
     if (candidate != note) {
         if (note && note->GetVibrato()->IsPresent()) {
-            baked = Bake(current_pattern, note);
+            const std::shared_ptr<SingPattern> baked = current_pattern;
+            host->Begin([&] { return std::make_unique<Bake>(this, baked, note); }, this) && host->Finish();
         }
         current = candidate;
         current_pattern = candidate ? pattern : nullptr;
@@ -367,36 +462,36 @@ void VibratoLayer::MousePress(QGraphicsSceneMouseEvent* event) {
     }
     if (current && !current->GetVibrato()->IsPresent()) {
         // The click that gives the vibrato starts no drag.
-        AddDefaultVibrato(current, tick);
+        host->Begin(
+            [&] {
+                auto edit = std::make_unique<Edit>(this, current, kNoHandle, pos);
+                SetDefaultVibrato(*current, tick);
+                return edit;
+            },
+            this) &&
+            host->Finish();
     } else if (current && hovered != kNoHandle) {
-        press_point = pos;
-        snapshot = std::make_shared<Vibrato>(current->GetVibrato());
-        pressed = true;
+        host->Begin([&] { return std::make_unique<Edit>(this, current, hovered, pos); }, this);
     }
     UpdateScene();
-    if (baked) {
-        // Asked last: the pass it starts closes the editing gate, and the
-        // press may have a second step to make.
-        RequestCurveRendering();
-    }
 }
 
 void VibratoLayer::MouseMove(QGraphicsSceneMouseEvent* event) {
     if (!CurrentNote()) {
         return;
     }
-    if (!pressed) {
+    if (!IsDragging()) {
         Hover(event->scenePos());
         return;
     }
-    if ((event->buttons() & Qt::LeftButton) && EditStep::GateOpen()) {
-        Drag(event->scenePos());
+    if (event->buttons() & Qt::LeftButton) {
+        state->Gestures()->MoveTo(event->scenePos());
     }
 }
 
 void VibratoLayer::MouseRelease(QGraphicsSceneMouseEvent* event) {
-    if (pressed && event->button() == Qt::LeftButton) {
-        EndDrag();
+    if (IsDragging() && event->button() == Qt::LeftButton) {
+        state->Gestures()->Finish();
     }
     UpdateScene();
 }
@@ -434,40 +529,40 @@ void VibratoLayer::Hover(QPointF pos) {
     }
 }
 
-void VibratoLayer::Drag(QPointF pos) {
+void VibratoLayer::Drag(Handle handle, QPointF press, const Vibrato& snapshot, QPointF pos) {
     Vibrato& live = *current->GetVibrato();
     const Note& note = *current;
-    const Geometry g = GeometryOf(*current_pattern, note, *snapshot);
-    const double dx = pos.x() - press_point.x();
-    const double dy = pos.y() - press_point.y();
+    const Geometry g = GeometryOf(*current_pattern, note, snapshot);
+    const double dx = pos.x() - press.x();
+    const double dy = pos.y() - press.y();
     const double width = g.Width();
     const double height = g.Height();
     const int note_width = std::max(1, note.GetWidth());
-    switch (hovered) {
+    switch (handle) {
         case kAttack:
             if (width > 0.0) {
                 live.SetAttackLen(static_cast<float>(
-                    std::clamp(snapshot->GetAttackLen() + dx / width, 0.0, 1.0 - live.GetReleaseLen())));
+                    std::clamp(snapshot.GetAttackLen() + dx / width, 0.0, 1.0 - live.GetReleaseLen())));
             }
             if (height > 0.0) {
-                live.SetAttackVol(static_cast<float>(std::clamp(snapshot->GetAttackVol() - dy / height, 0.0, 1.0)));
+                live.SetAttackVol(static_cast<float>(std::clamp(snapshot.GetAttackVol() - dy / height, 0.0, 1.0)));
             }
             break;
         case kRelease:
             if (width > 0.0) {
                 live.SetReleaseLen(static_cast<float>(
-                    std::clamp(snapshot->GetReleaseLen() - dx / width, 0.0, 1.0 - live.GetAttackLen())));
+                    std::clamp(snapshot.GetReleaseLen() - dx / width, 0.0, 1.0 - live.GetAttackLen())));
             }
             if (height > 0.0) {
                 live.SetReleaseVol(
-                    static_cast<float>(std::clamp(snapshot->GetReleaseVol() - dy / height, 0.0, 1.0)));
+                    static_cast<float>(std::clamp(snapshot.GetReleaseVol() - dy / height, 0.0, 1.0)));
             }
             break;
         case kStart:
         case kEnd: {
             const double fraction =
                 std::clamp(static_cast<double>(PatternTick(pos.x()) - note.GetStart()) / note_width, 0.0, 1.0);
-            if (hovered == kStart) {
+            if (handle == kStart) {
                 live.SetStartPercent(static_cast<float>(fraction));
             } else {
                 live.SetEndPercent(static_cast<float>(fraction));
@@ -476,9 +571,9 @@ void VibratoLayer::Drag(QPointF pos) {
         }
         case kBand: {
             const double shift =
-                static_cast<double>(PatternTick(pos.x()) - PatternTick(press_point.x())) / note_width;
-            const double start = snapshot->GetStartPercent() + shift;
-            const double end = snapshot->GetEndPercent() + shift;
+                static_cast<double>(PatternTick(pos.x()) - PatternTick(press.x())) / note_width;
+            const double start = snapshot.GetStartPercent() + shift;
+            const double end = snapshot.GetEndPercent() + shift;
             if (start >= 0.0 && end <= 1.0) {
                 live.SetStartPercent(static_cast<float>(start));
                 live.SetEndPercent(static_cast<float>(end));
@@ -488,16 +583,16 @@ void VibratoLayer::Drag(QPointF pos) {
         case kAmplitude: {
             const double key_height = state->GetYAxis()->KeyHeight();
             if (key_height > 0.0) {
-                live.SetAmp(static_cast<float>(std::clamp(snapshot->GetAmp() - dy / key_height, 0.0, kMaxAmp)));
+                live.SetAmp(static_cast<float>(std::clamp(snapshot.GetAmp() - dy / key_height, 0.0, kMaxAmp)));
             }
             break;
         }
         case kFrequency:
-            live.SetFreq(static_cast<float>(std::clamp(snapshot->GetFreq() + dx / kPixelsPerUnit, kMinFreq, kMaxFreq)));
+            live.SetFreq(static_cast<float>(std::clamp(snapshot.GetFreq() + dx / kPixelsPerUnit, kMinFreq, kMaxFreq)));
             break;
         case kPhase:
             live.SetPhase(
-                static_cast<float>(std::clamp(snapshot->GetPhase() + dx / kPixelsPerUnit, kMinPhase, kMaxPhase)));
+                static_cast<float>(std::clamp(snapshot.GetPhase() + dx / kPixelsPerUnit, kMinPhase, kMaxPhase)));
             break;
         case kNoHandle:
             break;
@@ -505,29 +600,10 @@ void VibratoLayer::Drag(QPointF pos) {
     UpdateScene();
 }
 
-void VibratoLayer::EndDrag() {
-    pressed = false;
-    const std::shared_ptr<Note> note = CurrentNote();
-    if (!note) {
-        return;
-    }
-    const std::shared_ptr<Vibrato>& live = note->GetVibrato();
-    if (*live == *snapshot) {
-        return;  // a press without a drag changes nothing
-    }
-    EditStep step(QStringLiteral("编辑颤音"), state->seams.push_command);
-    if (!step.Open()) {
-        // A rendering pass started during the drag: the drag is dropped.
-        live->CopyFrom(snapshot);
-        UpdateScene();
-        return;
-    }
-    new VibratoEditCommand(state, note, snapshot, live, step.Parent());
-    step.Commit();
-}
-
 void VibratoLayer::DropVibrato() {
-    pressed = false;
+    if (IsDragging()) {
+        state->Gestures()->Abort();
+    }
     if (const std::shared_ptr<Note> note = CurrentNote()) {
         const std::shared_ptr<Vibrato>& vibrato = note->GetVibrato();
         vibrato->SetEndPercent(vibrato->GetStartPercent());
@@ -537,56 +613,11 @@ void VibratoLayer::DropVibrato() {
 
 // ---- Steps ----
 
-void VibratoLayer::AddDefaultVibrato(const std::shared_ptr<Note>& note, int tick) {
-    EditStep step(QStringLiteral("编辑颤音"), state->seams.push_command);
-    if (!step.Open()) {
-        return;
-    }
-    const std::shared_ptr<Vibrato>& live = note->GetVibrato();
-    const auto before = std::make_shared<Vibrato>(live);
+void VibratoLayer::SetDefaultVibrato(Note& note, int tick) {
     const float start =
-        static_cast<float>(static_cast<double>(tick - note->GetStart()) / std::max(1, note->GetWidth()));
-    live->Set(std::clamp(start, 0.0f, 1.0f), kDefaultEnd, kDefaultFreq, kDefaultAmp, kDefaultPhase,
-              kDefaultAttackLen, kDefaultAttackLevel, kDefaultReleaseLen, kDefaultReleaseLevel);
-    new VibratoEditCommand(state, note, before, live, step.Parent());
-    step.Commit();
-    UpdateScene();
-}
-
-bool VibratoLayer::Bake(const std::shared_ptr<SingPattern>& pattern, const std::shared_ptr<Note>& note) {
-    const std::shared_ptr<Vibrato>& vibrato = note->GetVibrato();
-    EditStep step(QStringLiteral("提交颤音"), state->seams.push_command);
-    if (!step.Open()) {
-        return false;
-    }
-    vibrato->Dump();
-    const int first = note->GetStart() + PartOf(vibrato->GetStartPercent(), note->GetWidth());
-    const int last = note->GetStart() + PartOf(vibrato->GetEndPercent(), note->GetWidth());
-    // Only ticks within the curve are written; the shape keeps its span.
-    const int lo = std::max(first, 0);
-    const int hi = std::min(last, pattern->GetRealDur());
-    QList<float> old_values;
-    QList<float> new_values;
-    if (last > first && lo <= hi) {
-        old_values = pattern->GetCurve(kCurvePitch).mid(lo, hi - lo + 1);
-        new_values.reserve(hi - lo + 1);
-        const int song_offset = pattern->GetRealPos();
-        for (int i = lo; i <= hi; ++i) {
-            const double base = BaseAt(*pattern, *note, i);
-            double value = base + Offset(*vibrato, first, last, i, BpmAt(song_offset + i));
-            if (!std::isfinite(value)) {
-                value = base;  // a loaded vibrato with values that mean nothing
-            }
-            new_values.append(static_cast<float>(std::clamp<double>(value, kLowestPitch, kHighestPitch)));
-        }
-    }
-    new VibratoEditCommand(state, note, vibrato, ClearedVibrato(), step.Parent());
-    if (!new_values.isEmpty()) {
-        pattern->SetCurveValues(kCurvePitch, lo, new_values);
-        new CurveEditCommand(state, pattern, lo, kCurvePitch, old_values, new_values, step.Parent());
-    }
-    step.Commit();
-    return !new_values.isEmpty();
+        static_cast<float>(static_cast<double>(tick - note.GetStart()) / std::max(1, note.GetWidth()));
+    note.GetVibrato()->Set(std::clamp(start, 0.0f, 1.0f), kDefaultEnd, kDefaultFreq, kDefaultAmp, kDefaultPhase,
+                           kDefaultAttackLen, kDefaultAttackLevel, kDefaultReleaseLen, kDefaultReleaseLevel);
 }
 
 void VibratoLayer::UpdateScene() {

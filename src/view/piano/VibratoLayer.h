@@ -4,10 +4,13 @@
 // default one from the pressed point to the note's end, as one undo step
 // "编辑颤音". Eight handles over the note shape it while the preview is drawn
 // live: start, end and the whole range (the band), amplitude, frequency,
-// phase, attack and release; each drag is one step "编辑颤音". A press away
-// from the current note bakes its vibrato into the pattern's pitch curve
-// and clears the note's vibrato, as one step "提交颤音" after which
-// rendering is asked for.
+// phase, attack and release; each drag is one step "编辑颤音", and Escape,
+// a rendering pass about to start or the next press of a drag whose release
+// never came gives the vibrato back. A press away from the current note
+// bakes its vibrato into the pattern's pitch curve (a CurveStroke) and
+// clears the note's vibrato, as one step "提交颤音" after which rendering is
+// asked for. The drag, the click's default and the bake run in the piano
+// roll's gesture host.
 //
 // The value at a position i of the span [first, last] (ticks when baked,
 // scene columns when drawn) is base + amp / 2 * sin(phase * pi + 2 pi * c *
@@ -68,7 +71,7 @@ public:
     void DropVibrato();
 
     // A handle drag is in progress.
-    bool IsDragging() const { return pressed; }
+    bool IsDragging() const;
     // The note whose vibrato is being edited, while it is in the open
     // pattern; null otherwise.
     std::shared_ptr<Note> CurrentNote();
@@ -82,6 +85,11 @@ public:
     static double Envelope(const Vibrato& vibrato, int first, int last, int i);
 
 private:
+    // A handle drag, or the default vibrato a click gives: one "编辑颤音".
+    class Edit;
+    // A vibrato baked into the pitch curve: one "提交颤音".
+    class Bake;
+
     // Scene geometry of the current note's vibrato.
     struct Geometry {
         double x0 = 0.0;
@@ -97,18 +105,17 @@ private:
     void UpdateAreas(const Geometry& geometry, const Vibrato& vibrato);
     Handle HandleAt(QPointF pos) const;
     void Hover(QPointF pos);
-    void Drag(QPointF pos);
-    void EndDrag();
+    // Shapes the current note's vibrato, whose values at the press were
+    // `snapshot`, by a drag of `handle` from `press` to `pos`.
+    void Drag(Handle handle, QPointF press, const Vibrato& snapshot, QPointF pos);
     // Pattern tick of scene x.
     int PatternTick(double scene_x) const;
     // The pitch the vibrato swings around at pattern tick `tick`.
     double BaseAt(const SingPattern& pattern, const Note& note, int tick) const;
     // Beats a minute at song tick `tick`.
     double BpmAt(int tick) const;
-    void AddDefaultVibrato(const std::shared_ptr<Note>& note, int tick);
-    // One step "提交颤音"; true when it wrote the pitch curve (the caller
-    // asks for rendering then).
-    bool Bake(const std::shared_ptr<SingPattern>& pattern, const std::shared_ptr<Note>& note);
+    // The default vibrato of a click at pattern tick `tick`, written live.
+    static void SetDefaultVibrato(Note& note, int tick);
     void DrawLabel(QPainter* painter, const Geometry& geometry, const Vibrato& vibrato);
     void UpdateScene();
 
@@ -116,9 +123,6 @@ private:
     std::shared_ptr<Note> current;
     std::shared_ptr<SingPattern> current_pattern;  // the pattern the current note was taken from
     std::array<QRectF, kNoHandle> areas;
-    bool pressed = false;
-    QPointF press_point;
-    std::shared_ptr<Vibrato> snapshot;
     Handle hovered = kNoHandle;
 };
 

@@ -115,9 +115,30 @@ bool GestureHost::Finish() {
     // Not pushed: refused by the gate, by a limit of the work (the step took
     // its commands back already), or nothing changed; the gesture puts back
     // the press's values either way.
-    pushed ? ended->AfterCommit() : ended->Restore();
+    if (!pushed) {
+        ended->Restore();
+    } else if (series > 0) {
+        committed.push_back(std::move(ended));
+    } else {
+        ended->AfterCommit();
+    }
     emit Ended();
     return pushed;
+}
+
+GestureHost::Series::Series(GestureHost* host) : host(host) {
+    ++host->series;
+}
+
+GestureHost::Series::~Series() {
+    if (--host->series > 0) {
+        return;
+    }
+    std::vector<std::unique_ptr<EditGesture>> ended = std::move(host->committed);
+    host->committed.clear();
+    for (const std::unique_ptr<EditGesture>& gesture : ended) {
+        gesture->AfterCommit();
+    }
 }
 
 bool GestureHost::Abort() {

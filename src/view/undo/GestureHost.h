@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "view/undo/EditGesture.h"
 #include "view/undo/EditStep.h"
@@ -63,6 +64,22 @@ public:
     // True when a gesture was running.
     bool Abort();
 
+    // One press that makes more than one step (a vibrato baked into the
+    // pitch curve, then the pressed note's default vibrato): while a Series
+    // lives, what follows each commit (AfterCommit) waits, and runs in
+    // order when the Series ends, so that the rendering pass the first step
+    // asks for does not close the gate on the next.
+    class Series {
+    public:
+        explicit Series(GestureHost* host);
+        ~Series();
+        Series(const Series&) = delete;
+        Series& operator=(const Series&) = delete;
+
+    private:
+        GestureHost* host;
+    };
+
     // Aborts the running gesture of every gated host (true when one ran);
     // with `ungated` those of ungated hosts too (Escape).
     static bool AbortRunning(bool ungated);
@@ -79,6 +96,10 @@ private:
     Gate gate;
     std::unique_ptr<EditGesture> gesture;
     const void* running_owner = nullptr;
+    // Open Series, and the committed gestures whose AfterCommit waits for
+    // the last of them to end.
+    int series = 0;
+    std::vector<std::unique_ptr<EditGesture>> committed;
 };
 
 }  // namespace vynoa

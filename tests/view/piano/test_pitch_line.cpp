@@ -365,9 +365,10 @@ private slots:
         QCOMPARE(SeenAt(Grab(), on_line.x(), on_line.y()), Seen::kWhite);
     }
 
-    // A pass that starts during a stroke: later moves write nothing and the
-    // release gives the stroke's ticks back and pushes nothing; a move
-    // without a button afterwards writes nothing either.
+    // A pass that starts during a stroke gives the stroke's ticks back at
+    // once, before the pass reads them; later moves write nothing and the
+    // release pushes nothing; a move without a button afterwards writes
+    // nothing either.
     void passStartedDuringAStroke() {
         pattern->SetCurveValues(kCurvePitch, 700, QList<float>(300, 55.0f));
         const QByteArray before = Bytes();
@@ -378,8 +379,9 @@ private slots:
         QVERIFY(drawn != curve_before);
 
         test::StartRenderingPass();
+        QCOMPARE(Pitch(), curve_before);
         QTest::mouseMove(Viewport(), At(1800, 66.5));
-        QCOMPARE(Pitch(), drawn);
+        QCOMPARE(Pitch(), curve_before);
         QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, At(1800, 66.5));
         QCOMPARE(Pitch(), curve_before);
         QCOMPARE(stack->count(), 0);

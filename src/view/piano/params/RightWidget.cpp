@@ -18,8 +18,8 @@
 #include "view/piano/PianoState.h"
 #include "view/piano/PianoWidget.h"
 #include "view/piano/PitchLineEditor.h"
-#include "view/piano/RequestCurveRendering.h"
-#include "view/undo/EditStep.h"
+#include "view/piano/params/FaderStroke.h"
+#include "view/undo/GestureHost.h"
 #include "works/bean/Work.h"
 #include "works/bean/note/CurveContainer.h"
 #include "works/bean/note/Note.h"
@@ -45,8 +45,6 @@ constexpr float kNeutralVolume = 1.0f;
 // The fader starts this many ticks before a note at least (its consonant
 // when longer).
 constexpr int kFaderLeadTicks = 5;
-// A value this close to a limit sits at it.
-constexpr float kLimitEpsilon = 1.1920929e-7f;
 // Columns beside the exposed ones that a paint works the lines out over: the
 // smoothing's reach and the segment into the first exposed column.
 constexpr int kExposedMargin = 4;
@@ -66,18 +64,46 @@ quint64 CombineHash(quint64 hash, qint64 identity) {
 }  // namespace
 
 RightWidget::RightWidget(QWidget* parent, PianoState* state, ScaledXAxis* x_axis)
-    : QWidget(parent), state(state), x_axis(x_axis) {
+    : QWidget(parent), state(state), x_axis(x_axis), runs(&Present) {
     setMouseTracking(true);
     UpdateCursor();
     connect(state, &PianoState::SnParamsWidgetChanged, this, qOverload<>(&QWidget::update));
     connect(state, &PianoState::SnCurveTicksChanged, this, &RightWidget::UpdateTicks);
+    // The fader's range is drawn apart while its stroke runs.
+    connect(state->Gestures(), &GestureHost::Ended, this, [this] {
+        if (tool == kToolFader) {
+            update();
+        }
+    });
     // A new selection of notes may switch the tool and moves the handles.
     if (PianoScene* scene = state->GetScene()) {
         connect(scene, &QGraphicsScene::selectionChanged, this, qOverload<>(&QWidget::update));
     }
 }
 
-RightWidget::~RightWidget() = default;
+RightWidget::~RightWidget() {
+    if (IsStroking()) {
+        state->Gestures()->Abort();
+    }
+}
+
+bool RightWidget::IsStroking() const {
+    return state && state->Gestures()->IsRunningFor(this);
+}
+
+const FaderStroke* RightWidget::RunningFader() const {
+    return IsStroking() ? dynamic_cast<const FaderStroke*>(state->Gestures()->Running()) : nullptr;
+}
+
+int RightWidget::FaderStart() const {
+    const FaderStroke* fader = RunningFader();
+    return fader ? fader->Start() : fader_start;
+}
+
+int RightWidget::FaderEnd() const {
+    const FaderStroke* fader = RunningFader();
+    return fader ? fader->End() : fader_end;
+}
 
 void RightWidget::UpdateTicks(int first, int last) {
     const std::shared_ptr<SingPattern>& pattern = state ? state->GetPattern() : nullptr;
@@ -248,7 +274,11 @@ void RightWidget::PaintCurves(QPainter& painter, const SingPattern& pattern, con
         BuildLine(preview_line, pattern, work, preview_type, x0, kAbsent, false);
         BuildLine(preview_line, pattern, work, preview_type, x0, kAbsent, true);
         PitchLineEditor::Smooth(preview_line, smoothed);
-        DrawPreview(painter, smoothed, x0);
+        painter.save();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kPreviewFill);
+        runs.FillBelow(painter, smoothed, x0, h);
+        painter.restore();
     }
 
     edit_line.clear();
@@ -277,9 +307,10 @@ void RightWidget::PaintCurves(QPainter& painter, const SingPattern& pattern, con
 
     if (!edit_line.isEmpty()) {
         const QPen white(Qt::white, 1);
-        if (pressing && stroke_tool == kToolFader && fader_end > fader_start) {
-            const int from = std::clamp(static_cast<int>(std::lround(x_axis->TickToViewXF(pos + fader_start))), 0, w);
-            const int to = std::clamp(x_axis->TickToViewX(pos + fader_end), 0, w);
+        if (const FaderStroke* fader = RunningFader()) {
+            const int from =
+                std::clamp(static_cast<int>(std::lround(x_axis->TickToViewXF(pos + fader->Start()))), 0, w);
+            const int to = std::clamp(x_axis->TickToViewX(pos + fader->End()), 0, w);
             painter.setPen(QPen(kReferenceColor, 1));
             DrawSegments(painter, edit_line, x0, x0, from);
             DrawSegments(painter, edit_line, x0, to, x1 - 1);
@@ -295,7 +326,7 @@ void RightWidget::PaintCurves(QPainter& painter, const SingPattern& pattern, con
         handles.clear();
         return;
     }
-    if (pressing) {
+    if (IsStroking()) {
         painter.setPen(QPen(Qt::white, 1));
         painter.setBrush(kHandleRed);
     } else {
@@ -353,13 +384,12 @@ void RightWidget::FollowSelection(const SingPattern& pattern, int x0, int x1) {
             state->GetScene()->update();
         }
     }
-    if (pressing && record.IsOpen()) {
+    if (IsStroking()) {
         return;  // the stroke keeps the range it started with
     }
     const int dur = std::max(0, pattern.GetRealDur());
     fader_start = std::clamp(first - std::max(kFaderLeadTicks, consonant) - pos, 0, dur);
     fader_end = std::clamp(last - pos, 0, dur);
-    SizeFaderValues();
 }
 
 void RightWidget::AddHandle(int note_start, const SingPattern& pattern, int x0, int x1) {
@@ -371,150 +401,95 @@ void RightWidget::AddHandle(int note_start, const SingPattern& pattern, int x0, 
 }
 
 void RightWidget::DrawSegments(QPainter& painter, const QVector<float>& line, int x0, int from, int to) {
-    // Segments join neighbouring columns c and c + 1 in [from, to] that both
-    // hold a value; each run is one polyline.
-    const int first = std::max(from, x0) - x0;
-    const int last = std::min(to - x0, static_cast<int>(line.size()) - 1);
-    int c = first;
-    while (c <= last) {
-        if (!Present(line[c])) {
-            ++c;
-            continue;
-        }
-        points.clear();
-        for (; c <= last && Present(line[c]); ++c) {
-            points.append(QPointF(x0 + c, line[c]));
-        }
-        if (points.size() > 1) {
-            painter.drawPolyline(points.constData(), static_cast<int>(points.size()));
-        }
-    }
-}
-
-void RightWidget::DrawPreview(QPainter& painter, const QVector<float>& line, int x0) {
-    // Every column with a value is filled from its y down to the bottom.
-    const int n = static_cast<int>(line.size());
-    const double bottom = height();
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(kPreviewFill);
-    int c = 0;
-    while (c < n) {
-        if (!Present(line[c])) {
-            ++c;
-            continue;
-        }
-        points.clear();
-        const int run = c;
-        for (; c < n && Present(line[c]); ++c) {
-            points.append(QPointF(x0 + c, line[c]));
-        }
-        points.append(QPointF(x0 + c, line[c - 1]));
-        points.append(QPointF(x0 + c, bottom));
-        points.append(QPointF(x0 + run, bottom));
-        painter.drawPolygon(points.constData(), static_cast<int>(points.size()));
-    }
-    painter.restore();
+    runs.DrawPolylines(painter, line, x0, std::max(from, x0) - x0, to - x0);
 }
 
 // ---- Strokes ----
 
-void RightWidget::SizeFaderValues() {
-    const int size = std::max(0, fader_end - fader_start + 1);
-    if (fader_values.size() != size) {
-        fader_values.clear();
-        fader_values.resize(size, 0.0f);
+CurveStroke::Curve RightWidget::CanvasCurve(std::shared_ptr<SingPattern> pattern) const {
+    CurveStroke::Curve curve;
+    curve.type = edit_type;
+    const int pos = pattern->GetRealPos();
+    curve.pattern = std::move(pattern);
+    ScaledXAxis* x = x_axis;
+    curve.index_at = [x, pos](double view_x) { return x->ViewportXToTick(static_cast<int>(view_x)) - pos; };
+    // The panel's height is 0 .. the kind's maximum, upwards.
+    const double h = height();
+    const float max = MaxValue(edit_type);
+    curve.value_at = [h, max](double y) { return (h - y) / h * max; };
+    curve.lowest = 0.0f;
+    curve.highest = max;
+    // Every panel repaints the columns a stroke changed.
+    PianoState* owner = state.data();
+    curve.written = [owner](int first, int last) { emit owner->SnCurveTicksChanged(first, last); };
+    return curve;
+}
+
+std::unique_ptr<EditGesture> RightWidget::MakeFader(const std::shared_ptr<SingPattern>& pattern, QPoint at) const {
+    const int x = at.x();
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    if (!work) {
+        return nullptr;
     }
+    const int dur = std::max(0, pattern->GetRealDur());
+    int start = fader_start;
+    int end = fader_end;
+    if (!has_fader_range) {
+        // The note under the press; without one the fader has nothing to move.
+        const std::shared_ptr<Note> note = pattern->GetNoteAt(x_axis->ViewportXToTick(x) - pattern->GetRealPos());
+        if (!note) {
+            return nullptr;
+        }
+        start = std::clamp(note->GetStart() - std::max(kFaderLeadTicks, note->GetConsonantLen()), 0, dur);
+        end = std::clamp(note->GetStart() + note->GetWidth(), 0, dur);
+    }
+    if (end <= start) {
+        return nullptr;
+    }
+    CurveStroke::Curve curve = CanvasCurve(pattern);
+    // A shift repaints every panel (the handles move with it).
+    PianoState* owner = state.data();
+    curve.written = [owner](int, int) { emit owner->SnParamsWidgetChanged(); };
+    return std::make_unique<FaderStroke>(owner, std::move(curve), QPointF(at), start, end, height(), *work);
 }
 
 void RightWidget::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     hover_x = at.x();
+    GestureHost* host = state ? state->Gestures() : nullptr;
+    if (IsStroking() && (event->button() == Qt::RightButton || !(event->buttons() & ~event->button() & Qt::LeftButton))) {
+        // The release of the last stroke never came, or the palette is
+        // about to take the pointer.
+        host->Abort();
+    }
     if (event->button() == Qt::RightButton) {
         // The palette opens and never draws.
         menu_open = MenuEditObj::GetInstance()->PopupAt(MenuEditObj::kParamsKind, event->globalPosition());
         event->accept();
         return;
     }
-    if (pressing) {
-        // The release of the last stroke never came (the grab was lost).
-        EndStroke(EditStep::GateOpen());
-    }
     std::shared_ptr<SingPattern> pattern = EditablePattern();
-    if (event->button() == Qt::LeftButton && edit_type != kCurveNone && pattern && EditStep::GateOpen()) {
-        bool started = false;
-        if (tool == kToolPen || tool == kToolEraser) {
-            record.Begin(pattern, edit_type, ClampedTick(*pattern, at.x()));
-            started = true;
-        } else if (tool == kToolFader) {
-            started = StartFader(pattern, at.x());
-        }
-        if (started) {
-            pressing = true;
-            last_point = at;
-            stroke_tool = tool;
+    if (host && event->button() == Qt::LeftButton && edit_type != kCurveNone && pattern && height() > 0) {
+        const ToolType chosen = tool;
+        const bool began = host->Begin(
+            [&]() -> std::unique_ptr<EditGesture> {
+                if (chosen == kToolPen || chosen == kToolEraser) {
+                    return std::make_unique<CurveStroke>(
+                        state, CanvasCurve(pattern),
+                        chosen == kToolPen ? CurveStroke::Tool::kPen : CurveStroke::Tool::kEraser, QPointF(at));
+                }
+                return chosen == kToolFader ? MakeFader(pattern, at) : nullptr;
+            },
+            this);
+        if (began) {
             event->accept();
-            if (stroke_tool == kToolFader) {
+            if (chosen == kToolFader) {
                 update();  // the moved range is drawn apart
             }
             return;
         }
     }
     QWidget::mousePressEvent(event);
-}
-
-bool RightWidget::StartFader(const std::shared_ptr<SingPattern>& pattern, int x) {
-    const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    if (!work) {
-        return false;
-    }
-    const int dur = std::max(0, pattern->GetRealDur());
-    if (!has_fader_range) {
-        // The note under the press; without one the fader has nothing to move.
-        const std::shared_ptr<Note> note = pattern->GetNoteAt(x_axis->ViewportXToTick(x) - pattern->GetRealPos());
-        if (!note) {
-            return false;
-        }
-        fader_start = std::clamp(note->GetStart() - std::max(kFaderLeadTicks, note->GetConsonantLen()), 0, dur);
-        fader_end = std::clamp(note->GetStart() + note->GetWidth(), 0, dur);
-        SizeFaderValues();
-    }
-    if (fader_end <= fader_start) {
-        return false;
-    }
-    // Each stroke shifts from what the curve holds now.
-    std::fill(fader_values.begin(), fader_values.end(), 0.0f);
-    // The stroke's range is known from the start.
-    record.Begin(pattern, edit_type, fader_start);
-    record.Cover(fader_start, fader_end);
-    // Unedited ticks take a real value first: volume its neutral 1.0,
-    // power the rendered power; unrendered power stays unedited.
-    const float max = MaxValue(edit_type);
-    const PatternID id = pattern->GetPatternId();
-    QList<float> values = record.Before().mid(0, fader_end - fader_start);
-    bool filled = false;
-    for (int k = 0; k < values.size(); ++k) {
-        if (values[k] >= 0.0f && values[k] <= max) {
-            continue;
-        }
-        float real = kAbsent;
-        if (edit_type == kCurveVolume) {
-            real = kNeutralVolume;
-        } else {
-            const float rendered = work->GetParameterValue(id, kCurvePower, fader_start + k);
-            if (rendered >= 0.0f) {
-                real = std::min(rendered, max);
-            }
-        }
-        if (real != values[k]) {
-            values[k] = real;
-            filled = true;
-        }
-    }
-    if (filled) {
-        pattern->SetCurveValues(edit_type, fader_start, values);
-    }
-    return true;
 }
 
 void RightWidget::mouseMoveEvent(QMouseEvent* event) {
@@ -528,19 +503,11 @@ void RightWidget::mouseMoveEvent(QMouseEvent* event) {
     if (inside) {
         hover_x = at.x();
     }
-    if (pressing) {
+    if (IsStroking()) {
         event->accept();
-        if (!inside || !(event->buttons() & Qt::LeftButton) || !EditStep::GateOpen() || !state ||
-            state->GetPattern() != record.Pattern()) {
-            return;
+        if (inside && (event->buttons() & Qt::LeftButton)) {
+            state->Gestures()->MoveTo(at);
         }
-        if (stroke_tool == kToolFader) {
-            WriteFader(at);
-            emit state->SnParamsWidgetChanged();
-        } else if (!WritePen(at)) {
-            return;  // left of the pattern: nothing changes
-        }
-        last_point = at;
         return;
     }
     if (tool == kToolFader && !has_fader_range && state && state->GetPattern()) {
@@ -553,68 +520,6 @@ void RightWidget::mouseMoveEvent(QMouseEvent* event) {
         }
     }
     QWidget::mouseMoveEvent(event);
-}
-
-bool RightWidget::WritePen(QPoint to) {
-    SingPattern& pattern = *record.Pattern();
-    const CurveType stroke_type = StrokeType();
-    const double h = height();
-    const int i = ClampedTick(pattern, last_point.x());
-    const int j = std::min(x_axis->ViewportXToTick(to.x()) - pattern.GetRealPos(), pattern.GetRealDur());
-    if (j < 0 || h <= 0) {
-        return false;
-    }
-    const double a = (h - last_point.y()) / h;
-    const double b = (h - to.y()) / h;
-    const int lo = std::min(i, j);
-    const int hi = std::max(i, j);
-    QList<float> values(hi - lo + 1, CurveContainer::kNotEdited);
-    if (stroke_tool == kToolPen) {
-        // The straight line through (i, a) and (j, b), whichever way the
-        // stroke runs, in the kind's units and range.
-        const float max = MaxValue(stroke_type);
-        for (int k = lo; k <= hi; ++k) {
-            const double v = i == j ? a : a + (b - a) * (k - i) / (j - i);
-            values[k - lo] = std::clamp(static_cast<float>(v * max), 0.0f, max);
-        }
-    }
-    record.Cover(lo, hi);
-    pattern.SetCurveValues(stroke_type, lo, values);
-    emit state->SnCurveTicksChanged(lo, hi);
-    return true;
-}
-
-void RightWidget::WriteFader(QPoint to) {
-    SingPattern& pattern = *record.Pattern();
-    const CurveType stroke_type = StrokeType();
-    const double h = height();
-    if (h <= 0) {
-        return;
-    }
-    // One widget height is 1.0 for both kinds; down lowers the values.
-    const float d = static_cast<float>((to.y() - last_point.y()) / h);
-    const float max = MaxValue(stroke_type);
-    const int n = fader_end - fader_start;
-    QList<float> values = pattern.GetCurves()->GetCurve(stroke_type).mid(fader_start, n);
-    for (int k = 0; k < values.size() && k < fader_values.size(); ++k) {
-        const float v = values[k];
-        if (v < 0.0f || v > max) {
-            continue;  // unrendered power stays unedited
-        }
-        float& remembered = fader_values[k];
-        if (remembered == 0.0f || (v > kLimitEpsilon && v < max - kLimitEpsilon)) {
-            remembered = v - d;
-            values[k] = std::clamp(remembered, 0.0f, max);
-        } else {
-            // At a limit: the value follows again once the remembered one
-            // is back in range, so the shape comes back.
-            remembered -= d;
-            if (remembered >= 0.0f && remembered <= max) {
-                values[k] = remembered;
-            }
-        }
-    }
-    pattern.SetCurveValues(stroke_type, fader_start, values);
 }
 
 void RightWidget::mouseReleaseEvent(QMouseEvent* event) {
@@ -632,39 +537,12 @@ void RightWidget::mouseReleaseEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    if (pressing && event->button() == Qt::LeftButton) {
-        EndStroke(EditStep::GateOpen());
+    if (IsStroking() && event->button() == Qt::LeftButton) {
+        state->Gestures()->Finish();
         event->accept();
         return;
     }
     QWidget::mouseReleaseEvent(event);
-}
-
-void RightWidget::EndStroke(bool push) {
-    pressing = false;
-    const CurveType type = StrokeType();
-    if (stroke_tool == kToolFader) {
-        if (!has_fader_range) {
-            // The pressed note's range lasts for its stroke only.
-            fader_start = 0;
-            fader_end = 0;
-        }
-        update();  // the moved range was drawn apart
-    }
-    if (!state) {
-        record.Close();
-        return;
-    }
-    if (!push) {
-        // A rendering pass started during the stroke: the stroke is dropped.
-        if (record.Restore()) {
-            state->CurvesChanged();
-        }
-        return;
-    }
-    if (record.Commit(state, state->seams.push_command) && type == kCurvePower) {
-        RequestCurveRendering();
-    }
 }
 
 }  // namespace vynoa

@@ -20,13 +20,14 @@
 // - the fader shifts the range of the selected notes (or of the note under
 //   the press) up and down: values stop at the limits and regain their
 //   shape when the pointer comes back; unrendered power is left alone.
-// Every write goes through SingPattern::SetCurveValues at once, after the
-// stroke's CurveStrokeRecord saved what the stroke had not touched yet
-// there; the release pushes one "编辑曲线" step (CurveEditCommand) over
-// every tick the stroke wrote, and after a power stroke asks for rendering.
-// A stroke costs what it touches, however long the pattern. A release while
-// a rendering pass reads the model gives the stroke's ticks back and pushes
-// nothing.
+// Each is a CurveStroke (the fader a FaderStroke) in the piano roll's
+// gesture host: every write goes through SingPattern::SetCurveValues at
+// once, after the stroke saved what it had not touched yet there; the
+// release makes one "编辑曲线" step (CurveEditCommand) over every tick the
+// stroke wrote, and after a power stroke asks for rendering. A stroke costs
+// what it touches, however long the pattern. Escape, a rendering pass about
+// to start, the right button's palette and the next press of a stroke whose
+// release never came give the stroke's ticks back.
 //
 // A new selection of notes, seen when painting, makes the fader the tool
 // (NoteSelected). Nothing but the background lines is drawn, and no stroke
@@ -47,13 +48,16 @@
 
 #include <memory>
 
-#include "view/piano/CurveStrokeRecord.h"
+#include "view/piano/CurveStroke.h"
+#include "view/piano/LineRuns.h"
 #include "view/piano/params/ParamsTypes.h"
 
 class QPainter;
 
 namespace vynoa {
 
+class EditGesture;
+class FaderStroke;
 class PianoState;
 class ScaledXAxis;
 class SingPattern;
@@ -79,11 +83,11 @@ public:
     void UpdateCursor();
 
     // A left-button stroke is in progress.
-    bool IsStroking() const { return pressing; }
+    bool IsStroking() const;
     // The pattern ticks [start, end) the fader moves (from the selected
     // notes, or from the pressed note during a stroke).
-    int FaderStart() const { return fader_start; }
-    int FaderEnd() const { return fader_end; }
+    int FaderStart() const;
+    int FaderEnd() const;
     bool HasFaderRange() const { return has_fader_range; }
     // Widget points of the fader's handles at the last paint.
     const QVector<QPointF>& Handles() const { return handles; }
@@ -122,22 +126,15 @@ private:
     void FollowSelection(const SingPattern& pattern, int x0, int x1);
     void AddHandle(int note_start, const SingPattern& pattern, int x0, int x1);
     void DrawSegments(QPainter& painter, const QVector<float>& line, int x0, int from, int to);
-    void DrawPreview(QPainter& painter, const QVector<float>& line, int x0);
 
     // Repaints the columns of pattern ticks first .. last.
     void UpdateTicks(int first, int last);
-    bool StartFader(const std::shared_ptr<SingPattern>& pattern, int x);
-    // False when `to` lies left of the pattern (nothing written).
-    bool WritePen(QPoint to);
-    void WriteFader(QPoint to);
-    void EndStroke(bool push);
-    // The kind the stroke draws (none without a stroke).
-    CurveType StrokeType() const {
-        return record.IsOpen() ? static_cast<CurveType>(record.Type()) : kCurveNone;
-    }
-    // Sizes the remembered fader values to the range (emptied when the
-    // length changes).
-    void SizeFaderValues();
+    // The edited kind of `pattern` as this panel's pointer draws it.
+    CurveStroke::Curve CanvasCurve(std::shared_ptr<SingPattern> pattern) const;
+    // The fader's stroke pressed at `at`; null without a range to move.
+    std::unique_ptr<EditGesture> MakeFader(const std::shared_ptr<SingPattern>& pattern, QPoint at) const;
+    // This panel's running fader stroke, null otherwise.
+    const FaderStroke* RunningFader() const;
 
     // The owner may delete the state first.
     QPointer<PianoState> state;
@@ -148,31 +145,23 @@ private:
 
     // The palette opened by a right press.
     bool menu_open = false;
-    // The stroke.
-    bool pressing = false;
-    QPoint last_point;
     // Where the pointer last was over the canvas (the fader's note).
     int hover_x = -1;
     // The note under it when the fader has no range (compared, never used).
     const void* hovered_note = nullptr;
-    ToolType stroke_tool = kToolPen;
-    // The stroked pattern and curve, and what the stroke's undo gives back.
-    CurveStrokeRecord record;
 
     // The fader.
     int fader_start = 0;
     int fader_end = 0;
     quint64 selection_hash = 0;
     bool has_fader_range = false;
-    // Per tick of the fader range, the value before clamping; 0 means none.
-    QList<float> fader_values;
 
     // Work lists of the painting, kept between paints.
     QVector<float> preview_line;
     QVector<float> edit_line;
     QVector<float> reference_line;
     QVector<float> smoothed;
-    QVector<QPointF> points;
+    LineRuns runs;
     QVector<QPointF> handles;
 };
 
