@@ -1,6 +1,5 @@
 #include "view/track/TrackSingerList.h"
 
-#include <QCoreApplication>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
@@ -95,58 +94,39 @@ void TrackSingerList::SyncTracks() {
     lane_header = nullptr;
     ClearDropHint();
     const int row_height = y_axis ? y_axis->TrackHeight() : static_cast<int>(TrackScaleYAxis::kUnitSize);
-    QList<std::shared_ptr<Track>> tracks;
-    if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
-        tracks = work->GetTracks();
-    }
-
-    // All rows in one insertion: the view lays its rows out once for all
-    // of them (a row inserted beside rows that show widgets lays them all
-    // out again, once per row). Row 0 the lanes, a row per track, and the
-    // blank row last, without a widget, which lets the mouse through to the
-    // list.
-    model()->insertRows(0, static_cast<int>(tracks.size()) + 2);
-    int row = 0;
-    auto put = [this, &row](QWidget* widget) {
-        QListWidgetItem* row_item = item(row++);
-        row_item->setFlags(Qt::NoItemFlags);
-        row_item->setSizeHint(widget->size());
-        setItemWidget(row_item, widget);
-        // Every widget made or shown posts its events (polish, layout,
-        // paint); Qt looks through all waiting events for each one posted.
-        // Run them now, while they are this row's only: with a whole
-        // column of them waiting, the column would cost the square of its
-        // rows. Nothing is painted meanwhile: the rows' updates are off.
-        QCoreApplication::sendPostedEvents();
-    };
-    // The rows are painted once, when all are in.
-    viewport()->setUpdatesEnabled(false);
 
     // Row 0: the song lanes' headers, as high as the band above the track
     // rows (they set the tracks top as the band's setting says).
     auto* lanes = new ControlArea(state, viewport());
     lanes->setFixedSize(kRowWidth, y_axis ? static_cast<int>(y_axis->tracks_top()) : 0);
     lane_header = lanes;
-    put(lanes);
-    for (const std::shared_ptr<Track>& track : std::as_const(tracks)) {
-        SingerHeadItem* head = CreateSingerHeadItem(track, state, viewport());
-        if (!head) {
-            continue;
+    QList<QWidget*> rows{lanes};
+    if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
+        for (const std::shared_ptr<Track>& track : work->GetTracks()) {
+            SingerHeadItem* head = CreateSingerHeadItem(track, state, viewport());
+            if (!head) {
+                continue;
+            }
+            head->setFixedHeight(row_height);
+            rows << head;
         }
-        head->setFixedHeight(row_height);
-        put(head);
     }
-    // Tracks without a head leave no row.
-    model()->removeRows(row, count() - 1 - row);
-    QListWidgetItem* blank = item(row);
+
+    // All rows in one insertion: the view lays its rows out once for all
+    // of them (a row inserted beside rows that show widgets lays them all
+    // out again, once per row). The blank row last, without a widget, lets
+    // the mouse through to the list.
+    const int first = count();
+    model()->insertRows(first, static_cast<int>(rows.size()) + 1);
+    for (int i = 0; i < rows.size(); ++i) {
+        QListWidgetItem* row_item = item(first + i);
+        row_item->setFlags(Qt::NoItemFlags);
+        row_item->setSizeHint(rows.at(i)->size());
+        setItemWidget(row_item, rows.at(i));
+    }
+    QListWidgetItem* blank = item(first + static_cast<int>(rows.size()));
     blank->setFlags(Qt::NoItemFlags);
     blank->setSizeHint(QSize(kRowWidth, row_height));
-    // The rows in their places before the paint, which then draws the
-    // shown rows only. Painted now: the old rows' widgets, deleted later,
-    // each look for themselves among the widgets waiting for a paint.
-    executeDelayedItemsLayout();
-    viewport()->setUpdatesEnabled(true);
-    viewport()->repaint();
 }
 
 void TrackSingerList::UpdateHeight() {

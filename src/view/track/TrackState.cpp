@@ -401,10 +401,8 @@ void TrackState::SyncAllTrackToScene(bool is_new_works) {
         CancelAudioImport();
     }
     if (work) {
-        // The scene's rect and the view's size follow once, below: each
-        // resize lays every item out again.
         for (const std::shared_ptr<Track>& track : work->GetTracks()) {
-            PutTrackItems(track, false);
+            SyncTrackToScene(track, false);
         }
     }
     if (is_new_works) {
@@ -435,21 +433,9 @@ void TrackState::SyncAllTrackToScene(bool is_new_works) {
 }
 
 void TrackState::SyncTrackToScene(std::shared_ptr<Track> track, bool is_delete) {
-    if (!PutTrackItems(track, is_delete)) {
-        return;
-    }
-    if (scene) {
-        scene->SyncSceneRect();
-    }
-    if (view) {
-        view->ForceResize();
-    }
-}
-
-bool TrackState::PutTrackItems(const std::shared_ptr<Track>& track, bool is_delete) {
     const auto pattern_track = std::dynamic_pointer_cast<PatternTrack>(track);
     if (!pattern_track) {
-        return false;
+        return;
     }
     for (const std::shared_ptr<Pattern>& pattern : pattern_track->GetPatterns()) {
         SyncPatternToScene(track, pattern, is_delete, false);
@@ -461,7 +447,12 @@ bool TrackState::PutTrackItems(const std::shared_ptr<Track>& track, bool is_dele
             return !selected || selected == track;
         });
     }
-    return true;
+    if (scene) {
+        scene->SyncSceneRect();
+    }
+    if (view) {
+        view->ForceResize();
+    }
 }
 
 void TrackState::SyncPatternToScene(std::shared_ptr<Track> track, std::shared_ptr<Pattern> pattern, bool is_delete,

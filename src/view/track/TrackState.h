@@ -222,10 +222,6 @@ signals:
     void SoloChanged(std::shared_ptr<vynoa::Track> track);
 
 private:
-    // Makes (or with `is_delete` removes) the items of `track`'s patterns,
-    // leaving the scene's rect and the view's size as they are; false for a
-    // track without patterns.
-    bool PutTrackItems(const std::shared_ptr<Track>& track, bool is_delete);
     // Below the track limit; otherwise the limit's toast.
     bool HasRoomForTrack() const;
 
