@@ -85,7 +85,7 @@ struct PianoRig {
             item->setSelected(true);
         }
     }
-    void Clone() { state.OnExcuteOperate(VNClipBoard::FocusType::Piano, VNClipBoard::OperateType::Clone); }
+    void Clone() { emit VNClipBoard::GetInstance()->ExcuteOperate(VNClipBoard::FocusType::Piano, VNClipBoard::OperateType::Clone); }
 
     WorkServices::Scoped services;
     QUndoStack stack;

@@ -21,6 +21,7 @@
 #include "LargeWork.h"
 #include "WidgetBenchMain.h"
 #include "models/works/WorkServices.h"
+#include "view/piano/PianoNoteActions.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/PianoWidget.h"
 #include "view/piano/SingNoteItem.h"
@@ -73,9 +74,11 @@ void BM_NoteMoveStep(benchmark::State& state) {
     }
     QUndoStack stack;
     piano_state.seams.push_command = [&stack](QUndoCommand* command) { stack.push(command); };
+    // The roll's note actions over the same state, as its arrow keys run them.
+    PianoNoteActions actions(&piano_state);
     int direction = 1;
     for (auto _ : state) {
-        piano_state.MoveSelectedNotes(direction * kStepTicks, direction, false);
+        actions.MoveSelectedNotes(direction * kStepTicks, direction, false);
         stack.undo();
         stack.redo();
         state.PauseTiming();

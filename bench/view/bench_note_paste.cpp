@@ -101,7 +101,7 @@ struct PasteRig {
         state.SwitchPattern(song.track, song.target);
         QCoreApplication::processEvents();
     }
-    void Paste() { state.OnExcuteOperate(VNClipBoard::FocusType::Piano, VNClipBoard::OperateType::Paste); }
+    void Paste() { emit VNClipBoard::GetInstance()->ExcuteOperate(VNClipBoard::FocusType::Piano, VNClipBoard::OperateType::Paste); }
     bool Pasted(int notes) const { return stack.count() == 1 && song.target->GetNoteCount() == notes; }
 
     PasteSong song;

@@ -101,7 +101,12 @@ void PianoScene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
         return;
     }
     // A gesture whose release never came ends here: this press starts clean.
-    state->Gestures()->Abort();
+    // A second button pressed while the left one is held belongs to the
+    // running gesture (a right click deletes the anchor being dragged).
+    const bool chord = event->button() != Qt::LeftButton && (event->buttons() & Qt::LeftButton);
+    if (!chord) {
+        state->Gestures()->Abort();
+    }
     const QPointF pos = event->scenePos();
     if (state->IsPitchMode()) {
         if (!IsInPattern(pos) && !pitch_line->TakesPressAt(pos)) {

@@ -36,6 +36,7 @@
 #include "view/singer/ItemSingerListWidget.h"
 #include "view/support/ModalAnswerer.h"
 #include "view/support/TrackTestBase.h"
+#include "view/undo/VNClipBoard.h"
 #include "view/support/WidgetInput.h"
 #include "view/track/SingerHeadBg.h"
 #include "view/track/SingerHeadItem.h"
