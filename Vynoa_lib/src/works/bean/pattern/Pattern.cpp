@@ -15,7 +15,6 @@ void Pattern::set_real_dur(int dur) {
     {
         const EditGuard guard(*lock_);
         real_dur_ = dur;
-        lock_->TouchTiming();
     }
     MarkDirty();
 }
@@ -24,7 +23,6 @@ void Pattern::SetRealPos(int pos) {
     {
         const EditGuard guard(*lock_);
         real_pos_ = pos;
-        lock_->TouchTiming();
     }
     MarkDirty();
 }
@@ -33,7 +31,6 @@ void Pattern::SetPlayPos(int pos) {
     {
         const EditGuard guard(*lock_);
         play_pos_ = pos;
-        lock_->TouchTiming();
     }
     MarkChanged();
 }
@@ -42,7 +39,6 @@ void Pattern::SetPlayDur(int dur) {
     {
         const EditGuard guard(*lock_);
         play_dur_ = dur;
-        lock_->TouchTiming();
     }
     MarkChanged();
 }
