@@ -105,12 +105,15 @@ Breach CheckTracks(const Work& work) {
     return Breach::kNone;
 }
 
+// Saves run off the UI thread while the user edits: the notes are read under
+// each pattern's lock, as the save's own snapshot reads them.
 Breach CheckNotes(const Work& work) {
+    const auto within = [](const Note& note) {
+        return WorkLimits::IsTick(note.GetStart()) && WorkLimits::IsTick(note.GetWidth());
+    };
     for (const auto& pattern : work.GetAllSingPatterns()) {
-        for (const auto& note : pattern->GetNotes()) {
-            if (!WorkLimits::IsTick(note->GetStart()) || !WorkLimits::IsTick(note->GetWidth())) {
-                return Breach::kLength;
-            }
+        if (!pattern->AllNotes(within)) {
+            return Breach::kLength;
         }
     }
     return Breach::kNone;

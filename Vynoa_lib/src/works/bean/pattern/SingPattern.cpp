@@ -175,6 +175,11 @@ QList<qint64> SingPattern::GetNoteIds() const {
     return ids;
 }
 
+bool SingPattern::AllNotes(const std::function<bool(const Note&)>& test) const {
+    const EditGuard guard(*lock_);
+    return std::all_of(notes_.cbegin(), notes_.cend(), [&test](const auto& note) { return test(*note); });
+}
+
 namespace {
 
 // The live curves are never shared with another thread (see TakeRenderSnapshot):

@@ -124,6 +124,9 @@ public:
     QString GetLyrics(int from) const;
     // Note::GetIdentity of every note, in list order, taken under the lock. Any thread.
     QList<qint64> GetNoteIds() const;
+    // Whether `test` holds for every note, asked in list order under the lock
+    // (stops at the first that fails). Any thread; `test` must not edit.
+    bool AllNotes(const std::function<bool(const Note&)>& test) const;
 
     // ---- Curves (type 0 pitch, 1 power, 2 volume; real_dur + 1 entries) ----
     // The live curve, without taking the lock for the writes: only while no
