@@ -103,7 +103,9 @@ public:
 
     // ---- Rendering requests ----
     // Computes the notes' breaths as StartPlayback does, then asks for a
-    // parameter pass.
+    // parameter pass. Only patterns whose note timing changed are walked
+    // (Work::ResetComputedSpLens): the pass after a curve stroke costs the
+    // same in a long song as in a short one.
     void RequestParameterPass();
     // A singing pass for an export; the editing gate is untouched (an export
     // pass reports 6, not 1).

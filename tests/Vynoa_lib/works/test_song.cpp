@@ -131,6 +131,99 @@ private slots:
         QCOMPARE(third->GetComputedSpLen(), 0);
     }
 
+    // A recount after any edit of what the breaths are computed from gives
+    // what a first count of the edited song gives; a curve edit changes
+    // nothing. Notes a (1 s after the start), b (0.5 s after a) and c (right
+    // after b), all checked; -1 where a note is no longer in the pattern.
+    void breathsFollowTimingEdits_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QList<int>>("breaths");
+        QTest::newRow("curve edit") << "curve" << QList<int>{768, 480, 0};
+        QTest::newRow("note moved") << "move" << QList<int>{768, 480, 288};
+        QTest::newRow("note widened") << "widen" << QList<int>{768, 0, 0};
+        QTest::newRow("user breath") << "user breath" << QList<int>{768, 0, 0};
+        QTest::newRow("computed breath overwritten") << "overwrite" << QList<int>{768, 480, 0};
+        QTest::newRow("note removed") << "remove" << QList<int>{768, -1, 768};
+        QTest::newRow("note added and sorted") << "add" << QList<int>{480, 480, 0};
+        QTest::newRow("key out of range") << "key" << QList<int>{0, 480, 0};
+        QTest::newRow("window start moved") << "window" << QList<int>{480, 480, 0};
+        QTest::newRow("pattern moved over a tempo change") << "real pos" << QList<int>{384, 384, 0};
+        QTest::newRow("tempo changed") << "tempo" << QList<int>{384, 384, 0};
+        QTest::newRow("tempo mark added") << "tempo mark" << QList<int>{768, 384, 0};
+        QTest::newRow("pattern replaced") << "replace" << QList<int>{768, 480, 0};
+        QTest::newRow("track inserted before, note moved") << "insert track" << QList<int>{768, 480, 288};
+    }
+    void breathsFollowTimingEdits() {
+        QFETCH(QString, edit);
+        QFETCH(QList<int>, breaths);
+        Song song;
+        auto a = song.Add(960, 480);
+        auto b = song.Add(1920, 480);
+        auto c = song.Add(2400, 480);
+        song.work->CheckPatternNotes(song.pattern);
+        song.work->ResetComputedSpLens();
+        QCOMPARE((QList<int>{a->GetComputedSpLen(), b->GetComputedSpLen(), c->GetComputedSpLen()}),
+                 (QList<int>{768, 480, 0}));
+
+        if (edit == "curve") {
+            song.pattern->SetCurveValues(0, 0, QList<float>(4000, 62.0f));
+        } else if (edit == "move") {
+            c->SetStart(2688);  // 0.3 s after b
+        } else if (edit == "widen") {
+            a->SetWidth(720);  // b follows 0.25 s after
+        } else if (edit == "user breath") {
+            b->SetUserSpLen(100);
+        } else if (edit == "overwrite") {
+            c->SetComputedSpLen(55);
+        } else if (edit == "remove") {
+            QVERIFY(song.pattern->RemoveNote(b));
+        } else if (edit == "add") {
+            song.Add(0, 480);  // a now follows 0.5 s after it
+            song.pattern->SortNotes();
+        } else if (edit == "key") {
+            a->SetKey(100);
+        } else if (edit == "window") {
+            song.pattern->SetPlayPos(480);
+        } else if (edit == "real pos") {
+            QVERIFY(song.work->AddTempo(19200, 60.0f));
+            song.work->ResetComputedSpLens();  // the tempo mark alone changes nothing here
+            song.pattern->SetRealPos(19200);
+        } else if (edit == "tempo") {
+            QVERIFY(song.work->ModifyTempo(0, 60.0f));
+        } else if (edit == "tempo mark") {
+            QVERIFY(song.work->AddTempo(1440, 60.0f));  // where a ends
+        } else if (edit == "insert track") {
+            // The pattern is found after another one now.
+            auto first = std::make_shared<SingTrack>(QStringLiteral("#EC8E59"), QStringLiteral("s"));
+            auto pattern = std::make_shared<SingPattern>(QString(), 0, 19200, 0, 19200);
+            pattern->AddNote(std::make_shared<Note>(960, 480, 60));
+            first->AddPattern(pattern);
+            song.work->InsertTrack(0, first);
+            song.work->CheckPatternNotes(pattern);
+            c->SetStart(2688);
+        } else if (edit == "replace") {
+            // Another pattern in the place of the first, maybe at its address.
+            QVERIFY(song.track->RemovePattern(song.pattern));
+            song.pattern.reset();
+            a.reset();
+            b.reset();
+            c.reset();
+            song.pattern = std::make_shared<SingPattern>(QString(), 0, 19200, 0, 19200);
+            song.track->AddPattern(song.pattern);
+            a = song.Add(960, 480);
+            b = song.Add(1920, 480);
+            c = song.Add(2400, 480);
+        }
+        song.work->CheckPatternNotes(song.pattern);
+        song.work->ResetComputedSpLens();
+        const QList<std::shared_ptr<Note>> notes{a, b, c};
+        for (int i = 0; i < notes.size(); ++i) {
+            if (breaths[i] >= 0) {
+                QCOMPARE(notes[i]->GetComputedSpLen(), breaths[i]);
+            }
+        }
+    }
+
     void uncheckedNotesGetNoBreath() {
         Song song;
         auto note = song.Add(960, 480);

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -24,7 +25,9 @@
 #include "models/works/WorkServices.h"
 #include "support/FileSizeLimit.h"
 #include "works/bean/Beat.h"
+#include "works/bean/note/CurveContainer.h"
 #include "works/bean/note/Note.h"
+#include "works/bean/pattern/SingPattern.h"
 
 using namespace vynoa;
 using namespace vynoa::test;
@@ -391,6 +394,72 @@ private slots:
                                  kPlaybackWaitMs);
         QVERIFY(control_->IsPassFinished());
         QCOMPARE(finished.count(), 3);
+    }
+
+    // The breaths a parameter pass computes follow the timing edits made
+    // since the last pass. After a curve stroke the request touches no note:
+    // it goes through while another thread holds the pattern's lock (as the
+    // rendering thread does while it copies a long pattern), where a walk of
+    // the notes would wait for it.
+    void parameterPassBreaths_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("walks");
+        QTest::addColumn<int>("breath");  // of the second note, after the pass
+        QTest::newRow("curve stroke") << "curve" << false << 480;
+        QTest::newRow("note moved") << "note" << true << 672;
+        QTest::newRow("user breath") << "breath" << true << 0;
+        QTest::newRow("tempo halved") << "tempo" << true << 384;
+    }
+    void parameterPassBreaths() {
+        QFETCH(QString, edit);
+        QFETCH(bool, walks);
+        QFETCH(int, breath);
+        auto work = MakePlaybackWork();  // 120 BPM: 960 ticks a second
+        auto pattern = AddSingPattern(*AddSingingTrack(*work), 0, 19200);
+        auto first = std::make_shared<Note>(960, 480, 60);
+        auto second = std::make_shared<Note>(1920, 480, 60);  // 0.5 s after the first
+        pattern->AddNote(first);
+        pattern->AddNote(second);
+        work->CheckPatternNotes(pattern);
+        WorkServices::Scoped services(WorkServices::WithOpenWork(work));
+        control_->RequestParameterPass();
+        QTRY_VERIFY_WITH_TIMEOUT(control_->IsPassFinished(), kPlaybackWaitMs);
+        QCOMPARE(first->GetComputedSpLen(), 768);  // 1 s from the start: at most 0.8 s
+        QCOMPARE(second->GetComputedSpLen(), 480);
+
+        if (edit == "curve") {
+            QCOMPARE(pattern->SetCurveValues(kCurvePitch, 900, QList<float>(1600, 62.0f)), 1600);
+        } else if (edit == "note") {
+            second->SetStart(2112);  // 0.7 s after the first
+        } else if (edit == "breath") {
+            second->SetUserSpLen(100);
+        } else {
+            QVERIFY(work->ModifyTempo(0, 60.0f));  // 0.8 s at most is now 384 ticks
+        }
+        work->CheckPatternNotes(pattern);
+
+        QSemaphore held;
+        QSemaphore done;
+        std::atomic<bool> timed_out{false};
+        std::thread holder;
+        if (!walks) {
+            holder = std::thread([&] {
+                pattern->EditCurve(kCurveVolume, [&](QList<float>&) {
+                    held.release();
+                    timed_out = !done.tryAcquire(1, kPlaybackWaitMs);
+                });
+            });
+            QVERIFY(held.tryAcquire(1, kPlaybackWaitMs));
+        }
+        control_->RequestParameterPass();
+        if (holder.joinable()) {
+            done.release();
+            holder.join();
+        }
+        QVERIFY2(!timed_out, "the request waited for the pattern's lock");
+        QTRY_VERIFY_WITH_TIMEOUT(control_->IsPassFinished(), kPlaybackWaitMs);
+        QCOMPARE(second->GetComputedSpLen(), breath);
+        QCOMPARE(first->GetComputedSpLen(), edit == "tempo" ? 384 : 768);
     }
 
     void metronomeMarks_data() {

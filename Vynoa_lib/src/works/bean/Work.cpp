@@ -21,8 +21,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <sstream>
+#include <unordered_map>
 #include <vector>
 
 namespace vynoa {
@@ -112,6 +114,28 @@ int SaturateToInt(qint64 value) {
 
 bool IsUsableBpm(float bpm) {
     return std::isfinite(bpm) && bpm > 0.0f;
+}
+
+// The automatic breath of every note of one pattern: a checked note after a
+// gap of at least 0.3 s (from the audible start, or the previous note's end)
+// breathes for the gap, at most 0.8 s, unless the user set its breath.
+void ComputeBreaths(const SingPattern& pattern, const TempoMap& map) {
+    const int pos = pattern.GetRealPos();
+    for (int i = 0; i < pattern.GetNoteCount(); ++i) {
+        const auto& note = pattern.GetNote(i);
+        note->SetComputedSpLen(0);
+        if (!note->IsStatusOk()) {
+            continue;
+        }
+        const double g = map.TickToTime(note->GetStart() + pos);
+        const double e = i == 0 ? map.TickToTime(pos + pattern.GetPlayPos())
+                                : map.TickToTime(pattern.GetNote(i - 1)->EndTick() + pos);
+        const double gap = g - e;
+        if (gap >= kMinBreathGap - kTimeTolerance && note->GetUserSpLen() == 0) {
+            const double m = std::min(kMaxBreath, gap);
+            note->SetComputedSpLen(map.TimeToTick(g) - map.TimeToTick(g - m));
+        }
+    }
 }
 
 }  // namespace
@@ -219,14 +243,20 @@ QList<std::shared_ptr<Track>> Work::GetSingTracks() const {
 
 QList<std::shared_ptr<SingPattern>> Work::GetAllSingPatterns() const {
     QList<std::shared_ptr<SingPattern>> result;
+    ForEachSingPattern([&result](const std::shared_ptr<Pattern>& pattern) {
+        result.append(std::static_pointer_cast<SingPattern>(pattern));
+    });
+    return result;
+}
+
+void Work::ForEachSingPattern(const std::function<void(const std::shared_ptr<Pattern>&)>& visit) const {
     for (const auto& track : GetSingTracks()) {
         for (const auto& pattern : std::static_pointer_cast<PatternTrack>(track)->GetPatterns()) {
             if (pattern->GetType() == Track::kSing) {
-                result.append(std::static_pointer_cast<SingPattern>(pattern));
+                visit(pattern);
             }
         }
     }
-    return result;
 }
 
 QList<PatternID> Work::GetAllPatternIds() const {
@@ -302,24 +332,35 @@ void Work::CheckPatternNotes(const std::shared_ptr<SingPattern>& pattern) const 
 
 void Work::ResetComputedSpLens() {
     const auto map = GetTempoMap();
-    for (const auto& pattern : GetAllSingPatterns()) {
-        const int pos = pattern->GetRealPos();
-        for (int i = 0; i < pattern->GetNoteCount(); ++i) {
-            const auto& note = pattern->GetNote(i);
-            note->SetComputedSpLen(0);
-            if (!note->IsStatusOk()) {
-                continue;
-            }
-            const double g = map->TickToTime(note->GetStart() + pos);
-            const double e = i == 0 ? map->TickToTime(pos + pattern->GetPlayPos())
-                                    : map->TickToTime(pattern->GetNote(i - 1)->EndTick() + pos);
-            const double gap = g - e;
-            if (gap >= kMinBreathGap - kTimeTolerance && note->GetUserSpLen() == 0) {
-                const double m = std::min(kMaxBreath, gap);
-                note->SetComputedSpLen(map->TimeToTick(g) - map->TimeToTick(g - m));
+    const bool tempo_changed = map != breaths_tempo_map_;
+    breaths_tempo_map_ = map;
+    // The record of the last count, looked up in order (the pattern list
+    // seldom changes between two counts), else by pattern.
+    std::unordered_map<qint64, std::uint64_t> earlier;
+    const auto counted_at = [this, &earlier](size_t index, qint64 id) -> std::uint64_t {
+        if (index < breath_counts_.size() && breath_counts_[index].pattern == id) {
+            return breath_counts_[index].revision;
+        }
+        if (earlier.empty()) {
+            for (const BreathCount& count : breath_counts_) {
+                earlier.emplace(count.pattern, count.revision);
             }
         }
-    }
+        const auto found = earlier.find(id);
+        return found == earlier.end() ? 0 : found->second;
+    };
+    std::vector<BreathCount> counts;
+    counts.reserve(breath_counts_.size());
+    ForEachSingPattern([&](const std::shared_ptr<Pattern>& item) {
+        const auto& pattern = static_cast<const SingPattern&>(*item);
+        const qint64 id = pattern.GetIdentity();
+        if (tempo_changed || counted_at(counts.size(), id) != pattern.GetTimingRevision()) {
+            ComputeBreaths(pattern, *map);
+        }
+        // Taken after the walk, whose own writes move the revision.
+        counts.push_back(BreathCount{id, pattern.GetTimingRevision()});
+    });
+    breath_counts_ = std::move(counts);
 }
 
 double Work::GetSongEndTime() const {

@@ -14,6 +14,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -118,7 +120,12 @@ public:
     bool IsTrackSilent(const std::shared_ptr<Track>& track) const;
     // Sets every note's check status (Note::Status).
     void CheckPatternNotes(const std::shared_ptr<SingPattern>& pattern) const;
-    // Recomputes every checked note's automatic breath length.
+    // Recomputes every checked note's automatic breath length. UI thread.
+    // Only the singing patterns whose note timing changed since the last call
+    // (Pattern::GetTimingRevision: notes, their lengths and breaths, check
+    // statuses, geometry) are walked again, or all of them after a tempo
+    // change; the others keep the lengths that call gave them, which are what
+    // a walk would give again. So the call after a curve edit touches no note.
     void ResetComputedSpLens();
     // Seconds of the latest note end of all singing patterns plus a quarter
     // note; seconds of the duration when there are no notes.
@@ -232,6 +239,9 @@ public:
 
 private:
     void PublishTempoMap();
+    // Every pattern of type kSing on the singing tracks, track by track in
+    // list order (GetAllSingPatterns without the list).
+    void ForEachSingPattern(const std::function<void(const std::shared_ptr<Pattern>&)>& visit) const;
     QList<int> BeatStartTicks() const;
     std::shared_ptr<Beat> BeatOrDefault(const std::shared_ptr<Beat>& beat) const;
     std::vector<float>* ParamVector(int kind, const PatternID& id);
@@ -258,6 +268,15 @@ private:
     bool is_open_adsorb_ = true;
     bool is_triplets_ = false;
     std::array<bool, 3> curve_adjusted_{{false, false, false}};
+    // What the breath lengths were last computed from (ResetComputedSpLens):
+    // the tempo map and the timing revision of each singing pattern, in the
+    // order of GetAllSingPatterns. Revisions are never 0. UI thread.
+    struct BreathCount {
+        qint64 pattern = 0;  // Pattern::GetIdentity
+        std::uint64_t revision = 0;
+    };
+    std::shared_ptr<const TempoMap> breaths_tempo_map_;
+    std::vector<BreathCount> breath_counts_;
 
     std::shared_ptr<const TempoMap> tempo_map_;  // std::atomic_load / atomic_store only
     mutable QMutex tracks_mutex_;

@@ -24,7 +24,9 @@ inline constexpr int kPitchCount = kHighestPitch - kLowestPitch + 1;
 // lock; every setter (and every setter of the note's vibrato) takes that same
 // lock (EditLock, shared with the note by SingPattern::AddNote), so a
 // snapshot never holds half an edit. Getters take no lock: only the UI thread
-// writes, and other threads read copies.
+// writes, and other threads read copies. The setters of the start, width,
+// check status and breath lengths also move the lock's timing revision when
+// the value changes (EditLock).
 //
 // A song holds tens of thousands of notes, so a note costs one allocation:
 // notes a pattern builds (SingPattern::AddNotes, its snapshots) get their
@@ -68,9 +70,9 @@ public:
     qint64 GetIdentity() const { return static_cast<qint64>(reinterpret_cast<quintptr>(this)); }
 
     int GetStart() const { return start_pos_; }  // ticks from the pattern's real_pos
-    void SetStart(int start) { SetField(start_pos_, start); }
+    void SetStart(int start) { SetTimingField(start_pos_, start); }
     int GetWidth() const { return width_pos_; }  // ticks
-    void SetWidth(int width) { SetField(width_pos_, width); }
+    void SetWidth(int width) { SetTimingField(width_pos_, width); }
     int GetKey() const { return key_index_; }
     void SetKey(int key) { SetField(key_index_, key); }
     const QString& GetLyric() const { return lyric_; }
@@ -83,13 +85,13 @@ public:
     void SetComputedConsonantLen(int len) { SetField(consonant_len_, len); }
     // A user breath length of -1 means the user removed the breath.
     int GetUserSpLen() const { return user_sp_len_; }
-    void SetUserSpLen(int len) { SetField(user_sp_len_, len); }
+    void SetUserSpLen(int len) { SetTimingField(user_sp_len_, len); }
     int GetComputedSpLen() const { return sp_len_; }
-    void SetComputedSpLen(int len) { SetField(sp_len_, len); }
+    void SetComputedSpLen(int len) { SetTimingField(sp_len_, len); }
     bool HasConsonant() const { return has_consonant_; }
     void SetHasConsonant(bool has) { SetField(has_consonant_, has); }
     int GetStatus() const { return status_; }
-    void SetStatus(int status) { SetField(status_, status); }
+    void SetStatus(int status) { SetTimingField(status_, status); }
     // Selection mark of the note's item in the piano roll (not saved).
     bool IsSelected() const { return selected_; }
     void SetSelected(bool selected) { SetField(selected_, selected); }
@@ -125,6 +127,15 @@ private:
     void SetField(T& field, T value) {
         const EditGuard guard(*lock_);
         std::swap(field, value);
+    }
+    // A field of the note timing (EditLock): a change moves the timing
+    // revision of the lock, which is the pattern's while the note is in one.
+    void SetTimingField(int& field, int value) {
+        const EditGuard guard(*lock_);
+        if (field != value) {
+            field = value;
+            lock_->TouchTiming();
+        }
     }
     // From now on `lock` (the pattern's) guards this note and its vibrato.
     void ShareLock(const EditLockPtr& lock);

@@ -15,6 +15,7 @@ void Pattern::set_real_dur(int dur) {
     {
         const EditGuard guard(*lock_);
         real_dur_ = dur;
+        lock_->TouchTiming();
     }
     MarkDirty();
 }
@@ -23,6 +24,7 @@ void Pattern::SetRealPos(int pos) {
     {
         const EditGuard guard(*lock_);
         real_pos_ = pos;
+        lock_->TouchTiming();
     }
     MarkDirty();
 }
@@ -31,6 +33,7 @@ void Pattern::SetPlayPos(int pos) {
     {
         const EditGuard guard(*lock_);
         play_pos_ = pos;
+        lock_->TouchTiming();
     }
     MarkChanged();
 }
@@ -39,6 +42,7 @@ void Pattern::SetPlayDur(int dur) {
     {
         const EditGuard guard(*lock_);
         play_dur_ = dur;
+        lock_->TouchTiming();
     }
     MarkChanged();
 }

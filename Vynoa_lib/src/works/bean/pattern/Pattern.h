@@ -80,6 +80,11 @@ public:
     // pass calls it.
     bool TakeDirty() { return dirty_.exchange(false, std::memory_order_acq_rel); }
 
+    // Changes with every edit of the note timing: the note list or its
+    // order, a note's start, width, check status or breath lengths, or the
+    // geometry (EditLock). Never the same number for two patterns. Any thread.
+    std::uint64_t GetTimingRevision() const { return lock_->GetTimingRevision(); }
+
 protected:
     // Guards the geometry, the pattern id and, in a singing pattern, its
     // notes (which share it), curves and fragment map.

@@ -47,6 +47,7 @@ void SingPattern::set_real_dur(int dur) {
         const EditGuard guard(*lock_);
         real_dur_ = dur;
         curves_->Resize(std::max(0, dur) + 1, CurveContainer::kNotEdited);
+        lock_->TouchTiming();
     }
     MarkDirty();
 }
@@ -69,6 +70,7 @@ void SingPattern::AddNote(std::shared_ptr<Note> note) {
         const EditGuard guard(*lock_);
         note->ShareLock(lock_);
         notes_.append(std::move(note));
+        lock_->TouchTiming();
     }
     MarkChanged();
 }
@@ -84,6 +86,7 @@ void SingPattern::AddNotes(std::vector<SavedNote> notes) {
             notes_.append(std::make_shared<Note>(Note::Key{}, lock_, in.start, in.width, in.key, std::move(in.lyric),
                                                  std::move(in.pronouncing), in.user_consonant_len, in.user_sp_len));
         }
+        lock_->TouchTiming();
     }
     MarkChanged();
 }
@@ -115,6 +118,9 @@ bool SingPattern::RemoveNote(const std::shared_ptr<Note>& note) {
             notes_.removeAt(found);
         }
         removed = found >= 0;
+        if (removed) {
+            lock_->TouchTiming();
+        }
     }
     MarkChanged();
     return removed;
@@ -146,14 +152,21 @@ void SingPattern::SortNotes() {
               [](const std::shared_ptr<Note>& a, const std::shared_ptr<Note>& b) {
                   return a->GetStart() < b->GetStart();
               });
+    lock_->TouchTiming();
 }
 
 void SingPattern::SetNoteStatuses(const std::vector<int>& statuses) {
     Q_ASSERT(statuses.size() == static_cast<size_t>(notes_.size()));
     const EditGuard guard(*lock_);
     const qsizetype count = std::min(notes_.size(), static_cast<qsizetype>(statuses.size()));
+    bool changed = false;
     for (qsizetype i = 0; i < count; ++i) {
-        notes_[i]->status_ = statuses[static_cast<size_t>(i)];
+        int& status = notes_[i]->status_;
+        changed = changed || status != statuses[static_cast<size_t>(i)];
+        status = statuses[static_cast<size_t>(i)];
+    }
+    if (changed) {
+        lock_->TouchTiming();
     }
 }
 
