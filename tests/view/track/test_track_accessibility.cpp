@@ -164,6 +164,37 @@ private slots:
         }
     }
 
+    // A work of more tracks than the view shows: the tree holds every
+    // track's head in track order, the ones out of view too, with their
+    // parts.
+    void headsOutOfViewOnTheTree() {
+        constexpr int kTracks = 30;
+        auto blank = test::MakeBlankWork(96000);
+        QStringList names;
+        for (int row = 0; row < kTracks; ++row) {
+            names << QStringLiteral("轨%1").arg(row);
+            test::AddSingTrack(*blank, QStringLiteral("#EC8E59"))->SetName(names.last());
+        }
+        QVERIFY(OpenTrackWork(blank));
+        TrackSingerList* column = area->GetSingerWidget()->List();
+        QVERIFY(!column->MadeHeadAt(kTracks - 1));
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(column);
+        QVERIFY(list);
+        QStringList groups;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* row = list->child(i);
+            QVERIFY(row);
+            QCOMPARE(list->indexOfChild(row), i);
+            if (row->role() == QAccessible::Grouping && qobject_cast<SingerHeadItem*>(row->object())) {
+                groups << row->text(QAccessible::Name);
+            }
+        }
+        QCOMPARE(groups, names);
+        QAccessibleInterface* mute = HeadPart(kTracks - 1, kMute);
+        QVERIFY(mute);
+        QCOMPARE(mute->role(), QAccessible::CheckBox);
+    }
+
     // A real click on the second head's mute: the model and the tree say
     // muted; a solo switched from the piano roll and the undo of the mute
     // reach the tree too (with a soloed track every other track shows
