@@ -123,9 +123,7 @@ void InstallFactory() {
 void ShowRowWidgets(QAbstractItemView* view, std::function<QWidget*(int row)> make_row) {
     InstallFactory();
     view->setProperty(kRowWidgetsKey, true);
-    if (make_row) {
-        view->setProperty(kRowMakerKey, QVariant::fromValue(RowMaker{std::move(make_row)}));
-    }
+    view->setProperty(kRowMakerKey, make_row ? QVariant::fromValue(RowMaker{std::move(make_row)}) : QVariant());
 }
 
 void ShowChildWidgets(QAbstractScrollArea* area) {

@@ -22,7 +22,8 @@ namespace vynoa::AccessibleChildren {
 // QWidget underneath is a group whose parent is `view`. A view that makes
 // its rows' widgets only as they come into view passes `make_row`: the tree
 // asks it for the widget of a row that shows none yet (null: the row has
-// none), so a reader finds every row, in view or not.
+// none), so a reader finds every row, in view or not. Called again without
+// it, the view's maker is forgotten (a view being taken down).
 void ShowRowWidgets(QAbstractItemView* view, std::function<QWidget*(int row)> make_row = {});
 
 // `area`'s children on the tree are all its child widgets: the viewport, the

@@ -89,7 +89,10 @@ TrackSingerList::TrackSingerList(TrackState* state, QWidget* parent)
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, &TrackSingerList::PlaceHeads);
 }
 
-TrackSingerList::~TrackSingerList() = default;
+TrackSingerList::~TrackSingerList() {
+    // The tree makes no head of a list being taken down.
+    AccessibleChildren::ShowRowWidgets(this);
+}
 
 SingerHeadItem* TrackSingerList::MadeHeadAt(int index) const {
     if (index < 0 || index + 1 >= count() - 1) {
@@ -234,19 +237,26 @@ bool TrackSingerList::viewportEvent(QEvent* event) {
 }
 
 void TrackSingerList::PlaceHeads() {
+    if (!isVisible()) {
+        return;
+    }
     // Making a head may move the focus, and the list with it: a placing
-    // asked for meanwhile is covered by this one.
-    if (!isVisible() || placing) {
+    // asked for meanwhile runs once this one is done.
+    if (placing) {
+        place_again = true;
         return;
     }
     placing = true;
-    const auto [first, last] = RowsNearView();
-    for (int row = first; row <= last; ++row) {
-        if (!itemWidget(item(row))) {
-            MakeHead(row);
+    do {
+        place_again = false;
+        const auto [first, last] = RowsNearView();
+        for (int row = first; row <= last; ++row) {
+            if (!itemWidget(item(row))) {
+                MakeHead(row);
+            }
         }
-    }
-    DropFarHeads(first, last);
+        DropFarHeads(first, last);
+    } while (place_again);
     placing = false;
 }
 

@@ -119,6 +119,7 @@ private:
     // head has gone since (moved, dropped) is left out when next read.
     std::vector<QListWidgetItem*> made_rows;
     bool placing = false;
+    bool place_again = false;
 };
 
 }  // namespace vynoa

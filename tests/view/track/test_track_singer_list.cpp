@@ -5,6 +5,7 @@
 // lane-band button; the engine runs on the null device.
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
@@ -357,8 +358,8 @@ private slots:
     // once, heads only the rows in view (and one beyond). A row scrolled
     // into view gets its head over it, whose mute click reaches the model
     // as one step; scrolling back through the column keeps no more heads
-    // out of view than the bound, and a head made again shows its track as
-    // it is.
+    // out of view than the bound (and the head holding the keyboard), and a
+    // head made again shows its track as it is.
     void headsMadeForRowsInView() {
         constexpr int kTracks = 80;
         auto blank = test::MakeBlankWork(96000);
@@ -389,17 +390,31 @@ private slots:
         QVERIFY(work->GetTrack(last)->IsMute());
         QCOMPARE(stack->count(), 1);
 
+        // Its name box holds the keyboard: the head stays while the column
+        // scrolls away from it; the others kept stay within the bound.
+        area->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(area));
+        auto* name_box = head->findChild<QLineEdit*>(QStringLiteral("title_edit"));
+        name_box->setFocus();
+        QTRY_VERIFY(name_box->hasFocus());
         for (int value = bar->maximum(); value > 0; value -= kRowHeight / 2) {
             bar->setValue(value);
-            QVERIFY(List()->MadeHeadCount() <= near_rows + TrackSingerList::kMaxKeptHeads);
+            QVERIFY(List()->MadeHeadCount() <= near_rows + TrackSingerList::kMaxKeptHeads + 1);
         }
         bar->setValue(0);
         QVERIFY(List()->MadeHeadAt(0));
-        QVERIFY(!List()->MadeHeadAt(last));
-        // Asked for out of view: made now, as its track is.
-        head = List()->HeadAt(last);
+        QCOMPARE(List()->MadeHeadAt(last), head);
+        List()->setFocus();
+        QTRY_VERIFY(!name_box->hasFocus());
+
+        // A head that went, asked for out of view: made now, showing its
+        // track as it is.
+        const int gone = last - 1;
+        QVERIFY(!List()->MadeHeadAt(gone));
+        work->GetTrack(gone)->SetMute(true);
+        head = List()->HeadAt(gone);
         QVERIFY(head);
-        QCOMPARE(head->GetTrack(), work->GetTrack(last));
+        QCOMPARE(head->GetTrack(), work->GetTrack(gone));
         QVERIFY(head->findChild<QCheckBox*>(QStringLiteral("mute_btn"))->isChecked());
     }
 
