@@ -20,11 +20,14 @@
 // it asks for. Every stroke is undone between iterations (not timed), and
 // the rendering pass a stroke asks for is ended.
 //
-// A diagnostic phase, bare-press: a press in the same place at the same
+// Two diagnostic phases. bare-press: a press in the same place at the same
 // moment (the first event after the undo) whose handler is skipped (the
 // scene's for the pitch line and its anchor, the widget's for the canvas
 // and its anchor), then the stroke as usual: what the press costs Qt's own
-// delivery around the handler. Each run also counts the phase's processor
+// delivery around the handler. hover-press: the press after one move
+// without a button a few pixels before it (not timed), as a pointer arrives
+// where the user presses: the press with Qt's delivery of pointer events
+// warm again after the undo. Each run also counts the phase's processor
 // time (cpu_us, user and system, with a few microseconds of the counting),
 // page faults and switches off the processor, per stroke.
 //
@@ -90,6 +93,8 @@ constexpr double kKeyHeight = 19.0;
 constexpr int kMoves = 24;
 constexpr int kMoveStep = 25;  // pixels
 constexpr int kPressX = 200;
+// The hover press's move comes this many pixels left of the press.
+constexpr int kHoverLead = 3;
 // Strokes per benchmark: a press takes microseconds, so the count is fixed
 // rather than grown until the timed phases fill the minimum time.
 constexpr int kStrokes = 10;
@@ -99,7 +104,7 @@ constexpr double kStrokePitch = 62.0;  // at the middle of the view
 
 const std::vector<int> kSizes = {1000, 20000, 100000};
 
-enum class Phase { kPress, kMove, kRelease, kBarePress };
+enum class Phase { kPress, kMove, kRelease, kBarePress, kHoverPress };
 const char* PhaseName(Phase phase) {
     switch (phase) {
         case Phase::kPress:
@@ -110,6 +115,8 @@ const char* PhaseName(Phase phase) {
             return "release";
         case Phase::kBarePress:
             return "bare-press";
+        case Phase::kHoverPress:
+            return "hover-press";
     }
     return "";
 }
@@ -176,7 +183,8 @@ public:
 
 // One stroke through `target` (press, kMoves moves, release), each event
 // followed by the repaint it asked for; the cost of `phase` (a move: the
-// mean of the moves). The bare press goes first, with `handler` skipped.
+// mean of the moves). The bare press goes first, with `handler` skipped; the
+// hover press after a move without a button.
 PhaseCost TimedStroke(QWidget* target, QObject* handler, int middle_y, Phase phase) {
     using Clock = std::chrono::steady_clock;
     const auto run = [](const std::function<void()>& deliver) {
@@ -189,6 +197,10 @@ PhaseCost TimedStroke(QWidget* target, QObject* handler, int middle_y, Phase pha
         return PhaseCost{Seconds(wall), after.cpu - before.cpu, static_cast<double>(after.faults - before.faults),
                          static_cast<double>(after.switches - before.switches)};
     };
+    if (phase == Phase::kHoverPress) {
+        Send(target, QEvent::MouseMove, StrokePoint(0, middle_y) - QPoint(kHoverLead, 0), Qt::NoButton);
+        QCoreApplication::processEvents();
+    }
     PhaseCost bare;
     if (phase == Phase::kBarePress) {
         PressSkipper skipper;
@@ -206,6 +218,7 @@ PhaseCost TimedStroke(QWidget* target, QObject* handler, int middle_y, Phase pha
         run([&] { Send(target, QEvent::MouseButtonRelease, StrokePoint(kMoves, middle_y), Qt::NoButton); });
     switch (phase) {
         case Phase::kPress:
+        case Phase::kHoverPress:
             return press;
         case Phase::kMove:
             return moves.Per(kMoves);
@@ -509,7 +522,8 @@ int main(int argc, char** argv) {
     for (int notes : kSizes) {
         for (Subject subject :
              {Subject::kPitch, Subject::kPitchAnchor, Subject::kCanvas, Subject::kCanvasAnchor}) {
-            for (Phase phase : {Phase::kPress, Phase::kMove, Phase::kRelease, Phase::kBarePress}) {
+            for (Phase phase :
+                 {Phase::kPress, Phase::kMove, Phase::kRelease, Phase::kBarePress, Phase::kHoverPress}) {
                 benchmark::RegisterBenchmark(RunName(subject, phase, notes).c_str(), BM_Stroke, subject, phase, notes)
                     ->UseManualTime()
                     ->Iterations(kStrokes)
@@ -538,12 +552,15 @@ int main(int argc, char** argv) {
         }
         // The press's delivery with the handler skipped, against the same
         // for the anchor; what is left of the press is the handler's.
-        std::printf("\nDiagnostic: the press with its handler skipped (bare), and what the handler adds.\n");
+        std::printf("\nDiagnostic: the press with its handler skipped (bare) and what the handler adds; the press\n"
+                    "after a move without a button (hover).\n");
         for (Subject subject : {Subject::kPitch, Subject::kCanvas}) {
             for (int notes : kSizes) {
-                const std::string label = RunName(subject, Phase::kBarePress, notes) + " / anchor";
-                reporter.PrintRatio(label.c_str(), Reported(subject, Phase::kBarePress, notes),
-                                    Reported(AnchorOf(subject), Phase::kBarePress, notes));
+                for (Phase phase : {Phase::kBarePress, Phase::kHoverPress}) {
+                    const std::string label = RunName(subject, phase, notes) + " / anchor";
+                    reporter.PrintRatio(label.c_str(), Reported(subject, phase, notes),
+                                        Reported(AnchorOf(subject), phase, notes));
+                }
                 for (Subject who : {subject, AnchorOf(subject)}) {
                     const double press = reporter.Seconds(Reported(who, Phase::kPress, notes));
                     const double bare = reporter.Seconds(Reported(who, Phase::kBarePress, notes));
