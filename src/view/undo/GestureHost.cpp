@@ -30,8 +30,8 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-            GestureHost::AbortRunning(true)) {
+        if (event->type() == QEvent::KeyPress && !RunningHosts().isEmpty() &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && GestureHost::AbortRunning(true)) {
             return true;
         }
         return QObject::eventFilter(watched, event);
@@ -61,15 +61,17 @@ void GestureHost::Listen(bool running) {
         return;
     }
     if (running) {
-        if (hosts.isEmpty() && qApp) {
-            qApp->installEventFilter(Watch());
+        // Installed on the first gesture and kept: the filter looks at the
+        // event's type first, while installing and removing it around every
+        // gesture cost each press and release a few microseconds.
+        static QPointer<AbortWatch> installed;
+        if (qApp && installed != Watch()) {
+            installed = Watch();
+            qApp->installEventFilter(installed);
         }
         hosts.append(this);
     } else {
         hosts.removeAll(this);
-        if (hosts.isEmpty() && qApp) {
-            qApp->removeEventFilter(Watch());
-        }
     }
 }
 
