@@ -183,6 +183,13 @@ private:
     }
     // The canvas point of pattern tick `tick`, `y` pixels down.
     QPoint OnCanvas(int tick, int y) const { return QPoint(piano_state->GetXAxis()->TickToViewX(tick), y); }
+    int NoteItemsInScene() const {
+        int count = 0;
+        for (QGraphicsItem* item : piano_state->GetScene()->items()) {
+            count += dynamic_cast<SingNoteItem*>(item) ? 1 : 0;
+        }
+        return count;
+    }
     int PianoUnit() const { return piano_state->GetXAxis()->SnapUnitAt(0); }
     // The vibrato's frequency knob: at its end, at the band's bottom.
     QPoint FrequencyKnob() const {
@@ -313,7 +320,12 @@ private:
             plan.points = {PianoAt(2000, 64), PianoAt(2500, 64), PianoAt(3000, 64)};
             plan.text = QStringLiteral("添加音符");
             plan.host = piano_state->Gestures();
-            plan.idle = [this] { return piano_state->GetScene()->DrawingItem() == nullptr; };
+            // No note being drawn, and no item in the scene but the
+            // pattern's notes'.
+            plan.idle = [this] {
+                return piano_state->GetScene()->DrawingItem() == nullptr &&
+                       NoteItemsInScene() == pattern->GetNoteCount();
+            };
         } else if (kind.startsWith("pattern")) {
             // The second track's pattern (3840 to 5760): its body moved
             // left, its head cut right, its tail cut left.
@@ -513,6 +525,9 @@ private slots:
         if (plan.live) {
             QVERIFY2(Snapshot() != before, "the gesture shows its change as it goes");
         }
+        if (plan.idle) {
+            QVERIFY2(!plan.idle(), "the view shows the gesture running");
+        }
 
         const bool pass = ending == "pass" || ending == "pass ended";
         if (ending == "release" || (pass && !plan.gated)) {
@@ -588,9 +603,13 @@ private slots:
         QCOMPARE(stack->count(), 0);
         if (ending == "pass") {
             test::EndRenderingPass();
-            QCOMPARE(Snapshot(), before);
-            QCOMPARE(stack->count(), 0);
         }
+        // Nor does the pointer moving without a button afterwards.
+        test::Hover(plan.widget, plan.points.first());
+        test::Hover(plan.widget, plan.points.last());
+        CheckEnded(plan);
+        QCOMPARE(Snapshot(), before);
+        QCOMPARE(stack->count(), 0);
     }
 };
 
