@@ -20,6 +20,17 @@
 // it asks for. Every stroke is undone between iterations (not timed), and
 // the rendering pass a stroke asks for is ended.
 //
+// Two diagnostic phases. bare-press: a press in the same place at the same
+// moment (the first event after the undo) whose handler is skipped (the
+// scene's for the pitch line and its anchor, the widget's for the canvas
+// and its anchor), then the stroke as usual: what the press costs Qt's own
+// delivery around the handler. hover-press: the press after one move
+// without a button a few pixels before it (not timed), as a pointer arrives
+// where the user presses: the press with Qt's delivery of pointer events
+// warm again after the undo. Each run also counts the phase's processor
+// time (cpu_us, user and system, with a few microseconds of the counting),
+// page faults and switches off the processor, per stroke.
+//
 // Goal at 1,000, 20,000 and 100,000 notes: press at most 2 times the anchor,
 // each move at most 1.5 times, release at most 3 times, the press and the
 // release flat as the song grows. The ratios are printed after the table.
@@ -33,6 +44,9 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QUndoStack>
+
+#include <sys/resource.h>
+#include <time.h>
 
 #include <benchmark/benchmark.h>
 
@@ -79,6 +93,8 @@ constexpr double kKeyHeight = 19.0;
 constexpr int kMoves = 24;
 constexpr int kMoveStep = 25;  // pixels
 constexpr int kPressX = 200;
+// The hover press's move comes this many pixels left of the press.
+constexpr int kHoverLead = 3;
 // Strokes per benchmark: a press takes microseconds, so the count is fixed
 // rather than grown until the timed phases fill the minimum time.
 constexpr int kStrokes = 10;
@@ -88,9 +104,21 @@ constexpr double kStrokePitch = 62.0;  // at the middle of the view
 
 const std::vector<int> kSizes = {1000, 20000, 100000};
 
-enum class Phase { kPress, kMove, kRelease };
+enum class Phase { kPress, kMove, kRelease, kBarePress, kHoverPress };
 const char* PhaseName(Phase phase) {
-    return phase == Phase::kPress ? "press" : phase == Phase::kMove ? "move" : "release";
+    switch (phase) {
+        case Phase::kPress:
+            return "press";
+        case Phase::kMove:
+            return "move";
+        case Phase::kRelease:
+            return "release";
+        case Phase::kBarePress:
+            return "bare-press";
+        case Phase::kHoverPress:
+            return "hover-press";
+    }
+    return "";
 }
 
 double Seconds(std::chrono::steady_clock::duration d) {
@@ -109,33 +137,97 @@ QPoint StrokePoint(int k, int middle_y) {
     return QPoint(kPressX + k * kMoveStep, middle_y + static_cast<int>(std::lround(20.0 * std::sin(k * 0.4))));
 }
 
+// What a phase cost: its wall time, the processor time the UI thread ran
+// in it, the page faults it took and its switches off the processor (all
+// per event).
+struct PhaseCost {
+    double wall = 0.0;  // seconds
+    double cpu = 0.0;   // seconds
+    double faults = 0.0;
+    double switches = 0.0;
+    PhaseCost& operator+=(const PhaseCost& other) {
+        wall += other.wall;
+        cpu += other.cpu;
+        faults += other.faults;
+        switches += other.switches;
+        return *this;
+    }
+    PhaseCost Per(int n) const { return {wall / n, cpu / n, faults / n, switches / n}; }
+};
+
+// The UI thread's processor time, faults and switches so far.
+struct ThreadUsage {
+    double cpu = 0.0;
+    long faults = 0;
+    long switches = 0;
+    static ThreadUsage Now() {
+        ThreadUsage usage;
+        timespec cpu{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        usage.cpu = static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) * 1e-9;
+        rusage ru{};
+        getrusage(RUSAGE_THREAD, &ru);
+        usage.faults = ru.ru_minflt + ru.ru_majflt;
+        usage.switches = ru.ru_nvcsw + ru.ru_nivcsw;
+        return usage;
+    }
+};
+
+// Takes the mouse presses `handler` would get, for the bare press.
+class PressSkipper : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == QEvent::MouseButtonPress || event->type() == QEvent::GraphicsSceneMousePress;
+    }
+};
+
 // One stroke through `target` (press, kMoves moves, release), each event
-// followed by the repaint it asked for; the time of `phase` (a move: the
-// mean of the moves).
-double TimedStroke(QWidget* target, int middle_y, Phase phase) {
+// followed by the repaint it asked for; the cost of `phase` (a move: the
+// mean of the moves). The bare press goes first, with `handler` skipped; the
+// hover press after a move without a button.
+PhaseCost TimedStroke(QWidget* target, QObject* handler, int middle_y, Phase phase) {
     using Clock = std::chrono::steady_clock;
     const auto run = [](const std::function<void()>& deliver) {
+        const ThreadUsage before = ThreadUsage::Now();
         const auto start = Clock::now();
         deliver();
         QCoreApplication::processEvents();
-        return Clock::now() - start;
+        const auto wall = Clock::now() - start;
+        const ThreadUsage after = ThreadUsage::Now();
+        return PhaseCost{Seconds(wall), after.cpu - before.cpu, static_cast<double>(after.faults - before.faults),
+                         static_cast<double>(after.switches - before.switches)};
     };
-    const auto press = run([&] { Send(target, QEvent::MouseButtonPress, StrokePoint(0, middle_y), Qt::LeftButton); });
-    Clock::duration moves{};
+    if (phase == Phase::kHoverPress) {
+        Send(target, QEvent::MouseMove, StrokePoint(0, middle_y) - QPoint(kHoverLead, 0), Qt::NoButton);
+        QCoreApplication::processEvents();
+    }
+    PhaseCost bare;
+    if (phase == Phase::kBarePress) {
+        PressSkipper skipper;
+        handler->installEventFilter(&skipper);
+        bare = run([&] { Send(target, QEvent::MouseButtonPress, StrokePoint(0, middle_y), Qt::LeftButton); });
+        handler->removeEventFilter(&skipper);
+    }
+    const PhaseCost press =
+        run([&] { Send(target, QEvent::MouseButtonPress, StrokePoint(0, middle_y), Qt::LeftButton); });
+    PhaseCost moves;
     for (int k = 1; k <= kMoves; ++k) {
         moves += run([&] { Send(target, QEvent::MouseMove, StrokePoint(k, middle_y), Qt::LeftButton); });
     }
-    const auto release =
+    const PhaseCost release =
         run([&] { Send(target, QEvent::MouseButtonRelease, StrokePoint(kMoves, middle_y), Qt::NoButton); });
     switch (phase) {
         case Phase::kPress:
-            return Seconds(press);
+        case Phase::kHoverPress:
+            return press;
         case Phase::kMove:
-            return Seconds(moves) / kMoves;
+            return moves.Per(kMoves);
         case Phase::kRelease:
-            return Seconds(release);
+            return release;
+        case Phase::kBarePress:
+            return bare;
     }
-    return 0.0;
+    return {};
 }
 
 // The song: one pattern of `notes` notes end to end, its pitch and power
@@ -369,15 +461,20 @@ void BM_Stroke(benchmark::State& bench, Subject subject, Phase phase, int notes)
     QWidget* target = anchor                        ? anchor->view.viewport()
                       : subject == Subject::kPitch ? rigs.piano.view.viewport()
                                                    : static_cast<QWidget*>(rigs.piano.canvas.get());
+    const bool pitch = subject == Subject::kPitch || subject == Subject::kPitchAnchor;
+    QObject* handler = pitch ? (anchor ? static_cast<QObject*>(&anchor->scene) : rigs.piano.view.scene()) : target;
     const int middle_y = target->height() / 2;
     // One stroke first, not timed: the first press gives the view the focus.
-    TimedStroke(target, middle_y, phase);
+    TimedStroke(target, handler, middle_y, phase);
     if (!(anchor ? anchor->Undo() : rigs.piano.Undo())) {
         bench.SkipWithError("the stroke was not one step");
         return;
     }
+    PhaseCost total;
     for (auto _ : bench) {
-        bench.SetIterationTime(TimedStroke(target, middle_y, phase));
+        const PhaseCost cost = TimedStroke(target, handler, middle_y, phase);
+        total += cost;
+        bench.SetIterationTime(cost.wall);
         const bool one_step = anchor ? anchor->Undo() : rigs.piano.Undo();
         if (!one_step) {
             bench.SkipWithError("the stroke was not one step");
@@ -385,6 +482,10 @@ void BM_Stroke(benchmark::State& bench, Subject subject, Phase phase, int notes)
         }
     }
     bench.counters["notes"] = notes;
+    const PhaseCost per = total.Per(std::max(1, static_cast<int>(bench.iterations())));
+    bench.counters["cpu_us"] = per.cpu * 1e6;
+    bench.counters["faults"] = per.faults;
+    bench.counters["switches"] = per.switches;
 }
 
 const char* SubjectName(Subject subject) {
@@ -421,7 +522,8 @@ int main(int argc, char** argv) {
     for (int notes : kSizes) {
         for (Subject subject :
              {Subject::kPitch, Subject::kPitchAnchor, Subject::kCanvas, Subject::kCanvasAnchor}) {
-            for (Phase phase : {Phase::kPress, Phase::kMove, Phase::kRelease}) {
+            for (Phase phase :
+                 {Phase::kPress, Phase::kMove, Phase::kRelease, Phase::kBarePress, Phase::kHoverPress}) {
                 benchmark::RegisterBenchmark(RunName(subject, phase, notes).c_str(), BM_Stroke, subject, phase, notes)
                     ->UseManualTime()
                     ->Iterations(kStrokes)
@@ -446,6 +548,27 @@ int main(int argc, char** argv) {
                     std::string(SubjectName(subject)) + " " + PhaseName(phase) + ", 100,000 notes / 1,000 notes";
                 reporter.PrintRatio(label.c_str(), Reported(subject, phase, kSizes.back()),
                                     Reported(subject, phase, kSizes.front()));
+            }
+        }
+        // The press's delivery with the handler skipped, against the same
+        // for the anchor; what is left of the press is the handler's.
+        std::printf("\nDiagnostic: the press with its handler skipped (bare) and what the handler adds; the press\n"
+                    "after a move without a button (hover).\n");
+        for (Subject subject : {Subject::kPitch, Subject::kCanvas}) {
+            for (int notes : kSizes) {
+                for (Phase phase : {Phase::kBarePress, Phase::kHoverPress}) {
+                    const std::string label = RunName(subject, phase, notes) + " / anchor";
+                    reporter.PrintRatio(label.c_str(), Reported(subject, phase, notes),
+                                        Reported(AnchorOf(subject), phase, notes));
+                }
+                for (Subject who : {subject, AnchorOf(subject)}) {
+                    const double press = reporter.Seconds(Reported(who, Phase::kPress, notes));
+                    const double bare = reporter.Seconds(Reported(who, Phase::kBarePress, notes));
+                    if (press > 0.0 && bare > 0.0) {
+                        std::printf("  %s/%d: press %.1f us, bare %.1f us, handler %.1f us\n", SubjectName(who), notes,
+                                    press * 1e6, bare * 1e6, (press - bare) * 1e6);
+                    }
+                }
             }
         }
     });

@@ -3,9 +3,12 @@
 //   BM_TrackViewOpen/<tracks>:   TrackState::SyncAllTrackToScene for a newly
 //                                opened work (what the presenter runs when the
 //                                works centre has opened one): the scene's
-//                                items and the header column's heads made
-//                                again, the old ones deleted, and the events
-//                                it posted (layout, paint) run.
+//                                items and the header column's rows made
+//                                again (a head for each row in view), the
+//                                old ones deleted, and the events it posted
+//                                (layout, paint) run. The bench fails when
+//                                the column does not hold a row per track or
+//                                shows no head.
 //   BM_PlainColumn/<tracks>:     the anchor: a column of as many rows (a
 //                                label and two check boxes in a row widget)
 //                                built in a vertical box in a scroll area as
@@ -60,10 +63,14 @@ void BM_TrackViewOpen(benchmark::State& bench) {
         Open(rig);
     }
     const int rows = rig.column->List()->count();
+    const int heads = rig.column->List()->MadeHeadCount();
     if (rows != tracks + 2) {
-        bench.SkipWithError("the header column does not hold one head per track");
+        bench.SkipWithError("the header column does not hold one row per track");
+    } else if (heads == 0) {
+        bench.SkipWithError("the header column shows no head");
     }
     bench.counters["rows"] = rows;
+    bench.counters["heads"] = heads;
 }
 BENCHMARK(BM_TrackViewOpen)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 

@@ -7,12 +7,20 @@
 #include <QList>
 #include <QVariant>
 
+#include <utility>
+
 namespace vynoa::AccessibleChildren {
 
 namespace {
 
 constexpr char kRowWidgetsKey[] = "vynoa_accessible_row_widgets";
 constexpr char kChildWidgetsKey[] = "vynoa_accessible_child_widgets";
+constexpr char kRowMakerKey[] = "vynoa_accessible_row_maker";
+
+// What a view makes its missing row widgets with.
+struct RowMaker {
+    std::function<QWidget*(int row)> make;
+};
 
 // The marked view that shows `widget` in one of its rows, or null.
 QAbstractItemView* RowViewOf(const QWidget* widget) {
@@ -32,8 +40,13 @@ QList<QWidget*> RowWidgets(const QAbstractItemView* view) {
     }
     const QModelIndex root = view->rootIndex();
     const int rows = model->rowCount(root);
+    const RowMaker maker = view->property(kRowMakerKey).value<RowMaker>();
     for (int row = 0; row < rows; ++row) {
-        if (QWidget* widget = view->indexWidget(model->index(row, 0, root))) {
+        QWidget* widget = view->indexWidget(model->index(row, 0, root));
+        if (!widget && maker.make) {
+            widget = maker.make(row);
+        }
+        if (widget) {
             widgets << widget;
         }
     }
@@ -107,9 +120,10 @@ void InstallFactory() {
 
 }  // namespace
 
-void ShowRowWidgets(QAbstractItemView* view) {
+void ShowRowWidgets(QAbstractItemView* view, std::function<QWidget*(int row)> make_row) {
     InstallFactory();
     view->setProperty(kRowWidgetsKey, true);
+    view->setProperty(kRowMakerKey, make_row ? QVariant::fromValue(RowMaker{std::move(make_row)}) : QVariant());
 }
 
 void ShowChildWidgets(QAbstractScrollArea* area) {

@@ -9,15 +9,22 @@
 // widget is marked before anything asks for its interface (in its
 // constructor). UI thread only.
 
+#include <functional>
+
 class QAbstractItemView;
 class QAbstractScrollArea;
+class QWidget;
 
 namespace vynoa::AccessibleChildren {
 
 // `view`'s children on the tree are the widgets of its rows, in row order
 // (rows without one are left out), and each such widget that is a plain
-// QWidget underneath is a group whose parent is `view`.
-void ShowRowWidgets(QAbstractItemView* view);
+// QWidget underneath is a group whose parent is `view`. A view that makes
+// its rows' widgets only as they come into view passes `make_row`: the tree
+// asks it for the widget of a row that shows none yet (null: the row has
+// none), so a reader finds every row, in view or not. Called again without
+// it, the view's maker is forgotten (a view being taken down).
+void ShowRowWidgets(QAbstractItemView* view, std::function<QWidget*(int row)> make_row = {});
 
 // `area`'s children on the tree are all its child widgets: the viewport, the
 // bars' containers and whatever else it places beside them.

@@ -133,6 +133,10 @@ int BasePatternItem::GetModelTrackIndex() const {
 }
 
 void BasePatternItem::RefreshGeometry() {
+    RefreshGeometryAt(is_temp_editing ? temp_track_index : GetModelTrackIndex());
+}
+
+void BasePatternItem::RefreshGeometryAt(int model_row) {
     prepareGeometryChange();
     const ScaledXAxis* x_axis = track_state->GetXAxis();
     const TrackScaleYAxis* y_axis = track_state->GetYAxis();
@@ -144,7 +148,7 @@ void BasePatternItem::RefreshGeometry() {
     }
     width = std::max(0.0, x_axis->TickToSceneX(GetPlayDur()) - x_axis->TickToSceneX(0));
     height = y_axis->TrackHeight();
-    setPos(x_axis->TickToSceneX(GetPlayStart()), y_axis->IndexToY(GetTrackIndex()));
+    setPos(x_axis->TickToSceneX(GetPlayStart()), y_axis->IndexToY(is_temp_editing ? temp_track_index : model_row));
     update();
 }
 

@@ -76,6 +76,10 @@ public:
     // Places the item again after a change of its pattern, its edit copy,
     // its row or the scales.
     void RefreshGeometry();
+    // The same where the caller knows the row of the item's track in the
+    // work (`model_row`), as when it places every item: looking each row up
+    // costs a walk of the tracks per item.
+    void RefreshGeometryAt(int model_row);
 
     // ---- Shapes, in item coordinates ----
     double Width() const;

@@ -69,8 +69,12 @@ int RowOf(const std::shared_ptr<Track>& track) {
 
 }  // namespace
 
+bool HasSingerHead(const Track& track) {
+    return track.GetType() == Track::kSing || track.GetType() == Track::kAudio;
+}
+
 SingerHeadItem* CreateSingerHeadItem(std::shared_ptr<Track> track, TrackState* state, QWidget* parent) {
-    if (!track || (track->GetType() != Track::kSing && track->GetType() != Track::kAudio)) {
+    if (!track || !HasSingerHead(*track)) {
         return nullptr;
     }
     return new SingerHeadItem(track, state, parent);

@@ -113,8 +113,11 @@ private:
     QPointF press_pos;
 };
 
-// The head of `track`: a singing or an audio track gets one, any other kind
-// none (null).
+// Whether `track` has a head: a singing or an audio track has one, any other
+// kind none.
+bool HasSingerHead(const Track& track);
+
+// The head of `track`; null for a track without one.
 SingerHeadItem* CreateSingerHeadItem(std::shared_ptr<Track> track, TrackState* state, QWidget* parent);
 
 }  // namespace vynoa

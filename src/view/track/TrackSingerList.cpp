@@ -1,5 +1,6 @@
 #include "view/track/TrackSingerList.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
@@ -10,6 +11,10 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 #include "common/Constants.h"
 #include "models/works/WorkServices.h"
@@ -34,8 +39,24 @@ namespace {
 
 // A right release this near the list's top opens no menu.
 constexpr int kMenuFreeTop = 30;
-// The column's width: the rows that are no head are as wide as a head.
+// The column's width: every row is as wide as a head.
 constexpr int kRowWidth = 358;
+// Heads are made for the rows this many rows beyond the view's edges too,
+// so a row scrolled in shows its head at once.
+constexpr int kNearRows = 1;
+
+// A track's row: the track whose head it shows, made or not.
+constexpr int kTrackRowType = QListWidgetItem::UserType + 1;
+
+class TrackRow : public QListWidgetItem {
+public:
+    explicit TrackRow(std::shared_ptr<Track> track) : QListWidgetItem(nullptr, kTrackRowType), track(std::move(track)) {}
+    const std::shared_ptr<Track> track;
+};
+
+const TrackRow* AsTrackRow(const QListWidgetItem* row) {
+    return row && row->type() == kTrackRowType ? static_cast<const TrackRow*>(row) : nullptr;
+}
 
 }  // namespace
 
@@ -47,8 +68,9 @@ TrackSingerList::TrackSingerList(TrackState* state, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setObjectName(QStringLiteral("track_singer_list"));
-    // Screen readers see the heads, not the list's empty cells.
-    AccessibleChildren::ShowRowWidgets(this);
+    // Screen readers see the heads, not the list's empty cells: every
+    // track's, made when they ask for it.
+    AccessibleChildren::ShowRowWidgets(this, [this](int row) -> QWidget* { return HeadAt(row - 1); });
     // The heads' look, read once for all of them.
     viewport()->setStyleSheet(SingerHeadItem::PartsStyleSheet());
 
@@ -63,25 +85,63 @@ TrackSingerList::TrackSingerList(TrackState* state, QWidget* parent)
         connect(view->GetVerScrollBar(), &QAbstractSlider::valueChanged, this,
                 [this](int value) { verticalScrollBar()->setValue(value); });
     }
+    // Heads follow the rows in view.
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, &TrackSingerList::PlaceHeads);
 }
 
-TrackSingerList::~TrackSingerList() = default;
+TrackSingerList::~TrackSingerList() {
+    // The tree makes no head of a list being taken down.
+    AccessibleChildren::ShowRowWidgets(this);
+}
 
-SingerHeadItem* TrackSingerList::HeadAt(int index) const {
+SingerHeadItem* TrackSingerList::MadeHeadAt(int index) const {
     if (index < 0 || index + 1 >= count() - 1) {
         return nullptr;
     }
     return qobject_cast<SingerHeadItem*>(itemWidget(item(index + 1)));
 }
 
+SingerHeadItem* TrackSingerList::HeadAt(int index) {
+    if (index < 0 || index + 1 >= count() - 1) {
+        return nullptr;
+    }
+    if (SingerHeadItem* head = MadeHeadAt(index)) {
+        return head;
+    }
+    return MakeHead(index + 1);
+}
+
+int TrackSingerList::MadeHeadCount() const {
+    return static_cast<int>(Heads().size());
+}
+
 // ---- Rows ----
 
-void TrackSingerList::PutRow(int row, QWidget* widget) {
-    auto* row_item = new QListWidgetItem;
-    row_item->setFlags(Qt::NoItemFlags);
-    row_item->setSizeHint(widget->size());
-    insertItem(row, row_item);
-    setItemWidget(row_item, widget);
+int TrackSingerList::RowHeight() const {
+    return y_axis ? y_axis->TrackHeight() : static_cast<int>(TrackScaleYAxis::kUnitSize);
+}
+
+QListWidgetItem* TrackSingerList::NewTrackRow(const std::shared_ptr<Track>& track) const {
+    auto* row = new TrackRow(track);
+    row->setFlags(Qt::NoItemFlags);
+    row->setSizeHint(QSize(kRowWidth, RowHeight()));
+    return row;
+}
+
+SingerHeadItem* TrackSingerList::MakeHead(int row) {
+    QListWidgetItem* row_item = item(row);
+    const TrackRow* track_row = AsTrackRow(row_item);
+    if (!track_row) {
+        return nullptr;
+    }
+    SingerHeadItem* head = CreateSingerHeadItem(track_row->track, state, viewport());
+    if (!head) {
+        return nullptr;
+    }
+    head->setFixedHeight(row_item->sizeHint().height());
+    setItemWidget(row_item, head);
+    made_rows.push_back(row_item);
+    return head;
 }
 
 void TrackSingerList::SyncTracks() {
@@ -91,42 +151,38 @@ void TrackSingerList::SyncTracks() {
         old_lanes->Retire();
     }
     clear();
+    made_rows.clear();
     lane_header = nullptr;
     ClearDropHint();
-    const int row_height = y_axis ? y_axis->TrackHeight() : static_cast<int>(TrackScaleYAxis::kUnitSize);
 
     // Row 0: the song lanes' headers, as high as the band above the track
     // rows (they set the tracks top as the band's setting says).
     auto* lanes = new ControlArea(state, viewport());
     lanes->setFixedSize(kRowWidth, y_axis ? static_cast<int>(y_axis->tracks_top()) : 0);
     lane_header = lanes;
-    QList<QWidget*> rows{lanes};
+    auto* lane_row = new QListWidgetItem;
+    lane_row->setFlags(Qt::NoItemFlags);
+    lane_row->setSizeHint(lanes->size());
+    addItem(lane_row);
+    // The tracks' rows, without their heads: while no row shows a widget
+    // a row added costs the same alone as in a batch (the list lays its
+    // rows out once, later).
     if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
         for (const std::shared_ptr<Track>& track : work->GetTracks()) {
-            SingerHeadItem* head = CreateSingerHeadItem(track, state, viewport());
-            if (!head) {
-                continue;
+            if (HasSingerHead(*track)) {
+                addItem(NewTrackRow(track));
             }
-            head->setFixedHeight(row_height);
-            rows << head;
         }
     }
-
-    // All rows in one insertion: the view lays its rows out once for all
-    // of them (a row inserted beside rows that show widgets lays them all
-    // out again, once per row). The blank row last, without a widget, lets
-    // the mouse through to the list.
-    const int first = count();
-    model()->insertRows(first, static_cast<int>(rows.size()) + 1);
-    for (int i = 0; i < rows.size(); ++i) {
-        QListWidgetItem* row_item = item(first + i);
-        row_item->setFlags(Qt::NoItemFlags);
-        row_item->setSizeHint(rows.at(i)->size());
-        setItemWidget(row_item, rows.at(i));
-    }
-    QListWidgetItem* blank = item(first + static_cast<int>(rows.size()));
+    // The blank row last, without a widget, lets the mouse through to the
+    // list.
+    auto* blank = new QListWidgetItem;
     blank->setFlags(Qt::NoItemFlags);
-    blank->setSizeHint(QSize(kRowWidth, row_height));
+    blank->setSizeHint(QSize(kRowWidth, RowHeight()));
+    addItem(blank);
+
+    setItemWidget(lane_row, lanes);
+    PlaceHeads();
 }
 
 void TrackSingerList::UpdateHeight() {
@@ -136,14 +192,15 @@ void TrackSingerList::UpdateHeight() {
     const int top = static_cast<int>(y_axis->tracks_top());
     lane_header->setFixedSize(kRowWidth, top);
     item(0)->setSizeHint(QSize(lane_header->width(), top));
+    PlaceHeads();
 }
 
 void TrackSingerList::AddItem(int index, std::shared_ptr<Track> track) {
-    SingerHeadItem* head = CreateSingerHeadItem(std::move(track), state, viewport());
-    if (!head) {
+    if (!track || !HasSingerHead(*track)) {
         return;
     }
-    PutRow(index + 1, head);
+    insertItem(index + 1, NewTrackRow(track));
+    PlaceHeads();
 }
 
 void TrackSingerList::RemoveItem(int index, std::shared_ptr<Track> /*track*/) {
@@ -151,8 +208,11 @@ void TrackSingerList::RemoveItem(int index, std::shared_ptr<Track> /*track*/) {
     if (index < 0 || index + 1 >= count() - 1) {
         return;
     }
+    QListWidgetItem* row_item = item(index + 1);
+    made_rows.erase(std::remove(made_rows.begin(), made_rows.end(), row_item), made_rows.end());
     // Taking the row out hides its head and schedules it for deletion.
     delete takeItem(index + 1);
+    PlaceHeads();
 }
 
 void TrackSingerList::ChangedItemIndex(int before, int after) {
@@ -160,24 +220,117 @@ void TrackSingerList::ChangedItemIndex(int before, int after) {
     if (before < 0 || after < 0 || before + 1 > last_head_row || after + 1 > last_head_row) {
         return;
     }
-    auto* old_head = qobject_cast<SingerHeadItem*>(itemWidget(item(before + 1)));
-    if (!old_head) {
-        return;
-    }
-    const std::shared_ptr<Track> track = old_head->GetTrack();
-    // Taking the row out hides the old head and schedules it for deletion
-    // (it may be the head whose menu or drag is still running).
+    // Taking the row out hides its head and schedules it for deletion (it
+    // may be the head whose menu or drag is still running); the row gets a
+    // new head where it lands once that is near the view.
     QListWidgetItem* row_item = takeItem(before + 1);
     insertItem(after + 1, row_item);
-    if (SingerHeadItem* head = CreateSingerHeadItem(track, state, viewport())) {
-        setItemWidget(row_item, head);
+    PlaceHeads();
+}
+
+bool TrackSingerList::viewportEvent(QEvent* event) {
+    const bool handled = QListWidget::viewportEvent(event);
+    if (event->type() == QEvent::Show || event->type() == QEvent::Resize) {
+        PlaceHeads();
     }
+    return handled;
+}
+
+void TrackSingerList::PlaceHeads() {
+    if (!isVisible()) {
+        return;
+    }
+    // Making a head may move the focus, and the list with it: a placing
+    // asked for meanwhile runs once this one is done.
+    if (placing) {
+        place_again = true;
+        return;
+    }
+    placing = true;
+    do {
+        place_again = false;
+        const auto [first, last] = RowsNearView();
+        for (int row = first; row <= last; ++row) {
+            if (!itemWidget(item(row))) {
+                MakeHead(row);
+            }
+        }
+        DropFarHeads(first, last);
+    } while (place_again);
+    placing = false;
+}
+
+std::pair<int, int> TrackSingerList::RowsNearView() const {
+    const int last_track_row = count() - 2;
+    const QRect view = viewport()->rect();
+    const int margin = kNearRows * RowHeight();
+    const int top = view.top() - margin;
+    const int bottom = view.bottom() + margin;
+    // From the row at the top edge (the list has no spacing); from the
+    // first track's when there is none there.
+    const QModelIndex at = indexAt(QPoint(kRowWidth / 2, std::max(top, 0)));
+    int row = at.isValid() ? std::max(at.row(), 1) : 1;
+    int first = row;
+    int last = row - 1;
+    for (; row <= last_track_row; ++row) {
+        const QRect rect = visualItemRect(item(row));
+        if (rect.top() > bottom) {
+            break;
+        }
+        if (rect.bottom() < top) {
+            first = row + 1;
+            continue;
+        }
+        last = row;
+    }
+    return {first, last};
+}
+
+void TrackSingerList::DropFarHeads(int first, int last) {
+    made_rows.erase(std::remove_if(made_rows.begin(), made_rows.end(),
+                                   [this](QListWidgetItem* row_item) { return !itemWidget(row_item); }),
+                    made_rows.end());
+    const size_t near = last >= first ? static_cast<size_t>(last - first + 1) : 0;
+    const size_t bound = near + static_cast<size_t>(kMaxKeptHeads);
+    if (made_rows.size() <= bound) {
+        return;
+    }
+    // A head's own press, menu or dialog may be running: its head stays,
+    // and the heads go at a later placing.
+    if (QApplication::mouseButtons() != Qt::NoButton || QApplication::activePopupWidget() ||
+        QApplication::activeModalWidget()) {
+        return;
+    }
+    // The kept heads farthest from the view go first; a head holding the
+    // keyboard focus stays.
+    QWidget* focus = QApplication::focusWidget();
+    const int centre = (first + last) / 2;
+    std::vector<std::pair<int, QListWidgetItem*>> far;
+    for (QListWidgetItem* row_item : made_rows) {
+        const int at = row(row_item);
+        QWidget* head = itemWidget(row_item);
+        if ((at >= first && at <= last) || (focus && head->isAncestorOf(focus))) {
+            continue;
+        }
+        far.emplace_back(std::abs(at - centre), row_item);
+    }
+    std::sort(far.begin(), far.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    const size_t excess = std::min(far.size(), made_rows.size() - bound);
+    for (size_t i = 0; i < excess; ++i) {
+        QListWidgetItem* row_item = far[i].second;
+        itemWidget(row_item)->hide();
+        // Schedules the head for deletion.
+        removeItemWidget(row_item);
+    }
+    made_rows.erase(std::remove_if(made_rows.begin(), made_rows.end(),
+                                   [this](QListWidgetItem* row_item) { return !itemWidget(row_item); }),
+                    made_rows.end());
 }
 
 QList<SingerHeadItem*> TrackSingerList::Heads() const {
     QList<SingerHeadItem*> heads;
-    for (int row = 1; row < count() - 1; ++row) {
-        if (auto* head = qobject_cast<SingerHeadItem*>(itemWidget(item(row)))) {
+    for (QListWidgetItem* row_item : made_rows) {
+        if (auto* head = qobject_cast<SingerHeadItem*>(itemWidget(row_item))) {
             heads << head;
         }
     }

@@ -13,12 +13,19 @@
 // the track paste.
 //
 // Rows are rebuilt on SnSyncTracksToSingerList and edited one by one as
-// track commands add, remove or move tracks. UI thread only.
+// track commands add, remove or move tracks. Every track has its row (its
+// height, its track) at once; a row's head is made when the row first comes
+// near the view, so a work of a thousand tracks opens at about the cost of
+// the heads on screen. Heads that left the view are kept for their return,
+// up to a bound; beyond it the farthest go. Screen readers are handed every
+// head, made when they ask. UI thread only.
 
 #include <QListWidget>
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QMimeData;
 
@@ -37,8 +44,16 @@ public:
 
     // The widget of row 0 (the lanes' ControlArea); null before SyncTracks.
     QWidget* LaneHeader() const { return lane_header; }
-    // The head of track `index` of the open work, or null.
-    SingerHeadItem* HeadAt(int index) const;
+    // The head of track `index` of the open work, made now if it was not
+    // yet (null past the end). Valid until the list next scrolls, resizes or
+    // changes its rows.
+    SingerHeadItem* HeadAt(int index);
+    // The head of track `index` if it is made, else null.
+    SingerHeadItem* MadeHeadAt(int index) const;
+    // How many heads are made (in view or kept).
+    int MadeHeadCount() const;
+    // Heads kept out of view beyond those near it.
+    static constexpr int kMaxKeptHeads = 32;
     // The reorder drag: the hovered head's track index (-1: none) and
     // whether the cursor is in its upper half.
     int DropIndex() const { return drop_index; }
@@ -57,6 +72,8 @@ public slots:
     void RemoveItem(int index, std::shared_ptr<vynoa::Track> track);
 
 protected:
+    // The viewport shown or resized: heads for what is in view.
+    bool viewportEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -72,11 +89,24 @@ private:
     // track of the open work. Anything else (another format, stale or
     // foreign data) gives nothing.
     std::optional<int> DraggedIndex(const QMimeData* data) const;
-    // Appends or inserts a row showing `widget`, sized like it. Rows'
-    // widgets are made on the viewport, where the row puts them: moving a
+    // A track row's height.
+    int RowHeight() const;
+    // A new row of `track`, without its head.
+    QListWidgetItem* NewTrackRow(const std::shared_ptr<Track>& track) const;
+    // Makes the head of list row `row` (a track's) and puts it in the row.
+    // Heads are made on the viewport, where the row puts them: moving a
     // head there afterwards would polish all its parts again.
-    void PutRow(int row, QWidget* widget);
-    // Every head shown in the list.
+    SingerHeadItem* MakeHead(int row);
+    // Makes the missing heads of the rows in or near the view, then drops
+    // the heads farthest from it. Nothing while the list is not visible:
+    // its viewport's show places them.
+    void PlaceHeads();
+    // Deletes the heads farthest from rows `first` to `last` (the rows near
+    // the view) beyond kMaxKeptHeads.
+    void DropFarHeads(int first, int last);
+    // The first and last list rows in or near the view (first > last: none).
+    std::pair<int, int> RowsNearView() const;
+    // Every made head.
     QList<SingerHeadItem*> Heads() const;
     void ClearDropHint();
 
@@ -85,6 +115,11 @@ private:
     TrackScaleYAxis* y_axis;
     int drop_index = -1;
     bool drop_above = false;
+    // The rows whose head was made, in the order they were made; a row whose
+    // head has gone since (moved, dropped) is left out when next read.
+    std::vector<QListWidgetItem*> made_rows;
+    bool placing = false;
+    bool place_again = false;
 };
 
 }  // namespace vynoa

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QGraphicsView>
+#include <QHash>
 #include <QMenu>
 #include <QPointer>
 #include <QUndoCommand>
@@ -138,8 +139,17 @@ QList<BasePatternItem*> TrackState::GetSelectedPatternItems() const {
 }
 
 void TrackState::RefreshAllPatternItems() {
+    // Each track's row looked up once for all its items.
+    QHash<const Track*, int> rows;
+    if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
+        const QList<std::shared_ptr<Track>> tracks = work->GetTracks();
+        rows.reserve(tracks.size());
+        for (int row = 0; row < tracks.size(); ++row) {
+            rows.insert(tracks.at(row).get(), row);
+        }
+    }
     for (BasePatternItem* item : std::as_const(pattern_items)) {
-        item->RefreshGeometry();
+        item->RefreshGeometryAt(rows.value(item->GetTrack().get(), -1));
     }
 }
 
@@ -379,10 +389,18 @@ void TrackState::SyncAllTrackToScene(bool is_new_works) {
         selected_tracks.clear();
         CancelAudioImport();
     }
-    if (work) {
-        for (const std::shared_ptr<Track>& track : work->GetTracks()) {
-            SyncTrackToScene(track, false);
+    if (work && scene) {
+        // Each item placed at its track's row as the loop knows it; the
+        // scene's extent and the view follow once, below.
+        const QList<std::shared_ptr<Track>> tracks = work->GetTracks();
+        for (int row = 0; row < tracks.size(); ++row) {
+            if (const auto pattern_track = std::dynamic_pointer_cast<PatternTrack>(tracks.at(row))) {
+                for (const std::shared_ptr<Pattern>& pattern : pattern_track->GetPatterns()) {
+                    AddPatternItem(pattern_track, pattern, row);
+                }
+            }
         }
+        RepaintScene();
     }
     if (is_new_works) {
         if (view) {
@@ -450,22 +468,29 @@ void TrackState::SyncPatternToScene(std::shared_ptr<Track> track, std::shared_pt
         if (!pattern_track) {
             return;
         }
-        BasePatternItem* item = nullptr;
-        if (pattern->GetType() == Track::kSing) {
-            item = new SingPatternItem(this, pattern_track, pattern, nullptr);
-        } else {
-            item = new AudioPatternItem(this, pattern_track, pattern, nullptr);
-        }
-        pattern_items.insert(pattern, item);
-        // Back in the song: rendering takes it again.
-        pattern->SetChanged(true);
-        scene->addItem(item);
-        item->RefreshGeometry();
+        const std::shared_ptr<Work> work = WorkServices::OpenWork();
+        BasePatternItem* item = AddPatternItem(pattern_track, pattern, work ? work->IndexOfTrack(track) : -1);
         if (need_select) {
             item->setSelected(true);
         }
     }
     RepaintScene();
+}
+
+BasePatternItem* TrackState::AddPatternItem(const std::shared_ptr<PatternTrack>& track,
+                                            const std::shared_ptr<Pattern>& pattern, int row) {
+    BasePatternItem* item = nullptr;
+    if (pattern->GetType() == Track::kSing) {
+        item = new SingPatternItem(this, track, pattern, nullptr);
+    } else {
+        item = new AudioPatternItem(this, track, pattern, nullptr);
+    }
+    pattern_items.insert(pattern, item);
+    // Back in the song: rendering takes it again.
+    pattern->SetChanged(true);
+    scene->addItem(item);
+    item->RefreshGeometryAt(row);
+    return item;
 }
 
 // ---- Commit ----

@@ -221,6 +221,10 @@ signals:
 private:
     // Below the track limit; otherwise the limit's toast.
     bool HasRoomForTrack() const;
+    // A new item of `pattern` of `track`, in the scene at `row` (the track's
+    // row in the work).
+    BasePatternItem* AddPatternItem(const std::shared_ptr<PatternTrack>& track, const std::shared_ptr<Pattern>& pattern,
+                                    int row);
 
     TrackWidget* view = nullptr;
     TrackScene* scene = nullptr;

@@ -104,6 +104,26 @@ class TestTrackAccessibility : public test::TrackTestBase {
         return node ? qobject_cast<QWidget*>(node->object()) : nullptr;
     }
     void Push(QUndoCommand* command) { stack->push(command); }
+    // The header column on the tree under the window: its children in row
+    // order, each knowing its place and its parent, and among them a group
+    // per head named after its track: `names`.
+    void CheckHeadGroups(const QStringList& names) const {
+        QAccessibleInterface* list = Find(Window(), [&](QAccessibleInterface* node) {
+            return node->object() == area->GetSingerWidget()->List();
+        });
+        QVERIFY(list);
+        QStringList groups;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* row = list->child(i);
+            QVERIFY(row);
+            QCOMPARE(list->indexOfChild(row), i);
+            QCOMPARE(row->parent()->object(), list->object());
+            if (row->role() == QAccessible::Grouping && qobject_cast<SingerHeadItem*>(row->object())) {
+                groups << row->text(QAccessible::Name);
+            }
+        }
+        QCOMPARE(groups, names);
+    }
 
 private slots:
     void initTestCase() {
@@ -131,21 +151,10 @@ private slots:
     // track order, holding its name box, its singer's name and its mute
     // and solo switches, checkable and not checked.
     void headsOnTheTree() {
-        QAccessibleInterface* list = Find(Window(), [&](QAccessibleInterface* node) {
-            return node->object() == area->GetSingerWidget()->List();
-        });
-        QVERIFY(list);
-        QStringList groups;
-        for (int i = 0; i < list->childCount(); ++i) {
-            QAccessibleInterface* row = list->child(i);
-            QVERIFY(row);
-            QCOMPARE(list->indexOfChild(row), i);
-            QCOMPARE(row->parent()->object(), list->object());
-            if (row->role() == QAccessible::Grouping && qobject_cast<SingerHeadItem*>(row->object())) {
-                groups << row->text(QAccessible::Name);
-            }
+        CheckHeadGroups(kTrackNames);
+        if (QTest::currentTestFailed()) {
+            return;
         }
-        QCOMPARE(groups, kTrackNames);
         const QStringList singers = {kFirstSingerName, kSecondSingerName};
         for (int row = 0; row < 2; ++row) {
             QAccessibleInterface* name_box = HeadPart(row, QStringLiteral("轨道名称"));
@@ -162,6 +171,28 @@ private slots:
                 QVERIFY(!button->state().checked);
             }
         }
+    }
+
+    // A work of more tracks than the view shows: the tree holds every
+    // track's head in track order, the ones out of view too, with their
+    // parts.
+    void headsOutOfViewOnTheTree() {
+        constexpr int kTracks = 30;
+        auto blank = test::MakeBlankWork(96000);
+        QStringList names;
+        for (int row = 0; row < kTracks; ++row) {
+            names << QStringLiteral("轨%1").arg(row);
+            test::AddSingTrack(*blank, QStringLiteral("#EC8E59"))->SetName(names.last());
+        }
+        QVERIFY(OpenTrackWork(blank));
+        QVERIFY(!area->GetSingerWidget()->List()->MadeHeadAt(kTracks - 1));
+        CheckHeadGroups(names);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QAccessibleInterface* mute = HeadPart(kTracks - 1, kMute);
+        QVERIFY(mute);
+        QCOMPARE(mute->role(), QAccessible::CheckBox);
     }
 
     // A real click on the second head's mute: the model and the tree say

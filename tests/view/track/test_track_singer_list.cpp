@@ -3,7 +3,9 @@
 // synthetic drag events carrying a track index, scrolling with the track
 // view, the clipboard focus, its menus (answered as modal menus) and the
 // lane-band button; the engine runs on the null device.
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
@@ -350,6 +352,70 @@ private slots:
         test::Wheel(Port(), HeadPoint(1, 0.5), QPoint(0, -120));
         QTRY_VERIFY(bar->value() > 0);
         QCOMPARE(List()->verticalScrollBar()->value(), bar->value());
+    }
+
+    // A work of more tracks than the view shows: every track has its row at
+    // once, heads only the rows in view (and one beyond). A row scrolled
+    // into view gets its head over it, whose mute click reaches the model
+    // as one step; scrolling back through the column keeps no more heads
+    // out of view than the bound (and the head holding the keyboard), and a
+    // head made again shows its track as it is.
+    void headsMadeForRowsInView() {
+        constexpr int kTracks = 80;
+        auto blank = test::MakeBlankWork(96000);
+        for (int row = 0; row < kTracks; ++row) {
+            test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{0, 1920}})->SetName(QStringLiteral("轨%1").arg(row));
+        }
+        QVERIFY(OpenTrackWork(blank));
+        QCOMPARE(List()->count(), kTracks + 2);
+        // The rows in view, one beyond each edge, and one more for a row cut
+        // by an edge.
+        const int near_rows = Port()->height() / kRowHeight + 3;
+        QVERIFY(List()->MadeHeadAt(0));
+        QVERIFY(List()->MadeHeadCount() <= near_rows);
+        const int last = kTracks - 1;
+        QVERIFY(!List()->MadeHeadAt(last));
+
+        QAbstractSlider* bar = view->GetVerScrollBar();
+        bar->setValue(bar->maximum());
+        QCOMPARE(List()->verticalScrollBar()->value(), bar->value());
+        SingerHeadItem* head = List()->MadeHeadAt(last);
+        QVERIFY(head);
+        QCOMPARE(head->GetTrack(), work->GetTrack(last));
+        QVERIFY(head->isVisible());
+        QTRY_COMPARE(head->geometry(), List()->visualItemRect(List()->item(last + 1)));
+        QVERIFY(Port()->rect().contains(head->geometry()));
+        auto* mute = head->findChild<QCheckBox*>(QStringLiteral("mute_btn"));
+        QTest::mouseClick(mute, Qt::LeftButton, {}, mute->rect().center());
+        QVERIFY(work->GetTrack(last)->IsMute());
+        QCOMPARE(stack->count(), 1);
+
+        // Its name box holds the keyboard: the head stays while the column
+        // scrolls away from it; the others kept stay within the bound.
+        area->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(area));
+        auto* name_box = head->findChild<QLineEdit*>(QStringLiteral("title_edit"));
+        name_box->setFocus();
+        QTRY_VERIFY(name_box->hasFocus());
+        for (int value = bar->maximum(); value > 0; value -= kRowHeight / 2) {
+            bar->setValue(value);
+            QVERIFY(List()->MadeHeadCount() <= near_rows + TrackSingerList::kMaxKeptHeads + 1);
+        }
+        bar->setValue(0);
+        QVERIFY(List()->MadeHeadAt(0));
+        QCOMPARE(List()->MadeHeadAt(last), head);
+        List()->setFocus();
+        QTRY_VERIFY(!name_box->hasFocus());
+
+        // A head that went, asked for out of view: made now, showing its
+        // track as it is.
+        const int gone = last - 1;
+        QVERIFY(!List()->MadeHeadAt(gone));
+        work->GetTrack(gone)->SetMute(true);
+        head = List()->HeadAt(gone);
+        QVERIFY(head);
+        QCOMPARE(head->GetTrack(), work->GetTrack(gone));
+        QVERIFY(head->findChild<QCheckBox*>(QStringLiteral("mute_btn"))->isChecked());
     }
 
     // ---- Focus and clicks ----
