@@ -11,7 +11,7 @@ std::shared_ptr<SingPattern> EditableCurvePattern(const PianoState* state) {
         return nullptr;
     }
     const std::shared_ptr<SingPattern>& pattern = state->GetPattern();
-    if (!pattern || (pattern->IsDirty() && !EditStep::GateOpen())) {
+    if (!pattern || EditStep::WaitsForPass(*pattern)) {
         return nullptr;
     }
     return pattern;

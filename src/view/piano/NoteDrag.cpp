@@ -8,14 +8,11 @@
 namespace vynoa {
 
 NoteDrag::NoteDrag(PianoState* state, std::shared_ptr<Note> grabbed, int mode, const QPointF& press)
-    : state(state), grabbed(std::move(grabbed)), mode(mode), press(press), mover(state), resizer(state) {
-    for (const SingNoteItem* item : state->SelectedNoteItems()) {
-        touched.append(item->GetNote());
-    }
-    if (!touched.contains(this->grabbed)) {
-        touched.append(this->grabbed);
-    }
-}
+    : ItemDrag(state->SelectedNoteItems(), std::move(grabbed), mode),
+      state(state),
+      press(press),
+      mover(state),
+      resizer(state) {}
 
 QString NoteDrag::StepName() const {
     switch (mode) {
@@ -58,12 +55,11 @@ void NoteDrag::AddCommands(QUndoCommand* parent) {
     state->AddNoteItemEdits(mode == SingNoteItem::Move, true, parent);
 }
 
-void NoteDrag::Restore() {
-    for (const std::shared_ptr<Note>& note : std::as_const(touched)) {
-        if (SingNoteItem* item = state->NoteItem(note)) {
-            item->DropTempEdit();
-        }
-    }
+SingNoteItem* NoteDrag::FindItem(const std::shared_ptr<Note>& note) const {
+    return state->NoteItem(note);
+}
+
+void NoteDrag::Repaint() {
     state->RepaintNotes();
 }
 

@@ -5,28 +5,24 @@
 // (NoteResizer), written into the note items' edit copies as the pointer
 // moves. Its step takes every copy that differs (a body move takes the
 // pattern's curves along, PianoState::AddNoteItemEdits); restored, the
-// copies go and the notes show their stored values again.
-//
-// It keeps notes, not items: an item may go while the drag runs (its
-// pattern closed, an undo), and the drag then finds nothing to move. UI
-// thread only.
+// copies go and the notes show their stored values again (ItemDrag). A
+// note whose item went meanwhile is not moved. UI thread only.
 
-#include <QList>
 #include <QPointF>
 
 #include <memory>
 
+#include "view/undo/ItemDrag.h"
 #include "view/piano/NoteMover.h"
 #include "view/piano/NoteResizer.h"
-#include "view/undo/EditGesture.h"
+#include "view/piano/SingNoteItem.h"
 
 namespace vynoa {
 
 class Note;
 class PianoState;
-class SingNoteItem;
 
-class NoteDrag : public EditGesture {
+class NoteDrag : public ItemDrag<Note, SingNoteItem, &SingNoteItem::GetNote> {
 public:
     // `mode` is a SingNoteItem::NoteDragMode past Armed; `press` the scene
     // point of the press on `grabbed`'s item.
@@ -36,16 +32,13 @@ public:
     QString StepName() const override;
     void MoveTo(const QPointF& pos, Qt::KeyboardModifiers modifiers) override;
     void AddCommands(QUndoCommand* parent) override;
-    void Restore() override;
 
 private:
+    SingNoteItem* FindItem(const std::shared_ptr<Note>& note) const override;
+    void Repaint() override;
+
     PianoState* state;
-    std::shared_ptr<Note> grabbed;
-    int mode;
     QPointF press;
-    // The notes whose copies the drag may write: the selection at its
-    // start and the grabbed one.
-    QList<std::shared_ptr<Note>> touched;
     NoteMover mover;
     NoteResizer resizer;
 };

@@ -16,6 +16,19 @@
 namespace vynoa {
 
 PianoClipTarget::PianoClipTarget(PianoState* state) : state(state) {
+    operations.copy = [this] { return CopySelectedNotes(); };
+    operations.paste = [this](bool clone) { PasteNotes(clone); };
+    operations.remove = [this] { DeleteSelectedNotes(); };
+    operations.split = [this] { return VNClipBoard::GetInstance()->SplitNotes(this->state); };
+    operations.split_refused = tr("操作失败，无经过时间轴音符");
+    operations.select_all = [this] {
+        for (SingNoteItem* item : this->state->NoteItems()) {
+            if (!item->isSelected()) {
+                item->setSelected(true);
+            }
+        }
+    };
+    operations.deselect = [this] { this->state->GetScene()->clearSelection(); };
     connect(VNClipBoard::GetInstance(), &VNClipBoard::ExcuteOperate, this, &PianoClipTarget::OnExcuteOperate);
 }
 
@@ -38,60 +51,21 @@ void PianoClipTarget::RemoveProbe() {
 }
 
 void PianoClipTarget::OnExcuteOperate(VNClipBoard::FocusType focus, VNClipBoard::OperateType operate) {
-    PianoScene* scene = state->GetScene();
-    if (focus != VNClipBoard::FocusType::Piano || !scene) {
-        return;
-    }
-    switch (operate) {
-    case VNClipBoard::OperateType::Cut:
-        CopySelectedNotes();
-        DeleteSelectedNotes();
-        break;
-    case VNClipBoard::OperateType::Copy:
-        CopySelectedNotes();
-        break;
-    case VNClipBoard::OperateType::Paste:
-        PasteNotes(false);
-        break;
-    case VNClipBoard::OperateType::Clone: {
-        // Copies and pastes through the content, which is the user's again
-        // afterwards.
-        auto* clipboard = VNClipBoard::GetInstance();
-        clipboard->PushContent();
-        CopySelectedNotes();
-        PasteNotes(true);
-        clipboard->PopContent();
-        break;
-    }
-    case VNClipBoard::OperateType::Delete:
-        DeleteSelectedNotes();
-        break;
-    case VNClipBoard::OperateType::Split:
-        if (!VNClipBoard::GetInstance()->SplitNotes(state)) {
-            VnToast::GetInstance()->ShowToast(VnToast::kNotice, tr("操作失败，无经过时间轴音符"));
-        }
-        break;
-    case VNClipBoard::OperateType::SelectAll:
-        for (SingNoteItem* item : state->NoteItems()) {
-            if (!item->isSelected()) {
-                item->setSelected(true);
-            }
-        }
-        break;
-    case VNClipBoard::OperateType::DeSelect:
-        scene->clearSelection();
-        break;
+    if (focus == VNClipBoard::FocusType::Piano && state->GetScene()) {
+        operations.Carry(operate);
     }
 }
 
-void PianoClipTarget::CopySelectedNotes() {
+bool PianoClipTarget::CopySelectedNotes() {
     QList<std::shared_ptr<Note>> notes;
     for (const SingNoteItem* item : state->SelectedNoteItems()) {
         notes.append(item->GetNote());
     }
-    if (!notes.isEmpty()) {
-        VNClipBoard::GetInstance()->CopyNotes(notes, state);
+    if (notes.isEmpty()) {
+        return false;
     }
+    VNClipBoard::GetInstance()->CopyNotes(notes, state);
+    return true;
 }
 
 void PianoClipTarget::PasteNotes(bool clone) {

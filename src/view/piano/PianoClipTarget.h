@@ -9,6 +9,7 @@
 
 #include <QObject>
 
+#include "view/undo/ClipOperations.h"
 #include "view/undo/VNClipBoard.h"
 
 namespace vynoa {
@@ -31,8 +32,9 @@ public:
     void OnExcuteOperate(VNClipBoard::FocusType focus, VNClipBoard::OperateType operate);
 
 private:
-    // The selected notes become the clipboard's content.
-    void CopySelectedNotes();
+    // The selected notes become the clipboard's content; false when none
+    // is selected.
+    bool CopySelectedNotes();
     // The clipboard's notes pasted at the play cursor (`clone`: right after
     // the copied group) as one step; a refusal shows a toast.
     void PasteNotes(bool clone);
@@ -40,6 +42,8 @@ private:
     void DeleteSelectedNotes();
 
     PianoState* const state;
+    // The notes' operations, carried for the piano focus.
+    ClipOperations operations;
     bool probe_installed = false;
 };
 

@@ -10,14 +10,10 @@
 namespace vynoa {
 
 PatternDrag::PatternDrag(TrackState* state, std::shared_ptr<Pattern> grabbed_pattern, int mode, const QPointF& press)
-    : state(state), grabbed(std::move(grabbed_pattern)), mode(mode), mover(state, grabbed, press), resizer(state) {
-    for (const BasePatternItem* item : state->GetSelectedPatternItems()) {
-        touched.append(item->GetPattern());
-    }
-    if (!touched.contains(grabbed)) {
-        touched.append(grabbed);
-    }
-}
+    : ItemDrag(state->GetSelectedPatternItems(), std::move(grabbed_pattern), mode),
+      state(state),
+      mover(state, grabbed, press),
+      resizer(state) {}
 
 QString PatternDrag::StepName() const {
     return QObject::tr("分片位置、长度改变");
@@ -47,12 +43,11 @@ void PatternDrag::AddCommands(QUndoCommand* parent) {
     state->AddPatternEdits(true, parent);
 }
 
-void PatternDrag::Restore() {
-    for (const std::shared_ptr<Pattern>& pattern : std::as_const(touched)) {
-        if (BasePatternItem* item = state->GetPatternItem(pattern)) {
-            item->DropTempEdit();
-        }
-    }
+BasePatternItem* PatternDrag::FindItem(const std::shared_ptr<Pattern>& pattern) const {
+    return state->GetPatternItem(pattern);
+}
+
+void PatternDrag::Repaint() {
     state->RepaintScene();
 }
 

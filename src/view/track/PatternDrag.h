@@ -6,26 +6,23 @@
 // that differs (TrackState::AddPatternEdits: "分片位置、长度改变", or
 // "移动分片到其他轨道" for another row; a row of the other kind springs
 // back); restored, the copies go and the items stand where their patterns
-// are.
-//
-// It keeps patterns, not items: an item may go while the drag runs. UI
-// thread only.
+// are (ItemDrag). UI thread only.
 
-#include <QList>
 #include <QPointF>
 
 #include <memory>
 
+#include "view/undo/ItemDrag.h"
+#include "view/track/BasePatternItem.h"
 #include "view/track/PatternMover.h"
 #include "view/track/PatternResizer.h"
-#include "view/undo/EditGesture.h"
 
 namespace vynoa {
 
 class Pattern;
 class TrackState;
 
-class PatternDrag : public EditGesture {
+class PatternDrag : public ItemDrag<Pattern, BasePatternItem, &BasePatternItem::GetPattern> {
 public:
     // `mode` is a BasePatternItem::PatternDragMode past Armed; `press` the
     // scene point of the press on `grabbed`'s item.
@@ -34,15 +31,12 @@ public:
     QString StepName() const override;
     void MoveTo(const QPointF& pos, Qt::KeyboardModifiers modifiers) override;
     void AddCommands(QUndoCommand* parent) override;
-    void Restore() override;
 
 private:
+    BasePatternItem* FindItem(const std::shared_ptr<Pattern>& pattern) const override;
+    void Repaint() override;
+
     TrackState* state;
-    std::shared_ptr<Pattern> grabbed;
-    int mode;
-    // The patterns whose copies the drag may write: the selection at its
-    // start and the grabbed one.
-    QList<std::shared_ptr<Pattern>> touched;
     PatternMover mover;
     PatternResizer resizer;
 };

@@ -17,6 +17,37 @@
 namespace vynoa {
 
 TrackClipTarget::TrackClipTarget(TrackState* state) : state(state) {
+    // Tracks are not split.
+    track_operations.copy = [this] { return CopySelectedTracks(); };
+    track_operations.paste = [this](bool) { PasteTracks(); };
+    track_operations.remove = [this] { this->state->DeleteSelectedTracks(); };
+    track_operations.select_all = [this] {
+        this->state->ClearSelectedTrackIndexes();
+        const std::shared_ptr<Work> work = WorkServices::OpenWork();
+        for (int row = 0; work && row < work->GetTrackCount(); ++row) {
+            this->state->AddSelectedTrackIndex(row);
+        }
+        emit this->state->SnSelectedTrackIndexChanged();
+    };
+    track_operations.deselect = [this] {
+        this->state->ClearSelectedTrackIndexes();
+        emit this->state->SnSelectedTrackIndexChanged();
+    };
+
+    pattern_operations.copy = [this] { return CopySelectedPatterns(); };
+    pattern_operations.paste = [this](bool clone) { PastePatterns(clone); };
+    pattern_operations.remove = [this] { DeleteSelectedPatterns(); };
+    pattern_operations.split = [this] { return VNClipBoard::GetInstance()->SplitPatterns(this); };
+    pattern_operations.split_refused = tr("操作失败，无经过时间轴分片");
+    pattern_operations.select_all = [this] {
+        for (QGraphicsItem* item : this->state->GetScene()->items()) {
+            if (!item->isSelected()) {
+                item->setSelected(true);
+            }
+        }
+    };
+    pattern_operations.deselect = [this] { this->state->GetScene()->clearSelection(); };
+
     // Each handler ignores the other focus values.
     auto* clipboard = VNClipBoard::GetInstance();
     connect(clipboard, &VNClipBoard::ExcuteOperate, this, &TrackClipTarget::OnTrackListOperate);
@@ -45,86 +76,14 @@ void TrackClipTarget::InstallProbes() {
 // ---- The router's operations ----
 
 void TrackClipTarget::OnTrackListOperate(VNClipBoard::FocusType focus, VNClipBoard::OperateType operate) {
-    if (focus != VNClipBoard::FocusType::TrackList) {
-        return;
-    }
-    switch (operate) {
-        case VNClipBoard::OperateType::Cut:
-            if (CopySelectedTracks()) {
-                state->DeleteSelectedTracks();
-            }
-            break;
-        case VNClipBoard::OperateType::Copy:
-            CopySelectedTracks();
-            break;
-        case VNClipBoard::OperateType::Paste:
-            PasteTracks();
-            break;
-        case VNClipBoard::OperateType::Clone:
-            VNClipBoard::GetInstance()->CloneThroughContent([this] { return CopySelectedTracks(); },
-                                                            [this] { PasteTracks(); });
-            break;
-        case VNClipBoard::OperateType::Delete:
-            state->DeleteSelectedTracks();
-            break;
-        case VNClipBoard::OperateType::SelectAll: {
-            state->ClearSelectedTrackIndexes();
-            const std::shared_ptr<Work> work = WorkServices::OpenWork();
-            for (int row = 0; work && row < work->GetTrackCount(); ++row) {
-                state->AddSelectedTrackIndex(row);
-            }
-            emit state->SnSelectedTrackIndexChanged();
-            break;
-        }
-        case VNClipBoard::OperateType::DeSelect:
-            state->ClearSelectedTrackIndexes();
-            emit state->SnSelectedTrackIndexChanged();
-            break;
-        default:
-            // Tracks are not split.
-            break;
+    if (focus == VNClipBoard::FocusType::TrackList) {
+        track_operations.Carry(operate);
     }
 }
 
 void TrackClipTarget::OnPatternOperate(VNClipBoard::FocusType focus, VNClipBoard::OperateType operate) {
-    TrackScene* scene = state->GetScene();
-    if (focus != VNClipBoard::FocusType::TrackView || !scene) {
-        return;
-    }
-    switch (operate) {
-        case VNClipBoard::OperateType::Cut:
-            if (CopySelectedPatterns()) {
-                DeleteSelectedPatterns();
-            }
-            break;
-        case VNClipBoard::OperateType::Copy:
-            CopySelectedPatterns();
-            break;
-        case VNClipBoard::OperateType::Paste:
-            PastePatterns(false);
-            break;
-        case VNClipBoard::OperateType::Clone:
-            VNClipBoard::GetInstance()->CloneThroughContent([this] { return CopySelectedPatterns(); },
-                                                            [this] { PastePatterns(true); });
-            break;
-        case VNClipBoard::OperateType::Split:
-            if (!VNClipBoard::GetInstance()->SplitPatterns(this)) {
-                VnToast::GetInstance()->ShowToast(VnToast::kNotice, tr("操作失败，无经过时间轴分片"));
-            }
-            break;
-        case VNClipBoard::OperateType::Delete:
-            DeleteSelectedPatterns();
-            break;
-        case VNClipBoard::OperateType::SelectAll:
-            for (QGraphicsItem* item : scene->items()) {
-                if (!item->isSelected()) {
-                    item->setSelected(true);
-                }
-            }
-            break;
-        case VNClipBoard::OperateType::DeSelect:
-            scene->clearSelection();
-            break;
+    if (focus == VNClipBoard::FocusType::TrackView && state->GetScene()) {
+        pattern_operations.Carry(operate);
     }
 }
 

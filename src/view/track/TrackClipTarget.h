@@ -11,6 +11,7 @@
 
 #include <QObject>
 
+#include "view/undo/ClipOperations.h"
 #include "view/undo/PatternClipView.h"
 #include "view/undo/VNClipBoard.h"
 
@@ -59,6 +60,9 @@ private:
     void DeleteSelectedPatterns();
 
     TrackState* const state;
+    // The operations of the header list's tracks and of the view's patterns.
+    ClipOperations track_operations;
+    ClipOperations pattern_operations;
     bool probes_installed = false;
 };
 

@@ -183,7 +183,7 @@ void TrackImports::HandleMidiImport(const QString& path, std::shared_ptr<SingTra
     auto* dialog = new ImportMidiDialog();
     dialog->SetMidiTracks(records);
     connect(dialog, &ImportMidiDialog::ConfirmImport, this, [this, import](bool add_bpm, bool add_lyric) {
-        state->WhenEditable([import, add_bpm, add_lyric] { import(add_bpm, add_lyric); });
+        EditStep::WhenOpen(this, [import, add_bpm, add_lyric] { import(add_bpm, add_lyric); });
     });
     QPointer<ImportMidiDialog> guard(dialog);
     if (state->seams.run_dialog) {
@@ -289,7 +289,7 @@ void TrackImports::AddImportedAudio(const std::shared_ptr<AudioImporter::Clip>& 
     const double start = work->TickToTime(tick);
     const int length = std::max(1, work->TimeToTick(start + clip->seconds) - tick);
     // The clip holds the decoded samples until the step has added it.
-    state->WhenEditable([this, clip, name, track, tick, length] {
+    EditStep::WhenOpen(this, [this, clip, name, track, tick, length] {
         const std::shared_ptr<Work> open = WorkServices::OpenWork();
         if (!open || (track && open->IndexOfTrack(track) < 0)) {
             return;

@@ -4,7 +4,7 @@
 // AudioImporter's thread while the window answers, then one undo step
 // "导入音频"), reached from the empty-row menu, a drop, a double click on an
 // audio row, or the editor window's import entries through AudioControl.
-// Their steps wait for the editing gate (TrackState::WhenEditable) and are
+// Their steps wait for the editing gate (EditStep::WhenOpen) and are
 // for the work open when they started only. The dialogs run through the
 // state's seams (choose_open_file, run_dialog, post_event).
 //

@@ -130,7 +130,7 @@ void TrackPatternActions::MuteSelectedPattern() {
     }
     // One muted pattern among them unmutes them all.
     const bool muted = IsAnySelectedPatternMuted();
-    state->WhenEditable([this, patterns, muted] {
+    EditStep::WhenOpen(this, [this, patterns, muted] {
         EditPatternItems(patterns, [muted](BasePatternItem* item) { item->SetTempMute(!muted); });
     });
 }
@@ -155,7 +155,7 @@ void TrackPatternActions::PatternRename() {
             const bool splits_pair = name.at(kMaxPatternNameLength - 1).isHighSurrogate();
             name.truncate(splits_pair ? kMaxPatternNameLength - 1 : kMaxPatternNameLength);
         }
-        state->WhenEditable([this, patterns, name] {
+        EditStep::WhenOpen(this, [this, patterns, name] {
             EditPatternItems(patterns, [&name](BasePatternItem* item) { item->SetTempName(name); });
         });
     });
@@ -177,7 +177,7 @@ void TrackPatternActions::AudioPatternToneChanged() {
     if (!tone || *tone == current) {
         return;
     }
-    state->WhenEditable([this, pattern, tone = *tone] {
+    EditStep::WhenOpen(this, [this, pattern, tone = *tone] {
         if (!state->GetPatternItem(pattern)) {
             return;  // no longer in the song
         }

@@ -4,7 +4,7 @@
 // one undo step of the items' edit copies (TrackState::CommitPatternItems)
 // or PatternToneCmd, and the new singing pattern of the scene's double
 // click and empty-row menu ("添加分片"). Reached during a rendering pass the
-// actions run once it has finished (TrackState::WhenEditable); their dialogs
+// actions run once it has finished (EditStep::WhenOpen); their dialogs
 // run through the state's seams (run_dialog, ask_transpose, run_menu).
 //
 // One per track state, made and owned by it. UI thread only.

@@ -374,27 +374,6 @@ void TrackState::CancelAudioImport() {
     imports->CancelAudioImport();
 }
 
-// ---- Waiting for the gate ----
-
-void TrackState::WhenEditable(std::function<void()> step) {
-    if (EditStep::GateOpen()) {
-        step();
-        return;
-    }
-    // A rendering pass reads the model: the step waits until it has, as
-    // every other edit does, and is for the work open now only.
-    const std::weak_ptr<Work> opened = WorkServices::OpenWork();
-    connect(
-        AudioControl::GetInstance(), &AudioControl::PassFinished, this,
-        [opened, step = std::move(step)] {
-            const std::shared_ptr<Work> work = WorkServices::OpenWork();
-            if (work && work == opened.lock()) {
-                step();
-            }
-        },
-        Qt::SingleShotConnection);
-}
-
 // ---- Scene sync ----
 
 void TrackState::SyncAllTrackToScene(bool is_new_works) {

@@ -11,7 +11,7 @@
 // theirs hand the call on.
 //
 // The imports and the pattern actions wait for the editing gate
-// (WhenEditable): reached while a rendering pass reads the model, their step
+// (EditStep::WhenOpen): reached while a rendering pass reads the model, their step
 // runs once when the pass has finished, and not at all when another work was
 // opened meanwhile.
 //
@@ -145,9 +145,6 @@ public:
     // One step "删除轨道" removing every selected track.
     void DeleteSelectedTracks();
 
-    // Runs `step` now while the editing gate is open; otherwise once when the
-    // rendering pass has finished, if the work open now is still open.
-    void WhenEditable(std::function<void()> step);
     // The push of this state's steps: through push_command, or nowhere
     // (deleted) when it is empty.
     EditStep::Push StepPush();

@@ -10,6 +10,7 @@
 #include "view/common/VnToast.h"
 #include "works/bean/Work.h"
 #include "works/bean/WorkLimits.h"
+#include "works/bean/pattern/Pattern.h"
 #include "works/bean/pattern/NoteUpkeep.h"
 
 namespace vynoa {
@@ -83,6 +84,27 @@ bool EditStep::GateOpen() {
 
 EditStep::Push EditStep::HubPush() {
     return [](QUndoCommand* pushed) { emit UndoModuleService::GetInstance()->PushCommand(pushed); };
+}
+
+void EditStep::WhenOpen(QObject* context, std::function<void()> step) {
+    if (GateOpen()) {
+        step();
+        return;
+    }
+    const std::weak_ptr<Work> opened = WorkServices::OpenWork();
+    QObject::connect(
+        AudioControl::GetInstance(), &AudioControl::PassFinished, context,
+        [opened, step = std::move(step)] {
+            const std::shared_ptr<Work> work = WorkServices::OpenWork();
+            if (work && work == opened.lock()) {
+                step();
+            }
+        },
+        Qt::SingleShotConnection);
+}
+
+bool EditStep::WaitsForPass(const Pattern& pattern) {
+    return pattern.IsDirty() && !GateOpen();
 }
 
 bool EditStep::Open() {

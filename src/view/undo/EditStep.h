@@ -27,9 +27,12 @@
 #include <functional>
 #include <memory>
 
+class QObject;
 class QUndoCommand;
 
 namespace vynoa {
+
+class Pattern;
 
 class EditStep {
 public:
@@ -45,6 +48,15 @@ public:
     static bool GateOpen();
     // The push that reaches the undo hub.
     static Push HubPush();
+    // Runs `step` now while the gate is open; otherwise once, when the
+    // rendering pass has finished, if the work open now is still open and
+    // `context` still lives (an action chosen, an import decoded, during a
+    // pass: it is for this work only).
+    static void WhenOpen(QObject* context, std::function<void()> step);
+    // `pattern` waits for the running rendering pass (it was marked for
+    // rendering while the gate is closed): its curves are neither shown nor
+    // edited until the pass has taken it.
+    static bool WaitsForPass(const Pattern& pattern);
 
     // Makes the step's command; false (and nothing made) while the gate is
     // closed. True at once when already open.

@@ -1,21 +1,32 @@
 // One table of every editing gesture kind against each way a gesture ends,
 // driven with real mouse and key events (QTest) on the shown views, offscreen,
 // over one fixture work: a track view (patterns, the song lanes, the track
-// heads) and a piano roll on the work's first pattern.
+// heads), a piano roll on the work's first pattern (note drags, the pen note,
+// the pitch line's pen and eraser, a vibrato handle, an anchor drag) and a
+// parameter panel's canvas over the piano roll's time axis (its pen and
+// fader).
 //
 // A kind is a press, moves and a release on a widget (`Plan`); a new kind is
-// a new plan and its rows. The endings:
+// a new plan and its rows. What a gesture may change (`Snapshot`) is the work
+// as its project file holds it, the vibrato note's values and the anchors
+// shown. The endings:
 //
-//     release   exactly one step, named as the gesture names it; its undo
-//               gives back the saved project bytes
-//     escape    Escape mid-gesture: bytes and stack as before the press, and
-//               the rest of the press (moves, release) does nothing
-//     pass      a rendering pass about to start: as Escape for the gated
-//               gestures; the fader's (ungated: the engine applies volume at
-//               once, a pass never reads it) goes on to its one step
-//     lost      the release never comes: the stack untouched, and the next
-//               gesture (`second`) starts clean: exactly one step of its own,
-//               whose undo gives back the saved bytes
+//     release     exactly one step, named as the gesture names it; its undo
+//                 gives back the saved snapshot, its redo what the gesture
+//                 made
+//     escape      Escape mid-gesture: the live data back at once, the stack
+//                 untouched, and the rest of the press (moves, release)
+//                 does nothing
+//     pass        a rendering pass about to start: as Escape for the gated
+//                 gestures, the release coming while the pass runs; the
+//                 fader's (ungated: the engine applies volume at once, a
+//                 pass never reads it) goes on to its one step
+//     pass ended  the same, the pass over before the release comes (the gate
+//                 open again)
+//     lost        the release never comes: the stack untouched; the next
+//                 press finds the live data as before the lost gesture, and
+//                 its own gesture (`second`) makes exactly one step whose
+//                 undo gives back the saved snapshot
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -33,10 +44,14 @@
 #include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
+#include "view/piano/AnchorLayer.h"
 #include "view/piano/PianoScene.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/PianoWidget.h"
+#include "view/piano/PitchLineEditor.h"
 #include "view/piano/SingNoteItem.h"
+#include "view/piano/VibratoLayer.h"
+#include "view/piano/params/RightWidget.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/PianoTestBase.h"
 #include "view/support/RenderingPass.h"
@@ -55,7 +70,9 @@
 #include "view/undo/GestureHost.h"
 #include "works/bean/Tempo.h"
 #include "works/bean/Work.h"
+#include "works/bean/note/CurveContainer.h"
 #include "works/bean/note/Note.h"
+#include "works/bean/note/Vibrato.h"
 #include "works/bean/pattern/SingPattern.h"
 #include "works/bean/track/SingTrack.h"
 
@@ -65,19 +82,41 @@ namespace {
 
 const QSize kAreaSize(1200, 600);
 const QSize kPianoSize(1000, 600);
+const QSize kCanvasSize(900, 150);
 // The song's second and third tempo marks.
 constexpr int kSecondTempo = 3840;
 constexpr int kThirdTempo = 7680;
+// The first pattern (song ticks 0 .. 3840) and its second note, which the
+// note drags, the vibrato handle and the panel's fader work on: 480 .. 960,
+// key 62.
+constexpr int kPatternLength = 3840;
+constexpr int kNoteStart = 480;
+constexpr int kNoteWidth = 480;
+constexpr int kNoteKey = 62;
+constexpr double kRowCentre = kNoteKey + 0.5;
 
 // One gesture of a kind: a press at the first point with the left button,
 // moves through the others, the release at the last.
 struct Plan {
     QWidget* widget = nullptr;
     QList<QPoint> points;
-    // The step's text begins so (the fader and the lanes name values).
+    // The step's text; the fader's and the lanes' begin so (they name
+    // values).
     QString text;
+    bool exact_text = true;
+    // The host that runs the gesture; null: not asked.
+    GestureHost* host = nullptr;
     // Ends on a rendering pass about to start.
     bool gated = true;
+    // Writes the live data as the pointer moves (the snapshot differs
+    // before the release).
+    bool live = false;
+    // Its step changes the work's bytes (an anchor step changes only the
+    // anchors shown, a vibrato step only the note's vibrato object).
+    bool in_work = true;
+    // The press alone writes the live data (the fader takes the pressed
+    // value at once).
+    bool press_writes = false;
     // An item's drag: its classification (Armed after the press, `mode`
     // once moved, idle when ended) and its edit copy; the item stands where
     // its model is once the drag is dropped. Empty for the other kinds.
@@ -85,7 +124,14 @@ struct Plan {
     int mode = 0;
     std::function<bool()> editing;
     std::function<bool()> at_model_place;
+    // The view keeps nothing of the gesture once it ended (no stroke, no
+    // handle drag, no note being drawn, no mark drag).
+    std::function<bool()> idle;
 };
+
+MenuEditObj* Palette() {
+    return MenuEditObj::GetInstance();
+}
 
 }  // namespace
 
@@ -96,7 +142,10 @@ private:
     QTemporaryDir settings_dir;
     PianoState* piano_state = nullptr;
     PianoWidget* piano = nullptr;
+    // A parameter panel's canvas over the piano roll's time axis.
+    std::unique_ptr<RightWidget> canvas;
     std::shared_ptr<SingPattern> pattern;
+    std::shared_ptr<Note> note;
 
     // ---- The piano roll, over the work's first pattern ----
 
@@ -106,27 +155,52 @@ private:
         QVERIFY(test::ShowAtSize(piano, kPianoSize));
         const auto sing = std::dynamic_pointer_cast<SingTrack>(work->GetTrack(0));
         pattern = std::dynamic_pointer_cast<SingPattern>(sing->GetPatterns().first());
+        note = pattern->GetNote(1);
         piano_state->SwitchPattern(sing, pattern);
         // 0.2 pixels per tick, the pattern's start 80 pixels in.
         piano->SetScaleX(4.0);
         piano->ScrollTickToViewX(0, 80);
-        piano->AlignPitchToY(62, 300);
+        piano->AlignPitchToY(kNoteKey, 300);
+        canvas = std::make_unique<RightWidget>(nullptr, piano_state, piano_state->GetXAxis());
+        QVERIFY(test::ShowAtSize(canvas.get(), kCanvasSize));
     }
     void ClosePiano() {
+        canvas.reset();
         delete piano;
         piano = nullptr;
         delete piano_state;
         piano_state = nullptr;
+        note.reset();
         pattern.reset();
     }
     // The piano viewport's point of pattern tick `tick` (plus `dx` pixels)
     // in the middle of key `key`'s row.
-    QPoint PianoAt(double tick, double key, double dx = 0) const {
-        return piano->mapFromScene(
-            QPointF(piano_state->GetXAxis()->TickToSceneX(static_cast<int>(tick)) + dx,
-                    piano_state->GetYAxis()->PitchToY(key + 0.5)));
+    QPoint PianoAt(double tick, double key, double dx = 0) const { return PitchAt(tick, key + 0.5, dx); }
+    // The piano viewport's point of pattern tick `tick` at `pitch`.
+    QPoint PitchAt(double tick, double pitch, double dx = 0) const {
+        return piano->mapFromScene(QPointF(piano_state->GetXAxis()->TickToSceneX(static_cast<int>(tick)) + dx,
+                                           piano_state->GetYAxis()->PitchToY(pitch)));
+    }
+    // The canvas point of pattern tick `tick`, `y` pixels down.
+    QPoint OnCanvas(int tick, int y) const { return QPoint(piano_state->GetXAxis()->TickToViewX(tick), y); }
+    int NoteItemsInScene() const {
+        int count = 0;
+        for (QGraphicsItem* item : piano_state->GetScene()->items()) {
+            count += dynamic_cast<SingNoteItem*>(item) ? 1 : 0;
+        }
+        return count;
     }
     int PianoUnit() const { return piano_state->GetXAxis()->SnapUnitAt(0); }
+    // The vibrato's frequency knob: at its end, at the band's bottom.
+    QPoint FrequencyKnob() const {
+        return PitchAt(kNoteStart + static_cast<int>(0.75 * kNoteWidth), kRowCentre - 1.0);
+    }
+    AnchorLayer* Anchors() const { return piano_state->GetScene()->GetPitchLineEditor()->GetAnchorLayer(); }
+    static void Click(QWidget* target, QPoint p) {
+        test::Hover(target, p);
+        QTest::mousePress(target, Qt::LeftButton, {}, p);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, p);
+    }
 
     // ---- The track view ----
 
@@ -134,10 +208,10 @@ private:
         auto blank = test::MakeBlankWork(96000);
         blank->AddTempo(kSecondTempo, 150.0f);
         blank->AddTempo(kThirdTempo, 90.0f);
-        auto sing = test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{0, 3840}, {7680, 1920}});
+        auto sing = test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{0, kPatternLength}, {7680, 1920}});
         auto first = std::dynamic_pointer_cast<SingPattern>(sing->GetPatterns().first());
         first->AddNote(test::MakeLaNote(0, 480, 60, QStringLiteral("啦")));
-        first->AddNote(test::MakeLaNote(480, 480, 62, QStringLiteral("你")));
+        first->AddNote(test::MakeLaNote(kNoteStart, kNoteWidth, kNoteKey, QStringLiteral("你")));
         test::AddSingTrack(*blank, QStringLiteral("#5995EC"), {{3840, 1920}});
         return blank;
     }
@@ -162,19 +236,70 @@ private:
         return nullptr;
     }
 
+    // What a gesture may change: the work as its project file holds it, the
+    // vibrato note's values and the anchors shown.
+    QByteArray Snapshot() const {
+        QByteArray seen = Bytes();
+        const Vibrato& v = *note->GetVibrato();
+        seen += QStringLiteral("|vibrato %1 %2 %3 %4 %5")
+                    .arg(v.GetStartPercent())
+                    .arg(v.GetEndPercent())
+                    .arg(v.GetFreq())
+                    .arg(v.GetAmp())
+                    .arg(v.GetPhase())
+                    .toUtf8();
+        for (const std::shared_ptr<QPointF>& anchor : Anchors()->Anchors().points) {
+            seen += QStringLiteral("|anchor %1 %2").arg(anchor->x()).arg(anchor->y()).toUtf8();
+        }
+        return seen;
+    }
+
+    // Makes the gesture of `kind` ready, once before its first press: its
+    // tool chosen and what it edits there; the stack empty afterwards.
+    void Prepare(const QString& kind) {
+        if (kind.startsWith("note") || kind == "pen note") {
+            Palette()->SetTool(MenuEditObj::kNoteKind, kind == "pen note" ? kToolPen : kToolPointer);
+            emit piano_state->SnPianoToolChanged();
+        } else if (kind.startsWith("pitch") || kind.startsWith("panel") || kind == "vibrato handle" ||
+                   kind == "anchor drag") {
+            piano_state->SetPitchMode(true);
+        }
+        if (kind.startsWith("pitch")) {
+            // Edits under the stroke, so that the eraser changes them.
+            pattern->SetCurveValues(kCurvePitch, 320, QList<float>(1600, 64.0f));
+            Palette()->SetTool(MenuEditObj::kPitchKind, kind == "pitch pen" ? kToolPen : kToolEraser);
+        } else if (kind == "panel pen") {
+            canvas->SetEditType(kCurvePower);
+            canvas->SetToolType(kToolPen);
+        } else if (kind == "panel fader") {
+            // Edited volume on every tick: the press fills nothing in.
+            pattern->SetCurveValues(kCurveVolume, 0, QList<float>(kPatternLength + 1, 1.2f));
+            canvas->SetEditType(kCurveVolume);
+            canvas->SetToolType(kToolFader);
+        } else if (kind == "vibrato handle") {
+            note->GetVibrato()->Set(0.25f, 0.75f, 5.0f, 2.0f, 0.0f, 0.2f, 0.8f, 0.2f, 1.0f);
+            Palette()->SetTool(MenuEditObj::kPitchKind, kToolVibrato);
+            // A click on the note makes it current; the pointer then rests
+            // on the knob the drag takes.
+            Click(piano->viewport(), PitchAt(kNoteStart + 10, kRowCentre));
+            test::Hover(piano->viewport(), FrequencyKnob());
+        } else if (kind == "anchor drag") {
+            Palette()->SetTool(MenuEditObj::kPitchKind, kToolAnchor);
+            Click(piano->viewport(), PitchAt(720, 61.5));
+        }
+        QCoreApplication::processEvents();
+        stack->clear();
+    }
+
     // The gesture of `kind`, `second` for the one after a lost release.
     Plan PlanOf(const QString& kind, bool second = false) {
         Plan plan;
         const int u = PianoUnit();
-        if (kind.startsWith("note") || kind == "pen note") {
-            plan.widget = piano->viewport();
-            MenuEditObj::GetInstance()->SetTool(MenuEditObj::kNoteKind, kind == "pen note" ? kToolPen : kToolPointer);
-            emit piano_state->SnPianoToolChanged();
-        }
         if (kind.startsWith("note")) {
             // The note at 480 (key 62, 480 ticks long): its body a little
             // over one grid step right and a key up, its edges 2 pixels
             // inside them.
+            plan.widget = piano->viewport();
             if (kind == "note move") {
                 plan.points = {PianoAt(700, 62), PianoAt(700 + 0.7 * u, 63), PianoAt(700 + 1.4 * u, 63)};
                 plan.mode = SingNoteItem::Move;
@@ -186,12 +311,21 @@ private:
                 plan.mode = SingNoteItem::ResizeEnd;
             }
             plan.text = QStringLiteral("音符位置、长度改变");
-            const std::shared_ptr<Note> note = pattern->GetNote(1);
-            plan.drag_mode = [this, note] { return piano_state->NoteItem(note)->DragMode(); };
-            plan.editing = [this, note] { return piano_state->NoteItem(note)->IsEditing(); };
+            plan.host = piano_state->Gestures();
+            const std::shared_ptr<Note> dragged = note;
+            plan.drag_mode = [this, dragged] { return piano_state->NoteItem(dragged)->DragMode(); };
+            plan.editing = [this, dragged] { return piano_state->NoteItem(dragged)->IsEditing(); };
         } else if (kind == "pen note") {
+            plan.widget = piano->viewport();
             plan.points = {PianoAt(2000, 64), PianoAt(2500, 64), PianoAt(3000, 64)};
             plan.text = QStringLiteral("添加音符");
+            plan.host = piano_state->Gestures();
+            // No note being drawn, and no item in the scene but the
+            // pattern's notes'.
+            plan.idle = [this] {
+                return piano_state->GetScene()->DrawingItem() == nullptr &&
+                       NoteItemsInScene() == pattern->GetNoteCount();
+            };
         } else if (kind.startsWith("pattern")) {
             // The second track's pattern (3840 to 5760): its body moved
             // left, its head cut right, its tail cut left.
@@ -210,6 +344,7 @@ private:
             }
             plan.points = {from, from + by / 2, from + by};
             plan.text = QStringLiteral("分片位置、长度改变");
+            plan.host = state->Gestures();
             plan.drag_mode = [this, dragged] { return int(state->GetPatternItem(dragged)->GetDragMode()); };
             plan.editing = [this, dragged] { return state->GetPatternItem(dragged)->IsTempEditing(); };
             plan.at_model_place = [this, dragged] {
@@ -222,13 +357,52 @@ private:
             const QPoint from = LaneAt(second ? kThirdTempo : kSecondTempo, 8.0);
             plan.points = {from, from + QPoint(60, 0), from + QPoint(117, 0)};
             plan.text = QStringLiteral("编辑速度(");
+            plan.exact_text = false;
+            plan.host = state->Gestures();
+            plan.idle = [this] { return !TempoLane()->IsDraggingMark(); };
         } else if (kind == "volume fader") {
             VolumeSetWidget* fader = Fader(0);
             plan.widget = fader;
             const int y = fader->height() / 2;
             plan.points = {QPoint(20, y), QPoint(30, y), QPoint(40, y)};
             plan.text = QStringLiteral("设置响度：");
+            plan.exact_text = false;
+            plan.press_writes = true;
             plan.gated = false;
+        } else if (kind.startsWith("pitch")) {
+            plan.widget = piano->viewport();
+            plan.points = {PitchAt(520, 61.5), PitchAt(920, 63.5), PitchAt(1320, 60.5)};
+            plan.text = QStringLiteral("编辑曲线");
+            plan.idle = [this] { return !piano_state->GetScene()->GetPitchLineEditor()->IsStroking(); };
+        } else if (kind == "panel pen") {
+            plan.widget = canvas.get();
+            plan.points = {OnCanvas(520, 30), OnCanvas(920, 60), OnCanvas(1320, 40)};
+            plan.text = QStringLiteral("编辑曲线");
+            plan.idle = [this] { return !canvas->IsStroking(); };
+        } else if (kind == "panel fader") {
+            plan.widget = canvas.get();
+            const int y = canvas->height() / 2;
+            const int tick = kNoteStart + 200;
+            plan.points = {OnCanvas(tick, y), OnCanvas(tick, y - 10), OnCanvas(tick, y - 25)};
+            plan.text = QStringLiteral("编辑曲线");
+            plan.idle = [this] { return !canvas->IsStroking(); };
+        } else if (kind == "vibrato handle") {
+            const QPoint knob = FrequencyKnob();
+            plan.widget = piano->viewport();
+            plan.points = {knob, knob + QPoint(20, 0), knob + QPoint(40, 0)};
+            plan.text = QStringLiteral("编辑颤音");
+            plan.in_work = false;
+            plan.idle = [this] { return !piano_state->GetScene()->GetPitchLineEditor()->GetVibratoLayer()->IsDragging(); };
+        } else if (kind == "anchor drag") {
+            plan.widget = piano->viewport();
+            plan.points = {PitchAt(720, 61.5), PitchAt(1020, 63.5), PitchAt(1220, 64.5)};
+            plan.text = QStringLiteral("编辑锚点");
+            plan.in_work = false;
+            plan.idle = [this] { return !Anchors()->IsPressing(); };
+        }
+        if (kind.startsWith("pitch") || kind.startsWith("panel") || kind == "vibrato handle" || kind == "anchor drag") {
+            plan.host = piano_state->Gestures();
+            plan.live = true;
         }
         return plan;
     }
@@ -247,24 +421,40 @@ private:
     // No gesture of any view is left running.
     static bool NoneRunning() { return !GestureHost::AbortRunning(true); }
 
-    // An item's drag has ended: idle, its edit copy gone.
-    static void CheckIdle(const Plan& plan) {
+    // The gesture has ended: its host runs nothing, an item's drag is idle
+    // with its edit copy gone, the view keeps nothing of it.
+    static void CheckEnded(const Plan& plan) {
+        if (plan.host) {
+            QVERIFY(!plan.host->IsRunning());
+        }
         if (plan.drag_mode) {
             QCOMPARE(plan.drag_mode(), int(DragGesture::kIdle));
             QVERIFY(!plan.editing());
         }
+        if (plan.idle) {
+            QVERIFY(plan.idle());
+        }
     }
 
-    // One step named as `plan` says, whose undo gives back `before`.
-    void CheckOneStep(const Plan& plan, const QByteArray& before) {
+    // One step named as `plan` says, whose undo gives back `before` (and
+    // `before_bytes`), whose redo what the gesture made.
+    void CheckOneStep(const Plan& plan, const QByteArray& before, const QByteArray& before_bytes) {
         QCOMPARE(stack->count(), 1);
-        QVERIFY2(stack->text(0).startsWith(plan.text), qPrintable(stack->text(0)));
-        const QByteArray after = Bytes();
+        if (plan.exact_text) {
+            QCOMPARE(stack->text(0), plan.text);
+        } else {
+            QVERIFY2(stack->text(0).startsWith(plan.text), qPrintable(stack->text(0)));
+        }
+        const QByteArray after = Snapshot();
         QVERIFY(after != before);
+        if (plan.in_work) {
+            QVERIFY(Bytes() != before_bytes);
+        }
         stack->undo();
-        QCOMPARE(Bytes(), before);
+        QCOMPARE(Snapshot(), before);
+        QCOMPARE(Bytes(), before_bytes);
         stack->redo();
-        QCOMPARE(Bytes(), after);
+        QCOMPARE(Snapshot(), after);
     }
 
 protected:
@@ -294,16 +484,19 @@ private slots:
             return;
         }
         QVERIFY(OpenTrackWork(FixtureWork()));
-        OpenBand();
+        // The piano roll and the canvas shown first, the band opened last:
+        // the pattern items stand below the band when the rows press there.
         OpenPiano();
+        OpenBand();
     }
 
     void endings_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("ending");
         for (const char* kind : {"note move", "note start", "note end", "pattern move", "pattern head", "pattern tail",
-                                 "lane mark", "pen note", "volume fader"}) {
-            for (const char* ending : {"release", "escape", "pass", "lost"}) {
+                                 "lane mark", "pen note", "volume fader", "pitch pen", "pitch eraser", "panel pen",
+                                 "panel fader", "vibrato handle", "anchor drag"}) {
+            for (const char* ending : {"release", "escape", "pass", "pass ended", "lost"}) {
                 QTest::addRow("%s, %s", kind, ending) << QString::fromLatin1(kind) << QString::fromLatin1(ending);
             }
         }
@@ -311,39 +504,69 @@ private slots:
     void endings() {
         QFETCH(QString, kind);
         QFETCH(QString, ending);
+        Prepare(kind);
         const Plan plan = PlanOf(kind);
         QVERIFY(plan.widget);
-        const QByteArray before = Bytes();
+        QCOMPARE(stack->count(), 0);
+        const QByteArray before = Snapshot();
+        const QByteArray before_bytes = Bytes();
         Press(plan);
         if (plan.drag_mode) {
             QCOMPARE(plan.drag_mode(), int(DragGesture::kArmed));
         }
         Move(plan);
+        if (plan.host) {
+            QVERIFY(plan.host->IsRunning());
+        }
         if (plan.drag_mode) {
             QCOMPARE(plan.drag_mode(), plan.mode);
             QVERIFY(plan.editing());
         }
-        if (ending == "release" || (ending == "pass" && !plan.gated)) {
-            if (ending == "pass") {
+        if (plan.live) {
+            QVERIFY2(Snapshot() != before, "the gesture shows its change as it goes");
+        }
+        if (plan.idle) {
+            QVERIFY2(!plan.idle(), "the view shows the gesture running");
+        }
+
+        const bool pass = ending == "pass" || ending == "pass ended";
+        if (ending == "release" || (pass && !plan.gated)) {
+            if (pass) {
                 test::StartRenderingPass();
+            }
+            if (ending == "pass ended") {
                 test::EndRenderingPass();
             }
             Release(plan);
+            if (ending == "pass") {
+                test::EndRenderingPass();
+            }
+            CheckEnded(plan);
             QVERIFY(NoneRunning());
-            CheckIdle(plan);
-            CheckOneStep(plan, before);
+            CheckOneStep(plan, before, before_bytes);
             return;
         }
         if (ending == "lost") {
-            // The release never comes; nothing is pushed meanwhile.
+            // The release never comes; nothing is pushed meanwhile. The next
+            // press finds the live data as before the lost gesture, and its
+            // own gesture is clean.
             QCOMPARE(stack->count(), 0);
             const Plan next = PlanOf(kind, true);
             Press(next);
+            if (!next.press_writes) {
+                QCOMPARE(Snapshot(), before);
+            }
+            QCOMPARE(stack->count(), 0);
+            if (next.drag_mode) {
+                QCOMPARE(next.drag_mode(), int(DragGesture::kArmed));
+            } else if (next.host) {
+                QVERIFY(next.host->IsRunning());
+            }
             Move(next);
             Release(next);
+            CheckEnded(next);
             QVERIFY(NoneRunning());
-            CheckIdle(next);
-            CheckOneStep(next, before);
+            CheckOneStep(next, before, before_bytes);
             if (kind == "lane mark") {
                 // The next press moved its own mark, not the one pressed
                 // before.
@@ -353,15 +576,18 @@ private slots:
             return;
         }
         if (ending == "escape") {
-            QTest::keyClick(plan.widget->window(), Qt::Key_Escape);
+            QTest::keyClick(plan.widget, Qt::Key_Escape);
         } else {
             test::StartRenderingPass();
-            test::EndRenderingPass();
+            if (ending == "pass ended") {
+                test::EndRenderingPass();
+            }
         }
-        QCOMPARE(Bytes(), before);
+        // Back at once, before the release.
+        QCOMPARE(Snapshot(), before);
         QCOMPARE(stack->count(), 0);
+        CheckEnded(plan);
         QVERIFY(NoneRunning());
-        CheckIdle(plan);
         if (plan.at_model_place) {
             QVERIFY(plan.at_model_place());
         }
@@ -370,9 +596,19 @@ private slots:
         if (plan.editing) {
             QVERIFY(!plan.editing());
         }
+        QCOMPARE(Snapshot(), before);
         Release(plan);
-        CheckIdle(plan);
-        QCOMPARE(Bytes(), before);
+        CheckEnded(plan);
+        QCOMPARE(Snapshot(), before);
+        QCOMPARE(stack->count(), 0);
+        if (ending == "pass") {
+            test::EndRenderingPass();
+        }
+        // Nor does the pointer moving without a button afterwards.
+        test::Hover(plan.widget, plan.points.first());
+        test::Hover(plan.widget, plan.points.last());
+        CheckEnded(plan);
+        QCOMPARE(Snapshot(), before);
         QCOMPARE(stack->count(), 0);
     }
 };

@@ -214,21 +214,11 @@ private slots:
         QCOMPARE(AudioControl::GetInstance()->seek_pos(), SeekTimeOf(9610));
     }
 
-    void penReleasedDuringAPassDiscardsTheNote() {
+    // While a pass runs a press of the pen draws nothing at all (how a pen
+    // note ends when a pass starts mid-gesture: tests/view/gestures).
+    void penPressDuringAPassDrawsNothing() {
         UseNoteTool(kToolPen);
-        const QByteArray before = Bytes();
-        QTest::mousePress(Viewport(), Qt::LeftButton, {}, At(1920 + 1000, 62));
-        QVERIFY(State()->GetScene()->DrawingItem());
-        QTest::mouseMove(Viewport(), At(1920 + 1500, 62));
         test::StartRenderingPass();
-        QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, At(1920 + 1500, 62));
-
-        QCOMPARE(Stack()->count(), 0);
-        QCOMPARE(State()->GetScene()->DrawingItem(), nullptr);
-        QCOMPARE(NoteItemsInScene(), 1);
-        QCOMPARE(Bytes(), before);
-
-        // While the pass runs a press draws nothing at all.
         QTest::mouseClick(Viewport(), Qt::LeftButton, {}, At(1920 + 1000, 62));
         QCOMPARE(Stack()->count(), 0);
         QCOMPARE(NoteItemsInScene(), 1);

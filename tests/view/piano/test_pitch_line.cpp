@@ -365,35 +365,6 @@ private slots:
         QCOMPARE(SeenAt(Grab(), on_line.x(), on_line.y()), Seen::kWhite);
     }
 
-    // A pass that starts during a stroke gives the stroke's ticks back at
-    // once, before the pass reads them; later moves write nothing and the
-    // release pushes nothing; a move without a button afterwards writes
-    // nothing either.
-    void passStartedDuringAStroke() {
-        pattern->SetCurveValues(kCurvePitch, 700, QList<float>(300, 55.0f));
-        const QByteArray before = Bytes();
-        const QList<float> curve_before = Pitch();
-        QTest::mousePress(Viewport(), Qt::LeftButton, {}, At(1000, 60.5));
-        QTest::mouseMove(Viewport(), At(1400, 64.5));
-        const QList<float> drawn = Pitch();
-        QVERIFY(drawn != curve_before);
-
-        test::StartRenderingPass();
-        QCOMPARE(Pitch(), curve_before);
-        QTest::mouseMove(Viewport(), At(1800, 66.5));
-        QCOMPARE(Pitch(), curve_before);
-        QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, At(1800, 66.5));
-        QCOMPARE(Pitch(), curve_before);
-        QCOMPARE(stack->count(), 0);
-        QVERIFY(!state->GetScene()->GetPitchLineEditor()->IsStroking());
-
-        test::EndRenderingPass();
-        test::Hover(Viewport(), At(1200, 70.5));
-        test::Hover(Viewport(), At(1600, 50.5));
-        QCOMPARE(Pitch(), curve_before);
-        QCOMPARE(Bytes(), before);
-    }
-
     // ---- Rendering ----
 
     void strokeAsksForRendering_data() {

@@ -416,28 +416,6 @@ private slots:
         QCOMPARE(ValuesOf(*note->GetVibrato()), values_before);
     }
 
-    // A pass that starts during a drag gives the vibrato back at once; later
-    // moves change nothing and the release pushes nothing.
-    void passStartedDuringADrag() {
-        note->GetVibrato()->Set(0.25f, 0.75f, 5.0f, 2.0f, 0.0f, 0.2f, 0.8f, 0.2f, 1.0f);
-        PickNote();
-        const QByteArray before = Bytes();
-        const QPoint from = HandlePoint(VibratoLayer::kFrequency);
-        test::Hover(Viewport(), from);
-        QTest::mousePress(Viewport(), Qt::LeftButton, {}, from);
-        QTest::mouseMove(Viewport(), from + QPoint(40, 0));
-        QCOMPARE(note->GetVibrato()->GetFreq(), 7.0f);
-
-        test::StartRenderingPass();
-        QCOMPARE(note->GetVibrato()->GetFreq(), 5.0f);
-        QTest::mouseMove(Viewport(), from + QPoint(60, 0));
-        QCOMPARE(note->GetVibrato()->GetFreq(), 5.0f);
-        QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, from + QPoint(60, 0));
-        QCOMPARE(stack->count(), 0);
-        QVERIFY(!Layer()->IsDragging());
-        QCOMPARE(Bytes(), before);
-    }
-
     // ---- Clicks ----
 
     // The note's own values come back on undo, whatever they were (here
