@@ -38,12 +38,15 @@ public:
     }
 };
 
-AbortWatch* Watch() {
+// Installed on the application when made and kept: the filter looks at the
+// event's type first, while installing and removing it around every gesture
+// cost each press and release a few microseconds.
+void EnsureWatch() {
     static QPointer<AbortWatch> watch;
-    if (!watch) {
+    if (!watch && qApp) {
         watch = new AbortWatch(AudioControl::GetInstance());
+        qApp->installEventFilter(watch);
     }
-    return watch;
 }
 
 }  // namespace
@@ -61,14 +64,7 @@ void GestureHost::Listen(bool running) {
         return;
     }
     if (running) {
-        // Installed on the first gesture and kept: the filter looks at the
-        // event's type first, while installing and removing it around every
-        // gesture cost each press and release a few microseconds.
-        static QPointer<AbortWatch> installed;
-        if (qApp && installed != Watch()) {
-            installed = Watch();
-            qApp->installEventFilter(installed);
-        }
+        EnsureWatch();
         hosts.append(this);
     } else {
         hosts.removeAll(this);
