@@ -18,7 +18,9 @@
 // The phases: press, move (the mean of the stroke's 24 moves of 25 pixels,
 // 125 ticks each) and release; each is the event's delivery and the repaint
 // it asks for. Every stroke is undone between iterations (not timed), and
-// the rendering pass a stroke asks for is ended.
+// the rendering pass a stroke asks for is ended; the undo's own time, with
+// the repaint it asks for, is the counter undo_us. What the undo repaints
+// decides how cold the next press finds the processor's caches.
 //
 // Two diagnostic phases. bare-press: a press in the same place at the same
 // moment (the first event after the undo) whose handler is skipped (the
@@ -471,11 +473,14 @@ void BM_Stroke(benchmark::State& bench, Subject subject, Phase phase, int notes)
         return;
     }
     PhaseCost total;
+    double undo_seconds = 0.0;
     for (auto _ : bench) {
         const PhaseCost cost = TimedStroke(target, handler, middle_y, phase);
         total += cost;
         bench.SetIterationTime(cost.wall);
+        const auto undo_start = std::chrono::steady_clock::now();
         const bool one_step = anchor ? anchor->Undo() : rigs.piano.Undo();
+        undo_seconds += Seconds(std::chrono::steady_clock::now() - undo_start);
         if (!one_step) {
             bench.SkipWithError("the stroke was not one step");
             break;
@@ -486,6 +491,8 @@ void BM_Stroke(benchmark::State& bench, Subject subject, Phase phase, int notes)
     bench.counters["cpu_us"] = per.cpu * 1e6;
     bench.counters["faults"] = per.faults;
     bench.counters["switches"] = per.switches;
+    // The undo between strokes, with its repaint (not timed).
+    bench.counters["undo_us"] = undo_seconds * 1e6 / std::max(1, static_cast<int>(bench.iterations()));
 }
 
 const char* SubjectName(Subject subject) {

@@ -19,6 +19,7 @@
 #include "view/piano/PianoNoteActions.h"
 #include "view/piano/PianoScene.h"
 #include "view/piano/PianoWidget.h"
+#include "view/piano/PitchLineEditor.h"
 #include "view/piano/SingNoteItem.h"
 #include "view/undo/EditStep.h"
 #include "view/undo/command/params/SegmentCommand.h"
@@ -242,6 +243,16 @@ void PianoState::CurvesChanged() {
         view->viewport()->update();
     }
     emit SnParamsWidgetChanged();
+}
+
+void PianoState::CurveTicksChanged(const std::shared_ptr<SingPattern>& changed, int first, int last) {
+    if (!changed || changed != pattern || !scene) {
+        CurvesChanged();
+        return;
+    }
+    // An undo of a stroke repaints what the stroke did: its columns.
+    scene->GetPitchLineEditor()->RepaintTicks(first, last);
+    emit SnCurveTicksChanged(first, last);
 }
 
 void PianoState::UpdateNoteItem(const std::shared_ptr<Note>& note) {

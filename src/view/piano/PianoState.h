@@ -116,6 +116,7 @@ public:
     // The curve commands' CurveView: the pitch line and the parameter panels
     // repaint.
     void CurvesChanged() override;
+    void CurveTicksChanged(const std::shared_ptr<SingPattern>& changed, int first, int last) override;
 
     // Opens `pattern` of `track` (empty pointers close it) and rebuilds the
     // items; nothing happens when both are already open.
@@ -165,8 +166,9 @@ signals:
     void SnAddNewParamsWidget();
     void SnRemoveParamsWidget(QWidget* widget);
     void SnParamsWidgetChanged();
-    // A stroke of a parameter panel changed ticks first .. last of the open
-    // pattern's user curves: the panels repaint those columns alone.
+    // A stroke of a parameter panel, or an undo or redo of any curve stroke,
+    // changed ticks first .. last of the open pattern's user curves: the
+    // panels repaint those columns alone.
     void SnCurveTicksChanged(int first, int last);
     void SnPianoToolChanged();
     void TrackSoloChanged(std::shared_ptr<vynoa::Track> track);

@@ -190,20 +190,28 @@ CurveStroke::Curve PitchLineEditor::PitchCurve(std::shared_ptr<SingPattern> patt
     curve.value_at = [y](double scene_y) {
         return std::clamp<double>(y->YToPitch(scene_y), kLowestPitch, kHighestPitch);
     };
-    // Only the columns whose smoothed line the write changed, and the width
-    // of the pen beside them.
-    QPointer<QGraphicsScene> scene = qobject_cast<QGraphicsScene*>(parent());
-    curve.written = [scene, x, pos](int first, int last) {
-        if (!scene) {
-            return;
+    // Only the columns the write changed.
+    QPointer<PitchLineEditor> self(const_cast<PitchLineEditor*>(this));
+    curve.written = [self](int first, int last) {
+        if (self) {
+            self->RepaintTicks(first, last);
         }
-        const double margin = kSmoothReach + kRepaintMargin;
-        const double left = x->TickToSceneX(pos + first) - margin;
-        const double right = x->TickToSceneX(pos + last + 1) + margin;
-        const QRectF all = scene->sceneRect();
-        scene->update(QRectF(left, all.top(), right - left, all.height()));
     };
     return curve;
+}
+
+void PitchLineEditor::RepaintTicks(int first, int last) {
+    auto* scene = qobject_cast<QGraphicsScene*>(parent());
+    const std::shared_ptr<SingPattern>& pattern = state->GetPattern();
+    if (!scene || !pattern || !x_axis) {
+        return;
+    }
+    const int pos = pattern->GetRealPos();
+    const double margin = kSmoothReach + kRepaintMargin;
+    const double left = x_axis->TickToSceneX(pos + first) - margin;
+    const double right = x_axis->TickToSceneX(pos + last + 1) + margin;
+    const QRectF all = scene->sceneRect();
+    scene->update(QRectF(left, all.top(), right - left, all.height()));
 }
 
 void PitchLineEditor::MousePress(QGraphicsSceneMouseEvent* event) {

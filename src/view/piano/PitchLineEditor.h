@@ -58,6 +58,9 @@ public:
     // Draws the two lines over the exposed scene rectangle `rect`, then
     // the anchors while the control point tool is in use.
     void Paint(QPainter* painter, const QRectF& rect);
+    // Repaints the columns whose smoothed line ticks first .. last of the
+    // open pattern reach, and the pen's width beside them.
+    void RepaintTicks(int first, int last);
     void MousePress(QGraphicsSceneMouseEvent* event);
     void MouseMove(QGraphicsSceneMouseEvent* event);
     // The left button's release ends a stroke.

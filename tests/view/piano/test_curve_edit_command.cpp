@@ -90,7 +90,9 @@ private slots:
         }
         const QList<float> new_values = StrokeValues(type, length);
 
-        QSignalSpy panels(state, &PianoState::SnParamsWidgetChanged);
+        // The open pattern's panels repaint the stroke's ticks, every time.
+        QSignalSpy panels(state, &PianoState::SnCurveTicksChanged);
+        const QVariantList ticks{start, start + length - 1};
         stack->push(new CurveEditCommand(state, pattern, start, type, old_values, new_values, nullptr));
         QCOMPARE(stack->text(0), QStringLiteral("编辑曲线"));
         QList<float> expected = curves_before.GetCurve(type);
@@ -105,12 +107,14 @@ private slots:
             }
         }
         QCOMPARE(panels.count(), 1);
+        QCOMPARE(panels.last(), ticks);
         const QByteArray after = Bytes();
 
         stack->undo();
         QCOMPARE(Bytes(), before);
         QCOMPARE(pattern->GetCurve(type), curves_before.GetCurve(type));
         QCOMPARE(panels.count(), 2);
+        QCOMPARE(panels.last(), ticks);
         stack->redo();
         QCOMPARE(Bytes(), after);
         QCOMPARE(pattern->GetCurve(type), expected);
@@ -124,7 +128,7 @@ private slots:
         const QList<float> old_values = pattern->GetCurve(kCurvePower).mid(100, 10);
         const QList<float> new_values = StrokeValues(kCurvePower, 10);
         pattern->SetChanged(false);
-        QSignalSpy panels(state, &PianoState::SnParamsWidgetChanged);
+        QSignalSpy panels(state, &PianoState::SnCurveTicksChanged);
         auto* command =
             new CurveEditCommand(state, pattern, 100, kCurvePower, old_values, new_values, nullptr);
         command->SetShownByEditor();
@@ -135,6 +139,7 @@ private slots:
         stack->undo();
         QCOMPARE(pattern->GetCurve(kCurvePower).mid(100, 10), old_values);
         QCOMPARE(panels.count(), 1);
+        QCOMPARE(panels.last(), (QVariantList{100, 109}));
         stack->redo();
         QCOMPARE(pattern->GetCurve(kCurvePower).mid(100, 10), new_values);
         QCOMPARE(panels.count(), 2);

@@ -5,6 +5,8 @@
 // during and across a stroke; the rendering asked for after a stroke; the
 // smoothing and the painted lines.
 #include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QSignalSpy>
 #include <QUndoStack>
 #include <QtTest>
@@ -73,6 +75,21 @@ Seen SeenAt(const QImage& image, int x, int y) {
     }
     return white ? Seen::kWhite : grey ? Seen::kGrey : light ? Seen::kLight : Seen::kNothing;
 }
+
+// The region a widget repainted, collected from its paint events.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -261,6 +278,27 @@ private slots:
         CheckUndoExact(before);
         stack->undo();
         QCOMPARE(Pitch(), edits);
+    }
+
+    // Undo and redo of a stroke repaint the stroke's columns (and the pen's
+    // width beside them) over the whole height, not the whole view.
+    void undoRepaintsTheStrokeColumns() {
+        const QPoint from = At(1000, 60.5);
+        const QPoint to = At(1400, 63.5);
+        Stroke({from, to});
+        QCOMPARE(stack->count(), 1);
+        QCoreApplication::processEvents();
+        for (const bool undo : {true, false}) {
+            PaintWatch watch(Viewport());
+            undo ? stack->undo() : stack->redo();
+            QTRY_VERIFY(!watch.painted.isEmpty());
+            const QRect band = watch.painted.boundingRect();
+            const QByteArray columns = QByteArray::number(band.left()) + " .. " + QByteArray::number(band.right());
+            QVERIFY2(band.left() <= from.x() && band.right() >= to.x(), columns);
+            QVERIFY2(band.left() >= from.x() - 12 && band.right() <= to.x() + 12, columns);
+            QCOMPARE(band.top(), 0);
+            QCOMPARE(band.bottom(), Viewport()->height() - 1);
+        }
     }
 
     void eraserClearsEdits() {

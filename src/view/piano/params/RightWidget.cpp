@@ -12,6 +12,7 @@
 
 #include "models/works/WorkServices.h"
 #include "view/common/MenuEditObj.h"
+#include "view/common/ThinLines.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/piano/EditableCurvePattern.h"
 #include "view/piano/PianoScene.h"
@@ -33,6 +34,7 @@ namespace {
 const QColor kCentreLine(255, 255, 255, 102);  // white at 0.4
 const QColor kLimitLine(190, 56, 23);
 constexpr qreal kLimitOpacity = 0.4;
+constexpr int kLimitDash = 4;  // pixels drawn, then as many left
 // The dashed lines lie 15 % of the height in from the top and the bottom.
 constexpr double kLimitInset = 15.0 / 100.0;
 constexpr qreal kNoteLineOpacity = 0.5;
@@ -169,20 +171,20 @@ int RightWidget::ClampedTick(const SingPattern& pattern, int x) const {
 
 void RightWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    const int w = width();
     const int h = height();
+    // Lines across the canvas are thin fills (see ThinLines), over the
+    // exposed columns only.
+    const int left = event->rect().left();
+    const int right = event->rect().right() + 1;
     if (edit_type != kCurveVolume) {
-        painter.setPen(QPen(kCentreLine, 1));
-        painter.drawLine(QPointF(0, h / 2.0), QPointF(w, h / 2.0));
+        ThinLines::Fill(painter, QRect(left, h / 2, right - left, 1), kCentreLine);
     }
     painter.save();
-    QPen dashed(kLimitLine, 1);
-    dashed.setDashPattern({4, 4});
-    painter.setPen(dashed);
     painter.setOpacity(kLimitOpacity);
     const double inset = h * kLimitInset;
-    painter.drawLine(QPointF(0, inset), QPointF(w, inset));
-    painter.drawLine(QPointF(0, h - inset), QPointF(w, h - inset));
+    ThinLines::Dashed(painter, static_cast<int>(std::floor(inset)), left, right, kLimitDash, kLimitDash, kLimitLine);
+    ThinLines::Dashed(painter, static_cast<int>(std::floor(h - inset)), left, right, kLimitDash, kLimitDash,
+                      kLimitLine);
     painter.restore();
 
     handles.clear();
@@ -251,7 +253,7 @@ void RightWidget::PaintCurves(QPainter& painter, const SingPattern& pattern, con
     if (const std::shared_ptr<SingTrack>& track = state->GetTrack()) {
         painter.save();
         painter.setOpacity(kNoteLineOpacity);
-        painter.setPen(QPen(QColor(track->GetColor()), 1));
+        const QColor colour(track->GetColor());
         // The notes are sorted by start: only those starting on the columns
         // are visited.
         const QList<std::shared_ptr<Note>>& notes = pattern.GetNotes();
@@ -263,7 +265,7 @@ void RightWidget::PaintCurves(QPainter& painter, const SingPattern& pattern, con
         for (; note != notes.cend() && (*note)->GetStart() <= last_tick; ++note) {
             const int x = x_axis->TickToViewX(pos + (*note)->GetStart());
             if (x >= x0 && x <= x1) {
-                painter.drawLine(QPointF(x + 0.5, 0), QPointF(x + 0.5, h));
+                ThinLines::Fill(painter, QRect(x, 0, 1, h), colour);
             }
         }
         painter.restore();

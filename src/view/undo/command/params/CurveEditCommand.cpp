@@ -43,8 +43,8 @@ void CurveEditCommand::Write(const QList<float>& values, bool show) {
         // were not written.
         AudioBridge::GetInstance()->SendVolumeStretch(pattern, std::max(0, start), written);
     }
-    if (view && show) {
-        view->CurvesChanged();
+    if (view && show && !values.isEmpty()) {
+        view->CurveTicksChanged(pattern, start, start + static_cast<int>(values.size()) - 1);
     }
 }
 
