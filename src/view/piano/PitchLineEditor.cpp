@@ -191,7 +191,7 @@ CurveStroke::Curve PitchLineEditor::PitchCurve(std::shared_ptr<SingPattern> patt
         return std::clamp<double>(y->YToPitch(scene_y), kLowestPitch, kHighestPitch);
     };
     // Only the columns the write changed.
-    QPointer<PitchLineEditor> self(const_cast<PitchLineEditor*>(this));
+    QPointer<const PitchLineEditor> self(this);
     curve.written = [self](int first, int last) {
         if (self) {
             self->RepaintTicks(first, last);
@@ -200,7 +200,7 @@ CurveStroke::Curve PitchLineEditor::PitchCurve(std::shared_ptr<SingPattern> patt
     return curve;
 }
 
-void PitchLineEditor::RepaintTicks(int first, int last) {
+void PitchLineEditor::RepaintTicks(int first, int last) const {
     auto* scene = qobject_cast<QGraphicsScene*>(parent());
     const std::shared_ptr<SingPattern>& pattern = state->GetPattern();
     if (!scene || !pattern || !x_axis) {

@@ -60,7 +60,7 @@ public:
     void Paint(QPainter* painter, const QRectF& rect);
     // Repaints the columns whose smoothed line ticks first .. last of the
     // open pattern reach, and the pen's width beside them.
-    void RepaintTicks(int first, int last);
+    void RepaintTicks(int first, int last) const;
     void MousePress(QGraphicsSceneMouseEvent* event);
     void MouseMove(QGraphicsSceneMouseEvent* event);
     // The left button's release ends a stroke.
