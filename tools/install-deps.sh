@@ -22,7 +22,7 @@ PACKAGES=(
   libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
   # smaller libraries
   libquazip1-qt6-dev libsoundtouch-dev libqrcodegencpp-dev libutfcpp-dev
-  libgoogle-glog-dev libgflags-dev libssl-dev
+  libgoogle-glog-dev libgflags-dev libssl-dev libcurl4-openssl-dev
   # the desktop's secret store for the account's tokens
   qtkeychain-qt6-dev
   # JUCE 7 modules (sources only) and what they link on Linux
