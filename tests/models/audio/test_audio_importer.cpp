@@ -255,13 +255,18 @@ private slots:
         QVERIFY(Start(tone_, &next));
         QVERIFY(WaitForEnd(next));
         QCOMPARE(*next.outcome, Outcome::kReady);
-        gate->Open();
-        QTest::qWait(100);
-        QCOMPARE(stuck.calls, 0);
 
-        timer.restart();
-        QVERIFY(importer_->CancelAndWait(200));
-        QVERIFY(timer.elapsed() < 100);
+        // Nothing runs: nothing is waited for, though the given-up thread is
+        // still held (a wait for it would end in failure, after the time-out).
+        QSignalSpy running(importer_, &AudioImporter::RunningChanged);
+        QVERIFY(importer_->CancelAndWait(kPlaybackWaitMs));
+        QVERIFY(running.isEmpty());
+
+        // Let go, the given-up thread ends (its job, which holds the gate, is
+        // released) without its `done`.
+        gate->Open();
+        QTRY_VERIFY_WITH_TIMEOUT(gate.use_count() == 1, kPlaybackWaitMs);
+        QCOMPARE(stuck.calls, 0);
     }
 };
 
