@@ -98,6 +98,41 @@ QByteArray LyingWavBytes(const ToneSpec& spec, double claimed_seconds) {
     return bytes;
 }
 
+bool MakeLyingMp3File(const QString& path, const ToneSpec& spec, double claimed_seconds, QString* error) {
+    // A constant bit rate MP3 made by ffmpeg starts with an Info frame; its
+    // flags (bit 0: a frame count follows) and the count are big-endian.
+    if (!MakeToneFile(path, spec, {QStringLiteral("-b:a"), QStringLiteral("64k")}, error)) {
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        return false;
+    }
+    QByteArray bytes = file.readAll();
+    int at = bytes.indexOf("Info");
+    if (at < 0) {
+        at = bytes.indexOf("Xing");
+    }
+    if (at < 0 || at + 12 > bytes.size() || !(bytes[at + 7] & 1)) {
+        if (error) *error = QStringLiteral("no Info frame with a frame count in %1").arg(path);
+        return false;
+    }
+    const int samples_per_frame = spec.sample_rate >= 32000 ? 1152 : 576;
+    const quint32 frames = quint32(std::llround(claimed_seconds * spec.sample_rate / samples_per_frame));
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + 8 + i] = char((frames >> (24 - 8 * i)) & 0xFF);
+    }
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
+QByteArray OverlongWavBytes() {
+    ToneSpec spec;
+    spec.sample_rate = 1000;
+    spec.hz = 100.0;
+    spec.seconds = 2 * 3600.0 + 10.0;
+    return ToneWavBytes(spec);
+}
+
 QByteArray FloatWavBytes(const std::vector<float>& samples, int channels, int sample_rate) {
     constexpr int kIeeeFloat = 3;
     QByteArray bytes;
@@ -117,8 +152,8 @@ bool WriteFileBytes(const QString& path, const QByteArray& bytes) {
 }
 
 bool MakeRefusedAudioFile(const QString& kind, const QString& path, const QString& tone) {
-    if (kind == QLatin1String("hours")) {
-        return WriteFileBytes(path, LyingWavBytes(ToneSpec{}, 3 * 3600.0));
+    if (kind == QLatin1String("long")) {
+        return WriteFileBytes(path, OverlongWavBytes());
     }
     if (kind == QLatin1String("playlist")) {
         return WriteFileBytes(

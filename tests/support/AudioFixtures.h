@@ -36,6 +36,16 @@ QByteArray ToneWavBytes(const ToneSpec& spec);
 // samples follow (the file is as short as the tone).
 QByteArray LyingWavBytes(const ToneSpec& spec, double claimed_seconds);
 
+// Writes the tone to `path` as an MP3 (MakeToneFile) whose Info frame lies:
+// its frame count claims `claimed_seconds`, while only the tone's frames
+// follow. False (with the reason in `error`) when it cannot.
+bool MakeLyingMp3File(const QString& path, const ToneSpec& spec, double claimed_seconds,
+                      QString* error = nullptr);
+
+// A mono 16-bit WAV at 1000 Hz (the lowest rate the decoder reads) that
+// truly lasts two hours and ten seconds, past the import limits (14 MB).
+QByteArray OverlongWavBytes();
+
 // A 32-bit float WAV of `samples` (interleaved) exactly as given, NaN and
 // infinity included.
 QByteArray FloatWavBytes(const std::vector<float>& samples, int channels, int sample_rate);
@@ -44,7 +54,7 @@ QByteArray FloatWavBytes(const std::vector<float>& samples, int channels, int sa
 bool WriteFileBytes(const QString& path, const QByteArray& bytes);
 
 // Writes to `path` a file an audio import must refuse, of the kind:
-// "hours" a one-second WAV whose header claims three hours (LyingWavBytes);
+// "long" a WAV longer than the import limits (OverlongWavBytes);
 // "playlist" an HLS playlist naming `tone`; "concat" a concat list naming
 // `tone` (which lies in the same folder); "fifo" a FIFO. False when it
 // cannot (or the kind is none of these).

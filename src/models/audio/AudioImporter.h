@@ -41,7 +41,7 @@ public:
     enum class Outcome {
         kReady,
         kUnreadable,  // no regular file, not an allowed audio format, nothing decodes
-        kTooLong,     // past the import limits, by the header or by what decoded
+        kTooLong,     // past the import limits, by the stream's length or by what decoded
         kTooLate,     // would end past `max_seconds`
         kCopyFailed,  // the copy into the work-audio folder could not be made
         kCancelled,

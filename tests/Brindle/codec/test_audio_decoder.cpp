@@ -1,7 +1,10 @@
 #include <QtTest>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -34,6 +37,68 @@ QByteArray ReadBytes(const QString& path)
 void WriteBytes(const QString& path, const QByteArray& bytes)
 {
     QVERIFY(vynoa::test::WriteFileBytes(path, bytes));
+}
+
+// A mono 16-bit WAV of 1,577,080,354 Hz (a mutation of 22050 Hz in its
+// highest byte) with 5.8 KB of samples; with `info`, its INFO list first
+// holds an entry that claims 1.3 GB.
+QByteArray CostlyWav(bool info)
+{
+    constexpr quint32 kRate = 1577080354u;
+    QByteArray list;
+    if (info) {
+        QDataStream out(&list, QIODevice::WriteOnly);
+        out.setByteOrder(QDataStream::LittleEndian);
+        out.writeRawData("LIST", 4);
+        out << quint32(0x50000000u);
+        out.writeRawData("INFOISFT", 8);
+        out << quint32(0x4F000000u);
+        out.writeRawData("Lavf59.27.100\0", 14);
+    }
+    QByteArray samples(5800, '\0');
+    for (int i = 0; i < samples.size(); ++i) samples[i] = char((i * 37) & 0xFF);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(4 + 24 + list.size() + 8 + samples.size());
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << kRate << quint32(kRate * 2u) << quint16(2) << quint16(16);
+    out.writeRawData(list.constData(), int(list.size()));
+    out.writeRawData("data", 4);
+    out << quint32(samples.size());
+    out.writeRawData(samples.constData(), int(samples.size()));
+    return bytes;
+}
+
+// How a whole read of a file (as an import reads it) ended in a child
+// process of its own: the error, and the child's peak memory.
+struct ChildRead {
+    bool exited = false;
+    int why = -1;  // media::DecodeError
+    long peakKiB = 0;
+};
+
+ChildRead ReadInChild(const QString& path)
+{
+    ChildRead read;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int64_t count = 0;
+        audio::AudioFormat format;
+        media::DecodeError why = media::DecodeError::kNone;
+        float* samples = audio::FileDataSource::decode(path.toStdString(), 48000, nullptr, &count, &format, &why);
+        std::free(samples);
+        _exit(static_cast<int>(why));
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
+        read.exited = true;
+        read.why = WEXITSTATUS(status);
+        read.peakKiB = usage.ru_maxrss;
+    }
+    return read;
 }
 
 }  // namespace
@@ -491,26 +556,27 @@ private slots:
         QVERIFY(!created);
     }
 
-    // The import limits: a header that claims more than two hours is
-    // refused before anything decodes; one that claims an hour it does not
-    // hold costs only what decodes; a stream that states no length is
-    // counted while it decodes and refused once past a limit.
+    // The import limits: a stream that states more than they allow and
+    // whose packets last as long is refused before anything decodes (here a
+    // real 2 h 10 s WAV); one that claims an hour it does not hold costs
+    // only what decodes; a stream that states no length is counted while it
+    // decodes and refused once past a limit.
     void keepsToTheLimits()
     {
         ToneSpec spec;
         spec.seconds = 1.0;
-        const QString hours = dir_.filePath("three_hours.wav");
-        WriteBytes(hours, vynoa::test::LyingWavBytes(spec, 3 * 3600.0));
+        const QString overlong = dir_.filePath("two_hours.wav");
+        WriteBytes(overlong, vynoa::test::OverlongWavBytes());
         media::FFmpegAudioDecoder decoder;
         decoder.setLimits(media::kImportLimits);
-        QVERIFY(!decoder.openFile(hours.toStdString()));
+        QVERIFY(!decoder.openFile(overlong.toStdString()));
         QCOMPARE(decoder.error(), media::DecodeError::kTooLong);
-        QVERIFY(!audio::FileDataSource::create(hours.toStdString(), 44100));
-        QCOMPARE(audio::getAudioFileDuration(hours.toStdString(), nullptr), 0.0);
+        QVERIFY(!audio::FileDataSource::create(overlong.toStdString(), 44100));
+        QCOMPARE(audio::getAudioFileDuration(overlong.toStdString(), nullptr), 0.0);
         // Without limits the decoder opens it (the hard cap alone cuts).
         media::FFmpegAudioDecoder unlimited;
-        QVERIFY(unlimited.openFile(hours.toStdString()));
-        QCOMPARE(unlimited.duration(), int64_t(3) * 3600 * 1000000);
+        QVERIFY(unlimited.openFile(overlong.toStdString()));
+        QCOMPARE(unlimited.duration(), int64_t(2 * 3600 + 10) * 1000000);
 
         const QString hour = dir_.filePath("one_hour.wav");
         WriteBytes(hour, vynoa::test::LyingWavBytes(spec, 3600.0));
@@ -543,6 +609,104 @@ private slots:
         QCOMPARE(decoder.readAll(&raw), int64_t(2 * 44100));
         Samples kept(raw);
         QCOMPARE(decoder.error(), media::DecodeError::kNone);
+    }
+
+    // A header whose figures would cost gigabytes before the stream is
+    // looked at (here the sample rate and an INFO entry's size): refused as
+    // unreadable at about the memory a true one-second file takes to read.
+    void refusesACostlyHeaderCheaply_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("1,577,080,354 Hz") << CostlyWav(false);
+        QTest::newRow("1,577,080,354 Hz and an INFO entry of 1.3 GB") << CostlyWav(true);
+    }
+
+    void refusesACostlyHeaderCheaply()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = dir_.filePath("costly.wav");
+        WriteBytes(path, bytes);
+        const QString tone = makeTone("true_second.wav", ToneSpec{});
+        QVERIFY(!tone.isEmpty());
+
+        const ChildRead honest = ReadInChild(tone);
+        QVERIFY(honest.exited);
+        QCOMPARE(honest.why, int(media::DecodeError::kNone));
+        const ChildRead costly = ReadInChild(path);
+        QVERIFY(costly.exited);
+        QCOMPARE(costly.why, int(media::DecodeError::kUnreadable));
+        constexpr long kSlackKiB = 32 * 1024;
+        QVERIFY2(costly.peakKiB < honest.peakKiB + kSlackKiB,
+                 qPrintable(QStringLiteral("peak %1 KiB, a true second %2 KiB").arg(costly.peakKiB).arg(honest.peakKiB)));
+
+        media::FFmpegAudioDecoder decoder;
+        QVERIFY(!decoder.openFile(path.toStdString()));
+        QCOMPARE(decoder.error(), media::DecodeError::kUnreadable);
+    }
+
+    // A header that claims more than the limits allow while the stream holds
+    // one second: the claim is not taken for the stream's length (the file
+    // opens as one of unknown length and reads what it holds), whether it
+    // is a WAV's data size and 'fact' chunk or an MP3's Info frame count.
+    // The same tone really past the limits is refused, by its stated length
+    // and by what its packets last, before it decodes.
+    void setsAsideAClaimTheStreamDoesNotBearOut_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("claimed");
+        QTest::newRow("WAV claiming three hours") << "wav" << 3 * 3600.0;
+        QTest::newRow("MP3 claiming 5 h 54 min") << "mp3" << 5 * 3600.0 + 54 * 60.0;
+        QTest::newRow("MP3 claiming 2 h 1 min") << "mp3" << 2 * 3600.0 + 60.0;
+    }
+
+    void setsAsideAClaimTheStreamDoesNotBearOut()
+    {
+        QFETCH(QString, kind);
+        QFETCH(double, claimed);
+        ToneSpec spec;
+        spec.seconds = 1.0;
+        const QString path = dir_.filePath(QStringLiteral("lying_%1_%2.%1").arg(kind).arg(claimed));
+        if (kind == QLatin1String("wav")) {
+            WriteBytes(path, vynoa::test::LyingWavBytes(spec, claimed));
+        } else {
+            QString error;
+            QVERIFY2(vynoa::test::MakeLyingMp3File(path, spec, claimed, &error), qPrintable(error));
+        }
+        // What the header claims, read without limits.
+        media::FFmpegAudioDecoder unlimited;
+        QVERIFY(unlimited.openFile(path.toStdString()));
+        QVERIFY(std::fabs(unlimited.duration() / 1e6 - claimed) < 1.0);
+
+        media::FFmpegAudioDecoder decoder;
+        decoder.setLimits(media::kImportLimits);
+        QVERIFY(decoder.openFile(path.toStdString()));
+        QCOMPARE(decoder.error(), media::DecodeError::kNone);
+        QCOMPARE(decoder.duration(), int64_t(0));
+        float* raw = nullptr;
+        const int64_t count = decoder.readAll(&raw);
+        Samples kept(raw);
+        QCOMPARE(decoder.error(), media::DecodeError::kNone);
+        // One second, and an MP3's priming and padding (less than 0.1 s).
+        QVERIFY2(count >= 44100 && count < 44100 * 11 / 10, qPrintable(QString::number(count)));
+        QVERIFY(std::fabs(EstimateFrequency(raw + 4410, 22050, 44100) - 440.0) < 2.0);
+
+        const double seconds = audio::getAudioFileDuration(path.toStdString(), nullptr);
+        QVERIFY2(seconds >= 1.0 && seconds < 1.1, qPrintable(QString::number(seconds)));
+        std::unique_ptr<audio::FileDataSource> source(audio::FileDataSource::create(path.toStdString(), 44100));
+        QVERIFY(source);
+        QCOMPARE(source->getSampleCount(), int64_t(std::trunc(44100 * seconds)));
+
+        // The same tone for real past (small) limits, by seconds or bytes.
+        spec.seconds = 3.0;
+        const QString real = kind == QLatin1String("wav") ? makeTone("three_seconds.wav", spec)
+                                                           : makeTone("three_seconds.mp3", spec);
+        QVERIFY(!real.isEmpty());
+        const media::DecodeLimits limits[] = {{2.0, 0}, {0.0, 2 * 44100 * 4}};
+        for (const media::DecodeLimits& limit : limits) {
+            decoder.setLimits(limit);
+            QVERIFY(!decoder.openFile(real.toStdString()));
+            QCOMPARE(decoder.error(), media::DecodeError::kTooLong);
+        }
     }
 
     // A read stopped through its task fails as cancelled and keeps nothing;

@@ -140,7 +140,7 @@ private slots:
     void refusals_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("outcome");
-        QTest::newRow("a header that claims three hours") << "hours" << int(Outcome::kTooLong);
+        QTest::newRow("two hours and ten seconds") << "long" << int(Outcome::kTooLong);
         QTest::newRow("a playlist named .wav") << "playlist" << int(Outcome::kUnreadable);
         QTest::newRow("a concat list") << "concat" << int(Outcome::kUnreadable);
         QTest::newRow("a FIFO") << "fifo" << int(Outcome::kUnreadable);
@@ -177,6 +177,33 @@ private slots:
         QVERIFY(!ending.clip.audio);
         QVERIFY(ending.clip.copy.isEmpty());
         QVERIFY(WorkAudioFiles().isEmpty());
+    }
+
+    // A one-second file whose header claims hours past the limits imports
+    // the second it holds, its copy made: the claim is not its length.
+    void aHeaderThatLiesImportsWhatTheFileHolds_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("a WAV claiming three hours") << "wav";
+        QTest::newRow("an MP3 claiming 5 h 54 min") << "mp3";
+    }
+
+    void aHeaderThatLiesImportsWhatTheFileHolds() {
+        QFETCH(QString, suffix);
+        const QString path = dir_.filePath(QStringLiteral("lying.") + suffix);
+        if (suffix == QLatin1String("wav")) {
+            QVERIFY(WriteFileBytes(path, LyingWavBytes(ToneSpec{}, 3 * 3600.0)));
+        } else {
+            QString error;
+            QVERIFY2(MakeLyingMp3File(path, ToneSpec{}, 5 * 3600.0 + 54 * 60.0, &error), qPrintable(error));
+        }
+        Ending ending;
+        QVERIFY(Start(path, &ending));
+        QVERIFY(WaitForEnd(ending));
+        QCOMPARE(*ending.outcome, Outcome::kReady);
+        // One second, and an MP3's priming and padding.
+        QVERIFY2(ending.clip.seconds >= 1.0 && ending.clip.seconds < 1.1, qPrintable(QString::number(ending.clip.seconds)));
+        QVERIFY(ending.clip.audio);
+        QCOMPARE(WorkAudioFiles().size(), 1);
     }
 
     // While the import thread works, the test's event loop turns (a 10 ms
@@ -228,13 +255,18 @@ private slots:
         QVERIFY(Start(tone_, &next));
         QVERIFY(WaitForEnd(next));
         QCOMPARE(*next.outcome, Outcome::kReady);
-        gate->Open();
-        QTest::qWait(100);
-        QCOMPARE(stuck.calls, 0);
 
-        timer.restart();
-        QVERIFY(importer_->CancelAndWait(200));
-        QVERIFY(timer.elapsed() < 100);
+        // Nothing runs: nothing is waited for, though the given-up thread is
+        // still held (a wait for it would end in failure, after the time-out).
+        QSignalSpy running(importer_, &AudioImporter::RunningChanged);
+        QVERIFY(importer_->CancelAndWait(kPlaybackWaitMs));
+        QVERIFY(running.isEmpty());
+
+        // Let go, the given-up thread ends (its job, which holds the gate, is
+        // released) without its `done`.
+        gate->Open();
+        QTRY_VERIFY_WITH_TIMEOUT(gate.use_count() == 1, kPlaybackWaitMs);
+        QCOMPARE(stuck.calls, 0);
     }
 };
 

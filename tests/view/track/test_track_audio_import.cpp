@@ -278,8 +278,8 @@ private slots:
         const QString unreadable = QStringLiteral("音频加载错误: %1");
         for (const bool dropped : {false, true}) {
             const char* road = dropped ? "dropped" : "imported";
-            QTest::addRow("a 1 s WAV claiming three hours, %s", road)
-                << "hours" << dropped << QStringLiteral("音频过长，无法导入（最长2小时）: %1") << "音频过长";
+            QTest::addRow("a WAV of two hours and ten seconds, %s", road)
+                << "long" << dropped << QStringLiteral("音频过长，无法导入（最长2小时）: %1") << "音频过长";
             QTest::addRow("a playlist named .wav, %s", road) << "playlist" << dropped << unreadable << "音频加载错误";
             QTest::addRow("a FIFO, %s", road) << "fifo" << dropped << unreadable << "音频加载错误";
             QTest::addRow("a concat list, %s", road) << "concat" << dropped << unreadable << "音频加载错误";

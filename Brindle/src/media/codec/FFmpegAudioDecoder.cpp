@@ -38,6 +38,33 @@ constexpr int kMaxSampleRate = 768000;
 
 bool ValidRate(int rate) { return rate >= kMinSampleRate && rate <= kMaxSampleRate; }
 
+// What a stream's header may say of its channels, frames and blocks; more is
+// a corrupt header, and FFmpeg would size buffers from it.
+constexpr int kMaxStreamChannels = 64;
+constexpr int kMaxFrameSamples = 1 << 20;
+constexpr int kMaxBlockBytes = 1 << 20;
+
+// How much FFmpeg reads of a file to tell its format and its streams'
+// figures (an audio file shows both in its first frames), and how many
+// packets it holds while it tells a stream's codec from its bytes.
+constexpr const char* kProbeBytes = "1048576";
+constexpr const char* kAnalyzeMicroseconds = "1000000";
+constexpr const char* kProbePackets = "64";
+
+// The longest one packet of a stream may last when its packets are counted
+// against a stated length (a PCM packet at a low rate lasts seconds).
+constexpr double kMaxPacketSeconds = 60.0;
+
+// Whether the figures a header gives for an audio stream (0: not given)
+// are those of audio.
+bool SaneHeader(const AVCodecParameters& par)
+{
+    const int channels = par.ch_layout.nb_channels;
+    return (par.sample_rate == 0 || ValidRate(par.sample_rate)) && channels >= 0 &&
+           channels <= kMaxStreamChannels && par.frame_size >= 0 && par.frame_size <= kMaxFrameSamples &&
+           par.block_align >= 0 && par.block_align <= kMaxBlockBytes;
+}
+
 // Floats for `seconds` of output, whole frames only; -1 when not a sane length.
 int64_t FloatsFor(double seconds, const audio::AudioFormat& format)
 {
@@ -60,7 +87,9 @@ void InputLayout(const AVChannelLayout& given, AVChannelLayout* out)
 
 // avformat_open_input that may open only the protocols in `protocols`
 // (also for references a demuxer follows, such as playlist entries) and,
-// when given, only as one of the demuxers in `formats`.
+// when given, only as one of the demuxers in `formats`. The probes of the
+// format and of the streams (avformat_find_stream_info) read and hold no
+// more than an audio file needs.
 int OpenInput(AVFormatContext** ctx, const char* url, const char* protocols, const char* formats)
 {
     AVDictionary* options = nullptr;
@@ -68,6 +97,9 @@ int OpenInput(AVFormatContext** ctx, const char* url, const char* protocols, con
     if (formats) {
         av_dict_set(&options, "format_whitelist", formats, 0);
     }
+    av_dict_set(&options, "probesize", kProbeBytes, 0);
+    av_dict_set(&options, "analyzeduration", kAnalyzeMicroseconds, 0);
+    av_dict_set(&options, "max_probe_packets", kProbePackets, 0);
     const int ret = avformat_open_input(ctx, url, nullptr, &options);
     av_dict_free(&options);
     return ret;
@@ -137,10 +169,7 @@ bool FFmpegAudioDecoder::openFile(const std::string& path, int sampleRate)
     if (!ValidRate(sampleRate)) {
         return fail("Invalid output sample rate");
     }
-    if (!openInput(&path, nullptr, 0)) {
-        return false;
-    }
-    return openStream(0, sampleRate);
+    return open(&path, nullptr, 0, 0, sampleRate);
 }
 
 bool FFmpegAudioDecoder::openMemory(const uint8_t* data, size_t size,
@@ -155,11 +184,24 @@ bool FFmpegAudioDecoder::openMemory(const uint8_t* data, size_t size,
     if (!data || size == 0 || size > static_cast<size_t>(std::numeric_limits<int64_t>::max())) {
         return fail("Could not open input");
     }
-    if (!openInput(nullptr, data, size)) {
+    return format ? open(nullptr, data, size, format->channels, format->sampleRate)
+                  : open(nullptr, data, size, 0, kDefaultSampleRate);
+}
+
+bool FFmpegAudioDecoder::open(const std::string* path, const uint8_t* data, size_t size, int channels,
+                              int sampleRate)
+{
+    if (!openInput(path, data, size) || !openStream(channels, sampleRate)) {
         return false;
     }
-    return format ? openStream(format->channels, format->sampleRate)
-                  : openStream(0, kDefaultSampleRate);
+    if (!claim_refuted_) {
+        return true;
+    }
+    // Its packets were read to weigh the claim: the stream is opened again to
+    // be read from its start, and the claim is set aside for good.
+    close();
+    claim_refuted_ = true;
+    return openInput(path, data, size) && openStream(channels, sampleRate);
 }
 
 int FFmpegAudioDecoder::ReadMemory(void* opaque, uint8_t* buf, int size)
@@ -245,6 +287,17 @@ bool FFmpegAudioDecoder::openInput(const std::string* path, const uint8_t* data,
 
 bool FFmpegAudioDecoder::openStream(int channels, int sampleRate)
 {
+    // What the headers say, before the probe of the streams opens decoders
+    // that size their buffers from it.
+    for (unsigned i = 0; i < format_ctx_->nb_streams; ++i) {
+        const AVCodecParameters* par = format_ctx_->streams[i]->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_AUDIO && !SaneHeader(*par)) {
+            LOG(ERROR) << kSource << "A header gives " << par->sample_rate << " Hz, "
+                       << par->ch_layout.nb_channels << " channels, frames of " << par->frame_size
+                       << " samples, blocks of " << par->block_align << " bytes";
+            return fail("Invalid stream format");
+        }
+    }
     if (avformat_find_stream_info(format_ctx_, nullptr) < 0) {
         return fail("Could not find stream information");
     }
@@ -268,8 +321,16 @@ bool FFmpegAudioDecoder::openStream(int channels, int sampleRate)
         return fail("Failed to open codec");
     }
     const int streamChannels = codec_ctx_->ch_layout.nb_channels;
-    if (streamChannels <= 0 || !ValidRate(codec_ctx_->sample_rate)) {
+    if (streamChannels <= 0 || streamChannels > kMaxStreamChannels || !ValidRate(codec_ctx_->sample_rate)) {
         return fail("Invalid stream format");
+    }
+    frame_ = av_frame_alloc();
+    if (!frame_) {
+        return fail("Error allocating an audio frame");
+    }
+    packet_ = av_packet_alloc();
+    if (!packet_) {
+        return fail("Error allocating an audio packet");
     }
 
     // More than two channels are folded down to stereo: the engine plays mono
@@ -279,6 +340,8 @@ bool FFmpegAudioDecoder::openStream(int channels, int sampleRate)
     output_.sampleFormat = audio::kSampleFloat;
 
     // The stream's own figures against the limits, before anything decodes.
+    // A stated length past them is weighed against what the packets last: a
+    // header may claim hours that are not there.
     const int64_t stated = duration();
     if (stated > 0) {
         const double seconds = static_cast<double>(stated) / 1000000.0;
@@ -286,8 +349,17 @@ bool FFmpegAudioDecoder::openStream(int channels, int sampleRate)
         const int64_t ceiling = ceilingFloats();
         if ((limits_.maxSeconds > 0.0 && seconds > limits_.maxSeconds) ||
             (ceiling >= 0 && (floats < 0 || floats > ceiling))) {
-            LOG(ERROR) << kSource << "The stream states " << seconds << " s";
-            return fail("Stream too long", DecodeError::kTooLong);
+            const double lasting = packetSeconds(limitSeconds());
+            if (cancelled()) {
+                return fail("Cancelled while reading the packets");
+            }
+            if (lasting > limitSeconds()) {
+                LOG(ERROR) << kSource << "The stream states " << seconds << " s";
+                return fail("Stream too long", DecodeError::kTooLong);
+            }
+            LOG(WARNING) << kSource << "The stream states " << seconds << " s, its packets last "
+                         << lasting << " s";
+            claim_refuted_ = true;
         }
     }
 
@@ -298,16 +370,35 @@ bool FFmpegAudioDecoder::openStream(int channels, int sampleRate)
             return fail("Could not init SwrContext");
         }
     }
-
-    frame_ = av_frame_alloc();
-    if (!frame_) {
-        return fail("Error allocating an audio frame");
-    }
-    packet_ = av_packet_alloc();
-    if (!packet_) {
-        return fail("Error allocating an audio packet");
-    }
     return true;
+}
+
+double FFmpegAudioDecoder::limitSeconds() const
+{
+    double seconds = limits_.maxSeconds > 0.0 ? limits_.maxSeconds : std::numeric_limits<double>::infinity();
+    const int64_t ceiling = ceilingFloats();
+    if (ceiling >= 0) {
+        seconds = std::min(seconds, static_cast<double>(ceiling) / output_.channels / output_.sampleRate);
+    }
+    return seconds;
+}
+
+double FFmpegAudioDecoder::packetSeconds(double enough)
+{
+    const AVStream* stream = format_ctx_->streams[stream_index_];
+    const double unit = av_q2d(stream->time_base);
+    double seconds = 0.0;
+    while (seconds <= enough && !cancelled() && av_read_frame(format_ctx_, packet_) >= 0) {
+        // A packet's duration comes from its frames or its container's table;
+        // one past kMaxPacketSeconds is no audio packet's (an Ogg stream's
+        // trimmed end reads as a huge one) and counts nothing.
+        const double lasts = static_cast<double>(packet_->duration) * unit;
+        if (packet_->stream_index == stream_index_ && lasts > 0.0 && lasts <= kMaxPacketSeconds) {
+            seconds += lasts;
+        }
+        av_packet_unref(packet_);
+    }
+    return seconds;
 }
 
 bool FFmpegAudioDecoder::ensureResampler(int rate, int format, const AVChannelLayout& layout)
@@ -348,13 +439,15 @@ bool FFmpegAudioDecoder::ensureConvertBuffer(int64_t samples)
     if (samples <= convert_samples_) {
         return true;
     }
-    av_freep(&convert_);
+    std::free(convert_);
+    convert_ = nullptr;
     convert_samples_ = 0;
     const int64_t floats = samples * output_.channels;
     if (samples <= 0 || floats > kMaxFloats) {
         return false;
     }
-    convert_ = static_cast<float*>(av_malloc(static_cast<size_t>(floats) * sizeof(float)));
+    // Ours, not FFmpeg's: kMaxFloats bounds it, not kMaxFFmpegAllocation.
+    convert_ = static_cast<float*>(std::malloc(static_cast<size_t>(floats) * sizeof(float)));
     if (!convert_) {
         LOG(ERROR) << kSource << "Malloc temp buffer failed";
         return false;
@@ -666,8 +759,8 @@ int FFmpegAudioDecoder::channels() const
 
 int64_t FFmpegAudioDecoder::duration() const
 {
-    if (!format_ctx_ || format_ctx_->duration == AV_NOPTS_VALUE || format_ctx_->duration < 0 ||
-        format_ctx_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+    if (!format_ctx_ || claim_refuted_ || format_ctx_->duration == AV_NOPTS_VALUE ||
+        format_ctx_->duration < 0 || format_ctx_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
         return 0;
     }
     return format_ctx_->duration;
@@ -685,7 +778,8 @@ void FFmpegAudioDecoder::close()
         avio_context_free(&io_ctx_);
     }
     av_freep(&io_buffer_);
-    av_freep(&convert_);
+    std::free(convert_);
+    convert_ = nullptr;
     convert_samples_ = 0;
     cursor_ = MemoryCursor{};
     codec_ = nullptr;
@@ -694,6 +788,7 @@ void FFmpegAudioDecoder::close()
     swr_in_channels_ = 0;
     stream_index_ = -1;
     progress_total_ = 0;
+    claim_refuted_ = false;
 }
 
 }  // namespace media

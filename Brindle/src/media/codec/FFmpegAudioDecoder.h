@@ -49,9 +49,11 @@ public:
     FFmpegAudioDecoder& operator=(const FFmpegAudioDecoder&) = delete;
 
     // Limits of the next open and reads: a stream whose stated length is
-    // past them does not open, and a read that decodes past them fails
-    // (kTooLong). By default only the hard cap kMaxFloats applies, and it
-    // cuts instead of failing.
+    // past them and whose packets last past them too does not open, and a
+    // read that decodes past them fails (kTooLong). A stated length that the
+    // packets do not bear out is set aside: the stream opens as one of
+    // unknown length (duration() 0). By default only the hard cap
+    // kMaxFloats applies, and it cuts instead of failing.
     void setLimits(const DecodeLimits& limits) { limits_ = limits; }
     // The switch and progress of the next open and reads (null: none); it
     // must outlive them. A set switch fails them with kCancelled.
@@ -92,7 +94,8 @@ public:
     int channels() const;
     // The length the container states, in microseconds; 0 when closed or
     // unknown (a length FFmpeg only estimated from the bit rate counts as
-    // unknown).
+    // unknown, and so does one past the limits that the stream's packets
+    // did not bear out).
     int64_t duration() const;
     // Format of the samples readAll delivers.
     audio::AudioFormat outputFormat() const { return output_; }
@@ -127,9 +130,18 @@ private:
     // FFmpeg's interrupt callback: non-zero once the task is cancelled.
     static int Interrupted(void* opaque);
 
+    // openInput and openStream, twice when the first weighed a stated length
+    // by reading the packets and found it untrue.
+    bool open(const std::string* path, const uint8_t* data, size_t size, int channels, int sampleRate);
     bool openInput(const std::string* path, const uint8_t* data, size_t size);
     // channels 0: the stream's own count, at most two.
     bool openStream(int channels, int sampleRate);
+    // The longest stream the limits allow at the output format, in seconds
+    // (infinite without limits).
+    double limitSeconds() const;
+    // Reads the stream's packets without decoding them until they last more
+    // than `enough` seconds or end; how long they last.
+    double packetSeconds(double enough);
     bool fail(const char* message, DecodeError why = DecodeError::kUnreadable);
     bool cancelled() const;
     // Most floats the limits allow at the output format; -1 without limits.
@@ -164,6 +176,8 @@ private:
     DecodeError error_ = DecodeError::kNone;
     // Floats of the stated length being read, for the task's progress.
     int64_t progress_total_ = 0;
+    // The stated length passed the limits but the packets did not.
+    bool claim_refuted_ = false;
 
     // Input layout the resampler was made for (it is rebuilt when a frame
     // arrives with another rate, format or channel count).

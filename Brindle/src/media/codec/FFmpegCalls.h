@@ -28,6 +28,7 @@
 #define av_freep (::media::FFmpeg().av_freep)
 #define av_guess_format (::media::FFmpeg().av_guess_format)
 #define av_malloc (::media::FFmpeg().av_malloc)
+#define av_max_alloc (::media::FFmpeg().av_max_alloc)
 #define av_packet_alloc (::media::FFmpeg().av_packet_alloc)
 #define av_packet_free (::media::FFmpeg().av_packet_free)
 #define av_packet_rescale_ts (::media::FFmpeg().av_packet_rescale_ts)

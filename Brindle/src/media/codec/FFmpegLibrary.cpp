@@ -86,6 +86,9 @@ Loaded Load() {
         VYNOA_FFMPEG_FUNCTIONS(VYNOA_FFMPEG_STAND_IN)
 #undef VYNOA_FFMPEG_STAND_IN
     }
+    if (all) {
+        loaded.functions.av_max_alloc(kMaxFFmpegAllocation);
+    }
     loaded.available = all;
     return loaded;
 }
