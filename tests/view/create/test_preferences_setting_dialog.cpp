@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -314,6 +315,42 @@ private slots:
         }
         QCOMPARE(Settings()->GetDoubleValue(kGroup, "preferences_bpm", -1), stored);
         QCOMPARE(test::ShownToast(), toast);
+    }
+
+    // Run modally, as the editor runs it: what the tempo field took on Tab
+    // is told at once, by a toast transient for the dialog (a window manager
+    // shows it above the dialog, not under the window the dialog belongs
+    // to), which takes no activation from the dialog. A toast once the
+    // dialog is gone belongs to no dialog.
+    void toldAboveTheRunningDialog() {
+        QString toast;
+        bool transient_for_dialog = false;
+        bool dialog_active = false;
+        test::ModalAnswerer answer(
+            [&](QWidget* modal) {
+                dialog_ = qobject_cast<PreferencesSettingDialog*>(modal);
+                QVERIFY(QTest::qWaitForWindowActive(modal));
+                TypeTempo(QStringLiteral("1000"));
+                QTest::keyClick(Tempo(), Qt::Key_Tab);
+                toast = test::ShownToast();
+                const QWindow* dialog_window = modal->windowHandle();
+                transient_for_dialog =
+                    dialog_window && VnToast::GetInstance()->windowHandle()->transientParent() == dialog_window;
+                dialog_active = QApplication::activeWindow() == modal;
+                QCOMPARE(Tempo()->text(), QStringLiteral("400.0"));
+                test::ClearToasts();
+                Click("tab1_post_bt");
+            },
+            kViewWaitMs, "vynoa::PreferencesSettingDialog");
+        (new PreferencesSettingDialog(&host_, false))->exec();
+        QVERIFY(answer.Answered());
+        QCOMPARE(toast, QStringLiteral("数字调节范围为：30~400，最多1位小数"));
+        QVERIFY(transient_for_dialog);
+        QVERIFY(dialog_active);
+        QCOMPARE(Settings()->GetDoubleValue(kGroup, "preferences_bpm", -1), 400.0);
+
+        VnToast::GetInstance()->ShowToast(VnToast::kInfo, QStringLiteral("之后"));
+        QVERIFY(!VnToast::GetInstance()->windowHandle()->transientParent());
     }
 
     void timeSignatureFromTheMenu() {
