@@ -42,7 +42,8 @@ public:
     // marks: its toast and its tool tip.
     static QString SeveralTemposText();
     // "numerator/denominator": the numerator clamped to 1..32, a
-    // denominator other than 1, 2, 4, 8 or 16 replaced by 4 (with a toast).
+    // denominator other than 1, 2, 4, 8 or 16 replaced by 4 (with one toast
+    // naming what changed); the field then shows the signature in force.
     void SetBeat(const QString& text);
     // The time-signature or key field was clicked: its menu, or a toast
     // when the song has several marks of that kind.

@@ -45,6 +45,7 @@ namespace {
 const QString kDenominatorToast = QStringLiteral("只支持1、2、4、8、16哦~");
 const QString kNumeratorToast = QStringLiteral("数字调节范围为：1~32");
 const QString kBpmToast = QStringLiteral("数字调节范围为：30~400，最多1位小数");
+const QString kSignatureToast = QStringLiteral("拍号分子范围为1~32，分母只支持1、2、4、8、16");
 
 // Every toast on screen and waiting, in order; none is left afterwards.
 QStringList TakeToasts() {
@@ -54,6 +55,14 @@ QStringList TakeToasts() {
         CloseShownToast();
     }
     return toasts;
+}
+
+// A signature "x/y" as the field shows it: each part in two places, a single
+// digit padded on the side away from the "/".
+QString Shown(const QString& signature) {
+    const QStringList parts = signature.split(QLatin1Char('/'));
+    return parts.value(0).rightJustified(2, QLatin1Char(' ')) + QLatin1Char('/') +
+           parts.value(1).leftJustified(2, QLatin1Char(' '));
 }
 
 // "numerator/denominator" of the work's first time signature.
@@ -274,10 +283,12 @@ private slots:
 
     // Typed after "自定义": the numerator clamped to 1..32, a denominator
     // outside 1, 2, 4, 8, 16 replaced by 4, a part that is no number kept
-    // as it was; each change told. A key that is no digit is refused and
-    // told.
+    // as it was; what changed told at once, in one toast naming every part
+    // changed. A key that is no digit is refused and told. Once taken the
+    // field shows the signature in force, never what was left of the
+    // typing; nothing taken pushes nothing.
     void customSignature_data() {
-        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("typed");  // "\b": Backspace, emptying the field
         QTest::addColumn<bool>("by_return");
         QTest::addColumn<QString>("signature");
         QTest::addColumn<QStringList>("toasts");
@@ -286,15 +297,20 @@ private slots:
         QTest::newRow("3/8") << "3/8" << true << "3/8" << none << "编辑拍号(3/8)";
         QTest::newRow("12/16 on leaving") << "12/16" << false << "12/16" << none << "编辑拍号(12/16)";
         QTest::newRow("0/3: numerator 1, denominator 4")
-            << "0/3" << true << "1/4" << QStringList{kNumeratorToast, kDenominatorToast} << "编辑拍号(1/4)";
+            << "0/3" << true << "1/4" << QStringList{kSignatureToast} << "编辑拍号(1/4)";
+        QTest::newRow("99/3: numerator 32, denominator 4")
+            << "99/3" << true << "32/4" << QStringList{kSignatureToast} << "编辑拍号(32/4)";
         QTest::newRow("40/8: numerator 32") << "40/8" << false << "32/8" << QStringList{kNumeratorToast}
                                             << "编辑拍号(32/8)";
         QTest::newRow("7/5: denominator 4") << "7/5" << true << "7/4" << QStringList{kDenominatorToast}
                                             << "编辑拍号(7/4)";
         QTest::newRow("nothing typed: the signature stays")
-            << "/" << true << "4/4" << QStringList{kNumeratorToast, kDenominatorToast} << "";
-        QTest::newRow("a letter refused") << "x3/8" << true << "3/8"
-                                          << QStringList{QStringLiteral("拍号分子范围为1~32，分母只支持1、2、4、8、16")}
+            << "/" << true << "4/4" << QStringList{kSignatureToast} << "";
+        QTest::newRow("emptied, Return: the signature stays")
+            << "\b" << true << "4/4" << QStringList{kSignatureToast} << "";
+        QTest::newRow("emptied, left: the signature stays")
+            << "\b" << false << "4/4" << QStringList{kSignatureToast} << "";
+        QTest::newRow("a letter refused") << "x3/8" << true << "3/8" << QStringList{kSignatureToast}
                                           << "编辑拍号(3/8)";
         QTest::newRow("the present signature") << "4/4" << true << "4/4" << none << "";
         QTest::newRow("a bad denominator giving the present one")
@@ -309,11 +325,17 @@ private slots:
         QVERIFY(!Signature()->isEnabled());
         StartCustomEntry();
         // The shown signature is replaced by what is typed.
-        QTest::keyClicks(Signature(), typed);
+        if (typed == QLatin1String("\b")) {
+            QTest::keyClick(Signature(), Qt::Key_Backspace);
+            QCOMPARE(Signature()->displayText(), QStringLiteral("  /  "));
+        } else {
+            QTest::keyClicks(Signature(), typed);
+        }
         Commit(Signature(), by_return);
         QVERIFY(!Signature()->isEnabled());
         QCOMPARE(FirstBeat(*work_), signature);
         QCOMPARE(work_->GetBeatCount(), 1);
+        QCOMPARE(Signature()->displayText(), Shown(signature));
         QCOMPARE(TakeToasts(), toasts);
         QCOMPARE(Stack()->count(), history.isEmpty() ? 0 : 1);
         if (!history.isEmpty()) {
