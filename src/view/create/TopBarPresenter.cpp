@@ -112,7 +112,8 @@ void TopBarPresenter::HandleRenderingReply(const WorkRenderingResponseEvent& eve
 void TopBarPresenter::CommitBpm(const QString& text) {
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     const std::shared_ptr<Tempo> first = work ? work->GetTempo(0) : nullptr;
-    if (!first) {
+    // With several tempo marks the field only shows the one in force.
+    if (!first || work->GetTempoCount() != 1) {
         return;
     }
     bool ok = false;

@@ -34,9 +34,9 @@ public:
 
     // ---- The song fields ----
     // A committed tempo field: the text as a number (0 when it is none)
-    // clamped to 30..400 BPM.
+    // clamped to 30..400 BPM; nothing while the song has several tempos.
     void CommitBpm(const QString& text);
-    // The disabled tempo field was clicked: why it cannot be edited.
+    // The read-only tempo field was clicked: why it cannot be edited.
     void RefuseBpmEdit();
     // Why the tempo field cannot be edited while the song has several tempo
     // marks: its toast and its tool tip.

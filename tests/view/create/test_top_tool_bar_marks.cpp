@@ -7,12 +7,14 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <memory>
 
 #include "models/ModelsTestSupport.h"
@@ -46,6 +48,22 @@ const QString kDenominatorToast = QStringLiteral("只支持1、2、4、8、16哦
 const QString kNumeratorToast = QStringLiteral("数字调节范围为：1~32");
 const QString kBpmToast = QStringLiteral("数字调节范围为：30~400，最多1位小数");
 const QString kSignatureToast = QStringLiteral("拍号分子范围为1~32，分母只支持1、2、4、8、16");
+const QString kSeveralTempos = QStringLiteral("当前有多个曲速，请在曲速轨道进行修改");
+// The brightest grey of a field's figures: white ones, and dimmed ones.
+constexpr int kWhiteFigures = 220;
+constexpr int kDimmedFigures = 160;
+
+// The brightest grey level (0..255) drawn in `widget`.
+int Brightest(QWidget* widget) {
+    const QImage image = widget->grab().toImage();
+    int brightest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            brightest = std::max(brightest, qGray(image.pixel(x, y)));
+        }
+    }
+    return brightest;
+}
 
 // Every toast on screen and waiting, in order; none is left afterwards.
 QStringList TakeToasts() {
@@ -256,27 +274,51 @@ private slots:
         QCOMPARE(work_->GetTempo(0)->GetBpm(), 100.0f);
     }
 
-    void severalTemposLockTheField_data() {
+    // With several tempo marks the field shows the tempo in force, read-only
+    // and dimmed. A click gives it the focus (a left one also says why it
+    // cannot be edited), so what is typed next goes to it; it ignores it,
+    // and leaving it commits nothing, whichever tempo it shows.
+    void severalTemposMakeTheFieldReadOnly_data() {
         QTest::addColumn<int>("button");
+        QTest::addColumn<int>("play_tick");
+        QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("left click") << int(Qt::LeftButton) << "当前有多个曲速，请在曲速轨道进行修改";
-        QTest::newRow("right click") << int(Qt::RightButton) << "";
+        QTest::newRow("left click") << int(Qt::LeftButton) << 0 << "120.0" << kSeveralTempos;
+        QTest::newRow("right click") << int(Qt::RightButton) << 0 << "120.0" << "";
+        QTest::newRow("left click, the second tempo in force") << int(Qt::LeftButton) << 9700 << "90.0"
+                                                               << kSeveralTempos;
     }
-    void severalTemposLockTheField() {
+    void severalTemposMakeTheFieldReadOnly() {
         QFETCH(int, button);
+        QFETCH(int, play_tick);
+        QFETCH(QString, shown);
         QFETCH(QString, toast);
-        QVERIFY(Bpm()->isEnabled());
+        QVERIFY(!Bpm()->isReadOnly());
         QVERIFY(Bpm()->toolTip().isEmpty());
+        // The look is the behaviour here: white figures while the field
+        // takes a tempo, dimmed ones while it only shows one.
+        QVERIFY(Brightest(Bpm()) > kWhiteFigures);
         QVERIFY(work_->AddTempo(9600, 90.0f));
+        AudioControl::GetInstance()->SeekByTick(play_tick);
         Refresh();
-        QVERIFY(!Bpm()->isEnabled());
-        // It says why, and takes no keyboard focus.
-        QCOMPARE(Bpm()->toolTip(), QStringLiteral("当前有多个曲速，请在曲速轨道进行修改"));
-        QCOMPARE(Bpm()->focusPolicy(), Qt::NoFocus);
+        QVERIFY(Bpm()->isReadOnly());
+        QVERIFY(Bpm()->isEnabled());
+        QCOMPARE(Bpm()->text(), shown);
+        QCOMPARE(Bpm()->toolTip(), kSeveralTempos);
+        QCOMPARE(Bpm()->focusPolicy(), Qt::ClickFocus);
+        QVERIFY(Brightest(Bpm()) < kDimmedFigures);
+
         QTest::mouseClick(Bpm(), Qt::MouseButton(button));
         QCOMPARE(ShownToast(), toast);
-        QVERIFY(!Bpm()->hasFocus());
+        QVERIFY(Bpm()->hasFocus());
+        QTest::keyClicks(Bpm(), QStringLiteral("45"));
+        QTest::keyClick(Bpm(), Qt::Key_Backspace);
+        QCOMPARE(Bpm()->text(), shown);
+        Commit(Bpm(), false);
         QCOMPARE(Stack()->count(), 0);
+        QCOMPARE(work_->GetTempoCount(), 2);
+        QCOMPARE(work_->GetTempo(0)->GetBpm(), 120.0f);
+        QCOMPARE(Bpm()->text(), shown);
     }
 
     // ---- Time signature ----
