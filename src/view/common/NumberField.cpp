@@ -69,6 +69,17 @@ private:
     QString text_;
 };
 
+// TakeNumber without the telling: `*mended` says whether the value taken is
+// other than the one typed.
+double MendNumber(const NumberRule& rule, const QString& text, double previous, bool* mended) {
+    const std::optional<double> value = NumberRule::Read(text);
+    *mended = !value || !rule.Allows(*value);
+    if (!*mended) {
+        return *value;
+    }
+    return value ? rule.Mend(*value) : previous;
+}
+
 }  // namespace
 
 // ---- NumberRule ----
@@ -168,12 +179,12 @@ void TellRule(const NumberRule& rule) {
 }
 
 double TakeNumber(const NumberRule& rule, const QString& text, double previous) {
-    const std::optional<double> value = NumberRule::Read(text);
-    if (value && rule.Allows(*value)) {
-        return *value;
+    bool mended = false;
+    const double taken = MendNumber(rule, text, previous, &mended);
+    if (mended) {
+        TellRule(rule);
     }
-    TellRule(rule);
-    return value ? rule.Mend(*value) : previous;
+    return taken;
 }
 
 std::pair<int, int> TakeTimeSignature(const QString& text, std::pair<int, int> previous) {
@@ -181,8 +192,21 @@ std::pair<int, int> TakeTimeSignature(const QString& text, std::pair<int, int> p
         NumberRule::Range(WorkLimits::kMinBeatNumerator, WorkLimits::kMaxBeatNumerator);
     static const NumberRule denominator = NumberRule::OneOf(BEAT_DENOMINATORS, kReplacementDenominator);
     const QStringList parts = text.split(QLatin1Char('/'));
-    return {static_cast<int>(TakeNumber(numerator, parts.value(0), previous.first)),
-            static_cast<int>(TakeNumber(denominator, parts.value(1), previous.second))};
+    bool numerator_mended = false;
+    bool denominator_mended = false;
+    const auto taken =
+        std::make_pair(static_cast<int>(MendNumber(numerator, parts.value(0), previous.first, &numerator_mended)),
+                       static_cast<int>(MendNumber(denominator, parts.value(1), previous.second, &denominator_mended)));
+    // One toast, at once, for whatever was mended: two in a row would tell
+    // the second part only once the first had gone.
+    if (numerator_mended && denominator_mended) {
+        VnToast::GetInstance()->ShowToast(VnToast::kInfo, WorkLimits::Text(WorkLimits::Breach::kTimeSignature));
+    } else if (numerator_mended) {
+        TellRule(numerator);
+    } else if (denominator_mended) {
+        TellRule(denominator);
+    }
+    return taken;
 }
 
 void TellRefusedKeys(QLineEdit* field, std::function<QString()> message, const QString& passed) {

@@ -71,7 +71,8 @@ double TakeNumber(const NumberRule& rule, const QString& text, double previous);
 // A time signature typed as "numerator/denominator" (blanks allowed, as in
 // the "##/##" fields): a numerator outside 1..32 clamped, a denominator
 // other than 1, 2, 4, 8, 16 replaced by 4, a part that is no number taken
-// from `previous`; each change told.
+// from `previous`; told in one toast naming every part changed (the part's
+// rule, or both ranges when both changed).
 std::pair<int, int> TakeTimeSignature(const QString& text, std::pair<int, int> previous);
 
 // Tells `message()` as a toast whenever `field` refuses a key: one its

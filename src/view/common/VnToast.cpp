@@ -1,9 +1,11 @@
 #include "view/common/VnToast.h"
 
+#include <QApplication>
 #include <QIcon>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QTimer>
+#include <QWindow>
 
 #include "ui_VnToast.h"
 #include "view/common/ScreenUtil.h"
@@ -42,6 +44,9 @@ VnToast::VnToast() : timer_(new QTimer(this)) {
 
     setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    // A message never takes the activation (and the keyboard focus) from
+    // the window the user types in.
+    setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
 void VnToast::EnsureForm() {
@@ -146,6 +151,12 @@ void VnToast::ShowNext() {
 }
 
 void VnToast::FadeIn() {
+    // A window manager keeps a modal dialog and the window it belongs to
+    // above a window without a parent shown meanwhile: a message shown while
+    // a dialog runs is made transient for the dialog, so that it shows above.
+    winId();
+    const QWidget* modal = QApplication::activeModalWidget();
+    windowHandle()->setTransientParent(modal ? modal->window()->windowHandle() : nullptr);
     auto* fade = new QPropertyAnimation(this, "windowOpacity", this);
     fade->setDuration(kFadeMs);
     fade->setStartValue(0.0);

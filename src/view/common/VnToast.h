@@ -1,8 +1,9 @@
 #pragma once
 // The program's one notification popup: a short message with an information,
-// success or error icon, low in the middle of the main window. It fades in,
-// stays, fades out; messages that arrive meanwhile wait in arrival order,
-// and a text already waiting or on screen is dropped. UI thread only.
+// success or error icon, low in the middle of the main window, above a modal
+// dialog that runs (it takes no activation from it). It fades in, stays,
+// fades out; messages that arrive meanwhile wait in arrival order, and a
+// text already waiting or on screen is dropped. UI thread only.
 
 #include <QFontMetrics>
 #include <QList>

@@ -15,7 +15,9 @@
 // apply; the time signature typed after "自定义" is taken when its field is
 // left (TakeTimeSignature: the numerator clamped to 1..32, a denominator
 // other than 1, 2, 4, 8, 16 replaced by 4, a part that is no number kept as
-// before), each change told by a toast. The device list is read once, at construction;
+// before); what a field changed is told as it takes it, by a toast above the
+// dialog (one naming every part of a time signature it changed). The device
+// list is read once, at construction;
 // with no device at all the audio tab shows "无", its menu does not open
 // and no switch is asked for.
 //

@@ -112,7 +112,8 @@ void TopBarPresenter::HandleRenderingReply(const WorkRenderingResponseEvent& eve
 void TopBarPresenter::CommitBpm(const QString& text) {
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     const std::shared_ptr<Tempo> first = work ? work->GetTempo(0) : nullptr;
-    if (!first) {
+    // With several tempo marks the field only shows the one in force.
+    if (!first || work->GetTempoCount() != 1) {
         return;
     }
     bool ok = false;
@@ -154,11 +155,13 @@ void TopBarPresenter::SetBeat(const QString& text) {
     int denominator = 0;
     std::tie(numerator, denominator) = TakeTimeSignature(text, shown);
     if (first && (first->GetNumerator() != numerator || first->GetDenominator() != denominator)) {
-        if (!PushSongMarkEdit<SongBeatEditCommand>(
-                [&work, numerator, denominator] { work->ModifyBeat(0, numerator, denominator); })) {
-            view->RefreshBeat();
-        }
+        PushSongMarkEdit<SongBeatEditCommand>(
+            [&work, numerator, denominator] { work->ModifyBeat(0, numerator, denominator); });
     }
+    // The field shows the signature in force once the entry is taken, never
+    // what was left of the typing (an emptied field, a value equal to the
+    // present one, an edit the gate refused).
+    view->RefreshBeat();
     qDebug().noquote() << APP_LOG_LINE("LOG_CAT_CREATE",
                                        QStringLiteral(" beat edit x: %1 y: %2").arg(numerator).arg(denominator));
 }

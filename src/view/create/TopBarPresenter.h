@@ -34,15 +34,16 @@ public:
 
     // ---- The song fields ----
     // A committed tempo field: the text as a number (0 when it is none)
-    // clamped to 30..400 BPM.
+    // clamped to 30..400 BPM; nothing while the song has several tempos.
     void CommitBpm(const QString& text);
-    // The disabled tempo field was clicked: why it cannot be edited.
+    // The read-only tempo field was clicked: why it cannot be edited.
     void RefuseBpmEdit();
     // Why the tempo field cannot be edited while the song has several tempo
     // marks: its toast and its tool tip.
     static QString SeveralTemposText();
     // "numerator/denominator": the numerator clamped to 1..32, a
-    // denominator other than 1, 2, 4, 8 or 16 replaced by 4 (with a toast).
+    // denominator other than 1, 2, 4, 8 or 16 replaced by 4 (with one toast
+    // naming what changed); the field then shows the signature in force.
     void SetBeat(const QString& text);
     // The time-signature or key field was clicked: its menu, or a toast
     // when the song has several marks of that kind.

@@ -221,11 +221,14 @@ void TopToolBar::RefreshBpm() {
         ui_->bpm_edit->setText(QString::number(tempo->GetBpm(), 'f', 1));
     }
     // With several tempo marks the field only shows the tempo in force: it
-    // says why it cannot be edited and never takes the keyboard focus, so
-    // nothing typed is meant for it.
+    // is read-only and drawn dimmed, says why (its tool tip, and a toast when
+    // clicked) and still takes the focus from a click, so that what is typed
+    // next goes to it and is ignored there instead of reaching the editor's
+    // single-key shortcuts. It stays out of the Tab chain.
     const bool editable = work->GetTempoCount() == 1;
-    ui_->bpm_edit->setEnabled(editable);
-    ui_->bpm_edit->setFocusPolicy(editable ? Qt::StrongFocus : Qt::NoFocus);
+    ui_->bpm_edit->setEnabled(true);
+    ui_->bpm_edit->setReadOnly(!editable);
+    ui_->bpm_edit->setFocusPolicy(editable ? Qt::StrongFocus : Qt::ClickFocus);
     ui_->bpm_edit->setToolTip(editable ? QString() : TopBarPresenter::SeveralTemposText());
 }
 
@@ -497,7 +500,7 @@ bool TopToolBar::eventFilter(QObject* watched, QEvent* event) {
                 CommitTimeField();
             } else if (watched == ui_->beat_control) {
                 CommitBeatField();
-            } else if (watched == ui_->bpm_edit) {
+            } else if (watched == ui_->bpm_edit && !ui_->bpm_edit->isReadOnly()) {
                 bpm_field_->Take();
                 presenter_->CommitBpm(ui_->bpm_edit->text());
             } else if (watched == ui_->beat_edit) {
@@ -506,10 +509,10 @@ bool TopToolBar::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         case QEvent::MouseButtonRelease:
-            // The time-signature field is disabled but for custom entry and
-            // the tempo field while the song has several tempos: their
+            // The time-signature field is disabled but for custom entry: its
             // releases still come here (a disabled widget's event filters
-            // see its mouse events).
+            // see its mouse events). The tempo field is read-only while the
+            // song has several tempos.
             if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
                 break;
             }
@@ -517,7 +520,7 @@ bool TopToolBar::eventFilter(QObject* watched, QEvent* event) {
                 presenter_->RequestBeatMenu();
             } else if (watched == ui_->tone_edit) {
                 presenter_->RequestToneMenu();
-            } else if (watched == ui_->bpm_edit && !ui_->bpm_edit->isEnabled()) {
+            } else if (watched == ui_->bpm_edit && ui_->bpm_edit->isReadOnly()) {
                 presenter_->RefuseBpmEdit();
             }
             break;

@@ -4,10 +4,10 @@
 // with their entries, separators and keys (those of the key table, none
 // used twice, every key of the window from it), the shortcut list naming
 // exactly the keys bound, the undo and redo keys, text fields that keep
-// their editing keys and every single key typed into them, the tempo field
-// that cannot be edited, new tracks through the track view, the enabled
-// states, the edit menu opened with the mouse acting on the view that had
-// the focus, the recent submenu, the view entries following the docks, the
+// their editing keys and every single key typed into them, the read-only
+// tempo field keeping what is typed after a click on it, new tracks through
+// the track view, the enabled states, the edit menu opened with the mouse
+// acting on the view that had the focus, the recent submenu, the view entries following the docks, the
 // lanes text, the documents, import and export, and the dialogs the entries
 // open.
 #include <QAction>
@@ -901,27 +901,65 @@ private slots:
         }
     }
 
-    // With several tempo marks the tempo field says why it cannot be edited
-    // and takes no focus, by click or by Tab; with one mark again it is a
-    // field as before.
-    void tempoFieldWithSeveralMarks() {
+    void readOnlyTempoFieldKeepsTheKeys_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("45") << "45";
+        QTest::newRow("4526qt") << "4526qt";
+    }
+    // With several tempo marks the tempo field is read-only: a click on it
+    // (the track view had the focus, as after adding the mark in the tempo
+    // lane) takes the focus and says why it cannot be edited; what is typed
+    // next goes to the field and is ignored there: no grid, triplet, mode or
+    // tool key of the editor fires, and leaving the field commits nothing.
+    // With one mark again it is a field as before.
+    void readOnlyTempoFieldKeepsTheKeys() {
+        QFETCH(QString, typed);
         Build();
+        MenuEditObj* tools = MenuEditObj::GetInstance();
+        QVERIFY(OpenNoteInPiano());
         QLineEdit* field = TempoField();
         QCOMPARE(field->focusPolicy(), Qt::StrongFocus);
+        QVERIFY(!field->isReadOnly());
         QVERIFY(field->toolTip().isEmpty());
         QVERIFY(work_->AddTempo(9600, 90.0f));
         AudioControl::GetInstance()->NotifyStateChanged();
-        QTRY_COMPARE(field->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(field->toolTip(), QStringLiteral("当前有多个曲速，请在曲速轨道进行修改"));
+        QTRY_COMPARE(field->toolTip(), QStringLiteral("当前有多个曲速，请在曲速轨道进行修改"));
+        Tracks()->GetTrackWidget()->setFocus();
+        QTRY_VERIFY(Tracks()->GetTrackWidget()->hasFocus());
+
+        const QByteArray before = Bytes();
+        const int steps = Stack()->count();
+        const int cells = work_->GetPianoCells();
+        const bool triplets = work_->IsTriplets();
+        const bool pitch_mode = Piano()->GetState()->IsPitchMode();
+        test::ClearToasts();
         QTest::mouseClick(field, Qt::LeftButton);
-        QVERIFY(!field->hasFocus());
-        field->setFocus(Qt::TabFocusReason);
-        QVERIFY(!field->hasFocus());
+        QCOMPARE(test::ShownToast(), QStringLiteral("当前有多个曲速，请在曲速轨道进行修改"));
+        // As the window system delivers the keys: to the focused widget.
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClicks(focus ? focus : window_.data(), typed);
+        QCOMPARE(work_->GetPianoCells(), cells);
+        QVERIFY(field->hasFocus());
+        QCOMPARE(field->text(), QStringLiteral("120.0"));
+        // Leaving the field commits nothing.
+        Tracks()->GetTrackWidget()->setFocus();
+        QTRY_VERIFY(!field->hasFocus());
+
+        QCOMPARE(work_->GetPianoCells(), cells);
+        QCOMPARE(work_->IsTriplets(), triplets);
+        QCOMPARE(Piano()->GetState()->IsPitchMode(), pitch_mode);
+        QCOMPARE(tools->GetTool(MenuEditObj::kNoteKind), int(kToolPointer));
+        QCOMPARE(Stack()->count(), steps);
+        QCOMPARE(Bytes(), before);
+        QVERIFY(field->isReadOnly());
+        QVERIFY(field->isEnabled());
+        QCOMPARE(field->focusPolicy(), Qt::ClickFocus);
+
         QVERIFY(work_->RemoveTempo(1));
         AudioControl::GetInstance()->NotifyStateChanged();
-        QTRY_COMPARE(field->focusPolicy(), Qt::StrongFocus);
+        QTRY_VERIFY(!field->isReadOnly());
+        QCOMPARE(field->focusPolicy(), Qt::StrongFocus);
         QVERIFY(field->toolTip().isEmpty());
-        QVERIFY(field->isEnabled());
     }
 
     // ---- Recent works ----

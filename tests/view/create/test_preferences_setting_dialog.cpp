@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -316,6 +317,42 @@ private slots:
         QCOMPARE(test::ShownToast(), toast);
     }
 
+    // Run modally, as the editor runs it: what the tempo field took on Tab
+    // is told at once, by a toast transient for the dialog (a window manager
+    // shows it above the dialog, not under the window the dialog belongs
+    // to), which takes no activation from the dialog. A toast once the
+    // dialog is gone belongs to no dialog.
+    void toldAboveTheRunningDialog() {
+        QString toast;
+        bool transient_for_dialog = false;
+        bool dialog_active = false;
+        test::ModalAnswerer answer(
+            [&](QWidget* modal) {
+                dialog_ = qobject_cast<PreferencesSettingDialog*>(modal);
+                QVERIFY(QTest::qWaitForWindowActive(modal));
+                TypeTempo(QStringLiteral("1000"));
+                QTest::keyClick(Tempo(), Qt::Key_Tab);
+                toast = test::ShownToast();
+                const QWindow* dialog_window = modal->windowHandle();
+                transient_for_dialog =
+                    dialog_window && VnToast::GetInstance()->windowHandle()->transientParent() == dialog_window;
+                dialog_active = QApplication::activeWindow() == modal;
+                QCOMPARE(Tempo()->text(), QStringLiteral("400.0"));
+                test::ClearToasts();
+                Click("tab1_post_bt");
+            },
+            kViewWaitMs, "vynoa::PreferencesSettingDialog");
+        (new PreferencesSettingDialog(&host_, false))->exec();
+        QVERIFY(answer.Answered());
+        QCOMPARE(toast, QStringLiteral("数字调节范围为：30~400，最多1位小数"));
+        QVERIFY(transient_for_dialog);
+        QVERIFY(dialog_active);
+        QCOMPARE(Settings()->GetDoubleValue(kGroup, "preferences_bpm", -1), 400.0);
+
+        VnToast::GetInstance()->ShowToast(VnToast::kInfo, QStringLiteral("之后"));
+        QVERIFY(!VnToast::GetInstance()->windowHandle()->transientParent());
+    }
+
     void timeSignatureFromTheMenu() {
         Open(false);
         QVERIFY(Choose("beat_layout", QStringLiteral("12/8")));
@@ -329,24 +366,52 @@ private slots:
         QCOMPARE(Stored().mid(1, 2), (QList<QVariant>{12, 8}));
     }
 
+    // Typed after "自定义" and taken on Return: each part mended as a work
+    // holds it, told at once in one toast naming every part changed; the
+    // field shows what it took. Nothing is stored before apply.
+    void customTimeSignature_data() {
+        QTest::addColumn<QString>("typed");  // "\b": Backspace, emptying the field
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("toast");  // empty: none
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        const QString both = QStringLiteral("拍号分子范围为1~32，分母只支持1、2、4、8、16");
+        QTest::newRow("3/8") << "3/8" << " 3/8 " << "" << 3 << 8;
+        QTest::newRow("0/3: both parts") << "0/3" << " 1/4 " << both << 1 << 4;
+        QTest::newRow("99/3: both parts") << "99/3" << "32/4 " << both << 32 << 4;
+        QTest::newRow("40/8: the numerator") << "40/8" << "32/8 " << "数字调节范围为：1~32" << 32 << 8;
+        QTest::newRow("7/5: the denominator") << "7/5" << " 7/4 " << kDenominatorToast << 7 << 4;
+        QTest::newRow("emptied: as before") << "\b" << " 4/4 " << both << 4 << 4;
+    }
     void customTimeSignature() {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, toast);
+        QFETCH(int, x);
+        QFETCH(int, y);
         Open(false);
         QVERIFY(Choose("beat_layout", QStringLiteral("自定义")));
         QVERIFY(Signature()->isEnabled());
         QTRY_VERIFY(Signature()->hasFocus());
-        QTest::keyClicks(Signature(), QStringLiteral("0/3"));
+        if (typed == QLatin1String("\b")) {
+            QTest::keyClick(Signature(), Qt::Key_Backspace);
+        } else {
+            QTest::keyClicks(Signature(), typed);
+        }
         QTest::keyClick(Signature(), Qt::Key_Return);
         QVERIFY(!Signature()->isEnabled());
-        QCOMPARE(Signature()->displayText(), QStringLiteral(" 1/4 "));
-        // The numerator clamped and the denominator replaced, each told.
-        QCOMPARE(test::ShownToast(), QStringLiteral("数字调节范围为：1~32"));
-        QCOMPARE(test::ShownToastKind(), int(VnToast::kInfo));
-        test::CloseShownToast();
-        QCOMPARE(test::ShownToast(), kDenominatorToast);
+        QCOMPARE(Signature()->displayText(), shown);
+        QCOMPARE(test::ShownToast(), toast);
+        if (!toast.isEmpty()) {
+            QCOMPARE(test::ShownToastKind(), int(VnToast::kInfo));
+            test::CloseShownToast();
+            QCOMPARE(test::ShownToast(), QString());
+        }
         // Nothing stored before apply.
         QCOMPARE(Stored().mid(1, 2), (QList<QVariant>{4, 4}));
         End(QStringLiteral("apply"), 1);
-        QCOMPARE(Stored().mid(1, 2), (QList<QVariant>{1, 4}));
+        QCOMPARE(Stored().mid(1, 2), (QList<QVariant>{x, y}));
+        QCOMPARE(test::ShownToast(), QString());
     }
 
     void keyFromTheMenu() {

@@ -242,15 +242,16 @@ private slots:
     void songFieldsAndPlayState() {
         auto* bpm = rig_.Child<QLineEdit>("bpm_edit");
         QVERIFY(bpm->isEnabled());
+        QVERIFY(!bpm->isReadOnly());
         // A second tempo mark: the tempo in force is shown, the field is
-        // locked.
+        // read-only.
         QVERIFY(work_->AddTempo(9600, 97.5f));
         control_->Seek(work_->TickToTime(9600 + 10));
         QCOMPARE(bpm->text(), QStringLiteral("97.5"));
-        QVERIFY(!bpm->isEnabled());
+        QVERIFY(bpm->isReadOnly());
         control_->Seek(1.0);
         QCOMPARE(bpm->text(), QStringLiteral("120.0"));
-        QVERIFY(!bpm->isEnabled());
+        QVERIFY(bpm->isReadOnly());
 
         // A two-digit numerator has no blank; the key name as it is.
         QVERIFY(work_->ModifyBeat(1, 12, 8));

@@ -7,12 +7,14 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <memory>
 
 #include "models/ModelsTestSupport.h"
@@ -45,6 +47,23 @@ namespace {
 const QString kDenominatorToast = QStringLiteral("只支持1、2、4、8、16哦~");
 const QString kNumeratorToast = QStringLiteral("数字调节范围为：1~32");
 const QString kBpmToast = QStringLiteral("数字调节范围为：30~400，最多1位小数");
+const QString kSignatureToast = QStringLiteral("拍号分子范围为1~32，分母只支持1、2、4、8、16");
+const QString kSeveralTempos = QStringLiteral("当前有多个曲速，请在曲速轨道进行修改");
+// The brightest grey of a field's figures: white ones, and dimmed ones.
+constexpr int kWhiteFigures = 220;
+constexpr int kDimmedFigures = 160;
+
+// The brightest grey level (0..255) drawn in `widget`.
+int Brightest(QWidget* widget) {
+    const QImage image = widget->grab().toImage();
+    int brightest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            brightest = std::max(brightest, qGray(image.pixel(x, y)));
+        }
+    }
+    return brightest;
+}
 
 // Every toast on screen and waiting, in order; none is left afterwards.
 QStringList TakeToasts() {
@@ -54,6 +73,14 @@ QStringList TakeToasts() {
         CloseShownToast();
     }
     return toasts;
+}
+
+// A signature "x/y" as the field shows it: each part in two places, a single
+// digit padded on the side away from the "/".
+QString Shown(const QString& signature) {
+    const QStringList parts = signature.split(QLatin1Char('/'));
+    return parts.value(0).rightJustified(2, QLatin1Char(' ')) + QLatin1Char('/') +
+           parts.value(1).leftJustified(2, QLatin1Char(' '));
 }
 
 // "numerator/denominator" of the work's first time signature.
@@ -247,37 +274,63 @@ private slots:
         QCOMPARE(work_->GetTempo(0)->GetBpm(), 100.0f);
     }
 
-    void severalTemposLockTheField_data() {
+    // With several tempo marks the field shows the tempo in force, read-only
+    // and dimmed. A click gives it the focus (a left one also says why it
+    // cannot be edited), so what is typed next goes to it; it ignores it,
+    // and leaving it commits nothing, whichever tempo it shows.
+    void severalTemposMakeTheFieldReadOnly_data() {
         QTest::addColumn<int>("button");
+        QTest::addColumn<int>("play_tick");
+        QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("left click") << int(Qt::LeftButton) << "当前有多个曲速，请在曲速轨道进行修改";
-        QTest::newRow("right click") << int(Qt::RightButton) << "";
+        QTest::newRow("left click") << int(Qt::LeftButton) << 0 << "120.0" << kSeveralTempos;
+        QTest::newRow("right click") << int(Qt::RightButton) << 0 << "120.0" << "";
+        QTest::newRow("left click, the second tempo in force") << int(Qt::LeftButton) << 9700 << "90.0"
+                                                               << kSeveralTempos;
     }
-    void severalTemposLockTheField() {
+    void severalTemposMakeTheFieldReadOnly() {
         QFETCH(int, button);
+        QFETCH(int, play_tick);
+        QFETCH(QString, shown);
         QFETCH(QString, toast);
-        QVERIFY(Bpm()->isEnabled());
+        QVERIFY(!Bpm()->isReadOnly());
         QVERIFY(Bpm()->toolTip().isEmpty());
+        // The look is the behaviour here: white figures while the field
+        // takes a tempo, dimmed ones while it only shows one.
+        QVERIFY(Brightest(Bpm()) > kWhiteFigures);
         QVERIFY(work_->AddTempo(9600, 90.0f));
+        AudioControl::GetInstance()->SeekByTick(play_tick);
         Refresh();
-        QVERIFY(!Bpm()->isEnabled());
-        // It says why, and takes no keyboard focus.
-        QCOMPARE(Bpm()->toolTip(), QStringLiteral("当前有多个曲速，请在曲速轨道进行修改"));
-        QCOMPARE(Bpm()->focusPolicy(), Qt::NoFocus);
+        QVERIFY(Bpm()->isReadOnly());
+        QVERIFY(Bpm()->isEnabled());
+        QCOMPARE(Bpm()->text(), shown);
+        QCOMPARE(Bpm()->toolTip(), kSeveralTempos);
+        QCOMPARE(Bpm()->focusPolicy(), Qt::ClickFocus);
+        QVERIFY(Brightest(Bpm()) < kDimmedFigures);
+
         QTest::mouseClick(Bpm(), Qt::MouseButton(button));
         QCOMPARE(ShownToast(), toast);
-        QVERIFY(!Bpm()->hasFocus());
+        QVERIFY(Bpm()->hasFocus());
+        QTest::keyClicks(Bpm(), QStringLiteral("45"));
+        QTest::keyClick(Bpm(), Qt::Key_Backspace);
+        QCOMPARE(Bpm()->text(), shown);
+        Commit(Bpm(), false);
         QCOMPARE(Stack()->count(), 0);
+        QCOMPARE(work_->GetTempoCount(), 2);
+        QCOMPARE(work_->GetTempo(0)->GetBpm(), 120.0f);
+        QCOMPARE(Bpm()->text(), shown);
     }
 
     // ---- Time signature ----
 
     // Typed after "自定义": the numerator clamped to 1..32, a denominator
     // outside 1, 2, 4, 8, 16 replaced by 4, a part that is no number kept
-    // as it was; each change told. A key that is no digit is refused and
-    // told.
+    // as it was; what changed told at once, in one toast naming every part
+    // changed. A key that is no digit is refused and told. Once taken the
+    // field shows the signature in force, never what was left of the
+    // typing; nothing taken pushes nothing.
     void customSignature_data() {
-        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("typed");  // "\b": Backspace, emptying the field
         QTest::addColumn<bool>("by_return");
         QTest::addColumn<QString>("signature");
         QTest::addColumn<QStringList>("toasts");
@@ -286,15 +339,20 @@ private slots:
         QTest::newRow("3/8") << "3/8" << true << "3/8" << none << "编辑拍号(3/8)";
         QTest::newRow("12/16 on leaving") << "12/16" << false << "12/16" << none << "编辑拍号(12/16)";
         QTest::newRow("0/3: numerator 1, denominator 4")
-            << "0/3" << true << "1/4" << QStringList{kNumeratorToast, kDenominatorToast} << "编辑拍号(1/4)";
+            << "0/3" << true << "1/4" << QStringList{kSignatureToast} << "编辑拍号(1/4)";
+        QTest::newRow("99/3: numerator 32, denominator 4")
+            << "99/3" << true << "32/4" << QStringList{kSignatureToast} << "编辑拍号(32/4)";
         QTest::newRow("40/8: numerator 32") << "40/8" << false << "32/8" << QStringList{kNumeratorToast}
                                             << "编辑拍号(32/8)";
         QTest::newRow("7/5: denominator 4") << "7/5" << true << "7/4" << QStringList{kDenominatorToast}
                                             << "编辑拍号(7/4)";
         QTest::newRow("nothing typed: the signature stays")
-            << "/" << true << "4/4" << QStringList{kNumeratorToast, kDenominatorToast} << "";
-        QTest::newRow("a letter refused") << "x3/8" << true << "3/8"
-                                          << QStringList{QStringLiteral("拍号分子范围为1~32，分母只支持1、2、4、8、16")}
+            << "/" << true << "4/4" << QStringList{kSignatureToast} << "";
+        QTest::newRow("emptied, Return: the signature stays")
+            << "\b" << true << "4/4" << QStringList{kSignatureToast} << "";
+        QTest::newRow("emptied, left: the signature stays")
+            << "\b" << false << "4/4" << QStringList{kSignatureToast} << "";
+        QTest::newRow("a letter refused") << "x3/8" << true << "3/8" << QStringList{kSignatureToast}
                                           << "编辑拍号(3/8)";
         QTest::newRow("the present signature") << "4/4" << true << "4/4" << none << "";
         QTest::newRow("a bad denominator giving the present one")
@@ -309,11 +367,17 @@ private slots:
         QVERIFY(!Signature()->isEnabled());
         StartCustomEntry();
         // The shown signature is replaced by what is typed.
-        QTest::keyClicks(Signature(), typed);
+        if (typed == QLatin1String("\b")) {
+            QTest::keyClick(Signature(), Qt::Key_Backspace);
+            QCOMPARE(Signature()->displayText(), QStringLiteral("  /  "));
+        } else {
+            QTest::keyClicks(Signature(), typed);
+        }
         Commit(Signature(), by_return);
         QVERIFY(!Signature()->isEnabled());
         QCOMPARE(FirstBeat(*work_), signature);
         QCOMPARE(work_->GetBeatCount(), 1);
+        QCOMPARE(Signature()->displayText(), Shown(signature));
         QCOMPARE(TakeToasts(), toasts);
         QCOMPARE(Stack()->count(), history.isEmpty() ? 0 : 1);
         if (!history.isEmpty()) {
