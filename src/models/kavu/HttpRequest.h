@@ -11,7 +11,7 @@
 // public downloads that carry nothing of the user's. Redirects obey the
 // same rule.
 //
-// A download and its probe go out on a BoundedGetReply, not on the
+// A download and its probe go out on a CurlGetReply (libcurl), not on the
 // client's transport: Qt reads a 401 or 407 body whole, outside any bound.
 
 #include <QAuthenticator>
