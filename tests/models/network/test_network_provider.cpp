@@ -31,6 +31,7 @@
 #include "models/singer/SingerCenter.h"
 #include "NetworkTestSupport.h"
 #include "server/OpenApiVerifier.h"
+#include "support/ProcessMemory.h"
 
 using namespace vynoa;
 using vynoa::fake::FakeRestServer;
@@ -65,27 +66,6 @@ void CaptureMessage(QtMsgType type, const QMessageLogContext& context, const QSt
         g_log << message;
     }
     g_previous_handler(type, context, message);
-}
-
-// A field of /proc/self/status ("VmRSS", "VmHWM") in bytes; -1 when unread.
-qint64 ProcessStatusBytes(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix)) {
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
-        }
-    }
-    return -1;
-}
-
-// Starts the peak resident size (VmHWM) again from the present one.
-bool ResetPeakResidentSize() {
-    QFile clear_refs(QStringLiteral("/proc/self/clear_refs"));
-    return clear_refs.open(QIODevice::WriteOnly) && clear_refs.write("5") == 1;
 }
 
 }  // namespace
@@ -889,8 +869,8 @@ private slots:
             provider_, [this] { provider_->SetDownloadStallTimeout(500); }, Qt::BlockingQueuedConnection));
         script.insert("path", "/files/auth.bin");
         QVERIFY(server_->Script(script));
-        QVERIFY(ResetPeakResidentSize());
-        const qint64 resident = ProcessStatusBytes("VmRSS");
+        QVERIFY(test::ResetPeakResidentSize());
+        const qint64 resident = test::ProcessStatusBytes("VmRSS");
         QVERIFY(resident > 0);
         const QString url = server_->BaseUrl() + QStringLiteral("/files/auth.bin?size=%1").arg(size);
         const QString path = dir_.filePath("auth.bin");
@@ -921,7 +901,7 @@ private slots:
         for (const QJsonValue& transfer : std::as_const(transfers)) {
             sent += transfer.toObject().value("sent").toDouble();
         }
-        const qint64 growth = ProcessStatusBytes("VmHWM") - resident;
+        const qint64 growth = test::ProcessStatusBytes("VmHWM") - resident;
         qInfo("peak resident size grew by %lld bytes; the fake sent %.0f bytes", growth, sent);
         QVERIFY2(growth < kMaxPeakGrowthBytes, qPrintable(QStringLiteral("peak grew by %1 bytes").arg(growth)));
         QVERIFY2(sent < kMaxSentBytes, qPrintable(QStringLiteral("%1 bytes sent").arg(sent, 0, 'f', 0)));
