@@ -984,6 +984,16 @@ private slots:
         // Each may bring one read buffer past the moment the budget ran out.
         QVERIFY2(on_disk <= kBudget + kPictures * Kavu::kDownloadReadBufferBytes, QByteArray::number(on_disk));
 
+        // Whatever order they ran in, the budget is spent, or exactly the
+        // rest of one picture is left: they overlapped and the budget ran out
+        // while they ran, or one arrived before the others began and those
+        // were refused at their probe (800,000 bytes over the 200,000 left).
+        // A picture of that rest spends it (or fails without a request).
+        picture("rest.png", kBudget - kPicture);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return replies_->Count("download_ok") + replies_->Count("download_fail") == kPictures + 1; },
+            kWaitMs));
+
         // Spent: the next picture fails without a request.
         const int fails = replies_->Count("download_fail");
         const int sent = server_->Requests().size();
@@ -991,6 +1001,29 @@ private slots:
         QVERIFY(WaitFor("download_fail", fails + 1));
         QCOMPARE(server_->Requests().size(), sent);
         QVERIFY(set_budget(NetworkProvider::kPictureBytesPerLogin));
+    }
+
+    // An update package sent a byte at a time never stalls: its total time,
+    // scaled to its record's size, ends it, and the failure is told.
+    void slowDripOfAPackageEnds() {
+        QVERIFY(QMetaObject::invokeMethod(
+            provider_, [this] { provider_->SetPackageDownloadBaseTimeout(1000); }, Qt::BlockingQueuedConnection));
+        QVERIFY(server_->Script({{"path", "/files/drip.bin"}, {"rate", 10}}));
+        const QString url = server_->BaseUrl() + "/files/drip.bin?size=2000";
+        const QString path = dir_.filePath("drip.bin");
+        emit hub_->SnReqDownloadFileByNet(url, path, NetworkProvider::DOWNLOAD_UPDATE_PACKAGE, "drip", 2000);
+        const bool failed = WaitFor("download_fail");
+        QVERIFY(QMetaObject::invokeMethod(
+            provider_, [this] { provider_->SetPackageDownloadBaseTimeout(NetworkProvider::kPackageDownloadBaseMs); },
+            Qt::BlockingQueuedConnection));
+        QVERIFY(failed);
+        QCOMPARE(replies_->Last("download_fail"),
+                 QVariantList({url, QStringLiteral("下载失败，请稍后重试"),
+                               QVariant::fromValue(NetworkProvider::DOWNLOAD_UPDATE_PACKAGE), "drip"}));
+        QVERIFY(replies_->Count("download_progress") >= 1);  // it was coming, slowly
+        QCOMPARE(replies_->Count("download_ok"), 0);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(server_->Reset());
     }
 
     // A package of exactly its record's size arrives.
