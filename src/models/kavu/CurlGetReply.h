@@ -57,7 +57,7 @@ public:
         qint64 max_body = -1;          // > 0: the most body bytes a transfer takes
         bool refuse_announced = true;  // and an announced length past it ends it at its head
         int timeout_ms = -1;           // > 0: a transfer ends after that long
-        int stall_ms = -1;             // > 0: ... or when it brings no byte for about that long
+        int stall_ms = -1;             // > 0: ... or under a byte a second for that long (whole seconds)
     };
 
     CurlGetReply(const QNetworkRequest& request, const Bounds& bounds, CurlMulti* multi, QObject* parent);

@@ -1003,15 +1003,15 @@ private slots:
         QVERIFY(set_budget(NetworkProvider::kPictureBytesPerLogin));
     }
 
-    // An update package sent a byte at a time never stalls: its total time,
+    // An update package sent a byte a second never stalls: its total time,
     // scaled to its record's size, ends it, and the failure is told.
     void slowDripOfAPackageEnds() {
         QVERIFY(QMetaObject::invokeMethod(
-            provider_, [this] { provider_->SetPackageDownloadBaseTimeout(1000); }, Qt::BlockingQueuedConnection));
-        QVERIFY(server_->Script({{"path", "/files/drip.bin"}, {"rate", 10}}));
-        const QString url = server_->BaseUrl() + "/files/drip.bin?size=2000";
+            provider_, [this] { provider_->SetPackageDownloadBaseTimeout(3000); }, Qt::BlockingQueuedConnection));
+        QVERIFY(server_->Script({{"path", "/files/drip.bin"}, {"rate", 1}}));
+        const QString url = server_->BaseUrl() + "/files/drip.bin?size=200";
         const QString path = dir_.filePath("drip.bin");
-        emit hub_->SnReqDownloadFileByNet(url, path, NetworkProvider::DOWNLOAD_UPDATE_PACKAGE, "drip", 2000);
+        emit hub_->SnReqDownloadFileByNet(url, path, NetworkProvider::DOWNLOAD_UPDATE_PACKAGE, "drip", 200);
         const bool failed = WaitFor("download_fail");
         QVERIFY(QMetaObject::invokeMethod(
             provider_, [this] { provider_->SetPackageDownloadBaseTimeout(NetworkProvider::kPackageDownloadBaseMs); },

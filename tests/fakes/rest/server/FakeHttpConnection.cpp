@@ -260,9 +260,10 @@ void FakeHttpConnection::Pump() {
         return;  // the next tenth of a second goes on
     }
     const bool throttled = rate_ > 0;
-    // Slow rates go in tenths of a second, fast ones in hundredths, so that
-    // no burst is much larger than what a client takes off at once.
-    const int tick_ms = rate_ >= 1000 * 1000 ? 10 : 100;
+    // Slow rates go in tenths of a second (below ten bytes a second, a byte
+    // at a time), fast ones in hundredths, so that no burst is much larger
+    // than what a client takes off at once.
+    const int tick_ms = rate_ >= 1000 * 1000 ? 10 : (rate_ > 0 && rate_ < 10 ? static_cast<int>(1000 / rate_) : 100);
     while (stream_pos_ < stream_end_ && socket_->bytesToWrite() < kMaxQueuedBytes) {
         qint64 chunk = qMin(throttled ? qMax<qint64>(1, rate_ * tick_ms / 1000) : kChunkBytes, stream_end_ - stream_pos_);
         if (stream_stop_ >= 0) {

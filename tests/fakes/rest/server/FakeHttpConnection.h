@@ -54,9 +54,9 @@ struct FakeHttpResponse {
     bool close_without_answer = false;
     int delay_ms = 0;
     // A generated body goes out at about this many bytes per second (in
-    // tenths every 100 ms; from 1 MB/s on, in hundredths every 10 ms); 0 or
-    // less: as fast as the socket drains (a flood that outruns a client's
-    // reader on a loaded machine).
+    // tenths every 100 ms; below 10 bytes a second, a byte at a time; from
+    // 1 MB/s on, in hundredths every 10 ms); 0 or less: as fast as the socket
+    // drains (a flood that outruns a client's reader on a loaded machine).
     qint64 rate = 0;
     // Told of a generated body's progress: the bytes handed to the socket so
     // far, and once `ended` (all written, or the connection closed first).
