@@ -208,8 +208,10 @@ private slots:
         QVERIFY(WaitFor("update_fail", 1, 8000));
         QVERIFY(WaitFor("refresh_fail", 1, 8000));
         QCOMPARE(replies_->Last("refresh_fail"), QVariantList({true, QStringLiteral("登录失败，请检查网络～")}));
-        QCOMPARE(account_.Events(),
-                 QStringList({"refreshing", "refreshed", "fail:1:登录失败，请检查网络～"}));
+        // The account's record of the reply is written on the network thread
+        // just after the reply is posted here: waited for, not assumed.
+        QTRY_COMPARE_WITH_TIMEOUT(account_.Events(),
+                                  QStringList({"refreshing", "refreshed", "fail:1:登录失败，请检查网络～"}), kWaitMs);
     }
 
     // ---- account refresh -----------------------------------------------------
@@ -356,7 +358,8 @@ private slots:
         account_.Reset(QString(), false);
         emit hub_->SnReqRefreshAFToken(true, true);
         QVERIFY(WaitFor("refresh_fail"));
-        QCOMPARE(account_.Events(), QStringList({"refreshing", "logout", "fail:1:登录失败，请稍后重试～"}));
+        QTRY_COMPARE_WITH_TIMEOUT(account_.Events(),
+                                  QStringList({"refreshing", "logout", "fail:1:登录失败，请稍后重试～"}), kWaitMs);
         QCOMPARE(server_->Requests().size(), 0);
     }
 
