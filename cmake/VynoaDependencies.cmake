@@ -14,6 +14,8 @@ find_package(utf8cpp REQUIRED)
 find_package(glog REQUIRED)
 find_package(gflags REQUIRED)
 find_package(OpenSSL REQUIRED)
+# libcurl (Debian's OpenSSL build, 7.88): the downloads' HTTP client.
+find_package(CURL 7.85 REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)

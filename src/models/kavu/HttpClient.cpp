@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include "models/kavu/CurlMulti.h"
 #include "models/kavu/HttpRequest.h"
 
 namespace Kavu {
@@ -56,6 +57,13 @@ bool HttpClient::addCaCertificates(const QString& pem_file) {
     all += extra;
     ssl_configuration_.setCaCertificates(all);
     return true;
+}
+
+CurlMulti* HttpClient::curlMulti() {
+    if (!curl_multi_) {
+        curl_multi_ = new CurlMulti(this);
+    }
+    return curl_multi_;
 }
 
 QNetworkAccessManager* HttpClient::transport() {

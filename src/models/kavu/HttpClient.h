@@ -29,6 +29,7 @@
 
 namespace Kavu {
 
+class CurlMulti;
 class HttpRequest;
 
 class HttpClient : public QNetworkAccessManager {
@@ -57,6 +58,10 @@ public:
     // nothing changed) when the file holds no certificate.
     bool addCaCertificates(const QString& pem_file);
 
+    // The libcurl transfers of this client's downloads (CurlGetReply), made
+    // on the first call.
+    CurlMulti* curlMulti();
+
     // The manager the next request goes out on.
     QNetworkAccessManager* transport();
     // Called when a reply of `manager` is stopped before its head arrived:
@@ -72,6 +77,7 @@ private:
 
     QSslConfiguration ssl_configuration_;
     QNetworkAccessManager* transport_ = nullptr;
+    CurlMulti* curl_multi_ = nullptr;
     QList<QPointer<QNetworkAccessManager>> retired_;
     QSet<QNetworkAccessManager*> pinged_;  // asked to show their thread is free
 };

@@ -9,7 +9,7 @@
 #include <QLoggingCategory>
 #include <QUrlQuery>
 
-#include "models/kavu/BoundedGetReply.h"
+#include "models/kavu/CurlGetReply.h"
 #include "models/kavu/HttpClient.h"
 #include "models/kavu/HttpDownloader.h"
 #include "models/kavu/HttpResponse.h"
@@ -278,10 +278,18 @@ HttpResponse* HttpRequest::send(HttpResponse* response) {
             request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                  QNetworkRequest::UserVerifiedRedirectPolicy);
         }
-        // A download (and its probe) goes out on a GET of our own, whose
-        // memory stays bounded whatever the status (BoundedGetReply).
-        const bool bounded_get = (download_ || download_probe_) && operation_ == QNetworkAccessManager::GetOperation;
-        reply = bounded_get ? new BoundedGetReply(request, client_) : sendBody(request, verb.toLatin1());
+        // A download (and its probe) goes out on libcurl, whose memory
+        // stays bounded whatever the status (CurlGetReply).
+        if ((download_ || download_probe_) && operation_ == QNetworkAccessManager::GetOperation) {
+            CurlGetReply::Bounds bounds;
+            bounds.max_body = max_body_size_;
+            bounds.refuse_announced = !download_probe_;  // the probe reports the announced length
+            bounds.timeout_ms = timeout_;
+            bounds.stall_ms = stall_timeout_;
+            reply = new CurlGetReply(request, bounds, client_->curlMulti(), client_);
+        } else {
+            reply = sendBody(request, verb.toLatin1());
+        }
     }
     if (!reply) {
         return nullptr;

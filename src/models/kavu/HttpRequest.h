@@ -11,7 +11,7 @@
 // public downloads that carry nothing of the user's. Redirects obey the
 // same rule.
 //
-// A download and its probe go out on a BoundedGetReply, not on the
+// A download and its probe go out on a CurlGetReply (libcurl), not on the
 // client's transport: Qt reads a 401 or 407 body whole, outside any bound.
 
 #include <QAuthenticator>
@@ -74,7 +74,9 @@ public:
     // removed. Memory replies read at most the limit plus one read buffer.
     HttpRequest& maxBodySize(qint64 bytes);
     // > 0: the request fails (TimeoutError) when no byte goes out or comes
-    // in for that long; a download's partial file is removed.
+    // in for that long; a download's partial file is removed. (libcurl also
+    // ends a download that averages under a byte a second for that long; its
+    // partial file stays then, as after a time-out.)
     HttpRequest& stallTimeout(int milliseconds);
     HttpRequest& ignoreSslErrors(const QList<QSslError>& errors);
     HttpRequest& download(const QString& path = QString());  // switches resume on

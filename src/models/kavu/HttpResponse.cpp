@@ -328,8 +328,14 @@ void HttpResponse::onError(QNetworkReply::NetworkError code) {
         scheduleReplyDeletion();  // the download's failure was reported already
         return;
     }
+    // The reply stopped a body past the limit itself: as refuse() would.
+    const bool too_large = reply && reply->attribute(kBodyLimitAttribute).toBool();
+    if (too_large && request_.isDownload()) {
+        file_.close();
+        QFile::remove(PartialPath(request_.downloadPath()));
+    }
     // A refused body comes again on a retry: none is made.
-    const int noted = body_refused_ ? 0 : retries_left_;
+    const int noted = body_refused_ || too_large ? 0 : retries_left_;
     retries_left_ -= 1;
     if (noted >= 1) {
         HttpRequest again = request_;

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QMetaType>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QSslError>
 #include <QSslPreSharedKeyAuthenticator>
 #include <QString>
@@ -79,6 +80,10 @@ using HandlerTable = QMap<int, HandlerList>;
 constexpr qint64 kDownloadReadBufferBytes = 256 * 1024;
 // Room a size-limited reply's read buffer keeps past the limit.
 constexpr qint64 kReadBufferMarginBytes = 64 * 1024;
+
+// Set (true) on a reply stopped for its size: an announced length or a body
+// past the request's limit. A download's partial file goes then.
+constexpr auto kBodyLimitAttribute = static_cast<QNetworkRequest::Attribute>(QNetworkRequest::User + 1);
 
 // The file a download writes until it is complete: "<path>.part".
 QString PartialPath(const QString& path);

@@ -14,6 +14,7 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -160,6 +161,11 @@ qint64 NetworkProvider::DownloadLimit(DOWNLOAD_TYPE type, qint64 expected_size) 
         return kPictureLimitBytes;
     }
     return expected_size > 0 ? qMin(expected_size, kUpdatePackageCeilingBytes) : kUpdatePackageCeilingBytes;
+}
+
+int NetworkProvider::PackageDownloadTotalMs(qint64 limit, int base_ms) {
+    const qint64 total = base_ms + qMax<qint64>(0, limit) * 1000 / kPackageLeastBytesPerSecond;
+    return static_cast<int>(qMin<qint64>(total, std::numeric_limits<int>::max()));
 }
 
 // ---- account refresh ------------------------------------------------------------
@@ -433,6 +439,7 @@ void NetworkProvider::SlDownloadFile(QString url, QString path, vynoa::NetworkPr
         .secureTransport(!picture)
         .maxBodySize(limit)
         .stallTimeout(download_stall_ms_)
+        .timeout(picture ? picture_total_ms_ : PackageDownloadTotalMs(limit, package_base_ms_))
         .bind(Kavu::HandleDownloadFileProgress,
               QVariant::fromValue(Kavu::HandlerProgress([hub, url, type, hash_id](qint64 received, qint64 total) {
                   emit hub->SnRepDownloadProgressChangedByNet(url, received, total, type, hash_id);
@@ -452,8 +459,7 @@ void NetworkProvider::SlDownloadFile(QString url, QString path, vynoa::NetworkPr
     if (picture) {
         const QPointer<NetworkProvider> self(this);
         auto counted = std::make_shared<qint64>(0);  // what this download has written so far
-        request.timeout(picture_total_ms_)
-            .bind(Kavu::HandleDownloadFileProgress,
+        request.bind(Kavu::HandleDownloadFileProgress,
                   QVariant::fromValue(Kavu::HandlerProgress([self, counted](qint64 received, qint64) {
                       if (self && received > *counted) {
                           self->CountPictureBytes(received - std::exchange(*counted, received));

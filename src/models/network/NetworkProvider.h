@@ -14,10 +14,10 @@
 // (scheme, host, port) only; anything else fails them.
 //
 // Everything read is bounded: every reply body by the limit of its operation
-// (kJsonReplyLimitBytes), every download by the limit of its type and by one
-// stall time-out from its start to its end; a picture also by a total time,
-// and the pictures of one login together by a byte budget. A reply over its
-// limit fails like a network failure.
+// (kJsonReplyLimitBytes), every download by the limit of its type, by one
+// stall time-out from its start to its end and by a total time (an update
+// package's scaled to its size), and the pictures of one login together by a
+// byte budget. A reply over its limit fails like a network failure.
 
 #include <QMultiMap>
 #include <QNetworkReply>
@@ -67,9 +67,16 @@ public:
     // so does any other call (a reply Qt holds back once its buffer is full
     // ends here at the latest).
     static constexpr int kDownloadStallMs = 30000;
-    // A picture download ends after this long, however it goes: one sent a
-    // byte at a time never stalls, and would never end either.
+    // Every download ends after a total time, however it goes: one sent a
+    // byte at a time never stalls, and would never end either. A picture's is
+    // kPictureDownloadTotalMs; an update package's is kPackageDownloadBaseMs
+    // and the time its limit (the record's size, else the ceiling) takes at
+    // kPackageLeastBytesPerSecond: a package of a few hundred MiB gets hours,
+    // one of a few KiB about a minute.
     static constexpr int kPictureDownloadTotalMs = 60000;
+    static constexpr int kPackageDownloadBaseMs = 60000;
+    static constexpr qint64 kPackageLeastBytesPerSecond = 32 * 1024;
+    static int PackageDownloadTotalMs(qint64 limit, int base_ms = kPackageDownloadBaseMs);
     // What the pictures (head pictures of the user, the singers and the chat
     // partners) of one login may bring together: a login's pictures are a
     // few hundred KiB each; past this, the rest fail until the next login.
@@ -108,9 +115,10 @@ public:
     // The stall time-out of downloads started from now on (tests shorten it).
     void SetDownloadStallTimeout(int milliseconds) { download_stall_ms_ = milliseconds; }
     // Tests only, on the network thread: the total time of picture downloads
-    // started from now on, and the picture budget of a login (the budget of
-    // the current login starts again).
+    // and the base of an update package's started from now on, and the
+    // picture budget of a login (the budget of the current login starts again).
     void SetPictureDownloadTotalTimeout(int milliseconds) { picture_total_ms_ = milliseconds; }
+    void SetPackageDownloadBaseTimeout(int milliseconds) { package_base_ms_ = milliseconds; }
     void SetPictureBytesPerLogin(qint64 bytes) {
         picture_bytes_per_login_ = bytes;
         picture_bytes_ = 0;
@@ -181,6 +189,7 @@ private:
     ModelProvider* hub_ = nullptr;
     int download_stall_ms_ = kDownloadStallMs;
     int picture_total_ms_ = kPictureDownloadTotalMs;
+    int package_base_ms_ = kPackageDownloadBaseMs;
     qint64 picture_bytes_per_login_ = kPictureBytesPerLogin;
     qint64 picture_bytes_ = 0;  // brought by picture downloads since the login
     QList<QPointer<Kavu::HttpResponse>> picture_downloads_;

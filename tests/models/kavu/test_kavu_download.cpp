@@ -2,13 +2,17 @@
 // server ignores or refuses ranges, found complete, cut short, refused, an
 // unwritable file, a name announced by the server, cancelling while probing,
 // a probe that reads no body, a silent server that ends the download while it
-// is still probing. The file appears at its path only when complete.
+// is still probing. The file appears at its path only when complete. The
+// answers on the wire: well-formed ones arrive, malformed ones are refused and
+// nothing encoded is stored; chunk extensions cost no memory; credentials stay
+// with their origin; the application proxy is used.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +24,7 @@
 #include "models/kavu/HttpClient.h"
 #include "models/kavu/HttpRequest.h"
 #include "models/kavu/HttpResponse.h"
+#include "support/ProcessMemory.h"
 
 using namespace Kavu;
 using vynoa::fake::FakeFileBytes;
@@ -416,6 +421,174 @@ private slots:
         Download(tls.BaseUrl() + QStringLiteral("/files/n.bin?size=100"), Path("n.bin"), &secure);
         QVERIFY(secure.finished);
         QCOMPARE(ReadFile(Path("n.bin")), FakeFileBytes(0, 100));
+    }
+
+    // Answers as a server may send them, on the wire. libcurl frames them
+    // and refuses most malformed ones; the head check refuses what it lets
+    // through. A refused answer leaves no file, and at most what came of its
+    // body before the fault in the partial file; nothing is stored encoded.
+    void answersOnTheWire_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("file");     // null: refused
+        QTest::addColumn<QByteArray>("partial");  // what a refused one leaves; null: nothing
+        const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+        const QByteArray chunked = ok + "Transfer-Encoding: chunked\r\n\r\n";
+        const QByteArray none;
+        QTest::newRow("length") << ok + "Content-Length: 5\r\n\r\nhello" << QByteArray("hello") << none;
+        QTest::newRow("length, more bytes after it") << ok + "Content-Length: 2\r\n\r\nhello" << QByteArray("he")
+                                                     << none;
+        QTest::newRow("repeated length") << ok + "Content-Length: 3, 3\r\n\r\nabc" << QByteArray("abc") << none;
+        QTest::newRow("chunked, extensions, trailers")
+            << chunked + "3;x=y\r\nabc\r\n0002\r\nde\r\n0\r\nX-Trailer: 1\r\n\r\n" << QByteArray("abcde") << none;
+        QTest::newRow("until the close") << QByteArray("HTTP/1.0 200 OK\r\n\r\nall of it") << QByteArray("all of it")
+                                         << none;
+        QTest::newRow("interim answer first")
+            << "HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 1\r\n\r\nz" << QByteArray("z") << none;
+        QTest::newRow("bare line ends") << QByteArray("HTTP/1.1 200 OK\nContent-Length: 1\n\nq") << QByteArray("q")
+                                        << none;
+
+        QTest::newRow("chunk size 0x5") << chunked + "0x5\r\nhello\r\n0\r\n\r\n" << none << none;
+        QTest::newRow("white space before the first header") << ok + " Content-Length: 5\r\n\r\nhello" << none
+                                                             << none;
+        QTest::newRow("folded header line") << ok + "X-A: 1\r\n continued\r\nContent-Length: 5\r\n\r\nhello" << none
+                                            << none;
+        QTest::newRow("bare CR in a header value") << ok + "X-A: a\rb\r\nContent-Length: 5\r\n\r\nhello" << none
+                                                   << none;
+        QTest::newRow("NUL in a header value")
+            << ok + QByteArrayLiteral("X-A: a\0b\r\nContent-Length: 5\r\n\r\nhello") << none << none;
+        QTest::newRow("Transfer-Encoding: gzip")
+            << ok + "Transfer-Encoding: gzip\r\n\r\n" + QByteArray::fromBase64("H4sIAAAAAAACA8tIzcnJBwCGphA2BQAAAA==")
+            << none << none;
+        QTest::newRow("Transfer-Encoding: chunked, gzip")
+            << ok + "Transfer-Encoding: chunked, gzip\r\n\r\n" +
+                   QByteArray::fromBase64("H4sIAAAAAAACAzPl5cpIzcnJ5+Uy4OXi5QIAbT4nGQ8AAAA=")
+            << none << none;
+        QTest::newRow("Transfer-Encoding: gzip, chunked")
+            << ok + "Transfer-Encoding: gzip, chunked\r\n\r\n19\r\n" +
+                   QByteArray::fromBase64("H4sIAAAAAAACA8tIzcnJBwCGphA2BQAAAA==") + "\r\n0\r\n\r\n"
+            << none << none;
+        QTest::newRow("lengths that differ") << ok + "Content-Length: 3\r\nContent-Length: 5\r\n\r\nhello" << none
+                                             << none;
+        QTest::newRow("length beside chunked") << ok + "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                                           "5\r\nhello\r\n0\r\n\r\n"
+                                               << none << none;
+        QTest::newRow("negative length") << ok + "Content-Length: -1\r\n\r\nhello" << none << none;
+        QTest::newRow("header without a name") << ok + ": x\r\nContent-Length: 5\r\n\r\nhello" << none << none;
+        QTest::newRow("not HTTP") << QByteArray("SSH-2.0-x\r\n\r\n") << none << none;
+        QTest::newRow("bad status") << QByteArray("HTTP/1.1 2x0 OK\r\nContent-Length: 1\r\n\r\nx") << none << none;
+        QTest::newRow("protocol switch") << QByteArray("HTTP/1.1 101 Switching\r\n\r\nhello") << none << none;
+        QTest::newRow("head cut short") << ok + "Content-Le" << none << none;
+        QByteArray long_head = ok;
+        while (long_head.size() <= 64 * 1024) {
+            long_head += "X-Filler: " + QByteArray(1000, 'b') + "\r\n";
+        }
+        QTest::newRow("head past its bound") << long_head + "Content-Length: 1\r\n\r\nx" << none << none;
+        QTest::newRow("negative chunk") << chunked + "-5\r\nhello\r\n0\r\n\r\n" << none << none;
+        QTest::newRow("cut short") << ok + "Content-Length: 10\r\n\r\nabc" << none << QByteArray("abc");
+        QTest::newRow("chunk cut short") << chunked + "5\r\nab" << none << QByteArray("ab");
+        QTest::newRow("chunk without its end") << chunked + "1\r\naX\r\n0\r\n\r\n" << none << QByteArray("a");
+    }
+    void answersOnTheWire() {
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, partial);
+        QVERIFY(server_.Script({{"path", "/files/w.bin"}, {"raw_base64", QString::fromLatin1(answer.toBase64())}}));
+        Outcome outcome;
+        Download(Url("w.bin", 1), Path("w.bin"), &outcome);
+        QVERIFY(outcome.Done());
+        QCOMPARE(outcome.finished, !file.isNull());
+        QCOMPARE(outcome.errors.size(), file.isNull() ? 1 : 0);
+        QCOMPARE(ReadFile(Path("w.bin")), file.isNull() ? QByteArray("<missing>") : file);
+        QCOMPARE(ReadFile(Path("w.bin.part")), partial.isNull() ? QByteArray("<missing>") : partial);
+    }
+
+    // A chunked body of 1-byte chunks, each with a 16,000-byte chunk
+    // extension, endless: libcurl skips the extensions as they come, the
+    // memory stays flat, and the download ends with its time-out.
+    void chunkExtensionsStayBounded() {
+        constexpr qint64 kMaxPeakGrowthBytes = 32 * 1024 * 1024;
+        QVERIFY(server_.Script(
+            {{"path", "/files/x.bin"}, {"chunked", true}, {"chunk_bytes", 1}, {"chunk_extension", 16000}}));
+        QVERIFY(vynoa::test::ResetPeakResidentSize());
+        const qint64 resident = vynoa::test::ProcessStatusBytes("VmRSS");
+        QVERIFY(resident > 0);
+        Outcome outcome;
+        QElapsedTimer clock;
+        clock.start();
+        Download(Url("x.bin", 0), Path("x.bin"), &outcome, true,
+                 [](HttpRequest& request) { request.maxBodySize(10 * 1024 * 1024).stallTimeout(5000).timeout(3000); });
+        const qint64 growth = vynoa::test::ProcessStatusBytes("VmHWM") - resident;
+        QVERIFY(outcome.failed);
+        QVERIFY(!QFile::exists(Path("x.bin")));
+        const qint64 body = outcome.progress.isEmpty() ? 0 : outcome.progress.last().first;
+        qInfo("ended after %lld ms with %lld body bytes (%lld bytes of chunk framing); peak resident size grew by "
+              "%lld bytes",
+              qint64(clock.elapsed()), body, body * (16000 + 5), growth);
+        QVERIFY(body > 0);  // it was coming
+        QVERIFY2(growth < kMaxPeakGrowthBytes, qPrintable(QString::number(growth)));
+        QVERIFY(server_.Reset());
+    }
+
+    // Credentials of a download go no further than their origin: a redirect
+    // to another port loses the Authorization and Cookie headers, one on the
+    // same origin keeps them.
+    void credentialsStayWithTheirOrigin_data() {
+        QTest::addColumn<bool>("same_origin");
+        QTest::newRow("same origin") << true;
+        QTest::newRow("another port") << false;
+    }
+    void credentialsStayWithTheirOrigin() {
+        QFETCH(bool, same_origin);
+        FakeRestServer other;
+        QVERIFY(other.Start());
+        FakeRestServer& target = same_origin ? server_ : other;
+        QVERIFY(server_.Script(
+            {{"path", "/files/o.bin"}, {"redirect", target.BaseUrl() + QStringLiteral("/files/t.bin?size=100")}}));
+        Outcome outcome;
+        Download(Url("o.bin", 100), Path("o.bin"), &outcome, true, [](HttpRequest& request) {
+            request.header(QStringLiteral("Authorization"), QStringLiteral("Bearer secret"))
+                .header(QStringLiteral("Cookie"), QStringLiteral("session=secret"));
+        });
+        QVERIFY(outcome.finished);
+        QCOMPARE(ReadFile(Path("o.bin")), FakeFileBytes(0, 100));
+        // The real request (the probe carries no header of the caller's).
+        const QJsonObject sent = server_.Requests(QStringLiteral("/files/o.bin")).last().toObject();
+        QCOMPARE(sent.value("headers").toObject().value("authorization").toString(), QStringLiteral("Bearer secret"));
+        const QJsonObject moved = target.Requests(QStringLiteral("/files/t.bin")).last().toObject();
+        QCOMPARE(moved.value("headers").toObject().contains("authorization"), same_origin);
+        QCOMPARE(moved.value("headers").toObject().contains("cookie"), same_origin);
+    }
+
+    // With an application proxy set, a download goes through it.
+    void goesThroughTheApplicationProxy() {
+        const QNetworkProxy previous = QNetworkProxy::applicationProxy();
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", server_.Port()));
+        const QString url = QStringLiteral("http://files.example/files/y.bin?size=1000");
+        Outcome outcome;
+        Download(url, Path("y.bin"), &outcome, true, [](HttpRequest& request) { request.secureTransport(false); });
+        QNetworkProxy::setApplicationProxy(previous);
+        QVERIFY(outcome.finished);
+        QCOMPARE(ReadFile(Path("y.bin")), FakeFileBytes(0, 1000));
+        const QJsonArray sent = server_.Requests(QStringLiteral("/files/y.bin"));
+        QVERIFY(!sent.isEmpty());
+        QCOMPARE(sent.last().toObject().value("target").toString(), url);
+    }
+
+    // The real request announces more than the limit (the probe did not):
+    // it ends at its head, and the partial file it would have continued goes.
+    void announcedPastTheLimitAtItsHead() {
+        QVERIFY(server_.Script({{"path", "/files/z.bin"}, {"times", 1}}));
+        QVERIFY(server_.Script({{"path", "/files/z.bin"}, {"stream_bytes", 300000}}));
+        QVERIFY(WriteFile(Path("z.bin.part"), FakeFileBytes(0, 1000)));
+        Outcome outcome;
+        Download(Url("z.bin", 5000), Path("z.bin"), &outcome, true,
+                 [](HttpRequest& request) { request.maxBodySize(200000); });
+        QVERIFY(outcome.failed);
+        QCOMPARE(outcome.errors.size(), 1);
+        QVERIFY2(outcome.errors.first().contains("limit"), qPrintable(outcome.errors.first()));
+        QCOMPARE(RangesSent("z.bin"), QStringList({"bytes=1000-"}));
+        QVERIFY(!QFile::exists(Path("z.bin")));
+        QVERIFY(!QFile::exists(Path("z.bin.part")));
     }
 };
 

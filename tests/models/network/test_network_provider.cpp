@@ -31,6 +31,7 @@
 #include "models/singer/SingerCenter.h"
 #include "NetworkTestSupport.h"
 #include "server/OpenApiVerifier.h"
+#include "support/ProcessMemory.h"
 
 using namespace vynoa;
 using vynoa::fake::FakeRestServer;
@@ -65,27 +66,6 @@ void CaptureMessage(QtMsgType type, const QMessageLogContext& context, const QSt
         g_log << message;
     }
     g_previous_handler(type, context, message);
-}
-
-// A field of /proc/self/status ("VmRSS", "VmHWM") in bytes; -1 when unread.
-qint64 ProcessStatusBytes(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix)) {
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
-        }
-    }
-    return -1;
-}
-
-// Starts the peak resident size (VmHWM) again from the present one.
-bool ResetPeakResidentSize() {
-    QFile clear_refs(QStringLiteral("/proc/self/clear_refs"));
-    return clear_refs.open(QIODevice::WriteOnly) && clear_refs.write("5") == 1;
 }
 
 }  // namespace
@@ -228,8 +208,10 @@ private slots:
         QVERIFY(WaitFor("update_fail", 1, 8000));
         QVERIFY(WaitFor("refresh_fail", 1, 8000));
         QCOMPARE(replies_->Last("refresh_fail"), QVariantList({true, QStringLiteral("登录失败，请检查网络～")}));
-        QCOMPARE(account_.Events(),
-                 QStringList({"refreshing", "refreshed", "fail:1:登录失败，请检查网络～"}));
+        // The account's record of the reply is written on the network thread
+        // just after the reply is posted here: waited for, not assumed.
+        QTRY_COMPARE_WITH_TIMEOUT(account_.Events(),
+                                  QStringList({"refreshing", "refreshed", "fail:1:登录失败，请检查网络～"}), kWaitMs);
     }
 
     // ---- account refresh -----------------------------------------------------
@@ -376,7 +358,8 @@ private slots:
         account_.Reset(QString(), false);
         emit hub_->SnReqRefreshAFToken(true, true);
         QVERIFY(WaitFor("refresh_fail"));
-        QCOMPARE(account_.Events(), QStringList({"refreshing", "logout", "fail:1:登录失败，请稍后重试～"}));
+        QTRY_COMPARE_WITH_TIMEOUT(account_.Events(),
+                                  QStringList({"refreshing", "logout", "fail:1:登录失败，请稍后重试～"}), kWaitMs);
         QCOMPARE(server_->Requests().size(), 0);
     }
 
@@ -889,8 +872,8 @@ private slots:
             provider_, [this] { provider_->SetDownloadStallTimeout(500); }, Qt::BlockingQueuedConnection));
         script.insert("path", "/files/auth.bin");
         QVERIFY(server_->Script(script));
-        QVERIFY(ResetPeakResidentSize());
-        const qint64 resident = ProcessStatusBytes("VmRSS");
+        QVERIFY(test::ResetPeakResidentSize());
+        const qint64 resident = test::ProcessStatusBytes("VmRSS");
         QVERIFY(resident > 0);
         const QString url = server_->BaseUrl() + QStringLiteral("/files/auth.bin?size=%1").arg(size);
         const QString path = dir_.filePath("auth.bin");
@@ -921,7 +904,7 @@ private slots:
         for (const QJsonValue& transfer : std::as_const(transfers)) {
             sent += transfer.toObject().value("sent").toDouble();
         }
-        const qint64 growth = ProcessStatusBytes("VmHWM") - resident;
+        const qint64 growth = test::ProcessStatusBytes("VmHWM") - resident;
         qInfo("peak resident size grew by %lld bytes; the fake sent %.0f bytes", growth, sent);
         QVERIFY2(growth < kMaxPeakGrowthBytes, qPrintable(QStringLiteral("peak grew by %1 bytes").arg(growth)));
         QVERIFY2(sent < kMaxSentBytes, qPrintable(QStringLiteral("%1 bytes sent").arg(sent, 0, 'f', 0)));
@@ -1004,6 +987,16 @@ private slots:
         // Each may bring one read buffer past the moment the budget ran out.
         QVERIFY2(on_disk <= kBudget + kPictures * Kavu::kDownloadReadBufferBytes, QByteArray::number(on_disk));
 
+        // Whatever order they ran in, the budget is spent, or exactly the
+        // rest of one picture is left: they overlapped and the budget ran out
+        // while they ran, or one arrived before the others began and those
+        // were refused at their probe (800,000 bytes over the 200,000 left).
+        // A picture of that rest spends it (or fails without a request).
+        picture("rest.png", kBudget - kPicture);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return replies_->Count("download_ok") + replies_->Count("download_fail") == kPictures + 1; },
+            kWaitMs));
+
         // Spent: the next picture fails without a request.
         const int fails = replies_->Count("download_fail");
         const int sent = server_->Requests().size();
@@ -1011,6 +1004,29 @@ private slots:
         QVERIFY(WaitFor("download_fail", fails + 1));
         QCOMPARE(server_->Requests().size(), sent);
         QVERIFY(set_budget(NetworkProvider::kPictureBytesPerLogin));
+    }
+
+    // An update package sent a byte a second never stalls: its total time,
+    // scaled to its record's size, ends it, and the failure is told.
+    void slowDripOfAPackageEnds() {
+        QVERIFY(QMetaObject::invokeMethod(
+            provider_, [this] { provider_->SetPackageDownloadBaseTimeout(3000); }, Qt::BlockingQueuedConnection));
+        QVERIFY(server_->Script({{"path", "/files/drip.bin"}, {"rate", 1}}));
+        const QString url = server_->BaseUrl() + "/files/drip.bin?size=200";
+        const QString path = dir_.filePath("drip.bin");
+        emit hub_->SnReqDownloadFileByNet(url, path, NetworkProvider::DOWNLOAD_UPDATE_PACKAGE, "drip", 200);
+        const bool failed = WaitFor("download_fail");
+        QVERIFY(QMetaObject::invokeMethod(
+            provider_, [this] { provider_->SetPackageDownloadBaseTimeout(NetworkProvider::kPackageDownloadBaseMs); },
+            Qt::BlockingQueuedConnection));
+        QVERIFY(failed);
+        QCOMPARE(replies_->Last("download_fail"),
+                 QVariantList({url, QStringLiteral("下载失败，请稍后重试"),
+                               QVariant::fromValue(NetworkProvider::DOWNLOAD_UPDATE_PACKAGE), "drip"}));
+        QVERIFY(replies_->Count("download_progress") >= 1);  // it was coming, slowly
+        QCOMPARE(replies_->Count("download_ok"), 0);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(server_->Reset());
     }
 
     // A package of exactly its record's size arrives.

@@ -159,7 +159,9 @@ bool FakeHttpConnection::TakeRequest(FakeHttpRequest* request, bool* bad) {
     request->body = buffer_.mid(body_start, static_cast<qsizetype>(length));
     buffer_.remove(0, body_start + static_cast<qsizetype>(length));
 
-    const QUrl url = QUrl::fromEncoded("http://fake" + request->target);
+    // A request through a proxy names the whole address (absolute form).
+    const bool absolute = request->target.startsWith("http://") || request->target.startsWith("https://");
+    const QUrl url = QUrl::fromEncoded(absolute ? request->target : "http://fake" + request->target);
     request->path = url.path();
     request->query = QUrlQuery(url);
     request->tls = tls_;
@@ -190,8 +192,9 @@ void FakeHttpConnection::Write(FakeHttpResponse response) {
     if (!socket_) {
         return;
     }
-    if (response.close_without_answer) {
+    if (response.close_without_answer || !response.raw.isEmpty()) {
         ReportTransfer(true);
+        socket_->write(response.raw);
         socket_->disconnectFromHost();
         return;
     }
@@ -214,6 +217,10 @@ void FakeHttpConnection::Write(FakeHttpResponse response) {
     stream_stop_ = response.drop_after;
     stream_stall_ = response.stall_after;
     chunked_ = response.chunked;
+    chunk_bytes_ = response.chunk_bytes;
+    chunk_extension_ = response.chunk_extension > 0
+                           ? ";x=" + QByteArray(qMax<qint64>(0, response.chunk_extension - 3), 'e')
+                           : QByteArray();
     if (response.stream_length >= 0 || response.chunked || response.stall_after >= 0) {
         if (response.stream_length < 0 && !response.chunked) {
             response.stream_length = response.body.size();  // a literal body that stalls
@@ -253,9 +260,10 @@ void FakeHttpConnection::Pump() {
         return;  // the next tenth of a second goes on
     }
     const bool throttled = rate_ > 0;
-    // Slow rates go in tenths of a second, fast ones in hundredths, so that
-    // no burst is much larger than what a client takes off at once.
-    const int tick_ms = rate_ >= 1000 * 1000 ? 10 : 100;
+    // Slow rates go in tenths of a second (below ten bytes a second, a byte
+    // at a time), fast ones in hundredths, so that no burst is much larger
+    // than what a client takes off at once.
+    const int tick_ms = rate_ >= 1000 * 1000 ? 10 : (rate_ > 0 && rate_ < 10 ? static_cast<int>(1000 / rate_) : 100);
     while (stream_pos_ < stream_end_ && socket_->bytesToWrite() < kMaxQueuedBytes) {
         qint64 chunk = qMin(throttled ? qMax<qint64>(1, rate_ * tick_ms / 1000) : kChunkBytes, stream_end_ - stream_pos_);
         if (stream_stop_ >= 0) {
@@ -264,6 +272,9 @@ void FakeHttpConnection::Pump() {
         if (stream_stall_ >= 0) {
             chunk = qMin(chunk, stream_stall_ - stream_pos_);
         }
+        if (chunked_ && chunk_bytes_ > 0) {
+            chunk = qMin(chunk, chunk_bytes_);
+        }
         if (chunk <= 0) {
             break;
         }
@@ -271,7 +282,7 @@ void FakeHttpConnection::Pump() {
                                                     : literal_.mid(static_cast<qsizetype>(stream_pos_),
                                                                    static_cast<qsizetype>(chunk));
         if (chunked_) {
-            socket_->write(QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n");
+            socket_->write(QByteArray::number(bytes.size(), 16) + chunk_extension_ + "\r\n" + bytes + "\r\n");
         } else {
             socket_->write(bytes);
         }

@@ -121,6 +121,8 @@ FakeHttpResponse FakeRestService::Handle(const FakeHttpRequest& request) {
     FakeHttpResponse response;
     if (scripted.value(QLatin1String("close")).toBool()) {
         response.close_without_answer = true;
+    } else if (scripted.contains(QLatin1String("raw_base64"))) {
+        response.raw = QByteArray::fromBase64(scripted.value(QLatin1String("raw_base64")).toString().toLatin1());
     } else if (scripted.contains(QLatin1String("redirect"))) {
         response.status = scripted.value(QLatin1String("status")).toInt(302);
         response.SetHeader("Location", scripted.value(QLatin1String("redirect")).toString().toUtf8());
@@ -162,6 +164,8 @@ FakeHttpResponse FakeRestService::Handle(const FakeHttpRequest& request) {
     if (scripted.contains(QLatin1String("drop_after"))) {
         response.drop_after = static_cast<qint64>(scripted.value(QLatin1String("drop_after")).toDouble());
     }
+    response.chunk_bytes = static_cast<qint64>(scripted.value(QLatin1String("chunk_bytes")).toDouble());
+    response.chunk_extension = static_cast<qint64>(scripted.value(QLatin1String("chunk_extension")).toDouble());
     if (scripted.contains(QLatin1String("rate"))) {
         response.rate = static_cast<qint64>(scripted.value(QLatin1String("rate")).toDouble());
     }

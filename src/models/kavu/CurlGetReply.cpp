@@ -1,0 +1,582 @@
+#include "models/kavu/CurlGetReply.h"
+
+#include <QHostAddress>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QSslCertificate>
+
+#include "models/kavu/CurlMulti.h"
+#include "models/kavu/KavuTypes.h"
+
+namespace Kavu {
+namespace {
+
+// What the unread body may hold when the reader set no read buffer size.
+constexpr qint64 kDefaultBodyBufferBytes = 64 * 1024;
+
+// Request headers libcurl writes itself, or that would change how the
+// connection is read.
+bool IsOwnHeader(const QByteArray& name) {
+    static const QList<QByteArray> own{"host", "connection", "content-length", "transfer-encoding",
+                                       "keep-alive", "upgrade", "proxy-connection", "te", "expect"};
+    return own.contains(name.toLower());
+}
+
+// Headers that carry the user's credentials: dropped when a redirect
+// leaves the origin.
+bool IsCredentialHeader(const QByteArray& name) {
+    const QByteArray lower = name.toLower();
+    return lower == "authorization" || lower == "cookie" || lower == "proxy-authorization";
+}
+
+bool SameOrigin(const QUrl& a, const QUrl& b) {
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(-1) == b.port(-1);
+}
+
+bool IsHttps(const QUrl& url) {
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+bool IsRedirectStatus(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+QNetworkRequest::RedirectPolicy RedirectPolicy(const QNetworkRequest& request) {
+    const QVariant value = request.attribute(QNetworkRequest::RedirectPolicyAttribute);
+    return value.isValid() ? static_cast<QNetworkRequest::RedirectPolicy>(value.toInt())
+                           : QNetworkRequest::NoLessSafeRedirectPolicy;
+}
+
+// The error Qt's HTTP replies give a status of 400 or more.
+QNetworkReply::NetworkError ErrorForStatus(int status) {
+    switch (status) {
+    case 400:
+    case 418:
+        return QNetworkReply::ProtocolInvalidOperationError;
+    case 401:
+        return QNetworkReply::AuthenticationRequiredError;
+    case 403:
+        return QNetworkReply::ContentAccessDenied;
+    case 404:
+        return QNetworkReply::ContentNotFoundError;
+    case 405:
+        return QNetworkReply::ContentOperationNotPermittedError;
+    case 407:
+        return QNetworkReply::ProxyAuthenticationRequiredError;
+    case 409:
+        return QNetworkReply::ContentConflictError;
+    case 410:
+        return QNetworkReply::ContentGoneError;
+    case 500:
+        return QNetworkReply::InternalServerError;
+    case 501:
+        return QNetworkReply::OperationNotImplementedError;
+    case 503:
+        return QNetworkReply::ServiceUnavailableError;
+    default:
+        return status >= 500 ? QNetworkReply::UnknownServerError : QNetworkReply::UnknownContentError;
+    }
+}
+
+QNetworkReply::NetworkError ErrorForCurl(CURLcode code) {
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QNetworkReply::ProxyNotFoundError;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QNetworkReply::HostNotFoundError;
+    case CURLE_COULDNT_CONNECT:
+        return QNetworkReply::ConnectionRefusedError;
+    case CURLE_OPERATION_TIMEDOUT:
+        return QNetworkReply::TimeoutError;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return QNetworkReply::SslHandshakeFailedError;
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        return QNetworkReply::RemoteHostClosedError;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return QNetworkReply::ProtocolUnknownError;
+    case CURLE_FILESIZE_EXCEEDED:
+        return QNetworkReply::UnknownContentError;
+    default:
+        return QNetworkReply::ProtocolFailure;
+    }
+}
+
+// The proxy Qt's settings give for the address, in libcurl's form; empty
+// for none (libcurl then reads no environment of its own either).
+QByteArray ProxyFor(const QUrl& url, QNetworkProxy* proxy) {
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
+    *proxy = proxies.value(0, QNetworkProxy(QNetworkProxy::NoProxy));
+    QByteArray scheme;
+    switch (proxy->type()) {
+    case QNetworkProxy::HttpProxy:
+    case QNetworkProxy::HttpCachingProxy:
+        scheme = "http://";
+        break;
+    case QNetworkProxy::Socks5Proxy:
+        scheme = "socks5h://";  // the proxy resolves the name
+        break;
+    default:
+        return QByteArray();
+    }
+    QByteArray host = QUrl::toAce(proxy->hostName());
+    if (QHostAddress(proxy->hostName()).protocol() == QAbstractSocket::IPv6Protocol) {
+        host = '[' + proxy->hostName().toLatin1() + ']';
+    }
+    return scheme + host + ':' + QByteArray::number(proxy->port());
+}
+
+}  // namespace
+
+CurlGetReply::CurlGetReply(const QNetworkRequest& request, const Bounds& bounds, CurlMulti* multi,
+                           QObject* parent)
+    : QNetworkReply(parent),
+      request_(request),
+      bounds_(bounds),
+      multi_(multi),
+      ssl_configuration_(request.sslConfiguration()),
+      current_url_(request.url()) {
+    setRequest(request);
+    setUrl(request.url());
+    setOperation(QNetworkAccessManager::GetOperation);
+    open(QIODevice::ReadOnly);
+    connect(this, &QNetworkReply::redirectAllowed, this, [this] {
+        if (awaiting_redirect_) {
+            awaiting_redirect_ = false;
+            start(pending_redirect_);
+        }
+    });
+    // As Qt's replies, it starts on the next turn: its user connects first.
+    QMetaObject::invokeMethod(this, [this] { start(current_url_); }, Qt::QueuedConnection);
+}
+
+CurlGetReply::~CurlGetReply() {
+    stopTransfer();
+}
+
+// ---- the transfer --------------------------------------------------------------------
+
+void CurlGetReply::start(const QUrl& url) {
+    if (ended_) {
+        return;
+    }
+    stopTransfer();
+    current_url_ = url;
+    head_ = HttpHead();
+    head_seen_ = false;
+    redirect_.clear();
+    body_received_ = 0;
+    if (!multi_) {
+        fail(QNetworkReply::UnknownNetworkError, QStringLiteral("The client that sent the request is gone"));
+        return;
+    }
+    easy_ = curl_easy_init();
+    if (!easy_ || !configure(easy_, url) || !multi_->add(easy_)) {
+        const QString text = error_text_[0] ? QString::fromUtf8(error_text_.data()) : QStringLiteral("Request refused");
+        fail(QNetworkReply::ProtocolUnknownError, text);
+    }
+}
+
+bool CurlGetReply::configure(CURL* easy, const QUrl& url) {
+    bool ok = true;
+    auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK; };
+    error_text_[0] = '\0';
+    set(CURLOPT_ERRORBUFFER, error_text_.data());
+    set(CURLOPT_PRIVATE, this);
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_URL, url.toEncoded(QUrl::RemoveFragment).constData());
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_FOLLOWLOCATION, 0L);  // each hop is checked here (followRedirect)
+    set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    set(CURLOPT_FORBID_REUSE, 1L);
+    set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);  // a proxy's tunnel answer is no head of ours
+    set(CURLOPT_HEADERFUNCTION, &CurlGetReply::onHeaderLine);
+    set(CURLOPT_HEADERDATA, this);
+    set(CURLOPT_WRITEFUNCTION, &CurlGetReply::onBody);
+    set(CURLOPT_WRITEDATA, this);
+
+    // The request's headers, but for those libcurl writes itself.
+    bool user_agent = false;
+    bool accept_encoding = false;
+    for (const QByteArray& name : request_.rawHeaderList()) {
+        const QByteArray value = request_.rawHeader(name);
+        if (IsOwnHeader(name) || name.contains('\r') || name.contains('\n') || name.contains(':') ||
+            value.contains('\r') || value.contains('\n') || value.contains('\0')) {
+            continue;
+        }
+        user_agent = user_agent || name.compare("user-agent", Qt::CaseInsensitive) == 0;
+        accept_encoding = accept_encoding || name.compare("accept-encoding", Qt::CaseInsensitive) == 0;
+        header_list_ = curl_slist_append(header_list_, QByteArray(name + ": " + value).constData());
+    }
+    if (!accept_encoding) {
+        header_list_ = curl_slist_append(header_list_, "Accept-Encoding: identity");  // taken as it comes
+    }
+    set(CURLOPT_HTTPHEADER, header_list_);
+    if (!user_agent) {
+        set(CURLOPT_USERAGENT, "Mozilla/5.0");  // what Qt sends by default
+    }
+
+    // TLS: the peer and its name checked, against the request's CA list.
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    set(CURLOPT_SSLVERSION, long(ssl_configuration_.protocol() == QSsl::TlsV1_3OrLater ? CURL_SSLVERSION_TLSv1_3
+                                                                                       : CURL_SSLVERSION_TLSv1_2));
+    const QList<QSslCertificate> authorities = ssl_configuration_.caCertificates();
+    if (!authorities.isEmpty()) {
+        QByteArray pem;
+        for (const QSslCertificate& certificate : authorities) {
+            pem += certificate.toPem();
+        }
+        curl_blob blob{pem.data(), static_cast<size_t>(pem.size()), CURL_BLOB_COPY};
+        set(CURLOPT_CAINFO_BLOB, &blob);
+        set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));  // this list, and no other
+    }
+
+    QNetworkProxy proxy;
+    const QByteArray proxy_address = ProxyFor(url, &proxy);
+    set(CURLOPT_PROXY, proxy_address.constData());
+    if (!proxy_address.isEmpty() && !proxy.user().isEmpty()) {
+        set(CURLOPT_PROXYUSERNAME, proxy.user().toUtf8().constData());
+        set(CURLOPT_PROXYPASSWORD, proxy.password().toUtf8().constData());
+    }
+
+    if (bounds_.max_body > 0 && bounds_.refuse_announced) {
+        set(CURLOPT_MAXFILESIZE_LARGE, curl_off_t(bounds_.max_body));
+    }
+    if (bounds_.timeout_ms > 0) {
+        set(CURLOPT_TIMEOUT_MS, long(bounds_.timeout_ms));
+    }
+    if (bounds_.stall_ms > 0) {
+        set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+        set(CURLOPT_LOW_SPEED_TIME, long((bounds_.stall_ms + 999) / 1000));
+    }
+    return ok;
+}
+
+void CurlGetReply::stopTransfer() {
+    if (easy_) {
+        if (multi_) {
+            multi_->remove(easy_);
+        }
+        curl_easy_cleanup(easy_);
+        easy_ = nullptr;
+    }
+    curl_slist_free_all(header_list_);
+    header_list_ = nullptr;
+    paused_ = false;
+}
+
+// ---- libcurl's callbacks ----------------------------------------------------------------
+
+size_t CurlGetReply::onHeaderLine(char* data, size_t size, size_t count, void* self_data) {
+    auto* self = static_cast<CurlGetReply*>(self_data);
+    const size_t bytes = size * count;
+    if (!self->head_.addLine(QByteArrayView(data, static_cast<qsizetype>(bytes)))) {
+        self->refuse(QNetworkReply::ProtocolFailure, self->head_.errorText());
+        return 0;
+    }
+    if (!self->head_.isComplete() || self->head_seen_) {
+        return bytes;  // more of the head to come, or a trailer
+    }
+    self->head_seen_ = true;
+    const QByteArray location = self->head_.headerValue("location");
+    if (IsRedirectStatus(self->head_.status()) && !location.isEmpty() &&
+        RedirectPolicy(self->request_) != QNetworkRequest::ManualRedirectPolicy) {
+        self->redirect_ = self->current_url_.resolved(QUrl(QString::fromUtf8(location), QUrl::TolerantMode));
+        if (self->redirect_.isEmpty()) {
+            self->redirect_ = QUrl(QStringLiteral("invalid:"));  // refused when followed
+        }
+        return 0;  // nothing more of this answer is read
+    }
+    self->queueDelivery();
+    return bytes;
+}
+
+size_t CurlGetReply::onBody(char* data, size_t size, size_t count, void* self_data) {
+    auto* self = static_cast<CurlGetReply*>(self_data);
+    const qint64 bytes = static_cast<qint64>(size * count);
+    const qint64 limit = self->bounds_.max_body;
+    if (limit > 0 && self->body_received_ > limit) {
+        self->refuse(QNetworkReply::UnknownContentError,
+                     QStringLiteral("Url: %1 body passed the limit of %2 bytes")
+                         .arg(self->request_.url().toString())
+                         .arg(limit));
+        return 0;
+    }
+    if (self->heldBytes() > 0 && bytes > self->bodyRoom()) {
+        self->paused_ = true;  // all of it comes again once the reader made room
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    if (self->body_pos_ > 0) {
+        self->body_.remove(0, self->body_pos_);
+        self->body_pos_ = 0;
+    }
+    self->body_.append(data, static_cast<qsizetype>(bytes));
+    self->body_received_ += bytes;
+    self->body_news_ = self->body_news_ || bytes > 0;
+    self->queueDelivery();
+    return static_cast<size_t>(bytes);
+}
+
+void CurlGetReply::refuse(QNetworkReply::NetworkError code, const QString& text) {
+    if (refusal_code_ == QNetworkReply::NoError) {
+        refusal_code_ = code;
+        refusal_text_ = text;
+    }
+}
+
+// ---- telling the users ----------------------------------------------------------------------
+
+void CurlGetReply::queueDelivery() {
+    if (!delivery_queued_) {
+        delivery_queued_ = true;
+        QMetaObject::invokeMethod(this, &CurlGetReply::deliver, Qt::QueuedConnection);
+    }
+}
+
+void CurlGetReply::deliver() {
+    delivery_queued_ = false;
+    if (ended_) {
+        return;
+    }
+    const QPointer<CurlGetReply> self(this);
+    if (head_seen_ && !head_reported_ && redirect_.isEmpty()) {
+        head_reported_ = true;
+        reportHead();
+        if (!self || ended_) {
+            return;
+        }
+    }
+    if (body_news_) {
+        body_news_ = false;
+        emit readyRead();
+        if (!self || ended_) {
+            return;
+        }
+        bool announced = false;
+        const qint64 length = head_.headerValue("content-length").split(',').value(0).trimmed().toLongLong(&announced);
+        emit downloadProgress(body_received_, announced ? length : -1);
+    }
+}
+
+void CurlGetReply::reportHead() {
+    const int status = head_.status();
+    setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
+    setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QString::fromLatin1(head_.reason()));
+    setAttribute(QNetworkRequest::ConnectionEncryptedAttribute, IsHttps(current_url_));
+    const QByteArray location = head_.headerValue("location");
+    if (IsRedirectStatus(status) && !location.isEmpty()) {
+        setAttribute(QNetworkRequest::RedirectionTargetAttribute, QUrl(QString::fromUtf8(location)));
+    }
+    QList<QByteArray> names;
+    for (const auto& [name, value] : head_.headers()) {
+        if (!names.contains(name.toLower())) {
+            names.append(name.toLower());
+            setRawHeader(name, head_.headerValue(name));
+        }
+    }
+    setUrl(current_url_);
+    emit metaDataChanged();
+}
+
+void CurlGetReply::transferDone(CURLcode code) {
+    if (ended_) {
+        return;
+    }
+    const QPointer<CurlGetReply> self(this);
+    deliver();  // what came before the end is told first
+    if (!self || ended_) {
+        return;
+    }
+    if (!redirect_.isEmpty()) {
+        followRedirect();
+    } else if (refusal_code_ != QNetworkReply::NoError) {
+        setAttribute(kBodyLimitAttribute, refusal_code_ == QNetworkReply::UnknownContentError);
+        fail(refusal_code_, refusal_text_);
+    } else if (code == CURLE_FILESIZE_EXCEEDED) {
+        setAttribute(kBodyLimitAttribute, true);
+        fail(QNetworkReply::UnknownContentError, QStringLiteral("Url: %1 file announced past the limit of %2 bytes")
+                                                     .arg(request_.url().toString())
+                                                     .arg(bounds_.max_body));
+    } else if (code != CURLE_OK) {
+        fail(ErrorForCurl(code),
+             error_text_[0] ? QString::fromUtf8(error_text_.data()) : QString::fromUtf8(curl_easy_strerror(code)));
+    } else if (!head_reported_) {
+        fail(QNetworkReply::ProtocolFailure, QStringLiteral("No HTTP answer"));
+    } else {
+        complete();
+    }
+}
+
+void CurlGetReply::followRedirect() {
+    const QUrl target = std::exchange(redirect_, QUrl());
+    stopTransfer();
+    const QString scheme = target.scheme().toLower();
+    if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        fail(QNetworkReply::ProtocolUnknownError, QStringLiteral("Redirect to an unknown protocol"));
+        return;
+    }
+    if (redirects_ >= request_.maximumRedirectsAllowed()) {
+        fail(QNetworkReply::TooManyRedirectsError, QStringLiteral("Too many redirects"));
+        return;
+    }
+    const QNetworkRequest::RedirectPolicy policy = RedirectPolicy(request_);
+    const bool downgrade = IsHttps(current_url_) && !IsHttps(target);
+    if ((policy == QNetworkRequest::NoLessSafeRedirectPolicy && downgrade) ||
+        (policy == QNetworkRequest::SameOriginRedirectPolicy && !SameOrigin(target, current_url_))) {
+        fail(QNetworkReply::InsecureRedirectError, QStringLiteral("Insecure redirect"));
+        return;
+    }
+    redirects_ += 1;
+    if (!SameOrigin(target, current_url_)) {
+        for (const QByteArray& name : request_.rawHeaderList()) {
+            if (IsCredentialHeader(name)) {
+                request_.setRawHeader(name, QByteArray());
+            }
+        }
+    }
+    if (policy == QNetworkRequest::UserVerifiedRedirectPolicy) {
+        pending_redirect_ = target;
+        awaiting_redirect_ = true;  // redirectAllowed goes on
+        emit redirected(target);
+        return;
+    }
+    const QPointer<CurlGetReply> self(this);
+    emit redirected(target);
+    if (self && !ended_) {
+        start(target);
+    }
+}
+
+// ---- reading ----------------------------------------------------------------------------
+
+qint64 CurlGetReply::bodyRoom() const {
+    const qint64 limit = readBufferSize() > 0 ? readBufferSize() : kDefaultBodyBufferBytes;
+    return limit - bytesAvailable();
+}
+
+qint64 CurlGetReply::bytesAvailable() const {
+    return QNetworkReply::bytesAvailable() + heldBytes();
+}
+
+qint64 CurlGetReply::readData(char* data, qint64 max_size) {
+    const qint64 held = heldBytes();
+    if (held <= 0) {
+        return ended_ ? -1 : 0;
+    }
+    const qint64 count = qMin(max_size, held);
+    memcpy(data, body_.constData() + body_pos_, static_cast<size_t>(count));
+    body_pos_ += count;
+    if (body_pos_ == body_.size()) {
+        body_.clear();
+        body_pos_ = 0;
+    }
+    queueResume();  // room was made
+    return count;
+}
+
+void CurlGetReply::setReadBufferSize(qint64 size) {
+    QNetworkReply::setReadBufferSize(size);
+    queueResume();
+}
+
+void CurlGetReply::queueResume() {
+    if (paused_ && !resume_queued_ && !ended_) {
+        resume_queued_ = true;
+        QMetaObject::invokeMethod(this, &CurlGetReply::resume, Qt::QueuedConnection);
+    }
+}
+
+void CurlGetReply::resume() {
+    resume_queued_ = false;
+    if (!easy_ || !paused_ || ended_) {
+        return;
+    }
+    paused_ = false;
+    // libcurl hands over what it kept before it returns (and may pause again).
+    const CURLcode result = curl_easy_pause(easy_, CURLPAUSE_CONT);
+    if (result != CURLE_OK) {
+        transferDone(result);
+    }
+}
+
+// ---- ending ------------------------------------------------------------------------------
+
+void CurlGetReply::complete() {
+    if (ended_) {
+        return;
+    }
+    ended_ = true;
+    stopTransfer();
+    const QPointer<CurlGetReply> self(this);
+    const int status = head_.status();
+    if (status >= 400) {
+        const QNetworkReply::NetworkError code = ErrorForStatus(status);
+        setError(code, QStringLiteral("Error transferring %1 - server replied: %2")
+                           .arg(current_url_.toString(), QString::fromLatin1(head_.reason())));
+        emit errorOccurred(code);
+        if (!self) {
+            return;
+        }
+    }
+    setFinished(true);
+    emit finished();
+}
+
+void CurlGetReply::fail(QNetworkReply::NetworkError code, const QString& text) {
+    if (ended_) {
+        return;
+    }
+    ended_ = true;
+    awaiting_redirect_ = false;
+    stopTransfer();
+    const QPointer<CurlGetReply> self(this);
+    setError(code, text);
+    emit errorOccurred(code);
+    if (!self) {
+        return;
+    }
+    setFinished(true);
+    emit finished();
+}
+
+void CurlGetReply::abort() {
+    if (ended_) {
+        return;
+    }
+    QNetworkReply::close();  // what it held is gone, as with Qt's replies
+    body_.clear();
+    body_pos_ = 0;
+    fail(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"));
+}
+
+void CurlGetReply::close() {
+    if (ended_) {
+        QNetworkReply::close();
+        return;
+    }
+    abort();
+}
+
+// ---- TLS --------------------------------------------------------------------------------
+
+void CurlGetReply::sslConfigurationImplementation(QSslConfiguration& configuration) const {
+    configuration = ssl_configuration_;
+}
+
+void CurlGetReply::setSslConfigurationImplementation(const QSslConfiguration& configuration) {
+    ssl_configuration_ = configuration;
+}
+
+}  // namespace Kavu

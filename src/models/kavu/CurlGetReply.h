@@ -1,0 +1,132 @@
+#pragma once
+// The reply of a download and of its probe: a GET on libcurl, driven by the
+// client's CurlMulti on this thread's event loop (nothing blocks, no thread
+// is added). Downloads go out on it rather than on Qt's HTTP stack, which
+// reads the body of a 401 or 407 answer whole before it reports anything.
+// Here every status is an answer like any other, and what the reply holds is
+// bounded whatever comes: the head (HttpHead), libcurl's receive buffer, and
+// the body not yet read: the read buffer size (64 KiB when unset), or one
+// piece of libcurl's (at most 16 KiB) when it was empty. While that is full
+// the transfer is paused: nothing more is taken off the connection until
+// the reader makes room. A body is stopped past its limit whatever the
+// status.
+//
+// It behaves as one of Qt's replies to its users: metaDataChanged at the
+// final head (status, reason, raw headers), readyRead and downloadProgress
+// as body bytes come, errorOccurred for a status of 400 or more (once the
+// body has come, as Qt does) and for transport failures, then finished;
+// abort() reports OperationCanceledError and finished at once. It speaks
+// only on its own turns of the event loop, never from inside libcurl.
+//
+// libcurl follows no redirect: each hop is a transfer of its own, as the
+// request's RedirectPolicyAttribute says (NoLessSafe when unset;
+// UserVerified waits for redirectAllowed), up to maximumRedirectsAllowed,
+// to http and https only; the Authorization, Cookie and Proxy-Authorization
+// headers stay with their origin. HTTP/1.1, one request per connection, no
+// content or transfer coding asked for, no cookie engine, no authentication.
+// TLS: TLS 1.2 or newer, the peer and its host name verified against the
+// request's CA certificates (the system store when it names none); TLS
+// errors are never ignored. Proxy: the one Qt's proxy settings give for the
+// address (QNetworkProxyFactory::proxyForQuery: the application proxy, or
+// the system's and the environment's when Qt uses them), else none. It has
+// no manager.
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrl>
+
+#include <array>
+
+#include <curl/curl.h>
+
+#include "models/kavu/HttpHead.h"
+
+namespace Kavu {
+
+class CurlMulti;
+
+class CurlGetReply : public QNetworkReply {
+    Q_OBJECT
+public:
+    struct Bounds {
+        qint64 max_body = -1;          // > 0: the most body bytes a transfer takes
+        bool refuse_announced = true;  // and an announced length past it ends it at its head
+        int timeout_ms = -1;           // > 0: a transfer ends after that long
+        int stall_ms = -1;             // > 0: ... or under a byte a second for that long (whole seconds)
+    };
+
+    CurlGetReply(const QNetworkRequest& request, const Bounds& bounds, CurlMulti* multi, QObject* parent);
+    ~CurlGetReply() override;
+
+    void abort() override;
+    void close() override;  // as abort() while it runs
+    void setReadBufferSize(qint64 size) override;
+    qint64 bytesAvailable() const override;
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 max_size) override;
+    void ignoreSslErrorsImplementation(const QList<QSslError>&) override {}
+    void sslConfigurationImplementation(QSslConfiguration& configuration) const override;
+    void setSslConfigurationImplementation(const QSslConfiguration& configuration) override;
+
+private:
+    friend class CurlMulti;
+
+    // libcurl's callbacks: they take bytes in and note what came; the users
+    // hear of it in deliver().
+    static size_t onHeaderLine(char* data, size_t size, size_t count, void* self);
+    static size_t onBody(char* data, size_t size, size_t count, void* self);
+    // One transfer (a hop): the request to `url`.
+    void start(const QUrl& url);
+    bool configure(CURL* easy, const QUrl& url);
+    void stopTransfer();
+    void queueDelivery();
+    // Tells the users of the head and the body bytes that came.
+    void deliver();
+    void reportHead();
+    // The transfer ended (CurlMulti): what it brought is told, then its end.
+    void transferDone(CURLcode code);
+    void followRedirect();
+    qint64 heldBytes() const { return body_.size() - body_pos_; }
+    qint64 bodyRoom() const;
+    void queueResume();
+    void resume();
+    void complete();
+    void fail(QNetworkReply::NetworkError code, const QString& text);
+    // Ends the transfer from inside a callback: the reply fails so.
+    void refuse(QNetworkReply::NetworkError code, const QString& text);
+
+    QNetworkRequest request_;
+    Bounds bounds_;
+    QPointer<CurlMulti> multi_;
+    QSslConfiguration ssl_configuration_;
+    QUrl current_url_;
+    CURL* easy_ = nullptr;
+    curl_slist* header_list_ = nullptr;
+    std::array<char, CURL_ERROR_SIZE> error_text_{};
+    HttpHead head_;
+    bool head_seen_ = false;      // the final head has come (or a redirect)
+    bool head_reported_ = false;
+    QUrl redirect_;               // where the head said to go, not yet followed
+    QByteArray body_;             // taken in, not yet read
+    qsizetype body_pos_ = 0;
+    qint64 body_received_ = 0;    // of this transfer
+    bool body_news_ = false;      // body bytes the users have not heard of
+    bool paused_ = false;
+    bool resume_queued_ = false;
+    bool delivery_queued_ = false;
+    QNetworkReply::NetworkError refusal_code_ = QNetworkReply::NoError;
+    QString refusal_text_;
+    int redirects_ = 0;
+    bool ended_ = false;              // finished, failed or aborted: reported once
+    bool awaiting_redirect_ = false;  // UserVerified: waits for redirectAllowed
+    QUrl pending_redirect_;
+};
+
+}  // namespace Kavu

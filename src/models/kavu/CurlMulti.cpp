@@ -1,0 +1,134 @@
+#include "models/kavu/CurlMulti.h"
+
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <limits>
+
+#include "models/kavu/CurlGetReply.h"
+
+namespace Kavu {
+namespace {
+
+// libcurl's global state, set up once for the process (thread-safe in the
+// libcurl the program is built with) and kept to its end.
+void InitialiseCurlOnce() {
+    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+    Q_UNUSED(initialised);
+}
+
+// A notifier's end: switched off at once (no event of it comes any more),
+// deleted later (it may be the one emitting now).
+void Retire(QSocketNotifier*& notifier) {
+    if (notifier) {
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+        notifier = nullptr;
+    }
+}
+
+}  // namespace
+
+CurlMulti::CurlMulti(QObject* parent) : QObject(parent) {
+    InitialiseCurlOnce();
+    multi_ = curl_multi_init();
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket);
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+}
+
+CurlMulti::~CurlMulti() {
+    // Transfers still added are let go by libcurl here; their replies only
+    // free their handles afterwards.
+    curl_multi_cleanup(multi_);
+    for (Watch& watch : watches_) {
+        delete watch.read;
+        delete watch.write;
+    }
+}
+
+bool CurlMulti::add(CURL* easy) {
+    return curl_multi_add_handle(multi_, easy) == CURLM_OK;
+}
+
+void CurlMulti::remove(CURL* easy) {
+    curl_multi_remove_handle(multi_, easy);
+}
+
+int CurlMulti::onSocket(CURL*, curl_socket_t socket, int what, void* self, void*) {
+    static_cast<CurlMulti*>(self)->watch(socket, what);
+    return 0;
+}
+
+int CurlMulti::onTimer(CURLM*, long timeout_ms, void* self) {
+    QTimer& timer = static_cast<CurlMulti*>(self)->timer_;
+    if (timeout_ms < 0) {
+        timer.stop();
+    } else {
+        // Never from inside libcurl: 0 runs on the next turn of the loop.
+        timer.start(static_cast<int>(qMin<long>(timeout_ms, std::numeric_limits<int>::max())));
+    }
+    return 0;
+}
+
+void CurlMulti::watch(curl_socket_t socket, int what) {
+    if (what == CURL_POLL_REMOVE) {
+        unwatch(socket);
+        return;
+    }
+    Watch& watch = watches_[socket];
+    const bool read = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
+    const bool write = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
+    auto set = [this, socket](QSocketNotifier*& notifier, QSocketNotifier::Type type, bool on, int events) {
+        if (!on) {
+            Retire(notifier);
+            return;
+        }
+        if (!notifier) {
+            notifier = new QSocketNotifier(socket, type, this);
+            connect(notifier, &QSocketNotifier::activated, this, [this, socket, events] { act(socket, events); });
+        }
+    };
+    set(watch.read, QSocketNotifier::Read, read, CURL_CSELECT_IN);
+    set(watch.write, QSocketNotifier::Write, write, CURL_CSELECT_OUT);
+}
+
+void CurlMulti::unwatch(curl_socket_t socket) {
+    auto it = watches_.find(socket);
+    if (it == watches_.end()) {
+        return;
+    }
+    Retire(it->read);
+    Retire(it->write);
+    watches_.erase(it);
+}
+
+void CurlMulti::act(curl_socket_t socket, int events) {
+    const QPointer<CurlMulti> self(this);
+    int running = 0;
+    curl_multi_socket_action(multi_, socket, events, &running);
+    // Each ended transfer is told after libcurl has returned: its reply may
+    // speak to its users now, who may end other transfers or start new ones.
+    int left = 0;
+    while (self) {
+        CURLMsg* message = curl_multi_info_read(multi_, &left);
+        if (!message) {
+            break;
+        }
+        if (message->msg != CURLMSG_DONE) {
+            continue;
+        }
+        CURL* easy = message->easy_handle;
+        const CURLcode result = message->data.result;
+        CurlGetReply* reply = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &reply);
+        if (reply) {
+            reply->transferDone(result);
+        }
+    }
+}
+
+}  // namespace Kavu
