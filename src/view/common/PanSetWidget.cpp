@@ -55,13 +55,18 @@ void PanSetWidget::PlaceIndicator(const QPointF& globalPos) {
     parts.Indicator()->MoveNear(globalPos, mapToGlobal(QPoint(0, 0)), kIndicatorOffset);
 }
 
+void PanSetWidget::EndDrag() {
+    dragging = false;
+    parts.HideIndicator();
+}
+
 void PanSetWidget::mousePressEvent(QMouseEvent* event) {
+    emit Pressed();
     downValue = value;
     downX = event->position().x();
     PlaceIndicator(event->globalPosition());
     parts.Indicator()->show();
     dragging = true;
-    emit Pressed();
 }
 
 void PanSetWidget::mouseMoveEvent(QMouseEvent* event) {
@@ -89,8 +94,9 @@ void PanSetWidget::mouseDoubleClickEvent(QMouseEvent*) {
 
 void PanSetWidget::CommitTyped(const QString& text) {
     parts.HideEdit();
-    value = static_cast<float>(std::clamp(TypedNumber(text) / kTypedSpan, -1.0, 1.0));
+    const auto typed = static_cast<float>(std::clamp(TypedNumber(text) / kTypedSpan, -1.0, 1.0));
     emit Pressed();
+    value = typed;
     Report(true);
     update();
 }

@@ -55,10 +55,16 @@ void ReverbSetWidget::ShowIndicator(const QPointF& globalPos, const QString& tex
     indicator->show();
 }
 
+void ReverbSetWidget::EndDrag() {
+    dragging = false;
+    parts.HideIndicator();
+}
+
 void ReverbSetWidget::mousePressEvent(QMouseEvent* event) {
     if (!active) {
         return;
     }
+    emit Pressed();
     dragging = true;
     level = FromPos(static_cast<int>(event->position().x()));
     ShowIndicator(event->globalPosition(), OneDecimal(level));
@@ -94,7 +100,9 @@ void ReverbSetWidget::mouseDoubleClickEvent(QMouseEvent*) {
 
 void ReverbSetWidget::CommitTyped(const QString& text) {
     parts.HideEdit();
-    level = ClampDb(TypedNumber(text));
+    const float typed = ClampDb(TypedNumber(text));
+    emit Pressed();
+    level = typed;
     emit CommitValue(level);
     update();
 }
