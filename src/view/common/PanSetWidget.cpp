@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "view/common/DecibelScale.h"
-#include "view/common/FocusClearLineEdit.h"
 #include "view/common/WidgetValueIndicator.h"
 
 namespace vynoa {
@@ -89,7 +88,7 @@ void PanSetWidget::mouseReleaseEvent(QMouseEvent*) {
 }
 
 void PanSetWidget::mouseDoubleClickEvent(QMouseEvent*) {
-    parts.Edit()->StartTyping(QString::number(value * 10, 'f', 1));
+    parts.StartTyping(value * kTypedSpan);
 }
 
 void PanSetWidget::CommitTyped(const QString& text) {

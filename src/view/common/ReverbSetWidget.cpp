@@ -4,7 +4,6 @@
 #include <QPainter>
 
 #include "view/common/DecibelScale.h"
-#include "view/common/FocusClearLineEdit.h"
 #include "view/common/WidgetValueIndicator.h"
 
 namespace vynoa {
@@ -95,7 +94,7 @@ void ReverbSetWidget::mouseDoubleClickEvent(QMouseEvent*) {
     if (!active) {
         return;
     }
-    parts.Edit()->StartTyping(OneDecimal(level));
+    parts.StartTyping(level);
 }
 
 void ReverbSetWidget::CommitTyped(const QString& text) {
