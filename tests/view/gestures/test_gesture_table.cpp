@@ -16,7 +16,9 @@
 //                 made
 //     escape      Escape mid-gesture: the live data back at once, the stack
 //                 untouched, and the rest of the press (moves, release)
-//                 does nothing
+//                 does nothing; the key is the gesture's, not the shortcut
+//                 the editor binds to it (deselect), which the views here
+//                 carry too
 //     pass        a rendering pass about to start: as Escape for the gated
 //                 gestures, the release coming while the pass runs; the
 //                 head controls' (ungated: the engine applies volume, pan
@@ -28,6 +30,7 @@
 //                 press finds the live data as before the lost gesture, and
 //                 its own gesture (`second`) makes exactly one step whose
 //                 undo gives back the saved snapshot
+#include <QAction>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -42,6 +45,7 @@
 #include "models/audio/AudioControl.h"
 #include "models/audio/PlaybackTestSupport.h"
 #include "models/provider/ModelProvider.h"
+#include "view/common/EditorKeys.h"
 #include "view/common/MenuEditObj.h"
 #include "view/common/PanSetWidget.h"
 #include "view/common/ReverbSetWidget.h"
@@ -150,6 +154,10 @@ private:
     PianoWidget* piano = nullptr;
     // A parameter panel's canvas over the piano roll's time axis.
     std::unique_ptr<RightWidget> canvas;
+    // The editor's deselect, bound to Escape for every window here, as the
+    // editor's window binds it for its views; and how often it fired.
+    std::unique_ptr<QAction> deselect;
+    int deselected = 0;
     std::shared_ptr<SingPattern> pattern;
     std::shared_ptr<Note> note;
 
@@ -512,6 +520,7 @@ private:
 
 protected:
     void tidyUp() override {
+        deselect.reset();
         ClosePiano();
         if (work) {
             for (const std::shared_ptr<Track>& track : work->GetTracks()) {
@@ -541,6 +550,12 @@ private slots:
         // the pattern items stand below the band when the rows press there.
         OpenPiano();
         OpenBand();
+        deselected = 0;
+        deselect = std::make_unique<QAction>();
+        deselect->setShortcuts(EditorKeys::Bindings(EditorCommand::kDeselect));
+        deselect->setShortcutContext(Qt::ApplicationShortcut);
+        connect(deselect.get(), &QAction::triggered, this, [this] { ++deselected; });
+        area->addAction(deselect.get());
     }
 
     void endings_data() {
@@ -630,6 +645,7 @@ private slots:
         }
         if (ending == "escape") {
             QTest::keyClick(plan.widget, Qt::Key_Escape);
+            QCOMPARE(deselected, 0);
         } else {
             test::StartRenderingPass();
             if (ending == "pass ended") {
