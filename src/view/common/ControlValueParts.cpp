@@ -33,9 +33,20 @@ FocusClearLineEdit* ControlValueParts::Edit() {
         edit->hide();
         // Its filter takes the text before the box commits it on focus out.
         new NumberField(edit, rule);
-        QObject::connect(edit, &FocusClearLineEdit::CommitValue, control, commit);
+        QObject::connect(edit, &FocusClearLineEdit::CommitValue, control, [this](const QString& text) {
+            if (text == opened) {
+                HideEdit();
+                return;
+            }
+            commit(text);
+        });
     }
     return edit;
+}
+
+void ControlValueParts::StartTyping(double value) {
+    opened = rule.Format(rule.Mend(value));
+    Edit()->StartTyping(opened);
 }
 
 void ControlValueParts::HideIndicator() {

@@ -29,7 +29,7 @@ public:
     // `edit_geometry` places the typing box in `control`; the box takes
     // numbers by `rule` (a NumberField: what is typed out of the rule is
     // mended, or refused, with a toast); `commit` gets the text the box
-    // commits, taken.
+    // commits, taken, when it is another value than the one shown.
     ControlValueParts(QWidget* control, QRect edit_geometry, NumberRule rule,
                       std::function<void(const QString&)> commit);
     ~ControlValueParts();
@@ -39,6 +39,12 @@ public:
     // Made hidden on the first call.
     WidgetValueIndicator* Indicator();
     FocusClearLineEdit* Edit();
+    // Opens the typing box with `value` as the rule writes it, all
+    // selected, with the focus. The box's text, taken, reaches `commit` only
+    // when it differs from that: an entry whose keys were all refused, or
+    // one that took the value shown, changes nothing and commits nothing
+    // (the box just closes).
+    void StartTyping(double value);
     // Hide what exists; make nothing.
     void HideIndicator();
     void HideEdit();
@@ -48,6 +54,8 @@ private:
     QRect edit_geometry;
     NumberRule rule;
     std::function<void(const QString&)> commit;
+    // What the box showed when the typing began.
+    QString opened;
     QPointer<WidgetValueIndicator> indicator;
     QPointer<FocusClearLineEdit> edit;
 };

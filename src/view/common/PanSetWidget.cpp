@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "view/common/DecibelScale.h"
-#include "view/common/FocusClearLineEdit.h"
 #include "view/common/WidgetValueIndicator.h"
 
 namespace vynoa {
@@ -55,13 +54,18 @@ void PanSetWidget::PlaceIndicator(const QPointF& globalPos) {
     parts.Indicator()->MoveNear(globalPos, mapToGlobal(QPoint(0, 0)), kIndicatorOffset);
 }
 
+void PanSetWidget::EndDrag() {
+    dragging = false;
+    parts.HideIndicator();
+}
+
 void PanSetWidget::mousePressEvent(QMouseEvent* event) {
+    emit Pressed();
     downValue = value;
     downX = event->position().x();
     PlaceIndicator(event->globalPosition());
     parts.Indicator()->show();
     dragging = true;
-    emit Pressed();
 }
 
 void PanSetWidget::mouseMoveEvent(QMouseEvent* event) {
@@ -84,13 +88,14 @@ void PanSetWidget::mouseReleaseEvent(QMouseEvent*) {
 }
 
 void PanSetWidget::mouseDoubleClickEvent(QMouseEvent*) {
-    parts.Edit()->StartTyping(QString::number(value * 10, 'f', 1));
+    parts.StartTyping(value * kTypedSpan);
 }
 
 void PanSetWidget::CommitTyped(const QString& text) {
     parts.HideEdit();
-    value = static_cast<float>(std::clamp(TypedNumber(text) / kTypedSpan, -1.0, 1.0));
+    const auto typed = static_cast<float>(std::clamp(TypedNumber(text) / kTypedSpan, -1.0, 1.0));
     emit Pressed();
+    value = typed;
     Report(true);
     update();
 }

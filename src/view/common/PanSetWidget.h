@@ -3,7 +3,8 @@
 // model object: a horizontal drag (100 pixels per unit) or a typed value
 // is reported through CommitValue, and the track header records it; each
 // gesture (a press and its drag, or a typed value) opens with Pressed, so
-// that the header runs it as one gesture from there to the commit.
+// that the header runs it as one gesture from there to the commit, and
+// ends the knob's drag with EndDrag when it aborts it.
 // Values are shown and reported ten times their stored size: −10.0 (fully
 // left) to 10.0 (fully right).
 
@@ -24,10 +25,18 @@ public:
     // Stores the pan (−1 … 1) and repaints; reports nothing.
     void SetValue(float pan);
     double Value() const { return value; }
+    // Between a press and its release (or EndDrag).
+    bool IsDragging() const { return dragging; }
+    // The gesture was ended elsewhere (Escape, a press on another control):
+    // the rest of the press moves nothing and reports nothing, and the
+    // label goes. The value shown stays until the owner sets the track's.
+    void EndDrag();
 
 signals:
     // A press, or a typed value about to be reported: the reports up to the
-    // next commit are one gesture.
+    // next commit are one gesture. Emitted before the knob reads the press,
+    // so that an owner aborting a gesture whose release never came puts its
+    // value back first.
     void Pressed();
     // `curValue` and `downValue` (the value at the last press) × 10;
     // isCommit is false for every movement of a drag and true at release

@@ -4,7 +4,6 @@
 #include <QPainter>
 
 #include "view/common/DecibelScale.h"
-#include "view/common/FocusClearLineEdit.h"
 #include "view/common/WidgetValueIndicator.h"
 
 namespace vynoa {
@@ -55,10 +54,16 @@ void ReverbSetWidget::ShowIndicator(const QPointF& globalPos, const QString& tex
     indicator->show();
 }
 
+void ReverbSetWidget::EndDrag() {
+    dragging = false;
+    parts.HideIndicator();
+}
+
 void ReverbSetWidget::mousePressEvent(QMouseEvent* event) {
     if (!active) {
         return;
     }
+    emit Pressed();
     dragging = true;
     level = FromPos(static_cast<int>(event->position().x()));
     ShowIndicator(event->globalPosition(), OneDecimal(level));
@@ -89,12 +94,14 @@ void ReverbSetWidget::mouseDoubleClickEvent(QMouseEvent*) {
     if (!active) {
         return;
     }
-    parts.Edit()->StartTyping(OneDecimal(level));
+    parts.StartTyping(level);
 }
 
 void ReverbSetWidget::CommitTyped(const QString& text) {
     parts.HideEdit();
-    level = ClampDb(TypedNumber(text));
+    const float typed = ClampDb(TypedNumber(text));
+    emit Pressed();
+    level = typed;
     emit CommitValue(level);
     update();
 }

@@ -2,9 +2,11 @@
 // The reverb level bar of a track header, in decibels from −70 to +6,
 // labelled with the name of the track's reverb preset. While the track's
 // reverb is off it takes no input and draws only its background and name.
-// It owns no model object: drags report ValueChange (applied at once by
+// It owns no model object: each gesture (a press and its drag, or a typed
+// value) opens with Pressed, drags report ValueChange (applied at once by
 // the track header) and each release or typed value CommitValue (recorded
-// by the header).
+// by the header, which runs the whole as one gesture and ends the bar's
+// drag with EndDrag when it aborts it).
 
 #include <QString>
 #include <QWidget>
@@ -28,8 +30,19 @@ public:
     void SetActive(bool on);
 
     float Level() const { return level; }
+    // Between a press and its release (or EndDrag).
+    bool IsDragging() const { return dragging; }
+    // The gesture was ended elsewhere (Escape, a press on another control):
+    // the rest of the press moves nothing and commits nothing, and the
+    // label goes. The level shown stays until the owner sets the track's.
+    void EndDrag();
 
 signals:
+    // A press, or a typed value about to be reported: the reports up to the
+    // next CommitValue are one gesture. Emitted before the bar reads the
+    // press, so that an owner aborting a gesture whose release never came
+    // puts its level back first.
+    void Pressed();
     // Every movement of a drag.
     void ValueChange(float gain);
     // A release, or an accepted typed value.

@@ -17,7 +17,6 @@
 #include <cmath>
 
 #include "common/Constants.h"
-#include "models/audio/AudioBridge.h"
 #include "models/audio/AudioControl.h"
 #include "models/singer/AISinger.h"
 #include "models/singer/SingerCenter.h"
@@ -216,7 +215,16 @@ void SingerHeadItem::InitReverb() {
     ui->reverb_switch->setChecked(sing->IsReverbOpen());
     ShowReverb();
     connect(ui->reverb_switch, &QAbstractButton::clicked, this, &SingerHeadItem::SwitchReverb);
-    connect(ui->reverb_edit, &ReverbSetWidget::ValueChange, this, &SingerHeadItem::PreviewReverbLevel);
+    connect(ui->reverb_edit, &ReverbSetWidget::Pressed, this, [this, sing] {
+        if (actions) {
+            actions->PressReverbLevel(ui->reverb_edit, sing);
+        }
+    });
+    connect(ui->reverb_edit, &ReverbSetWidget::ValueChange, this, [this](float level) {
+        if (actions) {
+            actions->MoveControl(ui->reverb_edit, level);
+        }
+    });
     connect(ui->reverb_edit, &ReverbSetWidget::ResumeValue, this, [this, sing] {
         const int preset = sing->GetReverbType();
         ui->reverb_edit->SetReverb(PresetName(preset), REVERB_PRESET_DB.value(preset));
@@ -318,7 +326,7 @@ void SingerHeadItem::ChangePan(bool is_commit, double value) {
         return;
     }
     const auto pan = static_cast<float>(value);
-    is_commit ? actions->FinishPan(ui->pan_set, pan) : actions->MovePan(ui->pan_set, pan);
+    is_commit ? actions->FinishControl(ui->pan_set, pan) : actions->MoveControl(ui->pan_set, pan);
 }
 
 void SingerHeadItem::PushReverb(bool old_on, int old_preset, float old_level, bool on, int preset, float level) {
@@ -338,16 +346,13 @@ void SingerHeadItem::SwitchReverb(bool on) {
     PushReverb(!on, sing->GetReverbType(), sing->GetReverbDb(), on, sing->GetReverbType(), sing->GetReverbDb());
 }
 
-void SingerHeadItem::PreviewReverbLevel(float gain) {
-    const auto sing = std::dynamic_pointer_cast<SingTrack>(track);
-    AudioBridge::GetInstance()->SetTrackReverb(track->GetAudioTrackId(), sing->GetReverbType(), gain);
-}
-
-void SingerHeadItem::CommitReverbLevel(float gain) {
-    const auto sing = std::dynamic_pointer_cast<SingTrack>(track);
-    // The switch is recorded as it is: the level never switches the reverb.
-    const bool on = sing->IsReverbOpen();
-    PushReverb(on, sing->GetReverbType(), sing->GetReverbDb(), on, sing->GetReverbType(), gain);
+void SingerHeadItem::CommitReverbLevel(float level) {
+    if (actions) {
+        actions->FinishControl(ui->reverb_edit, level);
+    }
+    // The bar shows the track's level: the new one, or the old one when the
+    // gesture ended before its release (Escape).
+    ShowReverb();
 }
 
 void SingerHeadItem::RunReverbMenu(bool checked) {

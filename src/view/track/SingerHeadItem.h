@@ -91,8 +91,7 @@ private:
     void ToggleMute();
     void ChangePan(bool is_commit, double value);
     void SwitchReverb(bool on);
-    void PreviewReverbLevel(float gain);
-    void CommitReverbLevel(float gain);
+    void CommitReverbLevel(float level);
     void RunReverbMenu(bool checked);
     void ChooseReverbPreset(int preset);
     void PushReverb(bool old_on, int old_preset, float old_level, bool on, int preset, float level);

@@ -182,6 +182,27 @@ void TrackClipTarget::ClearPatternSelection() {
     }
 }
 
+void TrackClipTarget::SelectPatterns(const QList<std::shared_ptr<Pattern>>& patterns) {
+    TrackScene* scene = state->GetScene();
+    if (!scene) {
+        return;
+    }
+    // The new selection first, then the rest let go: the piano roll, which
+    // follows the selection, never passes through an empty one.
+    QList<QGraphicsItem*> chosen;
+    for (const std::shared_ptr<Pattern>& pattern : patterns) {
+        if (BasePatternItem* item = state->GetPatternItem(pattern)) {
+            item->setSelected(true);
+            chosen.append(item);
+        }
+    }
+    for (QGraphicsItem* item : scene->selectedItems()) {
+        if (!chosen.contains(item)) {
+            item->setSelected(false);
+        }
+    }
+}
+
 PatternClipView::EditWindow TrackClipTarget::BeginPatternEdit(const std::shared_ptr<Pattern>& pattern) {
     BasePatternItem* item = state->GetPatternItem(pattern);
     if (!item) {

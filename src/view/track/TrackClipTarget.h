@@ -40,6 +40,7 @@ public:
     void GrowSongTo(int end) override;
     QList<PlacedPattern> SelectedPatterns() const override;
     void ClearPatternSelection() override;
+    void SelectPatterns(const QList<std::shared_ptr<Pattern>>& patterns) override;
     EditWindow BeginPatternEdit(const std::shared_ptr<Pattern>& pattern) override;
     void SetPatternEditPlayDur(const std::shared_ptr<Pattern>& pattern, int play_dur) override;
     void AddPatternEdits(bool set_text, QUndoCommand* parent) override;

@@ -1,5 +1,6 @@
 #include "view/track/TrackHeadActions.h"
 
+#include <QPointer>
 #include <QUndoCommand>
 
 #include <utility>
@@ -7,6 +8,8 @@
 #include "models/audio/AudioBridge.h"
 #include "models/singer/AISinger.h"
 #include "models/singer/SingerCenter.h"
+#include "view/common/PanSetWidget.h"
+#include "view/common/ReverbSetWidget.h"
 #include "view/track/TrackState.h"
 #include "view/undo/EditGesture.h"
 #include "view/undo/GestureHost.h"
@@ -23,21 +26,28 @@ namespace vynoa {
 
 namespace {
 
+// A gesture of a head's control: the control reads the pointer on its own
+// scale and hands its value to Set as it goes; the step takes its name from
+// its one command.
+class ControlGesture : public EditGesture {
+public:
+    virtual void Set(float value) = 0;
+
+    QString StepName() const override { return QString(); }
+    void MoveTo(const QPointF&, Qt::KeyboardModifiers) override {}
+};
+
 // The pan knob's gesture: the track's pan and the engine follow the knob;
 // one TrackPanCmd from the press's pan on release.
-class PanGesture : public EditGesture {
+class PanGesture : public ControlGesture {
 public:
-    PanGesture(TrackState* state, std::shared_ptr<Track> track)
-        : state(state), track(std::move(track)), pressed(this->track->GetPan()) {}
+    PanGesture(TrackState* state, std::shared_ptr<Track> track, PanSetWidget* knob)
+        : state(state), track(std::move(track)), knob(knob), pressed(this->track->GetPan()) {}
 
-    void Set(float pan) {
+    void Set(float pan) override {
         track->SetPan(pan);
         AudioBridge::GetInstance()->ModifyTrackVolume(track);
     }
-
-    QString StepName() const override { return QString(); }
-    // The knob reads the pointer itself (Set).
-    void MoveTo(const QPointF&, Qt::KeyboardModifiers) override {}
     void AddCommands(QUndoCommand* parent) override {
         // Pushed even when the pan is back where it was, as every release
         // of the knob was.
@@ -48,13 +58,56 @@ public:
     }
     void Restore() override {
         Set(pressed);
+        if (knob) {
+            knob->EndDrag();
+        }
         state->TrackSettingsChanged(track);
     }
 
 private:
     TrackState* state;
     const std::shared_ptr<Track> track;
+    QPointer<PanSetWidget> knob;
     const float pressed;
+};
+
+// The reverb level bar's gesture: the engine plays the bar's level at once
+// (the model keeps its level until the step); one TrackReverbCmd from the
+// press's level on release.
+class ReverbLevelGesture : public ControlGesture {
+public:
+    ReverbLevelGesture(TrackState* state, std::shared_ptr<SingTrack> track, ReverbSetWidget* bar)
+        : state(state), track(std::move(track)), bar(bar), level(this->track->GetReverbDb()) {}
+
+    void Set(float db) override {
+        level = db;
+        AudioBridge::GetInstance()->SetTrackReverb(track->GetAudioTrackId(), track->GetReverbType(), db);
+    }
+    void AddCommands(QUndoCommand* parent) override {
+        // The switch and the preset as they are: the level changes neither.
+        // Pushed even when the level is back where it was, as every release
+        // of the bar was.
+        const bool on = track->IsReverbOpen();
+        auto* command = new TrackReverbCmd(state, track, parent);
+        command->SetOldReverb(on, track->GetReverbType(), track->GetReverbDb());
+        command->SetNewReverb(on, track->GetReverbType(), level);
+        parent->setText(command->text());
+    }
+    void Restore() override {
+        // The engine back to the model's level, which the gesture never
+        // wrote.
+        AudioBridge::GetInstance()->ModifyReverb(track);
+        if (bar) {
+            bar->EndDrag();
+        }
+        state->TrackSettingsChanged(track);
+    }
+
+private:
+    TrackState* state;
+    const std::shared_ptr<SingTrack> track;
+    QPointer<ReverbSetWidget> bar;
+    float level;
 };
 
 }  // namespace
@@ -161,19 +214,23 @@ void TrackHeadActions::ReplaceSinger(const std::shared_ptr<Track>& track, const 
     });
 }
 
-void TrackHeadActions::PressPan(const void* knob, const std::shared_ptr<Track>& track) {
-    mixer->Begin([&] { return std::make_unique<PanGesture>(state, track); }, knob);
+void TrackHeadActions::PressPan(PanSetWidget* knob, const std::shared_ptr<Track>& track) {
+    mixer->Begin([&] { return std::make_unique<PanGesture>(state, track, knob); }, knob);
 }
 
-void TrackHeadActions::MovePan(const void* knob, float pan) {
-    if (mixer->IsRunningFor(knob)) {
-        static_cast<PanGesture*>(mixer->Running())->Set(pan);
+void TrackHeadActions::PressReverbLevel(ReverbSetWidget* bar, const std::shared_ptr<SingTrack>& track) {
+    mixer->Begin([&] { return std::make_unique<ReverbLevelGesture>(state, track, bar); }, bar);
+}
+
+void TrackHeadActions::MoveControl(const void* control, float value) {
+    if (mixer->IsRunningFor(control)) {
+        static_cast<ControlGesture*>(mixer->Running())->Set(value);
     }
 }
 
-void TrackHeadActions::FinishPan(const void* knob, float pan) {
-    if (mixer->IsRunningFor(knob)) {
-        static_cast<PanGesture*>(mixer->Running())->Set(pan);
+void TrackHeadActions::FinishControl(const void* control, float value) {
+    if (mixer->IsRunningFor(control)) {
+        static_cast<ControlGesture*>(mixer->Running())->Set(value);
         mixer->Finish();
     }
 }

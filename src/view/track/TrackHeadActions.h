@@ -1,14 +1,15 @@
 #pragma once
 // The edits the track heads (SingerHeadItem) hand to the track view's
-// state: rename, solo, mute, reverb, colour (with its preview), the
-// singer dropped on a head, and the pan knob's gesture. Each is one undo
-// step through the state's push; the step's command applies the change to
-// the model and the engine and has the heads re-read their track. Solo,
-// mute, name, reverb, colour and singer wait for the editing gate (refused
-// while a rendering pass reads the model: nothing changes); the pan, like
-// the volume, is applied by the engine at once and never read by a pass,
-// so its gesture runs through the heads' ungated gesture host (`Mixer`),
-// which the volume faders of the heads share.
+// state: rename, solo, mute, the reverb switch and preset, colour (with
+// its preview), the singer dropped on a head, and the gestures of the pan
+// knob and the reverb level bar. Each is one undo step through the state's
+// push; the step's command applies the change to the model and the engine
+// and has the heads re-read their track. Solo, mute, name, reverb switch
+// and preset, colour and singer wait for the editing gate (refused while a
+// rendering pass reads the model: nothing changes); the pan and the reverb
+// level, like the volume, are applied by the engine at once and never read
+// by a pass, so their gestures run through the heads' ungated gesture host
+// (`Mixer`), which the volume faders of the heads share.
 //
 // One per TrackState, made with its push. UI thread only.
 
@@ -25,6 +26,9 @@ class QUndoCommand;
 namespace vynoa {
 
 class GestureHost;
+class PanSetWidget;
+class ReverbSetWidget;
+class SingTrack;
 class Track;
 class TrackState;
 
@@ -35,7 +39,8 @@ public:
     TrackHeadActions(const TrackHeadActions&) = delete;
     TrackHeadActions& operator=(const TrackHeadActions&) = delete;
 
-    // The ungated host of the heads' pan knobs and volume faders.
+    // The ungated host of the heads' pan knobs, reverb level bars and
+    // volume faders.
     GestureHost* Mixer() const { return mixer.get(); }
 
     // A new name (nothing when it is the track's).
@@ -58,15 +63,22 @@ public:
     // the track's name. Nothing for an unknown singer or the same one.
     void ReplaceSinger(const std::shared_ptr<Track>& track, const QString& singer_id);
 
-    // The pan gesture of the knob `knob` on `track`: pressed (a running
-    // gesture of the mixer is aborted first), moved to `pan` (the track's
-    // pan at once, and the engine), finished with `pan` as one step
-    // "设置声相：…" whose old value is the track's pan at the press. Moves
-    // and finishes of a knob whose gesture no longer runs (Escape) do
-    // nothing.
-    void PressPan(const void* knob, const std::shared_ptr<Track>& track);
-    void MovePan(const void* knob, float pan);
-    void FinishPan(const void* knob, float pan);
+    // The gestures of a head's controls, each pressed here (a running
+    // gesture of the mixer is aborted first), then moved and finished with
+    // the control's value (MoveControl, FinishControl); a gesture that ends
+    // otherwise (Escape, a press whose release never came) puts the press's
+    // value back and ends the control's drag. Moves and finishes of a
+    // control whose gesture no longer runs do nothing.
+    //
+    // The pan knob: the track's pan and the engine follow at once; one step
+    // "设置声相：…" from the track's pan at the press.
+    void PressPan(PanSetWidget* knob, const std::shared_ptr<Track>& track);
+    // The reverb level bar of a singing track: the engine follows at once,
+    // the model at the finish; one step "设置轨道混响" from the track's
+    // level at the press (switch and preset as they are).
+    void PressReverbLevel(ReverbSetWidget* bar, const std::shared_ptr<SingTrack>& track);
+    void MoveControl(const void* control, float value);
+    void FinishControl(const void* control, float value);
 
 private:
     // One step named `name` (empty: after its first command), `add` making

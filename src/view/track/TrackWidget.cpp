@@ -9,6 +9,7 @@
 #include "view/track/ControlAreaHeight.h"
 #include "view/track/TrackScene.h"
 #include "view/track/TrackState.h"
+#include "view/undo/GestureHost.h"
 #include "view/undo/VNClipBoard.h"
 
 namespace vynoa {
@@ -39,7 +40,12 @@ TrackWidget::TrackWidget(TrackState* state, QWidget* parent) : VNGraphicsWidget(
     ForceResize();
 }
 
-TrackWidget::~TrackWidget() = default;
+TrackWidget::~TrackWidget() {
+    // A gesture whose release never came ends while the view is whole: its
+    // restore may touch the viewport (a lane's cursor), which goes before
+    // the scene.
+    state->Gestures()->Abort();
+}
 
 bool TrackWidget::WheelScaleY(double /*angle*/, QPointF /*pos*/) {
     return false;

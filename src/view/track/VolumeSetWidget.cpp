@@ -12,7 +12,6 @@
 #include "models/audio/AudioBridge.h"
 #include "models/works/WorkServices.h"
 #include "view/common/DecibelScale.h"
-#include "view/common/FocusClearLineEdit.h"
 #include "view/common/WidgetValueIndicator.h"
 #include "view/undo/EditGesture.h"
 #include "view/undo/GestureHost.h"
@@ -207,7 +206,7 @@ void VolumeSetWidget::mouseDoubleClickEvent(QMouseEvent*) {
     if (IsInert()) {
         return;
     }
-    parts.Edit()->StartTyping(OneDecimal(CurrentValue()));
+    parts.StartTyping(CurrentValue());
 }
 
 void VolumeSetWidget::CommitTyped(const QString& text) {

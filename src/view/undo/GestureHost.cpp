@@ -30,9 +30,20 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && !RunningHosts().isEmpty() &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && GestureHost::AbortRunning(true)) {
-            return true;
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && !RunningHosts().isEmpty() &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            // A key bound as a shortcut (the editor's deselect is Escape)
+            // is asked for first and never comes as a key press when the
+            // shortcut takes it: the gesture claims it here, and the press
+            // that follows ends the gesture.
+            if (type == QEvent::ShortcutOverride) {
+                event->accept();
+                return true;
+            }
+            if (GestureHost::AbortRunning(true)) {
+                return true;
+            }
         }
         return QObject::eventFilter(watched, event);
     }

@@ -11,9 +11,11 @@
 //              added and committed; when the step is refused (the gate
 //              closed meanwhile, a limit of the work) the gesture restores
 //     abort    Abort(): the gesture restores; live data and undo stack are
-//              as before the press. Escape (wherever the focus is) and a
-//              rendering pass about to start abort the running gesture of
-//              any gated host; the view aborts on a lost grab.
+//              as before the press. Escape (wherever the focus is, and
+//              before a shortcut bound to it, such as the editor's
+//              deselect) and a rendering pass about to start abort the
+//              running gesture of any gated host; the view aborts on a lost
+//              grab.
 //
 // A view makes one host, once, with its push; nothing else of the view
 // pushes. An ungated host (the volume fader, the pan knob: values the

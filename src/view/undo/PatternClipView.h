@@ -59,6 +59,9 @@ public:
     // The selected patterns, in the scene's selection order.
     virtual QList<PlacedPattern> SelectedPatterns() const = 0;
     virtual void ClearPatternSelection() = 0;
+    // Exactly the items of `patterns` become the selected ones (their
+    // tracks the selected tracks), and the views hear of it.
+    virtual void SelectPatterns(const QList<std::shared_ptr<Pattern>>& patterns) = 0;
     // Starts the edit copy of `pattern`'s item (when it has none) and
     // answers the copy's window.
     virtual EditWindow BeginPatternEdit(const std::shared_ptr<Pattern>& pattern) = 0;

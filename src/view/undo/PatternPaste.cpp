@@ -80,8 +80,10 @@ bool PatternPaste::PastePatterns(const ClipContent& clip, PatternClipView* view,
     }
     const int cursor = AudioControl::GetInstance()->play_pos_tick();
     int next = count;
+    QList<std::shared_ptr<Pattern>> copies;
     for (const std::shared_ptr<Pattern>& pattern : std::as_const(patterns)) {
         std::shared_ptr<Pattern> copy = vynoa::CopyPattern(pattern);
+        copies.append(copy);
         const int row = offset + pattern->GetTag();
         // Past the track list every pattern gets a new track of its own.
         const std::shared_ptr<Track> track =
@@ -97,7 +99,11 @@ bool PatternPaste::PastePatterns(const ClipContent& clip, PatternClipView* view,
         view->AddPatternUnder(track, copy, step.Parent());
         view->GrowSongTo(copy->GetRealPos() + copy->GetRealDur());
     }
-    step.Commit();
+    // A step taken back (a limit of the work, told by the step) leaves the
+    // selection as it was.
+    if (step.Commit()) {
+        view->SelectPatterns(copies);
+    }
     return true;
 }
 

@@ -23,8 +23,10 @@ public:
     // keeps the singing patterns' spacing, while every audio pattern starts
     // its audible part at the cursor; a clone follows each source's audible
     // end. Audio patterns keep their lengths in seconds. The song grows to
-    // hold the copies. False, with nothing changed, without pattern content
-    // or when a pattern would land on a track of the other kind.
+    // hold the copies; afterwards exactly they are selected, so that the
+    // next operation (a delete, a move) takes what was pasted. False, with
+    // nothing changed, without pattern content or when a pattern would land
+    // on a track of the other kind.
     static bool PastePatterns(const ClipContent& content, PatternClipView* view, bool clone);
     // One step "粘贴轨道" appending fresh copies of the content tracks below
     // the last track; afterwards exactly they are selected. False, with

@@ -124,10 +124,11 @@ private slots:
 
     // A typed pan as the number fields take it: -10 to 10 with one decimal,
     // a value out of range clamped, keys that make no number refused (the
-    // value shown stays); each told.
+    // value shown stays); each told. An entry that leaves the value shown
+    // (refused, or typed as it was) reports nothing: no gesture, no commit.
     void panTyped_data() {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<double>("reported");
+        QTest::addColumn<double>("reported");  // 2.0: the value shown, nothing reported
         QTest::addColumn<QString>("toast");  // empty: none
         const QString range = QStringLiteral("数字调节范围为：-10~10，最多1位小数");
         QTest::newRow("a number") << QStringLiteral("3.5") << 3.5 << "";
@@ -135,6 +136,7 @@ private slots:
         QTest::newRow("letters refused") << QStringLiteral("abc") << 2.0 << range;
         QTest::newRow("nan refused") << QStringLiteral("nan") << 2.0 << range;
         QTest::newRow("inf refused") << QStringLiteral("inf") << 2.0 << range;
+        QTest::newRow("the value shown") << QStringLiteral("2") << 2.0 << "";
     }
     void panTyped() {
         QFETCH(QString, text);
@@ -145,15 +147,23 @@ private slots:
         knob.SetValue(0.2f);
         QVERIFY(ShowActive(&knob, kKnobSize));
         QSignalSpy spy(&knob, &PanSetWidget::CommitValue);
+        QSignalSpy pressed(&knob, &PanSetWidget::Pressed);
         QVERIFY(TypeInto(&knob, QPoint(11, 11), text));
+        QCOMPARE(test::ShownToast(), toast);
         // The double-click's press and release moved nothing: one report
-        // for the release, one for the typed value.
+        // for the release, one for a typed value that changed the pan.
+        if (reported == 2.0) {
+            QCOMPARE(spy.size(), 1);
+            QCOMPARE(pressed.size(), 1);
+            QCOMPARE(knob.Value(), static_cast<double>(0.2f));
+            return;
+        }
         QCOMPARE(spy.size(), 2);
+        QCOMPARE(pressed.size(), 2);
         const PanReport typed = PanReports(spy).last();
         QCOMPARE(std::get<0>(typed), true);
         QCOMPARE(std::get<1>(typed), static_cast<double>(static_cast<float>(reported / 10.0)) * 10.0);
         QVERIFY(!std::isnan(knob.Value()));
-        QCOMPARE(test::ShownToast(), toast);
     }
 
     void panPaintsTheValue() {

@@ -1,7 +1,7 @@
 // One table of every editing gesture kind against each way a gesture ends,
 // driven with real mouse and key events (QTest) on the shown views, offscreen,
 // over one fixture work: a track view (patterns, the song lanes, the track
-// heads), a piano roll on the work's first pattern (note drags, the pen note,
+// heads' volume fader, pan knob and reverb level bar), a piano roll on the work's first pattern (note drags, the pen note,
 // the pitch line's pen and eraser, a vibrato handle, an anchor drag) and a
 // parameter panel's canvas over the piano roll's time axis (its pen and
 // fader).
@@ -9,37 +9,46 @@
 // A kind is a press, moves and a release on a widget (`Plan`); a new kind is
 // a new plan and its rows. What a gesture may change (`Snapshot`) is the work
 // as its project file holds it, the vibrato note's values and the anchors
-// shown. The endings:
+// shown, and the first track's reverb as the engine plays it. The endings:
 //
 //     release     exactly one step, named as the gesture names it; its undo
 //                 gives back the saved snapshot, its redo what the gesture
 //                 made
 //     escape      Escape mid-gesture: the live data back at once, the stack
 //                 untouched, and the rest of the press (moves, release)
-//                 does nothing
+//                 does nothing; the key is the gesture's, not the shortcut
+//                 the editor binds to it (deselect), which the views here
+//                 carry too
 //     pass        a rendering pass about to start: as Escape for the gated
 //                 gestures, the release coming while the pass runs; the
-//                 fader's (ungated: the engine applies volume at once, a
-//                 pass never reads it) goes on to its one step
+//                 head controls' (ungated: the engine applies volume, pan
+//                 and reverb at once, a pass never reads them) go on to
+//                 their one step
 //     pass ended  the same, the pass over before the release comes (the gate
 //                 open again)
 //     lost        the release never comes: the stack untouched; the next
 //                 press finds the live data as before the lost gesture, and
 //                 its own gesture (`second`) makes exactly one step whose
 //                 undo gives back the saved snapshot
+#include <QAction>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
 #include "models/ModelsTestSupport.h"
 #include "models/audio/AudioBridge.h"
 #include "models/audio/AudioControl.h"
+#include "models/audio/PlaybackTestSupport.h"
 #include "models/provider/ModelProvider.h"
+#include "view/common/EditorKeys.h"
 #include "view/common/MenuEditObj.h"
+#include "view/common/PanSetWidget.h"
+#include "view/common/ReverbSetWidget.h"
 #include "view/common/timeline/DragGesture.h"
 #include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/common/timeline/ScaledXAxis.h"
@@ -64,6 +73,7 @@
 #include "view/track/TempoAreaOp.h"
 #include "view/track/TrackArea.h"
 #include "view/track/TrackScene.h"
+#include "view/track/TrackHeadActions.h"
 #include "view/track/TrackState.h"
 #include "view/track/TrackWidget.h"
 #include "view/track/VolumeSetWidget.h"
@@ -144,6 +154,10 @@ private:
     PianoWidget* piano = nullptr;
     // A parameter panel's canvas over the piano roll's time axis.
     std::unique_ptr<RightWidget> canvas;
+    // The editor's deselect, bound to Escape for every window here, as the
+    // editor's window binds it for its views; and how often it fired.
+    std::unique_ptr<QAction> deselect;
+    int deselected = 0;
     std::shared_ptr<SingPattern> pattern;
     std::shared_ptr<Note> note;
 
@@ -227,13 +241,18 @@ private:
         return view->mapFromScene(
             QPointF(state->GetXAxis()->TickToSceneX(tick) + dx, TempoLane()->LaneTop() + kLaneHeight / 2.0));
     }
-    VolumeSetWidget* Fader(int row) const {
+    SingerHeadItem* Head(int row) const {
         for (SingerHeadItem* head : area->findChildren<SingerHeadItem*>()) {
             if (head->GetTrack() == work->GetTrack(row)) {
-                return head->Volume();
+                return head;
             }
         }
         return nullptr;
+    }
+    VolumeSetWidget* Fader(int row) const { return Head(row) ? Head(row)->Volume() : nullptr; }
+    template <typename T>
+    T* HeadPart(int row, const char* name) const {
+        return Head(row) ? Head(row)->findChild<T*>(QString::fromLatin1(name)) : nullptr;
     }
 
     // What a gesture may change: the work as its project file holds it, the
@@ -250,6 +269,10 @@ private:
                     .toUtf8();
         for (const std::shared_ptr<QPointF>& anchor : Anchors()->Anchors().points) {
             seen += QStringLiteral("|anchor %1 %2").arg(anchor->x()).arg(anchor->y()).toUtf8();
+        }
+        // The level bar's drag reaches the engine alone until its release.
+        if (const audio::PresetReverbNode* reverb = test::ReverbNode(work->GetTrack(0)->GetAudioTrackId())) {
+            seen += QStringLiteral("|reverb %1").arg(reverb->getRatio()).toUtf8();
         }
         return seen;
     }
@@ -286,6 +309,16 @@ private:
         } else if (kind == "anchor drag") {
             Palette()->SetTool(MenuEditObj::kPitchKind, kToolAnchor);
             Click(piano->viewport(), PitchAt(720, 61.5));
+        } else if (kind == "reverb level") {
+            // The bar takes input while the reverb is on; the engine plays
+            // the track (as playback puts it there).
+            const auto sing = std::dynamic_pointer_cast<SingTrack>(work->GetTrack(0));
+            AudioBridge::GetInstance()->AddTrack(sing, false);
+            QVERIFY(test::ReverbNode(sing->GetAudioTrackId()));
+            sing->SetReverbOpen(true);
+            AudioBridge::GetInstance()->ModifyReverbSwitch(sing);
+            AudioBridge::GetInstance()->ModifyReverb(sing);
+            emit state->SnTrackParamsUpdate(sing);
         }
         QCoreApplication::processEvents();
         stack->clear();
@@ -369,6 +402,34 @@ private:
             plan.exact_text = false;
             plan.press_writes = true;
             plan.gated = false;
+        } else if (kind == "pan knob") {
+            auto* knob = HeadPart<PanSetWidget>(0, "pan_set");
+            plan.widget = knob;
+            const QPoint from = knob ? knob->rect().center() : QPoint();
+            plan.points = {from, from + QPoint(20, 0), from + QPoint(40, 0)};
+            plan.text = QStringLiteral("设置声相：");
+            plan.exact_text = false;
+            plan.host = state->HeadActions()->Mixer();
+            plan.gated = false;
+            plan.live = true;
+            // Not dragging, showing the track's pan (the knob ten times
+            // smaller).
+            const std::shared_ptr<Track> track = work->GetTrack(0);
+            plan.idle = [knob, track] {
+                return !knob->IsDragging() && std::abs(knob->Value() - track->GetPan() / 10.0) < 1e-6;
+            };
+        } else if (kind == "reverb level") {
+            auto* bar = HeadPart<ReverbSetWidget>(0, "reverb_edit");
+            plan.widget = bar;
+            const int y = bar ? bar->height() / 2 : 0;
+            plan.points = {QPoint(20, y), QPoint(30, y), QPoint(40, y)};
+            plan.text = QStringLiteral("设置轨道混响");
+            plan.host = state->HeadActions()->Mixer();
+            plan.gated = false;
+            plan.live = true;
+            // Not dragging, showing the track's level.
+            const auto sing = std::dynamic_pointer_cast<SingTrack>(work->GetTrack(0));
+            plan.idle = [bar, sing] { return !bar->IsDragging() && bar->Level() == sing->GetReverbDb(); };
         } else if (kind.startsWith("pitch")) {
             plan.widget = piano->viewport();
             plan.points = {PitchAt(520, 61.5), PitchAt(920, 63.5), PitchAt(1320, 60.5)};
@@ -459,6 +520,7 @@ private:
 
 protected:
     void tidyUp() override {
+        deselect.reset();
         ClosePiano();
         if (work) {
             for (const std::shared_ptr<Track>& track : work->GetTracks()) {
@@ -488,14 +550,20 @@ private slots:
         // the pattern items stand below the band when the rows press there.
         OpenPiano();
         OpenBand();
+        deselected = 0;
+        deselect = std::make_unique<QAction>();
+        deselect->setShortcuts(EditorKeys::Bindings(EditorCommand::kDeselect));
+        deselect->setShortcutContext(Qt::ApplicationShortcut);
+        connect(deselect.get(), &QAction::triggered, this, [this] { ++deselected; });
+        area->addAction(deselect.get());
     }
 
     void endings_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("ending");
         for (const char* kind : {"note move", "note start", "note end", "pattern move", "pattern head", "pattern tail",
-                                 "lane mark", "pen note", "volume fader", "pitch pen", "pitch eraser", "panel pen",
-                                 "panel fader", "vibrato handle", "anchor drag"}) {
+                                 "lane mark", "pen note", "volume fader", "pan knob", "reverb level", "pitch pen",
+                                 "pitch eraser", "panel pen", "panel fader", "vibrato handle", "anchor drag"}) {
             for (const char* ending : {"release", "escape", "pass", "pass ended", "lost"}) {
                 QTest::addRow("%s, %s", kind, ending) << QString::fromLatin1(kind) << QString::fromLatin1(ending);
             }
@@ -577,6 +645,7 @@ private slots:
         }
         if (ending == "escape") {
             QTest::keyClick(plan.widget, Qt::Key_Escape);
+            QCOMPARE(deselected, 0);
         } else {
             test::StartRenderingPass();
             if (ending == "pass ended") {

@@ -33,8 +33,10 @@
 #include "view/common/ImageUtils.h"
 #include "view/common/PanSetWidget.h"
 #include "view/common/ReverbSetWidget.h"
+#include "view/common/VnToast.h"
 #include "view/singer/ItemSingerListWidget.h"
 #include "view/support/ModalAnswerer.h"
+#include "view/support/ToastReader.h"
 #include "view/support/TrackTestBase.h"
 #include "view/undo/VNClipBoard.h"
 #include "view/support/WidgetInput.h"
@@ -354,6 +356,53 @@ private slots:
         stack->undo();
         QCOMPARE(track->GetPan(), -2.0f);
         QVERIFY(node->getLeftGain() > node->getRightGain());
+    }
+
+    // A value typed into the pan box is one step from the pan before it;
+    // an entry the box refused (letters), or one that took the value shown,
+    // changes nothing and adds no step. The box opens on a double-click,
+    // whose first click is a press and release of the knob: its own step,
+    // as every release of the knob.
+    void typedPan_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<float>("pan");  // the track's afterwards
+        QTest::addColumn<QString>("toast");  // empty: none
+        const QString range = QStringLiteral("数字调节范围为：-10~10，最多1位小数");
+        QTest::newRow("letters refused") << QStringLiteral("abc") << 10.0f << range;
+        QTest::newRow("the value shown") << QStringLiteral("10") << 10.0f << "";
+        QTest::newRow("a number") << QStringLiteral("-3.5") << -3.5f << "";
+        QTest::newRow("out of range") << QStringLiteral("-25") << -10.0f << range;
+    }
+    void typedPan() {
+        QFETCH(QString, text);
+        QFETCH(float, pan);
+        QFETCH(QString, toast);
+        VnToast::GetInstance()->SetShowTime(60000);
+        const auto track = work->GetTrack(0);
+        track->SetPan(10.0f);
+        emit state->SnTrackParamsUpdate(track);
+        auto* knob = Part<PanSetWidget>(0, "pan_set");
+        test::DoubleClick(knob, knob->rect().center());
+        auto* box = knob->findChild<FocusClearLineEdit*>();
+        QVERIFY(box);
+        QTRY_VERIFY(box->hasFocus());
+        QCOMPARE(box->selectedText(), QStringLiteral("10.0"));
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(stack->text(0), QStringLiteral("设置声相：10"));
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(!box->isVisible());
+        QCOMPARE(test::ShownToast(), toast);
+        QCOMPARE(track->GetPan(), pan);
+        QCOMPARE(knob->Value(), static_cast<double>(pan / 10.0f));
+        if (pan == 10.0f) {
+            QCOMPARE(stack->count(), 1);
+            return;
+        }
+        QCOMPARE(stack->count(), 2);
+        QCOMPARE(stack->text(1), QStringLiteral("设置声相：") + QString::number(pan, 'g', 6));
+        stack->undo();
+        QCOMPARE(track->GetPan(), 10.0f);
     }
 
     void reverbSwitchPreviewAndCommit() {

@@ -42,6 +42,7 @@
 #include "view/track/ToneAreaOp.h"
 #include "view/track/TrackScene.h"
 #include "view/track/TrackState.h"
+#include "view/undo/GestureHost.h"
 #include "view/track/TrackWidget.h"
 #include "works/bean/Beat.h"
 #include "works/bean/Tempo.h"
@@ -448,6 +449,19 @@ private slots:
         QCOMPARE(Key(kTempo, 1), kSecondTick);
         QVERIFY(Key(kTempo, 2) > kThirdTick);
         CheckOneStep(kTempo, before);
+    }
+
+    // The view closed while a mark is dragged (the release never came):
+    // the drag ends while the view is whole, the work as before the press.
+    void closingTheViewMidDragRestores() {
+        const QByteArray before = Bytes();
+        const QPoint from = At(kTempo, kSecondTick, 8.0);
+        PressAt(from);
+        MoveHeld(from + QPoint(60, 0));
+        QVERIFY(state->Gestures()->IsRunning());
+        const std::shared_ptr<Work> open = work;
+        CloseTrackRig();
+        QCOMPARE(test::PositionOrderedBytes(open), before);
     }
 
     // The first mark: a drag shows the forbidden cursor and changes

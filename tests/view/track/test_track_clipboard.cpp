@@ -5,8 +5,12 @@
 // gives back the saved bytes (the song's length set equal: it only grows);
 // a refused one shows its toast and changes nothing. Audio clips with a real
 // file are checked in the engine on the null device.
+#include <QApplication>
+#include <QDockWidget>
 #include <QFile>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -19,10 +23,15 @@
 #include "models/audio/AudioControl.h"
 #include "support/AudioFixtures.h"
 #include "view/common/timeline/ScaledXAxis.h"
+#include "view/common/timeline/TimeScaleWidget.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
+#include "view/create/EditorFileFlow.h"
+#include "view/create/EditorMenuBar.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/ModalAnswerer.h"
 #include "view/support/ToastReader.h"
 #include "view/support/TrackTestBase.h"
+#include "view/support/WidgetInput.h"
 #include "view/track/BasePatternItem.h"
 #include "view/track/TrackArea.h"
 #include "view/track/TrackScene.h"
@@ -66,6 +75,9 @@ class TestTrackClipboard : public test::TrackTestBase {
 
 private:
     QTemporaryDir dir;
+    // The editor's menu bar (its "编辑" menu and its keys) over the track
+    // view, in a window of its own; made by the tests that need it.
+    std::unique_ptr<QMainWindow> editor;
 
     // Rows 0, 1 and 3 sing (patterns at 0 and 3840, at 7680, at 1920, each
     // 1920 long); row 2 holds the audio clip at 9600, 4 s long.
@@ -108,6 +120,87 @@ private:
         QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, ViewPos(kEmptyTick, row));
         QCOMPARE(state->SelectedTrackIndexes(), QList<int>({row}));
         QVERIFY(scene->selectedItems().isEmpty());
+    }
+
+    // The track view as the editor window holds it: its central widget,
+    // under the editor's menu bar with the keys of its entries.
+    void ShowInEditorWindow() {
+        editor = std::make_unique<QMainWindow>();
+        auto* flow = new EditorFileFlow(editor.get(), nullptr, {});
+        flow->AddFileActions();
+        new EditorMenuBar(editor.get(), flow,
+                          {new QDockWidget(editor.get()), new QDockWidget(editor.get()), nullptr,
+                           new QDockWidget(editor.get())},
+                          {});
+        editor->setCentralWidget(area);
+        QVERIFY(test::ShowAtSize(editor.get(), kAreaSize));
+        Reactivate();
+    }
+
+    // The editor window active again, the track view's keyboard focus back:
+    // the offscreen platform hands the activation to a menu and not back (a
+    // window manager gives it back to the window).
+    void Reactivate() {
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+        view->setFocus(Qt::ActiveWindowFocusReason);
+        QTRY_VERIFY(view->hasFocus());
+    }
+
+    // The clipboard's `entry` ("复制", "粘贴", "删除") through `road`: the
+    // editor's keys (typed where the focus is), its "编辑" menu, or the
+    // context menu of a right click at `at` in the viewport (chosen where
+    // the view runs its menus: on the offscreen platform a popup keeps the
+    // window's activation, so the view would lose its focus before the
+    // entry acts).
+    void Operate(const QString& road, const QString& entry, QPoint at) {
+        if (road == QLatin1String("context")) {
+            QStringList shown;
+            state->seams.run_menu = [&shown, entry](QMenu* menu, QPoint) -> QAction* {
+                QAction* chosen = nullptr;
+                for (QAction* action : menu->actions()) {
+                    if (!action->isSeparator()) {
+                        shown << action->text() + (action->isEnabled() ? QString() : QStringLiteral("(off)"));
+                    }
+                    chosen = action->text() == entry && action->isEnabled() ? action : chosen;
+                }
+                return chosen;
+            };
+            QTest::mouseClick(Viewport(), Qt::RightButton, Qt::NoModifier, at);
+            state->seams.run_menu = {};
+            QVERIFY2(shown.contains(entry), qPrintable(shown.join(QLatin1Char(' '))));
+            return;
+        }
+        if (road == QLatin1String("keys")) {
+            static const QHash<QString, QKeySequence> keys{
+                {QStringLiteral("复制"), QKeySequence(QStringLiteral("Ctrl+C"))},
+                {QStringLiteral("粘贴"), QKeySequence(QStringLiteral("Ctrl+V"))},
+                {QStringLiteral("删除"), QKeySequence(Qt::Key_Delete)}};
+            QVERIFY(QApplication::focusWidget());
+            QTest::keySequence(QApplication::focusWidget(), keys.value(entry));
+            return;
+        }
+        test::ModalAnswerer answer(test::ModalAnswerer::ChooseEntry(entry), test::kViewWaitMs, "QMenu");
+        QMenuBar* bar = editor->menuBar();
+        QAction* edit = nullptr;
+        for (QAction* action : bar->actions()) {
+            edit = action->text() == QStringLiteral("编辑") ? action : edit;
+        }
+        QVERIFY(edit);
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(edit).center());
+        QVERIFY(answer.WaitAnswered());
+        QVERIFY2(answer.Entries().contains(entry), qPrintable(answer.Entries().join(QLatin1Char(' '))));
+        QVERIFY(!answer.DisabledEntries().contains(entry));
+        Reactivate();
+    }
+
+    // A click on the track view's ruler above `tick`: the play cursor goes
+    // there (unsnapped); the new cursor.
+    int ClickRuler(int tick) {
+        QWidget* ruler = view->GetTimeScaleWidget();
+        const QPoint at(ViewPos(tick, 0).x(), TimeScaleWidget::kHeight - 8);
+        QTest::mouseClick(ruler, Qt::LeftButton, Qt::NoModifier, at);
+        return AudioControl::GetInstance()->play_pos_tick();
     }
 
     void SeekTo(int tick) {
@@ -199,7 +292,9 @@ private:
 
 protected:
     void tidyUp() override {
+        // The area first: it may be the editor window's child.
         CloseTrackRig();
+        editor.reset();
         AudioControl::GetInstance()->SeekByTick(0);
     }
 
@@ -293,14 +388,17 @@ private slots:
         std::sort(expected.begin(), expected.end());
         QCOMPARE(Places(), expected);
         for (const Place& place : added) {
-            // Items of the copies, not of the sources.
+            // Items of the copies, not of the sources; the copies alone are
+            // selected.
             const auto track = std::dynamic_pointer_cast<PatternTrack>(work->GetTrack(place.first));
             for (const auto& pattern : track->GetPatterns()) {
                 if (pattern->GetRealPos() == place.second) {
                     QVERIFY(ItemOf(pattern));
+                    QVERIFY(ItemOf(pattern)->isSelected());
                 }
             }
         }
+        QCOMPARE(scene->selectedItems().size(), added.size());
         for (int row = tracks_before; row < work->GetTrackCount(); ++row) {
             // New tracks: the default singer, only the pasted pattern.
             const auto track = std::dynamic_pointer_cast<SingTrack>(work->GetTrack(row));
@@ -312,6 +410,69 @@ private slots:
         QVERIFY(work->GetDuration() >= end);
         CheckRoundTrip(before, tracks_before);
         QCOMPARE(Places(), places_before);
+    }
+
+    // What was pasted is the selection, and only it, whichever road pasted
+    // it, so that the delete that follows takes the copy and the source
+    // stays. As the user goes: a click on a pattern with notes, copy, a
+    // click on the ruler further right, paste, delete; through the editor's
+    // keys, its "编辑" menu, the pattern's menu (a right click on the
+    // selected pattern keeps the selection) or the empty row's menu.
+    void aPastedPatternIsTheSelection_data() {
+        QTest::addColumn<QString>("road");
+        // The road of the paste; copy and delete go the same way (by the
+        // pattern's menu for the empty row's).
+        QTest::addColumn<QString>("paste_road");
+        QTest::newRow("keys") << "keys" << "keys";
+        QTest::newRow("edit menu") << "edit menu" << "edit menu";
+        QTest::newRow("pattern menu") << "context" << "context";
+        QTest::newRow("empty row menu") << "context" << "empty row";
+    }
+    void aPastedPatternIsTheSelection() {
+        QFETCH(QString, road);
+        QFETCH(QString, paste_road);
+        ShowInEditorWindow();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        const auto track = std::dynamic_pointer_cast<SingTrack>(work->GetTrack(1));
+        const auto source = std::static_pointer_cast<SingPattern>(track->GetPattern(0));
+        source->AddNote(std::make_shared<Note>(480, 960, 60));
+        ClickPatterns({{1, 0}});
+        Operate(road, QStringLiteral("复制"), ItemCentre(ItemOf(source)));
+        QCOMPARE(Clipboard()->content_type(), 2);
+        QCOMPARE(scene->selectedItems(), QList<QGraphicsItem*>({ItemOf(source)}));
+        const int cursor = ClickRuler(12000);
+        QVERIFY2(std::abs(cursor - 12000) < 100, qPrintable(QString::number(cursor)));
+        if (paste_road == QLatin1String("empty row")) {
+            Operate(road, QStringLiteral("粘贴"), ViewPos(kEmptyTick, 1));
+        } else {
+            Operate(paste_road, QStringLiteral("粘贴"), ItemCentre(ItemOf(source)));
+        }
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(stack->text(0), QStringLiteral("粘贴分片"));
+        QCOMPARE(track->GetPatternCount(), 2);
+        const auto copy = std::static_pointer_cast<SingPattern>(track->GetPattern(1));
+        // At the play cursor: where the ruler put it, or where the right
+        // click that opened a menu put it.
+        const int pasted_at = AudioControl::GetInstance()->play_pos_tick();
+        if (road != QLatin1String("context")) {
+            QCOMPARE(pasted_at, cursor);
+        }
+        QCOMPARE(copy->GetRealPos(), pasted_at);
+        QCOMPARE(copy->GetNoteCount(), 1);
+        QCOMPARE(scene->selectedItems(), QList<QGraphicsItem*>({ItemOf(copy)}));
+        QCOMPARE(state->SelectedTrackIndexes(), QList<int>({1}));
+        QVERIFY(Clipboard()->HasSelection());
+
+        Operate(road, QStringLiteral("删除"), ItemCentre(ItemOf(copy)));
+        QCOMPARE(stack->count(), 2);
+        QCOMPARE(stack->text(1), QStringLiteral("删除分片"));
+        QCOMPARE(track->GetPatternCount(), 1);
+        QCOMPARE(track->GetPattern(0), source);
+        QCOMPARE(source->GetNoteCount(), 1);
+        QVERIFY(ItemOf(source));
+        QVERIFY(!ItemOf(copy));
     }
 
     // A paste or a clone that would carry the work's singing patterns past

@@ -275,7 +275,8 @@ private slots:
 
     // What is typed is taken as the number fields take it: a value out of
     // range clamped, keys that make no number refused (the value shown
-    // stays), a second decimal refused; each told by a toast.
+    // stays), a second decimal refused; each told by a toast. An entry that
+    // leaves the value shown (refused, or typed as it was) makes no step.
     void typed_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<float>("db");
@@ -289,6 +290,7 @@ private slots:
         QTest::newRow("inf refused") << QStringLiteral("inf") << kTrackDb << range;
         QTest::newRow("-inf refused") << QStringLiteral("-inf") << kTrackDb << range;
         QTest::newRow("a second decimal refused") << QStringLiteral("-3.55") << -3.5f << range;
+        QTest::newRow("the value shown") << QStringLiteral("-6") << kTrackDb << "";
     }
     void typed() {
         QFETCH(QString, text);
@@ -300,7 +302,12 @@ private slots:
         Type(fader, kTrackDb, text);
         QCOMPARE(test::ShownToast(), toast);
         // The double-click's own click on the handle was one gesture, the
-        // typed value another.
+        // typed value another when it changed the volume.
+        if (db == kTrackDb) {
+            QCOMPARE(stack_->count(), 1);
+            QVERIFY(TrackAt(kTrackDb));
+            return;
+        }
         QCOMPARE(stack_->count(), 2);
         QCOMPARE(stack_->text(1), QStringLiteral("设置响度：") + QString::number(db, 'g', 6));
         QVERIFY(TrackAt(db));

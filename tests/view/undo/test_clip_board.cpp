@@ -57,6 +57,7 @@ public:
     int limit = 30;
     QList<int> selected_rows;
     QList<int> reselected_rows;
+    QList<std::shared_ptr<Pattern>> reselected_patterns;
     QList<int> new_track_rows;
     int grown_to = 0;
     std::vector<std::unique_ptr<QUndoCommand>> pushed;
@@ -80,6 +81,7 @@ public:
     void GrowSongTo(int end) override { grown_to = std::max(grown_to, end); }
     QList<PlacedPattern> SelectedPatterns() const override { return {}; }
     void ClearPatternSelection() override {}
+    void SelectPatterns(const QList<std::shared_ptr<Pattern>>& patterns) override { reselected_patterns = patterns; }
     EditWindow BeginPatternEdit(const std::shared_ptr<Pattern>&) override { return {}; }
     void SetPatternEditPlayDur(const std::shared_ptr<Pattern>&, int) override {}
     void AddPatternEdits(bool, QUndoCommand*) override {}
@@ -364,7 +366,7 @@ private slots:
     // Patterns paste only from pattern content and tracks only from track
     // content; the other kinds push nothing and change nothing. With no
     // track selected the pattern goes to a new track below the last; the
-    // pasted tracks are selected once their step is pushed.
+    // pasted tracks, or patterns, are selected once their step is pushed.
     void pastesNeedContentOfTheirKind_data() {
         QTest::addColumn<int>("kind");
         QTest::newRow("nothing") << 0;
@@ -386,6 +388,12 @@ private slots:
         QCOMPARE(static_cast<int>(view.pushed.size()), kind == 1 || kind == 2 ? 1 : 0);
         QCOMPARE(view.new_track_rows, kind == 2 ? QList<int>{3} : QList<int>{});
         QCOMPARE(view.reselected_rows, kind == 1 ? QList<int>{3} : QList<int>{});
+        QCOMPARE(view.reselected_patterns.size(), kind == 2 ? 1 : 0);
+        if (kind == 2) {
+            // A copy, not the pattern copied.
+            const auto* copied = std::get_if<QList<std::shared_ptr<Pattern>>>(&Clip()->content());
+            QVERIFY(copied && !copied->contains(view.reselected_patterns.first()));
+        }
         if (!view.pushed.empty()) {
             QCOMPARE(view.pushed.front()->text(), kind == 1 ? QStringLiteral("粘贴轨道") : QStringLiteral("粘贴分片"));
         }
