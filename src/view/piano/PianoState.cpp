@@ -269,7 +269,12 @@ void PianoState::UpdateAllNoteItems() {
 }
 
 void PianoState::UpdatePattern(const std::shared_ptr<SingPattern>& changed) {
-    if (!changed || changed != pattern) {
+    if (!changed) {
+        return;
+    }
+    if (changed != pattern) {
+        // Came, went or moved: its notes behind the open pattern's.
+        RepaintOtherPatterns();
         return;
     }
     UpdateAllNoteItems();
@@ -312,6 +317,9 @@ void PianoState::SwitchPattern(std::shared_ptr<SingTrack> new_track, std::shared
         }
         FitViewToPattern();
     }
+    // The pattern left joins the others behind the notes, the one opened
+    // leaves them.
+    RepaintOtherPatterns();
     RepaintScene();
 }
 
@@ -476,6 +484,14 @@ const QList<QShortcut*>& PianoState::Shortcuts() const {
 void PianoState::RepaintScene() {
     if (scene) {
         scene->update();
+    }
+}
+
+void PianoState::RepaintOtherPatterns() {
+    // They are painted with the background, which the view keeps as a
+    // picture that a repaint of the scene shows again unchanged.
+    if (scene) {
+        scene->invalidate(scene->sceneRect(), QGraphicsScene::BackgroundLayer);
     }
 }
 
