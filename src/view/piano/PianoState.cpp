@@ -36,6 +36,8 @@ namespace {
 constexpr double kXUnitSize = 0.05;  // pixels per tick at factor 1
 constexpr double kKeyUnitSize = 19.0;  // pixels per key at factor 1
 constexpr double kNoNotesCentrePitch = 63.5;
+// What a remembered range of keys may be off by, read back from pixels.
+constexpr double kKeysRounding = 0.01;
 }  // namespace
 
 PianoState::PianoState(QObject* parent)
@@ -334,12 +336,15 @@ void PianoState::FitViewToPattern() {
         const float per_tick = static_cast<float>(viewport.width()) / static_cast<float>(std::abs(range.end_tick - range.start_tick));
         view->SetScaleX(per_tick / kXUnitSize);
         view->ScrollTickToViewX(range.start_tick, 0);
-        y_axis->set_scale_factor(viewport.height() / kKeyUnitSize / (range.high_pitch - range.low_pitch));
+        // A range of fewer than two octaves is the user's own closer zoom.
+        const double keys = range.high_pitch - range.low_pitch;
+        view->ChooseKeyFactor(viewport.height() / kKeyUnitSize / keys,
+                              keys < PianoWidget::kKeysInSight - kKeysRounding);
         view->AlignPitchToY(range.high_pitch, 0);
         return;
     }
     view->SetScaleX(1.0);
-    y_axis->set_scale_factor(1.0);
+    view->ChooseKeyFactor(1.0, false);
     view->ScrollTickToViewX(pattern->GetRealPos() + pattern->GetPlayPos(), 0);
     double centre = kNoNotesCentrePitch;
     const QList<std::shared_ptr<Note>>& notes = pattern->GetNotes();
