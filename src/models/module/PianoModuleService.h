@@ -27,7 +27,8 @@ signals:
     // The piano roll shows this pattern of this track; two empty pointers
     // show none (the works centre sends them before it replaces the work).
     void SwitchPattern(std::shared_ptr<vynoa::SingTrack> track, std::shared_ptr<vynoa::SingPattern> pattern);
-    // The pattern moved or changed its extent.
+    // The pattern was added to the song or taken out, moved or changed its
+    // extent.
     void UpdatePattern(std::shared_ptr<vynoa::SingPattern> pattern);
     // The song got longer: scene width, zoom limits and scrollbars follow.
     void ExpandWorksDurationWhenNeed();

@@ -253,8 +253,21 @@ void EditWordManager::EndLater() {
 
 bool EditWordManager::eventFilter(QObject* watched, QEvent* event) {
     if (watched == editor && edit_mode) {
+        if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            // Escape belongs to the box, not to the window's shortcut (the
+            // deselection) that would leave the box open.
+            event->accept();
+            return true;
+        }
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Escape) {
+                // The box closes and its note keeps what it had: the typed
+                // text goes before the end commits.
+                editor->clear();
+                EndLater();
+                return true;
+            }
             if (key == Qt::Key_Tab) {
                 QMetaObject::invokeMethod(this, &EditWordManager::EditNext, Qt::QueuedConnection);
                 return true;

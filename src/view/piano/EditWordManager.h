@@ -2,7 +2,10 @@
 // The lyric entry of the piano roll. While its edit mode is on, every note
 // shows its pronunciation and a click on a lyric moves the editor there.
 // Typed text, from the editor or the lyric dialog, is cut into words that
-// go to consecutive notes as one undo step. One per process, UI thread only.
+// go to consecutive notes as one undo step. Enter, Tab past the last note, a
+// lost focus or a press outside the boxes end the edit with the box's text
+// committed; Escape ends it with the box's text dropped. One per process, UI
+// thread only.
 
 #include <QObject>
 #include <QPointer>

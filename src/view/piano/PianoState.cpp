@@ -36,6 +36,8 @@ namespace {
 constexpr double kXUnitSize = 0.05;  // pixels per tick at factor 1
 constexpr double kKeyUnitSize = 19.0;  // pixels per key at factor 1
 constexpr double kNoNotesCentrePitch = 63.5;
+// What a remembered range of keys may be off by, read back from pixels.
+constexpr double kKeysRounding = 0.01;
 }  // namespace
 
 PianoState::PianoState(QObject* parent)
@@ -269,7 +271,12 @@ void PianoState::UpdateAllNoteItems() {
 }
 
 void PianoState::UpdatePattern(const std::shared_ptr<SingPattern>& changed) {
-    if (!changed || changed != pattern) {
+    if (!changed) {
+        return;
+    }
+    if (changed != pattern) {
+        // Came, went or moved: its notes behind the open pattern's.
+        RepaintOtherPatterns();
         return;
     }
     UpdateAllNoteItems();
@@ -312,6 +319,9 @@ void PianoState::SwitchPattern(std::shared_ptr<SingTrack> new_track, std::shared
         }
         FitViewToPattern();
     }
+    // The pattern left joins the others behind the notes, the one opened
+    // leaves them.
+    RepaintOtherPatterns();
     RepaintScene();
 }
 
@@ -326,12 +336,15 @@ void PianoState::FitViewToPattern() {
         const float per_tick = static_cast<float>(viewport.width()) / static_cast<float>(std::abs(range.end_tick - range.start_tick));
         view->SetScaleX(per_tick / kXUnitSize);
         view->ScrollTickToViewX(range.start_tick, 0);
-        y_axis->set_scale_factor(viewport.height() / kKeyUnitSize / (range.high_pitch - range.low_pitch));
+        // A range of fewer than two octaves is the user's own closer zoom.
+        const double keys = range.high_pitch - range.low_pitch;
+        view->ChooseKeyFactor(viewport.height() / kKeyUnitSize / keys,
+                              keys < PianoWidget::kKeysInSight - kKeysRounding);
         view->AlignPitchToY(range.high_pitch, 0);
         return;
     }
     view->SetScaleX(1.0);
-    y_axis->set_scale_factor(1.0);
+    view->ChooseKeyFactor(1.0, false);
     view->ScrollTickToViewX(pattern->GetRealPos() + pattern->GetPlayPos(), 0);
     double centre = kNoNotesCentrePitch;
     const QList<std::shared_ptr<Note>>& notes = pattern->GetNotes();
@@ -476,6 +489,14 @@ const QList<QShortcut*>& PianoState::Shortcuts() const {
 void PianoState::RepaintScene() {
     if (scene) {
         scene->update();
+    }
+}
+
+void PianoState::RepaintOtherPatterns() {
+    // They are painted with the background, which the view keeps as a
+    // picture that a repaint of the scene shows again unchanged.
+    if (scene) {
+        scene->invalidate(scene->sceneRect(), QGraphicsScene::BackgroundLayer);
     }
 }
 

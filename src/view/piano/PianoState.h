@@ -111,6 +111,8 @@ public:
     // asked on every change, and the scene's own answer costs the whole
     // selection each time (a paste of n notes would cost n times n).
     void NoteItemSelectionChanging(bool selected);
+    // `pattern` changed its extent, moved, came or went: the open one's
+    // items are placed again, another one's notes behind them redrawn.
     void UpdatePattern(const std::shared_ptr<SingPattern>& pattern);
     void UpdateLyricTexts();
     // The curve commands' CurveView: the pitch line and the parameter panels
@@ -176,6 +178,9 @@ signals:
 
 private:
     void RepaintScene();
+    // The notes of the other patterns are drawn again (after one of them
+    // came, went or moved, or another pattern was opened).
+    void RepaintOtherPatterns();
 
     PianoWidget* view = nullptr;
     PianoScene* scene = nullptr;

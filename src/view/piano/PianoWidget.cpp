@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -140,7 +141,7 @@ void PianoWidget::KeepVerticalPlace() {
     }
     const double height = viewport()->height();
     kept_centre_pitch = y_axis->YToPitch(ViewYToSceneY(height / 2.0));
-    if (y_axis->scale_factor() != shown_key_factor) {
+    if (!showing_keys && y_axis->scale_factor() != shown_key_factor) {
         chosen_key_factor = y_axis->scale_factor();
         shown_key_factor = chosen_key_factor;
         zoomed_past_two_octaves = user_zooming && height < kKeysInSight * y_axis->KeyHeight();
@@ -151,17 +152,28 @@ void PianoWidget::RestoreVerticalPlace() {
     if (!y_axis) {
         return;
     }
+    ShowKeys();
+    AlignPitchToY(kept_centre_pitch, viewport()->height() / 2.0);
+}
+
+void PianoWidget::ChooseKeyFactor(double factor, bool closer_zoom) {
+    chosen_key_factor = std::clamp(factor, y_axis->min_scale_factor(), y_axis->max_scale_factor());
+    zoomed_past_two_octaves = closer_zoom;
+    ShowKeys();
+}
+
+void PianoWidget::ShowKeys() {
     const double height = viewport()->height();
     double factor = chosen_key_factor;
-    if (!zoomed_past_two_octaves) {
+    if (!zoomed_past_two_octaves && height > 0) {
         factor = std::min(factor, height / kKeysInSight / y_axis->unit_size());
     }
     factor = std::max(factor, y_axis->min_scale_factor());
     if (factor != y_axis->scale_factor()) {
+        const QScopedValueRollback<bool> rule(showing_keys, true);
         y_axis->set_scale_factor(factor);
     }
     shown_key_factor = y_axis->scale_factor();
-    AlignPitchToY(kept_centre_pitch, height / 2.0);
 }
 
 void PianoWidget::SetBottomMargin(int margin) {

@@ -60,6 +60,11 @@ public:
     bool WheelScaleY(double angle, QPointF pos) override;
     // Space kept free under the horizontal bar for the parameter area.
     void SetBottomMargin(int margin);
+    // A pattern opens with `factor` as the key factor chosen (its remembered
+    // range, or 1 when it is seen the first time), shown by the same rule as
+    // after every resize; `closer_zoom`: the choice is the user's own zoom
+    // that leaves fewer than two octaves in sight, and stays.
+    void ChooseKeyFactor(double factor, bool closer_zoom);
 
     // The cursor of a tool image (":/cursor/cursor_pen", ...): 24 x 24
     // device-independent pixels, hot spot (6, 20). Made once per image.
@@ -86,11 +91,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     // The pitch at the vertical centre, and the key height the user chose.
     void KeepVerticalPlace() override;
-    // Keys as tall as two octaves allow, at most as the user chose; the
-    // kept pitch back at the centre.
+    // The keys by the rule; the kept pitch back at the centre.
     void RestoreVerticalPlace() override;
 
 private:
+    // The one rule of the key height, at an open and after every resize:
+    // the factor chosen, shrunk so that two octaves stay in sight (unless
+    // the user zoomed closer), never below the least key height. A view not
+    // laid out yet shows the factor chosen.
+    void ShowKeys();
     void ApplyTool();
     std::optional<QCursor> CursorOfTool(bool pitch_mode, int tool) const;
     // Beside the rows, scrolled with them; then the hovered key again.
@@ -113,6 +122,8 @@ private:
     double shown_key_factor = 1.0;
     bool zoomed_past_two_octaves = false;
     bool user_zooming = false;
+    // The rule is applying the key factor: no choice of the user's.
+    bool showing_keys = false;
     mutable QHash<QString, QCursor> cursors;
 };
 

@@ -45,6 +45,18 @@
 
 namespace vynoa {
 
+namespace {
+
+// The piano roll draws every singing pattern (the open one's notes, the
+// others' behind them): it hears of each one that comes, goes or moves.
+void TellPiano(const std::shared_ptr<Pattern>& pattern) {
+    if (pattern->GetType() == Track::kSing) {
+        emit PianoModuleService::GetInstance()->UpdatePattern(std::static_pointer_cast<SingPattern>(pattern));
+    }
+}
+
+}  // namespace
+
 TrackState::TrackState(QObject* parent)
     : QObject(parent),
       imports(std::make_unique<TrackImports>(this)),
@@ -170,9 +182,7 @@ void TrackState::UpdatePatternItem(const std::shared_ptr<Pattern>& pattern) {
         return;
     }
     item->RefreshGeometry();
-    if (pattern->GetType() == Track::kSing) {
-        emit PianoModuleService::GetInstance()->UpdatePattern(std::static_pointer_cast<SingPattern>(pattern));
-    }
+    TellPiano(pattern);
 }
 
 void TrackState::SyncTrackItems(const std::shared_ptr<Track>& track, bool remove) {
@@ -474,6 +484,7 @@ void TrackState::SyncPatternToScene(std::shared_ptr<Track> track, std::shared_pt
             item->setSelected(true);
         }
     }
+    TellPiano(pattern);
     RepaintScene();
 }
 

@@ -2,11 +2,14 @@
 // is cut into words, and how the words become the lyrics and pronunciations
 // of consecutive notes as one undo step whose undo gives back the saved
 // bytes exactly.
+#include <QAction>
+#include <QApplication>
 #include <QGraphicsProxyWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -335,6 +338,62 @@ private slots:
         QVERIFY(!Editor()->graphicsProxyWidget());
         // The press did nothing else: no new note.
         QCOMPARE(pattern->GetNoteCount(), 4);
+    }
+
+    // Escape closes the box and its note keeps what it had, with no step;
+    // what Tab committed before stays. The key goes where the window system
+    // sends it (the view holding the editor's proxy), past a window-wide
+    // Escape shortcut such as the editor's deselection, which must not take
+    // it; the click that follows commits nothing.
+    void escapeDropsTheBox_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("steps");
+        const QStringList untouched{"啦 la 720", "你 la 480", "好 la 240", "业 la 480"};
+        QTest::newRow("lyric") << "lyric" << untouched << 0;
+        QTest::newRow("pronunciation") << "pronunciation" << untouched << 0;
+        QTest::newRow("after a Tab") << "tab" << QStringList{"啦 la 720", "银 yin 480", "好 la 240", "业 la 480"}
+                                     << 1;
+    }
+    void escapeDropsTheBox() {
+        QFETCH(QString, box);
+        QFETCH(QStringList, after);
+        QFETCH(int, steps);
+        QAction deselect(QStringLiteral("取消选择"));
+        deselect.setShortcut(QKeySequence(Qt::Key_Escape));
+        deselect.setShortcutContext(Qt::WindowShortcut);
+        view->addAction(&deselect);
+        QSignalSpy deselected(&deselect, &QAction::triggered);
+        QVERIFY(StartOn(1));
+        TextEditItem* edited = ItemAt(1)->LyricText();
+        if (box == "pronunciation") {
+            edited = ItemAt(1)->PronunciationText();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, OnBox(edited));
+        } else if (box == "tab") {
+            test::TypeText(Editor(), QStringLiteral("银"));
+            QTest::keyClick(Editor(), Qt::Key_Tab);
+            edited = ItemAt(2)->LyricText();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(Words()->CurrentItem(), edited, test::kViewWaitMs);
+        test::TypeText(Editor(), QStringLiteral("abc"));
+        QCOMPARE(Editor()->text(), QStringLiteral("abc"));
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!Words()->IsEditMode(), test::kViewWaitMs);
+        QVERIFY(!Words()->CurrentItem());
+        QVERIFY(!Editor()->graphicsProxyWidget());
+        QCOMPARE(deselected.count(), 0);
+        QCOMPARE(Describe(*pattern), after);
+        QCOMPARE(stack->count(), steps);
+        // The next click lands on empty space and commits nothing.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->mapFromScene(ItemAt(3)->mapToScene(0, 0)) + QPoint(0, 60));
+        QCOMPARE(Describe(*pattern), after);
+        QCOMPARE(stack->count(), steps);
+        // The box opens again with the note's own lyric.
+        QVERIFY(StartOn(1));
+        QCOMPARE(Editor()->text(), after.at(1).section(QLatin1Char(' '), 0, 0));
+        view->removeAction(&deselect);
     }
 
     void gates_data() {
