@@ -148,8 +148,10 @@ private:
         QVERIFY(test::ShowAtSize(window_, QSize(1400, 900)));
         window_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window_));
+        test::OpenedWorkSettles settles;
         work_ = fixture_->Open(blank_);
         QVERIFY2(work_, qPrintable(fixture_->Error()));
+        QVERIFY(settles.Wait(kViewWaitMs));
     }
 
     QMenu* Menu(const QString& title) const {
@@ -697,21 +699,10 @@ private slots:
         QFETCH(QString, step);
         QFETCH(int, count);
         QFETCH(int, content);
-        // The audio bridge takes the opened work in once the rendering
-        // provider has released the last one: it empties the history, moves
-        // the cursor to the start and asks for a pass.
-        bool released = false;
-        const QMetaObject::Connection watch =
-            connect(ModelProvider::GetInstance(), &ModelProvider::SnRepRenderingByWorkRendering, this,
-                    [&released](const WorkRenderingResponseEvent& reply) {
-                        released = released || reply.GetType() == WorkRenderingResponseEvent::kReleased;
-                    });
         Build();
-        QTRY_VERIFY_WITH_TIMEOUT(released, kViewWaitMs);
-        disconnect(watch);
-        // The pass it asks for holds the gates shut (a press selects
-        // nothing, a menu entry does nothing) until the provider has
-        // prepared it; so does the pass of a seek or an edit.
+        // A pass holds the gates shut (a press selects nothing, a menu entry
+        // does nothing) until the provider has prepared it: the pass of a
+        // seek or an edit.
         const auto gate_open = [] {
             QTRY_VERIFY_WITH_TIMEOUT(AudioControl::GetInstance()->IsPassFinished(), kViewWaitMs);
         };

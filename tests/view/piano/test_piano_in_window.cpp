@@ -24,8 +24,6 @@
 #include <memory>
 
 #include "models/audio/AudioControl.h"
-#include "models/events/WorkRenderingResponseEvent.h"
-#include "models/provider/ModelProvider.h"
 #include "models/support/FakeRenderingProvider.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/common/timeline/PianoScaleYAxis.h"
@@ -40,6 +38,7 @@
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
 #include "view/support/PianoTestBase.h"
+#include "view/support/RenderingPass.h"
 #include "view/support/ViewPlace.h"
 #include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
@@ -119,20 +118,10 @@ class TestPianoInWindow : public test::ViewTestCase {
             pattern->AddNote(test::MakeLaNote(960, 960, 64, QStringLiteral("啦")));
             pattern->AddNote(test::MakeLaNote(1920, 960, 67, QStringLiteral("啦")));
         }
-        // The audio bridge takes the opened work in once the rendering
-        // provider has released the last one: it empties the history and
-        // asks for a pass, which holds the edits back until it is prepared.
-        bool released = false;
-        const QMetaObject::Connection watch =
-            connect(ModelProvider::GetInstance(), &ModelProvider::SnRepRenderingByWorkRendering, this,
-                    [&released](const WorkRenderingResponseEvent& reply) {
-                        released = released || reply.GetType() == WorkRenderingResponseEvent::kReleased;
-                    });
+        test::OpenedWorkSettles settles;
         work_ = fixture_->Open(blank);
         QVERIFY2(work_, qPrintable(fixture_->Error()));
-        QTRY_VERIFY_WITH_TIMEOUT(released, kViewWaitMs);
-        disconnect(watch);
-        QTRY_VERIFY_WITH_TIMEOUT(AudioControl::GetInstance()->IsPassFinished(), kViewWaitMs);
+        QVERIFY(settles.Wait(kViewWaitMs));
         QTRY_COMPARE_WITH_TIMEOUT(State()->GetPattern(), FirstPattern(), kViewWaitMs);
         QCOMPARE(State()->NoteItemCount(), 3);
     }
