@@ -26,6 +26,7 @@
 #include "models/account/UserAccount.h"
 #include "models/crypto/CryptoUtils.h"
 #include "models/provider/ModelProvider.h"
+#include "models/support/PrivateSecretService.h"
 #include "models/support/StandInSecretStore.h"
 #include "support/ChildProcess.h"
 
@@ -87,6 +88,19 @@ int RunScenario(const QString& name, int argc, char** argv) {
         AccountTokenStore store(&hub);
         say_store(&store);
         say_store(&store);  // read again: the reads ahead serve once
+    } else if (name == QLatin1String("login")) {
+        UserAccount account(&hub, nullptr);
+        Say(QStringLiteral("step login %1").arg(account.ParseLoginData(LoginData("at-1", "rt-1"))));
+        AccountTokenStore::Flush();
+    } else if (name == QLatin1String("start")) {
+        // The read start-up makes, with what it tells the account.
+        AccountTokenStore::PrefetchDefault();
+        AccountTokenStore store(&hub);
+        const AccountTokenStore::Tokens tokens = store.Load();
+        Say(QStringLiteral("step load %1 %2 store=%3 unreadable=%4")
+                .arg(tokens.access, tokens.refresh)
+                .arg(store.UsesSecretStore() ? 1 : 0)
+                .arg(tokens.unreadable ? 1 : 0));
     } else if (name == QLatin1String("secret")) {
         // What the secret service itself holds.
         SecretStore secrets(QString::fromLatin1(AccountTokenStore::kServiceName));
@@ -113,8 +127,7 @@ class TestAccountTokenStore : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> dir_;
     QProcessEnvironment env_;
-    QProcess bus_;
-    QProcess keyring_;
+    std::unique_ptr<test::PrivateSecretService> service_;
 
     QString ConfigDir() const { return dir_->filePath(QStringLiteral("Config")); }
     QString SettingsFile() const { return QDir(ConfigDir()).filePath(QStringLiteral("setting.ini")); }
@@ -135,53 +148,14 @@ private:
     }
 
     // A private session bus and an unlocked keyring on it, as a desktop
-    // session has them.
+    // session has them; the children talk to it from now on.
     bool StartSecretService() {
-        const QString bus = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-        if (bus.isEmpty() || keyring.isEmpty()) {
-            qWarning("dbus-daemon or gnome-keyring-daemon missing (tools/install-deps.sh installs them)");
+        service_ = std::make_unique<test::PrivateSecretService>();
+        if (!service_->Start(env_)) {
             return false;
         }
-        bus_.setProcessEnvironment(env_);
-        bus_.start(bus, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                         QStringLiteral("--print-address=1")});
-        if (!bus_.waitForStarted() || !QTest::qWaitFor([this] { return bus_.canReadLine(); }, 10000)) {
-            return false;
-        }
-        const QString address = QString::fromUtf8(bus_.readLine()).trimmed();
-        env_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-        keyring_.setProcessEnvironment(env_);
-        keyring_.start(keyring, {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                                 QStringLiteral("--components=secrets")});
-        if (!keyring_.waitForStarted()) {
-            return false;
-        }
-        keyring_.write("test-keyring-password");
-        keyring_.closeWriteChannel();
-        // Ready when the service's name has its owner on the bus.
-        return QTest::qWaitFor(
-            [this] {
-                QProcess ask;
-                ask.setProcessEnvironment(env_);
-                ask.start(QStringLiteral("dbus-send"),
-                          {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                           QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                           QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
-                           QStringLiteral("string:org.freedesktop.secrets")});
-                return ask.waitForFinished(5000) && ask.readAllStandardOutput().contains("boolean true");
-            },
-            15000);
-    }
-
-    void Stop(QProcess& process) {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(5000)) {
-                process.kill();
-                process.waitForFinished(5000);
-            }
-        }
+        env_ = service_->Environment();
+        return true;
     }
 
 private slots:
@@ -195,8 +169,7 @@ private slots:
     }
 
     void cleanup() {
-        Stop(keyring_);
-        Stop(bus_);
+        service_.reset();
         dir_.reset();
     }
 
@@ -248,6 +221,32 @@ private slots:
         QCOMPARE(Run(QStringLiteral("load")), QStringList{"load old-at old-rt store=1"});
         QCOMPARE(Run(QStringLiteral("read-ahead")),
                  (QStringList{"load old-at old-rt store=1", "load old-at old-rt store=1"}));
+    }
+
+    // The desktop's keyring locked at start (a new session) and its unlock
+    // prompt cancelled: one prompt only, the saved login told unreadable
+    // (not "none saved", which would log the user out), and nothing lost:
+    // the keyring still holds both tokens, the settings file none.
+    void cancelledUnlockKeepsTheLogin() {
+        QVERIFY(StartSecretService());
+        QCOMPARE(Run(QStringLiteral("login")), QStringList{"login 1"});
+        QVERIFY(service_->Lock());
+        QCOMPARE(Run(QStringLiteral("start")), QStringList{"load   store=0 unreadable=1"});
+        QCOMPARE(service_->Prompts(), 1);
+        const QString service = QString::fromLatin1(AccountTokenStore::kServiceName);
+        QVERIFY(service_->HeldLocked(service, QString::fromLatin1(UserAccount::kAccessTokenKey)));
+        QVERIFY(service_->HeldLocked(service, QString::fromLatin1(UserAccount::kRefreshTokenKey)));
+        QVERIFY(StoredInFile(UserAccount::kAccessTokenKey).isEmpty());
+        QVERIFY(StoredInFile(UserAccount::kRefreshTokenKey).isEmpty());
+    }
+
+    // A locked keyring that holds no saved login refuses nothing: there is
+    // nothing to unlock for, and no login to tell of.
+    void lockedKeyringWithoutALogin() {
+        QVERIFY(StartSecretService());
+        QVERIFY(service_->Lock());
+        QCOMPARE(Run(QStringLiteral("start")), QStringList{"load   store=1 unreadable=0"});
+        QCOMPARE(service_->Prompts(), 0);
     }
 
     // A read ahead returns at once, however long the store takes, and the
