@@ -36,6 +36,7 @@
 #include "models/export/AppConfigCenter.h"
 #include "models/module/AppLifecycle.h"
 #include "models/module/CreateModuleService.h"
+#include "models/module/ExitDeadline.h"
 #include "models/module/HomeModuleService.h"
 #include "models/module/ScopedSeam.h"
 #include "models/provider/ModelProvider.h"
@@ -165,6 +166,15 @@ AppServices::Functions Recording() {
         return true;
     };
     functions.release_audio_engine = [] { Say(QStringLiteral("release engine")); };
+    functions.stop_audio_imports = [](int wait_ms) {
+        Say(QStringLiteral("stop imports %1").arg(wait_ms));
+        return AppServices::Defaults().stop_audio_imports(wait_ms);
+    };
+    functions.finish_token_calls = [](int wait_ms) {
+        const bool ended = AppServices::Defaults().finish_token_calls(wait_ms);
+        Say(QStringLiteral("token calls %1 ended=%2").arg(wait_ms).arg(YesNo(ended)));
+        return ended;
+    };
     return functions;
 }
 
@@ -392,6 +402,22 @@ int RunScenario(const QString& name, int argc, char** argv) {
             });
             return true;
         };
+    } else if (name == QLatin1String("quit-while-storing")) {
+        // The user logs in and quits at once: the tokens (no secret service:
+        // for the settings file) are still being written as the quit begins.
+        auto secrets = std::make_shared<test::StandInSecretStore>();
+        secrets->SetAnswer(SecretStore::Result::kUnavailable);
+        secrets->HoldWrites([] { return ExitDeadline::IsArmed(); });
+        keyring_seam = std::make_unique<ScopedSeam<AccountTokenStore::Functions>>(
+            AccountTokenStore::Functions{[secrets] { return secrets; }});
+        functions.show_home_page = HomePage([] {
+            UserAccount::GetInstance()->WhenTokensLoaded(qApp, [](bool) {
+                const bool taken = UserAccount::GetInstance()->ParseLoginData(QStringLiteral(
+                    R"({"access_token":"quit-access","refresh_token":"quit-refresh","singers":[]})"));
+                Say(QStringLiteral("login taken=%1").arg(YesNo(taken)));
+                AppLifecycle::Get()->QuitApplication();
+            });
+        });
     } else {
         Say(QStringLiteral("unknown scenario"));
         return 2;
@@ -457,7 +483,9 @@ const QStringList kStartSteps = {
     "dictionaries association=1",
 };
 
-const QStringList kQuitSteps = {"release providers", "report kind=1", "close toast", "release engine"};
+// The program's one end (QuitSequence).
+const QStringList kQuitSteps = {"stop imports 2000", "token calls 2000 ended=yes", "report kind=1",
+                                "close toast",       "release providers",          "release engine"};
 
 // The launch event as the recording queue prints it.
 QString LaunchReport(bool first_time, bool successful, const QString& reason, const QString& user) {
@@ -765,6 +793,21 @@ private slots:
         QCOMPARE(settings.value("account/account_user_phone_num").toString(), QStringLiteral("13800000000"));
         QVERIFY(settings.value("account/account_is_agree_user_agreement_and_privacy_policy").toBool());
         QVERIFY(settings.value("account/account_is_have_show_create_agreement1").toBool());
+    }
+
+    // A login being stored as the user quits (the tokens still on their way
+    // to the settings file when the quit begins) reaches the settings before
+    // they go: the quit waits for the token thread, bounded.
+    void loginStoredAsTheUserQuits() {
+        const Scenario run;
+        const test::ChildResult result = run.Run(QStringLiteral("quit-while-storing"));
+        QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
+        QVERIFY2(result.Lines("step ").contains("login taken=yes"), result.Describe().constData());
+        const QSettings settings(run.SettingsFile(), QSettings::IniFormat);
+        const QString access = settings.value("account/account_access_token").toString();
+        const QString refresh = settings.value("account/account_refresh_token").toString();
+        QCOMPARE(CryptoUtils::DecryptString(access, AES_KEY), QStringLiteral("quit-access"));
+        QCOMPARE(CryptoUtils::DecryptString(refresh, AES_KEY), QStringLiteral("quit-refresh"));
     }
 
     // A keyring that prompts: the home window is up and the loop answers while

@@ -39,6 +39,9 @@ QString LoginData(const QString& access, const QString& refresh) {
         .arg(access, refresh);
 }
 
+// How long the end waits for a write that hangs, in the tests.
+constexpr int kHungWriteWaitMs = 200;
+
 void Say(const QString& line) {
     std::cout << line.toStdString() << std::endl;
 }
@@ -101,6 +104,26 @@ int RunScenario(const QString& name, int argc, char** argv) {
                 .arg(tokens.access, tokens.refresh)
                 .arg(store.UsesSecretStore() ? 1 : 0)
                 .arg(tokens.unreadable ? 1 : 0));
+    } else if (name == QLatin1String("exit-while-writing")) {
+        // The program's end while a write hangs in the store (a prompt
+        // nobody answers): the end waits its bound, then the settings are
+        // closed to the token thread. The write ends only after the settings
+        // store and the hub have gone, and touches neither.
+        auto ending = std::make_unique<ModelProvider>();
+        ending->Init({test::SettingsIn(config_dir)});
+        auto secrets = std::make_shared<test::StandInSecretStore>();
+        secrets->SetAnswer(SecretStore::Result::kUnavailable);
+        secrets->HoldWrites();
+        {
+            AccountTokenStore store(ending.get(), secrets);
+            store.Save(QStringLiteral("late-at"), QStringLiteral("late-rt"));
+        }
+        Say(QStringLiteral("step finished %1").arg(AccountTokenStore::FinishForExit(kHungWriteWaitMs)));
+        (void)test::ReleaseProviders(*ending);
+        ending.reset();
+        secrets->LetThrough();
+        AccountTokenStore::Flush();
+        Say(QStringLiteral("step late write ended changes=%1").arg(secrets->Changes()));
     } else if (name == QLatin1String("secret")) {
         // What the secret service itself holds.
         SecretStore secrets(QString::fromLatin1(AccountTokenStore::kServiceName));
@@ -247,6 +270,21 @@ private slots:
         QVERIFY(service_->Lock());
         QCOMPARE(Run(QStringLiteral("start")), QStringList{"load   store=1 unreadable=0"});
         QCOMPARE(service_->Prompts(), 0);
+    }
+
+    // A write that hangs as the program ends is waited for within the end's
+    // bound only; what it would write to the settings after them is dropped
+    // (the settings store and the hub are gone by then), with a line.
+    void hungWriteAtTheEndIsBounded() {
+        const test::ChildResult run = test::RunChild(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--scenario"), QStringLiteral("exit-while-writing"), ConfigDir()}, env_, 60000);
+        QVERIFY2(run.EndedNormallyWith(0), run.Describe().constData());
+        QCOMPARE(run.Lines(QStringLiteral("step ")), (QStringList{"finished 0", "late write ended changes=1"}));
+        QVERIFY2(run.err.contains("the program is ending: the account tokens are not stored"),
+                 run.Describe().constData());
+        QVERIFY(StoredInFile(UserAccount::kAccessTokenKey).isEmpty());
+        QVERIFY(StoredInFile(UserAccount::kRefreshTokenKey).isEmpty());
     }
 
     // A read ahead returns at once, however long the store takes, and the
