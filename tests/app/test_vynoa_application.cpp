@@ -279,10 +279,19 @@ int RunScenario(const QString& name, int argc, char** argv) {
                     AppLifecycle::Get()->QuitApplication();
                     return;
                 }
-                QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("jump_studio_")), Qt::LeftButton);
-                QTimer::singleShot(300, qApp, [] {
-                    Say(QStringLiteral("loop still running home=%1").arg(YesNo(HomeWindow() != nullptr)));
-                    AppLifecycle::Get()->QuitApplication();
+                // Once the saved login has been read (the account counts as
+                // logging in until then, and the click would only say so).
+                UserAccount::GetInstance()->WhenTokensLoaded(window, [window](bool) {
+                    // The home window goes on the loop's next turn; the loop
+                    // turns on after that.
+                    QObject::connect(window, &QObject::destroyed, qApp, [] {
+                        QTimer::singleShot(0, qApp, [] {
+                            Say(QStringLiteral("loop still running home=%1").arg(YesNo(HomeWindow() != nullptr)));
+                            AppLifecycle::Get()->QuitApplication();
+                        });
+                    });
+                    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("jump_studio_")),
+                                      Qt::LeftButton);
                 });
             });
             return true;
