@@ -6,8 +6,10 @@
 
 #include <utility>
 
-#include "models/audio/AudioBridge.h"
 #include "app/HomePageLauncher.h"
+#include "models/account/AccountTokenStore.h"
+#include "models/audio/AudioBridge.h"
+#include "models/audio/AudioImporter.h"
 #include "models/diagnostics/CrashHandler.h"
 #include "models/diagnostics/SentryCenter.h"
 #include "models/diagnostics/SentryEvent.h"
@@ -98,6 +100,14 @@ void AppServices::ReleaseAudioEngine() {
     Current().release_audio_engine();
 }
 
+bool AppServices::StopAudioImports(int wait_ms) {
+    return Current().stop_audio_imports(wait_ms);
+}
+
+bool AppServices::FinishTokenCalls(int wait_ms) {
+    return Current().finish_token_calls(wait_ms);
+}
+
 AppServices::Functions AppServices::Defaults() {
     Functions functions;
     functions.create_toast = [] { VnToast::GetInstance(); };
@@ -120,6 +130,8 @@ AppServices::Functions AppServices::Defaults() {
     functions.show_home_page = &LaunchHomePage;
     functions.start_audio_engine = [] { return AudioBridge::GetInstance()->InitAudioEngine(); };
     functions.release_audio_engine = [] { AudioBridge::GetInstance()->ReleaseAudioEngine(); };
+    functions.stop_audio_imports = [](int wait_ms) { return AudioImporter::GetInstance()->CancelAndWait(wait_ms); };
+    functions.finish_token_calls = &AccountTokenStore::FinishForExit;
     return functions;
 }
 
@@ -136,6 +148,8 @@ void AppServices::Install(Functions functions) {
     FillEmpty(functions.show_home_page, defaults.show_home_page);
     FillEmpty(functions.start_audio_engine, defaults.start_audio_engine);
     FillEmpty(functions.release_audio_engine, defaults.release_audio_engine);
+    FillEmpty(functions.stop_audio_imports, defaults.stop_audio_imports);
+    FillEmpty(functions.finish_token_calls, defaults.finish_token_calls);
     Current() = std::move(functions);
 }
 

@@ -55,6 +55,11 @@ public:
         // The audio engine's start (false: it cannot run) and release.
         std::function<bool()> start_audio_engine;
         std::function<void()> release_audio_engine;
+        // The quit's bounded waits (QuitSequence): the audio imports in
+        // progress stopped, the account token thread's calls ended; false
+        // when something still ran after `wait_ms`.
+        std::function<bool(int wait_ms)> stop_audio_imports;
+        std::function<bool(int wait_ms)> finish_token_calls;
     };
 
     static void CreateToast();
@@ -68,6 +73,8 @@ public:
     static void ShowHomePage();
     static bool StartAudioEngine();
     static void ReleaseAudioEngine();
+    static bool StopAudioImports(int wait_ms);
+    static bool FinishTokenCalls(int wait_ms);
 
     // The program's functions.
     static Functions Defaults();

@@ -19,13 +19,13 @@
 #include "common/FileUtils.h"
 #include "models/account/UserAccount.h"
 #include "models/account/AccountTokenStore.h"
-#include "models/audio/AudioImporter.h"
 #include "models/diagnostics/AppMessageHandler.h"
 #include "models/export/AppConfigCenter.h"
 #include "models/log/AppLogLine.h"
 #include "models/module/ExitDeadline.h"
 #include "models/module/HomeModuleService.h"
 #include "models/module/ModuleRegistry.h"
+#include "models/module/QuitSequence.h"
 #include "models/provider/ModelProvider.h"
 #include "models/singer/SingerCenter.h"
 #include "view/ViewModules.h"
@@ -247,20 +247,21 @@ void VynoaApplication::SendLaunchEvent(bool is_successful, const QString& which_
 
 void VynoaApplication::QuitApplication() {
     ExitStarted();
-    // Nothing here waits long for a thread: the providers and the report
-    // queue wind down on their own threads while the event loop ends (the
-    // rendering provider waits a bounded time for its tasks).
-    ExitDeadline::Step(QStringLiteral("the providers' release"));
-    emit ModelProvider::GetInstance()->SnRelease();
-    AppServices::PostReportEvent({AppServices::ReportEvent::KIND_CLOSE, AppServices::ReportEvent::TRACK_NONE, {}});
-    AppServices::CloseToast();
-    ExitDeadline::Step(QStringLiteral("the audio imports' stop"));
-    AudioImporter::GetInstance()->CancelAndWait();
-    ExitDeadline::Step(QStringLiteral("the audio engine's release"));
-    AppServices::ReleaseAudioEngine();
-    ExitDeadline::Step(QStringLiteral("the event loop's end"));
+    // The program's one end (QuitSequence) through the application's doors.
+    // Its waits are bounded; the providers and the report queue wind down on
+    // their own threads while the event loop ends (the rendering provider
+    // waits a bounded time for its tasks).
+    QuitSequence::Steps steps;
+    steps.stop_audio_imports = &AppServices::StopAudioImports;
+    steps.finish_token_calls = &AppServices::FinishTokenCalls;
+    steps.close_report_queue = [] {
+        AppServices::PostReportEvent({AppServices::ReportEvent::KIND_CLOSE, AppServices::ReportEvent::TRACK_NONE, {}});
+    };
+    steps.close_toast = &AppServices::CloseToast;
+    steps.release_providers = [] { emit ModelProvider::GetInstance()->SnRelease(); };
+    steps.release_audio_engine = &AppServices::ReleaseAudioEngine;
     quit_requested_ = true;
-    QCoreApplication::exit(0);
+    QuitSequence::Run(steps);
 }
 
 void VynoaApplication::ExitStarted() {

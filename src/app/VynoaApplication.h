@@ -17,9 +17,10 @@
 //   then the project path of the command line, if any.
 //
 // The quit operations (AppLifecycle) may be called from any window on the
-// UI thread; they do not wait for any thread. Once a quit road has begun
-// (ExitStarted), the process ends within ExitDeadline's budget whatever
-// still hangs.
+// UI thread; they run the program's one end (QuitSequence), whose only waits
+// (the audio imports, the account token thread) are bounded. Once a quit
+// road has begun (ExitStarted), the process ends within ExitDeadline's
+// budget whatever still hangs.
 
 #include <QApplication>
 #include <QDateTime>

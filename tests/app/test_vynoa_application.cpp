@@ -28,6 +28,7 @@
 #include "common/Constants.h"
 #include "models/account/AccountTokenStore.h"
 #include "models/account/SecretStore.h"
+#include "models/support/PrivateSecretService.h"
 #include "models/support/StandInSecretStore.h"
 #include "models/account/UserAccount.h"
 #include "models/crypto/CryptoUtils.h"
@@ -35,6 +36,7 @@
 #include "models/export/AppConfigCenter.h"
 #include "models/module/AppLifecycle.h"
 #include "models/module/CreateModuleService.h"
+#include "models/module/ExitDeadline.h"
 #include "models/module/HomeModuleService.h"
 #include "models/module/ScopedSeam.h"
 #include "models/provider/ModelProvider.h"
@@ -164,6 +166,15 @@ AppServices::Functions Recording() {
         return true;
     };
     functions.release_audio_engine = [] { Say(QStringLiteral("release engine")); };
+    functions.stop_audio_imports = [](int wait_ms) {
+        Say(QStringLiteral("stop imports %1").arg(wait_ms));
+        return AppServices::Defaults().stop_audio_imports(wait_ms);
+    };
+    functions.finish_token_calls = [](int wait_ms) {
+        const bool ended = AppServices::Defaults().finish_token_calls(wait_ms);
+        Say(QStringLiteral("token calls %1 ended=%2").arg(wait_ms).arg(YesNo(ended)));
+        return ended;
+    };
     return functions;
 }
 
@@ -268,10 +279,19 @@ int RunScenario(const QString& name, int argc, char** argv) {
                     AppLifecycle::Get()->QuitApplication();
                     return;
                 }
-                QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("jump_studio_")), Qt::LeftButton);
-                QTimer::singleShot(300, qApp, [] {
-                    Say(QStringLiteral("loop still running home=%1").arg(YesNo(HomeWindow() != nullptr)));
-                    AppLifecycle::Get()->QuitApplication();
+                // Once the saved login has been read (the account counts as
+                // logging in until then, and the click would only say so).
+                UserAccount::GetInstance()->WhenTokensLoaded(window, [window](bool) {
+                    // The home window goes on the loop's next turn; the loop
+                    // turns on after that.
+                    QObject::connect(window, &QObject::destroyed, qApp, [] {
+                        QTimer::singleShot(0, qApp, [] {
+                            Say(QStringLiteral("loop still running home=%1").arg(YesNo(HomeWindow() != nullptr)));
+                            AppLifecycle::Get()->QuitApplication();
+                        });
+                    });
+                    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("jump_studio_")),
+                                      Qt::LeftButton);
                 });
             });
             return true;
@@ -326,21 +346,36 @@ int RunScenario(const QString& name, int argc, char** argv) {
                 AppLifecycle::Get()->QuitApplication();
             });
         });
-    } else if (name == QLatin1String("keyring-refused") || name == QLatin1String("keyring-prompt")) {
+    } else if (name == QLatin1String("keyring-store")) {
+        // The saved login in the desktop's secret store, as a login left it.
+        QCoreApplication app(argc, argv);
+        const SecretStore secrets(QString::fromLatin1(AccountTokenStore::kServiceName));
+        for (const char* key : {UserAccount::kAccessTokenKey, UserAccount::kRefreshTokenKey}) {
+            Say(QStringLiteral("stored %1 %2")
+                    .arg(QLatin1String(key))
+                    .arg(int(secrets.Write(QString::fromLatin1(key), QStringLiteral("saved-") + QLatin1String(key)))));
+        }
+        return 0;
+    } else if (name == QLatin1String("keyring-refused") || name == QLatin1String("keyring-prompt") ||
+               name == QLatin1String("keyring-locked")) {
         // The program's home page over a secret store that refuses (a
         // cancelled unlock), or that holds the read until the loop has turned
-        // a while with the home window up (a prompt the user answers).
-        const bool refused = name == QLatin1String("keyring-refused");
-        auto secrets = std::make_shared<test::StandInSecretStore>();
-        secrets->Put(QString::fromLatin1(UserAccount::kAccessTokenKey), QStringLiteral("saved-access"));
-        secrets->Put(QString::fromLatin1(UserAccount::kRefreshTokenKey), QStringLiteral("saved-refresh"));
-        if (refused) {
-            secrets->SetAnswer(SecretStore::Result::kRefused);
-        } else {
-            secrets->HoldReads();
+        // a while with the home window up (a prompt the user answers); or
+        // over the desktop's own store (the test's keyring).
+        const bool refused = name != QLatin1String("keyring-prompt");
+        std::shared_ptr<test::StandInSecretStore> secrets;
+        if (name != QLatin1String("keyring-locked")) {
+            secrets = std::make_shared<test::StandInSecretStore>();
+            secrets->Put(QString::fromLatin1(UserAccount::kAccessTokenKey), QStringLiteral("saved-access"));
+            secrets->Put(QString::fromLatin1(UserAccount::kRefreshTokenKey), QStringLiteral("saved-refresh"));
+            if (refused) {
+                secrets->SetAnswer(SecretStore::Result::kRefused);
+            } else {
+                secrets->HoldReads();
+            }
+            keyring_seam = std::make_unique<ScopedSeam<AccountTokenStore::Functions>>(
+                AccountTokenStore::Functions{[secrets] { return secrets; }});
         }
-        keyring_seam = std::make_unique<ScopedSeam<AccountTokenStore::Functions>>(
-            AccountTokenStore::Functions{[secrets] { return secrets; }});
         functions.start_audio_engine = [secrets, refused] {
             QObject::connect(ModelProvider::GetInstance(), &ModelProvider::SnReqRefreshAFToken,
                              [](bool force, bool user) { Say(QStringLiteral("refresh %1 %2").arg(force).arg(user)); });
@@ -366,7 +401,9 @@ int RunScenario(const QString& name, int argc, char** argv) {
                         const UserAccount* account = UserAccount::GetInstance();
                         Say(QStringLiteral("tokens readable=%1 login=%2 phone=[%3]")
                                 .arg(YesNo(readable), YesNo(account->IsLogin()), account->GetPhoneNum()));
-                        Say(QStringLiteral("store changes=%1").arg(secrets->Changes()));
+                        if (secrets) {
+                            Say(QStringLiteral("store changes=%1").arg(secrets->Changes()));
+                        }
                         Say(QStringLiteral("toast [%1]").arg(test::ShownToast()));
                         AppLifecycle::Get()->QuitApplication();
                     });
@@ -374,6 +411,22 @@ int RunScenario(const QString& name, int argc, char** argv) {
             });
             return true;
         };
+    } else if (name == QLatin1String("quit-while-storing")) {
+        // The user logs in and quits at once: the tokens (no secret service:
+        // for the settings file) are still being written as the quit begins.
+        auto secrets = std::make_shared<test::StandInSecretStore>();
+        secrets->SetAnswer(SecretStore::Result::kUnavailable);
+        secrets->HoldWrites([] { return ExitDeadline::IsArmed(); });
+        keyring_seam = std::make_unique<ScopedSeam<AccountTokenStore::Functions>>(
+            AccountTokenStore::Functions{[secrets] { return secrets; }});
+        functions.show_home_page = HomePage([] {
+            UserAccount::GetInstance()->WhenTokensLoaded(qApp, [](bool) {
+                const bool taken = UserAccount::GetInstance()->ParseLoginData(QStringLiteral(
+                    R"({"access_token":"quit-access","refresh_token":"quit-refresh","singers":[]})"));
+                Say(QStringLiteral("login taken=%1").arg(YesNo(taken)));
+                AppLifecycle::Get()->QuitApplication();
+            });
+        });
     } else {
         Say(QStringLiteral("unknown scenario"));
         return 2;
@@ -439,7 +492,9 @@ const QStringList kStartSteps = {
     "dictionaries association=1",
 };
 
-const QStringList kQuitSteps = {"release providers", "report kind=1", "close toast", "release engine"};
+// The program's one end (QuitSequence).
+const QStringList kQuitSteps = {"stop imports 2000", "token calls 2000 ended=yes", "report kind=1",
+                                "close toast",       "release providers",          "release engine"};
 
 // The launch event as the recording queue prints it.
 QString LaunchReport(bool first_time, bool successful, const QString& reason, const QString& user) {
@@ -699,28 +754,69 @@ private slots:
     // A keyring that refuses the saved login at start (a cancelled unlock):
     // a toast says so; nothing of the account is lost (no refresh that
     // would log out, the store not cleared, the phone number and the consents
-    // kept).
+    // kept). Through the store's stand-in, and through the desktop's own
+    // store over a real keyring (a private session bus) that is locked, its
+    // unlock prompt cancelled: one prompt, not one for each token.
+    void keyringRefusesTheSavedLogin_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::newRow("stand-in store refuses") << "keyring-refused";
+        QTest::newRow("locked keyring, prompt cancelled") << "keyring-locked";
+    }
+
     void keyringRefusesTheSavedLogin() {
-        const Scenario run;
+        QFETCH(QString, scenario);
+        Scenario run;
         {
             QSettings settings(run.SettingsFile(), QSettings::IniFormat);
             settings.setValue("account/account_user_phone_num", "13800000000");
             settings.setValue("account/account_is_agree_user_agreement_and_privacy_policy", true);
             settings.setValue("account/account_is_have_show_create_agreement1", true);
         }
-        const test::ChildResult result = run.Run(QStringLiteral("keyring-refused"));
+        const bool real_keyring = scenario == QLatin1String("keyring-locked");
+        test::PrivateSecretService keyring;
+        if (real_keyring) {
+            QVERIFY(keyring.Start(run.env));
+            run.env = keyring.Environment();
+            const test::ChildResult stored = run.Run(QStringLiteral("keyring-store"));
+            QCOMPARE(stored.Lines("step "),
+                     (QStringList{"stored account_access_token 0", "stored account_refresh_token 0"}));
+            QVERIFY(keyring.Lock());
+        }
+        const test::ChildResult result = run.Run(scenario);
         QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
         const QStringList steps = result.Lines("step ");
         QVERIFY2(steps.contains("window shown=yes"), result.Describe().constData());
         QVERIFY2(steps.contains("tokens readable=no login=no phone=[13800000000]"), result.Describe().constData());
         QVERIFY2(steps.contains(QStringLiteral("toast [%1]").arg(UserAccount::kUnreadableLoginText)),
                  result.Describe().constData());
-        QVERIFY2(steps.contains("store changes=0"), result.Describe().constData());
         QVERIFY2(steps.filter(QRegularExpression("^refresh ")).isEmpty(), result.Describe().constData());
+        if (real_keyring) {
+            QCOMPARE(keyring.Prompts(), 1);
+            const QString service = QString::fromLatin1(AccountTokenStore::kServiceName);
+            QVERIFY(keyring.HeldLocked(service, QString::fromLatin1(UserAccount::kAccessTokenKey)));
+            QVERIFY(keyring.HeldLocked(service, QString::fromLatin1(UserAccount::kRefreshTokenKey)));
+        } else {
+            QVERIFY2(steps.contains("store changes=0"), result.Describe().constData());
+        }
         const QSettings settings(run.SettingsFile(), QSettings::IniFormat);
         QCOMPARE(settings.value("account/account_user_phone_num").toString(), QStringLiteral("13800000000"));
         QVERIFY(settings.value("account/account_is_agree_user_agreement_and_privacy_policy").toBool());
         QVERIFY(settings.value("account/account_is_have_show_create_agreement1").toBool());
+    }
+
+    // A login being stored as the user quits (the tokens still on their way
+    // to the settings file when the quit begins) reaches the settings before
+    // they go: the quit waits for the token thread, bounded.
+    void loginStoredAsTheUserQuits() {
+        const Scenario run;
+        const test::ChildResult result = run.Run(QStringLiteral("quit-while-storing"));
+        QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
+        QVERIFY2(result.Lines("step ").contains("login taken=yes"), result.Describe().constData());
+        const QSettings settings(run.SettingsFile(), QSettings::IniFormat);
+        const QString access = settings.value("account/account_access_token").toString();
+        const QString refresh = settings.value("account/account_refresh_token").toString();
+        QCOMPARE(CryptoUtils::DecryptString(access, AES_KEY), QStringLiteral("quit-access"));
+        QCOMPARE(CryptoUtils::DecryptString(refresh, AES_KEY), QStringLiteral("quit-refresh"));
     }
 
     // A keyring that prompts: the home window is up and the loop answers while

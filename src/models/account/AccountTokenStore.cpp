@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <thread>
@@ -51,6 +52,14 @@ public:
         posted_.notify_one();
     }
 
+    // Ready once the calls posted so far have run.
+    std::future<void> Mark() {
+        auto ran = std::make_shared<std::promise<void>>();
+        std::future<void> done = ran->get_future();
+        Post([ran] { ran->set_value(); });
+        return done;
+    }
+
 private:
     TokenThread() {
         std::thread([this] { Run(); }).detach();
@@ -73,6 +82,41 @@ private:
     std::condition_variable posted_;
     std::deque<std::function<void()>> calls_;
 };
+
+// The settings as the token thread's calls reach them: open until the
+// program's end closes them, before the settings store goes. A call passes
+// the gate for as long as it uses the settings, so once Close has returned
+// no call touches them (nor the hub) again.
+class SettingsGate {
+public:
+    static SettingsGate& Get() {
+        static SettingsGate* const gate = new SettingsGate;
+        return *gate;
+    }
+
+    // Runs `use` unless the gate is closed; false when it is.
+    bool Pass(const std::function<void()>& use) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (closed_) {
+            return false;
+        }
+        use();
+        return true;
+    }
+
+    void Close() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+    }
+
+private:
+    std::mutex mutex_;
+    bool closed_ = false;
+};
+
+void LogClosed(std::string_view method, int line, const QString& what) {
+    LogTokens(method, line, QStringLiteral("the program is ending: ") + what);
+}
 
 }  // namespace
 
@@ -157,10 +201,14 @@ void AccountTokenStore::LoadAsync(std::function<void(const Tokens&)> done) {
 }
 
 void AccountTokenStore::Flush() {
-    auto ran = std::make_shared<std::promise<void>>();
-    std::future<void> done = ran->get_future();
-    TokenThread::Get().Post([ran] { ran->set_value(); });
-    done.wait();
+    TokenThread::Get().Mark().wait();
+}
+
+bool AccountTokenStore::FinishForExit(int wait_ms) {
+    const bool ended =
+        TokenThread::Get().Mark().wait_for(std::chrono::milliseconds(wait_ms)) == std::future_status::ready;
+    SettingsGate::Get().Close();
+    return ended;
 }
 
 void AccountTokenStore::Save(const QString& access, const QString& refresh) {
@@ -184,29 +232,39 @@ void AccountTokenStore::Clear() {
 
 AccountTokenStore::Tokens AccountTokenStore::Core::LoadFromSettings() {
     Tokens tokens;
-    using KeyAndToken = std::pair<const char*, QString*>;
-    for (auto [key, token] : {KeyAndToken{UserAccount::kAccessTokenKey, &tokens.access},
-                              KeyAndToken{UserAccount::kRefreshTokenKey, &tokens.refresh}}) {
-        const QString stored = hub->GetStringValue(UserAccount::kGroup, key, QString());
-        if (stored.isEmpty()) {
-            continue;
+    const bool read = SettingsGate::Get().Pass([this, &tokens] {
+        using KeyAndToken = std::pair<const char*, QString*>;
+        for (auto [key, token] : {KeyAndToken{UserAccount::kAccessTokenKey, &tokens.access},
+                                  KeyAndToken{UserAccount::kRefreshTokenKey, &tokens.refresh}}) {
+            const QString stored = hub->GetStringValue(UserAccount::kGroup, key, QString());
+            if (stored.isEmpty()) {
+                continue;
+            }
+            *token = CryptoUtils::DecryptString(stored, hub->GetAesKeyText());
+            if (token->isEmpty()) {
+                // Not handed to the account as if it were a token.
+                LogTokens(APP_FUNCTION_NAME, __LINE__,
+                          QStringLiteral("stored token does not decrypt; cleared: ") + QString::fromLatin1(key));
+                hub->SetValue(UserAccount::kGroup, key, QString());
+            }
         }
-        *token = CryptoUtils::DecryptString(stored, hub->GetAesKeyText());
-        if (token->isEmpty()) {
-            // Not handed to the account as if it were a token.
-            LogTokens(APP_FUNCTION_NAME, __LINE__,
-                      QStringLiteral("stored token does not decrypt; cleared: ") + QString::fromLatin1(key));
-            hub->SetValue(UserAccount::kGroup, key, QString());
-        }
+    });
+    if (!read) {
+        LogClosed(APP_FUNCTION_NAME, __LINE__, QStringLiteral("the settings file's tokens are not read"));
     }
     return tokens;
 }
 
 void AccountTokenStore::Core::ClearSettings() {
-    for (const char* key : {UserAccount::kAccessTokenKey, UserAccount::kRefreshTokenKey}) {
-        if (!hub->GetStringValue(UserAccount::kGroup, key, QString()).isEmpty()) {
-            hub->SetValue(UserAccount::kGroup, key, QString());
+    const bool cleared = SettingsGate::Get().Pass([this] {
+        for (const char* key : {UserAccount::kAccessTokenKey, UserAccount::kRefreshTokenKey}) {
+            if (!hub->GetStringValue(UserAccount::kGroup, key, QString()).isEmpty()) {
+                hub->SetValue(UserAccount::kGroup, key, QString());
+            }
         }
+    });
+    if (!cleared) {
+        LogClosed(APP_FUNCTION_NAME, __LINE__, QStringLiteral("the settings file's tokens are not cleared"));
     }
 }
 
@@ -268,9 +326,15 @@ void AccountTokenStore::Core::Save(const QString& access, const QString& refresh
         ClearSettings();
         return;
     }
-    const QString key_text = hub->GetAesKeyText();
-    hub->SetValue(UserAccount::kGroup, UserAccount::kAccessTokenKey, CryptoUtils::EncryptString(access, key_text));
-    hub->SetValue(UserAccount::kGroup, UserAccount::kRefreshTokenKey, CryptoUtils::EncryptString(refresh, key_text));
+    const bool written = SettingsGate::Get().Pass([this, &access, &refresh] {
+        const QString key_text = hub->GetAesKeyText();
+        hub->SetValue(UserAccount::kGroup, UserAccount::kAccessTokenKey, CryptoUtils::EncryptString(access, key_text));
+        hub->SetValue(UserAccount::kGroup, UserAccount::kRefreshTokenKey,
+                      CryptoUtils::EncryptString(refresh, key_text));
+    });
+    if (!written) {
+        LogClosed(APP_FUNCTION_NAME, __LINE__, QStringLiteral("the account tokens are not stored"));
+    }
 }
 
 void AccountTokenStore::Core::Clear() {
@@ -280,9 +344,7 @@ void AccountTokenStore::Core::Clear() {
         std::lock_guard<std::mutex> lock(mutex);
         uses_secret_store = Answered(access) && Answered(refresh);
     }
-    for (const char* key : {UserAccount::kAccessTokenKey, UserAccount::kRefreshTokenKey}) {
-        hub->SetValue(UserAccount::kGroup, key, QString());
-    }
+    ClearSettings();
 }
 
 }  // namespace vynoa

@@ -13,7 +13,9 @@
 // the process's one token thread, in the order the calls were made, whichever
 // store object made them. Save and Clear return at once; LoadAsync hands its
 // answer to a function on that thread; Load waits for it (never on the UI
-// thread). The token thread is never waited for at exit.
+// thread). The program's end waits for the calls made so far, bounded
+// (FinishForExit), before the settings store goes; from then on no call
+// reaches the settings.
 //
 // Any thread. The hub must outlive the calls queued through it.
 
@@ -70,6 +72,20 @@ public:
     // Waits until the calls made so far (by any store) have run (tests, and
     // before the hub goes). Not on the UI thread: the store may prompt.
     static void Flush();
+
+    // How long the program's end waits for the token thread's calls: a
+    // store that answers takes milliseconds; one that prompts is not waited
+    // for.
+    static constexpr int kExitWaitMs = 2000;
+    // The program's end, before the providers (and with them the settings
+    // store) go: waits at most `wait_ms` for the calls made so far (a login
+    // being stored as the user quits), then lets no call reach the settings
+    // any more, whether it still runs (a store that has not answered), waits
+    // or comes later: what it would have written there is dropped and
+    // logged, its store's own answer kept. True when every call made before
+    // had run. UI thread; the settings stay closed for the rest of the
+    // process.
+    static bool FinishForExit(int wait_ms = kExitWaitMs);
 
     // Starts reading both tokens from the secret store on a thread of its
     // own and returns at once: the next Load takes what was read instead of

@@ -1,5 +1,12 @@
 #include "models/account/SecretStore.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QMap>
 #include <QMetaObject>
 #include <QMutex>
 #include <QObject>
@@ -73,11 +80,38 @@ private:
 struct JobOutcome {
     QKeychain::Error error = QKeychain::OtherError;
     QString text;
+    // "Not found" was said of a secret the service holds locked.
+    bool held_locked = false;
 };
+
+// QtKeychain reads through libsecret, which answers a lookup whose unlock
+// prompt was cancelled or refused with nothing and no error: QtKeychain then
+// says "entry not found", as for a secret that is not there. The Secret
+// Service tells the two apart without prompting: its search lists an item
+// of the key (QtKeychain's attributes "user" and "server") among the locked
+// ones. `answer(locked)` runs on the keychain thread; a service that does not
+// answer the search (another backend) counts as holding nothing locked.
+void AskWhetherHeldLocked(const QString& service, const QString& key, std::function<void(bool locked)> answer) {
+    using Attributes = QMap<QString, QString>;
+    [[maybe_unused]] static const QMetaType registered = qDBusRegisterMetaType<Attributes>();
+    QDBusMessage search = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+    search << QVariant::fromValue(Attributes{{QStringLiteral("user"), key}, {QStringLiteral("server"), service}});
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(search));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [answer = std::move(answer)](QDBusPendingCallWatcher* call) {
+                         const QDBusPendingReply<QList<QDBusObjectPath>, QList<QDBusObjectPath>> found = *call;
+                         answer(found.isValid() && !found.argumentAt<1>().isEmpty());
+                         call->deleteLater();
+                     });
+}
 
 // Makes the job on the keychain thread (prepare sets it up), starts it and
 // waits for its end at most `timeout_ms`. A job that has not ended then goes
-// on alone and deletes itself when it ends.
+// on alone and deletes itself when it ends. A read that finds nothing asks
+// whether the service holds the secret locked (AskWhetherHeldLocked), within
+// the same wait.
 SecretStore::Result RunJob(const std::function<QKeychain::Job*()>& make, int timeout_ms, QString* text) {
     auto outcome = std::make_shared<std::promise<JobOutcome>>();
     std::future<JobOutcome> ended = outcome->get_future();
@@ -87,8 +121,16 @@ SecretStore::Result RunJob(const std::function<QKeychain::Job*()>& make, int tim
         QObject::connect(job, &QKeychain::Job::finished, job, [outcome](QKeychain::Job* done) {
             JobOutcome result;
             result.error = done->error();
-            if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done)) {
+            auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done);
+            if (read) {
                 result.text = read->textData();
+            }
+            if (read && result.error == QKeychain::EntryNotFound) {
+                AskWhetherHeldLocked(read->service(), read->key(), [outcome, result](bool locked) mutable {
+                    result.held_locked = locked;
+                    outcome->set_value(result);
+                });
+                return;
             }
             outcome->set_value(result);
         });
@@ -110,7 +152,8 @@ SecretStore::Result RunJob(const std::function<QKeychain::Job*()>& make, int tim
         }
         return SecretStore::Result::kOk;
     case QKeychain::EntryNotFound:
-        return SecretStore::Result::kNotFound;
+        // Held locked: the unlock was cancelled or refused.
+        return result.held_locked ? SecretStore::Result::kRefused : SecretStore::Result::kNotFound;
     case QKeychain::AccessDenied:
     case QKeychain::AccessDeniedByUser:
         return SecretStore::Result::kRefused;

@@ -17,7 +17,9 @@ public:
         kNotFound,     // the service answered: no such secret
         kUnavailable,  // no secret service (none on the session bus, or no bus)
         kRefused,      // the service is there but refused (the unlock was
-                       // cancelled or denied) or did not answer in time
+                       // cancelled or denied: also a read the keychain calls
+                       // "not found" of a secret the service holds locked)
+                       // or did not answer in time
     };
 
     static constexpr int kDefaultTimeoutMs = 5000;

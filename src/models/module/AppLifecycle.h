@@ -22,8 +22,10 @@ public:
     // Queues the launch usage event ("launch_vynoa3") with the caller's
     // outcome; the home page calls it once the audio engine has started.
     virtual void SendLaunchEvent(bool is_successful, const QString& which_failed_reason) = 0;
-    // The common quit sequence: providers released, report queue closed,
-    // toast closed, audio engine released, event loop told to end.
+    // The common quit sequence, the program's one end (QuitSequence): audio
+    // imports stopped, account token calls ended (both bounded), report
+    // queue and toast closed, providers and audio engine released, event
+    // loop told to end.
     virtual void QuitApplication() = 0;
     // The launch event with the failure, then the quit sequence (start-up
     // could not bring the audio engine up).

@@ -81,6 +81,7 @@ CreateMainWindow::CreateMainWindow(QWidget* parent) : QMainWindow(parent) {
     // A work saved for the first time gets its name in the title.
     file_flow_->on_saved = [this] { UpdateWindowTitle(); };
     file_flow_->GetExitSequence()->steps.save_geometry = [this] { SaveWindowGeometry(); };
+    seams.frame_margins = [this] { return windowHandle() ? windowHandle()->frameMargins() : QMargins(); };
     file_flow_->AddFileActions();
     connect(HomeModuleService::GetInstance(), &HomeModuleService::SnOpenProgramWorkPath, this,
             &CreateMainWindow::SlOpenProgramWorkPath);
@@ -174,6 +175,13 @@ void CreateMainWindow::InitDocks() {
 
 void CreateMainWindow::KeepRoomForViews(PianoArea* piano_area) {
     if (auto* tracks = qobject_cast<TrackArea*>(centralWidget())) {
+        // The middle's least height is that of its layout (the track view's
+        // below), not the fixed one of its form: with that, a window smaller
+        // than the views need (one restored on a smaller screen) cut the
+        // track rows off and the window's least size kept no room for them.
+        // Maximising the piano dock gives the fixed one back.
+        middle_least_height_ = tracks->minimumHeight();
+        tracks->setMinimumHeight(0);
         track_view_ = tracks->GetTrackWidget();
         // Known before the first layout, so that a restored window is fitted
         // to its screen with the least size it will have.
@@ -190,6 +198,14 @@ void CreateMainWindow::KeepRoomForViews(PianoArea* piano_area) {
 }
 
 bool CreateMainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (fit_when_exposed_ && watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        // On screen: the window system knows the frame now. Fitted again
+        // once its event is done.
+        fit_when_exposed_ = false;
+        windowHandle()->removeEventFilter(this);
+        QMetaObject::invokeMethod(this, &CreateMainWindow::FitToScreen, Qt::QueuedConnection);
+    }
     // When a view's rows get less room than they need, its least height
     // grows by what is missing (its margins and scroll bar are known only
     // once laid out). It only grows, so the layout settles.
@@ -282,13 +298,27 @@ void CreateMainWindow::InitMenuBar() {
 void CreateMainWindow::ShowMainWindow() {
     const QByteArray geometry =
         ModelProvider::GetInstance()->GetByteArrayValue(kGeometryGroup, kGeometryKey, kNoGeometry);
-    if (geometry != kNoGeometry) {
-        (void)restoreGeometry(geometry);
-        FitToScreen();
-        show();
-    } else {
+    if (geometry == kNoGeometry) {
         showMaximized();
+        return;
     }
+    // Qt restores nothing of a geometry stored on a screen of another size
+    // (a laptop's after a monitor's): the window then opens as on a first
+    // run.
+    if (!restoreGeometry(geometry)) {
+        qDebug().noquote() << APP_LOG_LINE(kLogCategory,
+                                           QStringLiteral("stored geometry not restored on this screen; maximised"));
+        showMaximized();
+        return;
+    }
+    FitToScreen();
+    // A window system that tells the frame only once the window is on screen
+    // (X11) gets the fit again then, so that the title bar is on the screen.
+    if (QWindow* window = windowHandle()) {
+        fit_when_exposed_ = true;
+        window->installEventFilter(this);
+    }
+    show();
 }
 
 void CreateMainWindow::FitToScreen() {
@@ -300,10 +330,11 @@ void CreateMainWindow::FitToScreen() {
     if (!screen) {
         return;
     }
-    // The frame is known once the window exists (where the window system
-    // tells it before the window is shown).
+    // The frame is known once the window exists where the window system
+    // tells it before the window is shown; elsewhere only once it is on
+    // screen (the fit is made again then).
     (void)winId();
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QMargins frame = seams.frame_margins();
     const QSize least = minimumSizeHint().expandedTo(minimumSize()).grownBy(frame);
     const QRect fitted = ScreenUtil::FitToArea(geometry().marginsAdded(frame), least, screen->availableGeometry());
     setGeometry(fitted.marginsRemoved(frame));
@@ -343,6 +374,10 @@ void CreateMainWindow::MaxPianoArea() {
     if (piano_dock_->isFloating()) {
         piano_dock_->showMaximized();
     } else {
+        // The user gives the piano roll the track rows' room too.
+        if (QWidget* middle = centralWidget()) {
+            middle->setMinimumHeight(middle_least_height_);
+        }
         resizeDocks({piano_dock_}, {kMaxDockSize}, Qt::Vertical);
     }
 }

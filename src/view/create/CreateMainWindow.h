@@ -11,8 +11,10 @@
 // the program ends. UI thread only.
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "view/create/CreateMainContract.h"
@@ -39,6 +41,14 @@ public:
 
     explicit CreateMainWindow(QWidget* parent = nullptr);
     ~CreateMainWindow() override;
+
+    struct Seams {
+        // The frame the window manager puts around the window: the window
+        // system's answer by default, which some (X11) give only once the
+        // window is on screen (null margins until then).
+        std::function<QMargins()> frame_margins;
+    };
+    Seams seams;
 
     // Builds the central track view, the top tool bar, the docks and their
     // title bars, the docks' connections and the menu bar, in this order.
@@ -73,7 +83,8 @@ protected:
     // Never closes by itself: the exit sequence ends the program, after the
     // save prompt when the work has unsaved edits.
     void closeEvent(QCloseEvent* event) override;
-    // Keeps three track rows and two octaves of the piano roll in sight.
+    // Keeps three track rows and two octaves of the piano roll in sight;
+    // fits a restored window again once its frame is known.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
@@ -91,8 +102,9 @@ private:
     // The least heights that keep three track rows and two octaves of the
     // piano roll; the window's least size follows from them.
     void KeepRoomForViews(PianoArea* piano_area);
-    // A restored geometry fitted to the free area of the screen it opens on,
-    // never below the window's least size (three track rows, two octaves).
+    // A restored geometry fitted, frame and title bar included, to the free
+    // area of the screen it opens on, never below the window's least size
+    // (three track rows, two octaves).
     void FitToScreen();
     // A floating dock that is shown comes back inside the window.
     void PlaceInside(QDockWidget* dock);
@@ -114,6 +126,11 @@ private:
     PianoWidget* piano_view_ = nullptr;
     TrackWidget* track_view_ = nullptr;
     EditorFileFlow* file_flow_ = nullptr;
+    // A restored window not yet on screen: fitted again once it is.
+    bool fit_when_exposed_ = false;
+    // The track view's own least height (its form's), which maximising the
+    // piano dock gives back to it.
+    int middle_least_height_ = 0;
 };
 
 }  // namespace vynoa

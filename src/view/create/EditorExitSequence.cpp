@@ -1,10 +1,10 @@
 #include "view/create/EditorExitSequence.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QTimer>
 #include <QWidget>
 
+#include "models/account/AccountTokenStore.h"
 #include "models/audio/AudioBridge.h"
 #include "models/audio/AudioControl.h"
 #include "models/audio/AudioImporter.h"
@@ -15,6 +15,7 @@
 #include "models/log/AppLogLine.h"
 #include "models/module/AppLifecycle.h"
 #include "models/module/ExitDeadline.h"
+#include "models/module/QuitSequence.h"
 #include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
 #include "view/common/VnToast.h"
@@ -24,6 +25,7 @@ namespace vynoa {
 EditorExitSequence::EditorExitSequence(QWidget* window) : QObject(window), window_(window) {
     steps.post_event = [](const SentryEvent& event) { SentryCenter::GetInstance()->PostEvent(event); };
     steps.stop_audio_imports = [](int wait_ms) { return AudioImporter::GetInstance()->CancelAndWait(wait_ms); };
+    steps.finish_token_calls = &AccountTokenStore::FinishForExit;
     steps.release_providers = [] { emit ModelProvider::GetInstance()->SnRelease(); };
     steps.release_audio_engine = [] { AudioBridge::GetInstance()->ReleaseAudioEngine(); };
 }
@@ -50,10 +52,6 @@ bool EditorExitSequence::Start() {
     }
     emit UndoModuleService::GetInstance()->ClearUndoStack();
     emit AudioControl::GetInstance()->ForcePause();
-    VnToast::GetInstance()->CloseToast();
-    if (steps.post_event) {
-        steps.post_event(SentryEvent(SentryEvent::KIND_CLOSE));
-    }
 
     ModelProvider* hub = ModelProvider::GetInstance();
     // Connected before the request goes out, so no answer can slip past.
@@ -88,26 +86,18 @@ void EditorExitSequence::Finish(bool released) {
     disconnect(reply_connection_);
     wait_timer_->stop();
     emit SnFinishing(released);
-    if (steps.stop_audio_imports) {
-        ExitDeadline::Step(QStringLiteral("the audio imports in progress"));
-        if (!steps.stop_audio_imports(kImportStopWaitMs)) {
-            qWarning().noquote() << APP_LOG_LINE("LOG_CAT_CREATE",
-                                                 QStringLiteral("audio imports did not stop within %1 ms; exiting "
-                                                                "anyway")
-                                                     .arg(kImportStopWaitMs));
-        }
-    }
-    if (steps.release_providers) {
-        ExitDeadline::Step(QStringLiteral("the providers' release"));
-        steps.release_providers();
-    }
-    if (steps.release_audio_engine) {
-        ExitDeadline::Step(QStringLiteral("the audio engine's release"));
-        steps.release_audio_engine();
-    }
-    ExitDeadline::Step(QStringLiteral("the event loop's end"));
+    // Deleted by the event loop's last turn, after the end below.
     window_->deleteLater();
-    QCoreApplication::exit(0);
+    QuitSequence::Steps end;
+    end.stop_audio_imports = steps.stop_audio_imports;
+    end.finish_token_calls = steps.finish_token_calls;
+    if (steps.post_event) {
+        end.close_report_queue = [post = steps.post_event] { post(SentryEvent(SentryEvent::KIND_CLOSE)); };
+    }
+    end.close_toast = [] { VnToast::GetInstance()->CloseToast(); };
+    end.release_providers = steps.release_providers;
+    end.release_audio_engine = steps.release_audio_engine;
+    QuitSequence::Run(end);
 }
 
 }  // namespace vynoa

@@ -1,13 +1,14 @@
 #pragma once
 // How the editor ends the program: it tells the application that the end has
 // begun (from then on the process ends within ExitDeadline's budget whatever
-// hangs), stores what must survive the run, tells the report queue and the
-// audio side to stop, asks rendering to release the work and, once rendering
-// says "released" (or after kReleaseWaitMs without an answer), stops the
-// audio imports in progress, shuts the providers down, releases the audio
-// engine, deletes the window and leaves the event loop with 0. Every wait is
-// bounded and logs what did not answer; each step names itself to the
-// deadline first.
+// hangs), stores what must survive the run, sends the exit usage event,
+// pauses playback, asks rendering to release the work and, once rendering
+// says "released" (or after kReleaseWaitMs without an answer), schedules the
+// window's deletion and runs the program's one end (QuitSequence: the audio
+// imports stopped, the account tokens' calls ended, the report queue and the
+// toast closed, the providers and the audio engine released, the event loop
+// left with 0). Every wait is bounded and logs what did not answer; each
+// step names itself to the deadline first.
 //
 // It runs once: a second Start (the user closes the window again while the
 // release is awaited) does nothing and returns false.
@@ -41,9 +42,6 @@ public:
     // ends anyway: a stuck rendering thread must not keep the user from
     // closing.
     static constexpr int kReleaseWaitMs = 5000;
-    // How long the audio imports in progress may take to stop.
-    static constexpr int kImportStopWaitMs = 2000;
-
     struct Steps {
         // Stores the window's geometry (the window's own step).
         std::function<void()> save_geometry;
@@ -53,6 +51,9 @@ public:
         // the given time; false when one still runs (it names itself in the
         // log): AudioImporter::CancelAndWait.
         std::function<bool(int wait_ms)> stop_audio_imports;
+        // Waits at most the given time for the account token thread's calls,
+        // then closes the settings to them: AccountTokenStore::FinishForExit.
+        std::function<bool(int wait_ms)> finish_token_calls;
         // Shuts every provider down (ModelProvider::SnRelease).
         std::function<void()> release_providers;
         // AudioBridge::ReleaseAudioEngine.

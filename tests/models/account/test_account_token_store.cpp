@@ -26,6 +26,7 @@
 #include "models/account/UserAccount.h"
 #include "models/crypto/CryptoUtils.h"
 #include "models/provider/ModelProvider.h"
+#include "models/support/PrivateSecretService.h"
 #include "models/support/StandInSecretStore.h"
 #include "support/ChildProcess.h"
 
@@ -37,6 +38,9 @@ QString LoginData(const QString& access, const QString& refresh) {
     return QStringLiteral(R"({"access_token":"%1","refresh_token":"%2","singers":[],"phone_number":"13800000000"})")
         .arg(access, refresh);
 }
+
+// How long the end waits for a write that hangs, in the tests.
+constexpr int kHungWriteWaitMs = 200;
 
 void Say(const QString& line) {
     std::cout << line.toStdString() << std::endl;
@@ -87,6 +91,39 @@ int RunScenario(const QString& name, int argc, char** argv) {
         AccountTokenStore store(&hub);
         say_store(&store);
         say_store(&store);  // read again: the reads ahead serve once
+    } else if (name == QLatin1String("login")) {
+        UserAccount account(&hub, nullptr);
+        Say(QStringLiteral("step login %1").arg(account.ParseLoginData(LoginData("at-1", "rt-1"))));
+        AccountTokenStore::Flush();
+    } else if (name == QLatin1String("start")) {
+        // The read start-up makes, with what it tells the account.
+        AccountTokenStore::PrefetchDefault();
+        AccountTokenStore store(&hub);
+        const AccountTokenStore::Tokens tokens = store.Load();
+        Say(QStringLiteral("step load %1 %2 store=%3 unreadable=%4")
+                .arg(tokens.access, tokens.refresh)
+                .arg(store.UsesSecretStore() ? 1 : 0)
+                .arg(tokens.unreadable ? 1 : 0));
+    } else if (name == QLatin1String("exit-while-writing")) {
+        // The program's end while a write hangs in the store (a prompt
+        // nobody answers): the end waits its bound, then the settings are
+        // closed to the token thread. The write ends only after the settings
+        // store and the hub have gone, and touches neither.
+        auto ending = std::make_unique<ModelProvider>();
+        ending->Init({test::SettingsIn(config_dir)});
+        auto secrets = std::make_shared<test::StandInSecretStore>();
+        secrets->SetAnswer(SecretStore::Result::kUnavailable);
+        secrets->HoldWrites();
+        {
+            AccountTokenStore store(ending.get(), secrets);
+            store.Save(QStringLiteral("late-at"), QStringLiteral("late-rt"));
+        }
+        Say(QStringLiteral("step finished %1").arg(AccountTokenStore::FinishForExit(kHungWriteWaitMs)));
+        (void)test::ReleaseProviders(*ending);
+        ending.reset();
+        secrets->LetThrough();
+        AccountTokenStore::Flush();
+        Say(QStringLiteral("step late write ended changes=%1").arg(secrets->Changes()));
     } else if (name == QLatin1String("secret")) {
         // What the secret service itself holds.
         SecretStore secrets(QString::fromLatin1(AccountTokenStore::kServiceName));
@@ -113,8 +150,7 @@ class TestAccountTokenStore : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> dir_;
     QProcessEnvironment env_;
-    QProcess bus_;
-    QProcess keyring_;
+    std::unique_ptr<test::PrivateSecretService> service_;
 
     QString ConfigDir() const { return dir_->filePath(QStringLiteral("Config")); }
     QString SettingsFile() const { return QDir(ConfigDir()).filePath(QStringLiteral("setting.ini")); }
@@ -135,53 +171,14 @@ private:
     }
 
     // A private session bus and an unlocked keyring on it, as a desktop
-    // session has them.
+    // session has them; the children talk to it from now on.
     bool StartSecretService() {
-        const QString bus = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-        if (bus.isEmpty() || keyring.isEmpty()) {
-            qWarning("dbus-daemon or gnome-keyring-daemon missing (tools/install-deps.sh installs them)");
+        service_ = std::make_unique<test::PrivateSecretService>();
+        if (!service_->Start(env_)) {
             return false;
         }
-        bus_.setProcessEnvironment(env_);
-        bus_.start(bus, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                         QStringLiteral("--print-address=1")});
-        if (!bus_.waitForStarted() || !QTest::qWaitFor([this] { return bus_.canReadLine(); }, 10000)) {
-            return false;
-        }
-        const QString address = QString::fromUtf8(bus_.readLine()).trimmed();
-        env_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-        keyring_.setProcessEnvironment(env_);
-        keyring_.start(keyring, {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                                 QStringLiteral("--components=secrets")});
-        if (!keyring_.waitForStarted()) {
-            return false;
-        }
-        keyring_.write("test-keyring-password");
-        keyring_.closeWriteChannel();
-        // Ready when the service's name has its owner on the bus.
-        return QTest::qWaitFor(
-            [this] {
-                QProcess ask;
-                ask.setProcessEnvironment(env_);
-                ask.start(QStringLiteral("dbus-send"),
-                          {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                           QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                           QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
-                           QStringLiteral("string:org.freedesktop.secrets")});
-                return ask.waitForFinished(5000) && ask.readAllStandardOutput().contains("boolean true");
-            },
-            15000);
-    }
-
-    void Stop(QProcess& process) {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(5000)) {
-                process.kill();
-                process.waitForFinished(5000);
-            }
-        }
+        env_ = service_->Environment();
+        return true;
     }
 
 private slots:
@@ -195,8 +192,7 @@ private slots:
     }
 
     void cleanup() {
-        Stop(keyring_);
-        Stop(bus_);
+        service_.reset();
         dir_.reset();
     }
 
@@ -248,6 +244,47 @@ private slots:
         QCOMPARE(Run(QStringLiteral("load")), QStringList{"load old-at old-rt store=1"});
         QCOMPARE(Run(QStringLiteral("read-ahead")),
                  (QStringList{"load old-at old-rt store=1", "load old-at old-rt store=1"}));
+    }
+
+    // The desktop's keyring locked at start (a new session) and its unlock
+    // prompt cancelled: one prompt only, the saved login told unreadable
+    // (not "none saved", which would log the user out), and nothing lost:
+    // the keyring still holds both tokens, the settings file none.
+    void cancelledUnlockKeepsTheLogin() {
+        QVERIFY(StartSecretService());
+        QCOMPARE(Run(QStringLiteral("login")), QStringList{"login 1"});
+        QVERIFY(service_->Lock());
+        QCOMPARE(Run(QStringLiteral("start")), QStringList{"load   store=0 unreadable=1"});
+        QCOMPARE(service_->Prompts(), 1);
+        const QString service = QString::fromLatin1(AccountTokenStore::kServiceName);
+        QVERIFY(service_->HeldLocked(service, QString::fromLatin1(UserAccount::kAccessTokenKey)));
+        QVERIFY(service_->HeldLocked(service, QString::fromLatin1(UserAccount::kRefreshTokenKey)));
+        QVERIFY(StoredInFile(UserAccount::kAccessTokenKey).isEmpty());
+        QVERIFY(StoredInFile(UserAccount::kRefreshTokenKey).isEmpty());
+    }
+
+    // A locked keyring that holds no saved login refuses nothing: there is
+    // nothing to unlock for, and no login to tell of.
+    void lockedKeyringWithoutALogin() {
+        QVERIFY(StartSecretService());
+        QVERIFY(service_->Lock());
+        QCOMPARE(Run(QStringLiteral("start")), QStringList{"load   store=1 unreadable=0"});
+        QCOMPARE(service_->Prompts(), 0);
+    }
+
+    // A write that hangs as the program ends is waited for within the end's
+    // bound only; what it would write to the settings after them is dropped
+    // (the settings store and the hub are gone by then), with a line.
+    void hungWriteAtTheEndIsBounded() {
+        const test::ChildResult run = test::RunChild(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--scenario"), QStringLiteral("exit-while-writing"), ConfigDir()}, env_, 60000);
+        QVERIFY2(run.EndedNormallyWith(0), run.Describe().constData());
+        QCOMPARE(run.Lines(QStringLiteral("step ")), (QStringList{"finished 0", "late write ended changes=1"}));
+        QVERIFY2(run.err.contains("the program is ending: the account tokens are not stored"),
+                 run.Describe().constData());
+        QVERIFY(StoredInFile(UserAccount::kAccessTokenKey).isEmpty());
+        QVERIFY(StoredInFile(UserAccount::kRefreshTokenKey).isEmpty());
     }
 
     // A read ahead returns at once, however long the store takes, and the

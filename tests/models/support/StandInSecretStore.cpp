@@ -1,6 +1,14 @@
 #include "models/support/StandInSecretStore.h"
 
+#include <chrono>
+
 namespace vynoa::test {
+namespace {
+
+// How often a held write asks again whether it may go on.
+constexpr std::chrono::milliseconds kHeldWritePollMs(2);
+
+}  // namespace
 
 StandInSecretStore::StandInSecretStore() : SecretStore(QStringLiteral("stand-in")) {}
 
@@ -19,8 +27,15 @@ SecretStore::Result StandInSecretStore::Read(const QString& key, QString* value)
     return Result::kOk;
 }
 
+void StandInSecretStore::WaitForWrites(std::unique_lock<std::mutex>& lock) const {
+    while (writes_held_ && !(writes_until_ && writes_until_())) {
+        let_through_.wait_for(lock, kHeldWritePollMs);
+    }
+}
+
 SecretStore::Result StandInSecretStore::Write(const QString& key, const QString& value) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    WaitForWrites(lock);
     ++changes_;
     if (answer_ == Result::kOk) {
         values_[key] = value;
@@ -29,7 +44,8 @@ SecretStore::Result StandInSecretStore::Write(const QString& key, const QString&
 }
 
 SecretStore::Result StandInSecretStore::Remove(const QString& key) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    WaitForWrites(lock);
     ++changes_;
     if (answer_ == Result::kOk) {
         values_.erase(key);
@@ -52,10 +68,17 @@ void StandInSecretStore::HoldReads() {
     held_ = true;
 }
 
+void StandInSecretStore::HoldWrites(std::function<bool()> until) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writes_held_ = true;
+    writes_until_ = std::move(until);
+}
+
 void StandInSecretStore::LetThrough() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         held_ = false;
+        writes_held_ = false;
     }
     let_through_.notify_all();
 }

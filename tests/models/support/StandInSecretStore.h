@@ -11,12 +11,14 @@
 //
 // Every call is answered with the set answer: kOk (the store as it holds its
 // values: a missing key is kNotFound), kUnavailable (no service) or kRefused
-// (a cancelled unlock). Reads may be held until the test lets them through.
-// Any thread.
+// (a cancelled unlock). Reads may be held until the test lets them through,
+// writes until then or until something has happened (as a write that takes
+// its time). Any thread.
 
 #include <QString>
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -37,6 +39,10 @@ public:
     void Put(const QString& key, const QString& value);
     // Reads wait from now until LetThrough.
     void HoldReads();
+    // Writes (and removals) wait from now until LetThrough, or until `until`
+    // (when given) says true; it is asked again every few milliseconds, on
+    // the writing thread.
+    void HoldWrites(std::function<bool()> until = {});
     void LetThrough();
 
     // Reads answered so far; writes and removals asked for so far.
@@ -44,6 +50,9 @@ public:
     int Changes() const;
 
 private:
+    // Until the writes are let through (mutex_ held).
+    void WaitForWrites(std::unique_lock<std::mutex>& lock) const;
+
     mutable std::mutex mutex_;
     mutable std::condition_variable let_through_;
     mutable std::map<QString, QString> values_;
@@ -51,6 +60,8 @@ private:
     mutable int changes_ = 0;
     Result answer_ = Result::kOk;
     bool held_ = false;
+    bool writes_held_ = false;
+    std::function<bool()> writes_until_;
 };
 
 }  // namespace vynoa::test

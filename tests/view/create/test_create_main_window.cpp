@@ -5,6 +5,7 @@
 // the piano roll maximised, the open replies and one look at the painted
 // window.
 #include <QApplication>
+#include <QDataStream>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QFile>
@@ -83,6 +84,24 @@ ModelProvider* Hub() {
     return ModelProvider::GetInstance();
 }
 
+// The title bar and borders a window manager puts around a window (openbox's).
+const QMargins kWindowManagerFrame(1, 20, 1, 5);
+
+// A geometry as Qt stores it (QWidget::saveGeometry, format 3.0) for a
+// window on the first screen of a desk whose screen is `screen` large: its
+// normal geometry, and whether it was maximised then.
+QByteArray StoredOnAScreenOf(const QSize& screen, const QRect& normal, bool maximised) {
+    const QRect shown = maximised ? QRect(QPoint(0, kWindowManagerFrame.top()),
+                                          screen.shrunkBy(QMargins(0, kWindowManagerFrame.top(), 0, 0)))
+                                  : normal;
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_4_0);
+    stream << quint32(0x1D9D0CB) << quint16(3) << quint16(0) << shown.marginsAdded(kWindowManagerFrame) << normal
+           << qint32(0) << quint8(maximised ? Qt::WindowMaximized : 0) << quint8(0) << qint32(screen.width()) << shown;
+    return bytes;
+}
+
 }  // namespace
 
 // The screens of the run, as initMain gives them to the offscreen platform.
@@ -126,6 +145,31 @@ private:
     }
 
     QDockWidget* Dock(const char* name) const { return window_->findChild<QDockWidget*>(QLatin1String(name)); }
+
+    // The track rows the user sees: as much of the track view's viewport as
+    // nothing cuts off or covers, in rows.
+    int TrackRowsInSight() const {
+        auto* tracks = qobject_cast<TrackArea*>(window_->centralWidget())->GetTrackWidget();
+        return tracks->viewport()->visibleRegion().boundingRect().height() / tracks->GetYAxis()->TrackHeight();
+    }
+
+    // The window manager's `frame`, told only once the window is on screen,
+    // as X11 tells it (null margins: the platform's own frame). The platform
+    // then draws none of its own: the frame is the test's.
+    void FrameToldOnScreen(const QMargins& frame) {
+        if (frame.isNull()) {
+            return;
+        }
+        window_->setWindowFlag(Qt::FramelessWindowHint);
+        window_->seams.frame_margins = [window = window_.data(), frame] {
+            return window->windowHandle() && window->windowHandle()->isExposed() ? frame : QMargins();
+        };
+    }
+
+    // The window's frame on screen: `frame` around it, or the platform's.
+    QRect Framed(const QMargins& frame) const {
+        return frame.isNull() ? window_->frameGeometry() : window_->geometry().marginsAdded(frame);
+    }
 
     // The home page's request on the built window; true once the works
     // centre's answer has reached the window.
@@ -344,6 +388,8 @@ private slots:
         auto* tracks = qobject_cast<TrackArea*>(window_->centralWidget())->GetTrackWidget();
         QVERIFY2(tracks->viewport()->height() >= 3 * tracks->GetYAxis()->TrackHeight(),
                  qPrintable(QString::number(tracks->viewport()->height())));
+        // Nothing cuts them off: the window's least size keeps their room.
+        QTRY_COMPARE_WITH_TIMEOUT(TrackRowsInSight(), 3, test::kViewWaitMs);
         auto* piano = qobject_cast<PianoArea*>(Dock("dock_piano")->widget())->GetPianoWidget();
         QTRY_VERIFY2_WITH_TIMEOUT(piano->viewport()->height() >= 24 * piano->GetYAxis()->KeyHeight() - 0.5,
                                   qPrintable(QStringLiteral("%1 px, keys of %2")
@@ -490,25 +536,37 @@ private slots:
         Hub()->SetValue(CreateMainWindow::kGeometryGroup, CreateMainWindow::kGeometryKey, QByteArrayLiteral("empty"));
     }
 
-    // A stored geometry is fitted to the screen the window opens on: one
-    // from a larger screen shrinks into it (centred), one partly off the
-    // screen moves into it, one that fits stays as it was; three track rows
-    // and two octaves stay in sight.
+    // A stored geometry is fitted to the screen the window opens on, its
+    // frame and title bar included (a frame the window manager tells only
+    // once the window is on screen, as X11 does): one from a larger screen
+    // shrinks into it (centred), one partly off the screen moves into it,
+    // one that fits stays as it was; three track rows, not cut off, and two
+    // octaves stay in sight.
     void restoredGeometryFitsTheScreen_data() {
         QTest::addColumn<QRect>("stored");
         QTest::addColumn<int>("screen");
         QTest::addColumn<QString>("fitted");
-        QTest::newRow("from a larger screen") << QRect(100, 50, 1800, 1000) << kLaptop << "centred";
-        QTest::newRow("partly off the bottom right") << QRect(400, 300, 1100, 600) << kLaptop << "moved";
-        QTest::newRow("partly off the top left") << QRect(-300, -100, 1100, 600) << kLaptop << "moved";
-        QTest::newRow("fits the larger screen") << QRect(1400, 100, 1600, 900) << kMonitor << "as stored";
-        QTest::newRow("below the larger screen") << QRect(1500, 500, 1400, 800) << kMonitor << "moved";
+        QTest::addColumn<QMargins>("frame");
+        for (const QMargins& frame : {QMargins(), kWindowManagerFrame}) {
+            const char* framed = frame.isNull() ? "" : ", framed";
+            QTest::addRow("from a larger screen%s", framed) << QRect(100, 50, 1800, 1000) << kLaptop << "centred" << frame;
+            QTest::addRow("partly off the bottom right%s", framed)
+                << QRect(400, 300, 1100, 600) << kLaptop << "moved" << frame;
+            QTest::addRow("partly off the top left%s", framed)
+                << QRect(-300, -100, 1100, 600) << kLaptop << "moved" << frame;
+            QTest::addRow("fits the larger screen%s", framed)
+                << QRect(1400, 100, 1600, 900) << kMonitor << "as stored" << frame;
+            QTest::addRow("below the larger screen%s", framed)
+                << QRect(1500, 500, 1400, 800) << kMonitor << "moved" << frame;
+        }
+        QTest::addRow("small, at the top, framed") << QRect(200, 0, 1100, 480) << kLaptop << "grown" << kWindowManagerFrame;
     }
 
     void restoredGeometryFitsTheScreen() {
         QFETCH(QRect, stored);
         QFETCH(int, screen);
         QFETCH(QString, fitted);
+        QFETCH(QMargins, frame);
         {
             // Any window stores its geometry alike; this one has no least size.
             QWidget window;
@@ -518,32 +576,63 @@ private slots:
             Hub()->SetValue(CreateMainWindow::kGeometryGroup, CreateMainWindow::kGeometryKey, window.saveGeometry());
         }
         Build();
+        FrameToldOnScreen(frame);
         window_->ShowMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window_));
         QCOMPARE(window_->screen(), QGuiApplication::screens().value(screen));
         const QRect area = window_->screen()->availableGeometry();
-        const auto frame = [this] {
-            const QRect shown = window_->frameGeometry();
-            return QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height());
+        const auto framed = [this, &frame] { return Framed(frame); };
+        const auto shown = [&framed] {
+            const QRect rect = framed();
+            return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(area.contains(window_->frameGeometry()), qPrintable(frame()), test::kViewWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(area.contains(framed()), qPrintable(shown()), test::kViewWaitMs);
         if (fitted == QStringLiteral("centred")) {
-            QVERIFY2(std::abs(window_->frameGeometry().center().x() - area.center().x()) <= 1, qPrintable(frame()));
-            QVERIFY2(std::abs(window_->frameGeometry().center().y() - area.center().y()) <= 1, qPrintable(frame()));
+            QVERIFY2(std::abs(framed().center().x() - area.center().x()) <= 1, qPrintable(shown()));
+            QVERIFY2(std::abs(framed().center().y() - area.center().y()) <= 1, qPrintable(shown()));
         } else if (fitted == QStringLiteral("moved")) {
             QCOMPARE(window_->size(), stored.size());
+        } else if (fitted == QStringLiteral("grown")) {
+            QVERIFY(window_->height() > stored.height());
         } else {
             QCOMPARE(window_->geometry(), stored);
         }
-        auto* tracks = qobject_cast<TrackArea*>(window_->centralWidget())->GetTrackWidget();
-        QTRY_VERIFY2_WITH_TIMEOUT(tracks->viewport()->height() >= 3 * tracks->GetYAxis()->TrackHeight(),
-                                  qPrintable(QString::number(tracks->viewport()->height())), test::kViewWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(TrackRowsInSight() >= 3, qPrintable(QString::number(TrackRowsInSight())),
+                                  test::kViewWaitMs);
         auto* piano = qobject_cast<PianoArea*>(Dock("dock_piano")->widget())->GetPianoWidget();
         QTRY_VERIFY2_WITH_TIMEOUT(piano->viewport()->height() >= 24 * piano->GetYAxis()->KeyHeight() - 0.5,
                                   qPrintable(QString::number(piano->viewport()->height())), test::kViewWaitMs);
         // Still there once everything is laid out.
-        QVERIFY2(area.contains(window_->frameGeometry()), qPrintable(frame()));
+        QVERIFY2(area.contains(framed()), qPrintable(shown()));
         // The next test starts as a first run again.
+        Hub()->SetValue(CreateMainWindow::kGeometryGroup, CreateMainWindow::kGeometryKey, QByteArrayLiteral("empty"));
+    }
+
+    // A geometry stored on a larger screen than the one the program opens on
+    // now (a maximised editor on a 1920 x 1080 desk, the program started
+    // again on a 1280 x 720 one), which Qt does not restore: the window opens
+    // as on a first run, maximised on the screen it has, with the track rows
+    // in sight.
+    void geometryFromALargerDesk_data() {
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("maximised, unmaximised once before") << true;
+        QTest::newRow("not maximised") << false;
+    }
+
+    void geometryFromALargerDesk() {
+        QFETCH(bool, maximised);
+        Hub()->SetValue(CreateMainWindow::kGeometryGroup, CreateMainWindow::kGeometryKey,
+                        StoredOnAScreenOf(QSize(1920, 1080), QRect(320, 187, 1280, 720), maximised));
+        Build();
+        FrameToldOnScreen(kWindowManagerFrame);
+        window_->ShowMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window_));
+        QCOMPARE(window_->screen(), QGuiApplication::screens().value(kLaptop));
+        QVERIFY(window_->isMaximized());
+        const QRect area = window_->screen()->availableGeometry();
+        QTRY_VERIFY_WITH_TIMEOUT(area.contains(Framed(QMargins())), test::kViewWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(TrackRowsInSight() >= 1, qPrintable(QString::number(TrackRowsInSight())),
+                                  test::kViewWaitMs);
         Hub()->SetValue(CreateMainWindow::kGeometryGroup, CreateMainWindow::kGeometryKey, QByteArrayLiteral("empty"));
     }
 

@@ -1,8 +1,9 @@
 // The editor's exit sequence on its own, with the fake rendering provider in
-// the process's hub: its steps in order, the event loop left with 0 only
-// after rendering's "released" (or after the wait when rendering stays
-// silent), each outward step once however often it is started, and the
-// usage event only in a real run (an application lifecycle installed).
+// the process's hub: its steps in order (the program's one end after
+// rendering's release), the event loop left with 0 only after rendering's
+// "released" (or after the wait when rendering stays silent), each outward
+// step once however often it is started, and the usage event only in a real
+// run (an application lifecycle installed).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -64,6 +65,7 @@ private slots:
         rendering_->SetSilentOnRelease(false);
         calls_.clear();
         imports_stop_ = true;
+        tokens_end_ = true;
         window_ = new QWidget;
         sequence_ = new EditorExitSequence(window_);
         sequence_->steps.save_geometry = [this] { calls_ << QStringLiteral("geometry"); };
@@ -77,6 +79,10 @@ private slots:
             calls_ << QStringLiteral("imports %1").arg(wait_ms);
             return imports_stop_;
         };
+        sequence_->steps.finish_token_calls = [this](int wait_ms) {
+            calls_ << QStringLiteral("tokens %1").arg(wait_ms);
+            return tokens_end_;
+        };
         sequence_->steps.release_providers = [this] { calls_ << QStringLiteral("providers"); };
         sequence_->steps.release_audio_engine = [this] { calls_ << QStringLiteral("audio engine"); };
     }
@@ -88,15 +94,15 @@ private slots:
         QCOMPARE(RunLoop([&] {
                      QVERIFY(sequence_->Start());
                      // Before the reply nothing is released yet.
-                     QCOMPARE(calls_, QStringList({"geometry", "event 5 exit_vynoa3", "event 1 "}));
+                     QCOMPARE(calls_, QStringList({"geometry", "event 5 exit_vynoa3"}));
                      again = sequence_->Start();
                  }),
                  0);
         QVERIFY(!again);
         QCOMPARE(finishing.count(), 1);
         QCOMPARE(finishing.first().at(0).toBool(), true);
-        QCOMPARE(calls_, QStringList({"geometry", "event 5 exit_vynoa3", "event 1 ", "imports 2000", "providers",
-                                      "audio engine"}));
+        QCOMPARE(calls_, QStringList({"geometry", "event 5 exit_vynoa3", "imports 2000", "tokens 2000", "event 1 ",
+                                      "providers", "audio engine"}));
         // The application was told first: its deadline bounds the rest.
         QCOMPARE(lifecycle.Calls(), QStringList{"ExitStarted"});
         QVERIFY(using_time_.isValid());
@@ -124,7 +130,8 @@ private slots:
         QCOMPARE(finishing.first().at(0).toBool(), false);
         // Without an installed lifecycle (a window tested alone) no usage
         // event is reported, only the queue's close.
-        QCOMPARE(calls_, QStringList({"geometry", "event 1 ", "imports 2000", "providers", "audio engine"}));
+        QCOMPARE(calls_,
+                 QStringList({"geometry", "imports 2000", "tokens 2000", "event 1 ", "providers", "audio engine"}));
         rendering_->Drain();
         QCOMPARE(rendering_->Count(FakeRenderingProvider::kRelease), 1);
     }
@@ -142,14 +149,27 @@ private slots:
         QCOMPARE(calls_.count(QStringLiteral("providers")), 1);
     }
 
-    // Imports that do not stop within their wait are named in the log; the
-    // program ends all the same.
-    void importsThatDoNotStop() {
-        imports_stop_ = false;
+    // Imports that do not stop, or token calls that do not end, within their
+    // wait are named in the log; the program ends all the same.
+    void boundedWaitsThatDoNotEnd_data() {
+        QTest::addColumn<bool>("imports_stop");
+        QTest::addColumn<bool>("tokens_end");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("imports") << false << true << "audio imports did not stop within 2000 ms";
+        QTest::newRow("token calls") << true << false << "the account tokens' calls did not end within 2000 ms";
+    }
+
+    void boundedWaitsThatDoNotEnd() {
+        QFETCH(bool, imports_stop);
+        QFETCH(bool, tokens_end);
+        QFETCH(QString, logged);
+        imports_stop_ = imports_stop;
+        tokens_end_ = tokens_end;
         test::MessageLog log;
         QCOMPARE(RunLoop([&] { sequence_->Start(); }), 0);
-        QCOMPARE(calls_, QStringList({"geometry", "event 1 ", "imports 2000", "providers", "audio engine"}));
-        QCOMPARE(log.Count(QtWarningMsg, QStringLiteral("audio imports did not stop within 2000 ms")), 1);
+        QCOMPARE(calls_,
+                 QStringList({"geometry", "imports 2000", "tokens 2000", "event 1 ", "providers", "audio engine"}));
+        QCOMPARE(log.Count(QtWarningMsg, logged), 1);
     }
 
     void usageEventCountsSeconds() {
@@ -167,6 +187,7 @@ private:
     QPointer<EditorExitSequence> sequence_;
     QStringList calls_;
     bool imports_stop_ = true;
+    bool tokens_end_ = true;
     QVariant using_time_;
 };
 
