@@ -115,17 +115,26 @@ HomeWidget* HomeWindow() {
 }
 
 // Prints the class of every top-level widget as it is shown.
+// Prints each window shown; the program quits once a window of the class
+// `last` has been shown.
 class WindowShowRecorder : public QObject {
 public:
-    using QObject::QObject;
+    WindowShowRecorder(const char* last, QObject* parent) : QObject(parent), last_(last) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
-            Say(QStringLiteral("window shown %1").arg(QLatin1String(watched->metaObject()->className())));
+            const char* name = watched->metaObject()->className();
+            Say(QStringLiteral("window shown %1").arg(QLatin1String(name)));
+            if (qstrcmp(name, last_) == 0) {
+                QTimer::singleShot(0, qApp, [] { AppLifecycle::Get()->QuitApplication(); });
+            }
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    const char* last_;
 };
 
 // The stand-ins every scenario uses: each step is printed with what must
@@ -243,18 +252,12 @@ int RunScenario(const QString& name, int argc, char** argv) {
         };
     } else if (name == QLatin1String("first-window")) {
         // The program's launcher with a working engine: which windows are
-        // shown, in order, until the start-up has settled (the account
-        // refresh is never answered, so the busy overlay stays up).
+        // shown, in order, until the busy overlay of the start checks is up
+        // (the account refresh is never answered, so it stays up).
         const auto load_dictionaries = functions.load_dictionaries;
         functions.load_dictionaries = [load_dictionaries] {
             load_dictionaries();
-            qApp->installEventFilter(new WindowShowRecorder(qApp));
-        };
-        functions.start_audio_engine = [] {
-            WhenRunning([] {
-                QTimer::singleShot(300, qApp, [] { AppLifecycle::Get()->QuitApplication(); });
-            });
-            return true;
+            qApp->installEventFilter(new WindowShowRecorder("vynoa::VNLoading", qApp));
         };
     } else if (name == QLatin1String("jump")) {
         // The program's launcher; a logged-in user starts creating, which
