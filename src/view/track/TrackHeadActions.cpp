@@ -49,8 +49,11 @@ public:
         AudioBridge::GetInstance()->ModifyTrackVolume(track);
     }
     void AddCommands(QUndoCommand* parent) override {
-        // Pushed even when the pan is back where it was, as every release
-        // of the knob was.
+        // A release where the press was (a click, the press of a
+        // double-click that opens the typing box) changes nothing: no step.
+        if (track->GetPan() == pressed) {
+            return;
+        }
         auto* command = new TrackPanCmd(state, track, parent);
         command->SetOldPan(pressed);
         command->SetNewPan(track->GetPan());
@@ -85,8 +88,10 @@ public:
     }
     void AddCommands(QUndoCommand* parent) override {
         // The switch and the preset as they are: the level changes neither.
-        // Pushed even when the level is back where it was, as every release
-        // of the bar was.
+        // A release at the model's level changes nothing: no step.
+        if (level == track->GetReverbDb()) {
+            return;
+        }
         const bool on = track->IsReverbOpen();
         auto* command = new TrackReverbCmd(state, track, parent);
         command->SetOldReverb(on, track->GetReverbType(), track->GetReverbDb());

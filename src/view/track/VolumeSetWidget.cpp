@@ -74,8 +74,11 @@ public:
     QString StepName() const override { return QString(); }
     // The fader reads the pointer on its own scale (Set).
     void MoveTo(const QPointF&, Qt::KeyboardModifiers) override {}
-    // A command even when the value is unchanged, as every release was.
+    // A release at the press's value changes nothing: no step.
     void AddCommands(QUndoCommand* parent) override {
+        if (VolumeOf(track) == pressed) {
+            return;
+        }
         VNUndoCmd* command = nullptr;
         if (track) {
             auto* volume = new TrackVolumeCommand(state, track, parent);

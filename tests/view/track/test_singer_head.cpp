@@ -361,8 +361,8 @@ private slots:
     // A value typed into the pan box is one step from the pan before it;
     // an entry the box refused (letters), or one that took the value shown,
     // changes nothing and adds no step. The box opens on a double-click,
-    // whose first click is a press and release of the knob: its own step,
-    // as every release of the knob.
+    // whose first click is a press and release of the knob where it was:
+    // no step either, so that "abc" leaves the history as it was.
     void typedPan_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<float>("pan");  // the track's afterwards
@@ -387,8 +387,7 @@ private slots:
         QVERIFY(box);
         QTRY_VERIFY(box->hasFocus());
         QCOMPARE(box->selectedText(), QStringLiteral("10.0"));
-        QCOMPARE(stack->count(), 1);
-        QCOMPARE(stack->text(0), QStringLiteral("设置声相：10"));
+        QCOMPARE(stack->count(), 0);
         QTest::keyClicks(box, text);
         QTest::keyClick(box, Qt::Key_Return);
         QVERIFY(!box->isVisible());
@@ -396,11 +395,11 @@ private slots:
         QCOMPARE(track->GetPan(), pan);
         QCOMPARE(knob->Value(), static_cast<double>(pan / 10.0f));
         if (pan == 10.0f) {
-            QCOMPARE(stack->count(), 1);
+            QCOMPARE(stack->count(), 0);
             return;
         }
-        QCOMPARE(stack->count(), 2);
-        QCOMPARE(stack->text(1), QStringLiteral("设置声相：") + QString::number(pan, 'g', 6));
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(stack->text(0), QStringLiteral("设置声相：") + QString::number(pan, 'g', 6));
         stack->undo();
         QCOMPARE(track->GetPan(), 10.0f);
     }

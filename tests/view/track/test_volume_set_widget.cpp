@@ -221,11 +221,14 @@ private slots:
         QVERIFY(!command->NeedResetPlay());
     }
 
-    void clickOnHandlePushesEqualValues() {
+    // A click on the handle leaves the volume where it was: no step (the
+    // history shows only edits that change something).
+    void clickOnHandleMakesNoStep() {
         VolumeSetWidget fader(nullptr, track_);
         QVERIFY(Show(&fader));
         QTest::mouseClick(&fader, Qt::LeftButton, Qt::NoModifier, QPoint(HandleX(kTrackDb), 6));
-        CheckOneTrackStep(kTrackDb, kTrackDb);
+        QCOMPARE(stack_->count(), 0);
+        QVERIFY(TrackAt(kTrackDb));
     }
 
     void drag_data() {
@@ -301,15 +304,15 @@ private slots:
         QVERIFY(Show(&fader));
         Type(fader, kTrackDb, text);
         QCOMPARE(test::ShownToast(), toast);
-        // The double-click's own click on the handle was one gesture, the
-        // typed value another when it changed the volume.
+        // The double-click's own click on the handle changed nothing; the
+        // typed value is the one step when it changed the volume.
         if (db == kTrackDb) {
-            QCOMPARE(stack_->count(), 1);
+            QCOMPARE(stack_->count(), 0);
             QVERIFY(TrackAt(kTrackDb));
             return;
         }
-        QCOMPARE(stack_->count(), 2);
-        QCOMPARE(stack_->text(1), QStringLiteral("设置响度：") + QString::number(db, 'g', 6));
+        QCOMPARE(stack_->count(), 1);
+        QCOMPARE(stack_->text(0), QStringLiteral("设置响度：") + QString::number(db, 'g', 6));
         QVERIFY(TrackAt(db));
         QVERIFY(!std::isnan(TrackGain()));
         stack_->undo();
@@ -347,7 +350,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(edit->hasFocus(), kPlaybackWaitMs);
         QTest::keyClicks(edit, QStringLiteral("3"));
         fader.reset();
-        QCOMPARE(stack_->count(), 1);  // the double-click's own click
+        QCOMPARE(stack_->count(), 0);  // the double-click on the handle changed nothing
         QVERIFY(TrackAt(kTrackDb));
     }
 
