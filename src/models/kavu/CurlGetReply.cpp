@@ -6,6 +6,8 @@
 #include <QNetworkProxy>
 #include <QSslCertificate>
 
+#include <limits>
+
 #include "models/kavu/CurlMulti.h"
 #include "models/kavu/KavuTypes.h"
 
@@ -14,6 +16,31 @@ namespace {
 
 // What the unread body may hold when the reader set no read buffer size.
 constexpr qint64 kDefaultBodyBufferBytes = 64 * 1024;
+
+// What a transfer may read past its body limit (head, chunk framing and
+// extensions, trailers) before it is refused as a body past the limit is.
+// An honest answer stays well within it: its head and trailers are bounded
+// by HttpHead (kMaxHeadBytes) and a chunk costs its size line and two line
+// ends, 5 bytes for a chunk of under 16 bytes and a dozen at most for any
+// other. So twice the head's bound (the head and trailers, and the framing
+// of a small body: behind a short head, some 28 KiB of body even in 1-byte
+// chunks) plus half the body limit (the framing of any body in chunks of 10
+// bytes or more; servers send kilobytes, a fraction of a percent of framing)
+// never refuses one. A peer that frames a small body with endless chunk
+// extensions is ended once it passes about one and a half times the limit
+// (at the next body byte, or after the reads of one turn of libcurl's, some
+// 1.6 MB, when none comes), not after the whole time-out.
+constexpr qint64 kFramingAllowanceFixedBytes = 2 * HttpHead::kMaxHeadBytes;
+constexpr qint64 kFramingAllowanceBodyDivisor = 2;
+
+// The most bytes a transfer with that body limit reads in all.
+qint64 WireBound(qint64 max_body) {
+    constexpr qint64 kMost = std::numeric_limits<qint64>::max();
+    if (max_body > (kMost - kFramingAllowanceFixedBytes) / 2) {
+        return kMost;
+    }
+    return max_body + kFramingAllowanceFixedBytes + max_body / kFramingAllowanceBodyDivisor;
+}
 
 // Request headers libcurl writes itself, or that would change how the
 // connection is read.
@@ -147,6 +174,9 @@ CurlGetReply::CurlGetReply(const QNetworkRequest& request, const Bounds& bounds,
       multi_(multi),
       ssl_configuration_(request.sslConfiguration()),
       current_url_(request.url()) {
+    if (bounds_.max_body > 0) {
+        wire_bound_ = WireBound(bounds_.max_body);
+    }
     setRequest(request);
     setUrl(request.url());
     setOperation(QNetworkAccessManager::GetOperation);
@@ -177,6 +207,7 @@ void CurlGetReply::start(const QUrl& url) {
     head_seen_ = false;
     redirect_.clear();
     body_received_ = 0;
+    wire_received_ = 0;
     if (!multi_) {
         fail(QNetworkReply::UnknownNetworkError, QStringLiteral("The client that sent the request is gone"));
         return;
@@ -254,6 +285,17 @@ bool CurlGetReply::configure(CURL* easy, const QUrl& url) {
     if (bounds_.max_body > 0 && bounds_.refuse_announced) {
         set(CURLOPT_MAXFILESIZE_LARGE, curl_off_t(bounds_.max_body));
     }
+    if (wire_bound_ > 0) {
+        // Every byte read is counted (the debug callback hears of each read
+        // as it came off the connection, TLS removed, chunk framing kept);
+        // the progress callback ends a transfer that passed the bound.
+        set(CURLOPT_DEBUGFUNCTION, &CurlGetReply::onDebug);
+        set(CURLOPT_DEBUGDATA, this);
+        set(CURLOPT_VERBOSE, 1L);  // to the callback only: nothing is written to stderr
+        set(CURLOPT_XFERINFOFUNCTION, &CurlGetReply::onProgress);
+        set(CURLOPT_XFERINFODATA, this);
+        set(CURLOPT_NOPROGRESS, 0L);
+    }
     if (bounds_.timeout_ms > 0) {
         set(CURLOPT_TIMEOUT_MS, long(bounds_.timeout_ms));
     }
@@ -308,11 +350,10 @@ size_t CurlGetReply::onBody(char* data, size_t size, size_t count, void* self_da
     const qint64 bytes = static_cast<qint64>(size * count);
     const qint64 limit = self->bounds_.max_body;
     if (limit > 0 && self->body_received_ > limit) {
-        self->refuse(QNetworkReply::UnknownContentError,
-                     QStringLiteral("Url: %1 body passed the limit of %2 bytes")
-                         .arg(self->request_.url().toString())
-                         .arg(limit));
-        return 0;
+        self->refusePastTheLimit();
+    }
+    if (self->refusal_code_ != QNetworkReply::NoError) {
+        return 0;  // refused: the transfer ends
     }
     if (self->heldBytes() > 0 && bytes > self->bodyRoom()) {
         self->paused_ = true;  // all of it comes again once the reader made room
@@ -327,6 +368,31 @@ size_t CurlGetReply::onBody(char* data, size_t size, size_t count, void* self_da
     self->body_news_ = self->body_news_ || bytes > 0;
     self->queueDelivery();
     return static_cast<size_t>(bytes);
+}
+
+int CurlGetReply::onDebug(CURL*, curl_infotype type, char*, size_t size, void* self_data) {
+    if (type != CURLINFO_HEADER_IN && type != CURLINFO_DATA_IN) {
+        return 0;
+    }
+    auto* self = static_cast<CurlGetReply*>(self_data);
+    self->wire_received_ += static_cast<qint64>(size);
+    if (self->wire_received_ > self->wire_bound_) {
+        self->refusePastTheLimit();
+    }
+    return 0;
+}
+
+int CurlGetReply::onProgress(void* self_data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* self = static_cast<const CurlGetReply*>(self_data);
+    return self->refusal_code_ != QNetworkReply::NoError ? 1 : 0;  // non-zero ends the transfer
+}
+
+// The body, or the bytes read in all, passed the limit: the reply fails as
+// for a body past it (transferDone).
+void CurlGetReply::refusePastTheLimit() {
+    refuse(QNetworkReply::UnknownContentError, QStringLiteral("Url: %1 body passed the limit of %2 bytes")
+                                                   .arg(request_.url().toString())
+                                                   .arg(bounds_.max_body));
 }
 
 void CurlGetReply::refuse(QNetworkReply::NetworkError code, const QString& text) {

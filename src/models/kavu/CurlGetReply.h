@@ -9,7 +9,10 @@
 // piece of libcurl's (at most 16 KiB) when it was empty. While that is full
 // the transfer is paused: nothing more is taken off the connection until
 // the reader makes room. A body is stopped past its limit whatever the
-// status.
+// status, and so is an answer whose bytes on the wire (head, chunk framing
+// and extensions, trailers, body) pass the limit and an allowance for
+// honest framing: a peer cannot make it read without end by framing a
+// small body.
 //
 // It behaves as one of Qt's replies to its users: metaDataChanged at the
 // final head (status, reason, raw headers), readyRead and downloadProgress
@@ -82,6 +85,11 @@ private:
     // hear of it in deliver().
     static size_t onHeaderLine(char* data, size_t size, size_t count, void* self);
     static size_t onBody(char* data, size_t size, size_t count, void* self);
+    // Counts the bytes read off the connection (libcurl's debug callback,
+    // whose answer it ignores); past the bound the transfer is refused, and
+    // onProgress or onBody ends it.
+    static int onDebug(CURL* easy, curl_infotype type, char* data, size_t size, void* self);
+    static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     // One transfer (a hop): the request to `url`.
     void start(const QUrl& url);
     bool configure(CURL* easy, const QUrl& url);
@@ -101,6 +109,7 @@ private:
     void fail(QNetworkReply::NetworkError code, const QString& text);
     // Ends the transfer from inside a callback: the reply fails so.
     void refuse(QNetworkReply::NetworkError code, const QString& text);
+    void refusePastTheLimit();
 
     QNetworkRequest request_;
     Bounds bounds_;
@@ -117,6 +126,8 @@ private:
     QByteArray body_;             // taken in, not yet read
     qsizetype body_pos_ = 0;
     qint64 body_received_ = 0;    // of this transfer
+    qint64 wire_bound_ = -1;      // > 0: the most bytes a transfer reads in all
+    qint64 wire_received_ = 0;    // of this transfer: head, framing and body
     bool body_news_ = false;      // body bytes the users have not heard of
     bool paused_ = false;
     bool resume_queued_ = false;

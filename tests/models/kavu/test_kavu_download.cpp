@@ -4,8 +4,9 @@
 // a probe that reads no body, a silent server that ends the download while it
 // is still probing. The file appears at its path only when complete. The
 // answers on the wire: well-formed ones arrive, malformed ones are refused and
-// nothing encoded is stored; chunk extensions cost no memory; credentials stay
-// with their origin; the application proxy is used.
+// nothing encoded is stored; chunk extensions cost no memory, and chunk framing
+// counts against the limit; credentials stay with their origin; the
+// application proxy is used.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QJsonObject>
 #include <QNetworkProxy>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -527,6 +529,81 @@ private slots:
         QVERIFY(body > 0);  // it was coming
         QVERIFY2(growth < kMaxPeakGrowthBytes, qPrintable(QString::number(growth)));
         QVERIFY(server_.Reset());
+    }
+
+    // Every byte read counts against a download's limit, chunk framing
+    // included, over TLS too. A body well under the limit sent in 1-byte
+    // chunks, each with a 16,000-byte extension (12.8 GB on the wire), is
+    // refused as a body past the limit is, long before the download's
+    // time-out, and leaves no partial file; so is a chunk extension longer
+    // than the limit, which brings no body byte at all. Honest chunking of a
+    // body of exactly the limit arrives.
+    void framingCountsAgainstTheLimit_data() {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<qint64>("body");
+        QTest::addColumn<int>("chunk_bytes");
+        QTest::addColumn<int>("chunk_extension");
+        QTest::addColumn<bool>("refused");
+        constexpr qint64 kMiB = 1024 * 1024;
+        constexpr qint64 kKiB = 1024;
+        QTest::newRow("16 KiB chunks") << false << kMiB << kMiB << 16 * 1024 << 0 << false;
+        QTest::newRow("16 KiB chunks, TLS") << true << kMiB << kMiB << 16 * 1024 << 0 << false;
+        QTest::newRow("1-byte chunks") << false << 16 * kKiB << 16 * kKiB << 1 << 0 << false;
+        QTest::newRow("1-byte chunks, 16,000-byte extensions") << false << kMiB << qint64(800000) << 1 << 16000 << true;
+        QTest::newRow("1-byte chunks, 16,000-byte extensions, TLS")
+            << true << kMiB << qint64(800000) << 1 << 16000 << true;
+        QTest::newRow("an 8 MiB chunk extension") << false << 16 * kKiB << 16 * kKiB << 1 << 8 * 1024 * 1024 << true;
+    }
+    void framingCountsAgainstTheLimit() {
+        QFETCH(bool, tls);
+        QFETCH(qint64, limit);
+        QFETCH(qint64, body);
+        QFETCH(int, chunk_bytes);
+        QFETCH(int, chunk_extension);
+        QFETCH(bool, refused);
+        std::unique_ptr<FakeRestServer> tls_server;
+        if (tls) {
+            tls_server = std::make_unique<FakeRestServer>(FakeRestServer::Options{
+                FakeRestServer::TestCertFile(), FakeRestServer::TestKeyFile(), QString()});
+            QVERIFY(tls_server->Start());
+            QVERIFY(client_.addCaCertificates(FakeRestServer::TestCaFile()));
+        }
+        FakeRestServer& server = tls ? *tls_server : server_;
+        QVERIFY(server.Script({{"path", "/files/w.bin"},
+                               {"chunked", true},
+                               {"stream_bytes", double(body)},
+                               {"chunk_bytes", chunk_bytes},
+                               {"chunk_extension", chunk_extension}}));
+        QVERIFY(vynoa::test::ResetPeakResidentSize());
+        const qint64 resident = vynoa::test::ProcessStatusBytes("VmRSS");
+        Outcome outcome;
+        const QPointer<HttpResponse> response =
+            Download(server.BaseUrl() + QStringLiteral("/files/w.bin"), Path("w.bin"), &outcome, false,
+                     [limit](HttpRequest& request) {
+                         request.maxBodySize(limit).timeout(10 * 60 * 1000);  // no clock ends it
+                     });
+        // One that did not end reports nothing to `outcome` once it is gone.
+        const auto cancel = qScopeGuard([&response, &outcome] {
+            if (response && !outcome.Done()) {
+                response->abort();
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.Done(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!response, kWaitMs);  // nothing more is reported
+        if (!refused) {
+            QVERIFY(outcome.finished);
+            QCOMPARE(ReadFile(Path("w.bin")), FakeFileBytes(0, body));
+            return;
+        }
+        QVERIFY(outcome.failed);
+        QCOMPARE(outcome.errors.size(), 1);
+        QVERIFY2(outcome.errors.first().contains("passed the limit"), qPrintable(outcome.errors.first()));
+        QVERIFY(!QFile::exists(Path("w.bin")));
+        QVERIFY(!QFile::exists(Path("w.bin.part")));
+        qInfo("refused after %lld body bytes; peak resident size grew by %lld bytes",
+              outcome.progress.isEmpty() ? 0 : outcome.progress.last().first,
+              vynoa::test::ProcessStatusBytes("VmHWM") - resident);
     }
 
     // Credentials of a download go no further than their origin: a redirect

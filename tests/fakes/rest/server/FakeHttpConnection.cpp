@@ -1,5 +1,6 @@
 #include "server/FakeHttpConnection.h"
 
+#include <QSslSocket>
 #include <QTimer>
 #include <QUrl>
 
@@ -77,6 +78,9 @@ FakeHttpConnection::FakeHttpConnection(QTcpSocket* socket, bool tls, Handler han
     socket->setParent(this);
     connect(socket, &QTcpSocket::readyRead, this, &FakeHttpConnection::OnReadyRead);
     connect(socket, &QTcpSocket::bytesWritten, this, &FakeHttpConnection::Pump);
+    if (auto* ssl = qobject_cast<QSslSocket*>(socket)) {
+        connect(ssl, &QSslSocket::encryptedBytesWritten, this, &FakeHttpConnection::Pump);
+    }
     connect(socket, &QTcpSocket::disconnected, this, [this] {
         ReportTransfer(true);  // a body cut short by the client ends here
         deleteLater();
@@ -264,7 +268,7 @@ void FakeHttpConnection::Pump() {
     // at a time), fast ones in hundredths, so that no burst is much larger
     // than what a client takes off at once.
     const int tick_ms = rate_ >= 1000 * 1000 ? 10 : (rate_ > 0 && rate_ < 10 ? static_cast<int>(1000 / rate_) : 100);
-    while (stream_pos_ < stream_end_ && socket_->bytesToWrite() < kMaxQueuedBytes) {
+    while (stream_pos_ < stream_end_ && QueuedBytes() < kMaxQueuedBytes) {
         qint64 chunk = qMin(throttled ? qMax<qint64>(1, rate_ * tick_ms / 1000) : kChunkBytes, stream_end_ - stream_pos_);
         if (stream_stop_ >= 0) {
             chunk = qMin(chunk, stream_stop_ - stream_pos_);
@@ -315,6 +319,14 @@ void FakeHttpConnection::Pump() {
         ReportTransfer(true);
         Done();
     }
+}
+
+qint64 FakeHttpConnection::QueuedBytes() const {
+    // Over TLS, bytesToWrite() counts only what waits to be encrypted, which
+    // the socket encrypts all at once: what waits to go out encrypted counts
+    // too, or a client slower than the encryption makes the queue endless.
+    const auto* ssl = qobject_cast<const QSslSocket*>(socket_.data());
+    return socket_->bytesToWrite() + (ssl ? ssl->encryptedBytesToWrite() : 0);
 }
 
 void FakeHttpConnection::ReportTransfer(bool ended) {

@@ -84,6 +84,8 @@ private:
     void Answer(const FakeHttpRequest& request);
     void Write(FakeHttpResponse response);
     void Pump();
+    // The bytes written that have not gone out yet.
+    qint64 QueuedBytes() const;
     void Done();
     void Fail(int status);
     // Reports the generated body's progress to the response's observer.
