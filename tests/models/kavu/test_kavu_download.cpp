@@ -506,7 +506,8 @@ private slots:
 
     // A chunked body of 1-byte chunks, each with a 16,000-byte chunk
     // extension, endless: libcurl skips the extensions as they come, the
-    // memory stays flat, and the download ends with its time-out.
+    // memory stays flat, and the download ends (its framing passes the
+    // limit, or its time-out comes).
     void chunkExtensionsStayBounded() {
         constexpr qint64 kMaxPeakGrowthBytes = 32 * 1024 * 1024;
         QVERIFY(server_.Script(
