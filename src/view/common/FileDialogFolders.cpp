@@ -1,5 +1,7 @@
 #include "view/common/FileDialogFolders.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 
 #include "common/FileUtils.h"
@@ -30,7 +32,17 @@ QString FileDialogFolders::StartFolder(Kind kind) {
     if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
         return folder;
     }
-    return FileUtils::GetDocumentsDir();
+    return DocumentsFolder();
+}
+
+QString FileDialogFolders::DocumentsFolder() {
+    const QString documents = FileUtils::GetDocumentsDir();
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+QString FileDialogFolders::ChooseExportFolder() {
+    return QFileDialog::getExistingDirectory(nullptr, QStringLiteral("选择导出目录"), DocumentsFolder(),
+                                             QFileDialog::ShowDirsOnly);
 }
 
 void FileDialogFolders::RememberFile(Kind kind, const QString& chosen_file) {

@@ -1,8 +1,9 @@
 #pragma once
 // Where the editor's file dialogs start: the folder last used for that kind
-// of file (kept in the settings), else the user's documents folder. On Linux
-// a file dialog otherwise starts in whatever folder the program was started
-// from.
+// of file (kept in the settings), else the user's documents folder, else
+// (a desktop without one) the home folder. On Linux a file dialog given no
+// folder, or one that does not exist, starts in whatever folder the program
+// was started from.
 //
 //     QFileDialog dialog(parent, caption, FileDialogFolders::StartFolder(FileDialogFolders::Kind::kMidi), filter);
 //     ... accepted:
@@ -22,8 +23,13 @@ public:
         kAudio,    // audio files to import
     };
 
-    // The remembered folder while it still exists, else the documents folder.
+    // The remembered folder while it still exists, else DocumentsFolder().
     static QString StartFolder(Kind kind);
+    // The user's documents folder while it exists, else the home folder.
+    static QString DocumentsFolder();
+    // The export dialogs' folder chooser ("选择导出目录", folders only),
+    // starting in DocumentsFolder(); empty when cancelled.
+    static QString ChooseExportFolder();
     // Remembers the folder holding `chosen_file`; an empty path (a cancelled
     // dialog) changes nothing.
     static void RememberFile(Kind kind, const QString& chosen_file);

@@ -3,7 +3,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include "common/FileUtils.h"
 #include "view/common/FileDialogFolders.h"
 
 namespace vynoa {
@@ -20,7 +19,7 @@ QString ChooseProjectSavePath(QWidget* parent, const QString& caption) {
     // Any name: the user types the new project's name here, and the name
     // is what the rule below turns into the file.
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDirectory(FileUtils::GetDocumentsDir());
+    dialog.setDirectory(FileDialogFolders::DocumentsFolder());
     if (dialog.exec() != QDialog::Accepted) {
         return QString();
     }

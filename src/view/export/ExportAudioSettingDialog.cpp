@@ -4,7 +4,6 @@
 #include <QActionGroup>
 #include <QButtonGroup>
 #include <QCursor>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +18,7 @@
 #include "models/audio/AudioControl.h"
 #include "models/export/AppConfigCenter.h"
 #include "models/export/ExportAudioSetting.h"
+#include "view/common/FileDialogFolders.h"
 #include "view/common/MenuCommon.h"
 #include "view/common/FramelessWindow.h"
 #include "view/export/ExportAudioPresenter.h"
@@ -73,8 +73,7 @@ ExportAudioSettingDialog* ExportAudioSettingDialog::Open(QWidget* parent) {
 }
 
 QString ExportAudioSettingDialog::Functions::ProgramChooseFolder() {
-    return QFileDialog::getExistingDirectory(nullptr, QStringLiteral("选择导出目录"), QString(),
-                                             QFileDialog::ShowDirsOnly);
+    return FileDialogFolders::ChooseExportFolder();
 }
 
 ExportAudioSettingDialog::ExportAudioSettingDialog(QWidget* parent) : QDialog(parent) {

@@ -1,10 +1,10 @@
 #include "view/midi/ExportMidiDialog.h"
 
+#include "view/common/FileDialogFolders.h"
 #include "view/common/VnToast.h"
 #include "view/midi/MidiDialogStyle.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -103,9 +103,7 @@ ExportMidiDialog::ExportMidiDialog(QWidget* parent) : QDialog(parent) {
     const midi_dialog::Buttons buttons =
         midi_dialog::AddButtons(content, body, tr("取消"), tr("确认"), QMargins(), content->spacing());
 
-    seams.choose_folder = [] {
-        return QFileDialog::getExistingDirectory(nullptr, tr("选择导出目录"), QString(), QFileDialog::ShowDirsOnly);
-    };
+    seams.choose_folder = &FileDialogFolders::ChooseExportFolder;
     seams.toast = [](int kind, const QString& text) { VnToast::GetInstance()->ShowToast(kind, text); };
 
     // Return anywhere in the dialog confirms, as "确认" does; the folder

@@ -1,11 +1,13 @@
 // The save name rule (the suffix appended case-sensitively; a name whose
 // suffixed file exists refused, since the dialog never asked about that
 // file), the real save dialog taking a typed name that does not exist, and
-// the open dialogs starting in the folder last used for their kind of file.
+// the open dialogs starting in the folder last used for their kind of file,
+// and every dialog without a folder of its own starting in the user's.
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +16,7 @@
 
 #include "models/ModelsTestSupport.h"
 #include "view/common/QuietOffscreen.h"
+#include "view/common/FileDialogFolders.h"
 #include "view/create/ProjectFileDialogs.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
@@ -129,6 +132,71 @@ private slots:
         QCOMPARE(Choose(open_project, gone + QStringLiteral("/b.vynp3")), saved);
         QVERIFY(QDir(gone).removeRecursively());
         QCOMPARE(Choose(open_project, QString()), Documents());
+    }
+
+    // A dialog with no folder remembered starts in the documents folder, or
+    // in the home folder on a desktop that has none (given a folder that
+    // does not exist, or none, a file dialog starts in the folder the
+    // program was started from). The export folder chooser remembers
+    // nothing and starts there every time.
+    void dialogsStartInTheUsersFolder_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<bool>("documents");
+        for (const char* dialog : {"open project", "save project", "import MIDI", "export folder"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, documents folder").arg(QLatin1String(dialog))))
+                << QString::fromLatin1(dialog) << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1, no documents folder").arg(QLatin1String(dialog))))
+                << QString::fromLatin1(dialog) << false;
+        }
+    }
+    void dialogsStartInTheUsersFolder() {
+        QFETCH(QString, dialog);
+        QFETCH(bool, documents);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        // A home of the test's own: no user-dirs file, so the documents
+        // folder is <home>/Documents.
+        const QByteArray old_home = qgetenv("HOME");
+        const QByteArray old_config = qgetenv("XDG_CONFIG_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", old_home);
+            qputenv("XDG_CONFIG_HOME", old_config);
+        });
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+        const QString documents_folder = home.filePath(QStringLiteral("Documents"));
+        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents_folder);
+        if (documents) {
+            QVERIFY(QDir().mkpath(documents_folder));
+        }
+        for (const char* key : {"preferences_last_project_folder", "preferences_last_midi_folder"}) {
+            ModelProvider::GetInstance()->SetValue("preferences", key, QString());
+        }
+
+        QString started;
+        test::ModalAnswerer answer(
+            [&](QWidget* modal) {
+                auto* file_dialog = qobject_cast<QFileDialog*>(modal);
+                QVERIFY(file_dialog);
+                started = file_dialog->directory().canonicalPath();
+                file_dialog->reject();
+            },
+            test::kViewWaitMs, "QFileDialog");
+        TrackState track_state;
+        QString chosen;
+        if (dialog == QLatin1String("open project")) {
+            chosen = ChooseProjectOpenPath(nullptr);
+        } else if (dialog == QLatin1String("save project")) {
+            chosen = ChooseProjectSavePath(nullptr, QStringLiteral("工程保存"));
+        } else if (dialog == QLatin1String("import MIDI")) {
+            chosen = track_state.seams.choose_open_file(QStringLiteral("导入 MIDI"),
+                                                        QStringLiteral("MIDI 文件 (*.mid *.midi)"));
+        } else {
+            chosen = FileDialogFolders::ChooseExportFolder();
+        }
+        QVERIFY(answer.Answered());
+        QVERIFY(chosen.isEmpty());
+        QCOMPARE(started, QDir(documents ? documents_folder : home.path()).canonicalPath());
     }
 
     void saveDialogCancelled() {
