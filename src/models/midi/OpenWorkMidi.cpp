@@ -1,5 +1,8 @@
 #include "models/midi/OpenWorkMidi.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "midi/works/MidiExport.h"
 #include "models/works/WorkServices.h"
 
@@ -14,7 +17,13 @@ bool HasExportableNotes() {
 
 bool ExportMidiFile(const QString& path) {
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    return work && ExportMidiFile(*work, path);
+    if (!work) {
+        return false;
+    }
+    // The folder offered first (the desktop) may not exist on this account;
+    // the audio export makes its folder too.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return ExportMidiFile(*work, path);
 }
 
 }  // namespace vynoa

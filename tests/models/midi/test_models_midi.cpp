@@ -158,6 +158,12 @@ private slots:
         QVERIFY(project);
         QCOMPARE(project->trackNames, QList<QString>{QStringLiteral("副歌")});
         QCOMPARE(DescribeNotes(*project->patterns.value(0)), QStringLiteral("0+480:60:ni/ni"));
+
+        // Into a folder that is not there yet (the desktop folder offered
+        // first, on an account without one): it is made.
+        const QString deeper = dir.filePath(QStringLiteral("Desktop/歌.mid"));
+        QVERIFY(ExportMidiFile(deeper));
+        QVERIFY(ImportMidiFile(deeper, 0));
     }
 };
 
