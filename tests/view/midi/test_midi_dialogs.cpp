@@ -336,17 +336,20 @@ private slots:
     }
 
     // The top toolbar's receiver: the dialog's answer becomes the path, the
-    // open work is written there and the outcome is toasted.
+    // open work is written there (a folder not there yet is made) and the
+    // outcome is toasted.
     void answerExportsTheOpenWork_data() {
-        QTest::addColumn<bool>("folderExists");
+        QTest::addColumn<QString>("subfolder");  // of a fresh folder; empty: that folder
         QTest::addColumn<QString>("toast");
-        QTest::newRow("written") << true << "2:导出成功";
-        QTest::newRow("a missing folder") << false << "3:导出失败";
+        QTest::newRow("written") << "" << "2:导出成功";
+        QTest::newRow("into a missing folder") << "不存在" << "2:导出成功";
+        QTest::newRow("a folder that cannot be made") << "文件/不存在" << "3:导出失败";
     }
 
     void answerExportsTheOpenWork() {
-        QFETCH(bool, folderExists);
+        QFETCH(QString, subfolder);
         QFETCH(QString, toast);
+        const bool written_ok = toast.startsWith(QLatin1String("2:"));
 
         const auto work = MakeEmptyWork(120.0f);
         AddPattern(*AddSingTrack(*work, QStringLiteral("人声")), QStringLiteral("主歌"), 0, 1920,
@@ -356,7 +359,10 @@ private slots:
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString folder = folderExists ? dir.path() : dir.filePath(QStringLiteral("不存在"));
+        QFile blocking_file(dir.filePath(QStringLiteral("文件")));  // a file where a folder would go
+        QVERIFY(blocking_file.open(QIODevice::WriteOnly));
+        blocking_file.close();
+        const QString folder = subfolder.isEmpty() ? dir.path() : dir.filePath(subfolder);
         QPointer<ExportMidiDialog> dialog = new ExportMidiDialog();
         dialog->seams.choose_folder = [folder] { return folder; };
         ToastLog toasts;
@@ -374,8 +380,8 @@ private slots:
 
         QCOMPARE(toasts.texts.join(QLatin1Char('|')), toast);
         QCOMPARE(written, folder + QStringLiteral("/我的歌.mid"));
-        QCOMPARE(QFileInfo::exists(written), folderExists);
-        if (folderExists) {
+        QCOMPARE(QFileInfo::exists(written), written_ok);
+        if (written_ok) {
             const auto project = ImportMidiFile(written, 0);
             QVERIFY(project);
             QCOMPARE(DescribePatterns(*project), QStringList{"0+480:60:ni/ni 480+480:62:hao/hao"});
