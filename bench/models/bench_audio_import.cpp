@@ -9,6 +9,11 @@
 // one second whose header claims an hour or 5 h 54 min the same way (measure
 // their peak memory one at a time:
 // /usr/bin/time -v bench_audio_import --benchmark_filter=LyingHeader/3600/).
+// BM_LongMp3 imports a stereo MP3 (128 kbit/s) of 125 minutes, past the
+// import limits, without (0) and with (1) the Info frame that states its
+// length, and one of 30 minutes without it; `refused` is 1 when it was
+// refused as too long (their peak memory the same way:
+// --benchmark_filter=LongMp3/125/0/).
 //
 //     build/bench/models/bench_audio_import
 // Makes its files with the ffmpeg tool in a temporary folder, which is also
@@ -82,6 +87,43 @@ QString LyingMp3(int seconds) {
     const QString path = Folder()->filePath(QStringLiteral("claims_%1.mp3").arg(seconds));
     QFile out(path);
     return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() ? path : QString();
+}
+
+// Runs the ffmpeg tool with `args`; whether it made its file.
+bool Ffmpeg(QStringList args) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} + args);
+    ffmpeg.waitForFinished(-1);
+    return ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+// A stereo MP3 of `minutes` at 128 kbit/s: ten seconds made without an
+// Info frame or a tag, repeated; with `info`, remuxed by ffmpeg, which
+// writes the Info frame that states its length.
+QString LongMp3(int minutes, bool info) {
+    const QString piece = Folder()->filePath(QStringLiteral("piece.mp3"));
+    const QString plain = Folder()->filePath(QStringLiteral("long_%1_plain.mp3").arg(minutes));
+    const QString stated = Folder()->filePath(QStringLiteral("long_%1_info.mp3").arg(minutes));
+    if (!QFile::exists(plain)) {
+        if (!Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=10", "-ac", "2", "-b:a", "128k", "-write_xing", "0",
+                     "-id3v2_version", "0", piece})) {
+            return {};
+        }
+        QFile in(piece), out(plain);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+            return {};
+        }
+        const QByteArray frames = in.readAll();
+        for (int i = 0; i < minutes * 6; ++i) {
+            if (out.write(frames) != frames.size()) {
+                return {};
+            }
+        }
+    }
+    if (info && !QFile::exists(stated) && !Ffmpeg({"-i", plain, "-c:a", "copy", stated})) {
+        return {};
+    }
+    return info ? stated : plain;
 }
 
 // Times the longest stretch without a beat of a 5 ms timer on this thread.
@@ -233,6 +275,27 @@ void BM_LyingHeader(benchmark::State& state) {
     state.counters["refused"] = refused ? 1.0 : 0.0;
 }
 BENCHMARK(BM_LyingHeader)->Arg(1)->Arg(3600)->Arg(21240)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A long MP3 imported once: `refused` whether it was refused as too long.
+void BM_LongMp3(benchmark::State& state) {
+    const QString file = LongMp3(int(state.range(0)), state.range(1) != 0);
+    if (file.isEmpty()) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    bool refused = false;
+    for (auto _ : state) {
+        ClearWorkAudio();
+        QEventLoop loop;
+        AudioImporter::GetInstance()->Start(file, 24 * 3600.0, [&](AudioImporter::Outcome o, AudioImporter::Clip) {
+            refused = o == AudioImporter::Outcome::kTooLong;
+            loop.quit();
+        });
+        loop.exec();
+    }
+    state.counters["refused"] = refused ? 1.0 : 0.0;
+}
+BENCHMARK(BM_LongMp3)->Args({125, 0})->Args({125, 1})->Args({30, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

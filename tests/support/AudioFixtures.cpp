@@ -125,6 +125,38 @@ bool MakeLyingMp3File(const QString& path, const ToneSpec& spec, double claimed_
     return file.seek(0) && file.write(bytes) == bytes.size();
 }
 
+bool MakeHeaderlessMp3File(const QString& path, const ToneSpec& spec, double seconds, int bit_rate, qint64 trailing,
+                           QString* error) {
+    const QString piece_path = path + QStringLiteral(".piece.mp3");
+    const bool made = MakeToneFile(piece_path, spec,
+                                   {QStringLiteral("-b:a"), QStringLiteral("%1k").arg(bit_rate),
+                                    QStringLiteral("-write_xing"), QStringLiteral("0"),
+                                    QStringLiteral("-id3v2_version"), QStringLiteral("0")},
+                                   error);
+    QFile piece(piece_path);
+    const QByteArray frames = made && piece.open(QIODevice::ReadOnly) ? piece.readAll() : QByteArray();
+    piece.remove();
+    if (frames.isEmpty() || frames.contains("Info") || frames.contains("Xing")) {
+        if (error && made) *error = QStringLiteral("no plain MP3 frames from %1").arg(piece_path);
+        return false;
+    }
+    // Each piece's first frame uses no bits of the frames before it: the
+    // repeats decode as the piece does.
+    const qint64 repeats = qint64(std::ceil(seconds / spec.seconds));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    for (qint64 i = 0; i < repeats; ++i) {
+        if (file.write(frames) != frames.size()) {
+            if (error) *error = file.errorString();
+            return false;
+        }
+    }
+    return file.resize(file.size() + trailing);
+}
+
 QByteArray OverlongWavBytes() {
     ToneSpec spec;
     spec.sample_rate = 1000;

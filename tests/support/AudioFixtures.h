@@ -42,6 +42,15 @@ QByteArray LyingWavBytes(const ToneSpec& spec, double claimed_seconds);
 bool MakeLyingMp3File(const QString& path, const ToneSpec& spec, double claimed_seconds,
                       QString* error = nullptr);
 
+// Writes to `path` an MP3 that states no length anywhere (no Xing/Info frame,
+// no ID3 tag), lasting at least `seconds`: the tone (spec.seconds a piece)
+// made once at a constant `bit_rate` (kbit/s), its frames repeated, then
+// `trailing` zero bytes (say, cover art a tagger appended), which make an
+// estimate from the bit rate and the file's size claim more. Quick for hours.
+// False (with the reason in `error`) when it cannot.
+bool MakeHeaderlessMp3File(const QString& path, const ToneSpec& spec, double seconds, int bit_rate,
+                           qint64 trailing = 0, QString* error = nullptr);
+
 // A mono 16-bit WAV at 1000 Hz (the lowest rate the decoder reads) that
 // truly lasts two hours and ten seconds, past the import limits (14 MB).
 QByteArray OverlongWavBytes();

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Writes a small seed corpus for fuzz_decode_memory and fuzz_import_audio:
-# short tones in every container the decoder meets, a WAV and an MP3 whose
-# headers claim hours, a WAV whose header would cost gigabytes, and the lists
+# short tones in every container the decoder meets, an MP3 that states no
+# length (no Info frame, no tag), a WAV and an MP3 whose headers claim hours, a WAV whose header would cost gigabytes, and the lists
 # an audio file must not be read as (an HLS playlist and a concat list naming
 # one of the tones).
 # Usage: make_seed_corpus.sh <folder>
@@ -21,6 +21,7 @@ tone float.wav 1 -c:a pcm_f32le
 tone mono.flac 1
 tone six.flac 6
 tone stereo.mp3 2
+tone plain.mp3 2 -write_xing 0 -id3v2_version 0
 tone mono.ogg 1
 tone stereo.m4a 2
 tone faststart.m4a 1 -movflags +faststart

@@ -559,8 +559,9 @@ private slots:
     // The import limits: a stream that states more than they allow and
     // whose packets last as long is refused before anything decodes (here a
     // real 2 h 10 s WAV); one that claims an hour it does not hold costs
-    // only what decodes; a stream that states no length is counted while it
-    // decodes and refused once past a limit.
+    // only what decodes; a stream that states no length is refused by what
+    // its packets last before anything decodes, and one read past limits set
+    // after its open is counted while it decodes and refused once past them.
     void keepsToTheLimits()
     {
         ToneSpec spec;
@@ -592,14 +593,20 @@ private slots:
         const media::DecodeLimits limits[] = {{1.0, 0}, {0.0, 44100 * 4}};
         for (const media::DecodeLimits& limit : limits) {
             decoder.setLimits(limit);
+            QVERIFY(!decoder.openFile(unstated.toStdString()));
+            QCOMPARE(decoder.error(), media::DecodeError::kTooLong);
+            decoder.setLimits({});
             QVERIFY(decoder.openFile(unstated.toStdString()));
             QCOMPARE(decoder.duration(), int64_t(0));
+            decoder.setLimits(limit);
             float* raw = reinterpret_cast<float*>(1);
             QCOMPARE(decoder.readAll(&raw), int64_t(0));
             QVERIFY(!raw);
             QCOMPARE(decoder.error(), media::DecodeError::kTooLong);
             // A fixed-length read past them is refused as well.
+            decoder.setLimits({});
             QVERIFY(decoder.openFile(unstated.toStdString()));
+            decoder.setLimits(limit);
             QCOMPARE(decoder.readAll(&raw, 1.5), int64_t(0));
             QCOMPARE(decoder.error(), media::DecodeError::kTooLong);
         }
@@ -609,6 +616,67 @@ private slots:
         QCOMPARE(decoder.readAll(&raw), int64_t(2 * 44100));
         Samples kept(raw);
         QCOMPARE(decoder.error(), media::DecodeError::kNone);
+    }
+
+    // A stream that states no length (an MP3 without an Info frame, whose
+    // length FFmpeg can only estimate from its bit rate and its size) is
+    // weighed by what its packets last before anything decodes: past the
+    // limits (by seconds or bytes) it does not open, within them it reads
+    // whole. An estimate its packets do not bear out (zeros after one
+    // second of frames, which at 8 kbit/s would last three hours) is no
+    // length: the file reads as the second it holds.
+    void weighsAStreamThatStatesNoLength_data()
+    {
+        QTest::addColumn<double>("maxSeconds");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("two seconds") << 2.0 << qint64(0) << false;
+        QTest::newRow("two seconds of bytes") << 0.0 << qint64(2 * 44100 * 2 * 4) << false;
+        QTest::newRow("four seconds") << 4.0 << qint64(0) << true;
+        QTest::newRow("the import limits") << media::kImportLimits.maxSeconds << qint64(media::kImportLimits.maxBytes)
+                                           << true;
+    }
+
+    void weighsAStreamThatStatesNoLength()
+    {
+        QFETCH(double, maxSeconds);
+        QFETCH(qint64, maxBytes);
+        QFETCH(bool, opens);
+        ToneSpec spec;
+        spec.channels = 2;
+        const QString path = dir_.filePath("unstated_three_seconds.mp3");
+        QString error;
+        QVERIFY2(vynoa::test::MakeHeaderlessMp3File(path, spec, 3.0, 64, 0, &error), qPrintable(error));
+        media::FFmpegAudioDecoder decoder;
+        QVERIFY(decoder.openFile(path.toStdString()));
+        QCOMPARE(decoder.duration(), int64_t(0));
+
+        decoder.setLimits({maxSeconds, maxBytes});
+        QCOMPARE(decoder.openFile(path.toStdString()), opens);
+        if (!opens) {
+            QCOMPARE(decoder.error(), media::DecodeError::kTooLong);
+            return;
+        }
+        QCOMPARE(decoder.duration(), int64_t(0));
+        float* raw = nullptr;
+        const int64_t count = decoder.readAll(&raw);
+        Samples kept(raw);
+        QCOMPARE(decoder.error(), media::DecodeError::kNone);
+        // Three pieces of one second, each with its priming and padding.
+        QVERIFY2(count >= 3 * 44100 * 2 && count < 3 * 44100 * 2 * 11 / 10, qPrintable(QString::number(count)));
+        QVERIFY(std::fabs(EstimateFrequency(raw + 4410 * 2, 44100, 44100, 2) - 440.0) < 2.0);
+
+        spec.channels = 1;
+        spec.sample_rate = 22050;
+        const QString sized = dir_.filePath("unstated_sized.mp3");
+        QVERIFY2(vynoa::test::MakeHeaderlessMp3File(sized, spec, 1.0, 8, 3 * 3600 * 1000, &error), qPrintable(error));
+        QVERIFY(decoder.openFile(sized.toStdString()));
+        QCOMPARE(decoder.duration(), int64_t(0));
+        raw = nullptr;
+        const int64_t second = decoder.readAll(&raw);
+        kept.reset(raw);
+        QCOMPARE(decoder.error(), media::DecodeError::kNone);
+        QVERIFY2(second >= 44100 && second < 44100 * 11 / 10, qPrintable(QString::number(second)));
     }
 
     // A header whose figures would cost gigabytes before the stream is

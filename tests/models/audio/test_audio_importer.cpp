@@ -25,6 +25,7 @@
 #include "models/audio/AudioImporter.h"
 #include "models/audio/PlaybackTestSupport.h"
 #include "support/AudioFixtures.h"
+#include "support/ProcessMemory.h"
 #include "support/ThreadGate.h"
 
 using namespace vynoa;
@@ -37,6 +38,9 @@ using Outcome = AudioImporter::Outcome;
 // Far more than any import of the test needs.
 constexpr double kRoom = 3600.0;
 constexpr int kToneSeconds = 3;
+// What a refusal may cost in memory: far less than the 2.5 GB of samples two
+// hours of stereo take.
+constexpr qint64 kRefusalBytes = qint64(64) << 20;
 
 // What one import ended with, and how often its `done` ran.
 struct Ending {
@@ -135,12 +139,15 @@ private slots:
         QVERIFY(audio::removeTrack(track));
     }
 
-    // Each refusal ends with its outcome, leaves no copy and holds no
-    // samples; a FIFO is refused without being opened.
+    // Each refusal ends with its outcome, leaves no copy, holds no samples
+    // and costs little memory; a FIFO is refused without being opened. A
+    // 2 h 05 min stereo MP3 that states no length (no Info frame) is refused
+    // by what its packets last, before its hours decode.
     void refusals_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("outcome");
         QTest::newRow("two hours and ten seconds") << "long" << int(Outcome::kTooLong);
+        QTest::newRow("an MP3 of 2 h 05 min stating no length") << "unstated" << int(Outcome::kTooLong);
         QTest::newRow("a playlist named .wav") << "playlist" << int(Outcome::kUnreadable);
         QTest::newRow("a concat list") << "concat" << int(Outcome::kUnreadable);
         QTest::newRow("a FIFO") << "fifo" << int(Outcome::kUnreadable);
@@ -158,9 +165,18 @@ private slots:
         } else if (kind == QLatin1String("room")) {
             path = tone_;
             room = kToneSeconds - 1.0;
+        } else if (kind == QLatin1String("unstated")) {
+            path = dir_.filePath(QStringLiteral("unstated.mp3"));
+            ToneSpec piece;
+            piece.channels = 2;
+            piece.seconds = 10.0;
+            QString error;
+            QVERIFY2(MakeHeaderlessMp3File(path, piece, 2 * 3600.0 + 5 * 60.0, 32, 0, &error), qPrintable(error));
         } else {
             QVERIFY(MakeRefusedAudioFile(kind, path, tone_));
         }
+        QVERIFY(ResetPeakResidentSize());
+        const qint64 resident = ProcessStatusBytes("VmRSS");
         Ending ending;
         QVERIFY(Start(path, &ending, room));
         const bool ended = WaitForEnd(ending);
@@ -173,28 +189,39 @@ private slots:
             QTest::qWait(100);
         }
         QVERIFY(ended);
+        const qint64 growth = ProcessStatusBytes("VmHWM") - resident;
         QCOMPARE(int(*ending.outcome), outcome);
         QVERIFY(!ending.clip.audio);
         QVERIFY(ending.clip.copy.isEmpty());
         QVERIFY(WorkAudioFiles().isEmpty());
+        QVERIFY2(resident > 0 && growth < kRefusalBytes, qPrintable(QStringLiteral("%1 MiB").arg(growth >> 20)));
     }
 
     // A one-second file whose header claims hours past the limits imports
-    // the second it holds, its copy made: the claim is not its length.
+    // the second it holds, its copy made: the claim is not its length. So
+    // does an MP3 that states no length, whose size at its bit rate would
+    // last three hours (10.8 MB of zeros follow its frames).
     void aHeaderThatLiesImportsWhatTheFileHolds_data() {
-        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("kind");
         QTest::newRow("a WAV claiming three hours") << "wav";
         QTest::newRow("an MP3 claiming 5 h 54 min") << "mp3";
+        QTest::newRow("an MP3 whose size claims three hours") << "size";
     }
 
     void aHeaderThatLiesImportsWhatTheFileHolds() {
-        QFETCH(QString, suffix);
-        const QString path = dir_.filePath(QStringLiteral("lying.") + suffix);
-        if (suffix == QLatin1String("wav")) {
+        QFETCH(QString, kind);
+        const QString suffix = kind == QLatin1String("wav") ? QStringLiteral("wav") : QStringLiteral("mp3");
+        const QString path = dir_.filePath(QStringLiteral("lying_%1.%2").arg(kind, suffix));
+        QString error;
+        if (kind == QLatin1String("wav")) {
             QVERIFY(WriteFileBytes(path, LyingWavBytes(ToneSpec{}, 3 * 3600.0)));
-        } else {
-            QString error;
+        } else if (kind == QLatin1String("mp3")) {
             QVERIFY2(MakeLyingMp3File(path, ToneSpec{}, 5 * 3600.0 + 54 * 60.0, &error), qPrintable(error));
+        } else {
+            // 8 kbit/s: 1000 bytes a second.
+            ToneSpec spec;
+            spec.sample_rate = 22050;
+            QVERIFY2(MakeHeaderlessMp3File(path, spec, spec.seconds, 8, 3 * 3600 * 1000, &error), qPrintable(error));
         }
         Ending ending;
         QVERIFY(Start(path, &ending));

@@ -5,8 +5,9 @@
 // A user's file is outside input: its header may claim hours that are not
 // there, or hide hours it does not claim. A decoder given limits checks the
 // stream's own figures when it opens (a stated length past them only counts
-// when the stream's packets last as long) and counts what really decodes
-// while it reads; past a limit the read fails (DecodeError::kTooLong) and
+// when the stream's packets last as long; a stream that states none has its
+// packets counted up to them) and counts what really decodes while it
+// reads; past a limit the open or the read fails (DecodeError::kTooLong) and
 // frees what it took.
 
 #include <atomic>
@@ -32,8 +33,8 @@ enum class DecodeError {
     // Not a regular file, not an allowed audio format, no audio stream, or
     // nothing decodes.
     kUnreadable,
-    // Past the limits, by the stream's stated length and its packets, or by
-    // what decoded.
+    // Past the limits, by the stream's packets (its stated length past them
+    // too, or none stated), or by what decoded.
     kTooLong,
     // The read was stopped through its DecodeTask.
     kCancelled,

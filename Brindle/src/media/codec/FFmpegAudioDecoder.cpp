@@ -194,13 +194,16 @@ bool FFmpegAudioDecoder::open(const std::string* path, const uint8_t* data, size
     if (!openInput(path, data, size) || !openStream(channels, sampleRate)) {
         return false;
     }
-    if (!claim_refuted_) {
+    if (!packets_read_) {
         return true;
     }
-    // Its packets were read to weigh the claim: the stream is opened again to
-    // be read from its start, and the claim is set aside for good.
+    // Its packets were read to weigh its length: the stream is opened again
+    // to be read from its start, with what they told (a claim they did not
+    // bear out is set aside for good).
+    const bool refuted = claim_refuted_;
     close();
-    claim_refuted_ = true;
+    claim_refuted_ = refuted;
+    packets_read_ = true;
     return openInput(path, data, size) && openStream(channels, sampleRate);
 }
 
@@ -341,26 +344,38 @@ bool FFmpegAudioDecoder::openStream(int channels, int sampleRate)
 
     // The stream's own figures against the limits, before anything decodes.
     // A stated length past them is weighed against what the packets last: a
-    // header may claim hours that are not there.
+    // header may claim hours that are not there. A stream that states no
+    // length (an MP3 without its Info frame, whose length FFmpeg can only
+    // estimate from the bit rate and the file's size, and the estimate may
+    // be far off either way) has its packets counted up to the limits, so
+    // that one past them is refused without decoding and keeping gigabytes
+    // of samples first. Reading packets costs a fraction of decoding them.
     const int64_t stated = duration();
-    if (stated > 0) {
-        const double seconds = static_cast<double>(stated) / 1000000.0;
-        const int64_t floats = FloatsFor(seconds, output_);
-        const int64_t ceiling = ceilingFloats();
-        if ((limits_.maxSeconds > 0.0 && seconds > limits_.maxSeconds) ||
-            (ceiling >= 0 && (floats < 0 || floats > ceiling))) {
-            const double lasting = packetSeconds(limitSeconds());
-            if (cancelled()) {
-                return fail("Cancelled while reading the packets");
-            }
-            if (lasting > limitSeconds()) {
+    const double seconds = static_cast<double>(stated) / 1000000.0;
+    const int64_t floats = FloatsFor(seconds, output_);
+    const int64_t ceiling = ceilingFloats();
+    const bool pastLimits = stated > 0 && ((limits_.maxSeconds > 0.0 && seconds > limits_.maxSeconds) ||
+                                           (ceiling >= 0 && (floats < 0 || floats > ceiling)));
+    const bool unstated = stated <= 0 && !packets_read_ && ceiling >= 0;
+    if (pastLimits || unstated) {
+        const double lasting = packetSeconds(limitSeconds());
+        if (cancelled()) {
+            return fail("Cancelled while reading the packets");
+        }
+        if (lasting > limitSeconds()) {
+            if (pastLimits) {
                 LOG(ERROR) << kSource << "The stream states " << seconds << " s";
-                return fail("Stream too long", DecodeError::kTooLong);
+            } else {
+                LOG(ERROR) << kSource << "The stream states no length, its packets last more than "
+                           << limitSeconds() << " s (estimated from the bit rate: " << estimatedSeconds() << " s)";
             }
-            LOG(WARNING) << kSource << "The stream states " << seconds << " s, its packets last "
-                         << lasting << " s";
+            return fail("Stream too long", DecodeError::kTooLong);
+        }
+        if (pastLimits) {
+            LOG(WARNING) << kSource << "The stream states " << seconds << " s, its packets last " << lasting << " s";
             claim_refuted_ = true;
         }
+        packets_read_ = true;
     }
 
     if (codec_ctx_->sample_fmt != AV_SAMPLE_FMT_FLT ||
@@ -752,6 +767,15 @@ int64_t FFmpegAudioDecoder::readAll(float** out)
     return length;
 }
 
+double FFmpegAudioDecoder::estimatedSeconds() const
+{
+    if (!format_ctx_ || format_ctx_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE ||
+        format_ctx_->duration == AV_NOPTS_VALUE || format_ctx_->duration < 0) {
+        return 0.0;
+    }
+    return static_cast<double>(format_ctx_->duration) / 1000000.0;
+}
+
 int FFmpegAudioDecoder::channels() const
 {
     return codec_ctx_ ? codec_ctx_->ch_layout.nb_channels : 0;
@@ -789,6 +813,7 @@ void FFmpegAudioDecoder::close()
     stream_index_ = -1;
     progress_total_ = 0;
     claim_refuted_ = false;
+    packets_read_ = false;
 }
 
 }  // namespace media

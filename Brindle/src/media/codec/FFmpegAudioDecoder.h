@@ -49,8 +49,9 @@ public:
     FFmpegAudioDecoder& operator=(const FFmpegAudioDecoder&) = delete;
 
     // Limits of the next open and reads: a stream whose stated length is
-    // past them and whose packets last past them too does not open, and a
-    // read that decodes past them fails (kTooLong). A stated length that the
+    // past them and whose packets last past them too does not open, nor does
+    // one that states no length and whose packets last past them, and a read
+    // that decodes past them fails (kTooLong). A stated length that the
     // packets do not bear out is set aside: the stream opens as one of
     // unknown length (duration() 0). By default only the hard cap
     // kMaxFloats applies, and it cuts instead of failing.
@@ -130,8 +131,8 @@ private:
     // FFmpeg's interrupt callback: non-zero once the task is cancelled.
     static int Interrupted(void* opaque);
 
-    // openInput and openStream, twice when the first weighed a stated length
-    // by reading the packets and found it untrue.
+    // openInput and openStream, twice when the first read the packets to
+    // weigh the stream's length (stated past the limits, or not stated).
     bool open(const std::string* path, const uint8_t* data, size_t size, int channels, int sampleRate);
     bool openInput(const std::string* path, const uint8_t* data, size_t size);
     // channels 0: the stream's own count, at most two.
@@ -142,6 +143,9 @@ private:
     // Reads the stream's packets without decoding them until they last more
     // than `enough` seconds or end; how long they last.
     double packetSeconds(double enough);
+    // The length FFmpeg estimated from the bit rate and the file's size, in
+    // seconds, for the log; 0 when it made no such estimate.
+    double estimatedSeconds() const;
     bool fail(const char* message, DecodeError why = DecodeError::kUnreadable);
     bool cancelled() const;
     // Most floats the limits allow at the output format; -1 without limits.
@@ -178,6 +182,9 @@ private:
     int64_t progress_total_ = 0;
     // The stated length passed the limits but the packets did not.
     bool claim_refuted_ = false;
+    // The packets were read at the open to weigh the stream's length (and
+    // lasted no longer than the limits).
+    bool packets_read_ = false;
 
     // Input layout the resampler was made for (it is rebuilt when a frame
     // arrives with another rate, format or channel count).
