@@ -662,15 +662,17 @@ void UserWorkCenter::SlInsertWorkInfoSuccess(int new_id, int work_temp_id,
                 }
             }
         }
-        if (!work) {
+        if (work) {
+            if (const std::shared_ptr<QTimer> timer = backup_timers_.take(insert.temp_id)) {
+                backup_timers_.insert(new_id, timer);
+            }
+            UpdateWorkInfo(work, insert.entry);
+        } else {
             LogWork(QtDebugMsg, APP_FUNCTION_NAME, __LINE__,
                     QStringLiteral("work %1 closed before its row %2 arrived").arg(insert.temp_id).arg(new_id));
-            return;
         }
-        if (const std::shared_ptr<QTimer> timer = backup_timers_.take(insert.temp_id)) {
-            backup_timers_.insert(new_id, timer);
-        }
-        UpdateWorkInfo(work, insert.entry);
+        // The saved work is a list entry now, whether or not it is still open.
+        emit SnAddNewWorkInfoByWorkCenter(new_id, insert.entry);
         return;
     }
     // A project file opened by path: now it has its row, it is loaded.
@@ -760,6 +762,17 @@ std::shared_ptr<UserWorkInfo> UserWorkCenter::GetUserWorkInfo(int id) const {
     QMutexLocker lock(&mutex_);
     const int index = FindUserWorkInfo(id);
     return index >= 0 ? works_list_.at(index) : nullptr;
+}
+
+QList<std::shared_ptr<UserWorkInfo>> UserWorkCenter::GetUserWorkInfos() const {
+    QList<std::shared_ptr<UserWorkInfo>> listed;
+    QMutexLocker lock(&mutex_);
+    for (const auto& info : std::as_const(works_list_)) {
+        if (info->GetId() != -1) {
+            listed.append(info);
+        }
+    }
+    return listed;
 }
 
 void UserWorkCenter::DeleteUserWorkInfos(QList<int> ids) {

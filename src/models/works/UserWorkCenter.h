@@ -111,6 +111,10 @@ public:
     // The list entry with that id, or null. The entry's fields change on the
     // UI thread: read them there.
     std::shared_ptr<UserWorkInfo> GetUserWorkInfo(int id) const;
+    // The works list as its readers know it, in its order: the entries that
+    // have their database row (one still waiting for it is announced by
+    // SnAddNewWorkInfoByWorkCenter once it has). Same reading rule.
+    QList<std::shared_ptr<UserWorkInfo>> GetUserWorkInfos() const;
     // Clears the render stamp (rendering, when it is released). Nothing reads
     // the stamp.
     void ResetStamp() { render_stamp_.store(0); }
@@ -120,7 +124,8 @@ public:
 
 signals:
     void SnLoadUserWorkInfosSuccessByWorkCenter(QList<std::shared_ptr<vynoa::UserWorkInfo>> user_work_list);
-    // A project file opened by path got its row and became a list entry.
+    // A new list entry got its row: a project file opened by path (after
+    // its work opened), or a work saved for the first time.
     void SnAddNewWorkInfoByWorkCenter(int work_id, std::shared_ptr<vynoa::UserWorkInfo> new_work);
     // A list entry was refreshed and the list re-sorted.
     void SnWorkModifyTimeChanged();

@@ -25,14 +25,19 @@ const char* Key(FileDialogFolders::Kind kind) {
     return "preferences_last_project_folder";
 }
 
-}  // namespace
-
-QString FileDialogFolders::StartFolder(Kind kind) {
-    const QString folder = ModelProvider::GetInstance()->GetStringValue(kGroup, Key(kind), QString());
+// `folder` while it exists, else the documents folder: a file dialog given
+// a folder that does not exist starts where the program was started from.
+QString ExistingOrDocuments(const QString& folder) {
     if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
         return folder;
     }
-    return DocumentsFolder();
+    return FileDialogFolders::DocumentsFolder();
+}
+
+}  // namespace
+
+QString FileDialogFolders::StartFolder(Kind kind) {
+    return ExistingOrDocuments(ModelProvider::GetInstance()->GetStringValue(kGroup, Key(kind), QString()));
 }
 
 QString FileDialogFolders::DocumentsFolder() {
@@ -40,9 +45,9 @@ QString FileDialogFolders::DocumentsFolder() {
     return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
-QString FileDialogFolders::ChooseExportFolder() {
-    return QFileDialog::getExistingDirectory(nullptr, QStringLiteral("选择导出目录"), DocumentsFolder(),
-                                             QFileDialog::ShowDirsOnly);
+QString FileDialogFolders::ChooseExportFolder(const QString& shown_folder) {
+    return QFileDialog::getExistingDirectory(nullptr, QStringLiteral("选择导出目录"),
+                                             ExistingOrDocuments(shown_folder), QFileDialog::ShowDirsOnly);
 }
 
 void FileDialogFolders::RememberFile(Kind kind, const QString& chosen_file) {

@@ -28,8 +28,9 @@ public:
     // The user's documents folder while it exists, else the home folder.
     static QString DocumentsFolder();
     // The export dialogs' folder chooser ("选择导出目录", folders only),
-    // starting in DocumentsFolder(); empty when cancelled.
-    static QString ChooseExportFolder();
+    // starting in the folder the dialog shows while it exists, else in
+    // DocumentsFolder(); empty when cancelled.
+    static QString ChooseExportFolder(const QString& shown_folder);
     // Remembers the folder holding `chosen_file`; an empty path (a cancelled
     // dialog) changes nothing.
     static void RememberFile(Kind kind, const QString& chosen_file);

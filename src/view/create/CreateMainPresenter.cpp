@@ -61,6 +61,9 @@ void CreateMainPresenter::InitSn() {
                         view_->ShowToast(notice, VnToast::kNotice);
                     }
                 }
+                // The open work has changed (or is the one asked for again):
+                // the submenu offers the others.
+                view_->UpdateRecentWorks(RecentWorks(UserWorkCenter::GetInstance()->GetUserWorkInfos()));
             });
     connect(centre, &UserWorkCenter::SnOpenWorkFailByWorkCenter, this,
             [this](const QString& work_path, const QString& tips) {
@@ -106,18 +109,22 @@ QString CreateMainPresenter::CurrentWorkPath() const {
     return work ? work->GetProjectFilePath() : QString();
 }
 
-void CreateMainPresenter::SlLoadUserWorkInfosSuccess(QList<std::shared_ptr<UserWorkInfo>> user_work_list) {
+QList<std::shared_ptr<UserWorkInfo>> CreateMainPresenter::RecentWorks(
+    const QList<std::shared_ptr<UserWorkInfo>>& works) const {
     const QString current = CurrentWorkPath();
     QList<std::shared_ptr<UserWorkInfo>> recent;
-    recent.reserve(user_work_list.size());
-    for (const std::shared_ptr<UserWorkInfo>& info : std::as_const(user_work_list)) {
-        // Exact texts: a path that differs in letter case or separators is
-        // another file as far as the list knows.
-        if (info && (current.isEmpty() || info->GetPath() != current)) {
+    recent.reserve(works.size());
+    for (const std::shared_ptr<UserWorkInfo>& info : works) {
+        // A record still waiting for its row is announced once it has one.
+        if (info && info->GetId() != -1 && (current.isEmpty() || info->GetPath() != current)) {
             recent.append(info);
         }
     }
-    view_->UpdateRecentWorks(recent);
+    return recent;
+}
+
+void CreateMainPresenter::SlLoadUserWorkInfosSuccess(QList<std::shared_ptr<UserWorkInfo>> user_work_list) {
+    view_->UpdateRecentWorks(RecentWorks(user_work_list));
 }
 
 void CreateMainPresenter::SlAddNewWorkInfo(int int_work_id, std::shared_ptr<UserWorkInfo> new_work) {

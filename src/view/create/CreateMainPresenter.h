@@ -1,8 +1,10 @@
 #pragma once
 // The editor window's presenter: relays the works centre's open, save and
 // list replies and the editor hub's requests to the window, keeps whether the
-// open work has unsaved edits, and leaves the open work out of the recent
-// works.
+// open work has unsaved edits, and keeps the recent works submenu to the
+// works list without the open work: listed again whenever another work
+// becomes the open one (a work saved and then left for a new one is offered
+// there).
 //
 // Unsaved edits are the undo stack's clean state: the work is modified
 // exactly while the stack is away from the position of the last save (or of
@@ -56,6 +58,10 @@ private:
     // The open work's project file; null while no work is open, which no
     // record's path equals.
     QString CurrentWorkPath() const;
+    // What the recent submenu lists of `works`: the records that have their
+    // row, without the open work's (exact texts: a path that differs in
+    // letter case or separators is another file as far as the list knows).
+    QList<std::shared_ptr<UserWorkInfo>> RecentWorks(const QList<std::shared_ptr<UserWorkInfo>>& works) const;
 
     CreateMainContract::ViewInterface* view_;
     bool clean_ = true;

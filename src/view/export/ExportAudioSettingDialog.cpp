@@ -72,8 +72,8 @@ ExportAudioSettingDialog* ExportAudioSettingDialog::Open(QWidget* parent) {
     return dialog;
 }
 
-QString ExportAudioSettingDialog::Functions::ProgramChooseFolder() {
-    return FileDialogFolders::ChooseExportFolder();
+QString ExportAudioSettingDialog::Functions::ProgramChooseFolder(const QString& shown_folder) {
+    return FileDialogFolders::ChooseExportFolder(shown_folder);
 }
 
 ExportAudioSettingDialog::ExportAudioSettingDialog(QWidget* parent) : QDialog(parent) {
@@ -387,8 +387,8 @@ void ExportAudioSettingDialog::onCbox3Change(QAction* action) {
 
 void ExportAudioSettingDialog::onChooseFolder() {
     // A copy: the chooser may run a nested event loop.
-    const std::function<QString()> choose_folder = InstalledSeam<Functions>().choose_folder;
-    presenter_->SetSavePath(choose_folder());
+    const std::function<QString(const QString&)> choose_folder = InstalledSeam<Functions>().choose_folder;
+    presenter_->SetSavePath(choose_folder(presenter_->GetSetting()->GetSavePath()));
 }
 
 void ExportAudioSettingDialog::onPost() {

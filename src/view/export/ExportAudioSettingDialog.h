@@ -38,10 +38,11 @@ public:
     // (QFileDialog::getExistingDirectory). A test answers with a
     // `ExportAudioSettingDialog::Scoped`.
     struct Functions {
-        // Asks for the export folder; empty when the user cancelled.
-        std::function<QString()> choose_folder = ProgramChooseFolder;
+        // Asks for the export folder, starting from the one the dialog
+        // shows; empty when the user cancelled.
+        std::function<QString(const QString& shown_folder)> choose_folder = ProgramChooseFolder;
 
-        static QString ProgramChooseFolder();
+        static QString ProgramChooseFolder(const QString& shown_folder);
     };
     using Scoped = ScopedSeam<Functions>;
 

@@ -1,7 +1,8 @@
 #pragma once
 // The home window's works panel: two switch buttons choose between the
 // recent works list and the template works list, each button showing its
-// list's count once the list has delivered; one search box filters both
+// list's count once the list has delivered (the recent one follows every
+// change of the works list after that); one search box filters both
 // lists, whichever is shown. The lists' open requests leave as one signal,
 // SlJumpCreation: (0, work id, path) for a recent work, (2, -1, path) for a
 // template. No presenter: the two lists have their own. UI thread only.

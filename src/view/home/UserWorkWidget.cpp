@@ -158,16 +158,26 @@ bool UserWorkWidget::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void UserWorkWidget::AddUserWork(std::shared_ptr<UserWorkInfo> work) {
-    list_widget_->insertItem(list_widget_->count(), new UserWorkListItem(std::move(work)));
+    auto* item = new UserWorkListItem(std::move(work));
+    list_widget_->insertItem(list_widget_->count(), item);
+    if (IsFoundBySearch(item->WorkPath(), search_text_)) {
+        // A work saved after the last one was deleted: the list comes back.
+        SetWorkListVisible(true);
+    } else {
+        item->setHidden(true);
+    }
     MakeShownRowsSoon();
 }
 
 void UserWorkWidget::ShowUserWorks(QList<std::shared_ptr<UserWorkInfo>> works) {
-    emit SlNotifyUserWorksCountChange(static_cast<int>(works.size()));
     for (const auto& work : std::as_const(works)) {
         AddUserWork(work);
     }
     SetWorkListVisible(!works.isEmpty());
+}
+
+void UserWorkWidget::ShowWorksCount(int count) {
+    emit SlNotifyUserWorksCountChange(count);
 }
 
 void UserWorkWidget::SortUserWorks() {

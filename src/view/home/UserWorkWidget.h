@@ -49,6 +49,7 @@ public:
 
     void AddUserWork(std::shared_ptr<UserWorkInfo> work) override;
     void ShowUserWorks(QList<std::shared_ptr<UserWorkInfo>> works) override;
+    void ShowWorksCount(int count) override;
     void SortUserWorks() override;
     void UpdateUserWorkName(int id, QString new_path) override;
     void RemoveUserWorks(QList<int> ids) override;

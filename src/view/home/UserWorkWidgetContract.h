@@ -17,11 +17,14 @@ namespace UserWorkWidgetContract {
 
 class ViewInterface : public BaseViewInterface {
 public:
-    // Appends one row (not sorted, the empty state untouched).
+    // Appends one row (not sorted): hidden while the search typed does not
+    // find it, else shown in place of the welcome text.
     virtual void AddUserWork(std::shared_ptr<UserWorkInfo> work) = 0;
-    // A full delivery: announces the count, appends the rows after any
-    // already shown, then shows the list or the welcome text.
+    // A full delivery: appends the rows after any already shown, then shows
+    // the list or the welcome text.
     virtual void ShowUserWorks(QList<std::shared_ptr<UserWorkInfo>> works) = 0;
+    // The number of works in the list, for the panel's switch button.
+    virtual void ShowWorksCount(int count) = 0;
     // Newest modification first.
     virtual void SortUserWorks() = 0;
     // The row of that work shows the base name of `new_path`.

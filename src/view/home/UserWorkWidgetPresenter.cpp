@@ -159,6 +159,7 @@ void UserWorkWidgetPresenter::DeleteUserWorks(QList<int> ids, bool delete_local_
         centre_->DeleteUserWorkInfos(deleted);
     }
     view_->RemoveUserWorks(deleted);
+    ShowCount();
     if (kept) {
         view_->ShowToast(QStringLiteral("本地文件删除失败，已保留工程记录"), VnToast::kError);
     }
@@ -179,15 +180,21 @@ void UserWorkWidgetPresenter::ExploreUserWork(int id) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
+void UserWorkWidgetPresenter::ShowCount() {
+    view_->ShowWorksCount(static_cast<int>(centre_->GetUserWorkInfos().size()));
+}
+
 void UserWorkWidgetPresenter::SlLoadUserWorkSuccess(QList<std::shared_ptr<vynoa::UserWorkInfo>> user_work_list) {
     view_->ShowUserWorks(user_work_list);
     view_->SortUserWorks();
+    ShowCount();
     view_->HideLoading();
 }
 
 void UserWorkWidgetPresenter::SlAddNewWork(int /*int_work_id*/, std::shared_ptr<vynoa::UserWorkInfo> new_work) {
     view_->AddUserWork(new_work);
     view_->SortUserWorks();
+    ShowCount();
 }
 
 void UserWorkWidgetPresenter::SlModifyTimeChanged() {

@@ -1,8 +1,10 @@
 #pragma once
 // The recent works list's presenter: loads the list from the works centre,
-// follows the centre's new works and re-sorts, and carries out rename,
-// delete and show-in-folder against the files and the centre. Keeps no state
-// of its own. UI thread only.
+// follows the centre's new works (files opened by path, works saved for the
+// first time) and re-sorts, and carries out rename, delete and
+// show-in-folder against the files and the centre. The count the panel
+// shows is the centre's list, told again on each change of it: load, new
+// work, delete. Keeps no state of its own. UI thread only.
 //
 // A rename touches only what belongs to the work: the project file is
 // renamed in its folder, and the folder too only when it is the work's own
@@ -58,6 +60,8 @@ private slots:
 
 private:
     void CompleteRename(int id, const QString& new_path);
+    // Tells the view how many works the centre's list holds now.
+    void ShowCount();
 
     UserWorkWidgetContract::ViewInterface* view_;
     UserWorkCenter* centre_;

@@ -146,7 +146,7 @@ void ExportMidiDialog::onCancel() {
 
 void ExportMidiDialog::ChooseFolder() {
     // A cancelled chooser keeps the folder the user had.
-    const QString folder = seams.choose_folder();
+    const QString folder = seams.choose_folder(SavePath());
     if (!folder.isEmpty()) {
         file_path_label_->setText(folder);
     }

@@ -26,9 +26,10 @@ public:
 
     // What tests replace; the program's defaults are set at construction.
     struct Seams {
-        // Asks for a folder (a directory dialog titled "选择导出目录"); an
-        // empty answer when the user cancels.
-        std::function<QString()> choose_folder;
+        // Asks for a folder (a directory dialog titled "选择导出目录",
+        // starting from the folder the dialog shows); an empty answer when
+        // the user cancels.
+        std::function<QString(const QString& shown_folder)> choose_folder;
         // Shows a message (kind 0 information ... 3 error) on the program's
         // VnToast.
         std::function<void(int kind, const QString& text)> toast;

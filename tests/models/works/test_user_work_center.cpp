@@ -578,6 +578,7 @@ private slots:
 
         db_->ScriptInserts({42});
         const QString path = FilePath(QStringLiteral("first.vynp3"));
+        QSignalSpy added(centre_.get(), &UserWorkCenter::SnAddNewWorkInfoByWorkCenter);
         QCOMPARE(Save(temp_id, path, false), QString());
         QVERIFY(QFile::exists(path));
         QCOMPARE(centre_->GetWorkFilePath(centre_->GetCurrentWorkId()), path);  // at once
@@ -593,6 +594,11 @@ private slots:
         QCOMPARE(insert.path, path);
         QCOMPARE(centre_->GetUserWorkInfo(42)->GetPath(), path);
         QTRY_COMPARE_WITH_TIMEOUT(db_->Count(FakeWorksDatabase::kUpdate), 1, kWait);
+        // The new entry is announced once it has its row, and listed.
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(added[0][0].toInt(), 42);
+        QCOMPARE(added[0][1].value<std::shared_ptr<UserWorkInfo>>(), centre_->GetUserWorkInfo(42));
+        QCOMPARE(centre_->GetUserWorkInfos(), QList<std::shared_ptr<UserWorkInfo>>{centre_->GetUserWorkInfo(42)});
 
         // The same timer goes on, now into the new id's file; the old file stays.
         const QString backup = UserWorkCenter::GetAutoBackupPath(42);

@@ -69,6 +69,17 @@ public:
     void MaxPianoArea() override { calls << QStringLiteral("MaxPianoArea()"); }
 };
 
+// The calls but the recent works' full updates.
+QStringList OtherThanRecent(const QStringList& calls) {
+    QStringList others;
+    for (const QString& call : calls) {
+        if (!call.startsWith(QLatin1String("UpdateRecentWorks("))) {
+            others << call;
+        }
+    }
+    return others;
+}
+
 std::shared_ptr<UserWorkInfo> Record(int id, const QString& path) {
     auto info = std::make_shared<UserWorkInfo>();
     info->SetId(id);
@@ -189,7 +200,8 @@ private slots:
                 emit hub->SnMaxPianoArea();
                 break;
         }
-        QCOMPARE(view_->calls, QStringList{expected});
+        // An open reply lists the recent works again (below).
+        QCOMPARE(OtherThanRecent(view_->calls), QStringList{expected});
     }
 
     // What the loader mended in the file (marks out of range it dropped) is
@@ -206,14 +218,15 @@ private slots:
         work->SetLoadNotice(notice);
         emit UserWorkCenter::GetInstance()->SnOpenWorkSuccessByWorkCenter(3, work, is_opened);
         emit UserWorkCenter::GetInstance()->SnOpenWorkSuccessByWorkCenter(3, work, is_opened);
+        const QStringList calls = OtherThanRecent(view_->calls);
         if (is_opened) {
-            QCOMPARE(view_->calls, (QStringList{"OpenWorkFail(当前工程已打开)", "OpenWorkFail(当前工程已打开)"}));
+            QCOMPARE(calls, (QStringList{"OpenWorkFail(当前工程已打开)", "OpenWorkFail(当前工程已打开)"}));
             return;
         }
-        QCOMPARE(view_->calls.size(), 3);
-        QVERIFY(view_->calls.at(0).startsWith(QLatin1String("OpenWorkSuccess(")));
-        QCOMPARE(view_->calls.at(1), QStringLiteral("ShowToast(%1,%2)").arg(notice).arg(int(VnToast::kNotice)));
-        QVERIFY(view_->calls.at(2).startsWith(QLatin1String("OpenWorkSuccess(")));
+        QCOMPARE(calls.size(), 3);
+        QVERIFY(calls.at(0).startsWith(QLatin1String("OpenWorkSuccess(")));
+        QCOMPARE(calls.at(1), QStringLiteral("ShowToast(%1,%2)").arg(notice).arg(int(VnToast::kNotice)));
+        QVERIFY(calls.at(2).startsWith(QLatin1String("OpenWorkSuccess(")));
     }
 
     // The recent works leave out the open work's own record, compared as
@@ -253,6 +266,44 @@ private slots:
                                             : QStringList{QStringLiteral("AddRecentWork(%1)").arg(path),
                                                           QStringLiteral("AddRecentWork(%1)").arg(upper)};
         QCOMPARE(view_->calls, added);
+    }
+
+    // Whenever another work becomes the open one, the recent works are the
+    // works centre's list again without it: a work saved for the first time
+    // is left out while it is open (its new record announced too), and
+    // offered once a new work replaces it.
+    void recentWorksFollowTheOpenWork() {
+        UserWorkCenter* centre = UserWorkCenter::GetInstance();
+        const QString listed = works_dir_.filePath(QStringLiteral("listed.vynp3"));
+        QVERIFY(OpenFile(listed));
+        const auto open_new_work = [centre] {
+            QSignalSpy opened(centre, &UserWorkCenter::SnOpenWorkSuccessByWorkCenter);
+            centre->OpenWork(UserWorkCenter::NEW_WORK, -1, QString());
+            return opened.wait(test::kViewWaitMs);
+        };
+        QVERIFY(open_new_work());
+        const QString saved = works_dir_.filePath(QStringLiteral("saved.vynp3"));
+        view_->calls.clear();
+        QSignalSpy added(centre, &UserWorkCenter::SnAddNewWorkInfoByWorkCenter);
+        centre->SaveWork(centre->GetCurrentWorkId(), saved, false);
+        QVERIFY(added.wait(test::kViewWaitMs));
+        QCOMPARE(added.first().at(1).value<std::shared_ptr<UserWorkInfo>>()->GetPath(), saved);
+        QCOMPARE(view_->calls, QStringList{"SaveWorkSuccess(0)"});
+
+        view_->calls.clear();
+        QVERIFY(open_new_work());
+        QCOMPARE(view_->calls.size(), 2);
+        QVERIFY(view_->calls.at(0).startsWith(QLatin1String("OpenWorkSuccess(")));
+        QVERIFY2(view_->calls.at(1).startsWith(QStringLiteral("UpdateRecentWorks(%1|").arg(saved)),
+                 qPrintable(view_->calls.at(1)));
+        QVERIFY(view_->calls.at(1).contains(listed));
+
+        // Opened again, it leaves the list; the other is offered.
+        view_->calls.clear();
+        QVERIFY(OpenFile(saved));
+        QCOMPARE(view_->calls.size(), 2);
+        QVERIFY(!view_->calls.at(1).contains(saved));
+        QVERIFY(view_->calls.at(1).contains(listed));
     }
 
     // Modified exactly while the undo stack is away from its saved position:

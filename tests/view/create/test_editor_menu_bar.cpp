@@ -196,6 +196,41 @@ private:
         return answer.WaitAnswered() ? answer.Entries() : QStringList();
     }
 
+    // Opens "文件" with a click on the menu bar, clicks "最近打开" and then
+    // the entry of `path` in it (none: both menus close); the submenu's
+    // entries as shown (text, path), or empty when it did not open.
+    QList<QPair<QString, QString>> ChooseRecent(const QString& path) {
+        QMenu* file_menu = Menu(QStringLiteral("文件"));
+        QMenu* recent = window_->GetMenuBar()->RecentMenu();
+        QList<QPair<QString, QString>> shown;
+        test::ModalAnswerer answer(
+            [&](QWidget* modal) {
+                auto* menu = qobject_cast<QMenu*>(modal);
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(recent->menuAction()).center());
+                if (!QTest::qWaitFor([&] { return recent->isVisible(); }, kViewWaitMs)) {
+                    menu->close();
+                    return;
+                }
+                QAction* entry = nullptr;
+                for (QAction* action : recent->actions()) {
+                    shown << qMakePair(action->text(), action->data().toString());
+                    if (action->data().toString() == path) {
+                        entry = action;
+                    }
+                }
+                if (entry) {
+                    QTest::mouseClick(recent, Qt::LeftButton, {}, recent->actionGeometry(entry).center());
+                } else {
+                    recent->close();
+                    menu->close();
+                }
+            },
+            kViewWaitMs, "QMenu");
+        QMenuBar* bar = window_->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file_menu->menuAction()).center());
+        return answer.WaitAnswered() ? shown : QList<QPair<QString, QString>>();
+    }
+
     QUndoStack* Stack() const {
         auto* history = qobject_cast<UndoWidget*>(window_->findChild<QDockWidget*>("dock_undo_list")->widget());
         return history->GetUndoView()->stack();
@@ -268,6 +303,13 @@ protected:
     void tidyUp() override {
         delete window_.data();
         database_->SetWorkList({});
+        // The works centre forgets the list too: the next window asks the
+        // database again.
+        QList<int> ids;
+        for (const auto& info : UserWorkCenter::GetInstance()->GetUserWorkInfos()) {
+            ids << info->GetId();
+        }
+        UserWorkCenter::GetInstance()->DeleteUserWorkInfos(ids);
         work_.reset();
         blank_.reset();
         fixture_.reset();
@@ -1019,6 +1061,52 @@ private slots:
             QCOMPARE(opened.first().at(0).toInt(), id);
             QCOMPARE(centre->GetCurrentWork()->GetProjectFilePath(), path);
         }
+    }
+
+    // A new work saved under a name, then "新建": "文件" > "最近打开" lists
+    // the saved work first (the newest record), as the home list does, and a
+    // click on it opens its record through the window; once it is open, the
+    // submenu leaves it out.
+    void recentSubmenuOffersTheWorkLeft() {
+        Build();
+        UserWorkCenter* centre = UserWorkCenter::GetInstance();
+        QVERIFY(centre->IsNewWork(centre->GetCurrentWorkId()));
+        const QString path = works_dir_.filePath(QStringLiteral("left/left.vynp3"));
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile::remove(path);  // the save dialog would ask about replacing it
+        database_->ScriptInserts({77});
+        {
+            test::ModalAnswerer file(test::ModalAnswerer::ChooseFile(path), kViewWaitMs, "QFileDialog");
+            QSignalSpy saved(centre, &UserWorkCenter::SnSaveWork2FileSuccessByWorkCenter);
+            QVERIFY(!ChooseFromMenuBar(QStringLiteral("文件"), QStringLiteral("保存")).isEmpty());
+            QVERIFY(file.WaitAnswered());
+            QVERIFY(saved.wait(kViewWaitMs));
+        }
+        // The record's row has come: the work has its id.
+        QTRY_COMPARE_WITH_TIMEOUT(centre->GetCurrentWorkId(), 77, kViewWaitMs);
+        {
+            test::OpenedWorkSettles settles;
+            QSignalSpy opened(centre, &UserWorkCenter::SnOpenWorkSuccessByWorkCenter);
+            QVERIFY(!ChooseFromMenuBar(QStringLiteral("文件"), QStringLiteral("新建")).isEmpty());
+            QVERIFY(opened.wait(kViewWaitMs));
+            QVERIFY(settles.Wait(kViewWaitMs));
+        }
+        QVERIFY(centre->IsNewWork(centre->GetCurrentWorkId()));
+
+        QSignalSpy opened(centre, &UserWorkCenter::SnOpenWorkSuccessByWorkCenter);
+        const QList<QPair<QString, QString>> shown = ChooseRecent(path);
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.first(), qMakePair(QStringLiteral("left"), path));
+        QCOMPARE(shown.count(qMakePair(QStringLiteral("left"), path)), 1);
+        QVERIFY(opened.wait(kViewWaitMs));
+        QCOMPARE(opened.first().at(0).toInt(), 77);
+        QCOMPARE(opened.first().at(2).toBool(), false);
+        QCOMPARE(centre->GetCurrentWork()->GetProjectFilePath(), path);
+        QTRY_COMPARE_WITH_TIMEOUT(window_->windowTitle(), QStringLiteral("Vynoa 3 - left.vynp3"), kViewWaitMs);
+        for (const QAction* action : window_->GetMenuBar()->RecentMenu()->actions()) {
+            QVERIFY(action->data().toString() != path);
+        }
+        QCOMPARE(shown.size() - 1, window_->GetMenuBar()->RecentMenu()->actions().size());
     }
 
     // ---- View, lanes, documents, import and export, dialogs ----

@@ -2,22 +2,27 @@
 // suffixed file exists refused, since the dialog never asked about that
 // file), the real save dialog taking a typed name that does not exist, and
 // the open dialogs starting in the folder last used for their kind of file,
-// and every dialog without a folder of its own starting in the user's.
+// every dialog without a folder of its own starting in the user's, and the
+// MIDI export's folder chooser starting in the folder its dialog shows.
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 #include "models/ModelsTestSupport.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/common/FileDialogFolders.h"
 #include "view/create/ProjectFileDialogs.h"
+#include "view/midi/ExportMidiDialog.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
 #include "view/support/ViewTestCase.h"
@@ -174,14 +179,8 @@ private slots:
         }
 
         QString started;
-        test::ModalAnswerer answer(
-            [&](QWidget* modal) {
-                auto* file_dialog = qobject_cast<QFileDialog*>(modal);
-                QVERIFY(file_dialog);
-                started = file_dialog->directory().canonicalPath();
-                file_dialog->reject();
-            },
-            test::kViewWaitMs, "QFileDialog");
+        test::ModalAnswerer answer(test::ModalAnswerer::CancelFileDialogIn(&started), test::kViewWaitMs,
+                                   "QFileDialog");
         TrackState track_state;
         QString chosen;
         if (dialog == QLatin1String("open project")) {
@@ -192,11 +191,54 @@ private slots:
             chosen = track_state.seams.choose_open_file(QStringLiteral("导入 MIDI"),
                                                         QStringLiteral("MIDI 文件 (*.mid *.midi)"));
         } else {
-            chosen = FileDialogFolders::ChooseExportFolder();
+            chosen = FileDialogFolders::ChooseExportFolder(QString());
         }
         QVERIFY(answer.Answered());
         QVERIFY(chosen.isEmpty());
         QCOMPARE(started, QDir(documents ? documents_folder : home.path()).canonicalPath());
+    }
+
+    // The MIDI export dialog's folder chooser starts in the folder the
+    // dialog shows (the desktop folder at first) while it exists, else in
+    // the documents folder; cancelled, it leaves the folder shown.
+    void midiExportChooserStartsAtTheShownFolder_data() {
+        QTest::addColumn<bool>("shown_exists");
+        QTest::newRow("shown folder exists") << true;
+        QTest::newRow("shown folder missing") << false;
+    }
+    void midiExportChooserStartsAtTheShownFolder() {
+        QFETCH(bool, shown_exists);
+        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        // The desktop folder is put aside for the missing case and back after.
+        const QString aside = desktop + QStringLiteral(".aside");
+        QVERIFY(QDir().mkpath(desktop));
+        const auto restore = qScopeGuard([&] {
+            if (QFileInfo(aside).isDir()) {
+                QDir().rename(aside, desktop);
+            }
+        });
+        if (!shown_exists) {
+            QVERIFY(QDir().rename(desktop, aside));
+        }
+
+        // Held here, so not deleted when it closes.
+        auto dialog = std::make_unique<ExportMidiDialog>();
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        auto* label = dialog->findChild<QLabel*>(QStringLiteral("file_path_label"));
+        auto* button = dialog->findChild<QPushButton*>(QStringLiteral("file_save_bt"));
+        QVERIFY(label && button);
+        QCOMPARE(label->text(), desktop);
+        QString started;
+        test::ModalAnswerer answer(test::ModalAnswerer::CancelFileDialogIn(&started), test::kViewWaitMs,
+                                   "QFileDialog");
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(answer.Answered());
+        QCOMPARE(answer.Title(), QStringLiteral("选择导出目录"));
+        QCOMPARE(started, QDir(shown_exists ? desktop : documents).canonicalPath());
+        QCOMPARE(label->text(), desktop);
     }
 
     void saveDialogCancelled() {

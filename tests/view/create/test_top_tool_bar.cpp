@@ -844,7 +844,7 @@ private slots:
                     return;
                 }
                 dialog_class = QString::fromLatin1(modal->metaObject()->className());
-                dialog->seams.choose_folder = [&] { return folder.path(); };
+                dialog->seams.choose_folder = [&](const QString&) { return folder.path(); };
                 for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
                     if (button->objectName() == QLatin1String("file_save_bt")) {
                         button->click();

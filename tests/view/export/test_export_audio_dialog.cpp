@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -46,6 +47,7 @@ extern "C" {
 #include "view/export/ExportAudioPresenter.h"
 #include "view/export/ExportAudioProgressDialog.h"
 #include "view/export/ExportAudioSettingDialog.h"
+#include "view/support/ModalAnswerer.h"
 #include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 
@@ -339,7 +341,7 @@ private slots:
         QVERIFY(ShowAtSize(host_.get(), QSize(800, 600)));
         poster_ = std::make_unique<RecordingPoster>();
         folder_seam_ = std::make_unique<ExportAudioSettingDialog::Scoped>(
-            ExportAudioSettingDialog::Functions{[this] { return chosen_folder_; }});
+            ExportAudioSettingDialog::Functions{[this](const QString&) { return chosen_folder_; }});
     }
 
     void init() {
@@ -502,6 +504,34 @@ private slots:
         QVERIFY(!Progress()->isVisible());
         // A cancelled folder choice changes nothing.
         ClickButton("file_save_bt");
+        QCOMPARE(Setting()->GetSavePath(), out_);
+    }
+
+    // The program's folder chooser starts in the folder the dialog shows
+    // while it exists, else in the documents folder; cancelled, it changes
+    // nothing.
+    void folderChooserStartsAtTheShownFolder_data() {
+        QTest::addColumn<bool>("shown_exists");
+        QTest::newRow("shown folder exists") << true;
+        QTest::newRow("shown folder missing") << false;
+    }
+    void folderChooserStartsAtTheShownFolder() {
+        QFETCH(bool, shown_exists);
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(QDir().mkpath(documents));
+        if (shown_exists) {
+            QVERIFY(QDir().mkpath(out_));
+        }
+        ExportAudioSettingDialog::Scoped program{ExportAudioSettingDialog::Functions{}};
+        QVERIFY(OpenDialog());
+        QCOMPARE(Child<QLabel>(dialog_, "file_path_label")->text(), out_);
+        QString started;
+        test::ModalAnswerer answer(test::ModalAnswerer::CancelFileDialogIn(&started), kPlaybackWaitMs, "QFileDialog");
+        ClickButton("file_save_bt");
+        QVERIFY(answer.Answered());
+        QCOMPARE(answer.Title(), QStringLiteral("选择导出目录"));
+        QCOMPARE(started, QDir(shown_exists ? out_ : documents).canonicalPath());
+        QCOMPARE(Child<QLabel>(dialog_, "file_path_label")->text(), out_);
         QCOMPARE(Setting()->GetSavePath(), out_);
     }
 

@@ -236,8 +236,9 @@ private slots:
         QCOMPARE(list->RowAt(2)->SingersText(), QString());
     }
 
-    // Counts come with each list's full delivery; the recent list is shown
-    // first, and each switch shows one list and swaps the two looks.
+    // Counts come with each list's full delivery (the recent one follows the
+    // works list's changes too: test_user_work_widget); the recent list is
+    // shown first, and each switch shows one list and swaps the two looks.
     void countsAndSwitching() {
         auto panel = MakePanel();
         QVERIFY(panel);
@@ -247,10 +248,6 @@ private slots:
         emit hub_->SnRepLoadTemplateWorksSuccessByResource(Fixture());
         QTRY_COMPARE_WITH_TIMEOUT(panel->RecentButton()->text(), QStringLiteral("最近使用（2）"), kViewWaitMs);
         QCOMPARE(panel->TemplateButton()->text(), QStringLiteral("模板工程（3）"));
-        // Only a full delivery counts: a deleted row leaves the text alone.
-        panel->RecentList()->RemoveUserWorks({1});
-        QCOMPARE(panel->RecentList()->ListWidget()->count(), 1);
-        QCOMPARE(panel->RecentButton()->text(), QStringLiteral("最近使用（2）"));
 
         auto shows_recent = [&](bool recent) {
             QCOMPARE(panel->RecentList()->isVisible(), recent);

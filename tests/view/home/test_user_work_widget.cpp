@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -29,6 +30,7 @@
 #include "view/common/RenameLineEdit.h"
 #include "view/common/VNMenu.h"
 #include "view/home/DeleteWorkDialog.h"
+#include "view/home/HomeWorksWidget.h"
 #include "view/home/ItemUserWorkListWidget.h"
 #include "view/home/UserWorkWidget.h"
 #include "view/home/UserWorkWidgetPresenter.h"
@@ -647,6 +649,68 @@ private slots:
         QVERIFY(!list.MadeRowAt(300));
         QCOMPARE(list.RowAt(300)->WorkNameText(), QStringLiteral("song 0699"));
         QCOMPARE(list.MadeRowAt(300), list.RowAt(300));
+    }
+
+    // The home panel's "最近使用" button counts the works list through each
+    // change of it: the load, the only record deleted (with the menu and
+    // the dialog), a work saved for the first time (listed then, also after
+    // the list was emptied), and a save as (a copy, not listed).
+    void recentCountFollowsTheList_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("load") << QStringList{} << QStringList{"only"};
+        QTest::newRow("delete the only record") << QStringList{"delete"} << QStringList{};
+        QTest::newRow("save") << QStringList{"save"} << QStringList{"saved", "only"};
+        QTest::newRow("save after the only record was deleted")
+            << QStringList{"delete", "save"} << QStringList{"saved"};
+        QTest::newRow("save as") << QStringList{"save", "save as"} << QStringList{"saved", "only"};
+    }
+    void recentCountFollowsTheList() {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, rows);
+        const int only = AddWork(QStringLiteral("only/only.vynp3"));
+        QVERIFY(only >= 0);
+        auto panel = std::make_unique<HomeWorksWidget>(nullptr, centre_, hub_);
+        panel->InitView();
+        panel->InitConnect();
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        UserWorkWidget* list = panel->RecentList();
+        QTRY_COMPARE_WITH_TIMEOUT(panel->RecentButton()->text(), QStringLiteral("最近使用（1）"), kViewWaitMs);
+        int saved = -1;
+        for (const QString& step : std::as_const(steps)) {
+            if (step == QLatin1String("delete")) {
+                ChooseInMenu(*list, 0, QStringLiteral("删除"));
+                ConfirmDelete(*list, false);
+                QVERIFY(!centre_->GetUserWorkInfo(only));
+            } else if (step == QLatin1String("save")) {
+                // A new work, saved for the first time: it gets its record.
+                QSignalSpy opened(centre_, &UserWorkCenter::SnOpenWorkSuccessByWorkCenter);
+                centre_->OpenWork(UserWorkCenter::NEW_WORK, -1, QString());
+                QVERIFY(opened.wait(kViewWaitMs));
+                QSignalSpy done(centre_, &UserWorkCenter::SnSaveWork2FileSuccessByWorkCenter);
+                const QString path = FilePath(QStringLiteral("saved/saved.vynp3"));
+                QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+                centre_->SaveWork(centre_->GetCurrentWorkId(), path, false);
+                QVERIFY(done.wait(kViewWaitMs));
+                QTRY_VERIFY_WITH_TIMEOUT(centre_->GetUserWorkInfo(centre_->GetCurrentWorkId()), kViewWaitMs);
+                saved = centre_->GetCurrentWorkId();
+                QCOMPARE(centre_->GetUserWorkInfo(saved)->GetPath(), path);
+            } else {
+                QSignalSpy done(centre_, &UserWorkCenter::SnSaveWork2FileSuccessByWorkCenter);
+                centre_->SaveWork(saved, FilePath(QStringLiteral("copy.vynp3")), true);
+                QVERIFY(done.wait(kViewWaitMs));
+                QVERIFY(QFileInfo::exists(FilePath(QStringLiteral("copy.vynp3"))));
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(panel->RecentButton()->text(), QStringLiteral("最近使用（%1）").arg(rows.size()),
+                                  kViewWaitMs);
+        QCOMPARE(RowNames(*list), rows);
+        QCOMPARE(list->ListWidget()->isVisible(), !rows.isEmpty());
+        QCOMPARE(list->WelcomeLabel()->isVisible(), rows.isEmpty());
+        // The database holds what the list showed.
+        panel.reset();
+        QCOMPARE(DatabaseList().size(), rows.size());
     }
 
     void secondDeliveryAppends() {

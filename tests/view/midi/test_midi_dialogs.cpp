@@ -146,7 +146,7 @@ private slots:
         ToastLog toasts;
         dialog->seams.toast = toasts.Sink();
         int chooser_runs = 0;
-        dialog->seams.choose_folder = [chosen, &chooser_runs] {
+        dialog->seams.choose_folder = [chosen, &chooser_runs](const QString&) {
             ++chooser_runs;
             return chosen;
         };
@@ -364,7 +364,7 @@ private slots:
         blocking_file.close();
         const QString folder = subfolder.isEmpty() ? dir.path() : dir.filePath(subfolder);
         QPointer<ExportMidiDialog> dialog = new ExportMidiDialog();
-        dialog->seams.choose_folder = [folder] { return folder; };
+        dialog->seams.choose_folder = [folder](const QString&) { return folder; };
         ToastLog toasts;
         QString written;
         connect(dialog.data(), &ExportMidiDialog::postSettingResult, this,

@@ -131,6 +131,17 @@ ModalAnswerer::Answer ModalAnswerer::ChooseFile(const QString& path) {
     };
 }
 
+ModalAnswerer::Answer ModalAnswerer::CancelFileDialogIn(QString* folder) {
+    return [folder](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            *folder = dialog->directory().canonicalPath();
+            dialog->reject();
+            return;
+        }
+        modal->close();
+    };
+}
+
 ModalAnswerer::Answer ModalAnswerer::ChooseEntry(const QString& text) {
     return [text](QWidget* modal) {
         auto* menu = qobject_cast<QMenu*>(modal);

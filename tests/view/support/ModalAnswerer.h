@@ -54,6 +54,9 @@ public:
     // Types `path` into a QFileDialog as a user would (its folder opened,
     // its name typed, Return pressed), open and save dialogs alike.
     static Answer ChooseFile(const QString& path);
+    // Cancels a QFileDialog after reading the folder it started in (its
+    // canonical path) into *folder.
+    static Answer CancelFileDialogIn(QString* folder);
     // Clicks the entry whose text is `text` in a QMenu (an empty text, or
     // none found or only a disabled one, closes the menu without a choice).
     static Answer ChooseEntry(const QString& text);
