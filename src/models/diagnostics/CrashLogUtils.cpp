@@ -13,6 +13,7 @@
 #include "models/diagnostics/CrashHandler.h"
 #include "models/diagnostics/CrashMarker.h"
 #include "models/diagnostics/DiagnosticsSettings.h"
+#include "models/kavu/SecretMask.h"
 #include "models/log/AppLogLine.h"
 #include "models/provider/ModelProvider.h"
 #include "models/works/UserWorkCenter.h"
@@ -115,16 +116,19 @@ void CrashLogUtils::Finish(bool succeeded, const QString& text) {
     disconnect(success_);
     const Upload upload = current_;
     in_flight_ = false;
+    // The text is the server's reply, or the failure's text quoting the address: its secrets are masked.
     if (succeeded) {
-        qDebug().noquote() << APP_LOG_LINE("LOG_CAT_NETWORK",
-                                           QStringLiteral("上传完成：") + text + QStringLiteral("，") + upload.zip_path);
+        qDebug().noquote() << APP_LOG_LINE("LOG_CAT_NETWORK", QStringLiteral("上传完成：") +
+                                                                  Kavu::SecretMask::apply(text) +
+                                                                  QStringLiteral("，") + upload.zip_path);
         // Only this upload's dump is settled; a newer one stays pending.
         const QString stored = hub_->GetStringValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_DUMP_ID, QString());
         if (stored == upload.dump_id) {
             ClearStoredDumpId(hub_);
         }
     } else {
-        qWarning().noquote() << APP_LOG_LINE("LOG_CAT_NETWORK", QStringLiteral("上传失败======：") + text);
+        qWarning().noquote() << APP_LOG_LINE(
+            "LOG_CAT_NETWORK", QStringLiteral("上传失败======：") + Kavu::SecretMask::apply(text));
     }
     QFile::remove(upload.zip_path);
     if (!waiting_.empty()) {

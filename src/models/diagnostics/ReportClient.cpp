@@ -12,13 +12,15 @@
 #include "models/diagnostics/ReportEnvelope.h"
 #include "models/diagnostics/ReportStore.h"
 #include "models/diagnostics/SentryEvent.h"
+#include "models/kavu/SecretMask.h"
 #include "models/log/AppLogLine.h"
 
 namespace vynoa {
 namespace {
 
+// The texts quote the report address and the reply's error text.
 void Warn(std::string_view method, int line, const QString& text) {
-    qWarning().noquote() << AppLogLine("LOG_CAT_NETWORK", method, line, text);
+    qWarning().noquote() << AppLogLine("LOG_CAT_NETWORK", method, line, Kavu::SecretMask::apply(text));
 }
 
 // 2xx: taken. 4xx but 429: refused for good (malformed, unknown project,

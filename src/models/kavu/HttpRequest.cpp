@@ -14,6 +14,7 @@
 #include "models/kavu/HttpDownloader.h"
 #include "models/kavu/HttpResponse.h"
 #include "models/kavu/LocalErrorReply.h"
+#include "models/kavu/SecretMask.h"
 
 namespace Kavu {
 namespace {
@@ -250,13 +251,13 @@ HttpResponse* HttpRequest::send(HttpResponse* response) {
     // built then.
     const bool log = QLoggingCategory::defaultCategory()->isDebugEnabled();
     if (log) {
-        qDebug().noquote() << QStringLiteral("Request Url Report：") + request_.url().toString();
+        qDebug().noquote() << QStringLiteral("Request Url Report：") + SecretMask::apply(request_.url().toString());
     }
     const QString verb = HttpClient::operationName(operation_);
     if (verb.isEmpty() || !client_) {
         if (log) {
             qDebug().noquote() << QStringLiteral("Url: [%1]; Method: [%2] not support!")
-                                      .arg(request_.url().toString(), verb);
+                                      .arg(SecretMask::apply(request_.url().toString()), verb);
         }
         return nullptr;
     }

@@ -26,6 +26,7 @@
 #include "models/kavu/HttpClient.h"
 #include "models/kavu/HttpRequest.h"
 #include "models/kavu/HttpResponse.h"
+#include "models/kavu/SecretMask.h"
 #include "models/account/UserAccount.h"
 #include "models/log/AppLogLine.h"
 #include "models/module/HomeModuleService.h"
@@ -45,8 +46,10 @@ const QString kLoginFailed = QStringLiteral("登录失败，请稍后重试～")
 // Written once on the network thread at its start, read there afterwards.
 QString g_trace_id;
 
+// Network lines quote addresses, error texts and replies: their secrets are
+// masked.
 void LogNetwork(QtMsgType type, std::string_view method, int line, const QString& text) {
-    const QString message = AppLogLine("LOG_CAT_NETWORK", method, line, text);
+    const QString message = AppLogLine("LOG_CAT_NETWORK", method, line, Kavu::SecretMask::apply(text));
     if (type == QtWarningMsg) {
         qWarning().noquote() << message;
     } else {

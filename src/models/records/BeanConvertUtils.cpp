@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QThread>
 
@@ -16,6 +15,7 @@
 #include <limits>
 
 #include "models/crypto/CryptoUtils.h"
+#include "models/kavu/SecretMask.h"
 #include "models/provider/ModelProvider.h"
 #include "models/singer/AISinger.h"
 #include "models/singer/SingerCenter.h"
@@ -27,51 +27,16 @@ constexpr int kQrLoginSucceeded = 803;
 
 constexpr int kMaxLoggedBodyChars = 512;
 
-bool IsSecretKey(const QString& key) {
-    static const QRegularExpression secret(QStringLiteral("token|secret|sign|password"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    return secret.match(key).hasMatch();
-}
-
-QJsonValue Redacted(const QJsonValue& value, bool* changed) {
-    if (value.isArray()) {
-        QJsonArray array;
-        for (const QJsonValue& element : value.toArray()) {
-            array.append(Redacted(element, changed));
-        }
-        return array;
-    }
-    if (!value.isObject()) {
-        return value;
-    }
-    QJsonObject object = value.toObject();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (IsSecretKey(it.key()) && !it.value().isObject() && !it.value().isArray()) {
-            it.value() = QStringLiteral("***");
-            *changed = true;
-        } else {
-            it.value() = Redacted(it.value(), changed);
-        }
-    }
-    return object;
-}
-
-// A reply body fit for the log: as it came, but with the values of token,
-// secret and signature members of a JSON body blanked; a body that is no
-// JSON cut short.
+// A reply body fit for the log: as it came, with the values of its secret
+// fields masked (Kavu::SecretMask); a body that is no JSON cut short.
 QString LoggableBody(const QString& body) {
-    const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8());
-    if (document.isObject() || document.isArray()) {
-        bool changed = false;
-        const QJsonValue redacted =
-            Redacted(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()), &changed);
-        if (!changed) {
-            return body;
-        }
-        return QString::fromUtf8(redacted.isObject() ? QJsonDocument(redacted.toObject()).toJson(QJsonDocument::Compact)
-                                                     : QJsonDocument(redacted.toArray()).toJson(QJsonDocument::Compact));
+    const QString masked = Kavu::SecretMask::apply(body);
+    if (masked.size() <= kMaxLoggedBodyChars) {
+        return masked;
     }
-    return body.size() > kMaxLoggedBodyChars ? body.left(kMaxLoggedBodyChars) + QStringLiteral("…") : body;
+    const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8());
+    return document.isObject() || document.isArray() ? masked
+                                                     : masked.left(kMaxLoggedBodyChars) + QStringLiteral("…");
 }
 
 void LogJsonFailure(const char* method, int line, const QString& text, const QString& body) {

@@ -3,7 +3,7 @@
 // text: garbage, non-object JSON, a "code" other than the number 200, a
 // missing "data" object or a value of the wrong type give the failure result
 // (with a LOG_CAT_JSON warning naming the converter and the body, the values
-// of token, secret and signature members blanked) and leave the outputs
+// of its secret fields masked by Kavu::SecretMask) and leave the outputs
 // unchanged. A missing leaf key reads as empty / 0.
 //
 // Reentrant: called on the network provider's thread. JStr2OpenMusicQRReuslt

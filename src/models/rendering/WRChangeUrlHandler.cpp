@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "models/kavu/SecretMask.h"
 #include "models/rendering/RenderingLog.h"
 #include "models/rendering/RenderingState.h"
 #include "models/rendering/DeferredSynthesisStub.h"
@@ -24,7 +25,8 @@ void WRChangeUrlHandler::handle(const WRPluginRegistry& plugins, const QVariantM
             release->Release(state.pattern_groups, state.waiting_lists, state.running_sets, state.reply_cache);
         }
     }
-    WR_LOG("vynoa::WRChangeUrlHandler::handle", QStringLiteral("更换合成地址，参数：") + QDebug::toString(params));
+    WR_LOG("vynoa::WRChangeUrlHandler::handle", QStringLiteral("更换合成地址，参数：") +
+                                                   Kavu::SecretMask::apply(QDebug::toString(params)));
     static const std::pair<const char*, const char*> kTargets[] = {
         {"base_meta_url", kBaseMetaDataStubKey},
         {"addition_meta_url", kAdditionMetaDataStubKey},

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "models/events/WorkRenderingResponseEvent.h"
+#include "models/kavu/SecretMask.h"
 #include "models/provider/ModelProvider.h"
 #include "models/rendering/RenderingLog.h"
 #include "models/rendering/RenderingState.h"
@@ -147,7 +148,9 @@ void WRShutdownHandler::ReportFailStatistics(const WRPluginRegistry& plugins, co
 
 QString WRShutdownHandler::HandleFailEvent(const QString& trace_id, const QVariantMap& params) {
     const char* method = "vynoa::WRShutdownHandler::HandleFailEvent";
-    WR_LOG(method, QStringLiteral("9.0 失败打印 RequestId：%1，Error Param：%2").arg(trace_id, QDebug::toString(params)));
+    // The parameters hold the service's error text.
+    WR_LOG(method, QStringLiteral("9.0 失败打印 RequestId：%1，Error Param：%2")
+                       .arg(trace_id, Kavu::SecretMask::apply(QDebug::toString(params))));
     if (params.isEmpty() || !params.contains(kErrorCode)) {
         WR_LOG(method, QStringLiteral("9.0 任务失败：无具体原因"));
         return QString();

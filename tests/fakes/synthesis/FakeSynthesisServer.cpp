@@ -94,9 +94,6 @@ QString FakeSynthesisServer::Endpoint() const {
 
 bool FakeSynthesisServer::Script(const QString& method, int call_number, int status_code, const QString& message,
                                  int delay_ms, vynoa::fake::Malformed malformed) {
-    if (!control_) {
-        return false;
-    }
     vynoa::fake::ScriptRequest request;
     request.set_method(method.toStdString());
     request.set_call_number(call_number);
@@ -104,8 +101,34 @@ bool FakeSynthesisServer::Script(const QString& method, int call_number, int sta
     request.set_message(message.toStdString());
     request.set_delay_ms(delay_ms);
     request.set_malformed(malformed);
+    return SendScript(request);
+}
+
+bool FakeSynthesisServer::Hold(const QString& method, int call_number) {
+    vynoa::fake::ScriptRequest request;
+    request.set_method(method.toStdString());
+    request.set_call_number(call_number);
+    request.set_held(true);
+    return SendScript(request);
+}
+
+bool FakeSynthesisServer::SendScript(const vynoa::fake::ScriptRequest& request) {
+    if (!control_) {
+        return false;
+    }
     vynoa::fake::ControlEmpty reply;
     return control_->Script(ControlContext().get(), request, &reply).ok();
+}
+
+bool FakeSynthesisServer::Release(const QString& method, int call_number) {
+    if (!control_) {
+        return false;
+    }
+    vynoa::fake::ReleaseRequest request;
+    request.set_method(method.toStdString());
+    request.set_call_number(call_number);
+    vynoa::fake::ControlEmpty reply;
+    return control_->Release(ControlContext().get(), request, &reply).ok();
 }
 
 bool FakeSynthesisServer::Reset() {

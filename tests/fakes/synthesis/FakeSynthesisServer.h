@@ -46,6 +46,10 @@ public:
     bool Script(const QString& method, int call_number, int status_code, const QString& message = QString(),
                 int delay_ms = 0, vynoa::fake::Malformed malformed = vynoa::fake::MALFORMED_NONE);
     bool Delay(const QString& method, int delay_ms) { return Script(method, 0, 0, QString(), delay_ms); }
+    // Call `call_number` of `method` waits, once it has arrived, until
+    // Release names it (or its caller cancels it); then answers as usual.
+    bool Hold(const QString& method, int call_number);
+    bool Release(const QString& method, int call_number);
     bool Reset();
     // What the fake saw (empty reply when the control call failed).
     vynoa::fake::StatsReply Stats();
@@ -58,6 +62,7 @@ public:
     QList<float> FirstNoteFrames(const QString& method);
 
 private:
+    bool SendScript(const vynoa::fake::ScriptRequest& request);
     vynoa::fake::MethodRecord Record(const QString& method);
 
     QProcess process_;

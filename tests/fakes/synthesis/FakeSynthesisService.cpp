@@ -108,7 +108,8 @@ void BreakMetadata(Malformed how, const FakeSynthesisScore& score, MetadataReply
 }  // namespace
 
 ScriptRequest FakeSynthesisService::BeginCall(const char* method, grpc::ServerContext* context,
-                                              const google::protobuf::Message& request, float first_note) {
+                                              const google::protobuf::Message& request, float first_note,
+                                              int* call_number) {
     std::lock_guard<std::mutex> lock(mutex_);
     ++in_flight_;
     max_in_flight_ = std::max(max_in_flight_, in_flight_);
@@ -121,6 +122,7 @@ ScriptRequest FakeSynthesisService::BeginCall(const char* method, grpc::ServerCo
                                           std::string(value.data(), value.size()));
     }
     record.first_note_frames.push_back(first_note);
+    *call_number = record.calls;
     auto found = scripts_.find({method, record.calls});
     if (found == scripts_.end()) {
         found = scripts_.find({method, 0});
@@ -133,13 +135,20 @@ void FakeSynthesisService::EndCall() {
     --in_flight_;
 }
 
-bool FakeSynthesisService::Delay(const ScriptRequest& script, grpc::ServerContext* context) {
+bool FakeSynthesisService::Wait(const ScriptRequest& script, int call_number, grpc::ServerContext* context) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(script.delay_ms());
     while (std::chrono::steady_clock::now() < until) {
         if (context->IsCancelled()) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (script.held() && released_.count({script.method(), call_number}) == 0) {
+        if (context->IsCancelled()) {
+            return false;
+        }
+        release_.wait_for(lock, std::chrono::milliseconds(5));
     }
     return true;
 }
@@ -148,9 +157,10 @@ grpc::Status FakeSynthesisService::ServeMetadata(const char* method, grpc::Serve
                                                  const google::protobuf::Message& request,
                                                  const ZR::Singing::ScoreTemplate& score_template, MetadataReply* reply,
                                                  const MetadataBody& body) {
-    const ScriptRequest script = BeginCall(method, context, request, FirstNote(score_template));
+    int call_number = 0;
+    const ScriptRequest script = BeginCall(method, context, request, FirstNote(score_template), &call_number);
     InFlight end([this] { EndCall(); });
-    if (!Delay(script, context)) {
+    if (!Wait(script, call_number, context)) {
         return grpc::Status::CANCELLED;
     }
     if (script.status_code() != 0) {
@@ -200,9 +210,11 @@ grpc::Status FakeSynthesisService::FetchAdditionMetadata(grpc::ServerContext* co
 
 grpc::Status FakeSynthesisService::FetchWave(grpc::ServerContext* context, const ZR::Singing::SingingRequest* request,
                                              ZR::Singing::WaveReply* reply) {
-    const ScriptRequest script = BeginCall("FetchWave", context, *request, FirstNote(request->scoretemplate()));
+    int call_number = 0;
+    const ScriptRequest script =
+        BeginCall("FetchWave", context, *request, FirstNote(request->scoretemplate()), &call_number);
     InFlight end([this] { EndCall(); });
-    if (!Delay(script, context)) {
+    if (!Wait(script, call_number, context)) {
         return grpc::Status::CANCELLED;
     }
     if (script.status_code() != 0) {
@@ -258,9 +270,17 @@ grpc::Status FakeSynthesisService::Script(grpc::ServerContext*, const ScriptRequ
     return grpc::Status::OK;
 }
 
+grpc::Status FakeSynthesisService::Release(grpc::ServerContext*, const ReleaseRequest* request, ControlEmpty*) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_.insert({request->method(), request->call_number()});
+    release_.notify_all();
+    return grpc::Status::OK;
+}
+
 grpc::Status FakeSynthesisService::Reset(grpc::ServerContext*, const ControlEmpty*, ControlEmpty*) {
     std::lock_guard<std::mutex> lock(mutex_);
     scripts_.clear();
+    released_.clear();
     records_.clear();
     max_in_flight_ = in_flight_;
     return grpc::Status::OK;

@@ -3,9 +3,11 @@
 // scripts and calls. Both are served on one port by fake_synthesis_server.
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +36,7 @@ public:
 
     // FakeSynthesisControl
     grpc::Status Script(grpc::ServerContext* context, const ScriptRequest* request, ControlEmpty* reply) override;
+    grpc::Status Release(grpc::ServerContext* context, const ReleaseRequest* request, ControlEmpty* reply) override;
     grpc::Status Reset(grpc::ServerContext* context, const ControlEmpty* request, ControlEmpty* reply) override;
     grpc::Status Stats(grpc::ServerContext* context, const ControlEmpty* request, StatsReply* reply) override;
 
@@ -46,9 +49,9 @@ private:
     };
 
     // Counts the call, records it and returns its script (a default one when
-    // none was set).
+    // none was set) and its number.
     ScriptRequest BeginCall(const char* method, grpc::ServerContext* context,
-                            const google::protobuf::Message& request, float first_note);
+                            const google::protobuf::Message& request, float first_note, int* call_number);
     void EndCall();
     // The common road of both metadata calls: record, delay, scripted
     // status, parse the score; then the call's own body fills the reply,
@@ -57,12 +60,15 @@ private:
     grpc::Status ServeMetadata(const char* method, grpc::ServerContext* context,
                                const google::protobuf::Message& request, const ZR::Singing::ScoreTemplate& score_template,
                                ZR::Singing::MetadataReply* reply, const MetadataBody& body);
-    // Waits the script's delay; false when the caller cancelled meanwhile.
-    static bool Delay(const ScriptRequest& script, grpc::ServerContext* context);
+    // Waits the script's delay, then, for a held call, its release; false
+    // when the caller cancelled meanwhile.
+    bool Wait(const ScriptRequest& script, int call_number, grpc::ServerContext* context);
 
     std::mutex mutex_;
     std::map<std::pair<std::string, int>, ScriptRequest> scripts_;
     std::map<std::string, Record> records_;
+    std::set<std::pair<std::string, int>> released_;
+    std::condition_variable release_;
     int in_flight_ = 0;
     int max_in_flight_ = 0;
 };

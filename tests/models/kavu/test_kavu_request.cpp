@@ -65,6 +65,15 @@ private slots:
         QVERIFY(client.findChildren<QNetworkReply*>().isEmpty());
     }
 
+    // The address a request logs keeps its secrets out.
+    void loggedAddressIsMasked() {
+        HttpClient client;
+        HttpRequest request(&client, 5, QStringLiteral("http://u:pw-1@127.0.0.1:1/?access_token=tk-1&x=2"));
+        QTest::ignoreMessage(QtDebugMsg, "Request Url Report：http://u:***@127.0.0.1:1/?access_token=***&x=2");
+        QTest::ignoreMessage(QtDebugMsg, "Url: [http://u:***@127.0.0.1:1/?access_token=***&x=2]; Method: [] not support!");
+        QVERIFY(request.exec() == nullptr);
+    }
+
     void formFieldsAccumulateInKeyOrder() {
         HttpClient client;
         HttpRequest request = client.post(QStringLiteral("http://127.0.0.1:1/"));

@@ -1056,10 +1056,14 @@ private slots:
     // ---- housekeeping -------------------------------------------------------------
 
     // No token, secret or signature reaches the log, not even in the reply
-    // bodies the converters log when they refuse them.
+    // bodies the converters log when they refuse them (a body cut short
+    // included), nor in the address a failed download logs.
     void secretsStayOutOfTheLog() {
         QVERIFY(server_->Script({{"path", "/openapi/music/basic/oauth2/login/anonymous"},
                                  {"body", R"({"code": 201, "data": {"accessToken": "SECRET-ANON"}})"}}));
+        QVERIFY(server_->Script({{"path", "/openapi/music/basic/user/oauth2/qrcodekey/get/v2"},
+                                 {"body", "{\"code\":200,\"data\":{\"qrCodeUrl\":\"u\",\"accessToken\":\"SECRET-CUT"}}));
+        QVERIFY(server_->Script({{"path", "/files/fail.bin"}, {"status", 404}}));
         QVERIFY(server_->Script(
             {{"path", "/openapi/music/basic/oauth2/device/login/qrcode/get"},
              {"body", R"({"code": 200, "data": {"status": "803", "accessToken": {"refreshToken": "SECRET-RT"}}})"}}));
@@ -1076,7 +1080,11 @@ private slots:
         emit hub_->SnReqOpenMusicQueryQRResultByNet(QStringLiteral("SECRET-TEMP"), QStringLiteral("k"));
         emit hub_->SnReqRefreshAFToken(false, false);
         emit hub_->SnReqRefreshUserInfoWithOpenMusicTokenByNet(true, false);
-        const bool ended = WaitFor("qr_fail") && WaitFor("qr_result") && WaitFor("refresh_fail", 2);
+        emit hub_->SnReqOpenMusicGetQRCodeByNet(QStringLiteral("SECRET-TEMP"));
+        emit hub_->SnReqDownloadFileByNet(server_->BaseUrl() + "/files/fail.bin?size=100&token=SECRET-URL",
+                                          dir_.filePath("fail.bin"), NetworkProvider::DOWNLOAD_USER_AVATAR, "h");
+        const bool ended = WaitFor("qr_fail", 2) && WaitFor("qr_result") && WaitFor("refresh_fail", 2) &&
+                           WaitFor("download_fail");
         qInstallMessageHandler(g_previous_handler);
         QVERIFY(ended);
         QStringList secrets{"SECRET-", "fedcba9876543210fedcba9876543210"};

@@ -14,6 +14,8 @@
 #include "models/singer/AISinger.h"
 #include "models/singer/SingerCenter.h"
 #include "models/ModelsTestSupport.h"
+#include "support/FuzzCorpus.h"
+#include "support/MessageLog.h"
 
 using namespace vynoa;
 
@@ -26,6 +28,12 @@ const char kUpdateReply[] = R"({"forced": true, "latest": {
 
 QString UpdateReply(const QString& package, const QString& url, const QString& date, const QString& size) {
     return QString::fromLatin1(kUpdateReply).arg(package, url, date, size);
+}
+
+// A reply body kept in tests/data/replies.
+QByteArray Reply(const char* name) {
+    QFile file(qEnvironmentVariable("VYNOA_TEST_DATA") + QStringLiteral("/replies/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void ExpectFailureLog(const char* text) {
@@ -163,17 +171,64 @@ private slots:
         QVERIFY(!BeanConvertUtils::JStr2OpenMusicAccessToken(body));
     }
 
-    // Tokens, secrets and signatures of a refused body stay out of the log.
-    void failureLogBlanksSecrets() {
-        const QString body =
-            QStringLiteral(R"({"code": 401, "data": {"accessToken": "T0KEN", "list": [{"refresh_token": "R"}]}})");
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
-                                               R"(刷新音乐平台Token失败：\{"code":401,"data":\{"accessToken":"\*\*\*",)"
-                                               R"("list":\[\{"refresh_token":"\*\*\*"\}\]\}\}$)")));
-        QVERIFY(!BeanConvertUtils::JStr2OpenMusicAccessToken(body));
+    // Whatever a refused body holds, parsed or not, the values of its secret
+    // fields stay out of the log; the rest of it is logged as it came.
+    void failureLogMasksSecrets_data() {
+        QTest::addColumn<QByteArray>("body");  // as received
+        QTest::addColumn<QStringList>("secrets");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("object")
+            << QByteArray(R"({"code": 401, "data": {"accessToken": "T0KEN-1", "list": [{"refresh_token": "R-2"}], )"
+                          R"("password": 123456}})")
+            << QStringList{"T0KEN-1", "R-2", "123456"}
+            << QStringList{R"({"code": 401, "data": {"accessToken": "***", "list": [{"refresh_token": "***"}], )"
+                           R"("password": "***"}})"};
+        QTest::newRow("cut short") << Reply("login_reply_cut_short.json")
+                                   << QStringList{"rel-secret-ACCESS-9Q7W", "rel-secret-REFRESH-3E5R"}
+                                   << QStringList{"{\"code\":200,\"data\":{\"accessToken\":\"***\","
+                                                  "\"refreshToken\":\"***\",\"expires"};
+        QTest::newRow("cut inside a token") << Reply("login_reply_cut_short.json").left(45)
+                                            << QStringList{"rel-secret"}
+                                            << QStringList{R"({"code":200,"data":{"accessToken":"***")"};
+        QTest::newRow("invalid UTF-8") << Reply("reply_invalid_utf8_with_token.json") << QStringList{"shTok7"}
+                                       << QStringList{"coedGstit", R"({"shToken":"***"}}})"};
+        QTest::newRow("page quoting a request")
+            << QByteArray("<p>GET https://u:pa55word@h/cb?token=tk-12345&state=s failed</p>\n"
+                          "Authorization: Bearer bt-67890\n</html>")
+            << QStringList{"pa55word", "tk-12345", "bt-67890"}
+            << QStringList{"<p>GET https://u:***@h/cb?token=***&state=s failed</p>", "Authorization: ***\n</html>"};
+    }
+    void failureLogMasksSecrets() {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, secrets);
+        QFETCH(QStringList, shown);
+        test::CopyToCorpus("VYNOA_REPLY_CORPUS", body);
+        test::MessageLog log;
+        log.Clear();
+        ExpectFailureLog("获取音乐平台账号信息失败：");
+        QVERIFY(!BeanConvertUtils::JStr2OpenMusicUserInfo(QString::fromUtf8(body)));
+        const QString failure = QStringLiteral("获取音乐平台账号信息失败：");
+        const QStringList lines = log.Lines(QtWarningMsg, failure);
+        QCOMPARE(lines.size(), 1);
+        const QString logged = lines.first().mid(lines.first().indexOf(failure) + failure.size());
+        for (const QString& secret : secrets) {
+            QVERIFY2(!logged.contains(secret), qPrintable(logged));
+        }
+        for (const QString& text : shown) {
+            QVERIFY2(logged.contains(text), qPrintable(logged));
+        }
+    }
+
+    // A body that is no JSON is logged cut short; a JSON one whole.
+    void failureLogCutsLongGarbage() {
         const QString garbage = QString(2000, QLatin1Char('x'));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("获取音乐平台账号信息失败：x{512}…$")));
         QVERIFY(!BeanConvertUtils::JStr2OpenMusicUserInfo(garbage));
+        const QString long_json = QStringLiteral(R"({"code": 500, "msg": "%1"})").arg(garbage);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("获取音乐平台账号信息失败：") +
+                                                QRegularExpression::escape(long_json) + QLatin1Char('$')));
+        QVERIFY(!BeanConvertUtils::JStr2OpenMusicUserInfo(long_json));
     }
 
     void chatReply_data() {

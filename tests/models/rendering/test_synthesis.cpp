@@ -492,16 +492,24 @@ private slots:
     void seekReordersWaitingWork() {
         Rig rig(SongSpec{1, 1, 10, 2});
         QVERIFY(rig.Start());
-        // The first six calls end 400 ms apart, so the four waiting fragments
-        // reach the fake one at a time, in the order they were dispatched.
+        // The first six calls wait for the test: phrases 0..5 run, 6..9 wait.
         for (int call = 1; call <= 6; ++call) {
-            QVERIFY(rig.fake.Script("FetchBaseMetadataInput", call, 0, QString(), 400 * call));
+            QVERIFY(rig.fake.Hold("FetchBaseMetadataInput", call));
         }
         rig.Sing();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.fake.Calls("FetchBaseMetadataInput") >= 6, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.fake.Calls("FetchBaseMetadataInput"), 6, kWaitMs);
         // Phrases start every 2.5 s of the pattern, which starts at 0.5 s: the
         // play position 21.1 s lies under phrase 8 while 6..9 wait.
         rig.Request(WorkRenderingRequestEvent::kSeek, {{"play_pos", 0.5 + 8 * 2.5 + 0.6}});
+        // One running place frees: the waiting fragments pass through it one
+        // after the other, each going out once the one before it has ended,
+        // so they reach the fake in the order they went out, however slow
+        // the machine. Then the other five end.
+        QVERIFY(rig.fake.Release("FetchBaseMetadataInput", 1));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.fake.Calls("FetchBaseMetadataInput"), 10, kWaitMs);
+        for (int call = 2; call <= 6; ++call) {
+            QVERIFY(rig.fake.Release("FetchBaseMetadataInput", call));
+        }
         QTRY_COMPARE_WITH_TIMEOUT(rig.log.Count(WorkRenderingResponseEvent::kAllSingingDone), 1, kWaitMs);
         const QList<float> frames = rig.fake.FirstNoteFrames("FetchBaseMetadataInput");
         QCOMPARE(frames.size(), 10);
