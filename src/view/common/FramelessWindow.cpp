@@ -1,8 +1,17 @@
 #include "view/common/FramelessWindow.h"
 
+#include <QIcon>
+#include <QPushButton>
 #include <QWidget>
 
 namespace vynoa {
+
+namespace {
+
+constexpr QSize kTitleCloseButtonSize(10, 10);
+constexpr QSize kTitleCloseIconSize(20, 20);
+
+}  // namespace
 
 void SetUpFramelessWindow(QWidget* window, FramelessWindowKind kind) {
     Qt::WindowFlags flags = window->windowFlags() | Qt::FramelessWindowHint;
@@ -12,6 +21,17 @@ void SetUpFramelessWindow(QWidget* window, FramelessWindowKind kind) {
     window->setWindowFlags(flags);
     window->setAttribute(Qt::WA_TranslucentBackground);
     window->setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void SetUpTitleCloseButton(QPushButton* button) {
+    button->setFixedSize(kTitleCloseButtonSize);
+    button->setIcon(QIcon(QStringLiteral(":/img/tips/close")));
+    // The picture's cross fills its middle half: at 20 x 20 it fits the
+    // button's 10 x 10.
+    button->setIconSize(kTitleCloseIconSize);
+    button->setText(QString());
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    button->setAccessibleName(QStringLiteral("关闭"));
 }
 
 }  // namespace vynoa

@@ -1,5 +1,6 @@
 #pragma once
 
+class QPushButton;
 class QWidget;
 
 namespace vynoa {
@@ -13,5 +14,11 @@ enum class FramelessWindowKind {
 };
 
 void SetUpFramelessWindow(QWidget* window, FramelessWindowKind kind);
+
+// The close button at the left of such a window's own title bar, the same in
+// every one: 10 x 10, the cross of ":/img/tips/close" alone on the title's
+// colour, without a button face (the platform's light face is a white square
+// on the dark title), named "关闭" for screen readers.
+void SetUpTitleCloseButton(QPushButton* button);
 
 }  // namespace vynoa

@@ -8,6 +8,7 @@ namespace vynoa {
 OpEditDialog::OpEditDialog(QWidget* parent) : QDialog(parent), ui_(std::make_unique<::Ui::OpEditDialog>()) {
     ui_->setupUi(this);
     SetUpFramelessWindow(this, FramelessWindowKind::kTool);
+    SetUpTitleCloseButton(ui_->close_bt);
     connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->confirm_bt, &QPushButton::clicked, this, &OpEditDialog::confirm);
     connect(ui_->cancel_bt, &QPushButton::clicked, this, &OpEditDialog::cancel);

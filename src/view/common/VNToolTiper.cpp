@@ -18,6 +18,14 @@ VNToolTiper::VNToolTiper(QWidget* target, int type, const QString& title, const 
         return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->mapToGlobal(widget->rect().bottomRight()));
     };
     if (target) {
+        // What the tip says names the target for screen readers, unless it
+        // is named already; the key hint describes it.
+        if (target->accessibleName().isEmpty()) {
+            target->setAccessibleName(title);
+        }
+        if (target->accessibleDescription().isEmpty() && !text.isEmpty()) {
+            target->setAccessibleDescription(text);
+        }
         target->installEventFilter(this);
         // Plain moves (no button held) must reach the filter too.
         target->setAttribute(Qt::WA_MouseTracking);

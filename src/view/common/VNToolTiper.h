@@ -4,6 +4,9 @@
 //
 //     new VNToolTiper(play_button, 0, tr("播放/暂停"), tr("空格"));
 //
+// The tip's title is also the button's accessible name and its key hint the
+// accessible description, where the button has none of its own.
+//
 // The tiper is a child of the button and dies with it; it never consumes an
 // event, so the button behaves as before. A click on the button hides a
 // kind-1 tip until the pointer leaves; kind 0 ignores clicks. The tip window

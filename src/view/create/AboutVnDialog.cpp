@@ -32,6 +32,7 @@ void ShowLogo(QLabel* label, const char* name, qreal ratio) {
 AboutVnDialog::AboutVnDialog(QWidget* parent) : QDialog(parent), ui_(std::make_unique<::Ui::AboutVnDialog>()) {
     ui_->setupUi(this);
     SetUpFramelessWindow(this, FramelessWindowKind::kWindow);
+    SetUpTitleCloseButton(ui_->close_bt);
 
     connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->bt1, &QPushButton::clicked, this, &AboutVnDialog::onBt1Click);

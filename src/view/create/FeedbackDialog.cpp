@@ -16,6 +16,7 @@ namespace vynoa {
 FeedbackDialog::FeedbackDialog(QWidget* parent) : QDialog(parent), ui_(std::make_unique<::Ui::FeedbackDialog>()) {
     ui_->setupUi(this);
     SetUpFramelessWindow(this, FramelessWindowKind::kTool);
+    SetUpTitleCloseButton(ui_->close_bt);
 
     // The number shown is the number copied: both come from one constant.
     ui_->label_2->setText(QStringLiteral("<p>%1</p><p>%2%3</p>")

@@ -45,6 +45,7 @@ PreferencesSettingDialog::PreferencesSettingDialog(QWidget* parent, bool is_devi
     ui_->setupUi(this);
     is_device_change_ = is_device_change;
     SetUpFramelessWindow(this, FramelessWindowKind::kTool);
+    SetUpTitleCloseButton(ui_->close_bt);
 
     InitGeneralTab();
     InitDeviceTab();

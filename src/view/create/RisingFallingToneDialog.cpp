@@ -23,6 +23,7 @@ RisingFallingToneDialog::RisingFallingToneDialog(int tone, QWidget* parent)
     : QDialog(parent), tone_(tone), ui_(std::make_unique<::Ui::RisingFallingToneDialog>()) {
     ui_->setupUi(this);
     SetUpFramelessWindow(this, FramelessWindowKind::kTool);
+    SetUpTitleCloseButton(ui_->close_bt);
 
     connect(ui_->post_bt, &QPushButton::clicked, this, &RisingFallingToneDialog::Confirm);
     connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);

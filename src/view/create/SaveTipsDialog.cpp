@@ -8,6 +8,7 @@ namespace vynoa {
 SaveTipsDialog::SaveTipsDialog(QWidget* parent) : QDialog(parent), ui_(std::make_unique<::Ui::SaveTipsDialog>()) {
     ui_->setupUi(this);
     SetUpFramelessWindow(this, FramelessWindowKind::kWindow);
+    SetUpTitleCloseButton(ui_->close_bt);
     connect(ui_->save_bt, &QPushButton::clicked, this, [this] { done(kSave); });
     connect(ui_->not_save_bt, &QPushButton::clicked, this, [this] { done(kDontSave); });
     connect(ui_->cancel_bt, &QPushButton::clicked, this, [this] { done(kCancel); });

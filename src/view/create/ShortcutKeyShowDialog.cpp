@@ -88,6 +88,7 @@ ShortcutKeyShowDialog::ShortcutKeyShowDialog(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<::Ui::ShortcutKeyShowDialog>()) {
     ui_->setupUi(this);
     SetUpFramelessWindow(this, FramelessWindowKind::kTool);
+    SetUpTitleCloseButton(ui_->close_bt);
     connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);
     ui_->list_widget->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     InitKeyList();
@@ -96,28 +97,8 @@ ShortcutKeyShowDialog::ShortcutKeyShowDialog(QWidget* parent)
 ShortcutKeyShowDialog::~ShortcutKeyShowDialog() = default;
 
 ShortcutKeyItem ShortcutKeyShowDialog::MakeKeyItem(const QString& name, QString key) {
-    const QChar line('\r');
-    if (key.contains(line)) {
-        return {name, key};
-    }
-    switch (key.size()) {
-        case 0:
-            key = QStringLiteral("暂无");
-            break;
-        case 2:
-            key.insert(1, line);
-            break;
-        case 3:
-            key.insert(2, line);
-            key.insert(1, line);
-            break;
-        case 5:
-            key.insert(3, line);
-            key.insert(2, line);
-            key.insert(1, line);
-            break;
-        default:
-            break;
+    if (key.isEmpty()) {
+        key = QStringLiteral("暂无");
     }
     return {name, key};
 }
@@ -130,7 +111,7 @@ QString ShortcutKeyShowDialog::KeyCapText(const QList<QKeySequence>& keys) {
     for (const QKeySequence& key : sorted) {
         texts << CapText(key);
     }
-    return texts.join(QStringLiteral("\r/\r"));
+    return texts.join(QStringLiteral(" / "));
 }
 
 void ShortcutKeyShowDialog::InitKeyList() {

@@ -28,14 +28,13 @@ public:
     explicit ShortcutKeyShowDialog(QWidget* parent = nullptr);
     ~ShortcutKeyShowDialog() override;
 
-    // The row with its key text made fit for the narrow key cap ("\r" breaks
-    // a line): "暂无" for no key; a text of 2 or 3 characters is stacked one
-    // character a line, one of 5 keeps only its last two together; texts of
-    // other lengths, and texts already broken into lines, stay as they are.
+    // The row with its key text as the key cap shows it, on one line: "暂无"
+    // for no key, any other text as it is ("Space", "Esc", "F1": a label
+    // draws a carriage return as a blank, never as a line break).
     static ShortcutKeyItem MakeKeyItem(const QString& name, QString key);
     // The key cap's text of a command's keys: each key in portable text
     // (Backspace and Delete as "back" and "del"), several in the order of
-    // their key codes, one a line with "/" between them.
+    // their key codes, with " / " between them.
     static QString KeyCapText(const QList<QKeySequence>& keys);
 
 private:

@@ -24,6 +24,7 @@ TimeSignatureSettingDialog::TimeSignatureSettingDialog(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<::Ui::TimeSignatureSettingDialog>()) {
     ui_->setupUi(this);
     SetUpFramelessWindow(this, FramelessWindowKind::kWindow);
+    SetUpTitleCloseButton(ui_->close_bt);
 
     connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->cancel_bt, &QPushButton::clicked, this, &QDialog::reject);

@@ -15,6 +15,7 @@ UploadCrashDialog::UploadCrashDialog(const QString& dump_id, int work_id, QWidge
     : QDialog(parent), ui_(std::make_unique<Ui::UploadCrashDialog>()), dump_id_(dump_id), work_id_(work_id) {
     ui_->setupUi(this);
     SetUpFramelessWindow(this, FramelessWindowKind::kTool);
+    SetUpTitleCloseButton(ui_->close_bt);
     connect(ui_->close_bt, &QPushButton::clicked, this, &UploadCrashDialog::onCancel);
     connect(ui_->cancel_bt, &QPushButton::clicked, this, &UploadCrashDialog::onCancel);
     connect(ui_->post_bt, &QPushButton::clicked, this, &UploadCrashDialog::onPost);

@@ -1,7 +1,6 @@
 #include "view/home/BlackUserDialog.h"
 
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -45,10 +44,8 @@ void BlackUserDialog::BuildForm() {
     header_layout->setSpacing(0);
     auto* close_bt = new QPushButton(header);
     close_bt->setObjectName(QStringLiteral("close_bt"));
-    close_bt->setMaximumSize(10, 10);
-    close_bt->setIcon(QIcon(QStringLiteral(":/img/tips/close")));
-    close_bt->setIconSize(QSize(20, 20));
     close_bt->setAutoDefault(false);
+    SetUpTitleCloseButton(close_bt);
     header_layout->addWidget(close_bt);
     auto* title = new QLabel(tr("账号已关闭"), header);
     title->setObjectName(QStringLiteral("label_2"));

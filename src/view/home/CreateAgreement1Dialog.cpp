@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "view/common/ButtonKeys.h"
 #include "view/common/FramelessWindow.h"
 #include "view/home/DarkCardBody.h"
 
@@ -13,6 +14,7 @@ namespace vynoa {
 CreateAgreement1Dialog::CreateAgreement1Dialog(QWidget* parent) : QDialog(parent) {
     BuildForm();
     SetUpFramelessWindow(this, FramelessWindowKind::kTool);
+    ReturnClicks(post_bt_);
     connect(post_bt_, &QPushButton::clicked, this, &CreateAgreement1Dialog::onPost);
 }
 

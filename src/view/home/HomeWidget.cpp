@@ -22,6 +22,7 @@
 #include "models/provider/ModelProvider.h"
 #include "models/works/UserWorkCenter.h"
 #include "ui_HomeWidget.h"
+#include "view/common/ButtonKeys.h"
 #include "view/common/ImageUtils.h"
 #include "view/common/ScreenUtil.h"
 #include "view/common/VnToast.h"
@@ -49,6 +50,7 @@ constexpr int kPendingPathDelayMs = 500;
 
 HomeWidget::HomeWidget(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::HomeWidget>()) {
     ui_->setupUi(this);
+    ReturnClicks(ui_->jump_studio_);
     seams.post_event = [](const SentryEvent& event) { SentryCenter::GetInstance()->PostEvent(event); };
     // Toasts and the busy overlay are placed over this window.
     ScreenUtil::GetInstance()->SetAnchorWidget(this);

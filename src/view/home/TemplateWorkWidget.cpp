@@ -44,6 +44,7 @@ void TemplateWorkWidget::MakeForm() {
     AddWorkList(form_, tips_label_);
     list_widget_ = form_.list;
     connect(list_widget_, &QListWidget::itemClicked, this, &TemplateWorkWidget::OnItemClicked);
+    OpenRowsByKeys(list_widget_, [this](QListWidgetItem* item) { OnItemClicked(item); });
     for (int i = 0; i < works_.size(); ++i) {
         AppendRowItem()->setHidden(hidden_.at(i));
     }

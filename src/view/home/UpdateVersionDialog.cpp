@@ -86,6 +86,7 @@ UpdateVersionDialog::UpdateVersionDialog(std::shared_ptr<AppVersionInfo> version
     }
     ui_->setupUi(this);
     SetUpFramelessWindow(this, FramelessWindowKind::kTool);
+    SetUpTitleCloseButton(ui_->close_bt);
 
     SetDownloading(false);
     connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);

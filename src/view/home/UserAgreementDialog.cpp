@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "common/Constants.h"
+#include "view/common/ButtonKeys.h"
 #include "view/common/FramelessWindow.h"
 #include "view/home/DarkCardBody.h"
 
@@ -124,6 +125,7 @@ void UserAgreementDialog::BuildForm() {
     cancel_bt_ = new QPushButton(tr("不同意并退出"), buttons);
     cancel_bt_->setObjectName(QStringLiteral("cancel_bt"));
     cancel_bt_->setAutoDefault(false);
+    ReturnClicks(cancel_bt_);
     cancel_bt_->setStyleSheet(QStringLiteral(
         "color: #ffffff; font-size: 10px; background-color: #282C30;"
         " padding-left: 20px; padding-right: 20px; padding-top: 5px; padding-bottom: 5px;"));
@@ -131,6 +133,7 @@ void UserAgreementDialog::BuildForm() {
     post_bt_ = new QPushButton(tr("同意并继续"), buttons);
     post_bt_->setObjectName(QStringLiteral("post_bt"));
     post_bt_->setAutoDefault(false);
+    ReturnClicks(post_bt_);
     post_bt_->setStyleSheet(PostStyle("#535659"));
     buttons_layout->addWidget(post_bt_);
     body_layout->addWidget(buttons, 0, Qt::AlignRight);

@@ -54,6 +54,7 @@ void UserWorkWidget::InitView() {
 
     connect(list_widget_, &QListWidget::customContextMenuRequested, this, &UserWorkWidget::OnShowContextMenu);
     connect(list_widget_, &QListWidget::itemClicked, this, &UserWorkWidget::OnItemClicked);
+    OpenRowsByKeys(list_widget_, [this](QListWidgetItem* item) { OnItemClicked(item); });
     connect(all_check_cb_, &QCheckBox::clicked, this, &UserWorkWidget::SetAllChecked);
     // Rows get their widgets as they come into view.
     connect(list_widget_->verticalScrollBar(), &QScrollBar::valueChanged, this, &UserWorkWidget::MakeShownRows);

@@ -4,8 +4,10 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeySequence>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
@@ -93,6 +95,19 @@ void AddWorkList(WorkListForm& form, QWidget* stand_in) {
 
     form.stand_in = stand_in;
     content->addWidget(stand_in);
+}
+
+void OpenRowsByKeys(QListWidget* list, const std::function<void(QListWidgetItem*)>& open) {
+    // Every binding of the standard key (Return and keypad Enter); only while
+    // the list itself has the focus, not a row's rename edit.
+    auto* shortcut = new QShortcut(QKeySequence::InsertParagraphSeparator, list);
+    shortcut->setContext(Qt::WidgetShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, list, [list, open] {
+        QListWidgetItem* item = list->currentItem();
+        if (item && !item->isHidden()) {
+            open(item);
+        }
+    });
 }
 
 void ShowWorkList(const WorkListForm& form, bool has_rows) {

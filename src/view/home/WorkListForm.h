@@ -13,6 +13,7 @@
 class QFrame;
 class QHBoxLayout;
 class QListWidget;
+class QListWidgetItem;
 class QWidget;
 
 namespace vynoa {
@@ -43,6 +44,11 @@ void AddWorkListTitle(QHBoxLayout* title_layout, const QString& text, int width,
 // the dark list and thin scroll-bar styles, a custom context menu policy)
 // above `stand_in`, a child of the content area.
 void AddWorkList(WorkListForm& form, QWidget* stand_in);
+
+// Return or Enter while the list has the focus opens its current row as a
+// click on it does (`open`, given the row's item; nothing for a hidden or
+// no current row).
+void OpenRowsByKeys(QListWidget* list, const std::function<void(QListWidgetItem*)>& open);
 
 // Rows shown: the header's lines and titles and the list; else the stand-in.
 void ShowWorkList(const WorkListForm& form, bool has_rows);

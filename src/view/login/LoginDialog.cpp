@@ -67,10 +67,7 @@ void LoginDialog::BuildForm() {
     title_layout->setContentsMargins(16, 0, 0, 0);
     close_bt_ = new QPushButton(title);
     close_bt_->setObjectName(QStringLiteral("close_bt"));
-    close_bt_->setMaximumSize(10, 10);
-    close_bt_->setIcon(QIcon(QStringLiteral(":/img/tips/close")));
-    close_bt_->setIconSize(QSize(20, 20));
-    close_bt_->setAccessibleName(QStringLiteral("关闭"));
+    SetUpTitleCloseButton(close_bt_);
     title_layout->addWidget(close_bt_);
     title_layout->addWidget(MakeLabel(QStringLiteral("label_2"), QStringLiteral("扫码登录"),
                                       QStringLiteral("font-size:12px;\ncolor:white;\npadding-right:10px;"), title),

@@ -4,10 +4,11 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "view/common/FramelessWindow.h"
 
 namespace vynoa {
 namespace {
@@ -16,7 +17,6 @@ constexpr int kWidth = 360;
 constexpr int kHeight = 220;
 
 const QString kTextStyle = QStringLiteral("QLabel { color: #FFFFFF; font-size: 12px; }");
-const QString kCloseStyle = QStringLiteral("QPushButton { border: none; background: transparent; }");
 
 }  // namespace
 
@@ -31,10 +31,7 @@ ImportPreDialog::ImportPreDialog(QWidget* parent) : QDialog(parent) {
     strip->setContentsMargins(16, 0, 0, 0);
     auto* close = new QPushButton(title);
     close->setObjectName(QStringLiteral("close_bt"));
-    close->setMaximumSize(10, 10);
-    close->setIcon(QIcon(QStringLiteral(":/img/tips/close")));
-    close->setIconSize(QSize(20, 20));
-    close->setStyleSheet(kCloseStyle);
+    SetUpTitleCloseButton(close);
     strip->addWidget(close);
     auto* caption = new QLabel(tr("导入"), title);
     caption->setAlignment(Qt::AlignCenter);

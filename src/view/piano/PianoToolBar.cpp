@@ -61,10 +61,9 @@ std::array<ToolButton, 6> ToolButtons(const Ui::PianoToolBar& ui) {
     }};
 }
 
-// Gives a button of the form its tip and, for screen readers, its name.
+// Gives a button of the form its tip (which names it for screen readers).
 void AddTip(QWidget* button, const QString& title, const QString& key) {
     new VNToolTiper(button, VNToolTip::kAtOnce, title, key);
-    button->setAccessibleName(title);
 }
 
 }  // namespace

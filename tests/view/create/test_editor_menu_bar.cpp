@@ -467,11 +467,11 @@ private slots:
         QStringList names;
         for (const QWidget* row : dialog->findChildren<QWidget*>(QStringLiteral("vynoa__ItemShortCutKeyShow"))) {
             names << row->findChild<QLabel*>(QStringLiteral("name_lb"))->text();
-            const QString cap = row->findChild<QLabel*>(QStringLiteral("key_lb"))->text().remove(QLatin1Char('\r'));
+            const QString cap = row->findChild<QLabel*>(QStringLiteral("key_lb"))->text();
             if (cap == QStringLiteral("暂无")) {
                 continue;
             }
-            for (const QString& text : cap.split(QLatin1Char('/'))) {
+            for (const QString& text : cap.split(QStringLiteral(" / "))) {
                 if (text == QStringLiteral("back")) {
                     shown << QKeySequence(Qt::Key_Backspace);
                 } else if (text == QStringLiteral("del")) {

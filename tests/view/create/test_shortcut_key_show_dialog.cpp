@@ -1,11 +1,11 @@
 // The shortcut list and the editor's key table behind it: one row per
 // command of the table in seven groups with six separators, rows that take
-// no selection or click, the key-cap text rule, the keys shown being the
-// table's (octaves on Shift+Up and Shift+Down, snap on the backquote, the
-// play key and the anchor and vibrato tools listed, no pause row), the
-// table's fixed keys (redo Ctrl+Y, no quit key) with no key on two commands,
-// and the close button ending exec() as it deletes the dialog. That the
-// table is what the window binds is tested with the window
+// no selection or click, key caps that name keys as words on one line, the
+// keys shown being the table's (octaves on Shift+Up and Shift+Down, snap on
+// the backquote, the play key and the anchor and vibrato tools listed, no
+// pause row), the table's fixed keys (redo Ctrl+Y, no quit key) with no key
+// on two commands, and the close button ending exec() as it deletes the
+// dialog. That the table is what the window binds is tested with the window
 // (test_editor_menu_bar).
 #include <QHash>
 #include <QKeySequence>
@@ -57,12 +57,12 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("no binding") << "" << "暂无";
         QTest::newRow("one character") << "V" << "V";
-        QTest::newRow("two characters") << "F1" << "F\r1";
-        QTest::newRow("three characters") << "Del" << "D\re\rl";
+        QTest::newRow("two characters") << "F1" << "F1";
+        QTest::newRow("three characters") << "Esc" << "Esc";
         QTest::newRow("four characters") << "Home" << "Home";
-        QTest::newRow("five characters") << "Space" << "S\rp\ra\rce";
+        QTest::newRow("five characters") << "Space" << "Space";
         QTest::newRow("Ctrl text") << "Ctrl+Z" << "Ctrl+Z";
-        QTest::newRow("already in lines") << "`\r/\r·" << "`\r/\r·";
+        QTest::newRow("several keys") << "` / ·" << "` / ·";
     }
     void keyTextRule() {
         QFETCH(QString, key);
@@ -78,13 +78,13 @@ private slots:
         QTest::newRow("none") << QList<QKeySequence>{} << "";
         QTest::newRow("one") << QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+D"))} << "Ctrl+D";
         QTest::newRow("delete and backspace, in key order")
-            << QList<QKeySequence>{QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)} << "back\r/\rdel";
+            << QList<QKeySequence>{QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)} << "back / del";
         QTest::newRow("redo") << QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
                                                      QKeySequence(QStringLiteral("Ctrl+Y"))}
-                              << "Ctrl+Y\r/\rCtrl+Shift+Z";
+                              << "Ctrl+Y / Ctrl+Shift+Z";
         QTest::newRow("backquote and middle dot")
             << QList<QKeySequence>{QKeySequence(Qt::Key_periodcentered), QKeySequence(Qt::Key_QuoteLeft)}
-            << "`\r/\r·";
+            << "` / ·";
     }
     void keyCapText() {
         QFETCH(QList<QKeySequence>, keys);
@@ -114,6 +114,11 @@ private slots:
             } else {
                 names << texts.first;
                 keys.insert(texts.first, texts.second);
+                // A key name is a word on one line: a label draws a line
+                // break or another control character as a blank ("S p a c e").
+                for (const QChar c : texts.second) {
+                    QVERIFY2(c.category() != QChar::Other_Control, qPrintable(texts.second));
+                }
                 QCOMPARE(list->item(i)->sizeHint(), QSize(240, 22));
             }
         }
@@ -132,29 +137,30 @@ private slots:
         // "参数调节" (each index counts the separators before it).
         QCOMPARE(separators, (QList<int>{10, 17, 24, 32, 41, 45}));
 
-        QCOMPARE(RowTexts(list, 0), qMakePair(QStringLiteral("删除"), QStringLiteral("back\r/\rdel")));
+        QCOMPARE(RowTexts(list, 0), qMakePair(QStringLiteral("删除"), QStringLiteral("back / del")));
         QCOMPARE(keys.value("撤销"), QStringLiteral("Ctrl+Z"));
-        QCOMPARE(keys.value("恢复"), QStringLiteral("Ctrl+Y\r/\rCtrl+Shift+Z"));
+        QCOMPARE(keys.value("恢复"), QStringLiteral("Ctrl+Y / Ctrl+Shift+Z"));
         QCOMPARE(keys.value("克隆"), QStringLiteral("Ctrl+D"));
         QCOMPARE(RowTexts(list, 9), qMakePair(QStringLiteral("分割"), QStringLiteral("Ctrl+E")));
-        QCOMPARE(keys.value("取消选择"), QStringLiteral("E\rs\rc"));
+        QCOMPARE(keys.value("取消选择"), QStringLiteral("Esc"));
         QCOMPARE(keys.value("新建工程"), EditorKeys::KeyText(EditorCommand::kNew));
         QCOMPARE(keys.value("退出工程/软件"), QStringLiteral("暂无"));
-        QCOMPARE(RowTexts(list, 18), qMakePair(QStringLiteral("选中"), QStringLiteral("F\r1")));
-        QCOMPARE(RowTexts(list, 21), qMakePair(QStringLiteral("分割"), QStringLiteral("F\r4")));
-        QCOMPARE(keys.value("锚点"), QStringLiteral("F\r5"));
-        QCOMPARE(keys.value("颤音"), QStringLiteral("F\r6"));
+        QCOMPARE(RowTexts(list, 18), qMakePair(QStringLiteral("选中"), QStringLiteral("F1")));
+        QCOMPARE(RowTexts(list, 21), qMakePair(QStringLiteral("分割"), QStringLiteral("F4")));
+        QCOMPARE(keys.value("锚点"), QStringLiteral("F5"));
+        QCOMPARE(keys.value("颤音"), QStringLiteral("F6"));
         QCOMPARE(keys.value("添加换气"), QStringLiteral("V"));
         QVERIFY(!names.contains(QStringLiteral("添加停顿")));
         QCOMPARE(keys.value("升八度"), QStringLiteral("Shift+Up"));
         QCOMPARE(keys.value("降八度"), QStringLiteral("Shift+Down"));
-        QCOMPARE(keys.value("升半音"), QStringLiteral("U\rp"));
-        QCOMPARE(keys.value("吸附"), QStringLiteral("`\r/\r·"));
+        QCOMPARE(keys.value("升半音"), QStringLiteral("Up"));
+        QCOMPARE(keys.value("右移一格"), QStringLiteral("Right"));
+        QCOMPARE(keys.value("吸附"), QStringLiteral("` / ·"));
         QCOMPARE(keys.value("1/4 音符"), QStringLiteral("1"));
         QCOMPARE(keys.value("1/128 音符"), QStringLiteral("6"));
         QCOMPARE(keys.value("三连音"), QStringLiteral("T"));
         QCOMPARE(keys.value("参数调节"), QStringLiteral("E"));
-        QCOMPARE(keys.value("播放/暂停"), QStringLiteral("S\rp\ra\rce"));
+        QCOMPARE(keys.value("播放/暂停"), QStringLiteral("Space"));
         delete dialog;
     }
 

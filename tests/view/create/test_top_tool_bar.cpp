@@ -4,10 +4,11 @@
 // major; one singing pattern whose fragment entries the cases mark rendered
 // or not): the read-outs, the decisions that start or hold the engine, the
 // rendering replies, the buttons and Space, the master meter, the seek
-// fields, the dock switches, and the export roads through recording
-// stand-ins and into the real dialogs.
+// fields, the dock switches, the controls' accessible names, and the export
+// roads through recording stand-ins and into the real dialogs.
 #include <QtTest>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -613,6 +614,40 @@ private slots:
         QCOMPARE(tip->GetType(), 0);
         QCOMPARE(tip->findChild<QLabel*>(QStringLiteral("titleLabel"))->text(), title);
         QCOMPARE(tip->findChild<QLabel*>(QStringLiteral("textLabel"))->text(), hint);
+    }
+
+    // Every control of the bar is told apart on the accessibility bus: the
+    // buttons by their tips' titles (the key hint describes), the fields by
+    // what they hold.
+    void accessibleNames_data() {
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("undo") << "undo_btn_" << "撤销" << "";
+        QTest::newRow("redo") << "redo_btn_" << "恢复" << "";
+        QTest::newRow("play") << "play_or_pause_btn_" << "播放/暂停" << "空格";
+        QTest::newRow("stop") << "stop_btn_" << "停止" << "";
+        QTest::newRow("loop") << "loop_btn_" << "循环" << "";
+        QTest::newRow("flag") << "flag_btn_" << "上次播放位置" << "";
+        QTest::newRow("metronome") << "metronome_btn" << "节拍器" << "";
+        QTest::newRow("time") << "time_control_" << "时间" << "";
+        QTest::newRow("position") << "beat_control" << "小节与拍" << "";
+        QTest::newRow("tempo") << "bpm_edit" << "曲速" << "";
+        QTest::newRow("time signature") << "beat_edit" << "拍号" << "";
+        QTest::newRow("chat") << "chat_btn" << "聊天窗" << "";
+    }
+    void accessibleNames() {
+        QFETCH(QString, widget);
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        auto* target = bar_->findChild<QWidget*>(widget);
+        QVERIFY(target);
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(target);
+        QVERIFY(shown);
+        QCOMPARE(shown->text(QAccessible::Name), name);
+        if (!description.isEmpty()) {
+            QCOMPARE(shown->text(QAccessible::Description), description);
+        }
     }
 
     // ---- Seek fields ----

@@ -3,7 +3,9 @@
 // browser login, the login reply, the blocked account, the creation notice
 // before the editor and the logout. The browser is never started: a URL
 // handler captures what would open in it. The three dialogs are also driven
-// on their own.
+// on their own, and the road to the editor by keyboard alone (Return, Enter
+// and Space on the focused buttons).
+#include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QLabel>
@@ -383,6 +385,70 @@ private slots:
         } else {
             QVERIFY(home.Window()->isVisible());
         }
+    }
+
+    // Return and Enter act on a focused button as Space does, all the way to
+    // the editor by keyboard: "开始创作" with the focus opens the creation
+    // notice, Tab from its box reaches "我已知悉", which confirms it.
+    void keysPressTheFocusedButtons_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+    }
+    void keysPressTheFocusedButtons() {
+        QFETCH(int, key);
+        const Home home;
+        LogIn();
+        home.Window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(home.Window()));
+        QSignalSpy opened(CreateModuleService::GetInstance(), &CreateModuleService::SnOpenProjectByCreateService);
+        bool confirm_focused = false;
+        test::ModalAnswerer answer(
+            [key, &confirm_focused](QWidget* modal) {
+                // A tool window counts as active with its owner: make it the
+                // window the keys go to, as the desktop does.
+                QApplication::setActiveWindow(modal);
+                if (QApplication::activeWindow() != modal) {
+                    return;
+                }
+                auto* box = Child<QCheckBox>(modal, "not_show_cb");
+                box->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(box, Qt::Key_Tab);
+                auto* post = Child<QPushButton>(modal, "post_bt");
+                confirm_focused = post->hasFocus();
+                QTest::keyClick(post, Qt::Key(key));
+                if (modal->isVisible()) {  // the key did nothing: do not hang
+                    QTest::keyClick(modal, Qt::Key_Escape);
+                }
+            },
+            test::kViewWaitMs, "vynoa::CreateAgreement1Dialog");
+        auto* start = Child<QPushButton>(home.Window(), "jump_studio_");
+        start->setFocus(Qt::TabFocusReason);
+        QVERIFY(start->hasFocus());
+        QTest::keyClick(start, Qt::Key(key));
+        QVERIFY(answer.Answered());
+        QVERIFY(confirm_focused);
+        QCOMPARE(opened.count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
+    }
+
+    // The user agreement's buttons take Return and Enter as Space: "不同意并
+    // 退出" refuses.
+    void agreementButtonsTakeReturn_data() { keysPressTheFocusedButtons_data(); }
+    void agreementButtonsTakeReturn() {
+        QFETCH(int, key);
+        QPointer<UserAgreementDialog> dialog = new UserAgreementDialog;
+        QSignalSpy finished(dialog.data(), &QDialog::finished);
+        dialog->open();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.data()));
+        auto* refuse = Child<QPushButton>(dialog, "cancel_bt");
+        refuse->setFocus(Qt::TabFocusReason);
+        QVERIFY(refuse->hasFocus());
+        QTest::keyClick(refuse, Qt::Key(key));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toInt(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), test::kViewWaitMs);
     }
 
     // Logout, in order: overlay up, logout page of the configured server

@@ -2,8 +2,9 @@
 // the recent works and the templates arrive as the providers' replies on the
 // hub (a template fixture of three, one whose project file is missing), or
 // once from the real resource provider unpacking the real template archive
-// into the test's data folder. Driven with real clicks and typing; rows,
-// buttons and the panel's open requests are checked afterwards.
+// into the test's data folder. Driven with real clicks, keys and typing;
+// rows, buttons and the panel's open requests are checked afterwards.
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
@@ -385,6 +386,49 @@ private slots:
         ClickRow(panel->TemplateList()->ListWidget(), 0);
         QCOMPARE(jumps.count(), 1);
         QCOMPARE(Jump(jumps.takeFirst()), QStringLiteral("2 -1 ") + FilePath("晴天/sunny_day.vynp3"));
+    }
+
+    // A row that the keyboard reached opens with Return or Enter as a click
+    // opens it: Tab from the radio button above the list brings the focus to
+    // the list (its first row current), Down moves to the second row.
+    void keysOpenTheFocusedRow_data() {
+        QTest::addColumn<bool>("templates");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("recent, Return") << false << int(Qt::Key_Return) << "0 2 b/b.vynp3";
+        QTest::newRow("recent, Enter") << false << int(Qt::Key_Enter) << "0 2 b/b.vynp3";
+        QTest::newRow("template, Return") << true << int(Qt::Key_Return) << "2 -1 Rain/Rain.vynp3";
+        QTest::newRow("template, Enter") << true << int(Qt::Key_Enter) << "2 -1 Rain/Rain.vynp3";
+    }
+    void keysOpenTheFocusedRow() {
+        QFETCH(bool, templates);
+        QFETCH(int, key);
+        QFETCH(QString, opened);
+        auto panel = MakePanel();
+        QVERIFY(panel);
+        panel->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(panel.get()));
+        DeliverRecentWorks({"a/a.vynp3", "b/b.vynp3"});
+        emit hub_->SnRepLoadTemplateWorksSuccessByResource(
+            {Template(FilePath("晴天/sunny_day.vynp3"), {}, 95, {}), Template(FilePath("Rain/Rain.vynp3"), {}, 30, {})});
+        QTRY_COMPARE_WITH_TIMEOUT(panel->RecentList()->ListWidget()->count(), 2, kViewWaitMs);
+        QRadioButton* button = templates ? panel->TemplateButton() : panel->RecentButton();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QListWidget* list = templates ? panel->TemplateList()->ListWidget() : panel->RecentList()->ListWidget();
+        QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), kViewWaitMs);
+        QSignalSpy jumps(panel.get(), &HomeWorksWidget::SlJumpCreation);
+
+        button->setFocus(Qt::TabFocusReason);
+        for (int press = 0; press < 10 && !list->hasFocus(); ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QVERIFY(list->hasFocus());
+        QCOMPARE(list->currentRow(), 0);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentRow(), 1);
+        QTest::keyClick(list, Qt::Key(key));
+        QCOMPARE(jumps.count(), 1);
+        QCOMPARE(Jump(jumps.takeFirst()), opened.section(' ', 0, 1) + ' ' + FilePath(opened.section(' ', 2)));
     }
 
     // The real resource provider unpacks the real archive into the test's

@@ -5,7 +5,8 @@
 // tempo typed into the toolbar, a time signature and a key chosen there, a
 // lyric typed, a note moved, and the undo of each. The notes of another
 // pattern, drawn faintly behind the open one's, come with a pattern pasted in
-// the track view and go with its undo.
+// the track view and go with its undo. Tab reaches the piano roll and the
+// track view, which show the focus it gives them.
 #include <QApplication>
 #include <QDockWidget>
 #include <QImage>
@@ -70,6 +71,8 @@ constexpr int kPatternTicks = 3840;
 // The pixel row compared with a note bar's middle row: above the bar, in
 // the same key row.
 constexpr int kAboveBar = 3;
+// The frame a canvas with the keyboard's focus draws round its viewport.
+const QColor kFocusFrameColour(0x4D, 0xAD, 0xDA);
 
 }  // namespace
 
@@ -233,6 +236,25 @@ class TestPianoInWindow : public test::ViewTestCase {
     }
 
 protected:
+    // The widget the Tab key leaves for `view`: the one before it in the
+    // window's focus chain that Tab stops at (shown, enabled, taking Tab
+    // focus, not inside the view).
+    static QWidget* TabNeighbourBefore(QWidget* view) {
+        for (QWidget* w = view->previousInFocusChain(); w && w != view; w = w->previousInFocusChain()) {
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !view->isAncestorOf(w) &&
+                w->window() == view->window()) {
+                return w;
+            }
+        }
+        return nullptr;
+    }
+
+    // The middle of the viewport's top edge, as drawn.
+    static QColor TopEdge(QGraphicsView* view) {
+        const QImage shot = view->viewport()->grab().toImage();
+        return shot.pixelColor(shot.width() / 2, 0);
+    }
+
     void tidyUp() override {
         AudioControl::GetInstance()->Pause();
         delete window_.data();
@@ -321,6 +343,39 @@ private slots:
         // One rule at an open and at every resize: two octaves in sight.
         QCOMPARE(view->GetYAxis()->KeyHeight(),
                  std::max(PianoScaleYAxis::kMinKeyHeight, double(height) / PianoWidget::kKeysInSight));
+    }
+
+    // Both canvases are on the Tab key's road: Tab from the control before
+    // each gives it the focus, and it draws a frame round its viewport then
+    // (the look is what is tested: the frame's blue at the top edge), gone
+    // once Tab has moved on. A click's focus draws no frame.
+    void tabShowsTheFocusOnTheCanvases_data() {
+        QTest::addColumn<bool>("piano");
+        QTest::newRow("track view") << false;
+        QTest::newRow("piano roll") << true;
+    }
+    void tabShowsTheFocusOnTheCanvases() {
+        QFETCH(bool, piano);
+        Build({0});
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QGraphicsView* view = piano ? static_cast<QGraphicsView*>(PianoView()) : Tracks()->GetTrackWidget();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->viewport()->rect().bottomRight() - QPoint(40, 40));
+        QTRY_VERIFY_WITH_TIMEOUT(view->hasFocus(), kViewWaitMs);
+        QVERIFY(TopEdge(view) != kFocusFrameColour);
+
+        QWidget* neighbour = TabNeighbourBefore(view);
+        QVERIFY(neighbour);
+        neighbour->setFocus(Qt::TabFocusReason);
+        QVERIFY(neighbour->hasFocus());
+        QTest::keyClick(neighbour, Qt::Key_Tab);
+        QVERIFY2(view->hasFocus(), qPrintable(QApplication::focusWidget()->objectName()));
+        QTRY_COMPARE_WITH_TIMEOUT(TopEdge(view), kFocusFrameColour, kViewWaitMs);
+
+        QTest::keyClick(view, Qt::Key_Tab);
+        QVERIFY(!view->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(TopEdge(view) != kFocusFrameColour, kViewWaitMs);
     }
 
     // A pattern pasted in the track view (Ctrl+C, a click on the ruler,

@@ -1,8 +1,12 @@
 #include "view/common/timeline/VNGraphicsWidget.h"
 
+#include <QColor>
+#include <QFocusEvent>
 #include <QGraphicsScene>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -16,9 +20,19 @@
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/common/timeline/TimeLineWidget.h"
 #include "view/common/timeline/TimeScaleWidget.h"
+#include "view/common/BorrowedFocus.h"
 #include "works/bean/Work.h"
 
 namespace vynoa {
+
+namespace {
+
+// The focus frame round the viewport: the blue of the program's highlighted
+// menu entries, seen on the dark scene and beside every track colour.
+const QColor kFocusFrameColour(0x4D, 0xAD, 0xDA);
+constexpr int kFocusFrameWidth = 2;
+
+}  // namespace
 
 VNGraphicsWidget::VNGraphicsWidget(QWidget* parent)
     : BaseGraphicsWidget(parent), x_axis(new ScaledXAxis(this, this, ScaledXAxis::kUnitSize, 1.0)) {
@@ -167,6 +181,40 @@ bool VNGraphicsWidget::event(QEvent* event) {
         handled = OnNativeGesture(static_cast<QNativeGestureEvent*>(event)) || handled;
     }
     return handled;
+}
+
+bool VNGraphicsWidget::IsFocusFrameShown() const {
+    return tab_focus && hasFocus();
+}
+
+void VNGraphicsWidget::focusInEvent(QFocusEvent* event) {
+    // Coming back from a menu or from another window shows what was shown.
+    if (!IsFocusBorrowed(*event) && event->reason() != Qt::ActiveWindowFocusReason) {
+        tab_focus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    }
+    BaseGraphicsWidget::focusInEvent(event);
+    viewport()->update();
+}
+
+void VNGraphicsWidget::focusOutEvent(QFocusEvent* event) {
+    BaseGraphicsWidget::focusOutEvent(event);
+    viewport()->update();
+}
+
+void VNGraphicsWidget::paintEvent(QPaintEvent* event) {
+    BaseGraphicsWidget::paintEvent(event);
+    if (!IsFocusFrameShown()) {
+        return;
+    }
+    // Inside the viewport's edge; only what the paint exposes is drawn.
+    QPainter painter(viewport());
+    painter.setClipRegion(event->region());
+    const QRect edge = viewport()->rect();
+    const int w = kFocusFrameWidth;
+    painter.fillRect(QRect(edge.left(), edge.top(), edge.width(), w), kFocusFrameColour);
+    painter.fillRect(QRect(edge.left(), edge.bottom() - w + 1, edge.width(), w), kFocusFrameColour);
+    painter.fillRect(QRect(edge.left(), edge.top() + w, w, edge.height() - 2 * w), kFocusFrameColour);
+    painter.fillRect(QRect(edge.right() - w + 1, edge.top() + w, w, edge.height() - 2 * w), kFocusFrameColour);
 }
 
 void VNGraphicsWidget::mouseReleaseEvent(QMouseEvent* event) {

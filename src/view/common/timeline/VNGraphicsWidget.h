@@ -14,6 +14,11 @@
 // view back there as far as the new size allows and keeps the place, so that
 // a view made so large that it had to scroll elsewhere comes back to it.
 //
+// Keyboard focus shows: a view that the Tab key brought the focus to draws
+// a frame round its viewport until the focus goes elsewhere (a click's
+// focus draws none; a window switch or a menu that borrows the focus gives
+// back what was shown).
+//
 // A derived view sets a VNGraphicsScene, provides UseBeatGrid and
 // WheelScaleY, installs its own horizontal bar with SetHorScrollBar, and
 // ends its constructor with ForceResize.
@@ -102,6 +107,10 @@ protected:
     void ScrollSceneYToViewY(double y, double view_y);
 
     bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    // The scene, then the focus frame over it.
+    void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -115,12 +124,17 @@ protected:
 
 private:
     void RestorePlace();
+    // The focus frame is drawn: the view has the focus, which came by Tab.
+    bool IsFocusFrameShown() const;
 
     // The kept place: the exact tick at the left edge, the scene y at the top.
     bool has_place = false;
     double kept_left_tick = 0.0;
     double kept_top_y = 0.0;
     int resizing = 0;
+    // The focus came by Tab or Backtab (kept while it is only lent to a
+    // popup or another window).
+    bool tab_focus = false;
 };
 
 }  // namespace vynoa

@@ -1,0 +1,17 @@
+#include "view/common/ButtonKeys.h"
+
+#include <QAbstractButton>
+#include <QKeySequence>
+#include <QShortcut>
+
+namespace vynoa {
+
+void ReturnClicks(QAbstractButton* button) {
+    // Every binding of the standard key (Return and keypad Enter): a
+    // QKeySequence made from it would hold only the first one.
+    auto* shortcut = new QShortcut(QKeySequence::InsertParagraphSeparator, button);
+    shortcut->setContext(Qt::WidgetShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+}
+
+}  // namespace vynoa
