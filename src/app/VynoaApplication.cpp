@@ -19,6 +19,7 @@
 #include "common/FileUtils.h"
 #include "models/account/UserAccount.h"
 #include "models/account/AccountTokenStore.h"
+#include "models/audio/AudioImporter.h"
 #include "models/diagnostics/AppMessageHandler.h"
 #include "models/export/AppConfigCenter.h"
 #include "models/log/AppLogLine.h"
@@ -252,8 +253,8 @@ void VynoaApplication::QuitApplication() {
     // their own threads while the event loop ends (the rendering provider
     // waits a bounded time for its tasks).
     QuitSequence::Steps steps;
-    steps.stop_audio_imports = &AppServices::StopAudioImports;
-    steps.finish_token_calls = &AppServices::FinishTokenCalls;
+    steps.stop_audio_imports = {&AppServices::StopAudioImports, AudioImporter::kExitWaitMs};
+    steps.finish_token_calls = {&AppServices::FinishTokenCalls, AccountTokenStore::kExitWaitMs};
     steps.close_report_queue = [] {
         AppServices::PostReportEvent({AppServices::ReportEvent::KIND_CLOSE, AppServices::ReportEvent::TRACK_NONE, {}});
     };

@@ -43,6 +43,7 @@
 #include "models/settings/LocalProvider.h"
 #include "support/ChildProcess.h"
 #include "view/common/VnToast.h"
+#include "view/create/EditorExitSequence.h"
 #include "view/home/HomeWidget.h"
 #include "view/support/ModalAnswerer.h"
 #include "view/support/ToastReader.h"
@@ -210,6 +211,15 @@ int RunScenario(const QString& name, int argc, char** argv) {
         functions.show_home_page = HomePage([] {
             Say(QStringLiteral("start-time=%1").arg(YesNo(AppLifecycle::Get()->GetStartTime().isValid())));
             AppLifecycle::Get()->ExitApplication();
+        });
+    } else if (name == QLatin1String("editor-exit")) {
+        // The editor window's close: its exit sequence, with rendering
+        // silent (no rendering provider here) for a short wait.
+        functions.show_home_page = HomePage([] {
+            auto* editor = new QWidget;
+            auto* sequence = new EditorExitSequence(editor);
+            sequence->SetReleaseWaitMs(50);
+            sequence->Start();
         });
     } else if (name == QLatin1String("exit-late")) {
         // A home page that takes three seconds; the user leaves about 1.2 s
@@ -523,13 +533,15 @@ private slots:
     // Start-up runs its steps in order and hands over to the home page
     // before the start time is set; the crash handler is installed after
     // the whole start-up; each quit operation then runs the quit sequence
-    // (the exit one after its usage event) and ends the event loop, and main
-    // returns its result.
+    // (the exit one after its usage event; the editor's exit sequence ends
+    // through it) and ends the event loop, and main returns its result.
     void startAndQuitOrder_data() {
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QStringList>("loop_steps");
         QTest::newRow("quit application") << "quit" << QStringList{"loop running"};
         QTest::newRow("exit application") << "exit" << QStringList{"loop running", "start-time=yes", kExitReport};
+        // The editor's end is the application's exit, through the same doors.
+        QTest::newRow("editor's exit sequence") << "editor-exit" << QStringList{"loop running", kExitReport};
     }
 
     void startAndQuitOrder() {
