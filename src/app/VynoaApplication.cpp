@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
@@ -15,6 +16,7 @@
 
 #include "app/AppServices.h"
 #include "app/FileAssociationWriter.h"
+#include "app/InstanceChannel.h"
 #include "app/InstanceLock.h"
 #include "common/FileUtils.h"
 #include "models/account/UserAccount.h"
@@ -31,7 +33,9 @@
 #include "models/singer/SingerCenter.h"
 #include "view/ViewModules.h"
 #include "view/common/VnToast.h"
+#include "view/create/CreateMainWindow.h"
 #include "view/diagnostics/AppMonitorControl.h"
+#include "view/home/HomeWidget.h"
 
 namespace vynoa {
 
@@ -69,6 +73,31 @@ void InstallQtTranslation(QCoreApplication* app) {
 // is the connection Qt makes anyway.
 void ConnectSessionBusAhead() {
     QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
+}
+
+// The project path of the command line: the first argument when it has more
+// than two characters, else empty.
+QString CommandLinePath(int argc, char** argv) {
+    if (argc < 2) {
+        return QString();
+    }
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    return path.size() > 2 ? path : QString();
+}
+
+// A launch refused the lock: its path (made absolute against this process's
+// working folder, which the running program does not share), or the wish to
+// see the program, goes to the running one. It ends with 0 either way.
+void HandOverToRunningProgram(const QString& lock_path, int argc, char** argv) {
+    const QString given = CommandLinePath(argc, argv);
+    const QString path = given.isEmpty() ? QString() : QFileInfo(given).absoluteFilePath();
+    QString error;
+    if (!InstanceChannel::HandOver(InstanceChannel::SocketPathBeside(lock_path), path,
+                                   InstanceChannel::kHandOverWaitMs, &error)) {
+        const QString what = path.isEmpty() ? QString() : QStringLiteral(" (") + path + QStringLiteral(" not opened)");
+        qWarning().noquote() << APP_LOG_LINE("LOG_CAT_APP", QStringLiteral("hand-over to the running program failed") +
+                                                                what + QStringLiteral(": ") + error);
+    }
 }
 
 }  // namespace
@@ -118,6 +147,7 @@ bool VynoaApplication::InitVynoa(int argc, char** argv) {
             // category still writes: this line reaches standard error.
             qCritical().noquote() << APP_LOG_LINE(
                 "LOG_CAT_APP", QStringLiteral("warn! warn! warn! ---------studio is running--------------"));
+            HandOverToRunningProgram(lock_path, argc, argv);
             return false;
         case InstanceLock::Result::kUnavailable:
             // Without the lock a second instance could not be told apart:
@@ -126,6 +156,7 @@ bool VynoaApplication::InitVynoa(int argc, char** argv) {
                 "LOG_CAT_APP", QStringLiteral("instance lock not taken: ") + lock_path + QStringLiteral(": ") + lock_error);
             return false;
     }
+    ListenForLaterLaunches(lock_path);
     ConnectSessionBusAhead();
     // The account tokens are read from the secret store while start-up goes
     // on; the account setting step's read takes the answer.
@@ -211,14 +242,66 @@ void VynoaApplication::ShowHomePage() {
 }
 
 void VynoaApplication::OpenCommandLineWork(int argc, char** argv) {
-    if (argc < 2) {
-        return;
-    }
     // Whether the file exists and what it is, and when to open it, is the
     // listeners' business (the home window waits for a login).
-    const QString path = QString::fromLocal8Bit(argv[1]);
-    if (!path.isNull() && path.size() > 2) {
+    const QString path = CommandLinePath(argc, argv);
+    if (!path.isEmpty()) {
         emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(path);
+    }
+}
+
+void VynoaApplication::ListenForLaterLaunches(const QString& lock_path) {
+    // Right after the lock: a launch during the start-up finds the socket.
+    // What it hands over is taken once the event loop runs.
+    channel_ = new InstanceChannel(this);
+    connect(channel_, &InstanceChannel::SnHandedOver, this, &VynoaApplication::TakeHandedOver);
+    QString error;
+    const QString socket_path = InstanceChannel::SocketPathBeside(lock_path);
+    if (!channel_->Listen(socket_path, &error)) {
+        // The program runs; later launches only say they could not hand over.
+        qWarning().noquote() << APP_LOG_LINE("LOG_CAT_APP", QStringLiteral("instance socket not opened: ") +
+                                                                socket_path + QStringLiteral(": ") + error);
+    }
+}
+
+void VynoaApplication::TakeHandedOver(const QString& path) {
+    if (ExitDeadline::IsArmed()) {
+        return;  // the program is ending
+    }
+    RaiseWindow();
+    if (!path.isEmpty()) {
+        emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(path);
+    }
+}
+
+void VynoaApplication::RaiseWindow() {
+    // The program's main window: the editor when one is open, else the home
+    // window. Dialogs above it, the toast and floating docks stay as they are.
+    QWidget* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible()) {
+            continue;
+        }
+        if (qobject_cast<CreateMainWindow*>(widget)) {
+            window = widget;
+            break;
+        }
+        if (qobject_cast<HomeWidget*>(widget)) {
+            window = widget;
+        }
+    }
+    if (window) {
+        if (window->isMinimized()) {
+            // Back as it was before (a maximised window stays maximised).
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        }
+        window->raise();
+        window->activateWindow();
+    }
+    // A modal dialog (the save prompt, a login) stays above its window.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
     }
 }
 
@@ -267,6 +350,10 @@ void VynoaApplication::QuitApplication() {
 
 void VynoaApplication::ExitStarted() {
     ExitDeadline::Arm(0);
+    // A later launch finds no program to hand over to.
+    if (channel_) {
+        channel_->Close();
+    }
 }
 
 void VynoaApplication::QuitOnStartFailure(bool is_successful, const QString& which_failed_reason) {

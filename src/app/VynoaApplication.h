@@ -16,6 +16,13 @@
 //                the home page (which starts the audio engine), start time
 //   then the project path of the command line, if any.
 //
+// A second launch for the same user runs no second program: refused the
+// lock, it hands its project path (or, without one, only the wish to see the
+// program) to the running one over the instance socket (InstanceChannel)
+// and ends with 0. The running program brings its window forward and passes
+// the path on like one of its own command line: the editor's guard around
+// the open work, or the home window's login gate.
+//
 // The quit operations (AppLifecycle) may be called from any window on the
 // UI thread; they run the program's one end (QuitSequence), whose only waits
 // (the audio imports, the account token thread) are bounded. Once a quit
@@ -32,6 +39,8 @@ class QEvent;
 
 namespace vynoa {
 
+class InstanceChannel;
+
 class VynoaApplication : public QApplication, public AppLifecycle {
     Q_OBJECT
 public:
@@ -45,9 +54,11 @@ public:
     VynoaApplication(int& argc, char** argv);
     ~VynoaApplication() override;
 
-    // Takes the single-instance lock without waiting and runs the whole
-    // start-up. False only when another instance holds the lock (or the lock
-    // file cannot be opened at all): then nothing has been started or shown.
+    // Takes the single-instance lock without waiting, listens for later
+    // launches and runs the whole start-up. False only when another instance
+    // holds the lock (its project path, if any, has then been handed to it)
+    // or the lock file cannot be opened at all: then nothing has been started
+    // or shown.
     bool InitVynoa(int argc, char** argv);
 
     // A quit sequence has run (during start-up: the audio engine could not
@@ -59,7 +70,7 @@ public:
     void QuitOnStartFailure(bool is_successful, const QString& which_failed_reason) override;
     void ExitApplication() override;
     QDateTime GetStartTime() const override { return start_time_; }
-    // Arms the exit deadline (once).
+    // Arms the exit deadline (once) and stops listening for later launches.
     void ExitStarted() override;
 
 protected:
@@ -76,9 +87,17 @@ private:
     void LoadExportSetting();
     void ShowHomePage();
     void OpenCommandLineWork(int argc, char** argv);
+    // The running program's side of a second launch: listens beside the
+    // lock; a path handed over raises the window and is passed on.
+    void ListenForLaterLaunches(const QString& lock_path);
+    void TakeHandedOver(const QString& path);
+    // The visible main window (home or editor) forward, un-minimised and
+    // activated, with a modal dialog it shows above it.
+    void RaiseWindow();
 
     QDateTime start_time_;
     bool quit_requested_ = false;
+    InstanceChannel* channel_ = nullptr;
 };
 
 }  // namespace vynoa

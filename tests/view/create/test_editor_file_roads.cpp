@@ -38,6 +38,7 @@
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
 #include "view/support/RecordingLifecycle.h"
+#include "view/support/TempoEdit.h"
 #include "view/support/ToastReader.h"
 #include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
@@ -63,19 +64,6 @@ UserWorkCenter* Centre() {
 }
 
 // The edit of these tests: the work's first tempo.
-class TempoEdit : public QUndoCommand {
-public:
-    TempoEdit(std::shared_ptr<Work> work, float bpm)
-        : work_(std::move(work)), old_(work_->GetTempo(0)->GetBpm()), new_(bpm) {}
-    void redo() override { work_->GetTempo(0)->SetBpm(new_); }
-    void undo() override { work_->GetTempo(0)->SetBpm(old_); }
-
-private:
-    std::shared_ptr<Work> work_;
-    float old_;
-    float new_;
-};
-
 // The first tempo of the project file; -1 when it does not load.
 float BpmInFile(const QString& path) {
     WorksParseError error{};
@@ -157,7 +145,7 @@ private:
     }
 
     void Edit(float bpm) {
-        emit UndoModuleService::GetInstance()->PushCommand(new TempoEdit(Centre()->GetCurrentWork(), bpm));
+        emit UndoModuleService::GetInstance()->PushCommand(new test::TempoEdit(Centre()->GetCurrentWork(), bpm));
     }
 
     // Forgets the rendering requests so far (each open asks for a release
