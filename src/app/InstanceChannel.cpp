@@ -176,6 +176,7 @@ bool InstanceChannel::HandOver(const QString& socket_path, const QString& path, 
     QByteArray answer;
     while (!answer.contains('\n') && answer.size() < kMaxAnswerBytes) {
         if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(Remaining(deadline))) {
+            // A program that is only slow may still take the line later.
             return fail(QStringLiteral("no acknowledgement within %1 ms").arg(wait_ms));
         }
         answer += socket.read(kMaxAnswerBytes - answer.size());

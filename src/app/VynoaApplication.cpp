@@ -8,11 +8,14 @@
 #include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QTranslator>
 #include <QUuid>
 
 #include <memory>
+#include <utility>
 
 #include "app/AppServices.h"
 #include "app/FileAssociationWriter.h"
@@ -44,6 +47,9 @@ const QString VynoaApplication::kLockFileName = QStringLiteral("vynoa.lock");
 namespace {
 
 constexpr const char kAppSetting[] = "app_setting";
+// How often a handed path looks again whether the loop it came in has
+// returned.
+constexpr int kWaitingPathRetryMs = 50;
 
 void SwitchOffDefaultLogging() {
     QLoggingCategory* category = QLoggingCategory::defaultCategory();
@@ -94,7 +100,7 @@ void HandOverToRunningProgram(const QString& lock_path, int argc, char** argv) {
     QString error;
     if (!InstanceChannel::HandOver(InstanceChannel::SocketPathBeside(lock_path), path,
                                    InstanceChannel::kHandOverWaitMs, &error)) {
-        const QString what = path.isEmpty() ? QString() : QStringLiteral(" (") + path + QStringLiteral(" not opened)");
+        const QString what = path.isEmpty() ? QString() : QStringLiteral(" (") + path + QStringLiteral(")");
         qWarning().noquote() << APP_LOG_LINE("LOG_CAT_APP", QStringLiteral("hand-over to the running program failed") +
                                                                 what + QStringLiteral(": ") + error);
     }
@@ -270,8 +276,46 @@ void VynoaApplication::TakeHandedOver(const QString& path) {
     }
     RaiseWindow();
     if (!path.isEmpty()) {
-        emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(path);
+        // One still waiting gives way: the program holds one work.
+        waiting_path_ = path;
+        PassOnWaitingPath();
     }
+}
+
+void VynoaApplication::PassOnWaitingPath() {
+    if (waiting_path_.isEmpty() || ExitDeadline::IsArmed()) {
+        return;
+    }
+    // A modal dialog is up (the save prompt an earlier path brought, a file
+    // dialog, the busy overlay of a work being opened): the path waits until
+    // it has gone, so that no prompt opens inside another one's loop.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (modal != waiting_behind_) {
+            waiting_behind_ = modal;
+            modal->installEventFilter(this);
+            connect(modal, &QObject::destroyed, this, &VynoaApplication::PassOnWaitingPath, Qt::QueuedConnection);
+        }
+        return;
+    }
+    // Inside a loop of its own with no dialog (a menu, a drag, a dialog's
+    // loop on its way out): once that loop has returned.
+    if (QThread::currentThread()->loopLevel() > 1) {
+        QTimer::singleShot(kWaitingPathRetryMs, this, &VynoaApplication::PassOnWaitingPath);
+        return;
+    }
+    const QString path = std::exchange(waiting_path_, QString());
+    emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(path);
+}
+
+bool VynoaApplication::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == waiting_behind_ && event->type() == QEvent::Hide) {
+        watched->removeEventFilter(this);
+        disconnect(watched, &QObject::destroyed, this, &VynoaApplication::PassOnWaitingPath);
+        waiting_behind_ = nullptr;
+        // Once the dialog's loop has returned.
+        QTimer::singleShot(0, this, &VynoaApplication::PassOnWaitingPath);
+    }
+    return QApplication::eventFilter(watched, event);
 }
 
 void VynoaApplication::RaiseWindow() {

@@ -31,11 +31,13 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 
 #include "models/module/AppLifecycle.h"
 
 class QEvent;
+class QWidget;
 
 namespace vynoa {
 
@@ -77,6 +79,8 @@ protected:
     // A file handed over by the system (QFileOpenEvent) is shown in a toast
     // and opened like a path of the command line.
     bool event(QEvent* e) override;
+    // The modal dialog a handed path waits behind: its hiding lets it go on.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void InitBase();
@@ -91,6 +95,8 @@ private:
     // lock; a path handed over raises the window and is passed on.
     void ListenForLaterLaunches(const QString& lock_path);
     void TakeHandedOver(const QString& path);
+    // The handed path on to its listeners, once no modal dialog is up.
+    void PassOnWaitingPath();
     // The visible main window (home or editor) forward, un-minimised and
     // activated, with a modal dialog it shows above it.
     void RaiseWindow();
@@ -98,6 +104,9 @@ private:
     QDateTime start_time_;
     bool quit_requested_ = false;
     InstanceChannel* channel_ = nullptr;
+    // A handed path not yet passed on, and the dialog it waits behind.
+    QString waiting_path_;
+    QPointer<QWidget> waiting_behind_;
 };
 
 }  // namespace vynoa
