@@ -3,22 +3,28 @@
 #include <QDBusConnection>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QTranslator>
 #include <QUuid>
 
 #include <memory>
+#include <utility>
 
 #include "app/AppServices.h"
 #include "app/FileAssociationWriter.h"
+#include "app/InstanceChannel.h"
 #include "app/InstanceLock.h"
 #include "common/FileUtils.h"
 #include "models/account/UserAccount.h"
 #include "models/account/AccountTokenStore.h"
+#include "models/audio/AudioImporter.h"
 #include "models/diagnostics/AppMessageHandler.h"
 #include "models/export/AppConfigCenter.h"
 #include "models/log/AppLogLine.h"
@@ -30,7 +36,9 @@
 #include "models/singer/SingerCenter.h"
 #include "view/ViewModules.h"
 #include "view/common/VnToast.h"
+#include "view/create/CreateMainWindow.h"
 #include "view/diagnostics/AppMonitorControl.h"
+#include "view/home/HomeWidget.h"
 
 namespace vynoa {
 
@@ -39,6 +47,9 @@ const QString VynoaApplication::kLockFileName = QStringLiteral("vynoa.lock");
 namespace {
 
 constexpr const char kAppSetting[] = "app_setting";
+// How often a handed path looks again whether the loop it came in has
+// returned.
+constexpr int kWaitingPathRetryMs = 50;
 
 void SwitchOffDefaultLogging() {
     QLoggingCategory* category = QLoggingCategory::defaultCategory();
@@ -68,6 +79,31 @@ void InstallQtTranslation(QCoreApplication* app) {
 // is the connection Qt makes anyway.
 void ConnectSessionBusAhead() {
     QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
+}
+
+// The project path of the command line: the first argument when it has more
+// than two characters, else empty.
+QString CommandLinePath(int argc, char** argv) {
+    if (argc < 2) {
+        return QString();
+    }
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    return path.size() > 2 ? path : QString();
+}
+
+// A launch refused the lock: its path (made absolute against this process's
+// working folder, which the running program does not share), or the wish to
+// see the program, goes to the running one. It ends with 0 either way.
+void HandOverToRunningProgram(const QString& lock_path, int argc, char** argv) {
+    const QString given = CommandLinePath(argc, argv);
+    const QString path = given.isEmpty() ? QString() : QFileInfo(given).absoluteFilePath();
+    QString error;
+    if (!InstanceChannel::HandOver(InstanceChannel::SocketPathBeside(lock_path), path,
+                                   InstanceChannel::kHandOverWaitMs, &error)) {
+        const QString what = path.isEmpty() ? QString() : QStringLiteral(" (") + path + QStringLiteral(")");
+        qWarning().noquote() << APP_LOG_LINE("LOG_CAT_APP", QStringLiteral("hand-over to the running program failed") +
+                                                                what + QStringLiteral(": ") + error);
+    }
 }
 
 }  // namespace
@@ -117,6 +153,7 @@ bool VynoaApplication::InitVynoa(int argc, char** argv) {
             // category still writes: this line reaches standard error.
             qCritical().noquote() << APP_LOG_LINE(
                 "LOG_CAT_APP", QStringLiteral("warn! warn! warn! ---------studio is running--------------"));
+            HandOverToRunningProgram(lock_path, argc, argv);
             return false;
         case InstanceLock::Result::kUnavailable:
             // Without the lock a second instance could not be told apart:
@@ -125,6 +162,7 @@ bool VynoaApplication::InitVynoa(int argc, char** argv) {
                 "LOG_CAT_APP", QStringLiteral("instance lock not taken: ") + lock_path + QStringLiteral(": ") + lock_error);
             return false;
     }
+    ListenForLaterLaunches(lock_path);
     ConnectSessionBusAhead();
     // The account tokens are read from the secret store while start-up goes
     // on; the account setting step's read takes the answer.
@@ -210,14 +248,104 @@ void VynoaApplication::ShowHomePage() {
 }
 
 void VynoaApplication::OpenCommandLineWork(int argc, char** argv) {
-    if (argc < 2) {
-        return;
-    }
     // Whether the file exists and what it is, and when to open it, is the
     // listeners' business (the home window waits for a login).
-    const QString path = QString::fromLocal8Bit(argv[1]);
-    if (!path.isNull() && path.size() > 2) {
+    const QString path = CommandLinePath(argc, argv);
+    if (!path.isEmpty()) {
         emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(path);
+    }
+}
+
+void VynoaApplication::ListenForLaterLaunches(const QString& lock_path) {
+    // Right after the lock: a launch during the start-up finds the socket.
+    // What it hands over is taken once the event loop runs.
+    channel_ = new InstanceChannel(this);
+    connect(channel_, &InstanceChannel::SnHandedOver, this, &VynoaApplication::TakeHandedOver);
+    QString error;
+    const QString socket_path = InstanceChannel::SocketPathBeside(lock_path);
+    if (!channel_->Listen(socket_path, &error)) {
+        // The program runs; later launches only say they could not hand over.
+        qWarning().noquote() << APP_LOG_LINE("LOG_CAT_APP", QStringLiteral("instance socket not opened: ") +
+                                                                socket_path + QStringLiteral(": ") + error);
+    }
+}
+
+void VynoaApplication::TakeHandedOver(const QString& path) {
+    if (ExitDeadline::IsArmed()) {
+        return;  // the program is ending
+    }
+    RaiseWindow();
+    if (!path.isEmpty()) {
+        // One still waiting gives way: the program holds one work.
+        waiting_path_ = path;
+        PassOnWaitingPath();
+    }
+}
+
+void VynoaApplication::PassOnWaitingPath() {
+    if (waiting_path_.isEmpty() || ExitDeadline::IsArmed()) {
+        return;
+    }
+    // A modal dialog is up (the save prompt an earlier path brought, a file
+    // dialog, the busy overlay of a work being opened): the path waits until
+    // it has gone, so that no prompt opens inside another one's loop.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (modal != waiting_behind_) {
+            waiting_behind_ = modal;
+            modal->installEventFilter(this);
+            connect(modal, &QObject::destroyed, this, &VynoaApplication::PassOnWaitingPath, Qt::QueuedConnection);
+        }
+        return;
+    }
+    // Inside a loop of its own with no dialog (a menu, a drag, a dialog's
+    // loop on its way out): once that loop has returned.
+    if (QThread::currentThread()->loopLevel() > 1) {
+        QTimer::singleShot(kWaitingPathRetryMs, this, &VynoaApplication::PassOnWaitingPath);
+        return;
+    }
+    const QString path = std::exchange(waiting_path_, QString());
+    emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(path);
+}
+
+bool VynoaApplication::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == waiting_behind_ && event->type() == QEvent::Hide) {
+        watched->removeEventFilter(this);
+        disconnect(watched, &QObject::destroyed, this, &VynoaApplication::PassOnWaitingPath);
+        waiting_behind_ = nullptr;
+        // Once the dialog's loop has returned.
+        QTimer::singleShot(0, this, &VynoaApplication::PassOnWaitingPath);
+    }
+    return QApplication::eventFilter(watched, event);
+}
+
+void VynoaApplication::RaiseWindow() {
+    // The program's main window: the editor when one is open, else the home
+    // window. Dialogs above it, the toast and floating docks stay as they are.
+    QWidget* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible()) {
+            continue;
+        }
+        if (qobject_cast<CreateMainWindow*>(widget)) {
+            window = widget;
+            break;
+        }
+        if (qobject_cast<HomeWidget*>(widget)) {
+            window = widget;
+        }
+    }
+    if (window) {
+        if (window->isMinimized()) {
+            // Back as it was before (a maximised window stays maximised).
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        }
+        window->raise();
+        window->activateWindow();
+    }
+    // A modal dialog (the save prompt, a login) stays above its window.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
     }
 }
 
@@ -252,8 +380,8 @@ void VynoaApplication::QuitApplication() {
     // their own threads while the event loop ends (the rendering provider
     // waits a bounded time for its tasks).
     QuitSequence::Steps steps;
-    steps.stop_audio_imports = &AppServices::StopAudioImports;
-    steps.finish_token_calls = &AppServices::FinishTokenCalls;
+    steps.stop_audio_imports = {&AppServices::StopAudioImports, AudioImporter::kExitWaitMs};
+    steps.finish_token_calls = {&AppServices::FinishTokenCalls, AccountTokenStore::kExitWaitMs};
     steps.close_report_queue = [] {
         AppServices::PostReportEvent({AppServices::ReportEvent::KIND_CLOSE, AppServices::ReportEvent::TRACK_NONE, {}});
     };
@@ -266,6 +394,10 @@ void VynoaApplication::QuitApplication() {
 
 void VynoaApplication::ExitStarted() {
     ExitDeadline::Arm(0);
+    // A later launch finds no program to hand over to.
+    if (channel_) {
+        channel_->Close();
+    }
 }
 
 void VynoaApplication::QuitOnStartFailure(bool is_successful, const QString& which_failed_reason) {

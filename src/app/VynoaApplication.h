@@ -16,6 +16,13 @@
 //                the home page (which starts the audio engine), start time
 //   then the project path of the command line, if any.
 //
+// A second launch for the same user runs no second program: refused the
+// lock, it hands its project path (or, without one, only the wish to see the
+// program) to the running one over the instance socket (InstanceChannel)
+// and ends with 0. The running program brings its window forward and passes
+// the path on like one of its own command line: the editor's guard around
+// the open work, or the home window's login gate.
+//
 // The quit operations (AppLifecycle) may be called from any window on the
 // UI thread; they run the program's one end (QuitSequence), whose only waits
 // (the audio imports, the account token thread) are bounded. Once a quit
@@ -24,13 +31,17 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 
 #include "models/module/AppLifecycle.h"
 
 class QEvent;
+class QWidget;
 
 namespace vynoa {
+
+class InstanceChannel;
 
 class VynoaApplication : public QApplication, public AppLifecycle {
     Q_OBJECT
@@ -45,9 +56,11 @@ public:
     VynoaApplication(int& argc, char** argv);
     ~VynoaApplication() override;
 
-    // Takes the single-instance lock without waiting and runs the whole
-    // start-up. False only when another instance holds the lock (or the lock
-    // file cannot be opened at all): then nothing has been started or shown.
+    // Takes the single-instance lock without waiting, listens for later
+    // launches and runs the whole start-up. False only when another instance
+    // holds the lock (its project path, if any, has then been handed to it)
+    // or the lock file cannot be opened at all: then nothing has been started
+    // or shown.
     bool InitVynoa(int argc, char** argv);
 
     // A quit sequence has run (during start-up: the audio engine could not
@@ -59,13 +72,15 @@ public:
     void QuitOnStartFailure(bool is_successful, const QString& which_failed_reason) override;
     void ExitApplication() override;
     QDateTime GetStartTime() const override { return start_time_; }
-    // Arms the exit deadline (once).
+    // Arms the exit deadline (once) and stops listening for later launches.
     void ExitStarted() override;
 
 protected:
     // A file handed over by the system (QFileOpenEvent) is shown in a toast
     // and opened like a path of the command line.
     bool event(QEvent* e) override;
+    // The modal dialog a handed path waits behind: its hiding lets it go on.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void InitBase();
@@ -76,9 +91,22 @@ private:
     void LoadExportSetting();
     void ShowHomePage();
     void OpenCommandLineWork(int argc, char** argv);
+    // The running program's side of a second launch: listens beside the
+    // lock; a path handed over raises the window and is passed on.
+    void ListenForLaterLaunches(const QString& lock_path);
+    void TakeHandedOver(const QString& path);
+    // The handed path on to its listeners, once no modal dialog is up.
+    void PassOnWaitingPath();
+    // The visible main window (home or editor) forward, un-minimised and
+    // activated, with a modal dialog it shows above it.
+    void RaiseWindow();
 
     QDateTime start_time_;
     bool quit_requested_ = false;
+    InstanceChannel* channel_ = nullptr;
+    // A handed path not yet passed on, and the dialog it waits behind.
+    QString waiting_path_;
+    QPointer<QWidget> waiting_behind_;
 };
 
 }  // namespace vynoa

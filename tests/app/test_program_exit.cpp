@@ -31,6 +31,7 @@
 #include "models/rendering/WorkRenderingProvider.h"
 #include "models/support/RenderingWorks.h"
 #include "models/works/UserWorkCenter.h"
+#include "ProgramChild.h"
 #include "support/ChildProcess.h"
 #include "view/create/CreateMainWindow.h"
 #include "works/bean/Work.h"
@@ -65,36 +66,10 @@ qint64 MonotonicMs() {
 // ---------------------------------------------------------------------------
 // The child.
 
-void Say(const QString& line) {
-    std::fprintf(stdout, "step %s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-CreateMainWindow* EditorWindow() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* editor = qobject_cast<CreateMainWindow*>(widget)) {
-            return editor;
-        }
-    }
-    return nullptr;
-}
-
 int ActiveSynthesisCalls() {
     auto* rendering =
         qobject_cast<WorkRenderingProvider*>(ModelProvider::GetInstance()->GetProvider(ModelProvider::PROVIDER_WORK_RENDERING));
     return rendering ? rendering->State().active_calls.Count() : 0;
-}
-
-// Polls `ready` every 50 ms on the event loop, then runs `then` once.
-void WhenReady(std::function<bool()> ready, std::function<void()> then) {
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, ready = std::move(ready), then = std::move(then)] {
-        if (ready()) {
-            poll->deleteLater();
-            then();
-        }
-    });
-    poll->start(50);
 }
 
 // The user's road once the home page is up (logged in from the stored
@@ -102,13 +77,13 @@ void WhenReady(std::function<bool()> ready, std::function<void()> then) {
 // play is pressed (a singing pass), an update package downloads, a long job
 // runs on Qt's global pool; then the window is closed.
 void CloseEditorMidWork(const QString& download_url, const QString& download_file) {
-    WhenReady(
+    test::WhenReady(
         [] {
             const std::shared_ptr<Work> work = UserWorkCenter::GetInstance()->GetCurrentWork();
-            return EditorWindow() != nullptr && work && !work->GetTracks().isEmpty();
+            return test::FindEditorWindow() != nullptr && work && !work->GetTracks().isEmpty();
         },
         [download_url, download_file] {
-            Say(QStringLiteral("editor open"));
+            test::SayStep(QStringLiteral("editor open"));
             AudioControl::GetInstance()->StartPlayback();
             auto downloading = std::make_shared<bool>(false);
             QObject::connect(ModelProvider::GetInstance(), &ModelProvider::SnRepDownloadProgressChangedByNet, qApp,
@@ -116,9 +91,9 @@ void CloseEditorMidWork(const QString& download_url, const QString& download_fil
             emit ModelProvider::GetInstance()->SnReqDownloadFileByNet(
                 download_url, download_file, NetworkProvider::DOWNLOAD_UPDATE_PACKAGE, QStringLiteral("exit-test"));
             QThreadPool::globalInstance()->start([] { QThread::msleep(kBackgroundJobMs); });
-            WhenReady([downloading] { return *downloading && ActiveSynthesisCalls() > 0; }, [] {
-                Say(QStringLiteral("closing at=%1").arg(MonotonicMs()));
-                EditorWindow()->close();
+            test::WhenReady([downloading] { return *downloading && ActiveSynthesisCalls() > 0; }, [] {
+                test::SayStep(QStringLiteral("closing at=%1").arg(MonotonicMs()));
+                test::FindEditorWindow()->close();
             });
         });
 }
@@ -136,7 +111,7 @@ int RunChild(int argc, char** argv) {
     spec.tracks = 2;
     spec.phrases = 4;
     if (!ProjectFileManager().SaveProjectFile(test::MakeSingingWork(spec), song)) {
-        Say(QStringLiteral("song not saved"));
+        test::SayStep(QStringLiteral("song not saved"));
         return 3;
     }
     QObject::connect(HomeModuleService::GetInstance(), &HomeModuleService::SnShowHomePageByHomeService, [=] {
@@ -145,7 +120,7 @@ int RunChild(int argc, char** argv) {
     // The song as the command line's project path.
     int program_argc = 2;
     const int code = RunVynoa(program_argc, argv);
-    Say(QStringLiteral("exit code %1").arg(code));
+    test::SayStep(QStringLiteral("exit code %1").arg(code));
     return code;
 }
 
@@ -174,20 +149,8 @@ private slots:
         env.insert(QStringLiteral("VYNOA_SERVER_BASE_URL"), rest.BaseUrl());
         env.insert(QStringLiteral("VYNOA_MUSIC_API_BASE_URL"), rest.BaseUrl());
         env.insert(QStringLiteral("VYNOA_SYNTHESIS_ENDPOINT"), synthesis.Endpoint());
-        {
-            // A user who logged in before (the tokens in the settings file:
-            // no secret service here) and silenced the creation notice.
-            QSettings settings(env.value(QStringLiteral("XDG_DATA_HOME")) +
-                                   QStringLiteral("/Kestrine/Vynoa3/Config/setting.ini"),
-                               QSettings::IniFormat);
-            settings.setValue("account/account_access_token", CryptoUtils::EncryptString("access", AES_KEY));
-            settings.setValue("account/account_refresh_token", CryptoUtils::EncryptString("refresh", AES_KEY));
-            settings.setValue("account/account_user_phone_num", "13800000000");
-            settings.setValue("account/account_is_have_show_create_agreement1", true);
-            // Usage events go to this machine, where nothing listens.
-            settings.setValue("app_setting/app_setting_report_dsn",
-                              QStringLiteral("http://0123456789abcdef0123456789abcdef@127.0.0.1:9/9"));
-        }
+        // A user who logged in before, the song given on the command line.
+        test::StoreLoggedInUser(env);
 
         const test::ChildResult run = test::RunChild(
             QCoreApplication::applicationFilePath(),

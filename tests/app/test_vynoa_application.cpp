@@ -3,6 +3,7 @@
 // recording stand-ins behind AppServices, and prints what happened in order.
 #include <QtTest>
 
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileOpenEvent>
@@ -22,8 +23,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "app/AppServices.h"
+#include "app/InstanceChannel.h"
+#include "app/VynoaApplication.h"
 #include "app/VynoaMain.h"
 #include "common/Constants.h"
 #include "models/account/AccountTokenStore.h"
@@ -43,6 +47,7 @@
 #include "models/settings/LocalProvider.h"
 #include "support/ChildProcess.h"
 #include "view/common/VnToast.h"
+#include "view/create/EditorExitSequence.h"
 #include "view/home/HomeWidget.h"
 #include "view/support/ModalAnswerer.h"
 #include "view/support/ToastReader.h"
@@ -210,6 +215,41 @@ int RunScenario(const QString& name, int argc, char** argv) {
         functions.show_home_page = HomePage([] {
             Say(QStringLiteral("start-time=%1").arg(YesNo(AppLifecycle::Get()->GetStartTime().isValid())));
             AppLifecycle::Get()->ExitApplication();
+        });
+    } else if (name == QLatin1String("editor-exit")) {
+        // The editor window's close: its exit sequence, with rendering
+        // silent (no rendering provider here) for a short wait.
+        functions.show_home_page = HomePage([] {
+            auto* editor = new QWidget;
+            auto* sequence = new EditorExitSequence(editor);
+            sequence->SetReleaseWaitMs(50);
+            sequence->Start();
+        });
+    } else if (name == QLatin1String("hand-over-behind-dialog")) {
+        // A later launch hands a path over while a modal dialog is up (the
+        // save prompt an earlier path brought): the path goes on only once
+        // the dialog has gone.
+        functions.show_home_page = HomePage([] {
+            QObject::connect(HomeModuleService::GetInstance(), &HomeModuleService::SnOpenProgramWorkPath, qApp,
+                             [] { QTimer::singleShot(0, qApp, [] { AppLifecycle::Get()->QuitApplication(); }); });
+            QTimer::singleShot(60000, qApp, [] { AppLifecycle::Get()->QuitApplication(); });
+            auto* channel = qApp->findChild<InstanceChannel*>();
+            QDialog dialog;
+            QObject::connect(channel, &InstanceChannel::SnHandedOver, &dialog, [&dialog](const QString& path) {
+                Say(QStringLiteral("handed over [%1] dialog up=%2")
+                        .arg(path, YesNo(QApplication::activeModalWidget() == &dialog)));
+                QTimer::singleShot(0, &dialog, &QDialog::reject);
+            });
+            const QString socket = InstanceChannel::SocketPathBeside(VynoaApplication::LockFilePath());
+            std::thread launch([socket] {
+                QString error;
+                if (!InstanceChannel::HandOver(socket, QStringLiteral("/w/作品 1.vynp3"), 30000, &error)) {
+                    Say(QStringLiteral("hand-over failed: ") + error);
+                }
+            });
+            dialog.exec();
+            Say(QStringLiteral("dialog closed"));
+            launch.join();
         });
     } else if (name == QLatin1String("exit-late")) {
         // A home page that takes three seconds; the user leaves about 1.2 s
@@ -523,13 +563,15 @@ private slots:
     // Start-up runs its steps in order and hands over to the home page
     // before the start time is set; the crash handler is installed after
     // the whole start-up; each quit operation then runs the quit sequence
-    // (the exit one after its usage event) and ends the event loop, and main
-    // returns its result.
+    // (the exit one after its usage event; the editor's exit sequence ends
+    // through it) and ends the event loop, and main returns its result.
     void startAndQuitOrder_data() {
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QStringList>("loop_steps");
         QTest::newRow("quit application") << "quit" << QStringList{"loop running"};
         QTest::newRow("exit application") << "exit" << QStringList{"loop running", "start-time=yes", kExitReport};
+        // The editor's end is the application's exit, through the same doors.
+        QTest::newRow("editor's exit sequence") << "editor-exit" << QStringList{"loop running", kExitReport};
     }
 
     void startAndQuitOrder() {
@@ -624,6 +666,21 @@ private slots:
                                      QStringList{"loop ended", "exit code 0"};
         QCOMPARE(steps.mid(opened), expected);
         QVERIFY(result.Lines("step report kind=5 id=7").isEmpty());
+    }
+
+    // A path handed over by a later launch while a modal dialog is up (the
+    // save prompt an earlier path brought) is passed on only once the dialog
+    // has gone, so that no prompt opens inside another one's loop.
+    void handedPathWaitsBehindADialog() {
+        const Scenario run;
+        const test::ChildResult result = run.Run(QStringLiteral("hand-over-behind-dialog"));
+        QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
+        const QStringList steps = result.Lines("step ");
+        const qsizetype handed = steps.indexOf(QStringLiteral("handed over [/w/作品 1.vynp3] dialog up=yes"));
+        const qsizetype closed = steps.indexOf(QStringLiteral("dialog closed"));
+        const qsizetype opened = steps.indexOf(QStringLiteral("open path [/w/作品 1.vynp3]"));
+        QVERIFY2(handed >= 0 && handed < closed && closed < opened, result.Describe().constData());
+        QCOMPARE(steps.count(QStringLiteral("open path [/w/作品 1.vynp3]")), 1);
     }
 
     // Qt's own texts follow the program's language.

@@ -22,10 +22,13 @@ QByteArray ChildResult::Describe() const {
 }
 
 ChildResult RunChild(const QString& program, const QStringList& args, const QProcessEnvironment& env,
-                     int timeout_ms) {
+                     int timeout_ms, const QString& working_dir) {
     ChildResult result;
     QProcess process;
     process.setProcessEnvironment(env);
+    if (!working_dir.isEmpty()) {
+        process.setWorkingDirectory(working_dir);
+    }
     process.start(program, args);
     result.started = process.waitForStarted(timeout_ms);
     if (result.started) {

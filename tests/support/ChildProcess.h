@@ -34,9 +34,10 @@ struct ChildResult {
     QByteArray Describe() const;
 };
 
-// Runs `program` to its end (killed after `timeout_ms`).
+// Runs `program` to its end (killed after `timeout_ms`), in `working_dir`
+// when one is given (else in the caller's).
 ChildResult RunChild(const QString& program, const QStringList& args, const QProcessEnvironment& env,
-                     int timeout_ms = 120000);
+                     int timeout_ms = 120000, const QString& working_dir = QString());
 
 // The calling environment with HOME, the XDG data, config, cache and
 // runtime folders and TMPDIR moved below `root` (created), so that a child

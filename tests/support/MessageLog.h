@@ -21,7 +21,11 @@ namespace vynoa::test {
 
 class MessageLog {
 public:
-    MessageLog() { Previous() = qInstallMessageHandler(&Collect); }
+    // Starts empty: what an earlier log collected is not seen.
+    MessageLog() {
+        Clear();
+        Previous() = qInstallMessageHandler(&Collect);
+    }
     ~MessageLog() { qInstallMessageHandler(std::exchange(Previous(), nullptr)); }
     MessageLog(const MessageLog&) = delete;
     MessageLog& operator=(const MessageLog&) = delete;

@@ -31,7 +31,8 @@ public:
     // could not bring the audio engine up).
     virtual void QuitOnStartFailure(bool is_successful, const QString& which_failed_reason) = 0;
     // The exit usage event with the seconds in use, then the quit sequence
-    // (the user ends the program).
+    // (the user ends the program: the home window closed, or the editor's
+    // exit sequence once rendering has released the work).
     virtual void ExitApplication() = 0;
     // The end of start-up, from which the time in use is counted; invalid
     // until start-up has shown the home page.

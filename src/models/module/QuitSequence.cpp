@@ -4,7 +4,6 @@
 #include <QDebug>
 #include <QString>
 
-#include "models/account/AccountTokenStore.h"
 #include "models/log/AppLogLine.h"
 #include "models/module/ExitDeadline.h"
 
@@ -13,13 +12,14 @@ namespace {
 
 // Runs a bounded wait; one that did not end is named in the log
 // (`left`, with the wait's length for %1).
-void WaitBounded(const std::function<bool(int)>& wait, int wait_ms, const QString& step, const QString& left) {
-    if (!wait) {
+void WaitBounded(const QuitSequence::BoundedWait& wait, const QString& step, const QString& left) {
+    if (!wait.wait) {
         return;
     }
     ExitDeadline::Step(step);
-    if (!wait(wait_ms)) {
-        qWarning().noquote() << APP_LOG_LINE("LOG_CAT_APP", left.arg(wait_ms) + QStringLiteral("; exiting anyway"));
+    if (!wait.wait(wait.wait_ms)) {
+        qWarning().noquote() << APP_LOG_LINE("LOG_CAT_APP",
+                                             left.arg(wait.wait_ms) + QStringLiteral("; exiting anyway"));
     }
 }
 
@@ -33,10 +33,9 @@ void RunStep(const std::function<void()>& step, const QString& what) {
 }  // namespace
 
 void QuitSequence::Run(const Steps& steps) {
-    WaitBounded(steps.stop_audio_imports, kImportStopWaitMs, QStringLiteral("the audio imports in progress"),
+    WaitBounded(steps.stop_audio_imports, QStringLiteral("the audio imports in progress"),
                 QStringLiteral("audio imports did not stop within %1 ms"));
-    WaitBounded(steps.finish_token_calls, AccountTokenStore::kExitWaitMs,
-                QStringLiteral("the account tokens' calls (a login being stored)"),
+    WaitBounded(steps.finish_token_calls, QStringLiteral("the account tokens' calls (a login being stored)"),
                 QStringLiteral("the account tokens' calls did not end within %1 ms; what they write to the settings "
                                "is dropped"));
     RunStep(steps.close_report_queue, QStringLiteral("the report queue's close"));

@@ -1,8 +1,8 @@
 #pragma once
-// The program's end in its one order, whichever road ends it: the
-// application's quit sequences, and the editor's exit sequence once
-// rendering has released the work. Each road fills the steps with its own
-// doors (tests replace them) and runs them here:
+// The program's end in its one order, whichever road ends it (the
+// application's quit sequences; the editor's exit sequence ends through
+// them once rendering has released the work). The application fills the
+// steps with its doors (tests replace them) and runs them here:
 //
 //   1 the audio imports in progress stop (a bounded wait)
 //   2 the token thread's calls end (a bounded wait): a login being stored as
@@ -23,17 +23,19 @@ namespace vynoa {
 
 class QuitSequence {
 public:
-    // How long the audio imports in progress may take to stop.
-    static constexpr int kImportStopWaitMs = 2000;
+    // A wait of the end and how long it may take: `wait` is called with
+    // `wait_ms` and answers false when what it waited for still runs.
+    struct BoundedWait {
+        std::function<bool(int wait_ms)> wait;
+        int wait_ms = 0;
+    };
 
     struct Steps {
-        // Cancels the imports and waits for them at most `wait_ms`; false
-        // when one still runs (AudioImporter::CancelAndWait).
-        std::function<bool(int wait_ms)> stop_audio_imports;
-        // Waits at most `wait_ms` for the token thread's calls, then closes
-        // the settings to them; false when one had not ended
+        // Cancels the imports and waits for them (AudioImporter::CancelAndWait).
+        BoundedWait stop_audio_imports;
+        // Waits for the token thread's calls, then closes the settings to them
         // (AccountTokenStore::FinishForExit).
-        std::function<bool(int wait_ms)> finish_token_calls;
+        BoundedWait finish_token_calls;
         // Posts the report queue's close task.
         std::function<void()> close_report_queue;
         std::function<void()> close_toast;

@@ -1,27 +1,23 @@
 #pragma once
 // How the editor ends the program: it tells the application that the end has
 // begun (from then on the process ends within ExitDeadline's budget whatever
-// hangs), stores what must survive the run, sends the exit usage event,
-// pauses playback, asks rendering to release the work and, once rendering
-// says "released" (or after kReleaseWaitMs without an answer), schedules the
-// window's deletion and runs the program's one end (QuitSequence: the audio
-// imports stopped, the account tokens' calls ended, the report queue and the
-// toast closed, the providers and the audio engine released, the event loop
-// left with 0). Every wait is bounded and logs what did not answer; each
-// step names itself to the deadline first.
+// hangs), stores what must survive the run, pauses playback, asks rendering
+// to release the work and, once rendering says "released" (or after
+// kReleaseWaitMs without an answer), schedules the window's deletion and ends
+// through the application's exit (AppLifecycle::ExitApplication: the exit
+// usage event, then the program's one end, QuitSequence). The wait is
+// bounded and logs when rendering did not answer; it names itself to the
+// deadline first.
 //
 // It runs once: a second Start (the user closes the window again while the
 // release is awaited) does nothing and returns false.
 //
 //     sequence_ = new EditorExitSequence(this);
 //     sequence_->steps.save_geometry = [this] { SaveWindowGeometry(); };
-//     ...
 //     sequence_->Start();
 //
-// The outward steps are replaceable (`steps`), so tests can count them
-// without ending the process's providers. UI thread.
+// UI thread.
 
-#include <QDateTime>
 #include <QMetaObject>
 #include <QObject>
 
@@ -32,7 +28,6 @@ class QWidget;
 
 namespace vynoa {
 
-class SentryEvent;
 class WorkRenderingResponseEvent;
 
 class EditorExitSequence : public QObject {
@@ -45,26 +40,10 @@ public:
     struct Steps {
         // Stores the window's geometry (the window's own step).
         std::function<void()> save_geometry;
-        // Posts to the report queue (SentryCenter).
-        std::function<void(const SentryEvent&)> post_event;
-        // Cancels the audio imports in progress and waits for them at most
-        // the given time; false when one still runs (it names itself in the
-        // log): AudioImporter::CancelAndWait.
-        std::function<bool(int wait_ms)> stop_audio_imports;
-        // Waits at most the given time for the account token thread's calls,
-        // then closes the settings to them: AccountTokenStore::FinishForExit.
-        std::function<bool(int wait_ms)> finish_token_calls;
-        // Shuts every provider down (ModelProvider::SnRelease).
-        std::function<void()> release_providers;
-        // AudioBridge::ReleaseAudioEngine.
-        std::function<void()> release_audio_engine;
     };
 
     // The sequence is a child of `window`, which it deletes at its end.
     explicit EditorExitSequence(QWidget* window);
-
-    // The exit usage event: seconds in use from `start` to `now`.
-    static SentryEvent ExitUsageEvent(const QDateTime& start, const QDateTime& now);
 
     // Tests shorten the wait.
     void SetReleaseWaitMs(int msec) { release_wait_ms_ = msec; }

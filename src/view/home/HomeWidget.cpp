@@ -227,8 +227,15 @@ void HomeWidget::ShowBlackUserDialog() {
 
 void HomeWidget::SlOpenProgramWorkPath(QString path) {
     pending_work_path_ = path;
-    if (UserAccount::GetInstance()->IsLogin()) {
+    const UserAccount* account = UserAccount::GetInstance();
+    if (account->IsLogin()) {
         OpenPendingWorkPath();
+    } else if (!account->IsRefreshingToken()) {
+        // Handed over while the program runs (a project file opened from the
+        // file manager) to a user who is not logged in: the gate says why
+        // nothing opens. A path of the start-up waits for the saved login,
+        // which is still being read then.
+        ShowToast(tr("请登录后再进行创作哦~"), VnToast::kNotice);
     }
 }
 

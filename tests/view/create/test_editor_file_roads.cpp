@@ -23,7 +23,6 @@
 #include "models/ModelsTestSupport.h"
 #include "models/audio/AudioBridge.h"
 #include "models/database/DatabaseProvider.h"
-#include "models/diagnostics/SentryEvent.h"
 #include "models/module/CreateModuleService.h"
 #include "models/module/HomeModuleService.h"
 #include "models/module/UndoModuleService.h"
@@ -39,6 +38,7 @@
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
 #include "view/support/RecordingLifecycle.h"
+#include "view/support/TempoEdit.h"
 #include "view/support/ToastReader.h"
 #include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
@@ -64,19 +64,6 @@ UserWorkCenter* Centre() {
 }
 
 // The edit of these tests: the work's first tempo.
-class TempoEdit : public QUndoCommand {
-public:
-    TempoEdit(std::shared_ptr<Work> work, float bpm)
-        : work_(std::move(work)), old_(work_->GetTempo(0)->GetBpm()), new_(bpm) {}
-    void redo() override { work_->GetTempo(0)->SetBpm(new_); }
-    void undo() override { work_->GetTempo(0)->SetBpm(old_); }
-
-private:
-    std::shared_ptr<Work> work_;
-    float old_;
-    float new_;
-};
-
 // The first tempo of the project file; -1 when it does not load.
 float BpmInFile(const QString& path) {
     WorksParseError error{};
@@ -110,8 +97,11 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
     FakeRenderingProvider* rendering_ = nullptr;
     QPointer<CreateMainWindow> window_;
-    int provider_releases_ = 0;
-    QStringList events_;
+    // The application's exit, recorded: it ends the loop with 0 and runs
+    // `on_exit_` (the providers stay for the next test unless a test says).
+    std::unique_ptr<test::RecordingLifecycle> lifecycle_;
+    int app_exits_ = 0;
+    std::function<void()> on_exit_;
     int saved_ = 0;
 
     QString FilePath(const QString& name) const { return dir_->filePath(name); }
@@ -155,7 +145,7 @@ private:
     }
 
     void Edit(float bpm) {
-        emit UndoModuleService::GetInstance()->PushCommand(new TempoEdit(Centre()->GetCurrentWork(), bpm));
+        emit UndoModuleService::GetInstance()->PushCommand(new test::TempoEdit(Centre()->GetCurrentWork(), bpm));
     }
 
     // Forgets the rendering requests so far (each open asks for a release
@@ -192,6 +182,7 @@ protected:
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete window_.data();
+        lifecycle_.reset();
         dir_.reset();
     }
 
@@ -219,17 +210,21 @@ private slots:
         QVERIFY(dir_->isValid());
         QVERIFY(AudioBridge::GetInstance()->InitAudioEngine());
         rendering_->SetSilentOnRelease(false);
-        provider_releases_ = 0;
-        events_.clear();
+        app_exits_ = 0;
+        on_exit_ = nullptr;
+        lifecycle_ = std::make_unique<test::RecordingLifecycle>();
+        lifecycle_->SetObserver([this](const QString& call) {
+            if (call == QLatin1String("ExitApplication")) {
+                ++app_exits_;
+                if (on_exit_) {
+                    on_exit_();
+                }
+                QCoreApplication::exit(0);
+            }
+        });
         window_ = new CreateMainWindow(nullptr);
         window_->InitView();
         window_->InitConnect();
-        EditorExitSequence* exit = Flow()->GetExitSequence();
-        // The providers stay for the next test; the release is counted.
-        exit->steps.release_providers = [this] { ++provider_releases_; };
-        exit->steps.post_event = [this](const SentryEvent& event) {
-            events_ << QString::fromStdString(event.GetName());
-        };
         const QString start = WriteWork(QStringLiteral("start.vynp3"));
         QVERIFY(!start.isEmpty());
         QVERIFY(WaitOpen([&] {
@@ -511,13 +506,13 @@ private slots:
     // ---- Closing the editor ----
 
     void closeUnmodifiedExitsAfterRelease() {
-        test::RecordingLifecycle lifecycle;
         QSignalSpy finishing(Flow()->GetExitSequence(), &EditorExitSequence::SnFinishing);
         QCOMPARE(RunLoop([&] { window_->close(); }), 0);
         QCOMPARE(finishing.count(), 1);
         QCOMPARE(finishing.first().at(0).toBool(), true);
-        QCOMPARE(provider_releases_, 1);
-        QCOMPARE(events_, QStringList({"exit_vynoa3", ""}));
+        // The program ends through the application's exit (its usage event
+        // and its quit), once.
+        QCOMPARE(lifecycle_->Calls(), QStringList({"ExitStarted", "ExitApplication"}));
         QVERIFY(Hub()->GetByteArrayValue(CreateMainWindow::kGeometryGroup, CreateMainWindow::kGeometryKey, "empty") !=
                 QByteArray("empty"));
         rendering_->Drain();
@@ -554,7 +549,7 @@ private slots:
             kViewWaitMs);
         QVERIFY(prompt.Answered());
         QCOMPARE(result, exits ? 0 : 7);
-        QCOMPARE(provider_releases_, exits ? 1 : 0);
+        QCOMPARE(app_exits_, exits ? 1 : 0);
         QCOMPARE(BpmInFile(path), saved ? 200.0f : kStartBpm);
         if (!exits) {
             QVERIFY(window_);
@@ -577,7 +572,7 @@ private slots:
                  0);
         QCOMPARE(finishing.count(), 1);
         QCOMPARE(finishing.first().at(0).toBool(), false);
-        QCOMPARE(provider_releases_, 1);
+        QCOMPARE(app_exits_, 1);
         rendering_->Drain();
         QCOMPARE(rendering_->Count(FakeRenderingProvider::kRelease), 1);
     }
@@ -585,7 +580,7 @@ private slots:
     // Last: the providers really end here, once.
     void closeShutsTheProvidersDownOnce() {
         QPointer<FakeRenderingProvider> rendering = rendering_;
-        Flow()->GetExitSequence()->steps.release_providers = [] { emit Hub()->SnRelease(); };
+        on_exit_ = [] { emit Hub()->SnRelease(); };
         QSignalSpy released(Hub(), &ModelProvider::SnRelease);
         QCOMPARE(RunLoop([&] { window_->close(); }), 0);
         QCOMPARE(released.count(), 1);

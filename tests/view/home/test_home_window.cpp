@@ -341,6 +341,34 @@ private slots:
         QCOMPARE(opened.first(), (QVariantList{QVariant::fromValue(UserWorkCenter::FILE_WORK), -1, QStringLiteral("/songs/a.vynp3")}));
     }
 
+    // A path handed over while the program runs, to a user who is neither
+    // logged in nor logging in: the gate's toast says why nothing opens, and
+    // the path waits as one of the command line does. While the saved login
+    // is still being read (a path of the start-up) there is no toast.
+    void pathWhileLoggedOut_data() {
+        QTest::addColumn<bool>("logging_in");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("logged out") << false << "请登录后再进行创作哦~";
+        QTest::newRow("logging in") << true << "";
+    }
+    void pathWhileLoggedOut() {
+        QFETCH(bool, logging_in);
+        QFETCH(QString, toast);
+        const Home home;
+        QVERIFY(home.Ready(false));
+        UserAccount::GetInstance()->SetRefreshingToken(logging_in);
+        QSignalSpy opened(CreateModuleService::GetInstance(), &CreateModuleService::SnOpenProjectByCreateService);
+        const QString path = QStringLiteral("/songs/作品 1.vynp3");
+        emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(path);
+        QCOMPARE(test::ShownToast(), toast);
+        QVERIFY(home.Window()->isVisible());
+        UserAccount::GetInstance()->SetRefreshingToken(false);
+        LogIn();
+        emit Hub()->SnRepRefreshUserInfoWithOpenMusicTokenSuccessByNet(false);
+        QVERIFY(opened.wait(test::kViewWaitMs));
+        QCOMPARE(opened.first(), (QVariantList{QVariant::fromValue(UserWorkCenter::FILE_WORK), -1, path}));
+    }
+
     // The window closed during the wait: nothing is opened.
     void windowClosedDuringTheWait() {
         LogIn();

@@ -1,0 +1,191 @@
+#include "app/InstanceChannel.h"
+
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+#include "app/HandOverRequest.h"
+#include "models/log/AppLogLine.h"
+
+namespace vynoa {
+
+namespace {
+
+// How often a second launch tries to connect while the running program's
+// socket is not there yet (it comes up right after the lock).
+constexpr int kConnectRetryMs = 50;
+// The acknowledgement is one short line; more is no acknowledgement.
+constexpr int kMaxAnswerBytes = 16;
+
+int Remaining(const QDeadlineTimer& deadline) {
+    return static_cast<int>(std::max<qint64>(0, deadline.remainingTime()));
+}
+
+}  // namespace
+
+const QString InstanceChannel::kSocketName = QStringLiteral("vynoa.socket");
+
+QString InstanceChannel::SocketPathBeside(const QString& lock_path) {
+    return QFileInfo(lock_path).absoluteDir().absoluteFilePath(kSocketName);
+}
+
+InstanceChannel::InstanceChannel(QObject* parent) : QObject(parent), server_(new QLocalServer(this)) {
+    connect(server_, &QLocalServer::newConnection, this, &InstanceChannel::AcceptConnections);
+}
+
+InstanceChannel::~InstanceChannel() {
+    Close();
+    // The connections (the server's children) go while the channel is whole.
+    delete server_;
+}
+
+bool InstanceChannel::Listen(const QString& socket_path, QString* error) {
+    // The caller holds the instance lock: a socket here was left by a
+    // program that was killed, never one that runs.
+    QLocalServer::removeServer(socket_path);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(socket_path)) {
+        if (error) {
+            *error = server_->errorString();
+        }
+        return false;
+    }
+    return true;
+}
+
+void InstanceChannel::Close() {
+    if (server_->isListening()) {
+        server_->close();
+    }
+    for (QLocalSocket* client : server_->findChildren<QLocalSocket*>()) {
+        client->abort();
+        client->deleteLater();
+    }
+}
+
+bool InstanceChannel::IsListening() const {
+    return server_->isListening();
+}
+
+void InstanceChannel::AcceptConnections() {
+    while (QLocalSocket* client = server_->nextPendingConnection()) {
+        if (clients_ >= kMaxClients) {
+            qWarning().noquote() << APP_LOG_LINE(
+                "LOG_CAT_APP", QStringLiteral("hand-over connection refused: %1 already being read").arg(clients_));
+            client->abort();
+            client->deleteLater();
+            continue;
+        }
+        Serve(client);
+    }
+}
+
+void InstanceChannel::Serve(QLocalSocket* client) {
+    ++clients_;
+    connect(client, &QObject::destroyed, this, [this] { --clients_; });
+    connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+    client->setReadBufferSize(HandOverRequest::kMaxLineBytes);
+
+    auto* timer = new QTimer(client);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this,
+            [this, client] { Drop(client, QStringLiteral("no whole request within %1 ms").arg(read_timeout_ms_)); });
+    timer->start(read_timeout_ms_);
+
+    auto received = std::make_shared<QByteArray>();
+    connect(client, &QLocalSocket::readyRead, this, [this, client, timer, received] {
+        received->append(client->readAll());
+        if (!HandOverRequest::IsComplete(*received)) {
+            if (received->size() >= HandOverRequest::kMaxLineBytes) {
+                Drop(client, QStringLiteral("a request longer than %1 bytes").arg(HandOverRequest::kMaxLineBytes));
+            }
+            return;
+        }
+        timer->stop();
+        disconnect(client, &QLocalSocket::readyRead, this, nullptr);
+        const qsizetype end = received->indexOf('\n') + 1;
+        HandOverRequest request;
+        if (end != received->size() || !request.Parse(received->left(end))) {
+            Drop(client, QStringLiteral("not a hand-over request"));
+            return;
+        }
+        client->write(HandOverRequest::kAcknowledgement);
+        // Closed once the answer is written; deleted when closed.
+        client->disconnectFromServer();
+        // Taken on a later turn: whatever it opens (a save prompt) does not
+        // run inside the socket's signal.
+        const QString path = request.Path();
+        QTimer::singleShot(0, this, [this, path] { emit SnHandedOver(path); });
+    });
+}
+
+void InstanceChannel::Drop(QLocalSocket* client, const QString& why) {
+    qWarning().noquote() << APP_LOG_LINE("LOG_CAT_APP", QStringLiteral("hand-over connection dropped: ") + why);
+    disconnect(client, nullptr, this, nullptr);
+    --clients_;
+    client->abort();
+    client->deleteLater();
+}
+
+bool InstanceChannel::HandOver(const QString& socket_path, const QString& path, int wait_ms, QString* error) {
+    const auto fail = [error](const QString& why) {
+        if (error) {
+            *error = why;
+        }
+        return false;
+    };
+    const QByteArray line = HandOverRequest::Encode(path);
+    if (line.isEmpty()) {
+        return fail(QStringLiteral("the path cannot be handed over (not absolute, or longer than %1 bytes)")
+                        .arg(HandOverRequest::kMaxPathBytes));
+    }
+    const QDeadlineTimer deadline(wait_ms);
+    QLocalSocket socket;
+    for (;;) {
+        socket.connectToServer(socket_path);
+        if (socket.waitForConnected(Remaining(deadline))) {
+            break;
+        }
+        const QLocalSocket::LocalSocketError code = socket.error();
+        const QString reason = socket.errorString();
+        socket.abort();
+        // Not there yet, or a socket a killed program left that the running
+        // one has not taken over yet: it is still starting.
+        const bool starting = code == QLocalSocket::ServerNotFoundError || code == QLocalSocket::ConnectionRefusedError;
+        if (!starting || deadline.hasExpired()) {
+            return fail(
+                QStringLiteral("no connection to %1 within %2 ms: %3").arg(socket_path).arg(wait_ms).arg(reason));
+        }
+        QThread::msleep(static_cast<unsigned long>(std::min(kConnectRetryMs, Remaining(deadline))));
+    }
+    socket.write(line);
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(Remaining(deadline))) {
+            return fail(
+                QStringLiteral("the request was not taken within %1 ms: %2").arg(wait_ms).arg(socket.errorString()));
+        }
+    }
+    QByteArray answer;
+    while (!answer.contains('\n') && answer.size() < kMaxAnswerBytes) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(Remaining(deadline))) {
+            // A program that is only slow may still take the line later.
+            return fail(QStringLiteral("no acknowledgement within %1 ms").arg(wait_ms));
+        }
+        answer += socket.read(kMaxAnswerBytes - answer.size());
+    }
+    if (answer != HandOverRequest::kAcknowledgement) {
+        return fail(QStringLiteral("the running program did not take the request"));
+    }
+    socket.disconnectFromServer();
+    return true;
+}
+
+}  // namespace vynoa

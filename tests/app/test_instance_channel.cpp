@@ -1,0 +1,345 @@
+// The instance socket on its own: the hand-over line (versioned, the path
+// percent-encoded, bounded) read strictly; a hand-over taken and answered;
+// the socket the owner's only; a socket a killed program left taken over;
+// clients that send too much, too slowly or something else dropped, and no
+// more than a few read at once, while the channel goes on serving. The
+// second launch's side runs on a worker (it blocks), the running program's
+// on this thread's loop.
+#include <QtTest>
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <vector>
+
+#include "app/HandOverRequest.h"
+#include "app/InstanceChannel.h"
+#include "support/MessageLog.h"
+
+using namespace vynoa;
+
+namespace {
+
+constexpr int kPatienceMs = 30000;
+
+using Kind = HandOverRequest::Kind;
+
+// The second launch's hand-over, run on a worker while the test's loop runs.
+struct Launch {
+    std::future<bool> taken;
+    QString error;
+
+    Launch(const QString& socket_path, const QString& path, int wait_ms = kPatienceMs) {
+        taken = std::async(std::launch::async, [this, socket_path, path, wait_ms] {
+            return InstanceChannel::HandOver(socket_path, path, wait_ms, &error);
+        });
+    }
+    // Runs the loop until the launch has its answer.
+    bool Ended() {
+        return QTest::qWaitFor([this] { return taken.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                               kPatienceMs);
+    }
+};
+
+// A launch hands `path` over and the channel (its signal spied by `taken`)
+// passes it on, once: empty, else what went wrong.
+QString HandOverTaken(const QString& socket_path, const QString& path, const QSignalSpy& taken) {
+    const qsizetype before = taken.count();
+    Launch launch(socket_path, path);
+    if (!launch.Ended()) {
+        return QStringLiteral("the launch did not end");
+    }
+    if (!launch.taken.get()) {
+        return QStringLiteral("not taken: ") + launch.error;
+    }
+    if (!QTest::qWaitFor([&] { return taken.count() > before; }, kPatienceMs)) {
+        return QStringLiteral("not passed on");
+    }
+    return taken.count() == before + 1 ? QString() : QStringLiteral("passed on %1 times").arg(taken.count() - before);
+}
+
+// A socket file nobody listens on, as a killed program leaves it.
+bool MakeStaleSocket(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (native.size() >= static_cast<int>(sizeof(address.sun_path))) {
+        return false;
+    }
+    std::memcpy(address.sun_path, native.constData(), native.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return bound;
+}
+
+QByteArray LongPathBytes(int bytes) {
+    QByteArray path("/");
+    path += QByteArray(bytes - 1, 'a');
+    return path;
+}
+
+}  // namespace
+
+class TestInstanceChannel : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        socket_path_ = InstanceChannel::SocketPathBeside(dir_->filePath(QStringLiteral("vynoa.lock")));
+    }
+
+    void cleanup() { dir_.reset(); }
+
+    void socketBesideTheLock() {
+        QCOMPARE(InstanceChannel::SocketPathBeside(QStringLiteral("/run/user/1000/vynoa.lock")),
+                 QStringLiteral("/run/user/1000/vynoa.socket"));
+    }
+
+    // ---- The line
+
+    void parse_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("path");
+        const int invalid = int(Kind::kInvalid);
+        const int open = int(Kind::kOpen);
+        QTest::newRow("raise") << QByteArray("vynoa/1 raise\n") << int(Kind::kRaise) << "";
+        QTest::newRow("raise, no line end") << QByteArray("vynoa/1 raise") << int(Kind::kRaise) << "";
+        QTest::newRow("open, blanks and Chinese") << QByteArray("vynoa/1 open /w/%E4%BD%9C%E5%93%81%201.vynp3\n")
+                                                  << open << QStringLiteral("/w/作品 1.vynp3");
+        QTest::newRow("open, lower-case escapes") << QByteArray("vynoa/1 open /a%2fb%0a\n") << open << "/a/b\n";
+        QTest::newRow("a later version") << QByteArray("vynoa/2 raise\n") << invalid << "";
+        QTest::newRow("another program") << QByteArray("hello\n") << invalid << "";
+        QTest::newRow("empty") << QByteArray("\n") << invalid << "";
+        QTest::newRow("raise with a path") << QByteArray("vynoa/1 raise /a.vynp3\n") << invalid << "";
+        QTest::newRow("open without a path") << QByteArray("vynoa/1 open\n") << invalid << "";
+        QTest::newRow("open, empty path") << QByteArray("vynoa/1 open \n") << invalid << "";
+        QTest::newRow("relative path") << QByteArray("vynoa/1 open a.vynp3\n") << invalid << "";
+        QTest::newRow("a raw blank") << QByteArray("vynoa/1 open /a b\n") << invalid << "";
+        QTest::newRow("a raw Chinese byte") << QByteArray("vynoa/1 open /\xe4\xbd\x9c\n") << invalid << "";
+        QTest::newRow("a bad escape") << QByteArray("vynoa/1 open /a%G1\n") << invalid << "";
+        QTest::newRow("a cut escape") << QByteArray("vynoa/1 open /a%4\n") << invalid << "";
+        QTest::newRow("NUL in the path") << QByteArray("vynoa/1 open /a%00b\n") << invalid << "";
+        QTest::newRow("carriage return") << QByteArray("vynoa/1 raise\r\n") << invalid << "";
+        QTest::newRow("two lines") << QByteArray("vynoa/1 raise\nvynoa/1 raise\n") << invalid << "";
+        QTest::newRow("longest path") << QByteArray("vynoa/1 open " + LongPathBytes(HandOverRequest::kMaxPathBytes) +
+                                                    "\n")
+                                      << open << QString::fromLatin1(LongPathBytes(HandOverRequest::kMaxPathBytes));
+        QTest::newRow("path one byte longer")
+            << QByteArray("vynoa/1 open " + LongPathBytes(HandOverRequest::kMaxPathBytes + 1) + "\n") << invalid << "";
+    }
+
+    void parse() {
+        QFETCH(QByteArray, line);
+        QFETCH(int, kind);
+        QFETCH(QString, path);
+        HandOverRequest request;
+        QCOMPARE(request.Parse(line), kind != int(Kind::kInvalid));
+        QCOMPARE(int(request.GetKind()), kind);
+        QCOMPARE(request.Path(), path);
+    }
+
+    void encodeReadsBack_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("blanks and Chinese") << QStringLiteral("/home/用户/path with spaces/作品 1.vynp3");
+        QTest::newRow("a line break and a percent sign") << QStringLiteral("/a\nb/100% c.vynp3");
+        QTest::newRow("longest") << QString::fromLatin1(LongPathBytes(HandOverRequest::kMaxPathBytes));
+    }
+
+    void encodeReadsBack() {
+        QFETCH(QString, path);
+        const QByteArray line = HandOverRequest::Encode(path);
+        QVERIFY(line.endsWith('\n'));
+        QCOMPARE(line.count('\n'), 1);
+        QCOMPARE(line.count(' '), 2);
+        QVERIFY(line.size() <= HandOverRequest::kMaxLineBytes);
+        QVERIFY(HandOverRequest::IsComplete(line));
+        HandOverRequest request;
+        QVERIFY(request.Parse(line));
+        QCOMPARE(request.GetKind(), Kind::kOpen);
+        QCOMPARE(request.Path(), path);
+    }
+
+    void encodeRefuses_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("relative") << "work.vynp3";
+        QTest::newRow("too long") << QString::fromLatin1(LongPathBytes(HandOverRequest::kMaxPathBytes + 1));
+        QTest::newRow("NUL") << QStringLiteral("/a") + QChar(0) + QStringLiteral("b");
+    }
+
+    void encodeRefuses() {
+        QFETCH(QString, path);
+        QVERIFY(HandOverRequest::Encode(path).isEmpty());
+        QString error;
+        QVERIFY(!InstanceChannel::HandOver(socket_path_, path, 100, &error));
+        QVERIFY2(error.contains(QStringLiteral("cannot be handed over")), qPrintable(error));
+    }
+
+    // ---- The channel
+
+    // A path (or none: raise only) handed over is acknowledged, then passed
+    // on once, on a later turn of the loop.
+    void handOverIsTaken_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("a path") << QStringLiteral("/tmp/path with spaces/作品 1.vynp3");
+        QTest::newRow("no path") << QString();
+    }
+
+    void handOverIsTaken() {
+        QFETCH(QString, path);
+        InstanceChannel channel;
+        QString error;
+        QVERIFY2(channel.Listen(socket_path_, &error), qPrintable(error));
+        QSignalSpy taken(&channel, &InstanceChannel::SnHandedOver);
+        QCOMPARE(HandOverTaken(socket_path_, path, taken), QString());
+        QCOMPARE(taken.first().at(0).toString(), path);
+    }
+
+    // Only the owner may connect; closing removes the socket.
+    void ownerOnly() {
+        InstanceChannel channel;
+        QVERIFY(channel.Listen(socket_path_));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(socket_path_).constData(), &info), 0);
+        QVERIFY(S_ISSOCK(info.st_mode));
+        QCOMPARE(info.st_mode & 077, 0u);
+        QCOMPARE(info.st_uid, ::getuid());
+        channel.Close();
+        QVERIFY(!channel.IsListening());
+        QVERIFY(!QFileInfo::exists(socket_path_));
+    }
+
+    // A socket a killed program left: a launch finds nobody there and says
+    // so within its wait; the next program takes the socket over.
+    void staleSocketIsTakenOver() {
+        QVERIFY(MakeStaleSocket(socket_path_));
+        QElapsedTimer since;
+        since.start();
+        Launch refused(socket_path_, QString(), 300);
+        QVERIFY(refused.Ended());
+        QVERIFY(!refused.taken.get());
+        QVERIFY2(refused.error.contains(QStringLiteral("no connection")), qPrintable(refused.error));
+        QVERIFY(since.elapsed() >= 250);
+
+        InstanceChannel channel;
+        QString error;
+        QVERIFY2(channel.Listen(socket_path_, &error), qPrintable(error));
+        QSignalSpy taken(&channel, &InstanceChannel::SnHandedOver);
+        QCOMPARE(HandOverTaken(socket_path_, QStringLiteral("/a.vynp3"), taken), QString());
+    }
+
+    // A launch while the program is still starting (its socket not there
+    // yet) is taken once the socket comes.
+    void launchWaitsForAStartingProgram() {
+        InstanceChannel channel;
+        QSignalSpy taken(&channel, &InstanceChannel::SnHandedOver);
+        Launch launch(socket_path_, QStringLiteral("/a.vynp3"));
+        QTest::qWait(200);
+        QVERIFY(channel.Listen(socket_path_));
+        QVERIFY(launch.Ended());
+        QVERIFY2(launch.taken.get(), qPrintable(launch.error));
+        QTRY_COMPARE_WITH_TIMEOUT(taken.count(), 1, kPatienceMs);
+    }
+
+    // A client that sends too much, too slowly or something else is
+    // dropped without an answer and named in the log; nothing is passed on,
+    // and the channel goes on serving.
+    void badClientsAreDropped_data() {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("too much")
+            << QByteArray(HandOverRequest::kMaxLineBytes + 100, 'a')
+            << QStringLiteral("a request longer than %1 bytes").arg(HandOverRequest::kMaxLineBytes);
+        QTest::newRow("too slowly") << QByteArray("vynoa/1 open /a") << "no whole request within 300 ms";
+        QTest::newRow("not a request") << QByteArray("GET / HTTP/1.1\n") << "not a hand-over request";
+        QTest::newRow("more after the line")
+            << QByteArray("vynoa/1 raise\nvynoa/1 raise\n") << "not a hand-over request";
+    }
+
+    void badClientsAreDropped() {
+        QFETCH(QByteArray, sent);
+        QFETCH(QString, logged);
+        InstanceChannel channel;
+        channel.SetReadTimeoutMs(300);
+        QVERIFY(channel.Listen(socket_path_));
+        QSignalSpy taken(&channel, &InstanceChannel::SnHandedOver);
+        test::MessageLog log;
+        QLocalSocket client;
+        client.connectToServer(socket_path_);
+        QVERIFY(client.waitForConnected(kPatienceMs));
+        QSignalSpy closed(&client, &QLocalSocket::disconnected);
+        client.write(sent);
+        QVERIFY(closed.wait(kPatienceMs));
+        QCOMPARE(client.readAll(), QByteArray());
+        QCOMPARE(log.Count(QtWarningMsg, QStringLiteral("hand-over connection dropped: ") + logged), 1);
+        QCOMPARE(taken.count(), 0);
+
+        QCOMPARE(HandOverTaken(socket_path_, QStringLiteral("/a.vynp3"), taken), QString());
+    }
+
+    // No more than kMaxClients connections are read at once: one more is
+    // closed at once (well before the read time-out); once the silent ones
+    // are dropped, a launch is served.
+    void connectionsAreBounded() {
+        InstanceChannel channel;
+        channel.SetReadTimeoutMs(1000);
+        QVERIFY(channel.Listen(socket_path_));
+        QSignalSpy taken(&channel, &InstanceChannel::SnHandedOver);
+        test::MessageLog log;
+        std::vector<std::unique_ptr<QLocalSocket>> silent;
+        for (int i = 0; i < InstanceChannel::kMaxClients; ++i) {
+            silent.push_back(std::make_unique<QLocalSocket>());
+            silent.back()->connectToServer(socket_path_);
+            QVERIFY(silent.back()->waitForConnected(kPatienceMs));
+        }
+        QLocalSocket extra;
+        QSignalSpy closed(&extra, &QLocalSocket::disconnected);
+        QElapsedTimer since;
+        since.start();
+        extra.connectToServer(socket_path_);
+        QVERIFY(closed.wait(kPatienceMs));
+        QVERIFY2(since.elapsed() < 900, qPrintable(QString::number(since.elapsed())));
+        QCOMPARE(log.Count(QtWarningMsg, QStringLiteral("hand-over connection refused: %1 already being read")
+                                             .arg(InstanceChannel::kMaxClients)),
+                 1);
+        QTRY_COMPARE_WITH_TIMEOUT(log.Count(QtWarningMsg, QStringLiteral("no whole request within 1000 ms")),
+                                  InstanceChannel::kMaxClients, kPatienceMs);
+
+        QCOMPARE(HandOverTaken(socket_path_, QStringLiteral("/a.vynp3"), taken), QString());
+    }
+
+    // A program that takes the connection but never answers (stopped, hung):
+    // the launch gives up within its wait.
+    void silentProgramIsNotWaitedFor() {
+        QLocalServer mute;
+        QVERIFY(mute.listen(socket_path_));
+        QElapsedTimer since;
+        since.start();
+        Launch launch(socket_path_, QStringLiteral("/a.vynp3"), 400);
+        QVERIFY(launch.Ended());
+        QVERIFY(!launch.taken.get());
+        QVERIFY2(launch.error.contains(QStringLiteral("no acknowledgement within 400 ms")), qPrintable(launch.error));
+        QVERIFY(since.elapsed() >= 350);
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString socket_path_;
+};
+
+QTEST_GUILESS_MAIN(TestInstanceChannel)
+#include "test_instance_channel.moc"
