@@ -231,6 +231,11 @@ bool CurlGetReply::configure(CURL* easy, const QUrl& url) {
     set(CURLOPT_FOLLOWLOCATION, 0L);  // each hop is checked here (followRedirect)
     set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     set(CURLOPT_FORBID_REUSE, 1L);
+    // libcurl looks the host name up on a thread of its own; a transfer ended
+    // mid-lookup (an abort, a time-out) would wait for that thread, on the
+    // client's thread, for as long as the resolver takes. Let it go instead:
+    // the lookup's thread cleans up after itself when the lookup returns.
+    set(CURLOPT_QUICK_EXIT, 1L);
     set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);  // a proxy's tunnel answer is no head of ours
     set(CURLOPT_HEADERFUNCTION, &CurlGetReply::onHeaderLine);
     set(CURLOPT_HEADERDATA, this);
