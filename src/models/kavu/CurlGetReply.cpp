@@ -4,7 +4,6 @@
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
-#include <QSslCertificate>
 
 #include <limits>
 
@@ -230,7 +229,6 @@ bool CurlGetReply::configure(CURL* easy, const QUrl& url) {
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_FOLLOWLOCATION, 0L);  // each hop is checked here (followRedirect)
     set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    set(CURLOPT_FORBID_REUSE, 1L);
     // libcurl looks the host name up on a thread of its own; a transfer ended
     // mid-lookup (an abort, a time-out) would wait for that thread, on the
     // client's thread, for as long as the resolver takes. Let it go instead:
@@ -268,16 +266,7 @@ bool CurlGetReply::configure(CURL* easy, const QUrl& url) {
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     set(CURLOPT_SSLVERSION, long(ssl_configuration_.protocol() == QSsl::TlsV1_3OrLater ? CURL_SSLVERSION_TLSv1_3
                                                                                        : CURL_SSLVERSION_TLSv1_2));
-    const QList<QSslCertificate> authorities = ssl_configuration_.caCertificates();
-    if (!authorities.isEmpty()) {
-        QByteArray pem;
-        for (const QSslCertificate& certificate : authorities) {
-            pem += certificate.toPem();
-        }
-        curl_blob blob{pem.data(), static_cast<size_t>(pem.size()), CURL_BLOB_COPY};
-        set(CURLOPT_CAINFO_BLOB, &blob);
-        set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));  // this list, and no other
-    }
+    ok = ok && multi_->applyTrust(easy);  // the client's CA certificates, read once for all its connections
 
     QNetworkProxy proxy;
     const QByteArray proxy_address = ProxyFor(url, &proxy);

@@ -29,8 +29,8 @@ void Retire(QSocketNotifier*& notifier) {
 
 }  // namespace
 
-CurlMulti::CurlMulti(QObject* parent) : QObject(parent) {
-    InitialiseCurlOnce();
+CurlMulti::CurlMulti(const QList<QSslCertificate>& authorities, QObject* parent)
+    : QObject(parent), trust_((InitialiseCurlOnce(), authorities)) {  // libcurl is set up before the trust asks it
     multi_ = curl_multi_init();
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
@@ -38,6 +38,8 @@ CurlMulti::CurlMulti(QObject* parent) : QObject(parent) {
     curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
     curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+    curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
+    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kMaxKeptConnections);
 }
 
 CurlMulti::~CurlMulti() {
@@ -51,11 +53,39 @@ CurlMulti::~CurlMulti() {
 }
 
 bool CurlMulti::add(CURL* easy) {
-    return curl_multi_add_handle(multi_, easy) == CURLM_OK;
+    if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+        return false;
+    }
+    transfers_ += 1;
+    return true;
 }
 
 void CurlMulti::remove(CURL* easy) {
-    curl_multi_remove_handle(multi_, easy);
+    if (curl_multi_remove_handle(multi_, easy) == CURLM_OK) {
+        transfers_ -= 1;
+    }
+    deleteWhenIdle();
+}
+
+void CurlMulti::retire() {
+    retired_ = true;
+    deleteWhenIdle();
+}
+
+void CurlMulti::deleteWhenIdle() {
+    if (!retired_ || transfers_ > 0 || !parent()) {
+        return;
+    }
+    // Not from inside a reply's call: on the next turn, through the parent
+    // (the client), if still idle then.
+    QMetaObject::invokeMethod(
+        parent(),
+        [self = QPointer<CurlMulti>(this)] {
+            if (self && self->transfers_ == 0) {
+                delete self.data();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 int CurlMulti::onSocket(CURL*, curl_socket_t socket, int what, void* self, void*) {

@@ -3,17 +3,32 @@
 // (the client's thread): each socket libcurl asks to watch gets
 // QSocketNotifiers, its time-out a single-shot QTimer, and each of their
 // events runs curl_multi_socket_action, then tells the replies whose
-// transfers ended (CurlGetReply::transferDone). Nothing here blocks and no
-// thread is added. libcurl's callbacks never reach a reply's users: a reply
-// speaks only after libcurl has returned.
+// transfers ended (CurlGetReply::transferDone). Nothing here blocks (a
+// transfer ended while its host name is looked up lets the lookup's thread
+// go: CurlGetReply sets CURLOPT_QUICK_EXIT) and no thread is added but
+// libcurl's lookups. libcurl's callbacks never reach a reply's users: a
+// reply speaks only after libcurl has returned.
+//
+// Connections are kept and used again by later transfers to the same host
+// (libcurl's connection cache: at most kMaxConnectionsPerHost to a host,
+// more transfers wait for one; kMaxKeptConnections in all), and every TLS
+// connection verifies its peer against the multi's one CurlTrust. A multi
+// serves one list of CA certificates: a client whose list changes retires
+// its multi (the retired one goes once its last transfer has ended) and
+// makes a new one, so no connection verified against one list serves a
+// transfer of another.
 //
 // Not thread-safe: made, used and deleted on one thread.
 
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QSslCertificate>
 #include <QTimer>
 
 #include <curl/curl.h>
+
+#include "models/kavu/CurlTrust.h"
 
 class QSocketNotifier;
 
@@ -22,14 +37,24 @@ namespace Kavu {
 class CurlMulti : public QObject {
     Q_OBJECT
 public:
-    explicit CurlMulti(QObject* parent = nullptr);
+    static constexpr long kMaxConnectionsPerHost = 6;  // as Qt's HTTP/1 connections to a host
+    static constexpr long kMaxKeptConnections = 16;
+
+    // TLS connections verify their peer against `authorities` (the system
+    // store when empty).
+    explicit CurlMulti(const QList<QSslCertificate>& authorities, QObject* parent = nullptr);
     ~CurlMulti() override;
 
+    // Sets a transfer's peer verification (CurlTrust::apply).
+    bool applyTrust(CURL* easy) { return trust_.apply(easy); }
     // Starts a transfer whose CURLOPT_PRIVATE is its CurlGetReply; false
     // when libcurl refuses it.
     bool add(CURL* easy);
     // Ends a transfer at once (never from inside a libcurl callback).
     void remove(CURL* easy);
+    // No transfer is started here any more but the hops of those running:
+    // the multi deletes itself once none runs.
+    void retire();
 
 private:
     struct Watch {
@@ -45,8 +70,14 @@ private:
     // Lets libcurl act on the socket's events (or its time-out), then hands
     // the ended transfers to their replies.
     void act(curl_socket_t socket, int events);
+    // Retired and without transfers: deleted on the next turn (unless a hop
+    // started one meanwhile).
+    void deleteWhenIdle();
 
+    CurlTrust trust_;
     CURLM* multi_ = nullptr;
+    int transfers_ = 0;
+    bool retired_ = false;
     QTimer timer_;
     QHash<curl_socket_t, Watch> watches_;
 };
