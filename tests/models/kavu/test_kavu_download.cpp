@@ -505,6 +505,18 @@ private slots:
             long_head += "X-Filler: " + QByteArray(1000, 'b') + "\r\n";
         }
         QTest::newRow("head past its bound") << long_head + "Content-Length: 1\r\n\r\nx" << none << none;
+        // Fields by the thousand, each of its own name: within the bound they
+        // are taken, past it refused.
+        QByteArray many_fields = ok;
+        for (int i = 0; many_fields.size() < 60 * 1024; ++i) {
+            many_fields += "F" + QByteArray::number(i) + ":\r\n";
+        }
+        QTest::newRow("thousands of fields") << many_fields + "Content-Length: 1\r\n\r\nm" << QByteArray("m") << none;
+        QByteArray endless_fields = ok;
+        for (int i = 0; i < 100000; ++i) {
+            endless_fields += "F" + QByteArray::number(i) + ":\r\n";
+        }
+        QTest::newRow("100,000 fields") << endless_fields + "Content-Length: 1\r\n\r\nm" << none << none;
         QTest::newRow("negative chunk") << chunked + "-5\r\nhello\r\n0\r\n\r\n" << none << none;
         QTest::newRow("cut short") << ok + "Content-Length: 10\r\n\r\nabc" << none << QByteArray("abc");
         QTest::newRow("chunk cut short") << chunked + "5\r\nab" << none << QByteArray("ab");
@@ -730,7 +742,7 @@ private slots:
             request.header(QStringLiteral("Authorization"), QStringLiteral("Bearer secret"))
                 .header(QStringLiteral("Cookie"), QStringLiteral("session=secret"));
         });
-        QVERIFY(outcome.finished);
+        QVERIFY2(outcome.finished, qPrintable(outcome.errors.join(QStringLiteral(" | "))));
         QCOMPARE(ReadFile(Path("o.bin")), FakeFileBytes(0, 100));
         // The real request (the probe carries no header of the caller's).
         const QJsonObject sent = server_.Requests(QStringLiteral("/files/o.bin")).last().toObject();
@@ -738,6 +750,56 @@ private slots:
         const QJsonObject moved = target.Requests(QStringLiteral("/files/t.bin")).last().toObject();
         QCOMPARE(moved.value("headers").toObject().contains("authorization"), same_origin);
         QCOMPARE(moved.value("headers").toObject().contains("cookie"), same_origin);
+    }
+
+    // Each hop of a download is decided by the client's redirect rule: the
+    // same origin and another port are followed (as the default policy
+    // allows), the same-origin policy refuses another port, plain http
+    // elsewhere and other schemes are refused, and a loop ends after the
+    // allowed number of hops. A refused hop sends nothing to its target and
+    // leaves no file.
+    void redirectsOfADownload_data() {
+        QTest::addColumn<QString>("target");  // "<other>" for the other server
+        QTest::addColumn<int>("policy");
+        QTest::addColumn<int>("error");  // NoError: the file arrives
+        const int no_less_safe = QNetworkRequest::NoLessSafeRedirectPolicy;
+        const int same_origin = QNetworkRequest::SameOriginRedirectPolicy;
+        QTest::newRow("same origin") << "/files/r2.bin?size=100" << no_less_safe << int(QNetworkReply::NoError);
+        QTest::newRow("another port") << "<other>/files/r2.bin?size=100" << no_less_safe
+                                      << int(QNetworkReply::NoError);
+        QTest::newRow("another port, same-origin policy")
+            << "<other>/files/r2.bin?size=100" << same_origin << int(QNetworkReply::InsecureRedirectError);
+        QTest::newRow("plain http elsewhere") << "http://192.0.2.1/files/r2.bin" << no_less_safe
+                                              << int(QNetworkReply::InsecureRedirectError);
+        QTest::newRow("ftp") << "ftp://127.0.0.1/r2.bin" << no_less_safe << int(QNetworkReply::ProtocolUnknownError);
+        QTest::newRow("file") << "file:///etc/hostname" << no_less_safe << int(QNetworkReply::ProtocolUnknownError);
+        QTest::newRow("loop") << "/files/r.bin?size=100" << no_less_safe << int(QNetworkReply::TooManyRedirectsError);
+    }
+    void redirectsOfADownload() {
+        QFETCH(QString, target);
+        QFETCH(int, policy);
+        QFETCH(int, error);
+        FakeRestServer other;
+        QVERIFY(other.Start());
+        const QString location = target.startsWith('/') ? server_.BaseUrl() + target
+                                                        : QString(target).replace("<other>", other.BaseUrl());
+        QVERIFY(server_.Script({{"path", "/files/r.bin"}, {"redirect", location}}));
+        Outcome outcome;
+        QNetworkReply::NetworkError code = QNetworkReply::NoError;
+        Download(Url("r.bin", 100), Path("r.bin"), &outcome, true, [policy, &code](HttpRequest& request) {
+            request.attribute(QNetworkRequest::RedirectPolicyAttribute, policy)
+                .bind(HandleError, QVariant::fromValue(HandlerNetworkError(
+                                       [&code](QNetworkReply::NetworkError failure) { code = failure; })));
+        });
+        QCOMPARE(outcome.finished, error == QNetworkReply::NoError);
+        QCOMPARE(int(code), error);
+        QCOMPARE(ReadFile(Path("r.bin")), outcome.finished ? FakeFileBytes(0, 100) : QByteArray("<missing>"));
+        QVERIFY(!QFile::exists(Path("r.bin.part")));
+        const bool elsewhere = target.startsWith("<other>");
+        QCOMPARE(other.Requests().size(), elsewhere && outcome.finished ? 1 : 0);
+        if (error == QNetworkReply::TooManyRedirectsError) {
+            QCOMPARE(server_.Requests(QStringLiteral("/files/r.bin")).size(), QNetworkRequest().maximumRedirectsAllowed() + 1);
+        }
     }
 
     // With an application proxy set, a download goes through it.
