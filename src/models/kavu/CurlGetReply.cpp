@@ -218,8 +218,14 @@ void CurlGetReply::start(const QUrl& url) {
         fail(QNetworkReply::UnknownNetworkError, QStringLiteral("The client that sent the request is gone"));
         return;
     }
+    if (multi_->takePlace(this, url)) {
+        launch();
+    }  // else launched by the multi once a transfer to that host has ended
+}
+
+void CurlGetReply::launch() {
     easy_ = curl_easy_init();
-    if (!easy_ || !configure(easy_, url) || !multi_->add(easy_)) {
+    if (!easy_ || !configure(easy_, current_url_) || !multi_->add(easy_)) {
         const QString text = error_text_[0] ? QString::fromUtf8(error_text_.data()) : QStringLiteral("Request refused");
         fail(QNetworkReply::ProtocolUnknownError, text);
     }
@@ -311,6 +317,9 @@ void CurlGetReply::stopTransfer() {
         }
         curl_easy_cleanup(easy_);
         easy_ = nullptr;
+    }
+    if (multi_) {
+        multi_->leavePlace(this);
     }
     curl_slist_free_all(header_list_);
     header_list_ = nullptr;

@@ -95,8 +95,10 @@ private:
     // onProgress or onBody ends it.
     static int onDebug(CURL* easy, curl_infotype type, char* data, size_t size, void* self);
     static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
-    // One transfer (a hop): the request to `url`.
+    // One transfer (a hop): the request to `url`, launched once the multi
+    // gives it a place.
     void start(const QUrl& url);
+    void launch();
     bool configure(CURL* easy, const QUrl& url);
     void stopTransfer();
     void queueDelivery();

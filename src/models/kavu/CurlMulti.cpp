@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "models/kavu/CurlGetReply.h"
+#include "models/kavu/RedirectRule.h"
 
 namespace Kavu {
 namespace {
@@ -67,13 +68,65 @@ void CurlMulti::remove(CURL* easy) {
     deleteWhenIdle();
 }
 
+bool CurlMulti::takePlace(CurlGetReply* reply, const QUrl& url) {
+    const QString host = RedirectRule::Origin(url);
+    if (places_.value(host) >= kMaxConnectionsPerHost || waiting_.contains(host)) {
+        waiting_[host].append(reply);
+        return false;
+    }
+    givePlace(reply, host);
+    return true;
+}
+
+void CurlMulti::givePlace(CurlGetReply* reply, const QString& host) {
+    places_[host] += 1;
+    holders_.insert(reply, host);
+}
+
+void CurlMulti::leavePlace(CurlGetReply* reply) {
+    const auto held = holders_.constFind(reply);
+    if (held != holders_.constEnd()) {
+        const QString host = held.value();
+        holders_.erase(held);
+        if (--places_[host] <= 0) {
+            places_.remove(host);
+        }
+        QMetaObject::invokeMethod(this, [this, host] { startWaiting(host); }, Qt::QueuedConnection);
+        return;
+    }
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+        if (it->removeAll(reply) > 0) {
+            if (it->isEmpty()) {
+                waiting_.erase(it);
+            }
+            break;
+        }
+    }
+    deleteWhenIdle();
+}
+
+void CurlMulti::startWaiting(const QString& host) {
+    while (places_.value(host) < kMaxConnectionsPerHost && waiting_.contains(host)) {
+        QList<QPointer<CurlGetReply>>& waiting = waiting_[host];
+        const QPointer<CurlGetReply> next = waiting.takeFirst();
+        if (waiting.isEmpty()) {
+            waiting_.remove(host);
+        }
+        if (next) {
+            givePlace(next, host);
+            next->launch();  // it may end at once, and leave its place again
+        }
+    }
+    deleteWhenIdle();
+}
+
 void CurlMulti::retire() {
     retired_ = true;
     deleteWhenIdle();
 }
 
 void CurlMulti::deleteWhenIdle() {
-    if (!retired_ || transfers_ > 0 || !parent()) {
+    if (!retired_ || !idle() || !parent()) {
         return;
     }
     // Not from inside a reply's call: on the next turn, through the parent
@@ -81,7 +134,7 @@ void CurlMulti::deleteWhenIdle() {
     QMetaObject::invokeMethod(
         parent(),
         [self = QPointer<CurlMulti>(this)] {
-            if (self && self->transfers_ == 0) {
+            if (self && self->idle()) {
                 delete self.data();
             }
         },

@@ -10,8 +10,11 @@
 // reply speaks only after libcurl has returned.
 //
 // Connections are kept and used again by later transfers to the same host
-// (libcurl's connection cache: at most kMaxConnectionsPerHost to a host,
-// more transfers wait for one; kMaxKeptConnections in all), and every TLS
+// (libcurl's connection cache, kMaxKeptConnections in all). At most
+// kMaxConnectionsPerHost transfers run to one host (its origin) at once; the
+// others wait here, holding nothing of libcurl's (a transfer handed to
+// libcurl holds its buffers even while it waits for a connection), and start
+// as places free up, in the order they came. Every TLS
 // connection verifies its peer against the multi's one CurlTrust. A multi
 // serves one list of CA certificates: a client whose list changes retires
 // its multi (the retired one goes once its last transfer has ended) and
@@ -23,8 +26,12 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSslCertificate>
+#include <QString>
 #include <QTimer>
+
+class QUrl;
 
 #include <curl/curl.h>
 
@@ -33,6 +40,8 @@
 class QSocketNotifier;
 
 namespace Kavu {
+
+class CurlGetReply;
 
 class CurlMulti : public QObject {
     Q_OBJECT
@@ -47,6 +56,12 @@ public:
 
     // Sets a transfer's peer verification (CurlTrust::apply).
     bool applyTrust(CURL* easy) { return trust_.apply(easy); }
+    // Whether the reply's transfer to `url` may begin now: then it holds a
+    // place of that host until it leaves it. Otherwise it waits, and is
+    // given a place and launched (CurlGetReply::launch) once one is free.
+    bool takePlace(CurlGetReply* reply, const QUrl& url);
+    // The reply leaves its place, or stops waiting for one.
+    void leavePlace(CurlGetReply* reply);
     // Starts a transfer whose CURLOPT_PRIVATE is its CurlGetReply; false
     // when libcurl refuses it.
     bool add(CURL* easy);
@@ -70,13 +85,21 @@ private:
     // Lets libcurl act on the socket's events (or its time-out), then hands
     // the ended transfers to their replies.
     void act(curl_socket_t socket, int events);
-    // Retired and without transfers: deleted on the next turn (unless a hop
-    // started one meanwhile).
+    // Launches waiting replies of the host while it has places (on the
+    // next turn: not from inside a reply's call).
+    void startWaiting(const QString& host);
+    void givePlace(CurlGetReply* reply, const QString& host);
+    bool idle() const { return transfers_ == 0 && holders_.isEmpty() && waiting_.isEmpty(); }
+    // Retired and idle: deleted on the next turn (unless a hop started a
+    // transfer meanwhile).
     void deleteWhenIdle();
 
     CurlTrust trust_;
     CURLM* multi_ = nullptr;
     int transfers_ = 0;
+    QHash<CurlGetReply*, QString> holders_;  // the replies holding a place, and its host
+    QHash<QString, int> places_;             // places taken, by host
+    QHash<QString, QList<QPointer<CurlGetReply>>> waiting_;  // by host, in the order they came
     bool retired_ = false;
     QTimer timer_;
     QHash<curl_socket_t, Watch> watches_;

@@ -76,8 +76,11 @@ QString RedirectRule::TextOf(Verdict verdict) {
 }
 
 bool RedirectRule::SameOrigin(const QUrl& a, const QUrl& b) {
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(DefaultPort(a)) == b.port(DefaultPort(b));
+    return Origin(a) == Origin(b);
+}
+
+QString RedirectRule::Origin(const QUrl& url) {
+    return QStringLiteral("%1://%2:%3").arg(url.scheme().toLower(), url.host().toLower()).arg(url.port(DefaultPort(url)));
 }
 
 bool RedirectRule::TransportAllowed(const QUrl& url, const QUrl& from, bool secure_transport) {

@@ -47,8 +47,10 @@ public:
     static QString TextOf(Verdict verdict);
 
     // The same scheme and host (without regard to letter case) and port (the
-    // scheme's default when none is written).
+    // scheme's default when none is written): the same Origin.
     static bool SameOrigin(const QUrl& a, const QUrl& b);
+    // "scheme://host:port", in lower case, the port written out.
+    static QString Origin(const QUrl& url);
 
     // The transport rule: https goes anywhere; plain http only to a loopback
     // host, and not as a step down from https (`from`), unless the request

@@ -686,6 +686,35 @@ private slots:
         QVERIFY2(used <= CurlMulti::kMaxConnectionsPerHost, qPrintable(QString::number(used)));
     }
 
+    // Beyond the places of a host, a download waits for one before anything
+    // of it goes out: cancelled while it waits, it fails at once and never
+    // reaches the server; the others go on, and a later one gets the place.
+    void aDownloadWaitingForItsHostCanBeCancelled() {
+        const int places = CurlMulti::kMaxConnectionsPerHost;
+        QVERIFY(server_.Script({{"path", "/files/held.bin"}, {"delay_ms", 1500}}));
+        std::vector<Outcome> held(places);
+        for (int i = 0; i < places; ++i) {
+            Download(server_.BaseUrl() + QStringLiteral("/files/held.bin?size=100&n=%1").arg(i),
+                     Path(QStringLiteral("held%1.bin").arg(i)), &held[i], false);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(server_.Requests(QStringLiteral("/files/held.bin")).size(), places, kWaitMs);
+        Outcome waiting;
+        const QPointer<HttpResponse> response = Download(Url("waits.bin", 100), Path("waits.bin"), &waiting, false);
+        Outcome later;
+        Download(Url("later.bin", 100), Path("later.bin"), &later, false);
+        QVERIFY(!waiting.Done());
+        QCOMPARE(server_.Requests(QStringLiteral("/files/waits.bin")).size(), 0);
+        response->abort();
+        QVERIFY(waiting.failed);  // told at once
+        QTRY_VERIFY_WITH_TIMEOUT(later.Done(), kWaitMs);
+        QVERIFY(later.finished);
+        for (const Outcome& outcome : held) {
+            QVERIFY(outcome.finished);
+        }
+        QCOMPARE(server_.Requests(QStringLiteral("/files/waits.bin")).size(), 0);
+        QVERIFY(!QFile::exists(Path("waits.bin")));
+    }
+
     // A download over TLS verifies its peer: without the CA that signed the
     // server's certificate (the system store alone) it fails and leaves no
     // file; with it the file arrives.
