@@ -1,12 +1,15 @@
 // Feeds arbitrary bytes, cut into lines at each LF (the LF kept, as libcurl
-// hands them over), to the head check of a download's answer. Whatever the
+// hands them over), to the head check of a download's answer; at the end of
+// each head it gives the status (the three digits after the status line's
+// first space) and the Transfer-Encoding and Content-Length values, read as
+// libcurl reads fields (name before the colon, value trimmed). Whatever the
 // bytes, the check ends without a fault, and:
 //  - it takes no more than its bound of head bytes: a line that passes it is
-//    refused, and so is every line after a refusal;
-//  - a head it accepts has a status of 200 to 999; a Transfer-Encoding of
-//    "chunked" alone and no Content-Length, or Content-Length values that
-//    are all the same number, or neither; no header line with a bare CR, a
-//    NUL, or a name starting with white space.
+//    refused, and so is every line (and head end) after a refusal;
+//  - a head it takes as final has a status of 200 or more but not 101, a
+//    Transfer-Encoding of "chunked" alone and no Content-Length, or
+//    Content-Length values that are all the same number, or neither; none of
+//    its field lines has a bare CR, a NUL, or white space before its name.
 //
 // Seed corpus: a few heads, e.g.
 //   mkdir -p build-fuzz/corpus/http_head
@@ -19,6 +22,8 @@
 #include "models/kavu/HttpHead.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
 
 #include <cstddef>
 #include <cstdint>
@@ -34,9 +39,20 @@ void Check(bool condition) {
     }
 }
 
-bool CleanLine(const QByteArray& name, const QByteArray& value) {
-    return !name.isEmpty() && name.front() != ' ' && name.front() != '\t' && !name.contains('\r') &&
-           !name.contains('\0') && !value.contains('\r') && !value.contains('\0');
+// What a field line's text may not hold once taken.
+bool CleanField(QByteArrayView text) {
+    return !text.isEmpty() && text.front() != ' ' && text.front() != '\t' && !text.contains('\r') &&
+           !text.contains('\0') && text.indexOf(':') > 0;
+}
+
+QByteArrayView Text(QByteArrayView line) {
+    if (line.endsWith('\n')) {
+        line.chop(1);
+        if (line.endsWith('\r')) {
+            line.chop(1);
+        }
+    }
+    return line;
 }
 
 }  // namespace
@@ -46,35 +62,64 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HttpHead head;
     qint64 taken = 0;
     bool refused = false;
+    int status = 0;
+    QList<QByteArray> codings;
+    QList<QByteArray> lengths;
     qsizetype start = 0;
     while (start < bytes.size()) {
         const qsizetype end = bytes.indexOf('\n', start);
         const qsizetype next = end < 0 ? bytes.size() : end + 1;
         const QByteArrayView line(bytes.constData() + start, next - start);
-        const bool accepted = head.addLine(line);
+        start = next;
+        const HttpHead::Line kind = head.addLine(line);
+        const bool accepted = kind != HttpHead::Line::kRefused;
         Check(!(refused && accepted));  // refused once, refused for good
         taken += line.size();
         Check(!accepted || taken <= HttpHead::kMaxHeadBytes);
         refused = refused || !accepted;
         Check(refused == !head.errorText().isEmpty());
-        start = next;
-    }
-    if (!head.isComplete()) {
-        return 0;
-    }
-    Check(!refused && head.status() >= 200 && head.status() <= 999);
-    for (const auto& [name, value] : head.headers()) {
-        Check(CleanLine(name, value));
-    }
-    const QByteArray coding = head.headerValue("transfer-encoding");
-    const QByteArray length = head.headerValue("content-length");
-    Check(coding.isNull() || (coding.trimmed().toLower() == "chunked" && length.isNull()));
-    if (!length.isNull()) {
-        bool ok = false;
-        const qint64 value = length.split(',').first().trimmed().toLongLong(&ok);
-        Check(ok && value >= 0);
-        for (const QByteArray& part : length.split(',')) {
-            Check(part.trimmed().toLongLong() == value);
+        const QByteArrayView text = Text(line);
+        switch (kind) {
+        case HttpHead::Line::kStatus: {
+            const qsizetype space = text.indexOf(' ');
+            status = space < 0 ? 0 : text.sliced(space + 1).first(qMin<qsizetype>(3, text.size() - space - 1)).toInt();
+            codings.clear();
+            lengths.clear();
+            break;
+        }
+        case HttpHead::Line::kField: {
+            Check(CleanField(text));
+            const qsizetype colon = text.indexOf(':');
+            const QByteArray name = text.first(colon).trimmed().toByteArray().toLower();
+            const QByteArray value = text.sliced(colon + 1).trimmed().toByteArray();
+            if (name == "transfer-encoding") {
+                codings << value;
+            } else if (name == "content-length") {
+                lengths << value;
+            }
+            break;
+        }
+        case HttpHead::Line::kEnd: {
+            const bool ended = head.endHead(status, codings, lengths);
+            Check(!(refused && ended));
+            refused = refused || !ended;
+            if (ended && status >= 200) {
+                Check(head.isComplete() && status != 101);
+                Check(codings.isEmpty() || (codings.size() == 1 && codings.first().toLower() == "chunked" &&
+                                            lengths.isEmpty()));
+                const QList<QByteArray> values = lengths.join(',').split(',');
+                bool ok = false;
+                const qint64 first = values.first().trimmed().toLongLong(&ok);
+                Check(lengths.isEmpty() || (ok && first >= 0));
+                for (const QByteArray& value : values) {
+                    Check(lengths.isEmpty() || value.trimmed().toLongLong() == first);
+                }
+            }
+            break;
+        }
+        case HttpHead::Line::kRefused:
+        case HttpHead::Line::kTrailer:
+            break;
         }
     }
     return 0;

@@ -1,15 +1,16 @@
 #include "models/kavu/CurlGetReply.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
-#include <QSslCertificate>
 
 #include <limits>
 
 #include "models/kavu/CurlMulti.h"
 #include "models/kavu/KavuTypes.h"
+#include "models/kavu/RedirectRule.h"
 
 namespace Kavu {
 namespace {
@@ -57,11 +58,6 @@ bool IsCredentialHeader(const QByteArray& name) {
     return lower == "authorization" || lower == "cookie" || lower == "proxy-authorization";
 }
 
-bool SameOrigin(const QUrl& a, const QUrl& b) {
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(-1) == b.port(-1);
-}
-
 bool IsHttps(const QUrl& url) {
     return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
@@ -70,10 +66,17 @@ bool IsRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-QNetworkRequest::RedirectPolicy RedirectPolicy(const QNetworkRequest& request) {
-    const QVariant value = request.attribute(QNetworkRequest::RedirectPolicyAttribute);
-    return value.isValid() ? static_cast<QNetworkRequest::RedirectPolicy>(value.toInt())
-                           : QNetworkRequest::NoLessSafeRedirectPolicy;
+// Every value of a field of the final head libcurl read last.
+QList<QByteArray> FieldValues(CURL* easy, const char* name) {
+    QList<QByteArray> values;
+    curl_header* field = nullptr;
+    for (size_t index = 0; curl_easy_header(easy, name, index, CURLH_HEADER, -1, &field) == CURLHE_OK; ++index) {
+        values.append(QByteArray(field->value));
+        if (index + 1 >= field->amount) {
+            break;
+        }
+    }
+    return values;
 }
 
 // The error Qt's HTTP replies give a status of 400 or more.
@@ -166,16 +169,17 @@ QByteArray ProxyFor(const QUrl& url, QNetworkProxy* proxy) {
 
 }  // namespace
 
-CurlGetReply::CurlGetReply(const QNetworkRequest& request, const Bounds& bounds, CurlMulti* multi,
+CurlGetReply::CurlGetReply(const QNetworkRequest& request, const Options& options, CurlMulti* multi,
                            QObject* parent)
     : QNetworkReply(parent),
       request_(request),
-      bounds_(bounds),
+      options_(options),
+      redirect_rule_(RedirectRule::PolicyOf(request), options.secure_transport),
       multi_(multi),
       ssl_configuration_(request.sslConfiguration()),
       current_url_(request.url()) {
-    if (bounds_.max_body > 0) {
-        wire_bound_ = WireBound(bounds_.max_body);
+    if (options_.max_body > 0) {
+        wire_bound_ = WireBound(options_.max_body);
     }
     setRequest(request);
     setUrl(request.url());
@@ -205,6 +209,8 @@ void CurlGetReply::start(const QUrl& url) {
     current_url_ = url;
     head_ = HttpHead();
     head_seen_ = false;
+    fields_.clear();
+    announced_length_ = -1;
     redirect_.clear();
     body_received_ = 0;
     wire_received_ = 0;
@@ -212,8 +218,14 @@ void CurlGetReply::start(const QUrl& url) {
         fail(QNetworkReply::UnknownNetworkError, QStringLiteral("The client that sent the request is gone"));
         return;
     }
+    if (multi_->takePlace(this, url)) {
+        launch();
+    }  // else launched by the multi once a transfer to that host has ended
+}
+
+void CurlGetReply::launch() {
     easy_ = curl_easy_init();
-    if (!easy_ || !configure(easy_, url) || !multi_->add(easy_)) {
+    if (!easy_ || !configure(easy_, current_url_) || !multi_->add(easy_)) {
         const QString text = error_text_[0] ? QString::fromUtf8(error_text_.data()) : QStringLiteral("Request refused");
         fail(QNetworkReply::ProtocolUnknownError, text);
     }
@@ -230,7 +242,11 @@ bool CurlGetReply::configure(CURL* easy, const QUrl& url) {
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_FOLLOWLOCATION, 0L);  // each hop is checked here (followRedirect)
     set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    set(CURLOPT_FORBID_REUSE, 1L);
+    // libcurl looks the host name up on a thread of its own; a transfer ended
+    // mid-lookup (an abort, a time-out) would wait for that thread, on the
+    // client's thread, for as long as the resolver takes. Let it go instead:
+    // the lookup's thread cleans up after itself when the lookup returns.
+    set(CURLOPT_QUICK_EXIT, 1L);
     set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);  // a proxy's tunnel answer is no head of ours
     set(CURLOPT_HEADERFUNCTION, &CurlGetReply::onHeaderLine);
     set(CURLOPT_HEADERDATA, this);
@@ -263,16 +279,7 @@ bool CurlGetReply::configure(CURL* easy, const QUrl& url) {
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     set(CURLOPT_SSLVERSION, long(ssl_configuration_.protocol() == QSsl::TlsV1_3OrLater ? CURL_SSLVERSION_TLSv1_3
                                                                                        : CURL_SSLVERSION_TLSv1_2));
-    const QList<QSslCertificate> authorities = ssl_configuration_.caCertificates();
-    if (!authorities.isEmpty()) {
-        QByteArray pem;
-        for (const QSslCertificate& certificate : authorities) {
-            pem += certificate.toPem();
-        }
-        curl_blob blob{pem.data(), static_cast<size_t>(pem.size()), CURL_BLOB_COPY};
-        set(CURLOPT_CAINFO_BLOB, &blob);
-        set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));  // this list, and no other
-    }
+    ok = ok && multi_->applyTrust(easy);  // the client's CA certificates, read once for all its connections
 
     QNetworkProxy proxy;
     const QByteArray proxy_address = ProxyFor(url, &proxy);
@@ -282,26 +289,23 @@ bool CurlGetReply::configure(CURL* easy, const QUrl& url) {
         set(CURLOPT_PROXYPASSWORD, proxy.password().toUtf8().constData());
     }
 
-    if (bounds_.max_body > 0 && bounds_.refuse_announced) {
-        set(CURLOPT_MAXFILESIZE_LARGE, curl_off_t(bounds_.max_body));
+    if (options_.max_body > 0 && options_.refuse_announced) {
+        set(CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options_.max_body));
     }
     if (wire_bound_ > 0) {
-        // Every byte read is counted (the debug callback hears of each read
-        // as it came off the connection, TLS removed, chunk framing kept);
-        // the progress callback ends a transfer that passed the bound.
+        // Every byte read is counted: libcurl's debug callback hears of each
+        // read as it came off the connection (CURLINFO_HEADER_IN for the
+        // head and trailer lines, CURLINFO_DATA_IN for the rest, TLS removed,
+        // chunk framing kept), which needs its verbose mode (checked against
+        // libcurl 7.88.1, Debian 12's; should a libcurl stop telling of the
+        // data read, onBody counts the body at least); the progress callback
+        // ends a transfer that passed the bound.
         set(CURLOPT_DEBUGFUNCTION, &CurlGetReply::onDebug);
         set(CURLOPT_DEBUGDATA, this);
         set(CURLOPT_VERBOSE, 1L);  // to the callback only: nothing is written to stderr
         set(CURLOPT_XFERINFOFUNCTION, &CurlGetReply::onProgress);
         set(CURLOPT_XFERINFODATA, this);
         set(CURLOPT_NOPROGRESS, 0L);
-    }
-    if (bounds_.timeout_ms > 0) {
-        set(CURLOPT_TIMEOUT_MS, long(bounds_.timeout_ms));
-    }
-    if (bounds_.stall_ms > 0) {
-        set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-        set(CURLOPT_LOW_SPEED_TIME, long((bounds_.stall_ms + 999) / 1000));
     }
     return ok;
 }
@@ -314,6 +318,9 @@ void CurlGetReply::stopTransfer() {
         curl_easy_cleanup(easy_);
         easy_ = nullptr;
     }
+    if (multi_) {
+        multi_->leavePlace(this);
+    }
     curl_slist_free_all(header_list_);
     header_list_ = nullptr;
     paused_ = false;
@@ -324,17 +331,47 @@ void CurlGetReply::stopTransfer() {
 size_t CurlGetReply::onHeaderLine(char* data, size_t size, size_t count, void* self_data) {
     auto* self = static_cast<CurlGetReply*>(self_data);
     const size_t bytes = size * count;
-    if (!self->head_.addLine(QByteArrayView(data, static_cast<qsizetype>(bytes)))) {
+    const HttpHead::Line line = self->head_.addLine(QByteArrayView(data, static_cast<qsizetype>(bytes)));
+    if (line == HttpHead::Line::kRefused) {
         self->refuse(QNetworkReply::ProtocolFailure, self->head_.errorText());
         return 0;
     }
-    if (!self->head_.isComplete() || self->head_seen_) {
+    if (line == HttpHead::Line::kStatus) {
+        self->fields_.clear();  // of an interim head before
+    }
+    if (line == HttpHead::Line::kField) {
+        // For the reply's users (libcurl's own list costs a walk of all
+        // fields per field in 7.88): the name before the colon, the value
+        // trimmed, as libcurl reads them.
+        const QByteArrayView text = QByteArrayView(data, static_cast<qsizetype>(bytes)).trimmed();
+        const qsizetype colon = text.indexOf(':');
+        self->fields_.append({text.first(colon).trimmed().toByteArray(), text.sliced(colon + 1).trimmed().toByteArray()});
+    }
+    if (line != HttpHead::Line::kEnd) {
         return bytes;  // more of the head to come, or a trailer
     }
+    // A head ended: its status and fields as libcurl read them.
+    CURL* easy = self->easy_;
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    const bool final = status >= 200;  // an interim head's fields say nothing of the body
+    const QList<QByteArray> codings = final ? FieldValues(easy, "Transfer-Encoding") : QList<QByteArray>();
+    const QList<QByteArray> lengths = final ? FieldValues(easy, "Content-Length") : QList<QByteArray>();
+    if (!self->head_.endHead(static_cast<int>(status), codings, lengths)) {
+        self->refuse(QNetworkReply::ProtocolFailure, self->head_.errorText());
+        return 0;
+    }
+    if (!self->head_.isComplete()) {
+        return bytes;  // an interim head: the answer follows
+    }
     self->head_seen_ = true;
-    const QByteArray location = self->head_.headerValue("location");
-    if (IsRedirectStatus(self->head_.status()) && !location.isEmpty() &&
-        RedirectPolicy(self->request_) != QNetworkRequest::ManualRedirectPolicy) {
+    self->status_ = static_cast<int>(status);
+    curl_off_t length = -1;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    self->announced_length_ = length;
+    const QByteArray location = FieldValues(easy, "Location").value(0);
+    if (IsRedirectStatus(self->status_) && !location.isEmpty() &&
+        RedirectRule::PolicyOf(self->request_) != QNetworkRequest::ManualRedirectPolicy) {
         self->redirect_ = self->current_url_.resolved(QUrl(QString::fromUtf8(location), QUrl::TolerantMode));
         if (self->redirect_.isEmpty()) {
             self->redirect_ = QUrl(QStringLiteral("invalid:"));  // refused when followed
@@ -348,7 +385,7 @@ size_t CurlGetReply::onHeaderLine(char* data, size_t size, size_t count, void* s
 size_t CurlGetReply::onBody(char* data, size_t size, size_t count, void* self_data) {
     auto* self = static_cast<CurlGetReply*>(self_data);
     const qint64 bytes = static_cast<qint64>(size * count);
-    const qint64 limit = self->bounds_.max_body;
+    const qint64 limit = self->options_.max_body;
     if (limit > 0 && self->body_received_ > limit) {
         self->refusePastTheLimit();
     }
@@ -365,6 +402,7 @@ size_t CurlGetReply::onBody(char* data, size_t size, size_t count, void* self_da
     }
     self->body_.append(data, static_cast<qsizetype>(bytes));
     self->body_received_ += bytes;
+    self->wire_received_ = qMax(self->wire_received_, self->body_received_);
     self->body_news_ = self->body_news_ || bytes > 0;
     self->queueDelivery();
     return static_cast<size_t>(bytes);
@@ -392,7 +430,7 @@ int CurlGetReply::onProgress(void* self_data, curl_off_t, curl_off_t, curl_off_t
 void CurlGetReply::refusePastTheLimit() {
     refuse(QNetworkReply::UnknownContentError, QStringLiteral("Url: %1 body passed the limit of %2 bytes")
                                                    .arg(request_.url().toString())
-                                                   .arg(bounds_.max_body));
+                                                   .arg(options_.max_body));
 }
 
 void CurlGetReply::refuse(QNetworkReply::NetworkError code, const QString& text) {
@@ -430,27 +468,32 @@ void CurlGetReply::deliver() {
         if (!self || ended_) {
             return;
         }
-        bool announced = false;
-        const qint64 length = head_.headerValue("content-length").split(',').value(0).trimmed().toLongLong(&announced);
-        emit downloadProgress(body_received_, announced ? length : -1);
+        emit downloadProgress(body_received_, announced_length_);
     }
 }
 
 void CurlGetReply::reportHead() {
-    const int status = head_.status();
-    setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
+    setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status_);
     setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QString::fromLatin1(head_.reason()));
     setAttribute(QNetworkRequest::ConnectionEncryptedAttribute, IsHttps(current_url_));
-    const QByteArray location = head_.headerValue("location");
-    if (IsRedirectStatus(status) && !location.isEmpty()) {
-        setAttribute(QNetworkRequest::RedirectionTargetAttribute, QUrl(QString::fromUtf8(location)));
-    }
+    // Each field once, its values joined as Qt joins a repeated field.
     QList<QByteArray> names;
-    for (const auto& [name, value] : head_.headers()) {
-        if (!names.contains(name.toLower())) {
-            names.append(name.toLower());
-            setRawHeader(name, head_.headerValue(name));
+    QHash<QByteArray, QByteArray> values;
+    for (const auto& [name, value] : std::as_const(fields_)) {
+        const QByteArray lower = name.toLower();
+        if (lower == "location" && IsRedirectStatus(status_)) {
+            setAttribute(QNetworkRequest::RedirectionTargetAttribute, QUrl(QString::fromUtf8(value)));
         }
+        auto found = values.find(lower);
+        if (found == values.end()) {
+            names.append(name);
+            values.insert(lower, value);
+        } else {
+            *found += ", " + value;
+        }
+    }
+    for (const QByteArray& name : std::as_const(names)) {
+        setRawHeader(name, values.value(name.toLower()));
     }
     setUrl(current_url_);
     emit metaDataChanged();
@@ -474,7 +517,7 @@ void CurlGetReply::transferDone(CURLcode code) {
         setAttribute(kBodyLimitAttribute, true);
         fail(QNetworkReply::UnknownContentError, QStringLiteral("Url: %1 file announced past the limit of %2 bytes")
                                                      .arg(request_.url().toString())
-                                                     .arg(bounds_.max_body));
+                                                     .arg(options_.max_body));
     } else if (code != CURLE_OK) {
         fail(ErrorForCurl(code),
              error_text_[0] ? QString::fromUtf8(error_text_.data()) : QString::fromUtf8(curl_easy_strerror(code)));
@@ -488,31 +531,24 @@ void CurlGetReply::transferDone(CURLcode code) {
 void CurlGetReply::followRedirect() {
     const QUrl target = std::exchange(redirect_, QUrl());
     stopTransfer();
-    const QString scheme = target.scheme().toLower();
-    if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        fail(QNetworkReply::ProtocolUnknownError, QStringLiteral("Redirect to an unknown protocol"));
+    const RedirectRule::Verdict verdict = redirect_rule_.check(current_url_, target);
+    if (verdict != RedirectRule::Verdict::kFollow) {
+        fail(RedirectRule::ErrorOf(verdict), RedirectRule::TextOf(verdict));
         return;
     }
     if (redirects_ >= request_.maximumRedirectsAllowed()) {
         fail(QNetworkReply::TooManyRedirectsError, QStringLiteral("Too many redirects"));
         return;
     }
-    const QNetworkRequest::RedirectPolicy policy = RedirectPolicy(request_);
-    const bool downgrade = IsHttps(current_url_) && !IsHttps(target);
-    if ((policy == QNetworkRequest::NoLessSafeRedirectPolicy && downgrade) ||
-        (policy == QNetworkRequest::SameOriginRedirectPolicy && !SameOrigin(target, current_url_))) {
-        fail(QNetworkReply::InsecureRedirectError, QStringLiteral("Insecure redirect"));
-        return;
-    }
     redirects_ += 1;
-    if (!SameOrigin(target, current_url_)) {
+    if (!RedirectRule::SameOrigin(target, current_url_)) {
         for (const QByteArray& name : request_.rawHeaderList()) {
             if (IsCredentialHeader(name)) {
                 request_.setRawHeader(name, QByteArray());
             }
         }
     }
-    if (policy == QNetworkRequest::UserVerifiedRedirectPolicy) {
+    if (RedirectRule::PolicyOf(request_) == QNetworkRequest::UserVerifiedRedirectPolicy) {
         pending_redirect_ = target;
         awaiting_redirect_ = true;  // redirectAllowed goes on
         emit redirected(target);
@@ -586,7 +622,7 @@ void CurlGetReply::complete() {
     ended_ = true;
     stopTransfer();
     const QPointer<CurlGetReply> self(this);
-    const int status = head_.status();
+    const int status = status_;
     if (status >= 400) {
         const QNetworkReply::NetworkError code = ErrorForStatus(status);
         setError(code, QStringLiteral("Error transferring %1 - server replied: %2")

@@ -22,11 +22,15 @@
 // only on its own turns of the event loop, never from inside libcurl.
 //
 // libcurl follows no redirect: each hop is a transfer of its own, as the
-// request's RedirectPolicyAttribute says (NoLessSafe when unset;
-// UserVerified waits for redirectAllowed), up to maximumRedirectsAllowed,
-// to http and https only; the Authorization, Cookie and Proxy-Authorization
-// headers stay with their origin. HTTP/1.1, one request per connection, no
-// content or transfer coding asked for, no cookie engine, no authentication.
+// client's RedirectRule decides for the request's policy (NoLessSafe when
+// unset) and transport rule (UserVerified then waits for redirectAllowed),
+// up to maximumRedirectsAllowed; the Authorization, Cookie and
+// Proxy-Authorization headers stay with their origin. HTTP/1.1 on the
+// multi's connections (kept for later transfers), no content or transfer
+// coding asked for, no cookie engine, no authentication. The status and
+// fields of an answer are libcurl's reading; HttpHead refuses what libcurl
+// lets through and a stored file must not come from. No clock of its own:
+// the response's time-out and stall time-out end it (abort).
 // TLS: TLS 1.2 or newer, the peer and its host name verified against the
 // request's CA certificates (the system store when it names none); TLS
 // errors are never ignored. Proxy: the one Qt's proxy settings give for the
@@ -38,6 +42,7 @@
 #include <QList>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPair>
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QString>
@@ -48,6 +53,7 @@
 #include <curl/curl.h>
 
 #include "models/kavu/HttpHead.h"
+#include "models/kavu/RedirectRule.h"
 
 namespace Kavu {
 
@@ -56,14 +62,13 @@ class CurlMulti;
 class CurlGetReply : public QNetworkReply {
     Q_OBJECT
 public:
-    struct Bounds {
+    struct Options {
         qint64 max_body = -1;          // > 0: the most body bytes a transfer takes
         bool refuse_announced = true;  // and an announced length past it ends it at its head
-        int timeout_ms = -1;           // > 0: a transfer ends after that long
-        int stall_ms = -1;             // > 0: ... or under a byte a second for that long (whole seconds)
+        bool secure_transport = true;  // redirects follow the transport rule (RedirectRule)
     };
 
-    CurlGetReply(const QNetworkRequest& request, const Bounds& bounds, CurlMulti* multi, QObject* parent);
+    CurlGetReply(const QNetworkRequest& request, const Options& options, CurlMulti* multi, QObject* parent);
     ~CurlGetReply() override;
 
     void abort() override;
@@ -90,8 +95,10 @@ private:
     // onProgress or onBody ends it.
     static int onDebug(CURL* easy, curl_infotype type, char* data, size_t size, void* self);
     static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
-    // One transfer (a hop): the request to `url`.
+    // One transfer (a hop): the request to `url`, launched once the multi
+    // gives it a place.
     void start(const QUrl& url);
+    void launch();
     bool configure(CURL* easy, const QUrl& url);
     void stopTransfer();
     void queueDelivery();
@@ -112,7 +119,8 @@ private:
     void refusePastTheLimit();
 
     QNetworkRequest request_;
-    Bounds bounds_;
+    Options options_;
+    RedirectRule redirect_rule_;
     QPointer<CurlMulti> multi_;
     QSslConfiguration ssl_configuration_;
     QUrl current_url_;
@@ -121,6 +129,9 @@ private:
     std::array<char, CURL_ERROR_SIZE> error_text_{};
     HttpHead head_;
     bool head_seen_ = false;      // the final head has come (or a redirect)
+    int status_ = 0;              // of the final head, and its fields, as libcurl read them
+    QList<QPair<QByteArray, QByteArray>> fields_;
+    qint64 announced_length_ = -1;
     bool head_reported_ = false;
     QUrl redirect_;               // where the head said to go, not yet followed
     QByteArray body_;             // taken in, not yet read

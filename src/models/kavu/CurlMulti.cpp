@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "models/kavu/CurlGetReply.h"
+#include "models/kavu/RedirectRule.h"
 
 namespace Kavu {
 namespace {
@@ -29,8 +30,8 @@ void Retire(QSocketNotifier*& notifier) {
 
 }  // namespace
 
-CurlMulti::CurlMulti(QObject* parent) : QObject(parent) {
-    InitialiseCurlOnce();
+CurlMulti::CurlMulti(const QList<QSslCertificate>& authorities, QObject* parent)
+    : QObject(parent), trust_((InitialiseCurlOnce(), authorities)) {  // libcurl is set up before the trust asks it
     multi_ = curl_multi_init();
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
@@ -38,6 +39,8 @@ CurlMulti::CurlMulti(QObject* parent) : QObject(parent) {
     curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
     curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+    curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
+    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kMaxKeptConnections);
 }
 
 CurlMulti::~CurlMulti() {
@@ -51,11 +54,91 @@ CurlMulti::~CurlMulti() {
 }
 
 bool CurlMulti::add(CURL* easy) {
-    return curl_multi_add_handle(multi_, easy) == CURLM_OK;
+    if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+        return false;
+    }
+    transfers_ += 1;
+    return true;
 }
 
 void CurlMulti::remove(CURL* easy) {
-    curl_multi_remove_handle(multi_, easy);
+    if (curl_multi_remove_handle(multi_, easy) == CURLM_OK) {
+        transfers_ -= 1;
+    }
+    deleteWhenIdle();
+}
+
+bool CurlMulti::takePlace(CurlGetReply* reply, const QUrl& url) {
+    const QString host = RedirectRule::Origin(url);
+    if (places_.value(host) >= kMaxConnectionsPerHost || waiting_.contains(host)) {
+        waiting_[host].append(reply);
+        return false;
+    }
+    givePlace(reply, host);
+    return true;
+}
+
+void CurlMulti::givePlace(CurlGetReply* reply, const QString& host) {
+    places_[host] += 1;
+    holders_.insert(reply, host);
+}
+
+void CurlMulti::leavePlace(CurlGetReply* reply) {
+    const auto held = holders_.constFind(reply);
+    if (held != holders_.constEnd()) {
+        const QString host = held.value();
+        holders_.erase(held);
+        if (--places_[host] <= 0) {
+            places_.remove(host);
+        }
+        QMetaObject::invokeMethod(this, [this, host] { startWaiting(host); }, Qt::QueuedConnection);
+        return;
+    }
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+        if (it->removeAll(reply) > 0) {
+            if (it->isEmpty()) {
+                waiting_.erase(it);
+            }
+            break;
+        }
+    }
+    deleteWhenIdle();
+}
+
+void CurlMulti::startWaiting(const QString& host) {
+    while (places_.value(host) < kMaxConnectionsPerHost && waiting_.contains(host)) {
+        QList<QPointer<CurlGetReply>>& waiting = waiting_[host];
+        const QPointer<CurlGetReply> next = waiting.takeFirst();
+        if (waiting.isEmpty()) {
+            waiting_.remove(host);
+        }
+        if (next) {
+            givePlace(next, host);
+            next->launch();  // it may end at once, and leave its place again
+        }
+    }
+    deleteWhenIdle();
+}
+
+void CurlMulti::retire() {
+    retired_ = true;
+    deleteWhenIdle();
+}
+
+void CurlMulti::deleteWhenIdle() {
+    if (!retired_ || !idle() || !parent()) {
+        return;
+    }
+    // Not from inside a reply's call: on the next turn, through the parent
+    // (the client), if still idle then.
+    QMetaObject::invokeMethod(
+        parent(),
+        [self = QPointer<CurlMulti>(this)] {
+            if (self && self->idle()) {
+                delete self.data();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 int CurlMulti::onSocket(CURL*, curl_socket_t socket, int what, void* self, void*) {

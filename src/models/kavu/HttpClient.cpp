@@ -8,6 +8,8 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <utility>
+
 #include "models/kavu/CurlMulti.h"
 #include "models/kavu/HttpRequest.h"
 
@@ -56,14 +58,26 @@ bool HttpClient::addCaCertificates(const QString& pem_file) {
     }
     all += extra;
     ssl_configuration_.setCaCertificates(all);
+    retireCurlMulti();
     return true;
+}
+
+void HttpClient::setSslConfiguration(const QSslConfiguration& configuration) {
+    ssl_configuration_ = configuration;
+    retireCurlMulti();
 }
 
 CurlMulti* HttpClient::curlMulti() {
     if (!curl_multi_) {
-        curl_multi_ = new CurlMulti(this);
+        curl_multi_ = new CurlMulti(ssl_configuration_.caCertificates(), this);
     }
     return curl_multi_;
+}
+
+void HttpClient::retireCurlMulti() {
+    if (curl_multi_) {
+        std::exchange(curl_multi_, nullptr)->retire();
+    }
 }
 
 QNetworkAccessManager* HttpClient::transport() {

@@ -53,13 +53,14 @@ public:
     // defaults (peer verification on, the system CA store) with TLS 1.2 or
     // newer. An installation may add CA certificates.
     QSslConfiguration sslConfiguration() const { return ssl_configuration_; }
-    void setSslConfiguration(const QSslConfiguration& configuration) { ssl_configuration_ = configuration; }
+    void setSslConfiguration(const QSslConfiguration& configuration);
     // The system CA store plus the PEM certificates of `pem_file`; false (and
     // nothing changed) when the file holds no certificate.
     bool addCaCertificates(const QString& pem_file);
 
     // The libcurl transfers of this client's downloads (CurlGetReply), made
-    // on the first call.
+    // on the first call; a new one once the TLS settings have changed (its
+    // connections verify their peers against the CA certificates of then).
     CurlMulti* curlMulti();
 
     // The manager the next request goes out on.
@@ -71,6 +72,8 @@ public:
     int retiredTransportCount() const;
 
 private:
+    // The TLS settings changed: the next download goes out on a new multi.
+    void retireCurlMulti();
     // Deletes a retired transport once it holds no reply and its thread has
     // answered a request to a closed loopback port.
     void reapWhenIdle(QNetworkAccessManager* manager);

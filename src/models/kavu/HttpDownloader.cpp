@@ -44,6 +44,10 @@ HttpDownloader::HttpDownloader(const HttpRequest& request, QObject* parent) : QO
 
 HttpResponse* HttpDownloader::start() {
     placeholder_ = new HttpResponse(request_, nullptr);
+    if (!needsProbe()) {
+        proceed();
+        return placeholder_;
+    }
 
     HttpRequest probe = request_.client()->get(request_.url().toString());
     // The download's stall clock (on the placeholder) bounds the probe too.
@@ -77,6 +81,12 @@ HttpResponse* HttpDownloader::start() {
         QTimer::singleShot(0, this, &HttpDownloader::proceed);
     }
     return placeholder_;
+}
+
+bool HttpDownloader::needsProbe() const {
+    const QString path = request_.downloadPath();
+    return path.isEmpty() ||
+           (request_.isResume() && (QFileInfo::exists(path) || QFileInfo::exists(PartialPath(path))));
 }
 
 void HttpDownloader::cancel() {

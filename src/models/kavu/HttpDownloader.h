@@ -6,6 +6,13 @@
 // A file already at the path with the announced length counts as complete;
 // one of another length is moved to the partial file first.
 //
+// The probe is sent only when it can tell something the real request does
+// not: the file's name (no path was given), or whether a file on disk (at the
+// path, or its partial file) is complete or may be continued. A fresh
+// download to a path (a picture, a package not begun) sends the real request
+// at once: one request, on a connection later downloads use again (a probe
+// ended at its head closes its connection).
+//
 // The probe reads no body: it is stopped as soon as its head has come (a
 // small read buffer holds what came with the head), and it carries the
 // download's size limit. The download's stall clock and time-out run on the
@@ -48,6 +55,8 @@ private slots:
     void onReadyRead(QNetworkReply* reply);
 
 private:
+    // Whether the probe is sent (see above).
+    bool needsProbe() const;
     // The probe's head has come: decide, and stop the probe before its body.
     void onProbeHead();
     void decide(QNetworkReply* probe_reply);

@@ -17,26 +17,16 @@ bool IsDigits(QByteArrayView text, qsizetype max_digits) {
 
 }  // namespace
 
-QByteArray HttpHead::headerValue(QByteArrayView name) const {
-    QByteArray value;
-    for (const auto& [header, text] : headers_) {
-        if (QByteArrayView(header).compare(name, Qt::CaseInsensitive) == 0) {
-            value = value.isNull() ? text : value + ", " + text;
-        }
-    }
-    return value;
-}
-
-bool HttpHead::addLine(QByteArrayView line) {
+HttpHead::Line HttpHead::addLine(QByteArrayView line) {
     if (!error_.isEmpty()) {
-        return false;
+        return Line::kRefused;
     }
     bytes_ += line.size();
     if (bytes_ > kMaxHeadBytes) {
         return refuse(QStringLiteral("HTTP head past %1 bytes").arg(kMaxHeadBytes));
     }
     if (complete_) {
-        return true;  // a trailer: counted, not kept
+        return Line::kTrailer;  // counted, not read
     }
     QByteArrayView text = line;
     if (text.endsWith('\n')) {
@@ -51,65 +41,58 @@ bool HttpHead::addLine(QByteArrayView line) {
     if (text.contains('\r')) {
         return refuse(QStringLiteral("Bare CR in the HTTP head"));
     }
-    if (status_ == 0) {
-        return takeStatusLine(text);
+    if (at_status_) {
+        // "HTTP/1.1 404 Not Found": libcurl reads the status; the reason is
+        // what follows it.
+        at_status_ = false;
+        const qsizetype code = text.indexOf(' ');
+        const qsizetype reason = code < 0 ? -1 : text.indexOf(' ', code + 1);
+        reason_ = reason < 0 ? QByteArray() : text.sliced(reason + 1).trimmed().toByteArray();
+        return Line::kStatus;
     }
     if (text.isEmpty()) {
-        return endHead();
+        return Line::kEnd;
     }
     if (text.front() == ' ' || text.front() == '\t') {
         return refuse(QStringLiteral("Folded or indented HTTP header line"));
     }
-    const qsizetype colon = text.indexOf(':');
-    const QByteArrayView name = colon > 0 ? text.first(colon).trimmed() : QByteArrayView();
-    if (name.isEmpty()) {
+    if (text.indexOf(':') <= 0) {
         return refuse(QStringLiteral("Invalid HTTP header line"));
     }
-    headers_.append({name.toByteArray(), text.sliced(colon + 1).trimmed().toByteArray()});
-    return true;
+    return Line::kField;
 }
 
-bool HttpHead::takeStatusLine(QByteArrayView line) {
-    // "HTTP/1.1 200 OK"; the reason may be missing.
-    const qsizetype space = line.indexOf(' ');
-    const QByteArrayView code = space > 0 ? line.sliced(space + 1).first(qMin<qsizetype>(3, line.size() - space - 1))
-                                          : QByteArrayView();
-    const qsizetype after = space + 4;
-    if (!line.startsWith("HTTP/") || !IsDigits(code, 3) || code.front() == '0' ||
-        (line.size() > after && line.at(after) != ' ')) {
-        return refuse(QStringLiteral("Invalid HTTP status line"));
+bool HttpHead::endHead(int status, const QList<QByteArray>& codings, const QList<QByteArray>& lengths) {
+    if (!error_.isEmpty()) {
+        return false;
     }
-    status_ = code.toInt();
-    reason_ = line.size() > after ? line.sliced(after).trimmed().toByteArray() : QByteArray();
-    return true;
-}
-
-bool HttpHead::endHead() {
-    if (status_ < 200) {
-        if (status_ == 101) {
-            return refuse(QStringLiteral("Unexpected protocol switch"));
-        }
-        status_ = 0;  // an interim answer: the real one follows
-        reason_.clear();
-        headers_.clear();
+    if (status == 101) {
+        refuse(QStringLiteral("Unexpected protocol switch"));
+        return false;
+    }
+    if (status < 200) {
+        at_status_ = true;  // an interim head: the real one follows
         return true;
     }
-    const QByteArray coding = headerValue("transfer-encoding");
-    const QByteArray length = headerValue("content-length");
-    if (!coding.isNull()) {
-        if (coding.trimmed().compare("chunked", Qt::CaseInsensitive) != 0) {
-            return refuse(QStringLiteral("Transfer-Encoding \"%1\" refused").arg(QString::fromLatin1(coding)));
+    if (!codings.isEmpty()) {
+        if (codings.size() > 1 || codings.first().trimmed().compare("chunked", Qt::CaseInsensitive) != 0) {
+            refuse(QStringLiteral("Transfer-Encoding \"%1\" refused").arg(QString::fromLatin1(codings.join(", "))));
+            return false;
         }
-        if (!length.isNull()) {
-            return refuse(QStringLiteral("Content-Length beside Transfer-Encoding"));
+        if (!lengths.isEmpty()) {
+            refuse(QStringLiteral("Content-Length beside Transfer-Encoding"));
+            return false;
         }
     }
-    if (!length.isNull()) {
-        // Repeated, it must say the same each time.
-        const QList<QByteArray> values = length.split(',');
+    if (!lengths.isEmpty()) {
+        // Repeated (in one field or several), it must say the same each time.
+        const QByteArray joined = lengths.join(',');
+        const QList<QByteArray> values = joined.split(',');
         for (const QByteArray& value : values) {
-            if (!IsDigits(value.trimmed(), 18) || value.trimmed().toLongLong() != values.first().trimmed().toLongLong()) {
-                return refuse(QStringLiteral("Invalid Content-Length \"%1\"").arg(QString::fromLatin1(length)));
+            if (!IsDigits(value.trimmed(), 18) ||
+                value.trimmed().toLongLong() != values.first().trimmed().toLongLong()) {
+                refuse(QStringLiteral("Invalid Content-Length \"%1\"").arg(QString::fromLatin1(joined)));
+                return false;
             }
         }
     }
@@ -117,11 +100,11 @@ bool HttpHead::endHead() {
     return true;
 }
 
-bool HttpHead::refuse(const QString& text) {
+HttpHead::Line HttpHead::refuse(const QString& text) {
     if (error_.isEmpty()) {
         error_ = text;
     }
-    return false;
+    return Line::kRefused;
 }
 
 }  // namespace Kavu

@@ -15,6 +15,7 @@
 #include "models/kavu/HttpResponse.h"
 #include "models/kavu/LocalErrorReply.h"
 #include "models/kavu/SecretMask.h"
+#include "models/kavu/RedirectRule.h"
 
 namespace Kavu {
 namespace {
@@ -218,18 +219,7 @@ HttpRequest& HttpRequest::onFailed(const HandlerBytes& handler) {
 }
 
 bool HttpRequest::transportAllowed(const QUrl& url, const QUrl& from) const {
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https")) {
-        return true;
-    }
-    if (scheme != QLatin1String("http")) {
-        return false;
-    }
-    if (!secure_transport_) {
-        return true;
-    }
-    const bool downgrade = from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    return !downgrade && IsLoopbackHost(url.host());
+    return RedirectRule::TransportAllowed(url, from, secure_transport_);
 }
 
 QObject* HttpRequest::exec() {
@@ -271,24 +261,23 @@ HttpResponse* HttpRequest::send(HttpResponse* response) {
                                     QStringLiteral("Connection refused: insecure address"));
     } else {
         QNetworkRequest request = request_;
-        const QVariant policy = request.attribute(QNetworkRequest::RedirectPolicyAttribute);
-        const bool follows = !policy.isValid() || (policy.toInt() != QNetworkRequest::ManualRedirectPolicy &&
-                                                   policy.toInt() != QNetworkRequest::UserVerifiedRedirectPolicy);
-        if (secure_transport_ && follows) {
-            // Each redirect is checked by the response against the rule.
-            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                 QNetworkRequest::UserVerifiedRedirectPolicy);
-        }
         // A download (and its probe) goes out on libcurl, whose memory
-        // stays bounded whatever the status (CurlGetReply).
+        // stays bounded whatever the status (CurlGetReply); it decides each
+        // redirect with the client's RedirectRule. Its clocks are the
+        // response's.
         if ((download_ || download_probe_) && operation_ == QNetworkAccessManager::GetOperation) {
-            CurlGetReply::Bounds bounds;
-            bounds.max_body = max_body_size_;
-            bounds.refuse_announced = !download_probe_;  // the probe reports the announced length
-            bounds.timeout_ms = timeout_;
-            bounds.stall_ms = stall_timeout_;
-            reply = new CurlGetReply(request, bounds, client_->curlMulti(), client_);
+            CurlGetReply::Options options;
+            options.max_body = max_body_size_;
+            options.refuse_announced = !download_probe_;  // the probe reports the announced length
+            options.secure_transport = secure_transport_;
+            reply = new CurlGetReply(request, options, client_->curlMulti(), client_);
         } else {
+            if (RedirectRule::Decides(RedirectRule::PolicyOf(request))) {
+                // Qt waits for the response's word on each redirect
+                // (RedirectRule), instead of deciding by its own rule.
+                request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                     QNetworkRequest::UserVerifiedRedirectPolicy);
+            }
             reply = sendBody(request, verb.toLatin1());
         }
     }

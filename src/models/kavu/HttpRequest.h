@@ -9,7 +9,7 @@
 // connection) unless its URL is https, or http to a loopback host. Plain
 // http elsewhere is allowed only after secureTransport(false), meant for
 // public downloads that carry nothing of the user's. Redirects obey the
-// same rule.
+// same rule, and the request's policy, both decided by RedirectRule.
 //
 // A download and its probe go out on a CurlGetReply (libcurl), not on the
 // client's transport: Qt reads a 401 or 407 body whole, outside any bound.
@@ -74,9 +74,9 @@ public:
     // removed. Memory replies read at most the limit plus one read buffer.
     HttpRequest& maxBodySize(qint64 bytes);
     // > 0: the request fails (TimeoutError) when no byte goes out or comes
-    // in for that long; a download's partial file is removed. (libcurl also
-    // ends a download that averages under a byte a second for that long; its
-    // partial file stays then, as after a time-out.)
+    // in for that long; a download's partial file is removed. A download has
+    // this one stall clock and one time-out, each from its start to its end
+    // (probe included); a time-out keeps its partial file for a resume.
     HttpRequest& stallTimeout(int milliseconds);
     HttpRequest& ignoreSslErrors(const QList<QSslError>& errors);
     HttpRequest& download(const QString& path = QString());  // switches resume on
@@ -133,7 +133,7 @@ public:
     const QVariantMap& formFields() const { return form_fields_; }
 
     // Whether the transport rule above lets this URL be sent (or a redirect
-    // from `from` go to it).
+    // from `from` go to it): RedirectRule::TransportAllowed.
     bool transportAllowed(const QUrl& url, const QUrl& from = QUrl()) const;
 
 private:

@@ -76,14 +76,12 @@ void HttpResponse::initialise(const HttpRequest& request) {
         timeout_armed_ = true;
     }
     QNetworkReply* reply = request.reply();
-    const QVariant policy = request.networkRequest().attribute(QNetworkRequest::RedirectPolicyAttribute);
-    redirect_policy_ = policy.isValid() ? static_cast<QNetworkRequest::RedirectPolicy>(policy.toInt())
-                                        : QNetworkRequest::NoLessSafeRedirectPolicy;
+    redirect_policy_ = RedirectRule::PolicyOf(request.networkRequest());
     current_url_ = request.url();
     header_read_ = false;
     write_body_ = false;
     file_failed_ = false;
-    redirect_refused_ = false;
+    redirect_refusal_ = RedirectRule::Verdict::kFollow;
     body_refused_ = false;
     head_seen_ = false;
     expected_size_ = -1;
@@ -349,9 +347,9 @@ void HttpResponse::onError(QNetworkReply::NetworkError code) {
         emit retried();
     }
     QString text = reply ? reply->errorString() : QString();
-    if (redirect_refused_) {
-        code = QNetworkReply::InsecureRedirectError;
-        text = QStringLiteral("Redirect to an insecure address refused");
+    if (redirect_refusal_ != RedirectRule::Verdict::kFollow) {
+        code = RedirectRule::ErrorOf(redirect_refusal_);
+        text = RedirectRule::TextOf(redirect_refusal_);
     }
     if (body_refused_) {
         code = refusal_code_;
@@ -727,18 +725,17 @@ void HttpResponse::onRedirected(QUrl url) {
     head_seen_ = true;
     emit redirected(url);
     QNetworkReply* reply = request_.reply();
-    if (!reply || !request_.isSecureTransport() || redirect_policy_ == QNetworkRequest::ManualRedirectPolicy ||
-        redirect_policy_ == QNetworkRequest::UserVerifiedRedirectPolicy) {
-        return;  // not ours to verify
+    // Ours to decide: a reply of Qt's that HttpRequest::send had wait for
+    // this word (a download's reply decides with the same rule itself).
+    if (!reply || !RedirectRule::Decides(redirect_policy_) ||
+        RedirectRule::PolicyOf(reply->request()) != QNetworkRequest::UserVerifiedRedirectPolicy) {
+        return;
     }
     const QUrl target = current_url_.resolved(url);
-    bool allowed = request_.transportAllowed(target, current_url_);
-    if (redirect_policy_ == QNetworkRequest::SameOriginRedirectPolicy) {
-        allowed = allowed && target.scheme() == current_url_.scheme() && target.host() == current_url_.host() &&
-                  target.port() == current_url_.port();
-    }
-    if (!allowed) {
-        redirect_refused_ = true;
+    const RedirectRule::Verdict verdict =
+        RedirectRule(redirect_policy_, request_.isSecureTransport()).check(current_url_, target);
+    if (verdict != RedirectRule::Verdict::kFollow) {
+        redirect_refusal_ = verdict;
         abortReply();
         return;
     }

@@ -20,6 +20,7 @@
 #include <QVariantMap>
 
 #include "models/kavu/HttpRequest.h"
+#include "models/kavu/RedirectRule.h"
 
 class QAuthenticator;
 class QTimer;
@@ -146,10 +147,11 @@ private:
     bool write_body_ = false;     // a 2xx reply whose body goes to the file
     bool file_failed_ = false;    // the failure was reported already
     qint64 expected_size_ = -1;   // final size of the file, -1 when unknown
-    // Redirects of a secure-transport request, checked here.
+    // Redirects of Qt's replies, decided here (RedirectRule): the request's
+    // policy, where the reply is now, and why a redirect was refused.
     QNetworkRequest::RedirectPolicy redirect_policy_ = QNetworkRequest::NoLessSafeRedirectPolicy;
     QUrl current_url_;
-    bool redirect_refused_ = false;
+    RedirectRule::Verdict redirect_refusal_ = RedirectRule::Verdict::kFollow;
     // The reply's head (or a redirect, or data) has come.
     bool head_seen_ = false;
     // The reply was ended here for its body or a stall (refuse).

@@ -54,7 +54,8 @@ public:
     // The statuses of the next QR-result answers (the last one repeats).
     bool ScriptQr(const QList<int>& statuses);
     // Every request so far (optionally only those to `path`), oldest first:
-    // {method, path, target, query, headers{lower-case name: value}, body, body_base64}.
+    // {method, path, target, query, headers{lower-case name: value}, body, body_base64,
+    // connection (the client's port: requests on one connection share it)}.
     QJsonArray Requests(const QString& path = QString());
     // Every file body so far (optionally only those to `path`), oldest
     // first: {target, path, offset, length, sent, state}; state "waiting"

@@ -16,13 +16,17 @@
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "FakeFileContent.h"
 #include "FakeRestServer.h"
+#include "models/kavu/CurlMulti.h"
 #include "models/kavu/HttpClient.h"
 #include "models/kavu/HttpRequest.h"
 #include "models/kavu/HttpResponse.h"
@@ -72,6 +76,18 @@ private:
     }
     QString Path(const QString& name) const { return dir_->filePath(name); }
 
+    // The plain server, or (tls) a TLS one started into `tls_server` whose CA
+    // the client trusts; null when it did not start.
+    FakeRestServer* Server(bool tls, std::unique_ptr<FakeRestServer>* tls_server) {
+        if (!tls) {
+            return &server_;
+        }
+        *tls_server = std::make_unique<FakeRestServer>(
+            FakeRestServer::Options{FakeRestServer::TestCertFile(), FakeRestServer::TestKeyFile(), QString()});
+        const bool started = (*tls_server)->Start() && client_.addCaCertificates(FakeRestServer::TestCaFile());
+        return started ? tls_server->get() : nullptr;
+    }
+
     // Starts the download and waits for its end; null when it did not end.
     // `configure` adds to the request (limits, clocks) before it is sent.
     HttpResponse* Download(const QString& url, const QString& path, Outcome* outcome, bool wait = true,
@@ -108,11 +124,12 @@ private:
         return response;
     }
 
-    // The real (non-probe) requests to a file path, with their Range header.
-    QStringList RangesSent(const QString& name) {
+    // The real (non-probe) requests to a file path, with their Range header;
+    // `probed`: the first was the probe (a file was on disk).
+    QStringList RangesSent(const QString& name, bool probed = true) {
         QStringList ranges;
         const QJsonArray sent = server_.Requests(QStringLiteral("/files/") + name);
-        for (qsizetype i = 1; i < sent.size(); ++i) {  // the first is the probe
+        for (qsizetype i = probed ? 1 : 0; i < sent.size(); ++i) {
             ranges << sent.at(i).toObject().value("headers").toObject().value("range").toString();
         }
         return ranges;
@@ -137,7 +154,8 @@ private slots:
         QCOMPARE(ReadFile(Path("a.bin")), FakeFileBytes(0, 300000));
         QVERIFY(!QFile::exists(Path("a.bin.part")));
         QCOMPARE(outcome.file_finished, Path("a.bin"));
-        QCOMPARE(RangesSent("a.bin"), QStringList({""}));
+        // Nothing on disk: no probe, one request.
+        QCOMPARE(RangesSent("a.bin", false), QStringList({""}));
         QVERIFY(!outcome.progress.isEmpty());
         QVERIFY(outcome.progress.first().first > 0);
         QCOMPARE(outcome.progress.last(), qMakePair(qint64(300000), qint64(300000)));
@@ -294,6 +312,7 @@ private slots:
 
     void cancelWhileProbing() {
         QVERIFY(server_.Script({{"path", "/files/k.bin"}, {"delay_ms", 5000}, {"times", 1}}));
+        QVERIFY(WriteFile(Path("k.bin.part"), FakeFileBytes(0, 10)));  // a probe is sent
         Outcome outcome;
         HttpResponse* response = Download(Url("k.bin", 100), Path("k.bin"), &outcome, false);
         QVERIFY(response);
@@ -366,6 +385,7 @@ private slots:
     // and the real request brings the file.
     void probeReadsNoBody() {
         QVERIFY(server_.Script({{"path", "/files/p.bin"}, {"status", 500}, {"chunked", true}, {"times", 1}}));
+        QVERIFY(WriteFile(Path("p.bin.part"), FakeFileBytes(0, 10)));  // a probe is sent
         Outcome outcome;
         Download(Url("p.bin", 1000), Path("p.bin"), &outcome);
         QVERIFY(outcome.finished);
@@ -485,6 +505,18 @@ private slots:
             long_head += "X-Filler: " + QByteArray(1000, 'b') + "\r\n";
         }
         QTest::newRow("head past its bound") << long_head + "Content-Length: 1\r\n\r\nx" << none << none;
+        // Fields by the thousand, each of its own name: within the bound they
+        // are taken, past it refused.
+        QByteArray many_fields = ok;
+        for (int i = 0; many_fields.size() < 60 * 1024; ++i) {
+            many_fields += "F" + QByteArray::number(i) + ":\r\n";
+        }
+        QTest::newRow("thousands of fields") << many_fields + "Content-Length: 1\r\n\r\nm" << QByteArray("m") << none;
+        QByteArray endless_fields = ok;
+        for (int i = 0; i < 100000; ++i) {
+            endless_fields += "F" + QByteArray::number(i) + ":\r\n";
+        }
+        QTest::newRow("100,000 fields") << endless_fields + "Content-Length: 1\r\n\r\nm" << none << none;
         QTest::newRow("negative chunk") << chunked + "-5\r\nhello\r\n0\r\n\r\n" << none << none;
         QTest::newRow("cut short") << ok + "Content-Length: 10\r\n\r\nabc" << none << QByteArray("abc");
         QTest::newRow("chunk cut short") << chunked + "5\r\nab" << none << QByteArray("ab");
@@ -564,13 +596,9 @@ private slots:
         QFETCH(int, chunk_extension);
         QFETCH(bool, refused);
         std::unique_ptr<FakeRestServer> tls_server;
-        if (tls) {
-            tls_server = std::make_unique<FakeRestServer>(FakeRestServer::Options{
-                FakeRestServer::TestCertFile(), FakeRestServer::TestKeyFile(), QString()});
-            QVERIFY(tls_server->Start());
-            QVERIFY(client_.addCaCertificates(FakeRestServer::TestCaFile()));
-        }
-        FakeRestServer& server = tls ? *tls_server : server_;
+        FakeRestServer* const found = Server(tls, &tls_server);
+        QVERIFY(found);
+        FakeRestServer& server = *found;
         QVERIFY(server.Script({{"path", "/files/w.bin"},
                                {"chunked", true},
                                {"stream_bytes", double(body)},
@@ -607,6 +635,122 @@ private slots:
               vynoa::test::ProcessStatusBytes("VmHWM") - resident);
     }
 
+    // Downloads to one host use their connections again: one after the
+    // other they go out on one connection, many at once on no more than
+    // the cap of connections to a host; over TLS too.
+    void connectionsAreUsedAgain_data() {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("http") << false;
+        QTest::newRow("TLS") << true;
+    }
+    void connectionsAreUsedAgain() {
+        QFETCH(bool, tls);
+        std::unique_ptr<FakeRestServer> tls_server;
+        FakeRestServer* const found = Server(tls, &tls_server);
+        QVERIFY(found);
+        FakeRestServer& server = *found;
+        auto connections = [&server](const QString& prefix) {
+            QSet<int> ports;
+            for (const QJsonValue& request : server.Requests()) {
+                if (request.toObject().value("path").toString().startsWith(prefix)) {
+                    ports.insert(request.toObject().value("connection").toInt());
+                }
+            }
+            return ports.size();
+        };
+        constexpr int kOneAfterTheOther = 8;
+        for (int i = 0; i < kOneAfterTheOther; ++i) {
+            Outcome outcome;
+            const QString name = QStringLiteral("seq%1.png").arg(i);
+            Download(server.BaseUrl() + QStringLiteral("/files/%1?size=20000").arg(name), Path(name), &outcome);
+            QVERIFY(outcome.finished);
+        }
+        QCOMPARE(server.Requests().size(), kOneAfterTheOther);
+        QCOMPARE(connections("/files/seq"), 1);
+
+        constexpr int kAtOnce = 30;
+        std::vector<Outcome> outcomes(kAtOnce);
+        for (int i = 0; i < kAtOnce; ++i) {
+            const QString name = QStringLiteral("many%1.png").arg(i);
+            Download(server.BaseUrl() + QStringLiteral("/files/%1?size=20000").arg(name), Path(name), &outcomes[i],
+                     false);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.Done(); }),
+                                 kWaitMs);
+        for (int i = 0; i < kAtOnce; ++i) {
+            QVERIFY(outcomes[i].finished);
+            QCOMPARE(ReadFile(Path(QStringLiteral("many%1.png").arg(i))), FakeFileBytes(0, 20000));
+        }
+        const int used = connections("/files/many");
+        qInfo("%d downloads at once went out on %d connections", kAtOnce, used);
+        QVERIFY2(used <= CurlMulti::kMaxConnectionsPerHost, qPrintable(QString::number(used)));
+    }
+
+    // Beyond the places of a host, a download waits for one before anything
+    // of it goes out: cancelled while it waits, it fails at once and never
+    // reaches the server; the others go on, and a later one gets the place.
+    void aDownloadWaitingForItsHostCanBeCancelled() {
+        const int places = CurlMulti::kMaxConnectionsPerHost;
+        QVERIFY(server_.Script({{"path", "/files/held.bin"}, {"delay_ms", 1500}}));
+        std::vector<Outcome> held(places);
+        for (int i = 0; i < places; ++i) {
+            Download(server_.BaseUrl() + QStringLiteral("/files/held.bin?size=100&n=%1").arg(i),
+                     Path(QStringLiteral("held%1.bin").arg(i)), &held[i], false);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(server_.Requests(QStringLiteral("/files/held.bin")).size(), places, kWaitMs);
+        Outcome waiting;
+        const QPointer<HttpResponse> response = Download(Url("waits.bin", 100), Path("waits.bin"), &waiting, false);
+        Outcome later;
+        Download(Url("later.bin", 100), Path("later.bin"), &later, false);
+        QVERIFY(!waiting.Done());
+        QCOMPARE(server_.Requests(QStringLiteral("/files/waits.bin")).size(), 0);
+        response->abort();
+        QVERIFY(waiting.failed);  // told at once
+        QTRY_VERIFY_WITH_TIMEOUT(later.Done(), kWaitMs);
+        QVERIFY(later.finished);
+        for (const Outcome& outcome : held) {
+            QVERIFY(outcome.finished);
+        }
+        QCOMPARE(server_.Requests(QStringLiteral("/files/waits.bin")).size(), 0);
+        QVERIFY(!QFile::exists(Path("waits.bin")));
+    }
+
+    // A download over TLS verifies its peer: without the CA that signed the
+    // server's certificate (the system store alone) it fails and leaves no
+    // file; with it the file arrives.
+    void downloadOverTlsNeedsItsCa_data() {
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("system store only") << false;
+        QTest::newRow("test CA added") << true;
+    }
+    void downloadOverTlsNeedsItsCa() {
+        QFETCH(bool, trusted);
+        FakeRestServer tls({FakeRestServer::TestCertFile(), FakeRestServer::TestKeyFile(), QString()});
+        QVERIFY(tls.Start());
+        HttpClient client;
+        if (trusted) {
+            QVERIFY(client.addCaCertificates(FakeRestServer::TestCaFile()));
+        }
+        Outcome outcome;
+        HttpRequest request = client.get(tls.BaseUrl() + QStringLiteral("/files/v.bin?size=1000"));
+        request.download(Path("v.bin"))
+            .onSuccess(HandlerReply([&outcome](QNetworkReply* reply) {
+                outcome.finished = true;
+                reply->deleteLater();
+            }))
+            .bind(HandleDownloadFileError, QVariant::fromValue(HandlerString([&outcome](QString text) {
+                      outcome.failed = true;
+                      outcome.errors << text;
+                  })));
+        request.exec();
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.Done(), kWaitMs);
+        QCOMPARE(outcome.finished, trusted);
+        QCOMPARE(ReadFile(Path("v.bin")), trusted ? FakeFileBytes(0, 1000) : QByteArray("<missing>"));
+        QVERIFY(!QFile::exists(Path("v.bin.part")));
+        QCOMPARE(tls.Requests().size(), trusted ? 1 : 0);  // nothing was asked of an unverified peer
+        QTRY_VERIFY(client.findChildren<QNetworkReply*>().isEmpty());
+    }
+
     // Credentials of a download go no further than their origin: a redirect
     // to another port loses the Authorization and Cookie headers, one on the
     // same origin keeps them.
@@ -627,7 +771,7 @@ private slots:
             request.header(QStringLiteral("Authorization"), QStringLiteral("Bearer secret"))
                 .header(QStringLiteral("Cookie"), QStringLiteral("session=secret"));
         });
-        QVERIFY(outcome.finished);
+        QVERIFY2(outcome.finished, qPrintable(outcome.errors.join(QStringLiteral(" | "))));
         QCOMPARE(ReadFile(Path("o.bin")), FakeFileBytes(0, 100));
         // The real request (the probe carries no header of the caller's).
         const QJsonObject sent = server_.Requests(QStringLiteral("/files/o.bin")).last().toObject();
@@ -635,6 +779,56 @@ private slots:
         const QJsonObject moved = target.Requests(QStringLiteral("/files/t.bin")).last().toObject();
         QCOMPARE(moved.value("headers").toObject().contains("authorization"), same_origin);
         QCOMPARE(moved.value("headers").toObject().contains("cookie"), same_origin);
+    }
+
+    // Each hop of a download is decided by the client's redirect rule: the
+    // same origin and another port are followed (as the default policy
+    // allows), the same-origin policy refuses another port, plain http
+    // elsewhere and other schemes are refused, and a loop ends after the
+    // allowed number of hops. A refused hop sends nothing to its target and
+    // leaves no file.
+    void redirectsOfADownload_data() {
+        QTest::addColumn<QString>("target");  // "<other>" for the other server
+        QTest::addColumn<int>("policy");
+        QTest::addColumn<int>("error");  // NoError: the file arrives
+        const int no_less_safe = QNetworkRequest::NoLessSafeRedirectPolicy;
+        const int same_origin = QNetworkRequest::SameOriginRedirectPolicy;
+        QTest::newRow("same origin") << "/files/r2.bin?size=100" << no_less_safe << int(QNetworkReply::NoError);
+        QTest::newRow("another port") << "<other>/files/r2.bin?size=100" << no_less_safe
+                                      << int(QNetworkReply::NoError);
+        QTest::newRow("another port, same-origin policy")
+            << "<other>/files/r2.bin?size=100" << same_origin << int(QNetworkReply::InsecureRedirectError);
+        QTest::newRow("plain http elsewhere") << "http://192.0.2.1/files/r2.bin" << no_less_safe
+                                              << int(QNetworkReply::InsecureRedirectError);
+        QTest::newRow("ftp") << "ftp://127.0.0.1/r2.bin" << no_less_safe << int(QNetworkReply::ProtocolUnknownError);
+        QTest::newRow("file") << "file:///etc/hostname" << no_less_safe << int(QNetworkReply::ProtocolUnknownError);
+        QTest::newRow("loop") << "/files/r.bin?size=100" << no_less_safe << int(QNetworkReply::TooManyRedirectsError);
+    }
+    void redirectsOfADownload() {
+        QFETCH(QString, target);
+        QFETCH(int, policy);
+        QFETCH(int, error);
+        FakeRestServer other;
+        QVERIFY(other.Start());
+        const QString location = target.startsWith('/') ? server_.BaseUrl() + target
+                                                        : QString(target).replace("<other>", other.BaseUrl());
+        QVERIFY(server_.Script({{"path", "/files/r.bin"}, {"redirect", location}}));
+        Outcome outcome;
+        QNetworkReply::NetworkError code = QNetworkReply::NoError;
+        Download(Url("r.bin", 100), Path("r.bin"), &outcome, true, [policy, &code](HttpRequest& request) {
+            request.attribute(QNetworkRequest::RedirectPolicyAttribute, policy)
+                .bind(HandleError, QVariant::fromValue(HandlerNetworkError(
+                                       [&code](QNetworkReply::NetworkError failure) { code = failure; })));
+        });
+        QCOMPARE(outcome.finished, error == QNetworkReply::NoError);
+        QCOMPARE(int(code), error);
+        QCOMPARE(ReadFile(Path("r.bin")), outcome.finished ? FakeFileBytes(0, 100) : QByteArray("<missing>"));
+        QVERIFY(!QFile::exists(Path("r.bin.part")));
+        const bool elsewhere = target.startsWith("<other>");
+        QCOMPARE(other.Requests().size(), elsewhere && outcome.finished ? 1 : 0);
+        if (error == QNetworkReply::TooManyRedirectsError) {
+            QCOMPARE(server_.Requests(QStringLiteral("/files/r.bin")).size(), QNetworkRequest().maximumRedirectsAllowed() + 1);
+        }
     }
 
     // With an application proxy set, a download goes through it.

@@ -1,8 +1,9 @@
-// The head check of a download's answer, on the lines libcurl hands over:
-// heads it takes (interim answers dropped, repeated equal lengths, bare LF
-// line ends, trailers counted), and what it refuses that libcurl lets
-// through: folded and indented lines, bare CR and NUL, transfer codings
-// other than chunked, lengths that differ, a head past its bound. The
+// The head check of a download's answer, on the lines libcurl hands over and
+// the status and fields libcurl reads (stood in for here): heads it takes
+// (interim answers dropped, repeated equal lengths, bare LF line ends,
+// trailers counted), and what it refuses that libcurl lets through: folded
+// and indented lines, bare CR and NUL, transfer codings other than chunked,
+// lengths that differ, a protocol switch, heads past their bound. The
 // answers on the wire are in test_kavu_download.
 #include <QTest>
 
@@ -18,18 +19,47 @@ struct Outcome {
     int status = 0;
 };
 
-// Hands `bytes` over line by line (each with its LF), as libcurl does.
+// Hands `bytes` over line by line (each with its LF), as libcurl does, and
+// at the end of each head its status, Transfer-Encoding and Content-Length
+// values, read as libcurl reads them.
 Outcome Read(const QByteArray& bytes, HttpHead* head) {
     Outcome outcome;
+    QList<QByteArray> codings;
+    QList<QByteArray> lengths;
     qsizetype start = 0;
     while (start < bytes.size()) {
         const qsizetype end = bytes.indexOf('\n', start);
         const qsizetype next = end < 0 ? bytes.size() : end + 1;
-        outcome.refused = !head->addLine(QByteArrayView(bytes).sliced(start, next - start)) || outcome.refused;
+        const QByteArray line = bytes.mid(start, next - start);
         start = next;
+        switch (head->addLine(line)) {
+        case HttpHead::Line::kRefused:
+            outcome.refused = true;
+            break;
+        case HttpHead::Line::kStatus:
+            outcome.status = line.split(' ').value(1).toInt();
+            codings.clear();
+            lengths.clear();
+            break;
+        case HttpHead::Line::kField: {
+            const qsizetype colon = line.indexOf(':');
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            if (name == "transfer-encoding") {
+                codings << value;
+            } else if (name == "content-length") {
+                lengths << value;
+            }
+            break;
+        }
+        case HttpHead::Line::kEnd:
+            outcome.refused = !head->endHead(outcome.status, codings, lengths) || outcome.refused;
+            break;
+        case HttpHead::Line::kTrailer:
+            break;
+        }
     }
     outcome.complete = head->isComplete();
-    outcome.status = head->status();
     return outcome;
 }
 
@@ -78,8 +108,6 @@ private slots:
         QTest::newRow("negative length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n") << false
                                          << 200;
         QTest::newRow("header without a name") << QByteArray("HTTP/1.1 200 OK\r\n: x\r\n\r\n") << false << 200;
-        QTest::newRow("not HTTP") << QByteArray("SSH-2.0-x\r\n\r\n") << false << 0;
-        QTest::newRow("bad status") << QByteArray("HTTP/1.1 2x0 OK\r\n\r\n") << false << 0;
         QTest::newRow("protocol switch") << QByteArray("HTTP/1.1 101 Switching\r\n\r\n") << false << 101;
         QByteArray long_head = "HTTP/1.1 200 OK\r\n";
         while (long_head.size() <= HttpHead::kMaxHeadBytes) {
@@ -104,23 +132,27 @@ private slots:
         QCOMPARE(head.errorText().isEmpty(), taken);
         // Refused once, refused for good.
         if (!taken) {
-            QVERIFY(!head.addLine("X-More: 1\r\n"));
+            QCOMPARE(head.addLine("X-More: 1\r\n"), HttpHead::Line::kRefused);
+            QVERIFY(!head.endHead(200, {}, {}));
         }
     }
 
-    // The fields of the final head, as they came; those of an interim
-    // answer are gone.
-    void fieldsOfTheFinalHead() {
+    // An interim head is dropped at its end: the next line starts the final
+    // head, whose reason is kept; lines after it are trailers.
+    void interimHeadThenTheFinalOne() {
         HttpHead head;
-        const Outcome outcome = Read("HTTP/1.1 100 Continue\r\nX-Interim: 1\r\n\r\n"
-                                     "HTTP/1.1 200  Fine  \r\nContent-Length: 7\r\nX-A:  one \r\nx-a: two\r\n\r\n",
-                                     &head);
-        QVERIFY(outcome.complete);
+        QCOMPARE(head.addLine("HTTP/1.1 100 Continue\r\n"), HttpHead::Line::kStatus);
+        QCOMPARE(head.addLine("X-Interim: 1\r\n"), HttpHead::Line::kField);
+        QCOMPARE(head.addLine("\r\n"), HttpHead::Line::kEnd);
+        QVERIFY(head.endHead(100, {}, {}));
+        QVERIFY(!head.isComplete());
+        QCOMPARE(head.addLine("HTTP/1.1 200  Fine  \r\n"), HttpHead::Line::kStatus);
         QCOMPARE(head.reason(), QByteArray("Fine"));
-        QCOMPARE(head.headerValue("x-a"), QByteArray("one, two"));
-        QCOMPARE(head.headerValue("CONTENT-LENGTH"), QByteArray("7"));
-        QVERIFY(head.headerValue("x-interim").isNull());
-        QCOMPARE(head.headers().size(), 3);
+        QCOMPARE(head.addLine("Content-Length: 7\r\n"), HttpHead::Line::kField);
+        QCOMPARE(head.addLine("\r\n"), HttpHead::Line::kEnd);
+        QVERIFY(head.endHead(200, {}, {"7"}));
+        QVERIFY(head.isComplete());
+        QCOMPARE(head.addLine(" folded-looking trailer\r\n"), HttpHead::Line::kTrailer);
     }
 };
 

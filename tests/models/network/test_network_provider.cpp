@@ -781,45 +781,39 @@ private slots:
     }
 
     // Downloads are bounded: a picture by its limit, an update package by
-    // its record's size, any download by one stall time-out from its start
-    // (the probe's wait counts). The probe reads no body: an endless body
-    // (an error page, a 401) ends at its head or with the stall. A stopped
-    // download leaves neither its file nor its partial file.
+    // its record's size, any download by one stall time-out from its start.
+    // An endless body (an error page, a 401) ends at its limit or with the
+    // stall. A stopped download leaves neither its file nor its partial
+    // file, and sends one request (nothing is on disk: no probe).
     void boundedDownloads_data() {
         QTest::addColumn<QJsonObject>("script");
         QTest::addColumn<int>("type");
         QTest::addColumn<qint64>("size");           // the file the fake serves
         QTest::addColumn<qint64>("expected_size");  // the record's size
-        // The most requests that reach the server: 1 when nothing follows the
-        // probe. On a busy machine the stall may end a download while its
-        // probe's head is still on its way, so fewer may come.
-        QTest::addColumn<int>("requests");
         const int picture = NetworkProvider::DOWNLOAD_SINGER_AVATAR;
         const int package = NetworkProvider::DOWNLOAD_UPDATE_PACKAGE;
         const qint64 past_picture = NetworkProvider::kPictureLimitBytes + 1;
         const QJsonObject endless{{"chunked", true}};
-        QTest::newRow("picture announced past the limit")
-            << QJsonObject() << picture << past_picture << qint64(0) << 1;
-        QTest::newRow("picture, endless chunked") << endless << picture << qint64(100) << qint64(0) << 2;
+        QTest::newRow("picture announced past the limit") << QJsonObject() << picture << past_picture << qint64(0);
+        QTest::newRow("picture, endless chunked") << endless << picture << qint64(100) << qint64(0);
         QTest::newRow("picture, endless error page")
-            << QJsonObject{{"chunked", true}, {"status", 500}} << picture << qint64(100) << qint64(0) << 2;
+            << QJsonObject{{"chunked", true}, {"status", 500}} << picture << qint64(100) << qint64(0);
         QTest::newRow("picture, endless 401")
-            << QJsonObject{{"chunked", true}, {"status", 401}} << picture << qint64(100) << qint64(0) << 2;
-        QTest::newRow("picture, silent server")
-            << QJsonObject{{"delay_ms", 60000}} << picture << qint64(100) << qint64(0) << 1;
+            << QJsonObject{{"chunked", true}, {"status", 401}} << picture << qint64(100) << qint64(0);
+        QTest::newRow("picture, silent server") << QJsonObject{{"delay_ms", 60000}} << picture << qint64(100)
+                                                << qint64(0);
         QTest::newRow("picture, no byte after the first")
-            << QJsonObject{{"stall_after", 70000}} << picture << qint64(150000) << qint64(0) << 2;
-        QTest::newRow("package larger than its record")
-            << QJsonObject() << package << qint64(300000) << qint64(200000) << 1;
+            << QJsonObject{{"stall_after", 70000}} << picture << qint64(150000) << qint64(0);
+        QTest::newRow("package larger than its record") << QJsonObject() << package << qint64(300000)
+                                                        << qint64(200000);
         QTest::newRow("package, endless chunked")
-            << QJsonObject{{"chunked", true}, {"range", "none"}} << package << qint64(100) << qint64(300000) << 2;
+            << QJsonObject{{"chunked", true}, {"range", "none"}} << package << qint64(100) << qint64(300000);
     }
     void boundedDownloads() {
         QFETCH(QJsonObject, script);
         QFETCH(int, type);
         QFETCH(qint64, size);
         QFETCH(qint64, expected_size);
-        QFETCH(int, requests);
         QVERIFY(QMetaObject::invokeMethod(
             provider_, [this] { provider_->SetDownloadStallTimeout(500); }, Qt::BlockingQueuedConnection));
         script.insert("path", "/files/big.bin");
@@ -842,8 +836,7 @@ private slots:
                 QVERIFY(reply.value(2).toLongLong() <= limit);
             }
         }
-        const int sent = server_->Requests("/files/big.bin").size();
-        QVERIFY2(sent >= 1 && sent <= requests, qPrintable(QString::number(sent)));
+        QCOMPARE(server_->Requests("/files/big.bin").size(), 1);
         QVERIFY(server_->Reset());  // a delayed or endless answer goes no further
     }
 
@@ -937,7 +930,7 @@ private slots:
     }
 
     // The pictures of one login bring at most its budget: a picture past
-    // what is left is refused at its probe's head, pictures running when the
+    // what is left is refused at its head, pictures running when the
     // budget runs out stop, and later ones fail without a request until the
     // next login. An update package does not count.
     void picturesOfALoginShareABudget() {
@@ -955,7 +948,7 @@ private slots:
         QVERIFY(WaitFor("download_ok"));
         picture("b.png", 200000);
         QVERIFY(WaitFor("download_fail"));
-        QCOMPARE(server_->Requests("/files/b.png").size(), 1);  // its probe only
+        QCOMPARE(server_->Requests("/files/b.png").size(), 1);  // ended at its head
         emit hub_->SnReqDownloadFileByNet(server_->BaseUrl() + "/files/package.bin?size=200000",
                                           dir_.filePath("package.bin"), NetworkProvider::DOWNLOAD_UPDATE_PACKAGE,
                                           QString(), 200000);
@@ -990,7 +983,7 @@ private slots:
         // Whatever order they ran in, the budget is spent, or exactly the
         // rest of one picture is left: they overlapped and the budget ran out
         // while they ran, or one arrived before the others began and those
-        // were refused at their probe (800,000 bytes over the 200,000 left).
+        // were refused at their head (800,000 bytes over the 200,000 left).
         // A picture of that rest spends it (or fails without a request).
         picture("rest.png", kBudget - kPicture);
         QVERIFY(QTest::qWaitFor(

@@ -169,6 +169,7 @@ bool FakeHttpConnection::TakeRequest(FakeHttpRequest* request, bool* bad) {
     request->path = url.path();
     request->query = QUrlQuery(url);
     request->tls = tls_;
+    request->peer_port = socket_->peerPort();
     const QByteArray connection = request->Header("Connection").toLower();
     keep_alive_ = request_line.at(2) == "HTTP/1.1" ? connection != "close" : connection == "keep-alive";
     return true;

@@ -24,6 +24,7 @@ struct FakeHttpRequest {
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     bool tls = false;
+    quint16 peer_port = 0;  // the client's end of the connection it came on
 
     // The value of a header (name without regard to case); empty when absent.
     QByteArray Header(const QByteArray& name) const;

@@ -246,6 +246,7 @@ void FakeRestService::Log(const FakeHttpRequest& request) {
         {QStringLiteral("headers"), headers},
         {QStringLiteral("body"), QString::fromUtf8(request.body)},
         {QStringLiteral("body_base64"), QString::fromLatin1(request.body.toBase64())},
+        {QStringLiteral("connection"), request.peer_port},
     });
     while (log_.size() > kMaxLoggedRequests) {
         log_.removeFirst();
