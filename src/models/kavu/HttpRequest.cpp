@@ -14,8 +14,8 @@
 #include "models/kavu/HttpDownloader.h"
 #include "models/kavu/HttpResponse.h"
 #include "models/kavu/LocalErrorReply.h"
-#include "models/kavu/SecretMask.h"
 #include "models/kavu/RedirectRule.h"
+#include "models/kavu/SecretMask.h"
 
 namespace Kavu {
 namespace {
