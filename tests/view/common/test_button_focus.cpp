@@ -20,6 +20,8 @@
 #include "view/create/FeedbackDialog.h"
 #include "view/create/PreferencesSettingDialog.h"
 #include "view/create/SaveTipsDialog.h"
+#include "view/export/ExportAudioProgressDialog.h"
+#include "view/export/ExportAudioSettingDialog.h"
 #include "view/home/CreateAgreement1Dialog.h"
 #include "view/home/UserAgreementDialog.h"
 #include "view/midi/ExportMidiDialog.h"
@@ -72,6 +74,8 @@ private slots:
                               << QStringList{"close_bt", "tab1_cancel_bt", "tab1_post_bt"};
         QTest::newRow("save prompt") << DialogMaker([] { return new SaveTipsDialog; })
                                      << QStringList{"close_bt", "not_save_bt", "cancel_bt", "save_bt"};
+        QTest::newRow("audio export") << DialogMaker([] { return new ExportAudioSettingDialog; })
+                                      << QStringList{"file_save_bt", "cancel_bt", "post_bt"};
         QTest::newRow("MIDI export") << DialogMaker([] { return new ExportMidiDialog; })
                                      << QStringList{"file_save_bt", "cancel_bt", "post_bt"};
         QTest::newRow("MIDI import") << DialogMaker([] { return new ImportMidiDialog; })
