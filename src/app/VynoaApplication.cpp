@@ -35,6 +35,7 @@
 #include "models/provider/ModelProvider.h"
 #include "models/singer/SingerCenter.h"
 #include "view/ViewModules.h"
+#include "view/common/KeyboardFocusStyle.h"
 #include "view/common/VnToast.h"
 #include "view/create/CreateMainWindow.h"
 #include "view/diagnostics/AppMonitorControl.h"
@@ -118,6 +119,9 @@ VynoaApplication::VynoaApplication(int& argc, char** argv) : QApplication(argc, 
     // gives way to the editor window and back. The quit sequences end it.
     setQuitOnLastWindowClosed(false);
     InstallQtTranslation(this);
+    // Before any widget: every button shows the keyboard's focus the
+    // program's way.
+    KeyboardFocusStyle::Install();
     AppLifecycle::Install(this);
 }
 

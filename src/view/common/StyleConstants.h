@@ -2,6 +2,7 @@
 // Look shared by the common widgets: style sheets that several classes apply
 // and the names of the reverb presets. Built before main runs, never changed.
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,13 @@
 class QWidget;
 
 namespace vynoa {
+
+// The keyboard's focus: a frame of kKeyboardFocusWidth px in the blue of the
+// highlighted menu entries, clear on the dark ground and beside the red
+// buttons and every track colour. Buttons draw it round themselves
+// (KeyboardFocusStyle), the timeline views round their viewport.
+inline constexpr QColor kKeyboardFocusColour(0x4D, 0xAD, 0xDA);
+inline constexpr int kKeyboardFocusWidth = 2;
 
 // The in-place rename edit: borderless, transparent, red selection.
 extern const QString kRenameEditStyle;

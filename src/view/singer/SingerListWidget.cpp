@@ -28,10 +28,12 @@ enum FilterKey { kGenderFilter = 0, kCollectedFilter = 1, kSearchFilter = 2 };
 }  // namespace
 
 const QString SingerListWidget::kEmptyCollectionText = QStringLiteral("暂未收藏任何歌手");
+const QString SingerListWidget::kCollectedBoxName = QStringLiteral("只看收藏");
 
 SingerListWidget::SingerListWidget(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::SingerListWidget>()) {
     ui_->setupUi(this);
+    ui_->all_collected_cb_->setAccessibleName(kCollectedBoxName);
     presenter_ = new SingerListWidgetPresenter(this, this);
     presenter_->InitSn();
 }

@@ -49,6 +49,8 @@ public:
     enum GenderTab { kAllTab = 0, kMaleTab = 1, kFemaleTab = 2 };
     // Shown while the starred-only box leaves no row.
     static const QString kEmptyCollectionText;  // "暂未收藏任何歌手"
+    // The starred-only box's name for screen readers (it shows a star only).
+    static const QString kCollectedBoxName;  // "只看收藏"
 
     // Builds the form and the presenter; the owner then calls InitView and
     // InitConnect.

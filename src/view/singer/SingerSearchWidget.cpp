@@ -26,6 +26,8 @@ SingerSearchWidget::SingerSearchWidget(QWidget* parent)
       empty_style_(kBaseStyle + QStringLiteral("color: #9C9EA0;")),
       text_style_(kBaseStyle + QStringLiteral("color: white;")) {
     ui_->setupUi(this);
+    // Named for screen readers by what it shows while empty.
+    ui_->search_singer_->setAccessibleName(ui_->search_singer_->placeholderText());
     setAttribute(Qt::WA_StyledBackground);
     const QIcon icon(QStringLiteral(":/img/singer/%1").arg(QStringLiteral("search_icon")));
     ui_->search_icon_->setPixmap(icon.pixmap(ui_->search_icon_->size(), devicePixelRatioF()));

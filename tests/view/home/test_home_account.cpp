@@ -4,7 +4,7 @@
 // before the editor and the logout. The browser is never started: a URL
 // handler captures what would open in it. The three dialogs are also driven
 // on their own, and the road to the editor by keyboard alone (Return, Enter
-// and Space on the focused buttons).
+// and Space on the focused buttons), with the focus shown on "开始创作".
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -38,6 +38,7 @@
 #include "HomeProcess.h"
 #include "view/support/EditorWindows.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/FocusFrame.h"
 #include "view/support/ModalAnswerer.h"
 #include "view/support/RecordingLifecycle.h"
 #include "view/support/ToastReader.h"
@@ -431,6 +432,28 @@ private slots:
         QVERIFY(confirm_focused);
         QCOMPARE(opened.count(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
+    }
+
+    // "开始创作" shows where the keyboard's focus is: Tab from the account
+    // button gives it the focus and the focus frame round its edge. A press
+    // of the mouse on it (released outside: no click) leaves it the focus
+    // and no mark at all, not the box the platform style drew in its middle.
+    void startButtonShowsTheKeyboardsFocus() {
+        const Home home;
+        home.Window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(home.Window()));
+        auto* start = Child<QPushButton>(home.Window(), "jump_studio_");
+        const QImage unfocused = test::Look(start);
+        home.Button()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(home.Button(), Qt::Key_Tab);
+        QVERIFY(start->hasFocus());
+        QVERIFY(test::ShowsFocusFrame(start));
+        QTest::keyClick(start, Qt::Key_Tab);
+        QVERIFY(!start->hasFocus());
+        QCOMPARE(test::Look(start), unfocused);
+        QVERIFY(test::FocusByPress(start));
+        QVERIFY(!test::ShowsFocusFrame(start));
+        QCOMPARE(test::Look(start), unfocused);
     }
 
     // The user agreement's buttons take Return and Enter as Space: "不同意并

@@ -7,7 +7,8 @@
 // (the catalogue's four and strangers): rows made only for what is in view
 // as the wheel scrolls, never rebuilt by a filter, pictures shared, the
 // rows' painted look following their controls; and the accessibility tree
-// as a screen reader walks it (every singer's name and favourite state).
+// as a screen reader walks it (every singer's name and favourite state, the
+// search field's and the starred-only box's names).
 #include <QAccessible>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -113,6 +114,26 @@ QList<std::shared_ptr<AISinger>> Strangers(int count) {
         singers << singer;
     }
     return singers;
+}
+
+// The node of `object` on the accessibility tree below `root` (null when
+// the tree does not reach it).
+QAccessibleInterface* AccessibleNodeOf(QObject* root, QObject* object) {
+    std::function<QAccessibleInterface*(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (!node) {
+            return static_cast<QAccessibleInterface*>(nullptr);
+        }
+        if (node->object() == object) {
+            return node;
+        }
+        for (int i = 0; i < node->childCount(); ++i) {
+            if (QAccessibleInterface* found = walk(node->child(i))) {
+                return found;
+            }
+        }
+        return static_cast<QAccessibleInterface*>(nullptr);
+    };
+    return walk(QAccessible::queryAccessibleInterface(root));
 }
 
 // The list items of the accessibility tree below `root`, by name.
@@ -815,6 +836,27 @@ private slots:
         QAccessibleInterface* star = QAccessible::queryAccessibleInterface(row->StarBox());
         QCOMPARE(star->text(QAccessible::Name), QStringLiteral("收藏"));
         QVERIFY(star->state().checked);
+    }
+
+    // The search field and the starred-only box are on the tree below the
+    // dock, named: the field by its placeholder, the box by what it does.
+    void searchAndStarredBoxAreNamed_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("search") << "search" << int(QAccessible::EditableText) << QStringLiteral("搜索歌手");
+        QTest::newRow("starred only") << "starred" << int(QAccessible::CheckBox) << QStringLiteral("只看收藏");
+    }
+    void searchAndStarredBoxAreNamed() {
+        QFETCH(QString, control);
+        QFETCH(int, role);
+        QFETCH(QString, name);
+        QObject* widget = control == QLatin1String("search") ? static_cast<QObject*>(dock_->SearchWidget()->LineEdit())
+                                                             : dock_->CollectedBox();
+        QAccessibleInterface* node = AccessibleNodeOf(dock_.get(), widget);
+        QVERIFY(node);
+        QCOMPARE(int(node->role()), role);
+        QCOMPARE(node->text(QAccessible::Name), name);
     }
 
     // ---- Look ----

@@ -12,6 +12,7 @@
 #include "models/audio/AudioControl.h"
 #include "models/module/ProcessSingleton.h"
 #include "models/provider/ModelProvider.h"
+#include "view/common/KeyboardFocusStyle.h"
 #include "view/common/MenuEditObj.h"
 #include "view/common/VnToast.h"
 #include "view/piano/EditWordManager.h"
@@ -40,6 +41,10 @@ bool HasProviders(ModelProvider& hub) {
 }
 
 }  // namespace
+
+ViewTestCase::ViewTestCase() {
+    KeyboardFocusStyle::Install();
+}
 
 void EndLyricEdit() {
     EditWordManager* words = ProcessSingleton<EditWordManager>::Existing();
@@ -74,6 +79,7 @@ void ResetProcessState() {
         }
         clipboard->ClearContent();
     }
+    KeyboardFocusStyle::ForgetKeyboardUse();
 }
 
 void ViewTestCase::cleanup() {

@@ -1,10 +1,11 @@
 #pragma once
 // The base of every view test. Views share process-wide state: the toast,
 // the editing gate a rendering pass closes, the play state, the account, the
-// edit-tool palette, the clipboard, the lyric edit mode, the provider hub and
-// the application's loop. A test leaves any of them as it
-// likes; the base puts them back after each test function (cleanup) and at
-// the end (cleanupTestCase), so no test resets them by hand:
+// edit-tool palette, the clipboard, the lyric edit mode, whether the keyboard
+// is in use, the provider hub and the application's loop. A test leaves any
+// of them as it likes; the base puts them back after each test function
+// (cleanup) and at the end (cleanupTestCase), so no test resets them by
+// hand:
 //
 //     class TestTopBar : public test::ViewTestCase {
 //         Q_OBJECT
@@ -24,6 +25,11 @@ namespace vynoa::test {
 
 class ViewTestCase : public QObject {
     Q_OBJECT
+public:
+    // Gives the application the program's style (KeyboardFocusStyle), as
+    // start-up does.
+    ViewTestCase();
+
 protected:
     // The test's own tidying after each test function, before the resets.
     virtual void tidyUp() {}
@@ -49,7 +55,8 @@ void EndLyricEdit();
 // reply when a pass holds it closed), the play state off, the account logged
 // out (tokens and phone number cleared), every kind of the edit-tool palette
 // back to its starting tool, the clipboard without focus and without copied
-// material.
+// material, the keyboard no longer counted as in use (buttons that windows
+// open with the focus on show no frame until a key is pressed).
 void ResetProcessState();
 
 }  // namespace vynoa::test

@@ -21,18 +21,10 @@
 #include "view/common/timeline/TimeLineWidget.h"
 #include "view/common/timeline/TimeScaleWidget.h"
 #include "view/common/BorrowedFocus.h"
+#include "view/common/StyleConstants.h"
 #include "works/bean/Work.h"
 
 namespace vynoa {
-
-namespace {
-
-// The focus frame round the viewport: the blue of the program's highlighted
-// menu entries, seen on the dark scene and beside every track colour.
-const QColor kFocusFrameColour(0x4D, 0xAD, 0xDA);
-constexpr int kFocusFrameWidth = 2;
-
-}  // namespace
 
 VNGraphicsWidget::VNGraphicsWidget(QWidget* parent)
     : BaseGraphicsWidget(parent), x_axis(new ScaledXAxis(this, this, ScaledXAxis::kUnitSize, 1.0)) {
@@ -210,11 +202,11 @@ void VNGraphicsWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.setClipRegion(event->region());
     const QRect edge = viewport()->rect();
-    const int w = kFocusFrameWidth;
-    painter.fillRect(QRect(edge.left(), edge.top(), edge.width(), w), kFocusFrameColour);
-    painter.fillRect(QRect(edge.left(), edge.bottom() - w + 1, edge.width(), w), kFocusFrameColour);
-    painter.fillRect(QRect(edge.left(), edge.top() + w, w, edge.height() - 2 * w), kFocusFrameColour);
-    painter.fillRect(QRect(edge.right() - w + 1, edge.top() + w, w, edge.height() - 2 * w), kFocusFrameColour);
+    const int w = kKeyboardFocusWidth;
+    painter.fillRect(QRect(edge.left(), edge.top(), edge.width(), w), kKeyboardFocusColour);
+    painter.fillRect(QRect(edge.left(), edge.bottom() - w + 1, edge.width(), w), kKeyboardFocusColour);
+    painter.fillRect(QRect(edge.left(), edge.top() + w, w, edge.height() - 2 * w), kKeyboardFocusColour);
+    painter.fillRect(QRect(edge.right() - w + 1, edge.top() + w, w, edge.height() - 2 * w), kKeyboardFocusColour);
 }
 
 void VNGraphicsWidget::mouseReleaseEvent(QMouseEvent* event) {
