@@ -39,8 +39,14 @@ using Outcome = AudioImporter::Outcome;
 constexpr double kRoom = 3600.0;
 constexpr int kToneSeconds = 3;
 // What a refusal may cost in memory: far less than the 2.5 GB of samples two
-// hours of stereo take.
+// hours of stereo take. Under AddressSanitizer freed blocks stay resident in
+// its quarantine (256 MiB by default) before they are used again, and reading
+// a long stream's packets frees many small ones.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kRefusalBytes = (qint64(64) + 256) << 20;
+#else
 constexpr qint64 kRefusalBytes = qint64(64) << 20;
+#endif
 
 // What one import ended with, and how often its `done` ran.
 struct Ending {
