@@ -3,8 +3,9 @@
 // (dbus-daemon) with gnome-keyring-daemon on it, its login keyring unlocked
 // with a test password, as a desktop session has them. The keyring asks for
 // its unlock password through a stand-in of the desktop's prompter, served
-// here on a thread of its own: every prompt is counted and cancelled, as a
-// user who presses Cancel does. A child process given Environment() talks
+// by a peer process (secret_service_peer, which also asks the keyring what
+// the checks below need): every prompt is counted and cancelled, as a user
+// who presses Cancel does. This process itself opens no D-Bus connection. A child process given Environment() talks
 // to this service (the session bus a process uses is fixed at its first use,
 // so the code under test runs in a child):
 //
@@ -22,11 +23,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 
-#include <memory>
-
 namespace vynoa::test {
-
-class StandInPrompter;
 
 class PrivateSecretService {
 public:
@@ -48,17 +45,21 @@ public:
     // without unlocking anything.
     bool HeldLocked(const QString& service, const QString& key) const;
     // Unlock prompts the stand-in prompter has been asked to show (and has
-    // cancelled) so far.
+    // cancelled) so far; -1 when the peer did not answer.
     int Prompts() const;
 
 private:
+    // One command line to the peer, and its one-line answer (empty when it
+    // did not answer in time).
+    QByteArray Ask(const QByteArray& command) const;
+    QByteArray ReadAnswer() const;
     void Stop(QProcess& process);
 
     QProcessEnvironment env_;
     QString address_;
     QProcess bus_;
     QProcess keyring_;
-    std::unique_ptr<StandInPrompter> prompter_;
+    mutable QProcess peer_;
 };
 
 }  // namespace vynoa::test
