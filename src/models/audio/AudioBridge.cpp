@@ -198,6 +198,10 @@ void AudioBridge::RequestInitWorks() {
     if (!OnOwnerThread(this, APP_FUNCTION_NAME)) {
         return;
     }
+    // The previous work's history goes now, as the work is shown: edits made
+    // while the engine is still being rebuilt belong to the shown work and
+    // stay undoable (and the work stays modified).
+    emit UndoModuleService::GetInstance()->ClearUndoStack();
     // Listen before asking: the provider answers from its own thread and may
     // reply before this thread would get to connect afterwards.
     initRequested = true;
@@ -220,7 +224,6 @@ void AudioBridge::StartInitWorks(vynoa::WorkRenderingResponseEvent event) {
     disconnect(ModelProvider::GetInstance(), &ModelProvider::SnRepRenderingByWorkRendering, this,
                &AudioBridge::StartInitWorks);
     qDebug().noquote() << APP_LOG_LINE(kLogCategory, QStringLiteral("bridge start init works"));
-    emit UndoModuleService::GetInstance()->ClearUndoStack();
     audio::removeAllTracks();
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     if (!work) {

@@ -71,8 +71,9 @@ public:
     void ReleaseAudioEngine();
 
     // ---- Showing a work ----
-    // Asks rendering to release the previous work; its reply (released)
-    // pushes the open work into the engine (StartInitWorks).
+    // Drops the previous work's undo history and asks rendering to release
+    // that work; its reply (released) pushes the open work into the engine
+    // (StartInitWorks).
     void RequestInitWorks();
 
     // ---- Tracks and patterns ----

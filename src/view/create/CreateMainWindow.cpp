@@ -16,7 +16,6 @@
 #include "models/module/CreateModuleService.h"
 #include "models/module/HomeModuleService.h"
 #include "models/module/TopBarModuleService.h"
-#include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
 #include "models/works/UserWorkCenter.h"
 #include "view/common/ScreenUtil.h"
@@ -358,9 +357,8 @@ void CreateMainWindow::OpenWorkSuccess(std::shared_ptr<Work> work) {
     Q_UNUSED(work);
     HideLoading();
     UpdateWindowTitle();
-    // The new work starts clean at once; the bridge clears the stack again
-    // when it has loaded the work into the engine.
-    emit UndoModuleService::GetInstance()->ClearUndoStack();
+    // The new work starts clean at once: the bridge drops the previous work's
+    // history as it is asked to load this one into the engine.
     AudioBridge::GetInstance()->RequestInitWorks();
     presenter_->SetWorkModified(false);
 }

@@ -273,8 +273,11 @@ private slots:
         rendering_->Clear();
         bridge_->RequestInitWorks();
         bridge_->RequestInitWorks();
+        // The history goes as each request is made, not when the engine has
+        // the work (an edit made meanwhile belongs to the shown work).
+        QCOMPARE(cleared.size(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(released_seen, 2, kPlaybackWaitMs);
-        QCOMPARE(cleared.size(), 1);
+        QCOMPARE(cleared.size(), 2);
         // The pushes' requests are on their way to the provider: once a seek
         // sent after them has arrived, they all have.
         AudioControl::GetInstance()->Seek(1.5);

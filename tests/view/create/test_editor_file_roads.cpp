@@ -117,16 +117,30 @@ private:
     bool Modified() const { return window_->GetPresenter()->IsWorkModified(); }
 
     // Runs `open` and waits until the works centre has opened a work and the
-    // audio bridge has loaded it (its own clearing of the undo stack comes
-    // last); false when the centre refused or nothing came.
-    bool WaitOpen(const std::function<void()>& open) {
+    // audio bridge has loaded it; false when the centre refused or nothing
+    // came. `on_opened` runs as the work is shown, before the engine has it.
+    bool WaitOpen(const std::function<void()>& open, const std::function<void()>& on_opened = {}) {
         QSignalSpy opened(Centre(), &UserWorkCenter::SnOpenWorkSuccessByWorkCenter);
         QSignalSpy failed(Centre(), &UserWorkCenter::SnOpenWorkFailByWorkCenter);
-        QSignalSpy cleared(UndoModuleService::GetInstance(), &UndoModuleService::ClearUndoStack);
+        QObject receiver;
+        if (on_opened) {
+            // After the window's own handling, which asked the bridge.
+            connect(Centre(), &UserWorkCenter::SnOpenWorkSuccessByWorkCenter, &receiver, [&] { on_opened(); });
+        }
+        // Connected before the bridge asks for the release, so each reply
+        // reaches this receiver just before the bridge.
+        bool released = false;
+        connect(Hub(), &ModelProvider::SnRepRenderingByWorkRendering, &receiver,
+                [&](const WorkRenderingResponseEvent& reply) {
+                    released = released || reply.GetType() == FakeRenderingProvider::kReleased;
+                });
         open();
-        if (!QTest::qWaitFor([&] { return !failed.isEmpty() || cleared.count() >= 2; }, kViewWaitMs)) {
+        if (!QTest::qWaitFor([&] { return !failed.isEmpty() || released; }, kViewWaitMs)) {
             return false;
         }
+        // The bridge's copy of the reply is queued next: the engine has the
+        // work once it is handled.
+        QCoreApplication::sendPostedEvents(AudioBridge::GetInstance(), QEvent::MetaCall);
         return failed.isEmpty() && opened.count() == 1;
     }
 
@@ -450,6 +464,24 @@ private slots:
         }
         QCOMPARE(prompt.Answered(), modified);
         QCOMPARE(BpmInFile(start), saved ? 180.0f : kStartBpm);
+    }
+
+    // An edit made as soon as a work is shown, while the audio engine is
+    // still being given it, belongs to that work: it stays undoable, the work
+    // stays modified, and leaving the work asks first.
+    void anEditBeforeTheEngineHasTheWorkIsKept() {
+        const QString early = WriteWork(QStringLiteral("early.vynp3"));
+        QVERIFY(WaitOpen([&] { window_->RequestOpenWork(false, -1, early); }, [&] { Edit(190.0f); }));
+        QCOMPARE(CurrentPath(), early);
+        QVERIFY(Modified());
+        QCOMPARE(window_->GetPresenter()->GetUndoIndex(), 1);
+
+        const QString next = WriteWork(QStringLiteral("next.vynp3"));
+        ModalAnswerer prompt(Prompt(QStringLiteral("save_bt")), kViewWaitMs, "vynoa::SaveTipsDialog");
+        QVERIFY(WaitOpen([&] { window_->RequestOpenWork(false, -1, next); }));
+        QVERIFY(prompt.Answered());
+        QCOMPARE(CurrentPath(), next);
+        QCOMPARE(BpmInFile(early), 190.0f);
     }
 
     // ---- A failed save keeps the work ----
