@@ -109,7 +109,9 @@ void AudioImporter::Run(const std::shared_ptr<Job>& job) {
         outcome = job->Stopped() ? Outcome::kCancelled : clip.copy.isEmpty() ? Outcome::kCopyFailed : Outcome::kReady;
     }
     if (outcome != Outcome::kReady) {
-        clip = Clip{job->path};  // the samples are freed here, on this thread
+        // The samples are freed here, on this thread.
+        clip = Clip{};
+        clip.path = job->path;
     }
     std::lock_guard<std::mutex> lock(job->mutex);
     job->outcome = outcome;
