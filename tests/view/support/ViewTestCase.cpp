@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "models/ModelsTestSupport.h"
+#include "models/account/AccountTokenStore.h"
 #include "models/account/UserAccount.h"
 #include "models/audio/AudioControl.h"
 #include "models/module/ProcessSingleton.h"
@@ -17,6 +18,7 @@
 #include "view/common/VnToast.h"
 #include "view/piano/EditWordManager.h"
 #include "view/support/AppQuit.h"
+#include "view/support/FixtureWork.h"
 #include "view/support/RenderingPass.h"
 #include "view/support/ToastReader.h"
 #include "view/undo/VNClipBoard.h"
@@ -92,12 +94,18 @@ void ViewTestCase::cleanup() {
 void ViewTestCase::cleanupTestCase() {
     ResetProcessState();
     tidyUpAtEnd();
+    // As the program's end does: the account's calls on the token thread (the
+    // logout just made) have run, and the settings are closed to it, before
+    // the settings store goes. A call still running would reach the hub
+    // while it is released, or after the process's statics are gone.
+    const bool token_calls_ended = AccountTokenStore::FinishForExit(kViewWaitMs);
     if (ModelProvider* hub = ProcessSingleton<ModelProvider>::Existing(); hub && HasProviders(*hub)) {
         QVERIFY(ReleaseProviders(*hub));
     }
     if (!ApplicationLoopEnded()) {
         QuitApplicationLoop();
     }
+    QVERIFY(token_calls_ended);
 }
 
 }  // namespace vynoa::test

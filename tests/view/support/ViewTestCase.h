@@ -40,8 +40,10 @@ protected:
 private slots:
     // EndLyricEdit, tidyUp, then ResetProcessState.
     void cleanup();
-    // ResetProcessState, tidyUpAtEnd, then the process hub's providers
-    // released and the application's loop ended (aboutToQuit).
+    // ResetProcessState, tidyUpAtEnd, then as at the program's end: the
+    // account's token calls finished (AccountTokenStore::FinishForExit), the
+    // process hub's providers released and the application's loop ended
+    // (aboutToQuit).
     void cleanupTestCase();
 };
 
