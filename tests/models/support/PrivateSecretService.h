@@ -5,9 +5,10 @@
 // its unlock password through a stand-in of the desktop's prompter, served
 // by a peer process (secret_service_peer, which also asks the keyring what
 // the checks below need): every prompt is counted and cancelled, as a user
-// who presses Cancel does. This process itself opens no D-Bus connection. A child process given Environment() talks
-// to this service (the session bus a process uses is fixed at its first use,
-// so the code under test runs in a child):
+// who presses Cancel does. This process itself opens no D-Bus connection.
+// A child process given Environment() talks to this service (the session bus
+// a process uses is fixed at its first use, so the code under test runs in a
+// child):
 //
 //     test::PrivateSecretService service;
 //     QVERIFY(service.Start(env));                  // env: the children's environment
