@@ -80,9 +80,9 @@ endfunction()
 #                    [FLAT_DIRS <dirs>] [EXCLUDE_DIRS <dirs>]
 #                    [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # EXCLUDE_DIRS leaves out folders below DIRS that are libraries of their own.
-# One static library of an area, its sources globbed from its folders. QT turns
-# on moc (Qt-free areas such as the audio engine leave it off). An area with no
-# sources yet still builds, from an empty unit.
+# One library of an area (of the kind VYNOA_LIBRARY_TYPE), its sources globbed
+# from its folders. QT turns on moc (Qt-free areas such as the audio engine
+# leave it off). An area with no sources yet still builds, from an empty unit.
 function(vynoa_area_library target)
   cmake_parse_arguments(A "QT" "INCLUDE" "DIRS;FLAT_DIRS;EXCLUDE_DIRS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   vynoa_collect_sources(_sources ${A_DIRS})
@@ -98,7 +98,7 @@ function(vynoa_area_library target)
     file(WRITE ${_empty} "// ${target} has no sources yet\n")
     set(_sources ${_empty})
   endif()
-  add_library(${target} STATIC ${_sources})
+  add_library(${target} ${VYNOA_LIBRARY_TYPE} ${_sources})
   if(A_QT)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
     # Qt's code generators run again only when a file they already know
@@ -126,9 +126,8 @@ function(vynoa_area_library target)
   vynoa_warnings(${target})
 endfunction()
 
-# The view layer is one static library per area folder of src/view,
-# declared lowest first; each may include only its own folder and the areas
-# below it.
+# The view layer is one library per area folder of src/view, declared lowest
+# first; each may include only its own folder and the areas below it.
 set(VYNOA_VIEW_DIR ${PROJECT_SOURCE_DIR}/src/view)
 
 #

@@ -1,7 +1,8 @@
-# JUCE 7 from Debian's juce-modules-source-data, compiled here into one static
-# library. Debian strips JUCE's bundled codecs, so FLAC/Ogg are off and the
-# system zlib, libpng and libjpeg are linked instead. X11 is loaded at run time
-# by JUCE itself; only its headers are needed.
+# JUCE 7 from Debian's juce-modules-source-data, compiled here into one library
+# (static; shared in sanitized builds, see VynoaSanitize). Debian strips JUCE's
+# bundled codecs, so FLAC/Ogg are off and the system zlib, libpng and libjpeg
+# are linked instead. X11 is loaded at run time by JUCE itself; only its
+# headers are needed.
 set(JUCE_MODULES_DIR /usr/share/juce/modules CACHE PATH "JUCE modules folder")
 if(NOT EXISTS ${JUCE_MODULES_DIR}/juce_core/juce_core.h)
   message(FATAL_ERROR "JUCE modules not found in ${JUCE_MODULES_DIR}; run tools/install-deps.sh")
@@ -16,7 +17,7 @@ set(_juce_sources)
 foreach(m ${VYNOA_JUCE_MODULES})
   list(APPEND _juce_sources ${JUCE_MODULES_DIR}/${m}/${m}.cpp)
 endforeach()
-add_library(vynoa_juce STATIC ${_juce_sources})
+add_library(vynoa_juce ${VYNOA_LIBRARY_TYPE} ${_juce_sources})
 target_include_directories(vynoa_juce SYSTEM PUBLIC ${JUCE_MODULES_DIR})
 target_compile_definitions(vynoa_juce PUBLIC
   JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
