@@ -11,11 +11,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "common/AtomicFileWriter.h"
 #include "common/FileUtils.h"
 #include "models/log/AppLogLine.h"
 
 namespace vynoa {
 namespace {
+
+// Read back to check a write; far more than the settings hold.
+constexpr qint64 kMaxSettingsBytes = qint64(4) << 20;
 
 // A free "<path>.corrupt-<time>" name (as the works database keeps a
 // damaged file), with "-2", "-3"... when taken.
@@ -174,8 +178,36 @@ void LocalProvider::SetValue(const char* group, const char* key, const QVariant&
     }
     settings_->endGroup();
     if (!unchanged) {
-        settings_->sync();
+        SyncKeepingWholeFile();
     }
+}
+
+void LocalProvider::SyncKeepingWholeFile() {
+    // QSettings writes through a QSaveFile, whose commit in Qt 6.4 does not
+    // see a failed last flush: on a full disk the file could be replaced by
+    // a part of itself, with status() still NoError. Every file QSettings
+    // writes ends with a line end; one that is empty while settings are held,
+    // or ends inside a line, was cut short, and the earlier bytes (whose room
+    // the cut file gave back) are put back.
+    const QString path = settings_->fileName();
+    QByteArray earlier;
+    const bool had_file =
+        FileUtils::ReadRegularFile(path, kMaxSettingsBytes, &earlier) == FileUtils::ReadResult::kRead;
+    settings_->sync();
+    QByteArray now;
+    const bool read = FileUtils::ReadRegularFile(path, kMaxSettingsBytes, &now) == FileUtils::ReadResult::kRead;
+    const bool whole = settings_->status() == QSettings::NoError && read &&
+                       (now.isEmpty() ? settings_->allKeys().isEmpty() : now.endsWith('\n'));
+    if (whole) {
+        return;
+    }
+    QString reason;
+    const bool restored = had_file && now != earlier && AtomicFileWriter::WriteWhole(path, earlier, &reason);
+    qCritical().noquote() << APP_LOG_LINE(
+        "LOG_CAT_SETTINGS",
+        QStringLiteral("settings file \"%1\" could not be written whole (%2); %3")
+            .arg(path, reason.isEmpty() ? QStringLiteral("the disk may be full") : reason,
+                 restored ? QStringLiteral("its earlier content is back") : QStringLiteral("the change is not kept")));
 }
 
 QString LocalProvider::GetSettingsFilePath() const {

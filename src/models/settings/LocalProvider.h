@@ -57,6 +57,9 @@ public:
 private:
     QVariant Read(QSettings* settings, const char* group, const char* key, const QVariant& default_value,
                   bool* present = nullptr);
+    // settings_->sync(), and the earlier file back when what it wrote was cut
+    // short (a full disk). Called with mutex_ held.
+    void SyncKeepingWholeFile();
 
     QMutex mutex_;
     std::unique_ptr<QSettings> settings_;

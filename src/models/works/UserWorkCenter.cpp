@@ -49,6 +49,12 @@ const QString kPathTaken = QStringLiteral("该路径不为空或已存在工程�
 const QString kSaveFailed = QStringLiteral("保存失败，请重试~");
 const QString kPastLimits = QStringLiteral("无法保存：");
 
+// The save failure's text, with what the system said after it when it said
+// something ("保存失败，请重试~（磁盘空间不足）").
+QString SaveFailureText(const QString& reason) {
+    return reason.isEmpty() ? kSaveFailed : kSaveFailed + QStringLiteral("（") + reason + QStringLiteral("）");
+}
+
 void RegisterMetaTypes() {
     qRegisterMetaType<std::shared_ptr<Work>>("std::shared_ptr<vynoa::Work>");
     qRegisterMetaType<UserWorkCenter::WorkOpenType>("vynoa::UserWorkCenter::WorkOpenType");
@@ -557,12 +563,13 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
     RunJob<QString>(
         [copy, path]() mutable {
             WorkLimits::Breach breach = WorkLimits::Breach::kNone;
-            const bool saved = ProjectFileManager().SaveProjectFile(copy, path, &breach);
+            QString reason;
+            const bool saved = ProjectFileManager().SaveProjectFile(copy, path, &breach, &reason);
             copy.reset();
             if (breach != WorkLimits::Breach::kNone) {
                 return kPastLimits + WorkLimits::Text(breach);
             }
-            return saved ? QString() : kSaveFailed;
+            return saved ? QString() : SaveFailureText(reason);
         },
         [this, work, path, is_save_as](const QString& failure) {
             if (!failure.isEmpty()) {
