@@ -19,6 +19,7 @@
 #include "common/FileUtils.h"
 #include "midi/works/MidiExport.h"
 #include "models/diagnostics/ReportStore.h"
+#include "models/settings/LocalProvider.h"
 #include "Vynoa_lib/project/ProjectFixtures.h"
 #include "support/FileSizeLimit.h"
 #include "works/bean/Work.h"
@@ -60,6 +61,8 @@ struct Writer {
     std::function<QString(const QString& dir)> folder;
     std::function<QStringList(const QString& folder)> earlier_files;
     std::function<bool(const QString& folder)> write;
+    // The limit that lets a part through: less than the writer's file.
+    int part = 20;
 };
 
 QMap<QString, Writer> Writers() {
@@ -93,6 +96,15 @@ QMap<QString, Writer> Writers() {
                                            FileAssociationWriter::IconPath(f)};
                     },
                     [](const QString& f) { return FileAssociationWriter::Write(f, QStringLiteral("/usr/bin/vynoa")); }});
+    // A changed setting: QSettings writes the file, checked afterwards.
+    // QSettings first writes a lock file of about 100 bytes, and stops when
+    // that fails: the part let through is more than that.
+    writers.insert(QStringLiteral("settings"),
+                   {in_dir, [](const QString& f) { return QStringList{f + "/setting.ini"}; },
+                    [](const QString& f) {
+                        return LocalProvider(f).SetValue("app_setting", "app_setting_name", QString(3000, 'v'));
+                    },
+                    1000});
     // The imported audio's copy goes to the data folder's work-audio folder,
     // under a name of its own: nothing is there before.
     writers.insert(QStringLiteral("audio copy"),
@@ -114,9 +126,10 @@ private slots:
     void fullDiskKeepsEarlierFiles_data() {
         QTest::addColumn<QString>("writer");
         QTest::addColumn<int>("limit");
-        for (const QString& name : Writers().keys()) {
-            QTest::addRow("%s, nothing fits", qPrintable(name)) << name << 0;
-            QTest::addRow("%s, part fits", qPrintable(name)) << name << 20;
+        const QMap<QString, Writer> writers = Writers();
+        for (auto it = writers.cbegin(); it != writers.cend(); ++it) {
+            QTest::addRow("%s, nothing fits", qPrintable(it.key())) << it.key() << 0;
+            QTest::addRow("%s, part fits", qPrintable(it.key())) << it.key() << it.value().part;
         }
     }
 
@@ -129,7 +142,7 @@ private slots:
         const QString folder = w.folder(dir.path());
         for (const QString& path : w.earlier_files(folder)) {
             QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-            QVERIFY(test::WriteBytes(path, "earlier bytes of " + path.toUtf8()));
+            QVERIFY(test::WriteBytes(path, "[earlier]\nbytes=" + path.toUtf8() + "\n"));
         }
         const QMap<QString, QByteArray> before = Snapshot(folder);
 
@@ -161,13 +174,13 @@ private slots:
         const QStringList earlier = w.earlier_files(folder);
         for (const QString& path : earlier) {
             QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-            QVERIFY(test::WriteBytes(path, "earlier"));
+            QVERIFY(test::WriteBytes(path, "[earlier]\n"));
         }
         QVERIFY(w.write(folder));
         const QMap<QString, QByteArray> after = Snapshot(folder);
         QVERIFY(!after.isEmpty());
         for (auto it = after.cbegin(); it != after.cend(); ++it) {
-            QVERIFY2(!it.value().isEmpty() && it.value() != "earlier", qPrintable(it.key()));
+            QVERIFY2(!it.value().isEmpty() && it.value() != "[earlier]\n", qPrintable(it.key()));
         }
     }
 
