@@ -136,6 +136,10 @@ bool AtomicFileWriter::WriteWhole(const QString& path, const QByteArray& bytes, 
     return written;
 }
 
+QString AtomicFileWriter::WithReason(const QString& text, const QString& reason) {
+    return reason.isEmpty() ? text : text + QStringLiteral("（") + reason + QStringLiteral("）");
+}
+
 QString AtomicFileWriter::ReasonText(int system_error) {
     switch (system_error) {
         case 0:

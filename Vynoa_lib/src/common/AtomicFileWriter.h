@@ -65,6 +65,10 @@ public:
     // EACCES ...); the system's own text for a number without one of ours,
     // and empty for 0.
     static QString ReasonText(int system_error);
+    // A failure's text for the user with the reason after it, in full-width
+    // parentheses ("保存失败，请重试~（磁盘空间不足）"); the text alone when
+    // the reason is empty.
+    static QString WithReason(const QString& text, const QString& reason);
 
 private:
     bool Fail(const char* step, int system_error);

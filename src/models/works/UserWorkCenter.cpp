@@ -16,6 +16,7 @@
 #include <climits>
 #include <limits>
 
+#include "common/AtomicFileWriter.h"
 #include "common/FileUtils.h"
 #include "models/diagnostics/CrashHandler.h"
 #include "models/log/AppLogLine.h"
@@ -48,12 +49,6 @@ const QString kNoWorkOrPath = QStringLiteral("工程不存在或保存路径为�
 const QString kPathTaken = QStringLiteral("该路径不为空或已存在工程文件，请重新选取~");
 const QString kSaveFailed = QStringLiteral("保存失败，请重试~");
 const QString kPastLimits = QStringLiteral("无法保存：");
-
-// The save failure's text, with what the system said after it when it said
-// something ("保存失败，请重试~（磁盘空间不足）").
-QString SaveFailureText(const QString& reason) {
-    return reason.isEmpty() ? kSaveFailed : kSaveFailed + QStringLiteral("（") + reason + QStringLiteral("）");
-}
 
 void RegisterMetaTypes() {
     qRegisterMetaType<std::shared_ptr<Work>>("std::shared_ptr<vynoa::Work>");
@@ -569,7 +564,7 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
             if (breach != WorkLimits::Breach::kNone) {
                 return kPastLimits + WorkLimits::Text(breach);
             }
-            return saved ? QString() : SaveFailureText(reason);
+            return saved ? QString() : AtomicFileWriter::WithReason(kSaveFailed, reason);
         },
         [this, work, path, is_save_as](const QString& failure) {
             if (!failure.isEmpty()) {

@@ -626,7 +626,9 @@ private slots:
         QVERIFY(centre_->IsNewWork(fresh.id));
         QCOMPARE(Save(fresh.id, QString(), false), QStringLiteral("工程不存在或保存路径为空~"));
         QCOMPARE(Save(999, FilePath("x.vynp3"), false), QStringLiteral("工程不存在或保存路径为空~"));
-        QCOMPARE(Save(fresh.id, FilePath("no/such/folder/x.vynp3"), false), QStringLiteral("保存失败，请重试~"));
+        // The usual text, and the system's reason after it.
+        QCOMPARE(Save(fresh.id, FilePath("no/such/folder/x.vynp3"), false),
+                 QStringLiteral("保存失败，请重试~（文件夹不存在）"));
         QVERIFY(centre_->IsNewWork(fresh.id));
         QCOMPARE(db_->Count(FakeWorksDatabase::kInsert), 0);
 

@@ -97,7 +97,7 @@ bool HasExportableNotes(const Work& work) {
     return false;
 }
 
-bool ExportMidiFile(const Work& work, const QString& path) {
+bool ExportMidiFile(const Work& work, const QString& path, QString* reason) {
     try {
         MidiFile file;
         file.setResolution(kTicksPerQuarter);
@@ -126,6 +126,9 @@ bool ExportMidiFile(const Work& work, const QString& path) {
             return true;
         }
         LOG(ERROR) << "MIDI export failed: " << out.LogText().toStdString();
+        if (reason) {
+            *reason = out.Reason();
+        }
         return false;
     } catch (const std::exception& e) {
         LOG(ERROR) << "MIDI export failed: " << e.what();

@@ -22,7 +22,8 @@ bool HasExportableNotes(const Work& work);
 // and empty patterns are left out. Names and lyrics are written as UTF-8.
 //
 // The file replaces `path` only once it is wholly written (AtomicFileWriter);
-// false, with any earlier file intact, when it cannot be written.
-bool ExportMidiFile(const Work& work, const QString& path);
+// false, with any earlier file intact, when it cannot be written; `reason`,
+// when given, then receives what the system said (AtomicFileWriter::Reason).
+bool ExportMidiFile(const Work& work, const QString& path, QString* reason = nullptr);
 
 }  // namespace vynoa
