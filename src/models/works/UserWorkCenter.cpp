@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryFile>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -74,20 +73,7 @@ bool ReadProjectBytes(const QString& path, QByteArray* out) {
 // beside it, which is then renamed over it. Any failure leaves `target` as
 // it was.
 bool ReplaceFile(const QString& target, const QByteArray& bytes) {
-    QTemporaryFile temp(target + QStringLiteral(".recover-XXXXXX"));
-    temp.setAutoRemove(true);
-    if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush()) {
-        return false;
-    }
-    if (QFileInfo::exists(target)) {
-        temp.setPermissions(QFileInfo(target).permissions());
-    }
-    temp.close();
-    if (!FileUtils::RenameFile(temp.fileName(), target, true)) {
-        return false;
-    }
-    temp.setAutoRemove(false);  // it is the target now
-    return true;
+    return AtomicFileWriter::WriteWhole(target, bytes);
 }
 
 void LogWork(QtMsgType level, std::string_view method, int line, const QString& text) {

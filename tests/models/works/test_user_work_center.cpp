@@ -674,7 +674,7 @@ private slots:
         QCOMPARE(centre_->GetWorkFilePath(5), path);
         QCOMPARE(ReadBytes(path), ReadBytes(UserWorkCenter::GetAutoBackupPath(5)));
         QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::ReadGroup);
-        QCOMPARE(QDir(dir_->path()).entryList({"*.recover-*"}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(dir_->path()).entryList({"listed.vynp3.*"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void recoveryNeverLosesTheProjectFile_data() {
@@ -706,7 +706,7 @@ private slots:
         QCOMPARE(opened.tips, QStringLiteral("恢复工程失败：") + backup);
         QCOMPARE(ReadBytes(path), before);
         QCOMPARE(QFileInfo(path).isDir(), backup_loads);
-        QCOMPARE(QDir(dir_->path()).entryList({"*.recover-*"}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(dir_->path()).entryList({"listed.vynp3.*"}, QDir::Files | QDir::Hidden), QStringList());
         QVERIFY(QFile::exists(backup));
     }
 
