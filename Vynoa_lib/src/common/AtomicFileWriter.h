@@ -6,13 +6,16 @@
 // synced to the disk and the file's size was checked. A failure leaves any
 // earlier file as it was and removes the temporary one.
 //
-// Every file the program writes for the user goes through here. QSaveFile
-// alone is not enough: Qt 6.4's commit() does not look at the result of the
-// flush it makes when it closes the file, so a write smaller than the
-// device's buffer that fails there (no space left, a file-size limit) still
-// renamed an empty file over the old one and reported success. This class
-// writes straight to the file descriptor, keeps the system's error number of
-// the first failure, and commits only what is known to be on the disk.
+// Every file the program writes for the user goes through here, but for
+// those its libraries write (the settings through QSettings, checked after
+// each write by the settings store; the works database through SQLite; the
+// audio exports through FFmpeg). QSaveFile alone is not enough: Qt 6.4's
+// commit() does not look at the result of the flush it makes when it closes
+// the file, so a write smaller than the device's buffer that fails there (no
+// space left, a file-size limit) still renamed an empty file over the old
+// one and reported success. This class writes straight to the file
+// descriptor, keeps the system's error number of the first failure, and
+// commits only what is known to be on the disk.
 //
 // One writer per file and thread; not copyable.
 
