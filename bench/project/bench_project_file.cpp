@@ -9,13 +9,13 @@
 
 #include "LargeWork.h"
 #include "RatioReporter.h"
+#include "common/AtomicFileWriter.h"
 #include "works/bean/Work.h"
 #include "works/project/ProjectFileManager.h"
 
 #include "vynoa_model.pb.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -166,9 +166,8 @@ void PackAndSerialize(benchmark::State& state, bool write) {
             break;
         }
         if (write) {
-            QSaveFile file(f.path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(out.data(), qint64(out.size())) != qint64(out.size()) ||
-                !file.commit()) {
+            vynoa::AtomicFileWriter file(f.path);
+            if (!file.Open() || !file.Write(out.data(), qint64(out.size())) || !file.Commit()) {
                 state.SkipWithError("the anchor could not write the file");
                 break;
             }

@@ -1,10 +1,11 @@
 #include "app/FileAssociationWriter.h"
 
+#include "common/AtomicFileWriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace vynoa {
@@ -18,12 +19,7 @@ bool WriteAtomically(const QString& path, const QByteArray& content) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    file.write(content);
-    return file.commit();
+    return AtomicFileWriter::WriteWhole(path, content);
 }
 
 // One argument in double quotes: inside them a backslash escapes the double

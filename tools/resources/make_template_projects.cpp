@@ -19,7 +19,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -35,6 +34,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/AtomicFileWriter.h"
 #include "media/codec/FFmpegAudioEncoder.h"
 #include "util/pinyin/pinyin_util.h"
 #include "works/bean/Work.h"
@@ -536,8 +536,7 @@ void EncodeAccompaniment(const std::vector<float>& samples, const QString& path)
 // ----------------------------------------------------------------- archive
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!vynoa::AtomicFileWriter::WriteWhole(path, bytes)) {
         Die(QStringLiteral("cannot write %1").arg(path));
     }
 }

@@ -1,11 +1,12 @@
 #include "common/FileUtils.h"
 
+#include "common/AtomicFileWriter.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -206,8 +207,9 @@ bool RenameFile(const QString& old_path, const QString& new_path, bool overwrite
     return std::rename(from.constData(), to.constData()) == 0;
 }
 
-QString CopyToWorkAudioDir(const QString& path, const std::function<bool()>& stopped) {
-    if (!QFileInfo(path).isFile()) {
+QString CopyToWorkAudioDir(const QString& path, const std::function<bool()>& stopped, QString* reason) {
+    const QFileInfo source(path);
+    if (!source.isFile()) {
         return path;
     }
     const QString md5 = GetFileMd5(path, stopped);
@@ -216,29 +218,41 @@ QString CopyToWorkAudioDir(const QString& path, const std::function<bool()>& sto
     }
     const QString name = md5 + QLatin1Char('.') + GetFileSuffix(path);
     const QString target = QDir(GetWorkAudioDir()).filePath(name);
-    if (QFileInfo::exists(target)) {
+    // A copy of another size is not this file's (an earlier copy cut short):
+    // it is written again.
+    if (QFileInfo(target).size() == source.size() && QFileInfo(target).isFile()) {
         return target;
     }
-    // A temporary file beside the target, renamed when whole, so a failed or
-    // stopped copy leaves no partial file under the final name.
     QFile in(path);
-    QSaveFile out(target);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+    AtomicFileWriter out(target);
+    if (!in.open(QIODevice::ReadOnly) || !out.Open()) {
+        if (reason) {
+            *reason = out.Reason();
+        }
         return QString();
     }
     constexpr qint64 kChunkBytes = 1 << 20;
     QByteArray chunk(kChunkBytes, Qt::Uninitialized);
+    bool copied = true;
     for (;;) {
         const qint64 got = stopped && stopped() ? -1 : in.read(chunk.data(), kChunkBytes);
-        if (got < 0 || (got > 0 && out.write(chunk.constData(), got) != got)) {
-            out.cancelWriting();
-            return QString();
+        if (got <= 0) {
+            copied = got == 0;
+            break;
         }
-        if (got == 0) {
+        if (!out.Write(chunk.constData(), got)) {
+            copied = false;
             break;
         }
     }
-    return out.commit() ? target : QString();
+    if (copied && out.Commit()) {
+        return target;
+    }
+    out.Cancel();
+    if (reason) {
+        *reason = out.Reason();
+    }
+    return QString();
 }
 
 ReadResult ReadRegularFile(const QString& path, qint64 limit, QByteArray* data) {

@@ -63,12 +63,15 @@ bool MoveFileToTrash(const QString& path);
 bool RenameFile(const QString& old_path, const QString& new_path, bool overwrite);
 
 // Copies an imported audio file into the work-audio folder under
-// "<md5>.<suffix>" and returns that path; an existing copy is reused. Returns
-// `path` unchanged when no file exists there, and an empty string when the
-// copy fails (never the path of a file that does not exist).
+// "<md5>.<suffix>" and returns that path; an existing copy of the same size
+// is reused. Returns `path` unchanged when no file exists there, and an empty
+// string when the copy fails (never the path of a file that does not exist,
+// nor of a partial copy: the copy is written through AtomicFileWriter).
 // `stopped` (asked between blocks) ends a long read or copy early, as a
-// failure.
-QString CopyToWorkAudioDir(const QString& path, const std::function<bool()>& stopped = {});
+// failure. `reason`, when given, receives the AtomicFileWriter reason of a
+// failed write.
+QString CopyToWorkAudioDir(const QString& path, const std::function<bool()>& stopped = {},
+                           QString* reason = nullptr);
 
 enum class ReadResult { kRead, kNotOpened, kTooLarge, kUnreadable };
 // Reads a whole regular file of at most `limit` bytes into `data`. The file

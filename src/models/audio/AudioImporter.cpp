@@ -90,6 +90,7 @@ void AudioImporter::Run(const std::shared_ptr<Job>& job) {
     Clip clip;
     clip.path = job->path;
     Outcome outcome = Outcome::kReady;
+    QString copy_failure;
     media::DecodeError why = media::DecodeError::kNone;
     clip.audio = audio::loadRawAudioFile(job->path.toStdString(), &job->task, &why);
     if (!clip.audio) {
@@ -100,7 +101,7 @@ void AudioImporter::Run(const std::shared_ptr<Job>& job) {
         outcome = Outcome::kTooLate;
     } else {
         clip.seconds = clip.audio->seconds();
-        clip.copy = FileUtils::CopyToWorkAudioDir(job->path, [&job] { return job->Stopped(); });
+        clip.copy = FileUtils::CopyToWorkAudioDir(job->path, [&job] { return job->Stopped(); }, &copy_failure);
         if (!clip.copy.isEmpty()) {
             // The clip will be added for the copy: it finds these samples.
             audio::shareRawAudioFile(clip.audio, clip.copy.toStdString());
@@ -112,6 +113,9 @@ void AudioImporter::Run(const std::shared_ptr<Job>& job) {
         // The samples are freed here, on this thread.
         clip = Clip{};
         clip.path = job->path;
+        if (outcome == Outcome::kCopyFailed) {
+            clip.copy_failure = copy_failure;
+        }
     }
     std::lock_guard<std::mutex> lock(job->mutex);
     job->outcome = outcome;

@@ -51,6 +51,9 @@ public:
     struct Clip {
         QString path;  // the file chosen
         QString copy;  // its copy in the work-audio folder, which the clip plays
+        // kCopyFailed: what the system said of the failed copy, for the user
+        // (AtomicFileWriter::Reason; may be empty).
+        QString copy_failure;
         double seconds = 0.0;
         // The overview at AudioBridge::kWavePointsPerSecond.
         AudioPattern::WavePeaks peaks;

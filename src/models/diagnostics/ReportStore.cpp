@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
+#include "common/AtomicFileWriter.h"
 #include "models/log/AppLogLine.h"
 
 namespace vynoa {
@@ -18,7 +18,7 @@ const QRegularExpression& EnvelopeName() {
     return pattern;
 }
 
-// QSaveFile writes "<name>.XXXXXX" beside the final file; a crash during the
+// AtomicFileWriter writes "<name>.XXXXXX" beside the final file; a crash during the
 // write leaves one behind.
 const QRegularExpression& LeftoverName() {
     static const QRegularExpression pattern(QStringLiteral("^[0-9]{20}\\.envelope\\..+$"));
@@ -61,13 +61,10 @@ bool ReportStore::Add(const QByteArray& envelope) {
     }
     const QString name = QStringLiteral("%1").arg(next_number_, kNumberDigits, 10, QLatin1Char('0')) + kSuffix;
     ++next_number_;
-    QSaveFile file(QDir(dir_).filePath(name));
-    if (!file.open(QIODevice::WriteOnly) ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(envelope) != envelope.size() || !file.commit()) {
-        Warn(APP_FUNCTION_NAME, __LINE__,
-             QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()));
-        file.cancelWriting();
+    AtomicFileWriter file(QDir(dir_).filePath(name));
+    if (!file.Open() || !file.SetPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        !file.Write(envelope) || !file.Commit()) {
+        Warn(APP_FUNCTION_NAME, __LINE__, file.LogText());
         return false;
     }
     Trim();

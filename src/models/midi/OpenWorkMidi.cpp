@@ -15,7 +15,7 @@ bool HasExportableNotes() {
     return work && HasExportableNotes(*work);
 }
 
-bool ExportMidiFile(const QString& path) {
+bool ExportMidiFile(const QString& path, QString* reason) {
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     if (!work) {
         return false;
@@ -23,7 +23,7 @@ bool ExportMidiFile(const QString& path) {
     // The folder offered first (the desktop) may not exist on this account;
     // the audio export makes its folder too.
     QDir().mkpath(QFileInfo(path).absolutePath());
-    return ExportMidiFile(*work, path);
+    return ExportMidiFile(*work, path, reason);
 }
 
 }  // namespace vynoa

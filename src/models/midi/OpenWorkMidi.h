@@ -14,7 +14,8 @@ bool HasExportableNotes();
 
 // Writes the open work's singing tracks to `path` (see the ExportMidiFile of
 // midi/works/MidiExport.h); false when no work is open or the file cannot be
-// written (an earlier file at `path` is then left as it was).
-bool ExportMidiFile(const QString& path);
+// written (an earlier file at `path` is then left as it was; `reason`, when
+// given, receives what the system said).
+bool ExportMidiFile(const QString& path, QString* reason = nullptr);
 
 }  // namespace vynoa

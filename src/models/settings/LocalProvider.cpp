@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <cstdio>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,6 +18,9 @@
 
 namespace vynoa {
 namespace {
+
+// Read back to check a write; far more than the settings hold.
+constexpr qint64 kMaxSettingsBytes = qint64(4) << 20;
 
 // A free "<path>.corrupt-<time>" name (as the works database keeps a
 // damaged file), with "-2", "-3"... when taken.
@@ -142,7 +147,7 @@ QVariant LocalProvider::GetProjectValue(const char* group, const char* key, cons
     return Read(project_settings_.get(), group, key, default_value);
 }
 
-void LocalProvider::SetValue(const char* group, const char* key, const QVariant& value) {
+bool LocalProvider::SetValue(const char* group, const char* key, const QVariant& value) {
     QMutexLocker lock(&mutex_);
     const QString path = settings_->fileName();
     const bool file_exists = QFileInfo::exists(path);
@@ -173,9 +178,42 @@ void LocalProvider::SetValue(const char* group, const char* key, const QVariant&
         settings_->setValue(name, value);
     }
     settings_->endGroup();
-    if (!unchanged) {
-        settings_->sync();
+    return unchanged || SyncKeepingWholeFile();
+}
+
+bool LocalProvider::SyncKeepingWholeFile() {
+    // QSettings writes through a QSaveFile, whose commit in Qt 6.4 does not
+    // see a failed last flush: on a full disk the file could be replaced by
+    // a part of itself, with status() still NoError. Every file QSettings
+    // writes ends with a line end; one that is empty while settings are held,
+    // or ends inside a line, was cut short. The earlier file is kept under a
+    // second name (a hard link: no room needed) until the new one is known
+    // whole, and is put back otherwise.
+    const QString path = settings_->fileName();
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray kept = name + ".before-write";
+    ::unlink(kept.constData());
+    const bool linked = ::link(name.constData(), kept.constData()) == 0;
+    settings_->sync();
+    QByteArray now;
+    const bool read = FileUtils::ReadRegularFile(path, kMaxSettingsBytes, &now) == FileUtils::ReadResult::kRead;
+    const bool whole = settings_->status() == QSettings::NoError && read &&
+                       (now.isEmpty() ? settings_->allKeys().isEmpty() : now.endsWith('\n'));
+    if (whole) {
+        if (linked) {
+            ::unlink(kept.constData());
+        }
+        return true;
     }
+    // When the file was not replaced at all, both names are the same file:
+    // the rename does nothing and the second name is removed after it.
+    const bool restored = linked && ::rename(kept.constData(), name.constData()) == 0;
+    ::unlink(kept.constData());
+    qCritical().noquote() << APP_LOG_LINE(
+        "LOG_CAT_SETTINGS",
+        QStringLiteral("settings file \"%1\" could not be written whole (the disk may be full); %2")
+            .arg(path, restored ? QStringLiteral("the earlier file is kept") : QStringLiteral("the change is lost")));
+    return false;
 }
 
 QString LocalProvider::GetSettingsFilePath() const {

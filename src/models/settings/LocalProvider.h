@@ -41,7 +41,9 @@ public:
     QStringList GetStringListValue(const char* group, const char* key);
     // Raw value from project_setting.ini.
     QVariant GetProjectValue(const char* group, const char* key, const QVariant& default_value);
-    void SetValue(const char* group, const char* key, const QVariant& value);
+    // False when the file could not be written whole (a full disk): the
+    // earlier file is then kept where it can be, and the failure logged.
+    bool SetValue(const char* group, const char* key, const QVariant& value);
 
     QString GetSettingsFilePath() const;
 
@@ -57,6 +59,9 @@ public:
 private:
     QVariant Read(QSettings* settings, const char* group, const char* key, const QVariant& default_value,
                   bool* present = nullptr);
+    // settings_->sync(), and the earlier file back when what it wrote was cut
+    // short (a full disk); false then. Called with mutex_ held.
+    bool SyncKeepingWholeFile();
 
     QMutex mutex_;
     std::unique_ptr<QSettings> settings_;

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryFile>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -16,6 +15,7 @@
 #include <climits>
 #include <limits>
 
+#include "common/AtomicFileWriter.h"
 #include "common/FileUtils.h"
 #include "models/diagnostics/CrashHandler.h"
 #include "models/log/AppLogLine.h"
@@ -73,20 +73,7 @@ bool ReadProjectBytes(const QString& path, QByteArray* out) {
 // beside it, which is then renamed over it. Any failure leaves `target` as
 // it was.
 bool ReplaceFile(const QString& target, const QByteArray& bytes) {
-    QTemporaryFile temp(target + QStringLiteral(".recover-XXXXXX"));
-    temp.setAutoRemove(true);
-    if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush()) {
-        return false;
-    }
-    if (QFileInfo::exists(target)) {
-        temp.setPermissions(QFileInfo(target).permissions());
-    }
-    temp.close();
-    if (!FileUtils::RenameFile(temp.fileName(), target, true)) {
-        return false;
-    }
-    temp.setAutoRemove(false);  // it is the target now
-    return true;
+    return AtomicFileWriter::WriteWhole(target, bytes);
 }
 
 void LogWork(QtMsgType level, std::string_view method, int line, const QString& text) {
@@ -557,12 +544,13 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
     RunJob<QString>(
         [copy, path]() mutable {
             WorkLimits::Breach breach = WorkLimits::Breach::kNone;
-            const bool saved = ProjectFileManager().SaveProjectFile(copy, path, &breach);
+            QString reason;
+            const bool saved = ProjectFileManager().SaveProjectFile(copy, path, &breach, &reason);
             copy.reset();
             if (breach != WorkLimits::Breach::kNone) {
                 return kPastLimits + WorkLimits::Text(breach);
             }
-            return saved ? QString() : kSaveFailed;
+            return saved ? QString() : AtomicFileWriter::WithReason(kSaveFailed, reason);
         },
         [this, work, path, is_save_as](const QString& failure) {
             if (!failure.isEmpty()) {

@@ -41,8 +41,8 @@ bool TopBarExport::Functions::ProgramAskMidiTarget(QString* file_name, QString* 
     return RunMidiDialog(file_name, save_path);
 }
 
-bool TopBarExport::Functions::ProgramExportMidiFile(const QString& path) {
-    return vynoa::ExportMidiFile(path);
+bool TopBarExport::Functions::ProgramExportMidiFile(const QString& path, QString* reason) {
+    return vynoa::ExportMidiFile(path, reason);
 }
 
 void TopBarExport::OpenAudioDialog(QWidget* parent) {
@@ -57,8 +57,8 @@ bool TopBarExport::AskMidiTarget(QString* file_name, QString* save_path) {
     return InstalledSeam<Functions>().ask_midi_target(file_name, save_path);
 }
 
-bool TopBarExport::ExportMidiFile(const QString& path) {
-    return InstalledSeam<Functions>().export_midi_file(path);
+bool TopBarExport::ExportMidiFile(const QString& path, QString* reason) {
+    return InstalledSeam<Functions>().export_midi_file(path, reason);
 }
 
 }  // namespace vynoa

@@ -28,13 +28,14 @@ public:
         // Runs the MIDI export dialog modally; true with the chosen name and
         // folder when the user confirmed.
         std::function<bool(QString* file_name, QString* save_path)> ask_midi_target = ProgramAskMidiTarget;
-        // Writes the open work's MIDI file; false when it was not written.
-        std::function<bool(const QString& path)> export_midi_file = ProgramExportMidiFile;
+        // Writes the open work's MIDI file; false when it was not written,
+        // with what the system said in `reason` (may be empty).
+        std::function<bool(const QString& path, QString* reason)> export_midi_file = ProgramExportMidiFile;
 
         static void ProgramOpenAudioDialog(QWidget* parent);
         static bool ProgramHasExportableNotes();
         static bool ProgramAskMidiTarget(QString* file_name, QString* save_path);
-        static bool ProgramExportMidiFile(const QString& path);
+        static bool ProgramExportMidiFile(const QString& path, QString* reason);
     };
     // Installs functions for the life of the object.
     using Scoped = ScopedSeam<Functions>;
@@ -42,7 +43,7 @@ public:
     static void OpenAudioDialog(QWidget* parent);
     static bool HasExportableNotes();
     static bool AskMidiTarget(QString* file_name, QString* save_path);
-    static bool ExportMidiFile(const QString& path);
+    static bool ExportMidiFile(const QString& path, QString* reason);
 };
 
 }  // namespace vynoa

@@ -15,6 +15,7 @@
 
 #include <cmath>
 
+#include "common/AtomicFileWriter.h"
 #include "models/account/UserAccount.h"
 #include "models/audio/AudioBridge.h"
 #include "models/audio/AudioControl.h"
@@ -397,10 +398,11 @@ void TopToolBar::ExportMidi() {
     if (!TopBarExport::AskMidiTarget(&file_name, &save_path)) {
         return;
     }
-    if (TopBarExport::ExportMidiFile(ExportMidiDialog::ExportPath(file_name, save_path))) {
+    QString reason;
+    if (TopBarExport::ExportMidiFile(ExportMidiDialog::ExportPath(file_name, save_path), &reason)) {
         ShowToast(tr("导出成功"), VnToast::kSuccess);
     } else {
-        ShowToast(tr("导出失败"), VnToast::kError);
+        ShowToast(AtomicFileWriter::WithReason(tr("导出失败"), reason), VnToast::kError);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/AtomicFileWriter.h"
 #include "common/Constants.h"
 #include "common/FileUtils.h"
 #include "midi/works/MidiImport.h"
@@ -241,7 +242,7 @@ void TrackImports::HandleAudioImport(const QString& path, std::shared_ptr<AudioT
                 return;
             }
             if (outcome != AudioImporter::Outcome::kReady) {
-                self->RefuseAudioImport(path, outcome);
+                self->RefuseAudioImport(path, outcome, clip.copy_failure);
                 return;
             }
             self->AddImportedAudio(std::make_shared<AudioImporter::Clip>(std::move(clip)), track, tick);
@@ -261,7 +262,7 @@ void TrackImports::HandleAudioImport(const QString& path, std::shared_ptr<AudioT
     import_panel->Begin(FileUtils::GetBaseNameFromPath(path), [importer] { return importer->Progress(); });
 }
 
-void TrackImports::RefuseAudioImport(const QString& path, AudioImporter::Outcome outcome) {
+void TrackImports::RefuseAudioImport(const QString& path, AudioImporter::Outcome outcome, const QString& reason) {
     switch (outcome) {
         case AudioImporter::Outcome::kCancelled:
             // The user's own choice: nothing to tell.
@@ -275,7 +276,8 @@ void TrackImports::RefuseAudioImport(const QString& path, AudioImporter::Outcome
             break;
         default:
             PostImportEvent(SentryEvent::TRACK_IMPORT_AUDIO, QStringLiteral("音频加载错误"));
-            VnToast::GetInstance()->ShowToast(VnToast::kError, tr("音频加载错误: %1").arg(path));
+            VnToast::GetInstance()->ShowToast(VnToast::kError,
+                                              AtomicFileWriter::WithReason(tr("音频加载错误: %1").arg(path), reason));
             break;
     }
 }

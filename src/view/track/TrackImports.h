@@ -67,7 +67,8 @@ private:
     // TRACK_IMPORT_AUDIO): a success when `failure` is empty.
     void PostImportEvent(int import_kind, const QString& failure);
     // The toast and usage event of an audio import that ended without a clip.
-    void RefuseAudioImport(const QString& path, AudioImporter::Outcome outcome);
+    // `reason`: what the system said of a failed copy (may be empty).
+    void RefuseAudioImport(const QString& path, AudioImporter::Outcome outcome, const QString& reason = QString());
     // The step of a ready audio import (waiting for the editing gate).
     void AddImportedAudio(const std::shared_ptr<AudioImporter::Clip>& clip,
                           const std::shared_ptr<AudioTrack>& track, int tick);

@@ -637,15 +637,35 @@ private slots:
         audio::cancelExport();  // again: nothing
     }
 
+    // A file larger than the room fails while it is written; a small one
+    // sits in the writer's buffer until the end, where the failure must be
+    // seen too.
+    void writeFailureLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<int>("room");
+        QTest::newRow("large wav") << "big.wav" << 32 << 20.0 << 256 * 1024;
+        QTest::newRow("small wav") << "small.wav" << 16 << 0.05 << 100;
+        QTest::newRow("small mp3") << "small.mp3" << 192000 << 0.5 << 100;
+        QTest::newRow("small m4a") << "small.m4a" << 192000 << 0.5 << 100;
+    }
+
     void writeFailureLeavesNothing()
     {
+        QFETCH(QString, name);
+        QFETCH(int, bits);
+        QFETCH(double, seconds);
+        QFETCH(int, room);
         startEngine(44100);
-        const QString target = path("big.wav");
+        const QString target = path(name);
         QVERIFY(writeEarlierFile(target));
-        vynoa::test::FileSizeLimit limit(256 * 1024);
+        vynoa::test::FileSizeLimit limit(static_cast<rlim_t>(room));
         QVERIFY(limit.ok());
         ExportWatch watch;
-        const bool started = audio::exportAudio({audio::getMasterNodeId()}, {s(target)}, 2, 44100, 32, 0.0, 20.0);
+        const bool started =
+            audio::exportAudio({audio::getMasterNodeId()}, {s(target)}, 2, 44100, bits, 0.0, seconds);
         const bool ended = started && dispatchUntil([&] { return watch.done(); });
         limit.restore();
         QVERIFY(started);
@@ -654,7 +674,7 @@ private slots:
         QCOMPARE(watch.failures.load(), 1);
         QCOMPARE(watch.ends.load(), 0);
         QCOMPARE(watch.beforeRestore.load(), 0);
-        QCOMPARE(exportFiles(), QStringList{"big.wav"});
+        QCOMPARE(exportFiles(), QStringList{name});
         QCOMPARE(readBytes(target), QByteArray("earlier file"));
         QVERIFY(!audio::AudioContext::getInstance()->isExporting());
     }

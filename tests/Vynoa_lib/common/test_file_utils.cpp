@@ -201,6 +201,10 @@ private slots:
         QCOMPARE(copy_b, FileUtils::GetWorkAudioDir() + "/" + md5 + ".mp3");
         QCOMPARE(ReadFile(copy_b), QByteArray("same bytes"));
         QCOMPARE(FileUtils::CopyToWorkAudioDir(c), copy_b);  // shared copy
+        // A copy cut short (an earlier write on a full disk) is made again.
+        WriteFile(copy_b, "same");
+        QCOMPARE(FileUtils::CopyToWorkAudioDir(c), copy_b);
+        QCOMPARE(ReadFile(copy_b), QByteArray("same bytes"));
         const QString missing = dir.filePath("missing.wav");
         QCOMPARE(FileUtils::CopyToWorkAudioDir(missing), missing);
 
@@ -209,7 +213,9 @@ private slots:
         const QString work_audio = FileUtils::GetWorkAudioDir();
         QVERIFY(QDir(work_audio).removeRecursively());
         WriteFile(work_audio, "a file where the folder should be");
-        QCOMPARE(FileUtils::CopyToWorkAudioDir(dir.filePath("d.wav")), QString());
+        QString reason;
+        QCOMPARE(FileUtils::CopyToWorkAudioDir(dir.filePath("d.wav"), {}, &reason), QString());
+        QCOMPARE(reason, QStringLiteral("文件夹不存在"));
         QVERIFY(QFile::remove(work_audio));
     }
 };

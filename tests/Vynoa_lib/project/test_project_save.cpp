@@ -366,8 +366,13 @@ private slots:
 
     void saveIntoMissingFolderFails() {
         const QString path = PathFor("no/such/folder/x.vynp3");
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Failed to serialize to ostream: ") + path));
-        QVERIFY(!manager_.SaveProjectFile(SmallWork(120.0f, 0, 480), path));
+        // The line says which step failed, and why.
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Failed to serialize to ostream: %1 (cannot create "
+                                                                     "%1: No such file or directory)")
+                                                          .arg(path)));
+        QString reason;
+        QVERIFY(!manager_.SaveProjectFile(SmallWork(120.0f, 0, 480), path, nullptr, &reason));
+        QCOMPARE(reason, QStringLiteral("文件夹不存在"));
         QVERIFY(!QFile::exists(path));
     }
 

@@ -626,7 +626,9 @@ private slots:
         QVERIFY(centre_->IsNewWork(fresh.id));
         QCOMPARE(Save(fresh.id, QString(), false), QStringLiteral("工程不存在或保存路径为空~"));
         QCOMPARE(Save(999, FilePath("x.vynp3"), false), QStringLiteral("工程不存在或保存路径为空~"));
-        QCOMPARE(Save(fresh.id, FilePath("no/such/folder/x.vynp3"), false), QStringLiteral("保存失败，请重试~"));
+        // The usual text, and the system's reason after it.
+        QCOMPARE(Save(fresh.id, FilePath("no/such/folder/x.vynp3"), false),
+                 QStringLiteral("保存失败，请重试~（文件夹不存在）"));
         QVERIFY(centre_->IsNewWork(fresh.id));
         QCOMPARE(db_->Count(FakeWorksDatabase::kInsert), 0);
 
@@ -672,7 +674,7 @@ private slots:
         QCOMPARE(centre_->GetWorkFilePath(5), path);
         QCOMPARE(ReadBytes(path), ReadBytes(UserWorkCenter::GetAutoBackupPath(5)));
         QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::ReadGroup);
-        QCOMPARE(QDir(dir_->path()).entryList({"*.recover-*"}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(dir_->path()).entryList({"listed.vynp3.*"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void recoveryNeverLosesTheProjectFile_data() {
@@ -704,7 +706,7 @@ private slots:
         QCOMPARE(opened.tips, QStringLiteral("恢复工程失败：") + backup);
         QCOMPARE(ReadBytes(path), before);
         QCOMPARE(QFileInfo(path).isDir(), backup_loads);
-        QCOMPARE(QDir(dir_->path()).entryList({"*.recover-*"}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(dir_->path()).entryList({"listed.vynp3.*"}, QDir::Files | QDir::Hidden), QStringList());
         QVERIFY(QFile::exists(backup));
     }
 

@@ -28,6 +28,7 @@
 #include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
 #include "models/support/FakeRenderingProvider.h"
+#include "support/FileSizeLimit.h"
 #include "models/works/UserWorkCenter.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/create/CreateMainPresenter.h"
@@ -69,6 +70,11 @@ float BpmInFile(const QString& path) {
     WorksParseError error{};
     const std::shared_ptr<Work> work = ProjectFileManager().LoadProjectFile(path, &error);
     return work && work->GetTempoCount() > 0 ? work->GetTempo(0)->GetBpm() : -1.0f;
+}
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString CurrentPath() {
@@ -532,6 +538,46 @@ private slots:
         chosen = FilePath(QStringLiteral("kept"));
         QVERIFY(WaitSave([&] { Action("action_save_works")->trigger(); }));
         QCOMPARE(BpmInFile(chosen + ".vynp3"), 190.0f);
+        QVERIFY(!Modified());
+    }
+
+    // A save on a full disk: told so with the system's reason, the work
+    // stays modified and its file keeps its bytes, with no temporary file
+    // beside it. Nothing fits, or a part that stays in a write buffer until
+    // the file is closed (where a save once failed unseen).
+    void fullDiskSaveIsAFailure_data() {
+        QTest::addColumn<int>("limit");
+        QTest::newRow("nothing fits") << 0;
+        QTest::newRow("part fits") << 64;
+    }
+
+    void fullDiskSaveIsAFailure() {
+        QFETCH(int, limit);
+        const QString path = CurrentPath();
+        const QByteArray before = ReadBytes(path);
+        QVERIFY(!before.isEmpty());
+        const QStringList files = QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden);
+        Edit(150.0f);
+        QVERIFY(Modified());
+        test::ClearToasts();
+        QString tips;
+        bool saved = true;
+        {
+            test::FileSizeLimit full(static_cast<rlim_t>(limit));
+            QVERIFY(full.ok());
+            saved = WaitSave([&] { Action("action_save_works")->trigger(); }, &tips);
+        }
+        QVERIFY(!saved);
+        Settle();
+        QCOMPARE(tips, QStringLiteral("保存失败，请重试~（文件超过系统允许的大小）"));
+        QCOMPARE(test::ShownToast(), tips);
+        QVERIFY(Modified());
+        QCOMPARE(ReadBytes(path), before);
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), files);
+
+        // With room again the save goes through.
+        QVERIFY(WaitSave([&] { Action("action_save_works")->trigger(); }));
+        QCOMPARE(BpmInFile(path), 150.0f);
         QVERIFY(!Modified());
     }
 

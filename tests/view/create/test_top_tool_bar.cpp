@@ -134,6 +134,7 @@ class TestTopToolBar : public test::ViewTestCase {
         bool midi_answer = true;
         QStringList midi_paths;
         bool midi_written = true;
+        QString midi_reason;
     };
 
     TopBarExport::Functions Recording(ExportRecord* record) {
@@ -150,8 +151,9 @@ class TestTopToolBar : public test::ViewTestCase {
             *folder = record->midi_folder;
             return record->midi_answer;
         };
-        functions.export_midi_file = [record](const QString& path) {
+        functions.export_midi_file = [record](const QString& path, QString* reason) {
             record->midi_paths.append(path);
+            *reason = record->midi_reason;
             return record->midi_written;
         };
         return functions;
@@ -824,21 +826,25 @@ private slots:
         QTest::addColumn<bool>("has_notes");
         QTest::addColumn<bool>("answer");
         QTest::addColumn<bool>("written");
+        QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("no notes") << false << true << true << "未找到有效数据";
-        QTest::newRow("cancelled") << true << false << true << "";
-        QTest::newRow("written") << true << true << true << "导出成功";
-        QTest::newRow("not written") << true << true << false << "导出失败";
+        QTest::newRow("no notes") << false << true << true << "" << "未找到有效数据";
+        QTest::newRow("cancelled") << true << false << true << "" << "";
+        QTest::newRow("written") << true << true << true << "" << "导出成功";
+        QTest::newRow("not written") << true << true << false << "" << "导出失败";
+        QTest::newRow("disk full") << true << true << false << "磁盘空间不足" << "导出失败（磁盘空间不足）";
     }
     void midiExport() {
         QFETCH(bool, has_notes);
         QFETCH(bool, answer);
         QFETCH(bool, written);
+        QFETCH(QString, reason);
         QFETCH(QString, toast);
         ExportRecord record;
         record.has_notes = has_notes;
         record.midi_answer = answer;
         record.midi_written = written;
+        record.midi_reason = reason;
         record.midi_name = QStringLiteral("新歌");
         record.midi_folder = QStringLiteral("/tmp/midi");
         TopBarExport::Scoped scoped(Recording(&record));

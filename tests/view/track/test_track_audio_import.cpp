@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "audio/AudioContext.h"
 #include "audio/RawAudioNode.h"
@@ -23,6 +24,7 @@
 #include "models/audio/AudioControl.h"
 #include "models/audio/AudioImporter.h"
 #include "support/AudioFixtures.h"
+#include "support/FileSizeLimit.h"
 #include "support/ThreadGate.h"
 #include "view/common/VnToast.h"
 #include "view/common/timeline/ScaledXAxis.h"
@@ -224,17 +226,21 @@ private slots:
 
     // What cannot be imported: the toast "音频加载错误: <path>" (an error),
     // one failure event, nothing changed. A file that reads but cannot be
-    // copied into the work-audio folder fails the same way.
+    // copied into the work-audio folder fails the same way, the system's
+    // reason after the text.
     void refusals_data() {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("not audio") << "text";
-        QTest::newRow("no file") << "missing";
-        QTest::newRow("a folder") << "folder";
-        QTest::newRow("the copy fails") << "copy";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not audio") << "text" << "";
+        QTest::newRow("no file") << "missing" << "";
+        QTest::newRow("a folder") << "folder" << "";
+        QTest::newRow("the copy fails") << "copy" << "（文件夹不存在）";
+        QTest::newRow("the disk is full") << "full" << "（文件超过系统允许的大小）";
     }
 
     void refusals() {
         QFETCH(QString, kind);
+        QFETCH(QString, reason);
         QString path = dir.filePath(QStringLiteral("%1.wav").arg(kind));
         const QString work_audio = FileUtils::GetWorkAudioDir();
         if (kind == QLatin1String("text")) {
@@ -249,21 +255,33 @@ private slots:
             QVERIFY(QDir(work_audio).removeRecursively());
             QFile blocker(work_audio);
             QVERIFY(blocker.open(QIODevice::WriteOnly));
+        } else if (kind == QLatin1String("full")) {
+            path = MakeTone(QStringLiteral("full.wav"), 1.0);
         }
         const QByteArray before = Bytes();
+        const QStringList copies = QDir(work_audio).entryList(QDir::Files | QDir::Hidden);
 
-        state->HandleAudioImport(path, {}, 0);
-        QVERIFY(WaitForAudioImport());
+        {
+            std::optional<test::FileSizeLimit> full;
+            if (kind == QLatin1String("full")) {
+                full.emplace(0);
+                QVERIFY(full->ok());
+            }
+            state->HandleAudioImport(path, {}, 0);
+            QVERIFY(WaitForAudioImport());
+        }
 
         if (kind == QLatin1String("copy")) {
             QVERIFY(QFile::remove(work_audio));
         }
         QCOMPARE(test::ShownToastKind(), int(VnToast::kError));
-        QCOMPARE(test::ShownToast(), QStringLiteral("音频加载错误: %1").arg(path));
+        QCOMPARE(test::ShownToast(), QStringLiteral("音频加载错误: %1").arg(path) + reason);
         QCOMPARE(events, QStringList{"import_audio:false:音频加载错误"});
         QCOMPARE(stack->count(), 0);
         QCOMPARE(work->GetTrackCount(), 2);
         QCOMPARE(Bytes(), before);
+        // No copy, whole or partial, under the final name or another.
+        QCOMPARE(QDir(work_audio).entryList(QDir::Files | QDir::Hidden), copies);
     }
 
     // Files that are no audio of ours, or too long, reached through the

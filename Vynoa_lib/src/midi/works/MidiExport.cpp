@@ -1,5 +1,6 @@
 #include "midi/works/MidiExport.h"
 
+#include "common/AtomicFileWriter.h"
 #include "midi/MidiFile.h"
 #include "works/bean/Tempo.h"
 #include "works/bean/Work.h"
@@ -11,6 +12,7 @@
 
 #include <exception>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace vynoa {
@@ -95,7 +97,7 @@ bool HasExportableNotes(const Work& work) {
     return false;
 }
 
-bool ExportMidiFile(const Work& work, const QString& path) {
+bool ExportMidiFile(const Work& work, const QString& path, QString* reason) {
     try {
         MidiFile file;
         file.setResolution(kTicksPerQuarter);
@@ -114,7 +116,20 @@ bool ExportMidiFile(const Work& work, const QString& path) {
             }
         }
         file.sortTracks();
-        return file.saveToPath(path.toStdString());
+        std::ostringstream bytes;
+        if (!file.saveTo(bytes)) {
+            return false;
+        }
+        const std::string data = bytes.str();
+        AtomicFileWriter out(path);
+        if (out.Open() && out.Write(data.data(), static_cast<qint64>(data.size())) && out.Commit()) {
+            return true;
+        }
+        LOG(ERROR) << "MIDI export failed: " << out.LogText().toStdString();
+        if (reason) {
+            *reason = out.Reason();
+        }
+        return false;
     } catch (const std::exception& e) {
         LOG(ERROR) << "MIDI export failed: " << e.what();
     } catch (...) {

@@ -21,8 +21,9 @@ bool HasExportableNotes(const Work& work);
 // soloed (muted or not), else the singing tracks that are not muted; muted
 // and empty patterns are left out. Names and lyrics are written as UTF-8.
 //
-// The file replaces `path` (UTF-8) only once it is wholly written; false,
-// with any earlier file intact, when it cannot be written.
-bool ExportMidiFile(const Work& work, const QString& path);
+// The file replaces `path` only once it is wholly written (AtomicFileWriter);
+// false, with any earlier file intact, when it cannot be written; `reason`,
+// when given, then receives what the system said (AtomicFileWriter::Reason).
+bool ExportMidiFile(const Work& work, const QString& path, QString* reason = nullptr);
 
 }  // namespace vynoa

@@ -1,5 +1,6 @@
 #include "works/project/ProjectFileManager.h"
 
+#include "common/AtomicFileWriter.h"
 #include "common/Constants.h"
 #include "common/FileUtils.h"
 #include "media/codec/AudioFileDuration.h"
@@ -27,7 +28,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QVersionNumber>
 
 #include <glog/logging.h>
@@ -877,7 +877,7 @@ QByteArray ProjectFileManager::SerializeProject(const std::shared_ptr<Work>& wor
 }
 
 bool ProjectFileManager::SaveProjectFile(const std::shared_ptr<Work>& work, const QString& path,
-                                         WorkLimits::Breach* breach) const {
+                                         WorkLimits::Breach* breach, QString* reason) const {
     const WorkLimits::Breach found = work ? WorkLimits::CheckWhole(*work) : WorkLimits::Breach::kNone;
     if (breach) {
         *breach = found;
@@ -886,14 +886,14 @@ bool ProjectFileManager::SaveProjectFile(const std::shared_ptr<Work>& work, cons
         qWarning().noquote() << QStringLiteral("Not saved, the work passes a limit: ") + path;
         return false;
     }
-    QSaveFile file(path);
+    AtomicFileWriter file(path);
     // Written piece by piece as it is made: the file is never held whole in
     // memory. The pieces are gathered into blocks of a megabyte first, so the
     // file sees a few large writes rather than one per header and track.
     constexpr size_t kBlockBytes = size_t(1) << 20;
     std::string block;
     const auto write = [&file](const char* data, size_t size) {
-        return file.write(data, static_cast<qint64>(size)) == qint64(size);
+        return file.Write(data, static_cast<qint64>(size));
     };
     const auto flush = [&write, &block]() {
         const bool ok = block.empty() || write(block.data(), block.size());
@@ -912,10 +912,15 @@ bool ProjectFileManager::SaveProjectFile(const std::shared_ptr<Work>& work, cons
         return true;
     };
     const bool saved =
-        work && file.open(QIODevice::WriteOnly) && WriteProject(*work, path, gather) && flush() && file.commit();
+        work && file.Open() && WriteProject(*work, path, gather) && flush() && file.Commit();
     if (!saved) {
-        file.cancelWriting();
-        qWarning().noquote() << QStringLiteral("Failed to serialize to ostream: ") + path;
+        file.Cancel();
+        if (reason) {
+            *reason = file.Reason();
+        }
+        const QString why = file.LogText();
+        qWarning().noquote() << QStringLiteral("Failed to serialize to ostream: ") + path +
+                                    (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')'));
     }
     return saved;
 }

@@ -59,16 +59,19 @@ public:
     // The same from the bytes of a legacy file already in memory.
     std::shared_ptr<Work> LoadLegacyProjectData(const QByteArray& data) const;
 
-    // Writes the work as version 3.0.1 through a temporary file beside `path`
-    // that replaces the target only after a complete, flushed write, so a
-    // failed save leaves any previous file intact. False (with a warning line)
-    // when the file cannot be written. A work past WorkLimits is not written
-    // at all (false; `breach`, when given, says which limit, else it gets
-    // kNone), nor a file larger than WorkLimits::kMaxFileBytes: a save never
-    // writes what the loader refuses. The song length and the loop, which
-    // the views set outside any edit, are written clamped to 0..kMaxTick.
+    // Writes the work as version 3.0.1 through AtomicFileWriter: a temporary
+    // file beside `path` replaces the target only once every byte is on the
+    // disk, so a failed save leaves any previous file intact. False (with a
+    // warning line) when the file cannot be written; `reason`, when given,
+    // then receives what the system said, for the user
+    // (AtomicFileWriter::Reason; empty when it said nothing). A work past
+    // WorkLimits is not written at all (false; `breach`, when given, says
+    // which limit, else it gets kNone), nor a file larger than
+    // WorkLimits::kMaxFileBytes: a save never writes what the loader refuses.
+    // The song length and the loop, which the views set outside any edit,
+    // are written clamped to 0..kMaxTick.
     bool SaveProjectFile(const std::shared_ptr<Work>& work, const QString& path,
-                         WorkLimits::Breach* breach = nullptr) const;
+                         WorkLimits::Breach* breach = nullptr, QString* reason = nullptr) const;
     // The bytes SaveProjectFile writes for `path`; empty when the message
     // cannot be serialized or the work may not be saved.
     QByteArray SerializeProject(const std::shared_ptr<Work>& work, const QString& path) const;

@@ -1,0 +1,234 @@
+// Every writer of the user's files on a full disk: the failure is reported,
+// the files that were there keep their bytes and no temporary file is left.
+// The disk is "full" through a file-size limit (FileSizeLimit): a limit of 0
+// fails the first write; a small one lets part of the file be written, and
+// with a small file that part stays in a write buffer until the file is
+// closed, which is where a save once failed unseen and left an empty file.
+#include <QtTest>
+
+#include <QDirIterator>
+#include <QMap>
+
+#include <functional>
+#include <memory>
+
+#include <unistd.h>
+
+#include "app/FileAssociationWriter.h"
+#include "common/AtomicFileWriter.h"
+#include "common/FileUtils.h"
+#include "midi/works/MidiExport.h"
+#include "models/diagnostics/ReportStore.h"
+#include "models/settings/LocalProvider.h"
+#include "Vynoa_lib/project/ProjectFixtures.h"
+#include "support/FileSizeLimit.h"
+#include "works/bean/Work.h"
+#include "works/project/ProjectFileManager.h"
+
+using namespace vynoa;
+
+namespace {
+
+// Every file under `folder` (hidden ones too) with its bytes.
+QMap<QString, QByteArray> Snapshot(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), test::ReadBytes(path));
+    }
+    return files;
+}
+
+// A small work (one singing track, one pattern with a note): its project
+// file is a few hundred bytes.
+std::shared_ptr<Work> SmallWork() {
+    const std::string bytes = test::ValidModel().SerializeAsString();
+    WorksParseError error;
+    return ProjectFileManager().LoadProjectData(QByteArray(bytes.data(), qsizetype(bytes.size())),
+                                                QStringLiteral("small.vynp3"), &error);
+}
+
+// The imported audio file the copy is made of (outside the work-audio
+// folder).
+QString AudioSource() {
+    return QDir(FileUtils::GetAppDataDir()).filePath(QStringLiteral("imported.wav"));
+}
+
+// One writer: what it writes into `folder` (made empty for it), and the
+// files it replaces, put there first with other bytes.
+struct Writer {
+    std::function<QString(const QString& dir)> folder;
+    std::function<QStringList(const QString& folder)> earlier_files;
+    std::function<bool(const QString& folder)> write;
+    // The limit that lets a part through: less than the writer's file.
+    int part = 20;
+};
+
+QMap<QString, Writer> Writers() {
+    const auto in_dir = [](const QString& dir) { return dir; };
+    QMap<QString, Writer> writers;
+    writers.insert(QStringLiteral("atomic writer"),
+                   {in_dir, [](const QString& f) { return QStringList{f + "/notes.txt"}; },
+                    [](const QString& f) {
+                        return AtomicFileWriter::WriteWhole(f + "/notes.txt", QByteArray(2000, 'n'));
+                    }});
+    writers.insert(QStringLiteral("project save"),
+                   {in_dir, [](const QString& f) { return QStringList{f + "/song.vynp3"}; },
+                    [](const QString& f) {
+                        const std::shared_ptr<Work> work = SmallWork();
+                        return work && ProjectFileManager().SaveProjectFile(work, f + "/song.vynp3");
+                    }});
+    writers.insert(QStringLiteral("MIDI export"),
+                   {in_dir, [](const QString& f) { return QStringList{f + "/song.mid"}; },
+                    [](const QString& f) {
+                        const std::shared_ptr<Work> work = SmallWork();
+                        return work && ExportMidiFile(*work, f + "/song.mid");
+                    }});
+    writers.insert(QStringLiteral("report store"),
+                   {in_dir, [](const QString&) { return QStringList(); },
+                    [](const QString& f) { return ReportStore(f).Add(QByteArray(3000, 'e')); }});
+    writers.insert(QStringLiteral("desktop entry"),
+                   {in_dir,
+                    [](const QString& f) {
+                        return QStringList{FileAssociationWriter::DesktopEntryPath(f),
+                                           FileAssociationWriter::MimePackagePath(f),
+                                           FileAssociationWriter::IconPath(f)};
+                    },
+                    [](const QString& f) { return FileAssociationWriter::Write(f, QStringLiteral("/usr/bin/vynoa")); }});
+    // A changed setting: QSettings writes the file, checked afterwards.
+    // QSettings first writes a lock file of about 100 bytes, and stops when
+    // that fails: the part let through is more than that.
+    writers.insert(QStringLiteral("settings"),
+                   {in_dir, [](const QString& f) { return QStringList{f + "/setting.ini"}; },
+                    [](const QString& f) {
+                        return LocalProvider(f).SetValue("app_setting", "app_setting_name", QString(3000, 'v'));
+                    },
+                    1000});
+    // The imported audio's copy goes to the data folder's work-audio folder,
+    // under a name of its own: nothing is there before.
+    writers.insert(QStringLiteral("audio copy"),
+                   {[](const QString&) {
+                        QDir(FileUtils::GetWorkAudioDir()).removeRecursively();
+                        return test::WriteBytes(AudioSource(), QByteArray(3000, 'a')) ? FileUtils::GetWorkAudioDir()
+                                                                                      : QString();
+                    },
+                    [](const QString&) { return QStringList(); },
+                    [](const QString&) { return !FileUtils::CopyToWorkAudioDir(AudioSource()).isEmpty(); }});
+    return writers;
+}
+
+}  // namespace
+
+class TestWriteFailures : public QObject {
+    Q_OBJECT
+private slots:
+    void fullDiskKeepsEarlierFiles_data() {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<int>("limit");
+        const QMap<QString, Writer> writers = Writers();
+        for (auto it = writers.cbegin(); it != writers.cend(); ++it) {
+            QTest::addRow("%s, nothing fits", qPrintable(it.key())) << it.key() << 0;
+            QTest::addRow("%s, part fits", qPrintable(it.key())) << it.key() << it.value().part;
+        }
+    }
+
+    void fullDiskKeepsEarlierFiles() {
+        QFETCH(QString, writer);
+        QFETCH(int, limit);
+        const Writer w = Writers().value(writer);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = w.folder(dir.path());
+        for (const QString& path : w.earlier_files(folder)) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QVERIFY(test::WriteBytes(path, "[earlier]\nbytes=" + path.toUtf8() + "\n"));
+        }
+        const QMap<QString, QByteArray> before = Snapshot(folder);
+
+        test::FileSizeLimit full(static_cast<rlim_t>(limit));
+        QVERIFY(full.ok());
+        const bool written = w.write(folder);
+        full.restore();
+
+        QVERIFY2(!written, "a write that failed was reported as done");
+        const QMap<QString, QByteArray> after = Snapshot(folder);
+        QCOMPARE(after.keys(), before.keys());  // nothing new, no temporary file
+        QCOMPARE(after, before);
+    }
+
+    // The same writers with room enough: each writes its files, whole.
+    void writesWithRoom_data() {
+        QTest::addColumn<QString>("writer");
+        for (const QString& name : Writers().keys()) {
+            QTest::newRow(qPrintable(name)) << name;
+        }
+    }
+
+    void writesWithRoom() {
+        QFETCH(QString, writer);
+        const Writer w = Writers().value(writer);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = w.folder(dir.path());
+        const QStringList earlier = w.earlier_files(folder);
+        for (const QString& path : earlier) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QVERIFY(test::WriteBytes(path, "[earlier]\n"));
+        }
+        QVERIFY(w.write(folder));
+        const QMap<QString, QByteArray> after = Snapshot(folder);
+        QVERIFY(!after.isEmpty());
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            QVERIFY2(!it.value().isEmpty() && it.value() != "[earlier]\n", qPrintable(it.key()));
+        }
+    }
+
+    // What the user is told: the system's reason in the program's language.
+    void reasonsForTheUser_data() {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no space") << ENOSPC << QStringLiteral("磁盘空间不足");
+        QTest::newRow("file size limit") << EFBIG << QStringLiteral("文件超过系统允许的大小");
+        QTest::newRow("no permission") << EACCES << QStringLiteral("没有写入权限");
+        QTest::newRow("read-only disk") << EROFS << QStringLiteral("磁盘为只读");
+        QTest::newRow("none") << 0 << QString();
+    }
+
+    void reasonsForTheUser() {
+        QFETCH(int, error);
+        QFETCH(QString, text);
+        QCOMPARE(AtomicFileWriter::ReasonText(error), text);
+    }
+
+    // The reason reaches the caller: a file-size limit, and a folder the
+    // user may not write into.
+    void saveGivesTheReason() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::shared_ptr<Work> work = SmallWork();
+        QVERIFY(work);
+        QString reason;
+        {
+            test::FileSizeLimit full(0);
+            QVERIFY(!ProjectFileManager().SaveProjectFile(work, dir.filePath("song.vynp3"), nullptr, &reason));
+        }
+        QCOMPARE(reason, QStringLiteral("文件超过系统允许的大小"));
+
+        if (::geteuid() != 0) {  // root writes anywhere
+            const QString locked = dir.filePath("locked");
+            QVERIFY(QDir().mkpath(locked));
+            QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            reason.clear();
+            QVERIFY(!ProjectFileManager().SaveProjectFile(work, locked + "/song.vynp3", nullptr, &reason));
+            QCOMPARE(reason, QStringLiteral("没有写入权限"));
+            QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        reason.clear();
+        QVERIFY(!ProjectFileManager().SaveProjectFile(work, dir.filePath("missing/song.vynp3"), nullptr, &reason));
+        QCOMPARE(reason, QStringLiteral("文件夹不存在"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWriteFailures)
+#include "test_write_failures.moc"
