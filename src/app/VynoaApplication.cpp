@@ -15,6 +15,9 @@
 #include <QTranslator>
 #include <QUuid>
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -125,7 +128,10 @@ enum class SecondLaunch { kHandedOver, kLockTaken, kFailed };
 SecondLaunch HandOverToRunningProgram(const QString& lock_path, int argc, char** argv) {
     QByteArray path = CommandLineNativePath(argc, argv);
     if (!path.isEmpty() && !path.startsWith('/')) {
-        path = QFile::encodeName(QDir::currentPath()) + '/' + path;
+        // The working folder's own bytes (its name may not be UTF-8 either).
+        char folder[PATH_MAX];
+        path = (::getcwd(folder, sizeof(folder)) ? QByteArray(folder) : QFile::encodeName(QDir::currentPath())) +
+               '/' + path;
     }
     const QString socket_path = InstanceChannel::SocketPathBeside(lock_path);
     const QDeadlineTimer deadline(InstanceChannel::kHandOverWaitMs);
