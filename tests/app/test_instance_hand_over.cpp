@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
@@ -140,8 +141,11 @@ void PrepareEditor(const QString& song, bool edit) {
         });
 }
 
-// Says every work opened, from the start on, and every toast shown.
+// Says every path passed on to be opened and every work opened, from the
+// start on, and every toast shown.
 void ReportOpensAndToasts() {
+    QObject::connect(HomeModuleService::GetInstance(), &HomeModuleService::SnOpenProgramWorkPath, qApp,
+                     [](const QString& path) { test::SayStep(QStringLiteral("asked [%1]").arg(path)); });
     QObject::connect(UserWorkCenter::GetInstance(), &UserWorkCenter::SnOpenWorkSuccessByWorkCenter, qApp,
                      [](int, const std::shared_ptr<Work>& work) {
                          test::SayStep(QStringLiteral("opened [%1]").arg(work->GetProjectFilePath()));
@@ -464,17 +468,19 @@ private slots:
         launch.join();
         CheckHandedOver(earlier);
         CheckHandedOver(later);
-        QVERIFY2(!program.WaitFor(QStringLiteral("opened [%1]").arg(third)).isNull(), program.Describe().constData());
+        // Asked for in the order the program took them (on a busy machine
+        // the later launch may overtake the earlier one).
+        QVERIFY2(!program.WaitFor(QStringLiteral("asked [%1]").arg(second)).isNull(), program.Describe().constData());
+        QVERIFY2(!program.WaitFor(QStringLiteral("asked [%1]").arg(third)).isNull(), program.Describe().constData());
+        const QStringList asked = program.Steps().filter(QRegularExpression(QStringLiteral("^asked ")));
+        const QString last = asked.last().mid(QStringLiteral("asked ").size());
+        QVERIFY2(last == QStringLiteral("[%1]").arg(second) || last == QStringLiteral("[%1]").arg(third),
+                 program.Describe().constData());
+        QVERIFY2(!program.WaitFor(QStringLiteral("opened ") + last).isNull(), program.Describe().constData());
         // Whatever an earlier path would still have caused has had its time.
         QTest::qWait(1500);
-        const QStringList steps = program.Steps();
-        QStringList opened;
-        for (const QString& step : steps) {
-            if (step.startsWith(QLatin1String("opened "))) {
-                opened << step;
-            }
-        }
-        QVERIFY2(opened.last() == QStringLiteral("opened [%1]").arg(third), program.Describe().constData());
+        const QStringList opened = program.Steps().filter(QRegularExpression(QStringLiteral("^opened ")));
+        QVERIFY2(opened.last() == QStringLiteral("opened ") + last, program.Describe().constData());
     }
 
     // Silent local connections fill the channel (as many as are read at
