@@ -48,7 +48,7 @@ public:
     static const QString kSocketName;  // "vynoa.socket"
     // How long a connection may take to send its line.
     static constexpr int kReadTimeoutMs = 2000;
-    // Connections served at once.
+    // Connections read at once.
     static constexpr int kMaxClients = 4;
     // How long a second launch waits in all for the running program to
     // take its request (connecting included: the running program may still

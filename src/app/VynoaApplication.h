@@ -21,9 +21,9 @@
 // program) to the running one over the instance socket (InstanceChannel)
 // and ends with 0; when the running program is ending, it waits for it to
 // go and starts the program itself; when the path cannot be handed over, it
-// says so and ends with 1. The running program brings its window forward and passes
-// the path on like one of its own command line: the editor's guard around
-// the open work, or the home window's login gate.
+// says so and ends with 1. The running program brings its window forward
+// and passes the path on like one of its own command line: the editor's
+// guard around the open work, or the home window's login gate.
 //
 // The quit operations (AppLifecycle) may be called from any window on the
 // UI thread; they run the program's one end (QuitSequence), whose only waits
