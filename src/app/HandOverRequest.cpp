@@ -46,10 +46,13 @@ bool IsAcceptablePath(const QByteArray& bytes) {
 const QByteArray HandOverRequest::kAcknowledgement = QByteArrayLiteral("ok\n");
 
 QByteArray HandOverRequest::Encode(const QString& path) {
-    if (path.isEmpty()) {
+    return Encode(QFile::encodeName(path));
+}
+
+QByteArray HandOverRequest::Encode(const QByteArray& bytes) {
+    if (bytes.isEmpty()) {
         return QByteArray(kHead) + ' ' + kRaise + '\n';
     }
-    const QByteArray bytes = QFile::encodeName(path);
     if (!IsAcceptablePath(bytes)) {
         return QByteArray();
     }
@@ -64,6 +67,7 @@ bool HandOverRequest::IsComplete(const QByteArray& bytes) {
 bool HandOverRequest::Parse(const QByteArray& line) {
     kind_ = Kind::kInvalid;
     path_.clear();
+    native_path_.clear();
     QByteArray text = line;
     if (text.endsWith('\n')) {
         text.chop(1);
@@ -88,7 +92,12 @@ bool HandOverRequest::Parse(const QByteArray& line) {
     }
     kind_ = Kind::kOpen;
     path_ = QFile::decodeName(bytes);
+    native_path_ = bytes;
     return true;
+}
+
+bool HandOverRequest::IsRepresentable(const QByteArray& native_path) {
+    return QFile::encodeName(QFile::decodeName(native_path)) == native_path;
 }
 
 }  // namespace vynoa

@@ -34,6 +34,9 @@ public:
     // empty; empty when the path cannot be handed over (not absolute, longer
     // than kMaxPathBytes, a NUL in it).
     static QByteArray Encode(const QString& path);
+    // The same for the path's own bytes (empty: a raise), which need not be
+    // valid in the file system's encoding.
+    static QByteArray Encode(const QByteArray& native_path);
 
     // `bytes` holds a whole line (a "\n" within the first kMaxLineBytes).
     static bool IsComplete(const QByteArray& bytes);
@@ -48,10 +51,17 @@ public:
     Kind GetKind() const { return kind_; }
     // The decoded path of an open request, else empty.
     QString Path() const { return path_; }
+    // Its bytes as sent: Path() names the same file only when they are
+    // valid in the file system's encoding (see IsRepresentable).
+    QByteArray NativePath() const { return native_path_; }
+    // QString holds the name of the file `native_path` names (its bytes
+    // decode and encode back unchanged).
+    static bool IsRepresentable(const QByteArray& native_path);
 
 private:
     Kind kind_ = Kind::kInvalid;
     QString path_;
+    QByteArray native_path_;
 };
 
 }  // namespace vynoa

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -65,7 +66,11 @@ void InstanceChannel::Close() {
     if (server_->isListening()) {
         server_->close();
     }
+    // Whatever was not answered stays unanswered: its launch takes over.
+    reading_.clear();
+    unanswered_ = nullptr;
     for (QLocalSocket* client : server_->findChildren<QLocalSocket*>()) {
+        disconnect(client, nullptr, this, nullptr);
         client->abort();
         client->deleteLater();
     }
@@ -75,22 +80,27 @@ bool InstanceChannel::IsListening() const {
     return server_->isListening();
 }
 
+void InstanceChannel::AcknowledgeHandedOver() {
+    if (QLocalSocket* client = unanswered_) {
+        unanswered_ = nullptr;
+        Answer(client);
+    }
+}
+
 void InstanceChannel::AcceptConnections() {
     while (QLocalSocket* client = server_->nextPendingConnection()) {
-        if (clients_ >= kMaxClients) {
-            qWarning().noquote() << APP_LOG_LINE(
-                "LOG_CAT_APP", QStringLiteral("hand-over connection refused: %1 already being read").arg(clients_));
-            client->abort();
-            client->deleteLater();
-            continue;
+        reading_.removeAll(nullptr);
+        if (reading_.size() >= kMaxClients) {
+            // Connections that send nothing must not keep a launch out: the
+            // one read longest makes room.
+            Drop(reading_.first(), QStringLiteral("room made for a newer connection (%1 being read)").arg(kMaxClients));
         }
         Serve(client);
     }
 }
 
 void InstanceChannel::Serve(QLocalSocket* client) {
-    ++clients_;
-    connect(client, &QObject::destroyed, this, [this] { --clients_; });
+    reading_.append(client);
     connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
     client->setReadBufferSize(HandOverRequest::kMaxLineBytes);
 
@@ -117,75 +127,126 @@ void InstanceChannel::Serve(QLocalSocket* client) {
             Drop(client, QStringLiteral("not a hand-over request"));
             return;
         }
-        client->write(HandOverRequest::kAcknowledgement);
-        // Closed once the answer is written; deleted when closed.
-        client->disconnectFromServer();
+        reading_.removeAll(client);
         // Taken on a later turn: whatever it opens (a save prompt) does not
         // run inside the socket's signal.
-        const QString path = request.Path();
-        QTimer::singleShot(0, this, [this, path] { emit SnHandedOver(path); });
+        const QPointer<QLocalSocket> taken(client);
+        QTimer::singleShot(0, this, [this, taken, request] {
+            if (taken) {
+                Take(taken, request);
+            }
+        });
     });
+}
+
+void InstanceChannel::Take(QLocalSocket* client, const HandOverRequest& request) {
+    if (!IsListening()) {
+        // The end has begun: unanswered, the launch waits for it.
+        client->abort();
+        client->deleteLater();
+        return;
+    }
+    if (request.GetKind() == HandOverRequest::Kind::kOpen) {
+        // One taken before and still waiting gives way to this one: its
+        // launch is answered, the program opens the newer path.
+        AcknowledgeHandedOver();
+        unanswered_ = client;
+    } else {
+        Answer(client);
+    }
+    emit SnHandedOver(request.Path(), request.NativePath());
+}
+
+void InstanceChannel::Answer(QLocalSocket* client) {
+    client->write(HandOverRequest::kAcknowledgement);
+    // Closed once the answer is written; deleted when closed.
+    client->disconnectFromServer();
 }
 
 void InstanceChannel::Drop(QLocalSocket* client, const QString& why) {
     qWarning().noquote() << APP_LOG_LINE("LOG_CAT_APP", QStringLiteral("hand-over connection dropped: ") + why);
     disconnect(client, nullptr, this, nullptr);
-    --clients_;
+    if (auto* timer = client->findChild<QTimer*>()) {
+        timer->stop();
+    }
+    reading_.removeAll(client);
     client->abort();
     client->deleteLater();
 }
 
 bool InstanceChannel::HandOver(const QString& socket_path, const QString& path, int wait_ms, QString* error) {
-    const auto fail = [error](const QString& why) {
+    return HandOver(socket_path, QFile::encodeName(path), wait_ms, error);
+}
+
+bool InstanceChannel::HandOver(const QString& socket_path, const QByteArray& native_path, int wait_ms,
+                               QString* error) {
+    const QDeadlineTimer deadline(wait_ms);
+    for (;;) {
+        const Attempt attempt = TryHandOver(socket_path, native_path, Remaining(deadline), error);
+        if (attempt != Attempt::kNotListening) {
+            return attempt == Attempt::kTaken;
+        }
+        // Not there yet, or a socket a killed program left that the running
+        // one has not taken over yet: it is still starting.
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QThread::msleep(static_cast<unsigned long>(std::min(kConnectRetryMs, Remaining(deadline))));
+    }
+}
+
+InstanceChannel::Attempt InstanceChannel::TryHandOver(const QString& socket_path, const QByteArray& native_path,
+                                                      int wait_ms, QString* error) {
+    const auto fail = [error](Attempt attempt, const QString& why) {
         if (error) {
             *error = why;
         }
-        return false;
+        return attempt;
     };
-    const QByteArray line = HandOverRequest::Encode(path);
+    const QByteArray line = HandOverRequest::Encode(native_path);
     if (line.isEmpty()) {
-        return fail(QStringLiteral("the path cannot be handed over (not absolute, or longer than %1 bytes)")
+        return fail(Attempt::kFailed,
+                    QStringLiteral("the path cannot be handed over (not absolute, or longer than %1 bytes)")
                         .arg(HandOverRequest::kMaxPathBytes));
     }
     const QDeadlineTimer deadline(wait_ms);
     QLocalSocket socket;
-    for (;;) {
-        socket.connectToServer(socket_path);
-        if (socket.waitForConnected(Remaining(deadline))) {
-            break;
-        }
+    socket.connectToServer(socket_path);
+    if (!socket.waitForConnected(Remaining(deadline))) {
         const QLocalSocket::LocalSocketError code = socket.error();
-        const QString reason = socket.errorString();
+        const QString why = QStringLiteral("no connection to %1: %2").arg(socket_path, socket.errorString());
         socket.abort();
-        // Not there yet, or a socket a killed program left that the running
-        // one has not taken over yet: it is still starting.
-        const bool starting = code == QLocalSocket::ServerNotFoundError || code == QLocalSocket::ConnectionRefusedError;
-        if (!starting || deadline.hasExpired()) {
-            return fail(
-                QStringLiteral("no connection to %1 within %2 ms: %3").arg(socket_path).arg(wait_ms).arg(reason));
-        }
-        QThread::msleep(static_cast<unsigned long>(std::min(kConnectRetryMs, Remaining(deadline))));
+        const bool listening =
+            code != QLocalSocket::ServerNotFoundError && code != QLocalSocket::ConnectionRefusedError;
+        return fail(listening ? Attempt::kFailed : Attempt::kNotListening, why);
     }
+    // Closed without an answer: the program is ending (or made room for
+    // newer connections); it did not take the request.
+    const auto unanswered = [&socket] { return socket.state() != QLocalSocket::ConnectedState; };
+    const QString closed = QStringLiteral("the running program closed the connection without an answer");
     socket.write(line);
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(Remaining(deadline))) {
-            return fail(
-                QStringLiteral("the request was not taken within %1 ms: %2").arg(wait_ms).arg(socket.errorString()));
+            return unanswered() ? fail(Attempt::kNotListening, closed)
+                                : fail(Attempt::kFailed, QStringLiteral("the request was not taken within %1 ms: %2")
+                                                             .arg(wait_ms)
+                                                             .arg(socket.errorString()));
         }
     }
     QByteArray answer;
     while (!answer.contains('\n') && answer.size() < kMaxAnswerBytes) {
         if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(Remaining(deadline))) {
             // A program that is only slow may still take the line later.
-            return fail(QStringLiteral("no acknowledgement within %1 ms").arg(wait_ms));
+            return unanswered() ? fail(Attempt::kNotListening, closed)
+                                : fail(Attempt::kFailed, QStringLiteral("no acknowledgement within %1 ms").arg(wait_ms));
         }
         answer += socket.read(kMaxAnswerBytes - answer.size());
     }
     if (answer != HandOverRequest::kAcknowledgement) {
-        return fail(QStringLiteral("the running program did not take the request"));
+        return fail(Attempt::kFailed, QStringLiteral("the running program did not take the request"));
     }
     socket.disconnectFromServer();
-    return true;
+    return Attempt::kTaken;
 }
 
 }  // namespace vynoa

@@ -7,6 +7,12 @@
 // launch, refused the lock, sends one line (HandOverRequest) and waits a
 // bounded time for the acknowledgement, then ends.
 //
+// An open request is answered only once the program has passed its path on
+// (AcknowledgeHandedOver), or a newer one has replaced it; one that is
+// still waiting when the program's end begins (Close) is closed without an
+// answer, as are requests that come then: the launch knows its path was not
+// taken, and starts the program itself once the ending one has gone.
+//
 //     channel_ = new InstanceChannel(this);          // the lock is held
 //     connect(channel_, &InstanceChannel::SnHandedOver, this, ...);
 //     channel_->Listen(InstanceChannel::SocketPathBeside(lock_path), &error);
@@ -14,19 +20,26 @@
 //     InstanceChannel::HandOver(socket_path, "/home/u/歌.vynp3",   // a second launch
 //                               InstanceChannel::kHandOverWaitMs, &error);
 //
-// The running side is bounded: at most kMaxClients connections at once (more
-// are closed at once), each must send its whole line (at most
-// HandOverRequest::kMaxLineBytes) within the read time-out or is dropped,
-// with a log line. UI thread (the listening side); HandOver blocks and runs
+// The running side is bounded: at most kMaxClients connections are read at
+// once (a new one takes the place of the one read longest, which is
+// dropped: silent connections cannot keep a launch out), each must send its
+// whole line (at most HandOverRequest::kMaxLineBytes) within the read
+// time-out or is dropped, with a log line; one taken request at most waits
+// for its answer. UI thread (the listening side); HandOver blocks and runs
 // before any event loop.
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QLocalServer;
 class QLocalSocket;
 
 namespace vynoa {
+
+class HandOverRequest;
 
 class InstanceChannel : public QObject {
     Q_OBJECT
@@ -35,11 +48,22 @@ public:
     static const QString kSocketName;  // "vynoa.socket"
     // How long a connection may take to send its line.
     static constexpr int kReadTimeoutMs = 2000;
-    // Connections served at once.
+    // Connections read at once.
     static constexpr int kMaxClients = 4;
-    // How long a second launch waits for the running program's answer
-    // (connecting included: the running program may still be starting).
-    static constexpr int kHandOverWaitMs = 5000;
+    // How long a second launch waits in all for the running program to
+    // take its request (connecting included: the running program may still
+    // be starting; the path may wait behind a dialog), or to end.
+    static constexpr int kHandOverWaitMs = 60000;
+
+    // How one attempt to hand over ended.
+    enum class Attempt {
+        kTaken,        // acknowledged
+        kNotListening, // no program listens, or it closed the connection
+                       // without an answer: starting or ending
+        kFailed        // connected, but no acknowledgement within the wait,
+                       // or something else than one; or a path that
+                       // cannot be sent
+    };
 
     // kSocketName in the folder of `lock_path`.
     static QString SocketPathBeside(const QString& lock_path);
@@ -53,8 +77,12 @@ public:
     // the reason in `error`) when it cannot listen.
     bool Listen(const QString& socket_path, QString* error = nullptr);
     // Stops listening and removes the socket (the program is ending);
-    // connections being read are dropped.
+    // connections being read, and a request not yet answered, are closed
+    // without an answer.
     void Close();
+    // The open request handed over last has been passed on (or there is
+    // none): its launch is answered.
+    void AcknowledgeHandedOver();
     bool IsListening() const;
 
     // Tests shorten the read time-out.
@@ -63,22 +91,38 @@ public:
     // The second launch's side: sends `path` (absolute; empty: only raise
     // the running program's window) to the program listening at
     // `socket_path` and waits for its acknowledgement, all within `wait_ms`.
-    // False (with the reason in `error`) when no program took it.
+    // False (with the reason in `error`) when no program took it. Tries
+    // again while no program listens.
     static bool HandOver(const QString& socket_path, const QString& path, int wait_ms, QString* error = nullptr);
+    // The same with the path's own bytes (a name that is not valid in the
+    // file system's encoding goes over as it is).
+    static bool HandOver(const QString& socket_path, const QByteArray& native_path, int wait_ms,
+                         QString* error = nullptr);
+    // One attempt: connects once, sends, and waits at most `wait_ms` for
+    // the acknowledgement.
+    static Attempt TryHandOver(const QString& socket_path, const QByteArray& native_path, int wait_ms,
+                               QString* error = nullptr);
 
 signals:
-    // A second launch handed over `path` (empty: raise the window only).
-    // Emitted on a later turn of the event loop, after the launch has been
-    // answered.
-    void SnHandedOver(QString path);
+    // A second launch handed over `path` (empty: raise the window only;
+    // `native_path`: the path's bytes, which `path` may not hold when they
+    // are not valid in the file system's encoding). Emitted on a later turn
+    // of the event loop; a raise has been answered then, an open request is
+    // answered by AcknowledgeHandedOver.
+    void SnHandedOver(QString path, QByteArray native_path);
 
 private:
     void AcceptConnections();
     void Serve(QLocalSocket* client);
+    void Take(QLocalSocket* client, const HandOverRequest& request);
     void Drop(QLocalSocket* client, const QString& why);
+    static void Answer(QLocalSocket* client);
 
     QLocalServer* server_;
-    int clients_ = 0;
+    // The connections being read, the one read longest first.
+    QList<QPointer<QLocalSocket>> reading_;
+    // The open request taken last and not yet answered.
+    QPointer<QLocalSocket> unanswered_;
     int read_timeout_ms_ = kReadTimeoutMs;
 };
 

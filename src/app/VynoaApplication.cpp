@@ -1,9 +1,10 @@
 #include "app/VynoaApplication.h"
 
 #include <QDBusConnection>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QFileOpenEvent>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
@@ -14,11 +15,16 @@
 #include <QTranslator>
 #include <QUuid>
 
+#include <limits.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <memory>
 #include <utility>
 
 #include "app/AppServices.h"
 #include "app/FileAssociationWriter.h"
+#include "app/HandOverRequest.h"
 #include "app/InstanceChannel.h"
 #include "app/InstanceLock.h"
 #include "common/FileUtils.h"
@@ -51,6 +57,8 @@ constexpr const char kAppSetting[] = "app_setting";
 // How often a handed path looks again whether the loop it came in has
 // returned.
 constexpr int kWaitingPathRetryMs = 50;
+// How often a launch refused the lock tries again while no program listens.
+constexpr unsigned long kSecondLaunchRetryMs = 50;
 
 void SwitchOffDefaultLogging() {
     QLoggingCategory* category = QLoggingCategory::defaultCategory();
@@ -82,29 +90,76 @@ void ConnectSessionBusAhead() {
     QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
 }
 
-// The project path of the command line: the first argument when it has more
-// than two characters, else empty.
-QString CommandLinePath(int argc, char** argv) {
+// The project path of the command line, as the file system's bytes: the
+// first argument when it has more than two characters, else empty.
+QByteArray CommandLineNativePath(int argc, char** argv) {
     if (argc < 2) {
-        return QString();
+        return QByteArray();
     }
-    const QString path = QString::fromLocal8Bit(argv[1]);
-    return path.size() > 2 ? path : QString();
+    const QByteArray path(argv[1]);
+    return QFile::decodeName(path).size() > 2 ? path : QByteArray();
 }
 
-// A launch refused the lock: its path (made absolute against this process's
-// working folder, which the running program does not share), or the wish to
-// see the program, goes to the running one. It ends with 0 either way.
-void HandOverToRunningProgram(const QString& lock_path, int argc, char** argv) {
-    const QString given = CommandLinePath(argc, argv);
-    const QString path = given.isEmpty() ? QString() : QFileInfo(given).absoluteFilePath();
-    QString error;
-    if (!InstanceChannel::HandOver(InstanceChannel::SocketPathBeside(lock_path), path,
-                                   InstanceChannel::kHandOverWaitMs, &error)) {
-        const QString what = path.isEmpty() ? QString() : QStringLiteral(" (") + path + QStringLiteral(")");
-        qWarning().noquote() << APP_LOG_LINE("LOG_CAT_APP", QStringLiteral("hand-over to the running program failed") +
-                                                                what + QStringLiteral(": ") + error);
+// A name QString cannot hold (its bytes are not valid in the file system's
+// encoding): said in the log and the toast, since no file of that name can
+// be opened by the program.
+bool RefuseUnrepresentable(const QByteArray& native_path) {
+    if (HandOverRequest::IsRepresentable(native_path)) {
+        return false;
     }
+    const QString shown = QFile::decodeName(native_path);
+    qWarning().noquote() << APP_LOG_LINE("LOG_CAT_APP",
+                                         QStringLiteral("project path not opened, its name is not valid UTF-8: ") +
+                                             QString::fromLatin1(native_path.toPercentEncoding("/")));
+    VnToast::GetInstance()->ShowToast(VnToast::kError, QStringLiteral("打开工程失败，请重试：") + shown);
+    return true;
+}
+
+// What became of a launch refused the lock.
+enum class SecondLaunch { kHandedOver, kLockTaken, kFailed };
+
+// A launch refused the lock: its path (made absolute against this process's
+// working folder, which the running program does not share; the file
+// system's bytes as they are), or the wish to see the program, goes to the
+// running one. While none listens (it is still starting, or its end has
+// begun), the lock is tried again: once the ending program has gone, this
+// launch takes the lock and starts the program itself. All within
+// InstanceChannel::kHandOverWaitMs; a failure is said on standard error.
+SecondLaunch HandOverToRunningProgram(const QString& lock_path, int argc, char** argv) {
+    QByteArray path = CommandLineNativePath(argc, argv);
+    if (!path.isEmpty() && !path.startsWith('/')) {
+        // The working folder's own bytes (its name may not be UTF-8 either).
+        char folder[PATH_MAX];
+        path = (::getcwd(folder, sizeof(folder)) ? QByteArray(folder) : QFile::encodeName(QDir::currentPath())) +
+               '/' + path;
+    }
+    const QString socket_path = InstanceChannel::SocketPathBeside(lock_path);
+    const QDeadlineTimer deadline(InstanceChannel::kHandOverWaitMs);
+    QString error;
+    for (;;) {
+        const int remaining = static_cast<int>(std::max<qint64>(0, deadline.remainingTime()));
+        const InstanceChannel::Attempt attempt = InstanceChannel::TryHandOver(socket_path, path, remaining, &error);
+        if (attempt == InstanceChannel::Attempt::kTaken) {
+            return SecondLaunch::kHandedOver;
+        }
+        if (attempt == InstanceChannel::Attempt::kFailed) {
+            break;
+        }
+        if (InstanceLock::TryAcquire(lock_path) == InstanceLock::Result::kAcquired) {
+            qCritical().noquote() << APP_LOG_LINE("LOG_CAT_APP",
+                                                  QStringLiteral("the running program has ended: starting"));
+            return SecondLaunch::kLockTaken;
+        }
+        if (deadline.hasExpired()) {
+            break;
+        }
+        QThread::msleep(kSecondLaunchRetryMs);
+    }
+    const QString what =
+        path.isEmpty() ? QString() : QStringLiteral(" (") + QFile::decodeName(path) + QStringLiteral(")");
+    qCritical().noquote() << APP_LOG_LINE("LOG_CAT_APP", QStringLiteral("hand-over to the running program failed") +
+                                                             what + QStringLiteral(": ") + error);
+    return SecondLaunch::kFailed;
 }
 
 }  // namespace
@@ -157,8 +212,16 @@ bool VynoaApplication::InitVynoa(int argc, char** argv) {
             // category still writes: this line reaches standard error.
             qCritical().noquote() << APP_LOG_LINE(
                 "LOG_CAT_APP", QStringLiteral("warn! warn! warn! ---------studio is running--------------"));
-            HandOverToRunningProgram(lock_path, argc, argv);
-            return false;
+            switch (HandOverToRunningProgram(lock_path, argc, argv)) {
+                case SecondLaunch::kHandedOver:
+                    return false;
+                case SecondLaunch::kFailed:
+                    refused_exit_code_ = 1;
+                    return false;
+                case SecondLaunch::kLockTaken:
+                    break;
+            }
+            break;
         case InstanceLock::Result::kUnavailable:
             // Without the lock a second instance could not be told apart:
             // nothing starts, and the reason is said.
@@ -254,9 +317,9 @@ void VynoaApplication::ShowHomePage() {
 void VynoaApplication::OpenCommandLineWork(int argc, char** argv) {
     // Whether the file exists and what it is, and when to open it, is the
     // listeners' business (the home window waits for a login).
-    const QString path = CommandLinePath(argc, argv);
-    if (!path.isEmpty()) {
-        emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(path);
+    const QByteArray path = CommandLineNativePath(argc, argv);
+    if (!path.isEmpty() && !RefuseUnrepresentable(path)) {
+        emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(QFile::decodeName(path));
     }
 }
 
@@ -274,11 +337,15 @@ void VynoaApplication::ListenForLaterLaunches(const QString& lock_path) {
     }
 }
 
-void VynoaApplication::TakeHandedOver(const QString& path) {
+void VynoaApplication::TakeHandedOver(const QString& path, const QByteArray& native_path) {
     if (ExitDeadline::IsArmed()) {
         return;  // the program is ending
     }
     RaiseWindow();
+    if (!native_path.isEmpty() && RefuseUnrepresentable(native_path)) {
+        channel_->AcknowledgeHandedOver();
+        return;
+    }
     if (!path.isEmpty()) {
         // One still waiting gives way: the program holds one work.
         waiting_path_ = path;
@@ -309,6 +376,8 @@ void VynoaApplication::PassOnWaitingPath() {
     }
     const QString path = std::exchange(waiting_path_, QString());
     emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(path);
+    // Passed on: its launch may end.
+    channel_->AcknowledgeHandedOver();
 }
 
 bool VynoaApplication::eventFilter(QObject* watched, QEvent* event) {

@@ -19,9 +19,11 @@
 // A second launch for the same user runs no second program: refused the
 // lock, it hands its project path (or, without one, only the wish to see the
 // program) to the running one over the instance socket (InstanceChannel)
-// and ends with 0. The running program brings its window forward and passes
-// the path on like one of its own command line: the editor's guard around
-// the open work, or the home window's login gate.
+// and ends with 0; when the running program is ending, it waits for it to
+// go and starts the program itself; when the path cannot be handed over, it
+// says so and ends with 1. The running program brings its window forward
+// and passes the path on like one of its own command line: the editor's
+// guard around the open work, or the home window's login gate.
 //
 // The quit operations (AppLifecycle) may be called from any window on the
 // UI thread; they run the program's one end (QuitSequence), whose only waits
@@ -66,6 +68,9 @@ public:
     // A quit sequence has run (during start-up: the audio engine could not
     // start); main then ends without running the event loop.
     bool IsQuitRequested() const { return quit_requested_; }
+    // What main returns when InitVynoa was false: 0 once the path was handed
+    // to the running program, 1 when it could not be.
+    int RefusedExitCode() const { return refused_exit_code_; }
 
     void SendLaunchEvent(bool is_successful, const QString& which_failed_reason) override;
     void QuitApplication() override;
@@ -94,7 +99,7 @@ private:
     // The running program's side of a second launch: listens beside the
     // lock; a path handed over raises the window and is passed on.
     void ListenForLaterLaunches(const QString& lock_path);
-    void TakeHandedOver(const QString& path);
+    void TakeHandedOver(const QString& path, const QByteArray& native_path);
     // The handed path on to its listeners, once no modal dialog is up.
     void PassOnWaitingPath();
     // The visible main window (home or editor) forward, un-minimised and
@@ -103,6 +108,7 @@ private:
 
     QDateTime start_time_;
     bool quit_requested_ = false;
+    int refused_exit_code_ = 0;
     InstanceChannel* channel_ = nullptr;
     // A handed path not yet passed on, and the dialog it waits behind.
     QString waiting_path_;

@@ -75,7 +75,7 @@ int RunVynoa(int argc, char** argv) {
     warmer.ApplicationReady();
     const auto stop_warmer = qScopeGuard([&warmer] { warmer.Stop(); });
     if (!app.InitVynoa(argc, argv)) {
-        return 0;
+        return app.RefusedExitCode();
     }
     if (app.IsQuitRequested()) {
         // Nothing is shown; the engine and the providers have been released.

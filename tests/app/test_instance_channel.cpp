@@ -1,8 +1,10 @@
 // The instance socket on its own: the hand-over line (versioned, the path
-// percent-encoded, bounded) read strictly; a hand-over taken and answered;
-// the socket the owner's only; a socket a killed program left taken over;
-// clients that send too much, too slowly or something else dropped, and no
-// more than a few read at once, while the channel goes on serving. The
+// percent-encoded as the file system's bytes, bounded) read strictly; a
+// hand-over taken and answered once passed on, or replaced by a newer one,
+// and left unanswered when the end begins; the socket the owner's only; a
+// socket a killed program left taken over; clients that send too much, too
+// slowly or something else dropped, and no more than a few read at once
+// (silent ones make room for a launch), while the channel goes on serving. The
 // second launch's side runs on a worker (it blocks), the running program's
 // on this thread's loop.
 #include <QtTest>
@@ -46,10 +48,31 @@ struct Launch {
     }
     // Runs the loop until the launch has its answer.
     bool Ended() {
-        return QTest::qWaitFor([this] { return taken.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                               kPatienceMs);
+        return QTest::qWaitFor([this] { return IsOver(); }, kPatienceMs);
+    }
+    bool IsOver() const { return taken.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+};
+
+// One attempt of a launch (no retries), on a worker.
+struct OneAttempt {
+    std::future<InstanceChannel::Attempt> result;
+    QString error;
+
+    OneAttempt(const QString& socket_path, const QByteArray& path) {
+        result = std::async(std::launch::async, [this, socket_path, path] {
+            return InstanceChannel::TryHandOver(socket_path, path, kPatienceMs, &error);
+        });
+    }
+    bool Ended() {
+        return QTest::qWaitFor(
+            [this] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, kPatienceMs);
     }
 };
+
+// The program's part: whatever is handed over is passed on at once.
+void PassOnAtOnce(InstanceChannel* channel) {
+    QObject::connect(channel, &InstanceChannel::SnHandedOver, channel, &InstanceChannel::AcknowledgeHandedOver);
+}
 
 // A launch hands `path` over and the channel (its signal spied by `taken`)
 // passes it on, once: empty, else what went wrong.
@@ -202,6 +225,7 @@ private slots:
     void handOverIsTaken() {
         QFETCH(QString, path);
         InstanceChannel channel;
+        PassOnAtOnce(&channel);
         QString error;
         QVERIFY2(channel.Listen(socket_path_, &error), qPrintable(error));
         QSignalSpy taken(&channel, &InstanceChannel::SnHandedOver);
@@ -236,6 +260,7 @@ private slots:
         QVERIFY(since.elapsed() >= 250);
 
         InstanceChannel channel;
+        PassOnAtOnce(&channel);
         QString error;
         QVERIFY2(channel.Listen(socket_path_, &error), qPrintable(error));
         QSignalSpy taken(&channel, &InstanceChannel::SnHandedOver);
@@ -246,6 +271,7 @@ private slots:
     // yet) is taken once the socket comes.
     void launchWaitsForAStartingProgram() {
         InstanceChannel channel;
+        PassOnAtOnce(&channel);
         QSignalSpy taken(&channel, &InstanceChannel::SnHandedOver);
         Launch launch(socket_path_, QStringLiteral("/a.vynp3"));
         QTest::qWait(200);
@@ -274,6 +300,7 @@ private slots:
         QFETCH(QByteArray, sent);
         QFETCH(QString, logged);
         InstanceChannel channel;
+        PassOnAtOnce(&channel);
         channel.SetReadTimeoutMs(300);
         QVERIFY(channel.Listen(socket_path_));
         QSignalSpy taken(&channel, &InstanceChannel::SnHandedOver);
@@ -291,12 +318,14 @@ private slots:
         QCOMPARE(HandOverTaken(socket_path_, QStringLiteral("/a.vynp3"), taken), QString());
     }
 
-    // No more than kMaxClients connections are read at once: one more is
-    // closed at once (well before the read time-out); once the silent ones
-    // are dropped, a launch is served.
-    void connectionsAreBounded() {
+    // No more than kMaxClients connections are read at once: one more takes
+    // the place of the one read longest, which is closed at once (well
+    // before the read time-out) and named in the log; a launch among silent
+    // connections is served at once.
+    void silentConnectionsMakeRoom() {
         InstanceChannel channel;
-        channel.SetReadTimeoutMs(1000);
+        PassOnAtOnce(&channel);
+        channel.SetReadTimeoutMs(20000);
         QVERIFY(channel.Listen(socket_path_));
         QSignalSpy taken(&channel, &InstanceChannel::SnHandedOver);
         test::MessageLog log;
@@ -306,20 +335,88 @@ private slots:
             silent.back()->connectToServer(socket_path_);
             QVERIFY(silent.back()->waitForConnected(kPatienceMs));
         }
-        QLocalSocket extra;
-        QSignalSpy closed(&extra, &QLocalSocket::disconnected);
+        QSignalSpy oldest_closed(silent.front().get(), &QLocalSocket::disconnected);
+        // All of them being read.
+        QTest::qWait(200);
+        QCOMPARE(oldest_closed.count(), 0);
+
         QElapsedTimer since;
         since.start();
-        extra.connectToServer(socket_path_);
-        QVERIFY(closed.wait(kPatienceMs));
-        QVERIFY2(since.elapsed() < 900, qPrintable(QString::number(since.elapsed())));
-        QCOMPARE(log.Count(QtWarningMsg, QStringLiteral("hand-over connection refused: %1 already being read")
+        QCOMPARE(HandOverTaken(socket_path_, QStringLiteral("/a.vynp3"), taken), QString());
+        QVERIFY2(since.elapsed() < 10000, qPrintable(QString::number(since.elapsed())));
+        QVERIFY(oldest_closed.count() == 1 || oldest_closed.wait(kPatienceMs));
+        QCOMPARE(log.Count(QtWarningMsg, QStringLiteral("hand-over connection dropped: room made for a newer "
+                                                        "connection (%1 being read)")
                                              .arg(InstanceChannel::kMaxClients)),
                  1);
-        QTRY_COMPARE_WITH_TIMEOUT(log.Count(QtWarningMsg, QStringLiteral("no whole request within 1000 ms")),
-                                  InstanceChannel::kMaxClients, kPatienceMs);
+        for (std::size_t i = 1; i < silent.size(); ++i) {
+            QCOMPARE(silent[i]->state(), QLocalSocket::ConnectedState);
+        }
+    }
 
-        QCOMPARE(HandOverTaken(socket_path_, QStringLiteral("/a.vynp3"), taken), QString());
+    // An open request is answered once the program has passed its path on,
+    // not before; a newer one answers the one it replaces.
+    void openRequestAnsweredWhenPassedOn() {
+        InstanceChannel channel;
+        QVERIFY(channel.Listen(socket_path_));
+        QSignalSpy taken(&channel, &InstanceChannel::SnHandedOver);
+        Launch first(socket_path_, QStringLiteral("/a.vynp3"));
+        QVERIFY(taken.wait(kPatienceMs));
+        QCOMPARE(taken.last().at(0).toString(), QStringLiteral("/a.vynp3"));
+        QTest::qWait(300);
+        QVERIFY(!first.IsOver());
+
+        Launch second(socket_path_, QStringLiteral("/b.vynp3"));
+        QVERIFY(taken.wait(kPatienceMs));
+        QCOMPARE(taken.last().at(0).toString(), QStringLiteral("/b.vynp3"));
+        QVERIFY(first.Ended());
+        QVERIFY2(first.taken.get(), qPrintable(first.error));
+        QVERIFY(!second.IsOver());
+
+        channel.AcknowledgeHandedOver();
+        QVERIFY(second.Ended());
+        QVERIFY2(second.taken.get(), qPrintable(second.error));
+    }
+
+    // The end begins while a path waits to be passed on: its launch gets no
+    // answer and knows no program took it.
+    void endLeavesTheWaitingRequestUnanswered() {
+        InstanceChannel channel;
+        QVERIFY(channel.Listen(socket_path_));
+        QSignalSpy taken(&channel, &InstanceChannel::SnHandedOver);
+        OneAttempt launch(socket_path_, QByteArray("/a.vynp3"));
+        QVERIFY(taken.wait(kPatienceMs));
+        channel.Close();
+        QVERIFY(launch.Ended());
+        QCOMPARE(launch.result.get(), InstanceChannel::Attempt::kNotListening);
+        QVERIFY2(launch.error.contains(QStringLiteral("without an answer")), qPrintable(launch.error));
+    }
+
+    // A name whose bytes are not UTF-8 goes over as those bytes; QString
+    // cannot hold it, and the program is told.
+    void nameOfOtherBytes() {
+        const QByteArray name("/tmp/\xe9t\xe9 1.vynp3");
+        QVERIFY(!HandOverRequest::IsRepresentable(name));
+        QVERIFY(HandOverRequest::IsRepresentable(QFile::encodeName(QStringLiteral("/tmp/作品 1.vynp3"))));
+        const QByteArray line = HandOverRequest::Encode(name);
+        QCOMPARE(line, QByteArray("vynoa/1 open /tmp/%E9t%E9%201.vynp3\n"));
+        HandOverRequest request;
+        QVERIFY(request.Parse(line));
+        QCOMPARE(request.NativePath(), name);
+
+        InstanceChannel channel;
+        PassOnAtOnce(&channel);
+        QVERIFY(channel.Listen(socket_path_));
+        QSignalSpy taken(&channel, &InstanceChannel::SnHandedOver);
+        QString error;
+        std::future<bool> launch = std::async(std::launch::async, [this, name, &error] {
+            return InstanceChannel::HandOver(socket_path_, name, kPatienceMs, &error);
+        });
+        QVERIFY(taken.wait(kPatienceMs));
+        QCOMPARE(taken.first().at(1).toByteArray(), name);
+        QVERIFY(QTest::qWaitFor([&] { return launch.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                                kPatienceMs));
+        QVERIFY2(launch.get(), qPrintable(error));
     }
 
     // A program that takes the connection but never answers (stopped, hung):

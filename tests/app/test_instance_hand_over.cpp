@@ -8,20 +8,33 @@
 // the running one brings its editor forward and opens the path by the
 // editor's road (the save prompt first when the open work has unsaved
 // edits). A running program killed with -9 leaves its socket; the next start
-// takes it over.
+// takes it over. Nothing handed over is dropped: of two launches during the
+// start-up the later one's path ends up open, silent connections do not keep
+// a launch out, a launch during the program's end waits for it and starts
+// the program itself, and a name that is not UTF-8 is said, not reported as
+// missing.
 #include <QtTest>
 
 #include <QDir>
+#include <QLocalSocket>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "FakeRestServer.h"
+#include "app/AppServices.h"
+#include "app/InstanceChannel.h"
 #include "app/VynoaMain.h"
+#include "models/module/AppLifecycle.h"
 #include "models/module/HomeModuleService.h"
 #include "models/module/UndoModuleService.h"
 #include "models/works/UserWorkCenter.h"
@@ -31,6 +44,7 @@
 #include "view/create/CreateMainWindow.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/TempoEdit.h"
+#include "view/support/ToastReader.h"
 #include "works/bean/Tempo.h"
 #include "works/bean/Work.h"
 #include "works/project/ProjectFileManager.h"
@@ -127,16 +141,67 @@ void PrepareEditor(const QString& song, bool edit) {
         });
 }
 
-// argv: the program, the first song (the command line's project path), and
-// "edit" for an unsaved edit.
+// Says every path passed on to be opened and every work opened, from the
+// start on, and every toast shown.
+void ReportOpensAndToasts() {
+    QObject::connect(HomeModuleService::GetInstance(), &HomeModuleService::SnOpenProgramWorkPath, qApp,
+                     [](const QString& path) { test::SayStep(QStringLiteral("asked [%1]").arg(path)); });
+    QObject::connect(UserWorkCenter::GetInstance(), &UserWorkCenter::SnOpenWorkSuccessByWorkCenter, qApp,
+                     [](int, const std::shared_ptr<Work>& work) {
+                         test::SayStep(QStringLiteral("opened [%1]").arg(work->GetProjectFilePath()));
+                     });
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [] {
+        const QString toast = test::ShownToast();
+        if (!toast.isEmpty()) {
+            test::SayStep(QStringLiteral("toast ") + toast);
+            test::CloseShownToast();
+        }
+    });
+    poll->start(20);
+}
+
+// The program's end held at its first step (the end has begun: the program
+// no longer listens, it still holds its lock) until the file `go_on`
+// exists; the end begins once the file `quit` exists.
+void HoldTheEnd(const QString& quit, const QString& go_on) {
+    AppServices::Functions functions = AppServices::Installed();
+    functions.stop_audio_imports = [go_on](int) {
+        test::SayStep(QStringLiteral("ending"));
+        QElapsedTimer since;
+        since.start();
+        while (!QFileInfo::exists(go_on) && since.elapsed() < kChildMs) {
+            QThread::msleep(20);
+        }
+        return true;
+    };
+    AppServices::Install(functions);
+    test::WhenReady([quit] { return QFileInfo::exists(quit); }, [] { AppLifecycle::Get()->ExitApplication(); });
+}
+
+// argv: the program, the first song (the command line's project path), then
+// "edit" for an unsaved edit, or "opens" (every open and toast said), or
+// "hold-end" (the end held, see HoldTheEnd; the files beside the song).
 int RunProgram(int argc, char** argv) {
     if (argc < 2) {
         return 2;
     }
     const QString song = QString::fromUtf8(argv[1]);
-    const bool edit = argc > 2 && std::strcmp(argv[2], "edit") == 0;
-    QObject::connect(HomeModuleService::GetInstance(), &HomeModuleService::SnShowHomePageByHomeService,
-                     [song, edit] { QTimer::singleShot(0, qApp, [song, edit] { PrepareEditor(song, edit); }); });
+    const QByteArray option = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    const bool edit = option == "edit";
+    QObject::connect(HomeModuleService::GetInstance(), &HomeModuleService::SnShowHomePageByHomeService, [song, edit,
+                                                                                                        option] {
+        if (option == "opens") {
+            ReportOpensAndToasts();
+            test::SayStep(QStringLiteral("home"));
+            return;
+        }
+        if (option == "hold-end") {
+            const QDir folder = QFileInfo(song).absoluteDir();
+            HoldTheEnd(folder.filePath(QStringLiteral("quit")), folder.filePath(QStringLiteral("go-on")));
+        }
+        QTimer::singleShot(0, qApp, [song, edit] { PrepareEditor(song, edit); });
+    });
     int program_argc = 2;
     const int code = RunVynoa(program_argc, argv);
     test::SayStep(QStringLiteral("exit code %1").arg(code));
@@ -217,6 +282,22 @@ public:
         }
     }
 
+    // Waits until standard error has shown `text`.
+    bool WaitForError(const QByteArray& text, int timeout_ms = kChildMs) {
+        QElapsedTimer since;
+        since.start();
+        for (;;) {
+            err_ += process_.readAllStandardError();
+            if (err_.contains(text)) {
+                return true;
+            }
+            if (process_.state() != QProcess::Running || since.elapsed() > timeout_ms) {
+                return false;
+            }
+            process_.waitForReadyRead(50);
+        }
+    }
+
     QStringList Steps() const {
         QStringList steps;
         for (const QString& line : QString::fromUtf8(out_).split(QLatin1Char('\n'))) {
@@ -245,12 +326,14 @@ public:
 
     QByteArray Describe() {
         out_ += process_.readAllStandardOutput();
-        return "--- running program's stdout\n" + out_ + "\n--- its stderr\n" + process_.readAllStandardError();
+        err_ += process_.readAllStandardError();
+        return "--- running program's stdout\n" + out_ + "\n--- its stderr\n" + err_;
     }
 
 private:
     QProcess process_;
     QByteArray out_;
+    QByteArray err_;
 };
 
 // The second start, as the desktop association makes it: the program with
@@ -361,6 +444,116 @@ private slots:
         QVERIFY2(!program.WaitFor(QStringLiteral("ready")).isNull(), program.Describe().constData());
         CheckHandedOver(SecondStart(profile, {handed}));
         QCOMPARE(program.WaitFor(QStringLiteral("work opened ")), QStringLiteral("[%1]").arg(handed));
+    }
+
+    // Two launches with paths while the program starts (its own path on
+    // its command line), the second 0.4 s after the first: both are taken,
+    // none is dropped, and the path asked for last is the work open in the
+    // end (the earlier ones are replaced before or after they open).
+    void twoLaunchesDuringTheStart() {
+        Profile profile(rest_.BaseUrl());
+        const QString first = profile.WriteSong(QStringLiteral("first.vynp3"));
+        const QString second = profile.WriteSong(QStringLiteral("second.vynp3"));
+        const QString third = profile.WriteSong(QStringLiteral("path with spaces/作品 3.vynp3"));
+        QVERIFY(!first.isEmpty() && !second.isEmpty() && !third.isEmpty());
+        RunningProgram program;
+        QVERIFY(program.Start(profile, {first, QStringLiteral("opens")}));
+        // The program holds the lock and listens, its start goes on.
+        QVERIFY2(!program.WaitFor(QStringLiteral("home")).isNull(), program.Describe().constData());
+
+        test::ChildResult earlier;
+        std::thread launch([&] { earlier = SecondStart(profile, {second}); });
+        QTest::qWait(400);
+        const test::ChildResult later = SecondStart(profile, {third});
+        launch.join();
+        CheckHandedOver(earlier);
+        CheckHandedOver(later);
+        // Asked for in the order the program took them (on a busy machine
+        // the later launch may overtake the earlier one).
+        QVERIFY2(!program.WaitFor(QStringLiteral("asked [%1]").arg(second)).isNull(), program.Describe().constData());
+        QVERIFY2(!program.WaitFor(QStringLiteral("asked [%1]").arg(third)).isNull(), program.Describe().constData());
+        const QStringList asked = program.Steps().filter(QRegularExpression(QStringLiteral("^asked ")));
+        const QString last = asked.last().mid(QStringLiteral("asked ").size());
+        QVERIFY2(last == QStringLiteral("[%1]").arg(second) || last == QStringLiteral("[%1]").arg(third),
+                 program.Describe().constData());
+        QVERIFY2(!program.WaitFor(QStringLiteral("opened ") + last).isNull(), program.Describe().constData());
+        // Whatever an earlier path would still have caused has had its time.
+        QTest::qWait(1500);
+        const QStringList opened = program.Steps().filter(QRegularExpression(QStringLiteral("^opened ")));
+        QVERIFY2(opened.last() == QStringLiteral("opened ") + last, program.Describe().constData());
+    }
+
+    // Silent local connections fill the channel (as many as are read at
+    // once): a launch still gets through and its path opens.
+    void launchAmongSilentConnections() {
+        Profile profile(rest_.BaseUrl());
+        const QString first = profile.WriteSong(QStringLiteral("first.vynp3"));
+        const QString handed = profile.WriteSong(QStringLiteral("path with spaces/作品 1.vynp3"));
+        RunningProgram program;
+        QVERIFY(program.Start(profile, {first}));
+        QVERIFY2(!program.WaitFor(QStringLiteral("ready")).isNull(), program.Describe().constData());
+        std::vector<std::unique_ptr<QLocalSocket>> silent;
+        for (int i = 0; i < InstanceChannel::kMaxClients; ++i) {
+            silent.push_back(std::make_unique<QLocalSocket>());
+            silent.back()->connectToServer(profile.SocketFile());
+            QVERIFY(silent.back()->waitForConnected(kChildMs));
+        }
+
+        CheckHandedOver(SecondStart(profile, {handed}));
+        QCOMPARE(program.WaitFor(QStringLiteral("work opened ")), QStringLiteral("[%1]").arg(handed));
+    }
+
+    // A launch while the program ends (it no longer listens, it still holds
+    // the lock): the launch waits for it to go, then starts the program
+    // itself with its path.
+    void launchDuringTheEnd() {
+        Profile profile(rest_.BaseUrl());
+        const QString first = profile.WriteSong(QStringLiteral("first.vynp3"));
+        const QString handed = profile.WriteSong(QStringLiteral("path with spaces/作品 1.vynp3"));
+        RunningProgram program;
+        QVERIFY(program.Start(profile, {first, QStringLiteral("hold-end")}));
+        QVERIFY2(!program.WaitFor(QStringLiteral("ready")).isNull(), program.Describe().constData());
+        QVERIFY(QFile(profile.Path(QStringLiteral("quit"))).open(QIODevice::WriteOnly));
+        QVERIFY2(!program.WaitFor(QStringLiteral("ending")).isNull(), program.Describe().constData());
+
+        RunningProgram launch;
+        QVERIFY(launch.Start(profile, {handed}));
+        QVERIFY2(launch.WaitForError("---------studio is running--------------"), launch.Describe().constData());
+        QVERIFY(QFile(profile.Path(QStringLiteral("go-on"))).open(QIODevice::WriteOnly));
+        QCOMPARE(program.WaitFor(QStringLiteral("exit code ")), QStringLiteral("0"));
+        QVERIFY2(!launch.WaitFor(QStringLiteral("ready")).isNull(), launch.Describe().constData());
+        QVERIFY2(launch.WaitForError("the running program has ended: starting"), launch.Describe().constData());
+    }
+
+    // A project whose name is not UTF-8 (bytes the program cannot name a
+    // file with): it is handed over as those bytes, and the program says it
+    // did not open it, instead of calling it missing; the open work stays.
+    void nameThatIsNotUtf8() {
+        Profile profile(rest_.BaseUrl());
+        const QString first = profile.WriteSong(QStringLiteral("first.vynp3"));
+        const QString written = profile.WriteSong(QStringLiteral("written.vynp3"));
+        const QString folder = QFileInfo(written).absolutePath();
+        const QByteArray raw = QFile::encodeName(folder) + "/\xd7\xf7\xc6\xb7.vynp3";
+        QCOMPARE(::rename(QFile::encodeName(written).constData(), raw.constData()), 0);
+        RunningProgram program;
+        QVERIFY(program.Start(profile, {first, QStringLiteral("opens")}));
+        QVERIFY2(!program.WaitFor(QStringLiteral("opened [%1]").arg(first)).isNull(), program.Describe().constData());
+
+        // The raw bytes on the command line, as a file manager passes them.
+        QProcessEnvironment env = profile.Env();
+        env.insert(QStringLiteral("VYNOA"), QStringLiteral(VYNOA_EXECUTABLE));
+        const test::ChildResult second = test::RunChild(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("exec \"$VYNOA\" \"$(printf '%1/\\327\\367\\306\\267.vynp3')\"")
+                                       .arg(folder)},
+            env, kChildMs);
+        CheckHandedOver(second);
+        const QString toast = program.WaitFor(QStringLiteral("toast "));
+        QVERIFY2(toast == QStringLiteral("打开工程失败，请重试：") + QFile::decodeName(raw), program.Describe().constData());
+        QTest::qWait(500);
+        for (const QString& step : program.Steps()) {
+            QVERIFY2(!step.startsWith(QLatin1String("toast 工程不存在")), program.Describe().constData());
+        }
     }
 
 private:

@@ -3,7 +3,8 @@
 // Whatever the bytes, the parse ends without a fault; a refused line leaves
 // no path; a raise has none; an open request's path is absolute, without
 // NUL, within the limit, and encodes again to a line that reads back as the
-// same path.
+// same path; its bytes, whatever they are, encode to a line that reads back
+// as the same bytes.
 //
 // Seed corpus:
 //   mkdir -p build-fuzz/corpus/hand_over
@@ -29,12 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool accepted = request.Parse(bytes);
     switch (request.GetKind()) {
         case HandOverRequest::Kind::kInvalid:
-            if (accepted || !request.Path().isEmpty()) {
+            if (accepted || !request.Path().isEmpty() || !request.NativePath().isEmpty()) {
                 std::abort();
             }
             break;
         case HandOverRequest::Kind::kRaise:
-            if (!accepted || !request.Path().isEmpty()) {
+            if (!accepted || !request.Path().isEmpty() || !request.NativePath().isEmpty()) {
                 std::abort();
             }
             break;
@@ -45,6 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             // A name that is not valid UTF-8 comes back with replacement
             // characters, which may be longer; within the limit it reads back.
+            const QByteArray native = request.NativePath();
+            if (!native.startsWith('/') || native.contains('\0') || native.size() > HandOverRequest::kMaxPathBytes ||
+                request.Path() != QFile::decodeName(native)) {
+                std::abort();
+            }
+            HandOverRequest same;
+            if (!same.Parse(HandOverRequest::Encode(native)) || same.NativePath() != native) {
+                std::abort();
+            }
             const QByteArray line = HandOverRequest::Encode(request.Path());
             if (path.size() <= HandOverRequest::kMaxPathBytes) {
                 HandOverRequest again;

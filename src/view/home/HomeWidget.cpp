@@ -227,6 +227,9 @@ void HomeWidget::ShowBlackUserDialog() {
 
 void HomeWidget::SlOpenProgramWorkPath(QString path) {
     pending_work_path_ = path;
+    if (is_opening_pending_work_) {
+        return;  // the wait's end opens the path handed over last
+    }
     const UserAccount* account = UserAccount::GetInstance();
     if (account->IsLogin()) {
         OpenPendingWorkPath();
@@ -240,19 +243,19 @@ void HomeWidget::SlOpenProgramWorkPath(QString path) {
 }
 
 void HomeWidget::OpenPendingWorkPath() {
-    if (pending_work_path_.isEmpty()) {
+    if (pending_work_path_.isEmpty() || is_opening_pending_work_) {
         return;
     }
-    // Later paths go to the editor window.
-    disconnect(HomeModuleService::GetInstance(), &HomeModuleService::SnOpenProgramWorkPath, this,
-               &HomeWidget::SlOpenProgramWorkPath);
     is_opening_pending_work_ = true;
-    const QString path = pending_work_path_;
-    pending_work_path_.clear();
     // The window is the timer's context: a window closed and deleted during
-    // the wait is not called.
-    QTimer::singleShot(kPendingPathDelayMs, this, [this, path] {
+    // the wait is not called. A path handed over during the wait takes the
+    // place of the one waiting.
+    QTimer::singleShot(kPendingPathDelayMs, this, [this] {
+        // Later paths go to the editor window.
+        disconnect(HomeModuleService::GetInstance(), &HomeModuleService::SnOpenProgramWorkPath, this,
+                   &HomeWidget::SlOpenProgramWorkPath);
         is_opening_pending_work_ = false;
+        const QString path = std::exchange(pending_work_path_, QString());
         JumpToCreate(UserWorkCenter::FILE_WORK, -1, path);
     });
 }

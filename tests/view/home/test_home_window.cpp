@@ -304,7 +304,8 @@ private slots:
     // ---- A path from the command line
 
     // Logged in: the editor opens the path about 500 ms later, by itself;
-    // meanwhile a second path and "开始创作" are ignored.
+    // a second path handed over meanwhile takes the first one's place (the
+    // path asked for last is opened, none is dropped), "开始创作" is ignored.
     void pendingPathWhileLoggedIn() {
         LogIn();
         const Home home;
@@ -318,7 +319,7 @@ private slots:
         QCOMPARE(opened.count(), 0);
         QVERIFY(opened.wait(test::kViewWaitMs));
         QVERIFY2(since.elapsed() >= 450, qPrintable(QString::number(since.elapsed())));
-        QCOMPARE(opened.first(), (QVariantList{QVariant::fromValue(UserWorkCenter::FILE_WORK), -1, QStringLiteral("/songs/第一首.vynp3")}));
+        QCOMPARE(opened.first(), (QVariantList{QVariant::fromValue(UserWorkCenter::FILE_WORK), -1, QStringLiteral("/songs/second.vynp3")}));
         QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
         QTest::qWait(kQuietMs);
         QCOMPARE(opened.count(), 1);
