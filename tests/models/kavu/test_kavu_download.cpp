@@ -787,16 +787,25 @@ private slots:
         const int places = CurlMulti::kMaxConnectionsPerHost;
         QVERIFY(server_.Script({{"path", "/files/slow.bin"}, {"rate", 100}}));  // 300 bytes in about 3 s
         std::vector<Outcome> running(places);
+        Outcome waiting;
+        QList<QPointer<HttpResponse>> responses;
+        // Whatever fails, nothing reports to the outcomes once they are gone.
+        const auto stop = qScopeGuard([&responses] {
+            for (const QPointer<HttpResponse>& response : std::as_const(responses)) {
+                if (response) {
+                    response->abort();
+                }
+            }
+        });
         for (int i = 0; i < places; ++i) {
-            Download(server_.BaseUrl() + QStringLiteral("/files/slow.bin?size=300&n=%1").arg(i),
-                     Path(QStringLiteral("slow%1.bin").arg(i)), &running[i], false);
+            responses << Download(server_.BaseUrl() + QStringLiteral("/files/slow.bin?size=300&n=%1").arg(i),
+                                  Path(QStringLiteral("slow%1.bin").arg(i)), &running[i], false);
         }
         QTRY_COMPARE_WITH_TIMEOUT(server_.Requests(QStringLiteral("/files/slow.bin")).size(), places, kWaitMs);
-        Outcome waiting;
         QElapsedTimer clock;
         clock.start();
-        Download(Url("waits.bin", 100), Path("waits.bin"), &waiting, false,
-                 [=](HttpRequest& request) { request.stallTimeout(stall_ms).timeout(timeout_ms); });
+        responses << Download(Url("waits.bin", 100), Path("waits.bin"), &waiting, false,
+                              [=](HttpRequest& request) { request.stallTimeout(stall_ms).timeout(timeout_ms); });
         QTRY_VERIFY_WITH_TIMEOUT(waiting.Done(), kWaitMs);
         const qint64 waited = clock.elapsed();
         QVERIFY2(waiting.finished, qPrintable(waiting.errors.join('\n')));
