@@ -810,6 +810,7 @@ private slots:
         const qint64 waited = clock.elapsed();
         QVERIFY2(waiting.finished, qPrintable(waiting.errors.join('\n')));
         QCOMPARE(ReadFile(Path("waits.bin")), FakeFileBytes(0, 100));
+        qInfo("the waiting download ended after %lld ms", waited);
         QVERIFY2(waited > qMax(stall_ms, timeout_ms), qPrintable(QString::number(waited)));  // it did wait that long
         QTRY_VERIFY_WITH_TIMEOUT(
             std::all_of(running.begin(), running.end(), [](const Outcome& o) { return o.Done(); }), kWaitMs);
