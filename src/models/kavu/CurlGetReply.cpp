@@ -459,8 +459,9 @@ int CurlGetReply::onProgress(void* self_data, curl_off_t, curl_off_t, curl_off_t
 
 int CurlGetReply::onPrerequest(void* self_data, char* peer_ip, char* local_ip, int peer_port, int local_port) {
     auto* self = static_cast<CurlGetReply*>(self_data);
-    if (!self->multi_ || self->fresh_connection_ ||
-        self->multi_->connectionIsClean(peer_ip, peer_port, local_ip, local_port)) {
+    // Every connection is looked at (a new one is clean, and counts as used
+    // from now on).
+    if (!self->multi_ || self->multi_->connectionIsClean(peer_ip, peer_port, local_ip, local_port)) {
         return CURL_PREREQFUNC_OK;
     }
     // What waits on it would be read as this answer. Ended before anything

@@ -823,7 +823,8 @@ private slots:
     // an answer nobody asked for that came on the idle connection, or bytes
     // past the last body, are never read as the next download's answer. The
     // next download goes out on a new connection (the old one carries
-    // nothing more) and stores its own answer; the new one is kept.
+    // nothing more) and stores its own answer; the new one is kept, and
+    // looked at in the same way when it is used again.
     void uncleanKeptConnectionsAreNotUsed_data() {
         QTest::addColumn<QByteArray>("idle_bytes");
         QTest::newRow("an answer nobody asked for")
@@ -846,11 +847,18 @@ private slots:
         QVERIFY2(second.finished, qPrintable(second.errors.join('\n')));
         QCOMPARE(ReadFile(Path("two.bin")), QByteArray("answer to /two"));
 
+        // The connection made for it is looked at as well when it is used
+        // again; a clean one is used again.
+        QVERIFY(origin.SendOnLastConnection(idle_bytes));
         Outcome third;
         Download(origin.Url("/three"), Path("three.bin"), &third);
         QVERIFY2(third.finished, qPrintable(third.errors.join('\n')));
         QCOMPARE(ReadFile(Path("three.bin")), QByteArray("answer to /three"));
-        const QList<QStringList> expected{{"/one"}, {"/two", "/three"}};
+        Outcome fourth;
+        Download(origin.Url("/four"), Path("four.bin"), &fourth);
+        QVERIFY2(fourth.finished, qPrintable(fourth.errors.join('\n')));
+        QCOMPARE(ReadFile(Path("four.bin")), QByteArray("answer to /four"));
+        const QList<QStringList> expected{{"/one"}, {"/two"}, {"/three", "/four"}};
         QCOMPARE(origin.Requests(), expected);
     }
 
