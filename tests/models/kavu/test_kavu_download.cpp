@@ -778,12 +778,19 @@ private slots:
     void aDownloadWaitingForItsHostKeepsItsClocks_data() {
         QTest::addColumn<int>("stall_ms");
         QTest::addColumn<int>("timeout_ms");
-        QTest::newRow("stall time-out") << 1000 << -1;
-        QTest::newRow("time-out") << -1 << 1500;
+        QTest::addColumn<bool>("resumed");  // a partial file on disk: a probe goes first
+        QTest::newRow("stall time-out") << 1000 << -1 << false;
+        QTest::newRow("time-out") << -1 << 1500 << false;
+        QTest::newRow("stall time-out, probed") << 1000 << -1 << true;
+        QTest::newRow("time-out, probed") << -1 << 1500 << true;
     }
     void aDownloadWaitingForItsHostKeepsItsClocks() {
         QFETCH(int, stall_ms);
         QFETCH(int, timeout_ms);
+        QFETCH(bool, resumed);
+        if (resumed) {
+            QVERIFY(WriteFile(Path("waits.bin.part"), FakeFileBytes(0, 10)));
+        }
         const int places = CurlMulti::kMaxConnectionsPerHost;
         QVERIFY(server_.Script({{"path", "/files/slow.bin"}, {"rate", 100}}));  // 300 bytes in about 3 s
         std::vector<Outcome> running(places);
@@ -810,6 +817,7 @@ private slots:
         const qint64 waited = clock.elapsed();
         QVERIFY2(waiting.finished, qPrintable(waiting.errors.join('\n')));
         QCOMPARE(ReadFile(Path("waits.bin")), FakeFileBytes(0, 100));
+        QCOMPARE(server_.Requests(QStringLiteral("/files/waits.bin")).size(), resumed ? 2 : 1);
         qInfo("the waiting download ended after %lld ms", waited);
         QVERIFY2(waited > qMax(stall_ms, timeout_ms), qPrintable(QString::number(waited)));  // it did wait that long
         QTRY_VERIFY_WITH_TIMEOUT(
