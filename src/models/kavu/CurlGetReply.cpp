@@ -214,13 +214,16 @@ void CurlGetReply::start(const QUrl& url) {
     redirect_.clear();
     body_received_ = 0;
     wire_received_ = 0;
+    fresh_connection_ = false;
     if (!multi_) {
         fail(QNetworkReply::UnknownNetworkError, QStringLiteral("The client that sent the request is gone"));
         return;
     }
     if (multi_->takePlace(this, url)) {
         launch();
-    }  // else launched by the multi once a transfer to that host has ended
+    } else {
+        setWaiting(true);  // launched by the multi once a transfer to that host has ended
+    }
 }
 
 void CurlGetReply::launch() {
@@ -228,7 +231,29 @@ void CurlGetReply::launch() {
     if (!easy_ || !configure(easy_, current_url_) || !multi_->add(easy_)) {
         const QString text = error_text_[0] ? QString::fromUtf8(error_text_.data()) : QStringLiteral("Request refused");
         fail(QNetworkReply::ProtocolUnknownError, text);
+        return;
     }
+    setWaiting(false);
+}
+
+void CurlGetReply::setWaiting(bool waiting) {
+    if (waiting_ != waiting) {
+        waiting_ = waiting;
+        emit waitingChanged(waiting);
+    }
+}
+
+void CurlGetReply::relaunchOnNewConnection() {
+    // Nothing of this transfer was sent or read: it starts again as it was.
+    multi_->remove(easy_);
+    curl_easy_cleanup(easy_);
+    easy_ = nullptr;
+    curl_slist_free_all(header_list_);
+    header_list_ = nullptr;
+    paused_ = false;
+    unclean_connection_ = false;
+    fresh_connection_ = true;
+    launch();
 }
 
 bool CurlGetReply::configure(CURL* easy, const QUrl& url) {
@@ -248,6 +273,13 @@ bool CurlGetReply::configure(CURL* easy, const QUrl& url) {
     // the lookup's thread cleans up after itself when the lookup returns.
     set(CURLOPT_QUICK_EXIT, 1L);
     set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);  // a proxy's tunnel answer is no head of ours
+    // A kept connection carries the request only when it is clean (see
+    // onPrerequest); a transfer sent again after an unclean one takes a new
+    // connection.
+    ok = ok && multi_->trackSockets(easy);
+    set(CURLOPT_PREREQFUNCTION, &CurlGetReply::onPrerequest);
+    set(CURLOPT_PREREQDATA, this);
+    set(CURLOPT_FRESH_CONNECT, fresh_connection_ ? 1L : 0L);
     set(CURLOPT_HEADERFUNCTION, &CurlGetReply::onHeaderLine);
     set(CURLOPT_HEADERDATA, this);
     set(CURLOPT_WRITEFUNCTION, &CurlGetReply::onBody);
@@ -425,6 +457,20 @@ int CurlGetReply::onProgress(void* self_data, curl_off_t, curl_off_t, curl_off_t
     return self->refusal_code_ != QNetworkReply::NoError ? 1 : 0;  // non-zero ends the transfer
 }
 
+int CurlGetReply::onPrerequest(void* self_data, char* peer_ip, char* local_ip, int peer_port, int local_port) {
+    auto* self = static_cast<CurlGetReply*>(self_data);
+    // Every connection is looked at (a new one is clean, and counts as used
+    // from now on).
+    if (!self->multi_ || self->multi_->connectionIsClean(peer_ip, peer_port, local_ip, local_port)) {
+        return CURL_PREREQFUNC_OK;
+    }
+    // What waits on it would be read as this answer. Ended before anything
+    // is sent, the transfer takes the connection with it (libcurl closes
+    // the connection of a transfer ended early) and goes out again.
+    self->unclean_connection_ = true;
+    return CURL_PREREQFUNC_ABORT;
+}
+
 // The body, or the bytes read in all, passed the limit: the reply fails as
 // for a body past it (transferDone).
 void CurlGetReply::refusePastTheLimit() {
@@ -501,6 +547,10 @@ void CurlGetReply::reportHead() {
 
 void CurlGetReply::transferDone(CURLcode code) {
     if (ended_) {
+        return;
+    }
+    if (unclean_connection_ && easy_) {
+        relaunchOnNewConnection();
         return;
     }
     const QPointer<CurlGetReply> self(this);

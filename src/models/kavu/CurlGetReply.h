@@ -30,7 +30,10 @@
 // coding asked for, no cookie engine, no authentication. The status and
 // fields of an answer are libcurl's reading; HttpHead refuses what libcurl
 // lets through and a stored file must not come from. No clock of its own:
-// the response's time-out and stall time-out end it (abort).
+// the response's time-out and stall time-out end it (abort); they stand
+// still while it waits for a place of its host (isWaiting, waitingChanged).
+// A kept connection with something to read on it is never used: the
+// request then goes out on a new connection (CurlMulti::connectionIsClean).
 // TLS: TLS 1.2 or newer, the peer and its host name verified against the
 // request's CA certificates (the system store when it names none); TLS
 // errors are never ignored. Proxy: the one Qt's proxy settings give for the
@@ -76,6 +79,14 @@ public:
     void setReadBufferSize(qint64 size) override;
     qint64 bytesAvailable() const override;
     bool isSequential() const override { return true; }
+    // Whether its transfer waits for a place of its host: nothing of it has
+    // gone to libcurl yet. True from its making until its first transfer is
+    // handed to libcurl, and again while a redirect's hop waits.
+    bool isWaiting() const { return waiting_; }
+
+signals:
+    // isWaiting changed.
+    void waitingChanged(bool waiting);
 
 protected:
     qint64 readData(char* data, qint64 max_size) override;
@@ -95,10 +106,17 @@ private:
     // onProgress or onBody ends it.
     static int onDebug(CURL* easy, curl_infotype type, char* data, size_t size, void* self);
     static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    // Before the request goes out on a connection: a kept one with unread
+    // bytes on it ends the transfer unsent; it goes out again on a new one.
+    static int onPrerequest(void* self, char* peer_ip, char* local_ip, int peer_port, int local_port);
     // One transfer (a hop): the request to `url`, launched once the multi
     // gives it a place.
     void start(const QUrl& url);
     void launch();
+    void setWaiting(bool waiting);
+    // The hop's transfer again, from nothing, on a new connection (its place
+    // kept).
+    void relaunchOnNewConnection();
     bool configure(CURL* easy, const QUrl& url);
     void stopTransfer();
     void queueDelivery();
@@ -146,6 +164,9 @@ private:
     QNetworkReply::NetworkError refusal_code_ = QNetworkReply::NoError;
     QString refusal_text_;
     int redirects_ = 0;
+    bool waiting_ = true;
+    bool unclean_connection_ = false;  // the transfer was ended before its request (onPrerequest)
+    bool fresh_connection_ = false;    // this hop's transfer asks for a new connection
     bool ended_ = false;              // finished, failed or aborted: reported once
     bool awaiting_redirect_ = false;  // UserVerified: waits for redirectAllowed
     QUrl pending_redirect_;

@@ -4,6 +4,13 @@
 #include <QSocketNotifier>
 
 #include <limits>
+#include <utility>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "models/kavu/CurlGetReply.h"
 #include "models/kavu/RedirectRule.h"
@@ -26,6 +33,38 @@ void Retire(QSocketNotifier*& notifier) {
         notifier->deleteLater();
         notifier = nullptr;
     }
+}
+
+// The address and port of one end of a socket, as libcurl writes them
+// (inet_ntop), or false.
+bool EndOf(curl_socket_t socket, bool peer, QByteArray* address, int* port) {
+    sockaddr_storage storage{};
+    socklen_t length = sizeof(storage);
+    auto* generic = reinterpret_cast<sockaddr*>(&storage);
+    if ((peer ? getpeername(socket, generic, &length) : getsockname(socket, generic, &length)) != 0) {
+        return false;
+    }
+    char text[INET6_ADDRSTRLEN] = {};
+    if (storage.ss_family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(&storage);
+        *port = ntohs(in->sin_port);
+        inet_ntop(AF_INET, &in->sin_addr, text, sizeof(text));
+    } else if (storage.ss_family == AF_INET6) {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&storage);
+        *port = ntohs(in6->sin6_port);
+        inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof(text));
+    } else {
+        return false;
+    }
+    *address = QByteArray(text);
+    return true;
+}
+
+// Whether something waits to be read on the socket: bytes, its end, or an
+// error. Never waits.
+bool HasInput(curl_socket_t socket) {
+    pollfd watched{socket, POLLIN, 0};
+    return poll(&watched, 1, 0) > 0 && (watched.revents & (POLLIN | POLLERR | POLLHUP)) != 0;
 }
 
 }  // namespace
@@ -51,6 +90,41 @@ CurlMulti::~CurlMulti() {
         delete watch.read;
         delete watch.write;
     }
+}
+
+bool CurlMulti::trackSockets(CURL* easy) {
+    // The closing callback and its data go with each connection and are
+    // called as long as the multi lives (its cleanup closes the kept ones).
+    return curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &CurlMulti::onSocketOpened) == CURLE_OK &&
+           curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this) == CURLE_OK &&
+           curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &CurlMulti::onCloseSocket) == CURLE_OK &&
+           curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this) == CURLE_OK;
+}
+
+int CurlMulti::onSocketOpened(void* self, curl_socket_t socket, curlsocktype purpose) {
+    if (purpose == CURLSOCKTYPE_IPCXN) {
+        static_cast<CurlMulti*>(self)->connections_.insert(socket, false);
+    }
+    return CURL_SOCKOPT_OK;
+}
+
+int CurlMulti::onCloseSocket(void* self, curl_socket_t socket) {
+    static_cast<CurlMulti*>(self)->connections_.remove(socket);
+    return close(socket);
+}
+
+bool CurlMulti::connectionIsClean(const char* peer_ip, int peer_port, const char* local_ip, int local_port) {
+    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+        QByteArray address;
+        int port = 0;
+        if (!EndOf(it.key(), false, &address, &port) || port != local_port || address != local_ip ||
+            !EndOf(it.key(), true, &address, &port) || port != peer_port || address != peer_ip) {
+            continue;
+        }
+        const bool used = std::exchange(it.value(), true);
+        return !used || !HasInput(it.key());
+    }
+    return true;  // not one of the multi's sockets: nothing to look at
 }
 
 bool CurlMulti::add(CURL* easy) {

@@ -21,6 +21,15 @@
 // makes a new one, so no connection verified against one list serves a
 // transfer of another.
 //
+// A kept connection carries a request only when nothing waits to be read on
+// it: bytes that came while it was idle (an answer nobody asked for, bytes
+// past the last body) would be read as the next answer. libcurl 7.88 takes
+// such a connection as alive; later libcurl refuses it (8.0: "deny reuse on
+// unclean connections"). Here every transfer's connection is looked at just
+// before its request goes out (CURLOPT_PREREQFUNCTION, connectionIsClean):
+// the multi knows each connection's socket (CURLOPT_SOCKOPTFUNCTION,
+// CURLOPT_CLOSESOCKETFUNCTION) and whether a request went out on it before.
+//
 // Not thread-safe: made, used and deleted on one thread.
 
 #include <QHash>
@@ -56,6 +65,15 @@ public:
 
     // Sets a transfer's peer verification (CurlTrust::apply).
     bool applyTrust(CURL* easy) { return trust_.apply(easy); }
+    // Lets the multi know the sockets of the connections the transfer opens
+    // (for connectionIsClean); false when libcurl refuses it.
+    bool trackSockets(CURL* easy);
+    // Whether the connection of these addresses (as CURLOPT_PREREQFUNCTION
+    // tells them) may carry a request now: a new one, or a kept one on which
+    // nothing is waiting to be read (no byte, no end). The first request on
+    // a connection is let through: what may come after its handshake (a TLS
+    // session ticket) is read with its answer.
+    bool connectionIsClean(const char* peer_ip, int peer_port, const char* local_ip, int local_port);
     // Whether the reply's transfer to `url` may begin now: then it holds a
     // place of that host until it leaves it. Otherwise it waits, and is
     // given a place and launched (CurlGetReply::launch) once one is free.
@@ -79,6 +97,8 @@ private:
 
     static int onSocket(CURL* easy, curl_socket_t socket, int what, void* self, void* socket_data);
     static int onTimer(CURLM* multi, long timeout_ms, void* self);
+    static int onSocketOpened(void* self, curl_socket_t socket, curlsocktype purpose);
+    static int onCloseSocket(void* self, curl_socket_t socket);
     // Watches the socket for what libcurl asks (CURL_POLL_*).
     void watch(curl_socket_t socket, int what);
     void unwatch(curl_socket_t socket);
@@ -103,6 +123,7 @@ private:
     bool retired_ = false;
     QTimer timer_;
     QHash<curl_socket_t, Watch> watches_;
+    QHash<curl_socket_t, bool> connections_;  // the sockets of open connections: whether a request went out on it
 };
 
 }  // namespace Kavu

@@ -50,7 +50,7 @@ HttpResponse* HttpDownloader::start() {
     }
 
     HttpRequest probe = request_.client()->get(request_.url().toString());
-    // The download's stall clock (on the placeholder) bounds the probe too.
+    // The download's clocks (on the placeholder) bound the probe too.
     probe.timeout(kProbeTimeoutMs)
         .block(request_.isBlocking())
         .attribute(QNetworkRequest::RedirectPolicyAttribute, true)
@@ -77,7 +77,9 @@ HttpResponse* HttpDownloader::start() {
                    }
                })));
     probe_ = qobject_cast<HttpResponse*>(probe.exec());
-    if (!probe_) {
+    if (probe_) {
+        placeholder_->followWaits(probe_->reply());  // the download's clocks start with the probe's transfer
+    } else {
         QTimer::singleShot(0, this, &HttpDownloader::proceed);
     }
     return placeholder_;

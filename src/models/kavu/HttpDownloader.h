@@ -16,7 +16,9 @@
 // The probe reads no body: it is stopped as soon as its head has come (a
 // small read buffer holds what came with the head), and it carries the
 // download's size limit. The download's stall clock and time-out run on the
-// placeholder from the start, so they count the probe too.
+// placeholder from the moment its first transfer (the probe, or the real
+// request) gets a connection, so they count the probe too; they stand still
+// while a transfer of it waits for a connection.
 //
 // Lives on the client's thread as a child of the placeholder.
 

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+#include "models/kavu/CurlGetReply.h"
 #include "models/kavu/HttpBlocker.h"
 #include "models/kavu/HttpClient.h"
 #include "models/kavu/HttpDownloader.h"
@@ -69,13 +70,18 @@ bool HttpResponse::hasReceiver(Signal signal) const {
 }
 
 void HttpResponse::initialise(const HttpRequest& request) {
+    QNetworkReply* reply = request.reply();
+    // A download's placeholder is made before any transfer: its clocks
+    // start when the first one (the probe or the real request) gets a
+    // connection.
+    if (!reply && request.isDownload() && !handlers_bound_) {
+        clocks_held_ = true;
+    }
     // One time-out per response: a download's placeholder arms it when the
     // download starts, and it bounds the whole download, probe included.
-    if (request.timeoutMs() > 0 && !timeout_armed_) {
-        new HttpResponseTimeout(this, request.timeoutMs());
-        timeout_armed_ = true;
+    if (request.timeoutMs() > 0 && !timeout_) {
+        timeout_ = new HttpResponseTimeout(this, request.timeoutMs(), clocks_held_);
     }
-    QNetworkReply* reply = request.reply();
     redirect_policy_ = RedirectRule::PolicyOf(request.networkRequest());
     current_url_ = request.url();
     header_read_ = false;
@@ -118,9 +124,12 @@ void HttpResponse::initialise(const HttpRequest& request) {
     request_ = request;
     // A download has one stall clock from its start to its end: the probe's
     // bytes and the real reply's restart it, sending the real request does not.
-    const bool clock_running = stall_timer_ && stall_timer_->isActive();
+    const bool clock_running = (stall_timer_ && stall_timer_->isActive()) || stall_due_;
     if (request.stallTimeoutMs() > 0 && (reply || request.isDownload()) && !clock_running) {
         restartStallTimer();
+    }
+    if (reply) {
+        followWaits(reply);
     }
     if (reply && reply != previous) {
         emit replyChanged(reply);
@@ -277,9 +286,7 @@ void HttpResponse::bindHandlers(const HttpRequest& request) {
 // ---- reply events ------------------------------------------------------------
 
 void HttpResponse::onFinished() {
-    if (stall_timer_) {
-        stall_timer_->stop();
-    }
+    stopStallTimer();
     QNetworkReply* reply = request_.reply();
     if (!reply || reply->error() != QNetworkReply::NoError || file_failed_) {
         return;  // onError has dealt with it
@@ -318,9 +325,7 @@ void HttpResponse::onFinished() {
 }
 
 void HttpResponse::onError(QNetworkReply::NetworkError code) {
-    if (stall_timer_) {
-        stall_timer_->stop();
-    }
+    stopStallTimer();
     QNetworkReply* reply = request_.reply();
     if (file_failed_) {
         scheduleReplyDeletion();  // the download's failure was reported already
@@ -533,12 +538,47 @@ void HttpResponse::noteActivity() {
 }
 
 void HttpResponse::restartStallTimer() {
+    if (clocks_held_) {
+        stall_due_ = true;  // a full stall time-out once the transfer has a connection
+        return;
+    }
     if (!stall_timer_) {
         stall_timer_ = new QTimer(this);
         stall_timer_->setSingleShot(true);
         connect(stall_timer_, &QTimer::timeout, this, &HttpResponse::onStalled);
     }
     stall_timer_->start(request_.stallTimeoutMs());
+}
+
+void HttpResponse::stopStallTimer() {
+    stall_due_ = false;
+    if (stall_timer_) {
+        stall_timer_->stop();
+    }
+}
+
+void HttpResponse::followWaits(QNetworkReply* reply) {
+    auto* transfer = qobject_cast<CurlGetReply*>(reply);
+    holdClocks(transfer && transfer->isWaiting());
+    if (transfer) {
+        connect(transfer, &CurlGetReply::waitingChanged, this, &HttpResponse::holdClocks, Qt::UniqueConnection);
+    }
+}
+
+void HttpResponse::holdClocks(bool held) {
+    if (held == clocks_held_) {
+        return;
+    }
+    clocks_held_ = held;
+    if (timeout_) {
+        held ? timeout_->hold() : timeout_->resume();
+    }
+    if (held && stall_timer_ && stall_timer_->isActive()) {
+        stall_timer_->stop();
+        stall_due_ = true;
+    } else if (!held && std::exchange(stall_due_, false)) {
+        restartStallTimer();
+    }
 }
 
 void HttpResponse::onStalled() {
@@ -602,9 +642,7 @@ bool HttpResponse::commitDownload() {
 }
 
 void HttpResponse::failDownloadFile(const QString& text) {
-    if (stall_timer_) {
-        stall_timer_->stop();
-    }
+    stopStallTimer();
     file_failed_ = true;
     write_body_ = false;
     file_.close();

@@ -5,6 +5,12 @@
 // complete), enforces the time-out and sends the request again for retries
 // and repetitions.
 //
+// Its clocks (time-out, stall time-out) stand still while the transfer of a
+// download (or of its probe) waits for a connection: they start when the
+// transfer leaves the per-host queue and is handed to libcurl
+// (CurlGetReply::isWaiting), and stop again while a later transfer of the
+// download waits.
+//
 // The library deletes the reply (and with it the response) after the final
 // success, failure or time-out, unless a handler taking the reply pointer
 // (finished, error or timeout with QNetworkReply*) is connected: that handler
@@ -27,6 +33,8 @@ class QTimer;
 class QSslPreSharedKeyAuthenticator;
 
 namespace Kavu {
+
+class HttpResponseTimeout;
 
 class HttpResponse : public QObject {
     Q_OBJECT
@@ -94,6 +102,9 @@ private slots:
     void onAuthenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator);
     void onHandleHead();
     void onStalled();
+    // The transfer waits for a connection (held) or has one: the clocks stop
+    // or run on.
+    void holdClocks(bool held);
 
 private:
     friend class HttpDownloader;
@@ -131,6 +142,10 @@ private:
     // Bytes came (or went): the stall clock starts again.
     void noteActivity();
     void restartStallTimer();
+    void stopStallTimer();
+    // The clocks follow whether the reply's transfer waits for a connection
+    // (a download's reply or probe; any other reply never waits here).
+    void followWaits(QNetworkReply* reply);
     // Aborts the running reply; one stopped before any of its answer came
     // retires its transport (HttpClient::retireTransport).
     void abortReply();
@@ -138,7 +153,9 @@ private:
     HttpRequest request_;
     QFile file_;
     bool handlers_bound_ = false;
-    bool timeout_armed_ = false;
+    HttpResponseTimeout* timeout_ = nullptr;
+    bool clocks_held_ = false;
+    bool stall_due_ = false;  // the stall clock starts once the clocks run
     int retries_left_ = 0;
     int authentication_attempts_ = 0;
     bool head_emitted_ = false;

@@ -1,9 +1,12 @@
 #pragma once
-// Arms the time-out of one attempt of a response: after the given time the
-// response aborts its reply if it is still running. A child of the response,
-// so a response deleted earlier takes its timer with it.
+// The time-out of a response: once the given time has run, the response
+// aborts its reply if it is still running. It runs only while the response
+// lets it (hold, resume: a download's clock stands still while its transfer
+// waits for a connection). A child of the response, so a response deleted
+// earlier takes its timer with it.
 
 #include <QObject>
+#include <QTimer>
 
 namespace Kavu {
 
@@ -12,7 +15,17 @@ class HttpResponse;
 class HttpResponseTimeout : public QObject {
     Q_OBJECT
 public:
-    HttpResponseTimeout(HttpResponse* parent, int milliseconds);
+    // Runs at once unless `held`.
+    HttpResponseTimeout(HttpResponse* parent, int milliseconds, bool held);
+
+    // Stops the clock, keeping the time left; resume runs it on.
+    void hold();
+    void resume();
+
+private:
+    QTimer timer_;
+    int remaining_ms_ = 0;
+    bool held_ = false;
 };
 
 }  // namespace Kavu

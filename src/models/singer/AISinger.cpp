@@ -20,8 +20,17 @@ void AISinger::SetTrackImageUrl(QString url) {
     std::swap(track_image_file_name_, file_name);
 }
 
+QString AISinger::GetTrackImageMd5() const {
+    static const QString kSuffix = QStringLiteral(".png");
+    QString name = GetTrackImageFileName();
+    if (name.endsWith(kSuffix, Qt::CaseInsensitive)) {
+        name.chop(kSuffix.size());
+    }
+    return name;
+}
+
 bool AISinger::HasCacheableImage() const {
-    const QString name = GetTrackImageFileName();
+    const QString name = GetTrackImageMd5();
     return name.size() == 32 && std::all_of(name.cbegin(), name.cend(), [](QChar c) {
                return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
            });

@@ -67,12 +67,17 @@ public:
     bool IsCollected() const { return Read(collected_); }
     void SetCollected(bool collected) { Write(collected_, collected); }
 
-    // Whether the picture's file name is an MD5 (32 hexadecimal digits): only
-    // then is the picture cached and downloaded. Any other name (a path, "..",
-    // a query) never becomes a file name.
+    // The picture's MD5 as its file name gives it: the name without a final
+    // ".png" (in any letter case), which the name may carry or not.
+    QString GetTrackImageMd5() const;
+    // Whether the picture's file name is an MD5 (32 hexadecimal digits),
+    // with ".png" after it or not: only then is the picture cached and
+    // downloaded. Any other name (a path, "..", a query) never becomes a
+    // file name.
     bool HasCacheableImage() const;
     // The picture's file in the avatar cache: the cache folder joined with the
-    // MD5 and ".png"; empty when the name is not cacheable.
+    // file name, ".png" appended unless it ends so; empty when the name is not
+    // cacheable.
     QString GetLocalImagePath() const;
 
 private:

@@ -177,13 +177,13 @@ void SingerCenter::Append(const QList<std::shared_ptr<AISinger>>& singers) {
 }
 
 void SingerCenter::PrepareAvatar(const AISinger& singer) {
-    // Only an MD5 name becomes a file name in the cache; any other picture
-    // stays the default one.
+    // Only an MD5 name (with ".png" after it or not) becomes a file name in
+    // the cache; any other picture stays the default one.
     const QString path = singer.GetLocalImagePath();
     if (path.isEmpty()) {
         return;
     }
-    if (QFileInfo::exists(path) && FileUtils::IsFileMd5Equal(path, singer.GetTrackImageFileName().toLower())) {
+    if (QFileInfo::exists(path) && FileUtils::IsFileMd5Equal(path, singer.GetTrackImageMd5().toLower())) {
         return;
     }
     if (QFileInfo::exists(path)) {

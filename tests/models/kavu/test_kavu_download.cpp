@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -60,6 +62,59 @@ QByteArray ReadFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
+
+// A plain-TCP origin on 127.0.0.1 that answers each GET on any of its
+// connections with "answer to <target>" (a Content-Length body, the
+// connection kept), and writes bytes of the test's on the last connection
+// when asked: an answer nobody asked for, bytes past a body.
+class RawOrigin : public QObject {
+public:
+    bool Listen() {
+        QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                const int index = static_cast<int>(connections_.size());
+                connections_.append(socket);
+                requests_.append(QStringList());
+                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket, index] { Answer(socket, index); });
+            }
+        });
+        return server_.listen(QHostAddress::LocalHost);
+    }
+    QString Url(const QString& target) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(target);
+    }
+    int Connections() const { return static_cast<int>(connections_.size()); }
+    // The targets asked for on each connection, in order.
+    QList<QStringList> Requests() const { return requests_; }
+    // Writes the bytes on the last connection; true once they have left.
+    bool SendOnLastConnection(const QByteArray& bytes) {
+        if (connections_.isEmpty() || !connections_.last()) {
+            return false;
+        }
+        QTcpSocket* socket = connections_.last();
+        return socket->write(bytes) == bytes.size() && socket->flush() && socket->bytesToWrite() == 0;
+    }
+
+private:
+    void Answer(QTcpSocket* socket, int index) {
+        QByteArray& pending = pending_[index];
+        pending += socket->readAll();
+        qsizetype end = -1;
+        while ((end = pending.indexOf("\r\n\r\n")) >= 0) {
+            const QList<QByteArray> request_line = pending.left(pending.indexOf("\r\n")).split(' ');
+            pending.remove(0, end + 4);
+            const QByteArray target = request_line.value(1);
+            requests_[index].append(QString::fromLatin1(target));
+            const QByteArray body = "answer to " + target;
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        }
+    }
+
+    QTcpServer server_;
+    QList<QPointer<QTcpSocket>> connections_;
+    QList<QStringList> requests_;
+    QHash<int, QByteArray> pending_;
+};
 
 }  // namespace
 
@@ -713,6 +768,106 @@ private slots:
         }
         QCOMPARE(server_.Requests(QStringLiteral("/files/waits.bin")).size(), 0);
         QVERIFY(!QFile::exists(Path("waits.bin")));
+    }
+
+    // A download's clocks start when its transfer gets a connection, not
+    // when it is asked for: while the host's places are all taken by
+    // downloads that trickle their bodies for about three seconds, one more
+    // waits longer than its stall time-out (or its time-out) and still
+    // arrives, and so do the others.
+    void aDownloadWaitingForItsHostKeepsItsClocks_data() {
+        QTest::addColumn<int>("stall_ms");
+        QTest::addColumn<int>("timeout_ms");
+        QTest::addColumn<bool>("resumed");  // a partial file on disk: a probe goes first
+        QTest::newRow("stall time-out") << 1000 << -1 << false;
+        QTest::newRow("time-out") << -1 << 1500 << false;
+        QTest::newRow("stall time-out, probed") << 1000 << -1 << true;
+        QTest::newRow("time-out, probed") << -1 << 1500 << true;
+    }
+    void aDownloadWaitingForItsHostKeepsItsClocks() {
+        QFETCH(int, stall_ms);
+        QFETCH(int, timeout_ms);
+        QFETCH(bool, resumed);
+        if (resumed) {
+            QVERIFY(WriteFile(Path("waits.bin.part"), FakeFileBytes(0, 10)));
+        }
+        const int places = CurlMulti::kMaxConnectionsPerHost;
+        QVERIFY(server_.Script({{"path", "/files/slow.bin"}, {"rate", 100}}));  // 300 bytes in about 3 s
+        std::vector<Outcome> running(places);
+        Outcome waiting;
+        QList<QPointer<HttpResponse>> responses;
+        // Whatever fails, nothing reports to the outcomes once they are gone.
+        const auto stop = qScopeGuard([&responses] {
+            for (const QPointer<HttpResponse>& response : std::as_const(responses)) {
+                if (response) {
+                    response->abort();
+                }
+            }
+        });
+        for (int i = 0; i < places; ++i) {
+            responses << Download(server_.BaseUrl() + QStringLiteral("/files/slow.bin?size=300&n=%1").arg(i),
+                                  Path(QStringLiteral("slow%1.bin").arg(i)), &running[i], false);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(server_.Requests(QStringLiteral("/files/slow.bin")).size(), places, kWaitMs);
+        QElapsedTimer clock;
+        clock.start();
+        responses << Download(Url("waits.bin", 100), Path("waits.bin"), &waiting, false,
+                              [=](HttpRequest& request) { request.stallTimeout(stall_ms).timeout(timeout_ms); });
+        QTRY_VERIFY_WITH_TIMEOUT(waiting.Done(), kWaitMs);
+        const qint64 waited = clock.elapsed();
+        QVERIFY2(waiting.finished, qPrintable(waiting.errors.join('\n')));
+        QCOMPARE(ReadFile(Path("waits.bin")), FakeFileBytes(0, 100));
+        QCOMPARE(server_.Requests(QStringLiteral("/files/waits.bin")).size(), resumed ? 2 : 1);
+        qInfo("the waiting download ended after %lld ms", waited);
+        QVERIFY2(waited > qMax(stall_ms, timeout_ms), qPrintable(QString::number(waited)));  // it did wait that long
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(running.begin(), running.end(), [](const Outcome& o) { return o.Done(); }), kWaitMs);
+        for (int i = 0; i < places; ++i) {
+            QVERIFY(running[i].finished);
+        }
+    }
+
+    // A kept connection with something to read on it carries no request:
+    // an answer nobody asked for that came on the idle connection, or bytes
+    // past the last body, are never read as the next download's answer. The
+    // next download goes out on a new connection (the old one carries
+    // nothing more) and stores its own answer; the new one is kept, and
+    // looked at in the same way when it is used again.
+    void uncleanKeptConnectionsAreNotUsed_data() {
+        QTest::addColumn<QByteArray>("idle_bytes");
+        QTest::newRow("an answer nobody asked for")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\nunwanted");
+        QTest::newRow("bytes past the body") << QByteArray("stray bytes");
+    }
+    void uncleanKeptConnectionsAreNotUsed() {
+        QFETCH(QByteArray, idle_bytes);
+        RawOrigin origin;
+        QVERIFY(origin.Listen());
+        Outcome first;
+        Download(origin.Url("/one"), Path("one.bin"), &first);
+        QVERIFY(first.finished);
+        QCOMPARE(ReadFile(Path("one.bin")), QByteArray("answer to /one"));
+        QCOMPARE(origin.Connections(), 1);
+
+        QVERIFY(origin.SendOnLastConnection(idle_bytes));
+        Outcome second;
+        Download(origin.Url("/two"), Path("two.bin"), &second);
+        QVERIFY2(second.finished, qPrintable(second.errors.join('\n')));
+        QCOMPARE(ReadFile(Path("two.bin")), QByteArray("answer to /two"));
+
+        // The connection made for it is looked at as well when it is used
+        // again; a clean one is used again.
+        QVERIFY(origin.SendOnLastConnection(idle_bytes));
+        Outcome third;
+        Download(origin.Url("/three"), Path("three.bin"), &third);
+        QVERIFY2(third.finished, qPrintable(third.errors.join('\n')));
+        QCOMPARE(ReadFile(Path("three.bin")), QByteArray("answer to /three"));
+        Outcome fourth;
+        Download(origin.Url("/four"), Path("four.bin"), &fourth);
+        QVERIFY2(fourth.finished, qPrintable(fourth.errors.join('\n')));
+        QCOMPARE(ReadFile(Path("four.bin")), QByteArray("answer to /four"));
+        const QList<QStringList> expected{{"/one"}, {"/two"}, {"/three", "/four"}};
+        QCOMPARE(origin.Requests(), expected);
     }
 
     // A download over TLS verifies its peer: without the CA that signed the

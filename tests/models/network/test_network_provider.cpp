@@ -9,7 +9,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QImage>
 #include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QSignalSpy>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -21,6 +26,7 @@
 #include "FakeRestServer.h"
 #include "TestRsaKey.h"
 #include "common/Constants.h"
+#include "common/FileUtils.h"
 #include "models/ModelsTestSupport.h"
 #include "models/crypto/CryptoUtils.h"
 #include "models/kavu/HttpClient.h"
@@ -754,6 +760,41 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), fake::FakeFileBytes(0, 150000));
         QVERIFY(server_->Requests("/files/pic.png").at(0).toObject().value("headers").toObject().value("authorization").isUndefined());
+    }
+
+    // The stand-in's login data name the default singer's picture as the
+    // real server does ("<md5>.png"): the catalogue fetches it into the
+    // picture cache, where its bytes match its name, and shows it.
+    void standInSingerPictureIsTaken() {
+        QNetworkAccessManager manager;
+        manager.setProxy(QNetworkProxy::NoProxy);
+        QNetworkRequest request(QUrl(server_->BaseUrl() + "/union/login"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        QNetworkReply* login = manager.post(request, QByteArray("{}"));
+        QSignalSpy login_done(login, &QNetworkReply::finished);
+        QVERIFY(login_done.wait(kWaitMs));
+        const QJsonArray singers = QJsonDocument::fromJson(login->readAll()).object().value("singers").toArray();
+        login->deleteLater();
+        QCOMPARE(singers.size(), 1);
+        const QString id = singers.at(0).toObject().value("id").toString();
+        const QString url = singers.at(0).toObject().value("track_image_url").toString();
+        QVERIFY2(QRegularExpression("/images/[0-9a-f]{32}\\.png$").match(url).hasMatch(), qPrintable(url));
+
+        SingerCenter* center = SingerCenter::GetInstance();
+        QFile::remove(QDir(FileUtils::GetHeadImgDir()).filePath(QUrl(url).fileName()));
+        QSignalSpy prepared(center, &SingerCenter::SnPreparedSingerAvatarSuccess);
+        center->LoadSingerByUserJsonData(singers);
+        QVERIFY(prepared.wait(kWaitMs));
+        QCOMPARE(prepared.first().value(0).toString(), id);
+        const QString path = center->GetSingerAvatarPath(id);
+        QCOMPARE(path, QDir(FileUtils::GetHeadImgDir()).filePath(QUrl(url).fileName()));
+        QVERIFY(FileUtils::IsFileMd5Equal(path, QUrl(url).fileName().chopped(4)));
+        QVERIFY(!QImage(path).isNull());
+        QCOMPARE(server_->Requests(QUrl(url).path()).size(), 1);
+
+        // Cached: the next login fetches nothing.
+        center->LoadSingerByUserJsonData(singers);
+        QCOMPARE(server_->Requests(QUrl(url).path()).size(), 1);
     }
 
     void downloadFailures_data() {

@@ -178,43 +178,67 @@ private slots:
         QVERIFY(downloads_.isEmpty());
     }
 
+    // A picture's name is its MD5, as the address ends: with ".png" after it
+    // (in any letter case) or without; either way it is fetched into the
+    // cache under the MD5 with ".png", and a cached one is used.
+    void cachedPictures_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("md5") << QString();
+        QTest::newRow("md5.png") << QStringLiteral(".png");
+        QTest::newRow("md5.PNG") << QStringLiteral(".PNG");
+    }
+
     void cachedPictures() {
+        QFETCH(QString, suffix);
         const QByteArray picture("PNG picture bytes");
         const QString good = Md5(picture);
         const QString upper = Md5("another picture").toUpper();
         const QString stale = Md5("an older picture");
         const QString missing = Md5("not downloaded yet");
         const QDir head_dir(FileUtils::GetHeadImgDir());
-        QVERIFY(WriteFile(head_dir.filePath(good + ".png"), picture));
-        QVERIFY(WriteFile(head_dir.filePath(upper + ".png"), "another picture"));  // digits in either case
-        QVERIFY(WriteFile(head_dir.filePath(stale + ".png"), picture));  // damaged: other bytes
+        const auto cached = [&](const QString& md5) {
+            return head_dir.filePath(md5 + (suffix.isEmpty() ? QStringLiteral(".png") : suffix));
+        };
+        QVERIFY(WriteFile(cached(good), picture));
+        QVERIFY(WriteFile(cached(upper), "another picture"));  // digits in either case
+        QVERIFY(WriteFile(cached(stale), picture));  // damaged: other bytes
 
         center_->LoadSingerByUserJsonData(QJsonArray{
-            SingerJson("good", "f", good),
-            SingerJson("upper", "f", upper),
-            SingerJson("stale", "f", stale),
-            SingerJson("missing", "f", missing),
+            SingerJson("good", "f", good + suffix),
+            SingerJson("upper", "f", upper + suffix),
+            SingerJson("stale", "f", stale + suffix),
+            SingerJson("missing", "f", missing + suffix),
         });
         QCOMPARE(downloads_.size(), 2);
         QCOMPARE(downloads_[0].hash_id, QStringLiteral("stale"));
-        QCOMPARE(downloads_[0].url, QStringLiteral("https://cdn.example/img/") + stale);
-        QCOMPARE(downloads_[0].path, head_dir.filePath(stale + ".png"));
+        QCOMPARE(downloads_[0].url, QStringLiteral("https://cdn.example/img/") + stale + suffix);
+        QCOMPARE(downloads_[0].path, cached(stale));
         QCOMPARE(downloads_[0].type, int(NetworkProvider::DOWNLOAD_SINGER_AVATAR));
         QVERIFY(!QFile::exists(downloads_[0].path));  // the damaged file is gone
         QCOMPARE(downloads_[1].hash_id, QStringLiteral("missing"));
-        QCOMPARE(downloads_[1].path, head_dir.filePath(missing + ".png"));
+        QCOMPARE(downloads_[1].url, QStringLiteral("https://cdn.example/img/") + missing + suffix);
+        QCOMPARE(downloads_[1].path, cached(missing));
 
-        QCOMPARE(center_->GetSingerAvatarPath("good"), head_dir.filePath(good + ".png"));
-        QCOMPARE(center_->GetSingerAvatarPath("upper"), head_dir.filePath(upper + ".png"));
+        QCOMPARE(center_->GetSingerAvatarPath("good"), cached(good));
+        QCOMPARE(center_->GetSingerAvatarPath("upper"), cached(upper));
         QCOMPARE(center_->GetSingerAvatarPath("stale"), SingerCenter::GetSingerImagePath());
         QCOMPARE(center_->GetSingerAvatarPath("nobody"), QStringLiteral(":/img/singer/default_normal"));
+
+        // Once fetched, it is used and not fetched again.
+        QVERIFY(WriteFile(downloads_[1].path, "not downloaded yet"));
+        downloads_.clear();
+        center_->LoadSingerByUserJsonData(QJsonArray{SingerJson("missing", "f", missing + suffix)});
+        QVERIFY(downloads_.isEmpty());
+        QCOMPARE(center_->GetSingerAvatarPath("missing"), cached(missing));
     }
 
     void badPictureNamesStayDefault_data() {
         QTest::addColumn<QString>("url");
         QTest::newRow("traversal") << "https://cdn.example/img/..";
         QTest::newRow("path in the query") << "https://cdn.example/x?f=../../../etc/passwd";
-        QTest::newRow("with suffix") << "https://cdn.example/img/0123456789abcdef0123456789abcdef.png";
+        QTest::newRow("another suffix") << "https://cdn.example/img/0123456789abcdef0123456789abcdef.jpg";
+        QTest::newRow("suffix alone") << "https://cdn.example/img/.png";
+        QTest::newRow("suffix twice") << "https://cdn.example/img/0123456789abcdef0123456789abcdef.png.png";
         QTest::newRow("31 digits") << "https://cdn.example/img/0123456789abcdef0123456789abcde";
         QTest::newRow("not hex") << "https://cdn.example/img/0123456789abcdef0123456789abcdeg";
         QTest::newRow("trailing slash") << "https://cdn.example/img/";

@@ -233,6 +233,7 @@ void FakeHttpConnection::Write(FakeHttpResponse response) {
         streaming_ = true;
         rate_ = qMax<qint64>(0, response.rate);
         rate_ready_ = true;
+        stream_generation_ += 1;
         stream_pos_ = response.stream_offset;
         stream_end_ = response.stream_length >= 0 ? response.stream_offset + response.stream_length
                                                   : std::numeric_limits<qint64>::max();
@@ -294,7 +295,10 @@ void FakeHttpConnection::Pump() {
         stream_pos_ += chunk;
         if (throttled) {
             rate_ready_ = false;
-            QTimer::singleShot(tick_ms, this, [this] {
+            QTimer::singleShot(tick_ms, this, [this, generation = stream_generation_] {
+                if (generation != stream_generation_) {
+                    return;  // a tick of an earlier body
+                }
                 rate_ready_ = true;
                 Pump();
             });

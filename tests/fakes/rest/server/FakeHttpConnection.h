@@ -111,6 +111,10 @@ private:
     // Throttled bodies: bytes per second, and whether the next tenth may go.
     qint64 rate_ = 0;
     bool rate_ready_ = true;
+    // Counts the bodies streamed on the connection: a tick of an earlier one
+    // (still pending when the next answer starts on a kept connection) is
+    // let go, so a body never runs at twice its rate.
+    quint64 stream_generation_ = 0;
     std::function<void(qint64, bool)> on_transfer_;
     qint64 transfer_start_ = 0;
 };

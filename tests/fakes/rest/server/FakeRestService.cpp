@@ -1,5 +1,6 @@
 #include "server/FakeRestService.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -22,6 +23,15 @@ const char kPhone[] = "13800000000";
 const char kPngHex[] =
     "89504e470d0a1a0a0000000d494844520000001000000010080200000090916836000000164944415478da63f09af08824c430aa"
     "6154c3f0d5000072d9bc10d9327b060000000049454e44ae426082";
+
+// The singer picture's address names the picture by its MD5 and ".png", as
+// the real server's do: the program caches it under that name and checks
+// the bytes against it.
+QString SingerPictureName() {
+    return QString::fromLatin1(
+               QCryptographicHash::hash(QByteArray::fromHex(kPngHex), QCryptographicHash::Md5).toHex()) +
+           QStringLiteral(".png");
+}
 
 FakeHttpResponse Json(int status, const QJsonValue& value) {
     FakeHttpResponse response;
@@ -262,7 +272,7 @@ QJsonObject FakeRestService::LoginData(const QString& base) const {
         {QStringLiteral("name"), QStringLiteral("默认歌手")},
         {QStringLiteral("gender"), QStringLiteral("Female")},
         {QStringLiteral("age"), 20},
-        {QStringLiteral("track_image_url"), base + QStringLiteral("/images/singer.png")},
+        {QStringLiteral("track_image_url"), base + QStringLiteral("/images/") + SingerPictureName()},
     };
     const QJsonObject chatter{
         {QStringLiteral("fake-chatter"),
