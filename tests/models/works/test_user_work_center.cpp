@@ -536,9 +536,6 @@ private slots:
         QCOMPARE(opened.path, path);
         QCOMPARE(opened.tips, QStringLiteral("打开工程失败，请重试：") + path);
         QVERIFY2(took_ms < 10000, qPrintable(QString::number(took_ms)));
-        QCOMPARE(centre_->GetCurrentWorkId(), first.id);
-        QCOMPARE(centre_->GetCurrentWork(), first.work);
-        QCOMPARE(switches, 0);
         QVERIFY(centre_->WaitForJobs(kWait));
         QCoreApplication::processEvents();
         QCOMPARE(db_->Count(FakeWorksDatabase::kInsert), 0);
@@ -548,6 +545,9 @@ private slots:
         const auto list = listed_again[0][0].value<QList<std::shared_ptr<UserWorkInfo>>>();
         QCOMPARE(list.size(), 1);
         QCOMPARE(list[0]->GetPath(), listed);
+        QCOMPARE(centre_->GetCurrentWorkId(), first.id);
+        QCOMPARE(centre_->GetCurrentWork(), first.work);
+        QCOMPARE(switches, 0);
     }
 
     // A file that loads, refused by the database: the entry leaves the list

@@ -353,13 +353,13 @@ private slots:
         QVERIFY(failed.wait(kViewWaitMs));
         QCOMPARE(test::ShownToast(), QStringLiteral("打开工程失败，请重试：") + damaged);
         Settle();
+        QCOMPARE(listed_paths(), listed);
         QCOMPARE(Centre()->GetCurrentWork(), work);
         QCOMPARE(CurrentPath(), start);
         QVERIFY(!Modified());
         QCOMPARE(window_->windowTitle(), title);
         QVERIFY(window_->isVisible());
         QCOMPARE(switched.count(), 0);
-        QCOMPARE(listed_paths(), listed);
     }
 
     // ---- Save ----

@@ -496,6 +496,7 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
         QTRY_COMPARE_WITH_TIMEOUT(test::ShownToast(), QStringLiteral("打开工程失败，请重试：") + path,
                                   test::kViewWaitMs);
+        QVERIFY(!home.Gone());
         QVERIFY(home.Window()->isVisible());
         QCOMPARE(EditorWindowCount(), 0);
         QVERIFY(!VNLoading::GetInstance()->isVisible());
