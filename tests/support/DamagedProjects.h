@@ -15,10 +15,19 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 namespace vynoa::test {
 
 QStringList DamagedProjectKinds();
+
+// A test's data: the column "kind", one row per kind, named after it.
+inline void AddDamagedProjectRows(const QStringList& kinds = DamagedProjectKinds()) {
+    QTest::addColumn<QString>("kind");
+    for (const QString& kind : kinds) {
+        QTest::newRow(qPrintable(kind)) << kind;
+    }
+}
 
 // Makes a path of `kind` in `folder`, named "<kind>.vynp3" (the spaces made
 // underscores); the path, or an empty text with the reason in `error`.

@@ -501,10 +501,7 @@ private slots:
     // one). None of them blocks: a FIFO nobody writes to, a device that never
     // ends and a file past the size limit are refused without being read.
     void damagedFileByPathAddsNothing_data() {
-        QTest::addColumn<QString>("kind");
-        for (const QString& kind : test::DamagedProjectKinds()) {
-            QTest::newRow(qPrintable(kind)) << kind;
-        }
+        test::AddDamagedProjectRows();
     }
     void damagedFileByPathAddsNothing() {
         QFETCH(QString, kind);

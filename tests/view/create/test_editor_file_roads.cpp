@@ -325,10 +325,7 @@ private slots:
     // and the user stays where they were: the same work, unmodified, under
     // its title, the piano roll not cleared; the works list gains no row.
     void damagedFileKeepsTheOpenWork_data() {
-        QTest::addColumn<QString>("kind");
-        for (const QString& kind : test::DamagedProjectKinds()) {
-            QTest::newRow(qPrintable(kind)) << kind;
-        }
+        test::AddDamagedProjectRows();
     }
     void damagedFileKeepsTheOpenWork() {
         QFETCH(QString, kind);

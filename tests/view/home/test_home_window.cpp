@@ -154,6 +154,12 @@ public:
         }
     }
 
+    // An open failed: the window is still on screen, no editor is left and
+    // the busy overlay is down.
+    bool StayedAfterAFailedOpen() const {
+        return !Gone() && window_->isVisible() && EditorWindowCount() == 0 && !VNLoading::GetInstance()->isVisible();
+    }
+
     // Shown on screen, the start-up refresh answered.
     bool Ready(bool refresh_succeeds) const {
         AnswerRefresh(refresh_succeeds);
@@ -428,10 +434,7 @@ private slots:
     // works list gains no row. A later path comes to the window again, and a
     // file that opens brings the editor up.
     void commandLinePathThatDoesNotOpen_data() {
-        QTest::addColumn<QString>("kind");
-        for (const char* kind : {"empty", "random bytes", "renamed MP3", "text", "folder", "FIFO"}) {
-            QTest::newRow(kind) << QString::fromLatin1(kind);
-        }
+        test::AddDamagedProjectRows({"empty", "random bytes", "renamed MP3", "text", "folder", "FIFO"});
     }
     void commandLinePathThatDoesNotOpen() {
         QFETCH(QString, kind);
@@ -448,10 +451,7 @@ private slots:
         emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(damaged);
         QTRY_COMPARE_WITH_TIMEOUT(test::ShownToast(), QStringLiteral("打开工程失败，请重试：") + damaged,
                                   test::kViewWaitMs);
-        QVERIFY(!home.Gone());
-        QVERIFY(home.Window()->isVisible());
-        QCOMPARE(EditorWindowCount(), 0);
-        QVERIFY(!VNLoading::GetInstance()->isVisible());
+        QVERIFY(home.StayedAfterAFailedOpen());
         QCOMPARE(home_.database->Count(test::FakeWorksDatabase::kInsert), inserts);
         QCOMPARE(UserWorkCenter::GetInstance()->GetUserWorkInfos().size(), listed);
         QCOMPARE(home_.lifecycle->Calls(), QStringList{"SendLaunchEvent(true, )"});
@@ -496,10 +496,7 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
         QTRY_COMPARE_WITH_TIMEOUT(test::ShownToast(), QStringLiteral("打开工程失败，请重试：") + path,
                                   test::kViewWaitMs);
-        QVERIFY(!home.Gone());
-        QVERIFY(home.Window()->isVisible());
-        QCOMPARE(EditorWindowCount(), 0);
-        QVERIFY(!VNLoading::GetInstance()->isVisible());
+        QVERIFY(home.StayedAfterAFailedOpen());
         QCOMPARE(list->count(), rows);
         QCOMPARE(home_.database->Count(test::FakeWorksDatabase::kInsert), inserts);
         QCOMPARE(centre->GetCurrentWorkId(), open_id);
