@@ -307,6 +307,8 @@ void HomeWidget::JumpToCreate(int type, int work_id, const QString& path) {
     // returned.
     connect(opening_editor_, &CreateMainWindow::SnFirstOpenFailed, this, &HomeWidget::StayAfterFailedOpen,
             Qt::QueuedConnection);
+    // The new editor took the toast and the busy overlay: they stay over this
+    // window until the editor comes up.
     ScreenUtil::GetInstance()->SetAnchorWidget(this);
     ShowLoading();
     emit CreateModuleService::GetInstance()->SnOpenProjectByCreateService(
@@ -324,8 +326,6 @@ CreateMainWindow* HomeWidget::CreateEditorWindow() {
 void HomeWidget::StayAfterFailedOpen(const QString& tips) {
     delete opening_editor_.data();
     opening_editor_ = nullptr;
-    // The editor made the toast and the overlay its own: back to this window.
-    ScreenUtil::GetInstance()->SetAnchorWidget(this);
     HideLoading();
     ShowToast(tips, VnToast::kInfo);
     // Later paths come here again, as before the open.
