@@ -192,7 +192,6 @@ void UserWorkCenter::OpenWork(WorkOpenType type, int work_id, QString path) {
     if (!OnOwnThread([=] { OpenWork(type, work_id, path); })) {
         return;
     }
-    emit PianoModuleService::GetInstance()->SwitchPattern(nullptr, nullptr);
     LogWork(QtDebugMsg, APP_FUNCTION_NAME, __LINE__,
             QStringLiteral("%1，%2，%3").arg(static_cast<int>(type)).arg(work_id).arg(path));
     // Decided on the next turn of the event loop: the outcome never arrives
@@ -274,6 +273,7 @@ void UserWorkCenter::OpenUserWork(int id, const QString& path) {
     if (open) {
         // Already in memory: nothing is read, its backup timer restarts.
         if (id != GetCurrentWorkId()) {
+            emit PianoModuleService::GetInstance()->SwitchPattern(nullptr, nullptr);
             SetCurrentWorkId(id);
         }
         emit SnOpenWorkSuccessByWorkCenter(id, open, true);
@@ -283,26 +283,34 @@ void UserWorkCenter::OpenUserWork(int id, const QString& path) {
         emit SnOpenWorkFailByWorkCenter(path, kOpenFailed + path);
         return;
     }
-    OpenListedFile(id, entry, false);
+    OpenListedFile(id, entry);
 }
 
-void UserWorkCenter::OpenListedFile(int id, const std::shared_ptr<UserWorkInfo>& entry, bool is_new_entry) {
+void UserWorkCenter::OpenListedFile(int id, const std::shared_ptr<UserWorkInfo>& entry) {
     const QString path = entry->GetPath();
     RunJob<std::shared_ptr<Work>>([path] { return ParseWorkFile(path); },
-                                  [this, id, entry, path, is_new_entry](std::shared_ptr<Work> work) {
+                                  [this, id, entry, path](std::shared_ptr<Work> work) {
                                       if (!work) {
                                           emit SnOpenWorkFailByWorkCenter(path, kOpenFailed + path);
                                           return;
                                       }
-                                      // Either way the entry moves to the top of the list.
-                                      if (is_new_entry) {
-                                          UpdateWorkInfo(work, entry);
-                                          RegisterOpenWork(id, work);
-                                          emit SnAddNewWorkInfoByWorkCenter(id, entry);
-                                      } else {
-                                          RegisterOpenWork(id, work);
-                                          UpdateWorkInfo(work, entry);
+                                      // Opening moves the entry to the top of the list.
+                                      RegisterOpenWork(id, work);
+                                      UpdateWorkInfo(work, entry);
+                                  });
+}
+
+void UserWorkCenter::OpenUnlistedFile(const QString& path) {
+    // Loaded before it is listed: a file that does not open (not a project,
+    // not a regular file, too large) gets no entry and no row.
+    RunJob<std::shared_ptr<Work>>([path] { return ParseWorkFile(path); },
+                                  [this, path](std::shared_ptr<Work> work) {
+                                      if (!work) {
+                                          emit SnOpenWorkFailByWorkCenter(path, kOpenFailed + path);
+                                          return;
                                       }
+                                      // Opened once the database has given it a row.
+                                      AddNewWorkInfo(-1, path, work);
                                   });
 }
 
@@ -360,8 +368,7 @@ void UserWorkCenter::OpenWorkFile(const QString& path) {
                          // A legacy file always opens as a new, unsaved work.
                          OpenTemplateWork(path);
                      } else {
-                         // Opened once the database has given it a row.
-                         AddNewWorkInfo(-1, path);
+                         OpenUnlistedFile(path);
                      }
                  });
 }
@@ -411,6 +418,9 @@ void UserWorkCenter::RecoverWork(int id) {
 }
 
 void UserWorkCenter::RegisterOpenWork(int id, const std::shared_ptr<Work>& work) {
+    // The piano roll lets go of the pattern it shows only now that another
+    // work replaces the open one: an open that fails leaves it as it was.
+    emit PianoModuleService::GetInstance()->SwitchPattern(nullptr, nullptr);
     {
         QMutexLocker lock(&mutex_);
         work->SetWorkId(id);
@@ -590,7 +600,7 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
 
 // ---- The works list -------------------------------------------------------------
 
-void UserWorkCenter::AddNewWorkInfo(int work_temp_id, const QString& path) {
+void UserWorkCenter::AddNewWorkInfo(int work_temp_id, const QString& path, const std::shared_ptr<Work>& loaded) {
     auto entry = std::make_shared<UserWorkInfo>();
     entry->SetId(-1);
     entry->SetDuration(0);
@@ -603,7 +613,7 @@ void UserWorkCenter::AddNewWorkInfo(int work_temp_id, const QString& path) {
     // The database writes the new id into the record it is given, on its own
     // thread: it gets a copy, and the reply's id is put into the entry here.
     auto sent = std::make_shared<UserWorkInfo>(*entry);
-    pending_inserts_.append({work_temp_id, sent, entry});
+    pending_inserts_.append({work_temp_id, sent, entry, loaded});
     emit hub_->SnReqInsertWorkInfoByDB(work_temp_id, sent);
 }
 
@@ -663,8 +673,11 @@ void UserWorkCenter::SlInsertWorkInfoSuccess(int new_id, int work_temp_id,
         emit SnAddNewWorkInfoByWorkCenter(new_id, insert.entry);
         return;
     }
-    // A project file opened by path: now it has its row, it is loaded.
-    OpenListedFile(new_id, insert.entry, true);
+    // A project file opened by path, loaded before it was listed: now it has
+    // its row, it becomes the open work.
+    UpdateWorkInfo(insert.loaded, insert.entry);
+    RegisterOpenWork(new_id, insert.loaded);
+    emit SnAddNewWorkInfoByWorkCenter(new_id, insert.entry);
 }
 
 void UserWorkCenter::SlInsertWorkInfoFail(int work_temp_id, std::shared_ptr<vynoa::UserWorkInfo> work_info_ptr) {

@@ -68,8 +68,10 @@ public:
     ~UserWorkCenter() override;
 
     // ---- UI thread ----
-    // Clears the piano roll, then opens: the outcome arrives as
-    // SnOpenWorkSuccessByWorkCenter or SnOpenWorkFailByWorkCenter.
+    // Opens: the outcome arrives as SnOpenWorkSuccessByWorkCenter or
+    // SnOpenWorkFailByWorkCenter. The piano roll is cleared just before
+    // another work replaces the open one; a failed open changes nothing (no
+    // list entry, no row, the open work and the piano roll as they were).
     void OpenWork(WorkOpenType type, int work_id, QString path);
     void OpenWork(int type, int work_id, QString path) { OpenWork(static_cast<WorkOpenType>(type), work_id, path); }
     // Saves (is_save_as false: the work's own path, or the chosen path of a
@@ -158,6 +160,7 @@ private:
         int temp_id = -1;  // the saved work's temporary id; -1 for a file opened by path
         std::shared_ptr<UserWorkInfo> sent;
         std::shared_ptr<UserWorkInfo> entry;
+        std::shared_ptr<Work> loaded;  // a file opened by path: its work, loaded before the request
     };
 
     // Counts the pool jobs of this centre, so that it outlives them.
@@ -186,9 +189,11 @@ private:
     void Dispatch(int type, int work_id, const QString& path);
     void CreateNewWork();
     void OpenUserWork(int id, const QString& path);
-    // Loads the entry's file on the pool and opens it under `id`; a new
-    // entry (a file opened by path that just got its row) is announced.
-    void OpenListedFile(int id, const std::shared_ptr<UserWorkInfo>& entry, bool is_new_entry);
+    // Loads the entry's file on the pool and opens it under `id`.
+    void OpenListedFile(int id, const std::shared_ptr<UserWorkInfo>& entry);
+    // Loads a project file the list does not hold; only a work that loaded
+    // is listed (and opened once it has its row).
+    void OpenUnlistedFile(const QString& path);
     void OpenTemplateWork(const QString& path);
     void OpenWorkFile(const QString& path);
     void RecoverWork(int id);
@@ -199,7 +204,8 @@ private:
     int NewTempId() const;
     void BackUp(const std::shared_ptr<Work>& held, const std::shared_ptr<std::atomic<bool>>& writing);
 
-    void AddNewWorkInfo(int work_temp_id, const QString& path);
+    // `loaded`: the work of a file opened by path, opened once the row exists.
+    void AddNewWorkInfo(int work_temp_id, const QString& path, const std::shared_ptr<Work>& loaded = nullptr);
     void UpdateWorkInfo(const std::shared_ptr<Work>& work, const std::shared_ptr<UserWorkInfo>& entry);
     QStringList UpdateWorkInfoSingers(const std::shared_ptr<Work>& work) const;
     bool TakePendingInsert(const std::shared_ptr<UserWorkInfo>& sent, int work_temp_id, PendingInsert* out);

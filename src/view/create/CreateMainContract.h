@@ -28,8 +28,12 @@ public:
     // One record added to the recent-works submenu.
     virtual void AddRecentWork(std::shared_ptr<UserWorkInfo> work_info) = 0;
     // Shows the window: restored from the stored geometry, or maximised on the
-    // first run.
+    // first run. The window comes up with its first work, once that opened.
     virtual void ShowMainWindow() = 0;
+    // The first work asked for (the home page's request) did not open: the
+    // window, never shown, gives way to the page it was asked from; `tips`
+    // says why.
+    virtual void FirstOpenFail(QString tips) = 0;
     // The works centre opened a work: it becomes the work shown.
     virtual void OpenWorkSuccess(std::shared_ptr<Work> work) = 0;
     // An open was refused; the open work stays.

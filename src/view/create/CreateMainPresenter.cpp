@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include <utility>
+
 #include "models/log/AppLogLine.h"
 #include "models/module/CreateModuleService.h"
 #include "models/module/UndoModuleService.h"
@@ -36,11 +38,12 @@ void CreateMainPresenter::InitSn() {
 
     connect(hub, &CreateModuleService::SnOpenDropWorks, this,
             [this](const QString& file_path) { view_->RequestOpenWork(false, -1, file_path); });
-    // The home page's open: the window comes up first, and the work follows
-    // without a busy overlay or a save prompt (nothing was open before).
+    // The home page's open, without a save prompt (nothing was open before):
+    // the window comes up with the work once it has opened; a work that does
+    // not open leaves the user on the home page.
     connect(hub, &CreateModuleService::SnOpenProjectByCreateService, this,
             [this](UserWorkCenter::WorkOpenType type, int work_id, const QString& path) {
-                view_->ShowMainWindow();
+                awaiting_first_work_ = !window_shown_;
                 seams.open_work(type, work_id, path);
             });
     connect(centre, &UserWorkCenter::SnOpenWorkSuccessByWorkCenter, this,
@@ -50,6 +53,13 @@ void CreateMainPresenter::InitSn() {
                                                    QStringLiteral("open exist works success path: %1 is opened: %2")
                                                        .arg(CurrentWorkPath())
                                                        .arg(is_opened));
+                if (std::exchange(awaiting_first_work_, false)) {
+                    window_shown_ = true;
+                    view_->ShowMainWindow();
+                    // The work asked for is the open one, whether or not it
+                    // was open already: the window shows it.
+                    is_opened = false;
+                }
                 if (is_opened) {
                     view_->OpenWorkFail(tr("当前工程已打开"));
                 } else {
@@ -70,6 +80,10 @@ void CreateMainPresenter::InitSn() {
                 qDebug().noquote() << APP_LOG_LINE(kLogCategory,
                                                    QStringLiteral(" open exist works fail path: %1 reason: %2")
                                                        .arg(work_path, tips));
+                if (std::exchange(awaiting_first_work_, false)) {
+                    view_->FirstOpenFail(tips);
+                    return;
+                }
                 view_->OpenWorkFail(tips);
             });
     connect(centre, &UserWorkCenter::SnSaveWork2FileSuccessByWorkCenter, this, [this](bool is_save_as) {

@@ -64,6 +64,10 @@ private:
     QList<std::shared_ptr<UserWorkInfo>> RecentWorks(const QList<std::shared_ptr<UserWorkInfo>>& works) const;
 
     CreateMainContract::ViewInterface* view_;
+    // The home page's request is being opened: the window is not shown yet.
+    bool awaiting_first_work_ = false;
+    // The window came up with its first work.
+    bool window_shown_ = false;
     bool clean_ = true;
     int undo_index_ = 0;
 };

@@ -295,6 +295,14 @@ void CreateMainWindow::InitMenuBar() {
 }
 
 void CreateMainWindow::ShowMainWindow() {
+    // Toasts and the busy overlay over the editor (the home window had them
+    // while the first work was opened).
+    ScreenUtil::GetInstance()->SetAnchorWidget(this);
+    PlaceAndShow();
+    emit SnWindowShown();
+}
+
+void CreateMainWindow::PlaceAndShow() {
     const QByteArray geometry =
         ModelProvider::GetInstance()->GetByteArrayValue(kGeometryGroup, kGeometryKey, kNoGeometry);
     if (geometry == kNoGeometry) {
@@ -361,6 +369,11 @@ void CreateMainWindow::OpenWorkSuccess(std::shared_ptr<Work> work) {
     // history as it is asked to load this one into the engine.
     AudioBridge::GetInstance()->RequestInitWorks();
     presenter_->SetWorkModified(false);
+}
+
+void CreateMainWindow::FirstOpenFail(QString tips) {
+    // The busy overlay is the home window's: it takes it down.
+    emit SnFirstOpenFailed(tips);
 }
 
 void CreateMainWindow::OpenWorkFail(QString tips) {

@@ -5,10 +5,12 @@
 // right, and the works dock, which stays hidden. It is the view of the
 // CreateMainContract module; its presenter relays the works centre's replies.
 //
-// The home window makes it once, with a null parent, calls InitView and then
-// InitConnect, and emits CreateModuleService::SnOpenProjectByCreateService,
-// on which the window shows itself and the work is opened. It lives until
-// the program ends. UI thread only.
+// The home window makes it with a null parent, calls InitView and emits
+// CreateModuleService::SnOpenProjectByCreateService, on which the work is
+// opened; the window shows itself once it has (SnWindowShown), and the home
+// window then calls InitConnect. A first work that does not open leaves it
+// hidden (SnFirstOpenFailed): the home window stays and deletes it. Shown, it
+// lives until the program ends. UI thread only.
 
 #include <QMainWindow>
 #include <QMargins>
@@ -59,6 +61,7 @@ public:
     void UpdateRecentWorks(QList<std::shared_ptr<UserWorkInfo>> user_work_list) override;
     void AddRecentWork(std::shared_ptr<UserWorkInfo> work_info) override;
     void ShowMainWindow() override;
+    void FirstOpenFail(QString tips) override;
     void OpenWorkSuccess(std::shared_ptr<Work> work) override;
     void OpenWorkFail(QString tips) override;
     void SaveWorkSuccess(bool is_save_as) override;
@@ -78,6 +81,12 @@ public:
     EditorFileFlow* GetFileFlow() const { return file_flow_; }
     // The menus; null before InitView.
     EditorMenuBar* GetMenuBar() const { return menu_bar_; }
+
+signals:
+    // The window came up (with its first work).
+    void SnWindowShown();
+    // The first work asked for did not open; the window was never shown.
+    void SnFirstOpenFailed(QString tips);
 
 protected:
     // Never closes by itself: the exit sequence ends the program, after the
@@ -109,6 +118,8 @@ private:
     // A floating dock that is shown comes back inside the window.
     void PlaceInside(QDockWidget* dock);
     void UpdateWindowTitle();
+    // The stored geometry restored and fitted (else maximised), then shown.
+    void PlaceAndShow();
     // A new dock with that title, object name and the content `make_content`
     // makes with the dock as parent (initialised), added to `area` beside the
     // docks already there.

@@ -290,21 +290,50 @@ bool HomeWidget::AskCreationNotice() {
 }
 
 void HomeWidget::JumpToCreate(int type, int work_id, const QString& path) {
-    if (is_opening_pending_work_ || is_closed_) {
+    if (is_opening_pending_work_ || is_closed_ || opening_editor_) {
         return;
     }
-    is_jump_to_create_ = true;
-    close();  // deleted on the next turn of the event loop
-    CreateEditorWindow();
+    // The editor comes up once the work has opened; meanwhile this window
+    // stays, behind the busy overlay, and it stays for good when the work
+    // does not open.
+    opening_editor_ = CreateEditorWindow();
+    connect(opening_editor_, &CreateMainWindow::SnWindowShown, this, [this] {
+        // The editor asks for the works list once it is up: asked for
+        // earlier, the list's delivery would come to this window's list a
+        // second time while it may stay.
+        opening_editor_->InitConnect();
+        opening_editor_ = nullptr;
+        is_jump_to_create_ = true;
+        close();  // deleted on the next turn of the event loop
+    });
+    // Queued: the editor is deleted once its own handling of the reply has
+    // returned.
+    connect(opening_editor_, &CreateMainWindow::SnFirstOpenFailed, this, &HomeWidget::StayAfterFailedOpen,
+            Qt::QueuedConnection);
+    // The new editor took the toast and the busy overlay: they stay over this
+    // window until the editor comes up.
+    ScreenUtil::GetInstance()->SetAnchorWidget(this);
+    ShowLoading();
     emit CreateModuleService::GetInstance()->SnOpenProjectByCreateService(
         static_cast<UserWorkCenter::WorkOpenType>(type), work_id, path);
 }
 
-void HomeWidget::CreateEditorWindow() {
-    // The editor lives until the program ends; its exit sequence deletes it.
+CreateMainWindow* HomeWidget::CreateEditorWindow() {
+    // Once shown, the editor lives until the program ends; its exit sequence
+    // deletes it.
     auto* editor = new CreateMainWindow(nullptr);
     editor->InitView();
-    editor->InitConnect();
+    return editor;
+}
+
+void HomeWidget::StayAfterFailedOpen(const QString& tips) {
+    delete opening_editor_.data();
+    opening_editor_ = nullptr;
+    HideLoading();
+    ShowToast(tips, VnToast::kInfo);
+    // Later paths come here again, as before the open.
+    connect(HomeModuleService::GetInstance(), &HomeModuleService::SnOpenProgramWorkPath, this,
+            &HomeWidget::SlOpenProgramWorkPath, Qt::UniqueConnection);
 }
 
 void HomeWidget::OnOpenMusicLoginBtnClicked(bool checked) {
@@ -379,6 +408,8 @@ void HomeWidget::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
     is_closed_ = true;
     if (!is_jump_to_create_) {
+        // An editor still waiting for its first work is not shown any more.
+        delete opening_editor_.data();
         AppLifecycle::Get()->ExitApplication();
     }
 }

@@ -3,14 +3,16 @@
 // button, "开始创作" and below it the works panel, and it is the gate to
 // the editor: a work is opened or created only for a logged-in user, a path
 // from the command line once the user is logged in, a crashed work after the
-// recovery prompt. Opening the editor closes the window for good; closing it
-// otherwise ends the program.
+// recovery prompt. Once the work has opened, the editor comes up and this
+// window closes for good; a work that does not open leaves the user here with
+// the reason. Closing it otherwise ends the program.
 //
 // Built with no parent by start-up and handed to the home manager, which
 // calls InitView and InitConnect (the start checks) before showing it. It
 // deletes itself when closed. Its presenter (HomeWidgetPresenter) owns the
 // settings and the requests. UI thread only.
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -25,6 +27,7 @@ class QCloseEvent;
 
 namespace vynoa {
 
+class CreateMainWindow;
 class SentryEvent;
 
 namespace Ui {
@@ -86,11 +89,14 @@ private:
     // The gate: refreshing tokens or no login refuse with a toast; then the
     // creation notice; then JumpToCreate.
     void TryJumpToCreate(int type, int work_id, const QString& path);
-    // Closes the window for good and opens the work in the editor.
+    // Opens the work in a new editor window; once the work has opened, the
+    // editor comes up and this window closes for good. A work that does not
+    // open leaves this window as it was, with the reason (StayAfterFailedOpen).
     void JumpToCreate(int type, int work_id, const QString& path);
-    // Makes and initialises the editor window, which then takes the open
-    // request (CreateModuleService::SnOpenProjectByCreateService).
-    void CreateEditorWindow();
+    // Makes the editor window (hidden, its views built), which then takes the
+    // open request (CreateModuleService::SnOpenProjectByCreateService).
+    CreateMainWindow* CreateEditorWindow();
+    void StayAfterFailedOpen(const QString& tips);
     void OpenPendingWorkPath();
     // The account roads. The creation notice runs modally; true when it was
     // acknowledged (the editor may open).
@@ -109,6 +115,9 @@ private:
     // The works panel, child of home_content_parent_layout.
     HomeWorksWidget* works_widget_ = nullptr;
     QString pending_work_path_;
+    // The editor made for a work being opened, until it comes up or is
+    // deleted because the work did not open.
+    QPointer<CreateMainWindow> opening_editor_;
     // A pending path waits for its timer; every other way into the editor
     // is refused meanwhile.
     bool is_opening_pending_work_ = false;

@@ -3,6 +3,7 @@
 // automatic backups, the works list, the order of the signals, and the
 // getters from other threads while works open and close.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -13,6 +14,9 @@
 #include <QThread>
 
 #include <atomic>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "common/FileUtils.h"
 #include "models/ModelsTestSupport.h"
@@ -25,6 +29,7 @@
 #include "models/support/FakeWorksDatabase.h"
 #include "models/works/UserWorkCenter.h"
 #include "support/AudioFixtures.h"
+#include "support/DamagedProjects.h"
 #include "LegacyFileWriter.h"
 #include "util/pinyin/pinyin_util.h"
 #include "works/bean/Beat.h"
@@ -489,19 +494,63 @@ private slots:
         QVERIFY(twin.work != opened.work);
     }
 
-    void fileByPathThatFailsOrIsRefused() {
-        const QString corrupt = FilePath(QStringLiteral("corrupt.vynp3"));
-        QVERIFY(WriteBytes(corrupt, "not a project"));
-        db_->ScriptInserts({12, 0});
-        // Inserted, then it does not load: the entry stays with its row.
-        const Opened broken = Open(UserWorkCenter::FILE_WORK, -1, corrupt);
-        QVERIFY(!broken.ok);
-        QCOMPARE(broken.path, corrupt);
-        QCOMPARE(broken.tips, QStringLiteral("打开工程失败，请重试：") + corrupt);
-        QVERIFY(centre_->GetUserWorkInfo(12));
-        QCOMPARE(centre_->GetUserWorkInfo(12)->GetPath(), corrupt);
+    // A path that is not a project file, opened by path: the open failure's
+    // text and nothing else. It is loaded before it would be listed, so it
+    // gets no entry and no row; the open work stays, and the piano roll keeps
+    // its pattern (it is cleared only when another work replaces the open
+    // one). None of them blocks: a FIFO nobody writes to, a device that never
+    // ends and a file past the size limit are refused without being read.
+    void damagedFileByPathAddsNothing_data() {
+        test::AddDamagedProjectRows();
+    }
+    void damagedFileByPathAddsNothing() {
+        QFETCH(QString, kind);
+        const QString listed = FilePath(QStringLiteral("listed.vynp3"));
+        QVERIFY(SeedList({Row(1, listed, QDateTime::currentDateTime().addDays(-1))}));
+        const Opened first = Open(UserWorkCenter::NEW_WORK, -1, QString());
+        QVERIFY(first.ok);
+        QString error;
+        const QString path = test::MakeDamagedProject(kind, dir_->path(), &error);
+        QVERIFY2(!path.isEmpty(), qPrintable(error));
+        int switches = 0;
+        const auto switch_connection =
+            connect(PianoModuleService::GetInstance(), &PianoModuleService::SwitchPattern, this, [&] { ++switches; });
 
-        // Refused by the database: the entry leaves the list again.
+        QElapsedTimer clock;
+        clock.start();
+        const Opened opened = Open(UserWorkCenter::FILE_WORK, -1, path);
+        const qint64 took_ms = clock.elapsed();
+        disconnect(switch_connection);
+        // A job stuck in opening the FIFO would keep the centre from ending.
+        while (kind == QLatin1String("FIFO") && !centre_->WaitForJobs(100)) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        QVERIFY(opened.arrived);
+        QVERIFY(!opened.ok);
+        QCOMPARE(opened.path, path);
+        QCOMPARE(opened.tips, QStringLiteral("打开工程失败，请重试：") + path);
+        QVERIFY2(took_ms < 10000, qPrintable(QString::number(took_ms)));
+        QVERIFY(centre_->WaitForJobs(kWait));
+        QCoreApplication::processEvents();
+        QCOMPARE(db_->Count(FakeWorksDatabase::kInsert), 0);
+        QSignalSpy listed_again(centre_.get(), &UserWorkCenter::SnLoadUserWorkInfosSuccessByWorkCenter);
+        centre_->LoadUserWorkInfos();
+        QCOMPARE(listed_again.size(), 1);
+        const auto list = listed_again[0][0].value<QList<std::shared_ptr<UserWorkInfo>>>();
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list[0]->GetPath(), listed);
+        QCOMPARE(centre_->GetCurrentWorkId(), first.id);
+        QCOMPARE(centre_->GetCurrentWork(), first.work);
+        QCOMPARE(switches, 0);
+    }
+
+    // A file that loads, refused by the database: the entry leaves the list
+    // again, and the work is not opened.
+    void fileByPathRefusedByTheDatabase() {
+        db_->ScriptInserts({0});
         const QString song = FilePath(QStringLiteral("song.vynp3"));
         QVERIFY(WriteWork(song, SmallWork(QStringLiteral("voice"), 1)));
         const Opened refused = Open(UserWorkCenter::FILE_WORK, -1, song);
@@ -511,8 +560,9 @@ private slots:
         QVERIFY(!centre_->GetUserWorkInfo(-1));
         QSignalSpy listed(centre_.get(), &UserWorkCenter::SnLoadUserWorkInfosSuccessByWorkCenter);
         centre_->LoadUserWorkInfos();
-        QCOMPARE(listed.size(), 1);
-        QCOMPARE(listed[0][0].value<QList<std::shared_ptr<UserWorkInfo>>>().size(), 1);
+        // Empty, so the database is asked.
+        QTRY_COMPARE_WITH_TIMEOUT(listed.size(), 1, kWait);
+        QVERIFY(listed[0][0].value<QList<std::shared_ptr<UserWorkInfo>>>().isEmpty());
         QCOMPARE(centre_->GetCurrentWorkId(), -1);
     }
 

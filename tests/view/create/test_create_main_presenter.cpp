@@ -1,5 +1,5 @@
 // The editor window's presenter through a recording view: the home page's
-// open request (the window first, then the works centre), the open replies,
+// open request (the window only with the work), the open replies,
 // "already open", the recent works without the open work (exact texts), and
 // the modified flag as the undo stack's clean state.
 #include <QSignalSpy>
@@ -55,6 +55,7 @@ public:
         calls << QStringLiteral("AddRecentWork(%1)").arg(info->GetPath());
     }
     void ShowMainWindow() override { calls << QStringLiteral("ShowMainWindow()"); }
+    void FirstOpenFail(QString tips) override { calls << QStringLiteral("FirstOpenFail(%1)").arg(tips); }
     void OpenWorkSuccess(std::shared_ptr<Work> work) override {
         calls << QStringLiteral("OpenWorkSuccess(%1)").arg(work == UserWorkCenter::GetInstance()->GetCurrentWork());
     }
@@ -149,15 +150,45 @@ private slots:
         presenter_->InitSn();
     }
 
-    // The window comes up before the works centre is asked, and the centre
-    // is asked exactly as the home page said.
-    void openFromTheHomePageShowsTheWindowFirst() {
+    // The home page's request: the centre is asked exactly as the home page
+    // said, and the window comes up only with the work. The centre's answer
+    // to it decides: opened (newly, or it was the open work already) shows
+    // the window first and then the work; not opened tells the home page
+    // and shows nothing. Later answers are the open window's again.
+    void openFromTheHomePageShowsTheWindowWithTheWork_data() {
+        QTest::addColumn<int>("reply");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("opened") << 0 << QStringList{"ShowMainWindow()", "OpenWorkSuccess(1)"};
+        QTest::newRow("already the open work") << 1 << QStringList{"ShowMainWindow()", "OpenWorkSuccess(1)"};
+        QTest::newRow("not opened") << 2 << QStringList{"FirstOpenFail(打开工程失败，请重试：/t/a.vynp3)"};
+    }
+    void openFromTheHomePageShowsTheWindowWithTheWork() {
+        QFETCH(int, reply);
+        QFETCH(QStringList, expected);
         presenter_->seams.open_work = [this](UserWorkCenter::WorkOpenType type, int id, const QString& path) {
             view_->calls << QStringLiteral("OpenWork(%1,%2,%3)").arg(type).arg(id).arg(path);
         };
         emit CreateModuleService::GetInstance()->SnOpenProjectByCreateService(UserWorkCenter::TEMPLATE_WORK, -1,
                                                                              QStringLiteral("/t/a.vynp3"));
-        QCOMPARE(view_->calls, (QStringList{"ShowMainWindow()", "OpenWork(2,-1,/t/a.vynp3)"}));
+        QCOMPARE(view_->calls, QStringList{"OpenWork(2,-1,/t/a.vynp3)"});
+        view_->calls.clear();
+        UserWorkCenter* centre = UserWorkCenter::GetInstance();
+        const auto answer = [centre](int kind) {
+            if (kind == 2) {
+                emit centre->SnOpenWorkFailByWorkCenter(QStringLiteral("/t/a.vynp3"),
+                                                        QStringLiteral("打开工程失败，请重试：/t/a.vynp3"));
+            } else {
+                emit centre->SnOpenWorkSuccessByWorkCenter(3, centre->GetCurrentWork(), kind == 1);
+            }
+        };
+        answer(reply);
+        QCOMPARE(OtherThanRecent(view_->calls), expected);
+        view_->calls.clear();
+        answer(reply);
+        QCOMPARE(OtherThanRecent(view_->calls),
+                 QStringList{reply == 0   ? QStringLiteral("OpenWorkSuccess(1)")
+                             : reply == 1 ? QStringLiteral("OpenWorkFail(当前工程已打开)")
+                                          : QStringLiteral("OpenWorkFail(打开工程失败，请重试：/t/a.vynp3)")});
     }
 
     // The centre's replies as the window receives them; the hub's requests.

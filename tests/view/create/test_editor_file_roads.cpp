@@ -25,11 +25,13 @@
 #include "models/database/DatabaseProvider.h"
 #include "models/module/CreateModuleService.h"
 #include "models/module/HomeModuleService.h"
+#include "models/module/PianoModuleService.h"
 #include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
 #include "models/support/FakeRenderingProvider.h"
 #include "support/FileSizeLimit.h"
 #include "models/works/UserWorkCenter.h"
+#include "support/DamagedProjects.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/create/CreateMainPresenter.h"
 #include "view/create/CreateMainWindow.h"
@@ -322,6 +324,45 @@ private slots:
         }
         QCOMPARE(CurrentPath(), other);
         QCOMPARE(window_->windowTitle(), QStringLiteral("Vynoa 3 - other.vynp3"));
+    }
+
+    // A path that is not a project file, handed to the editor (a double
+    // click, a path given to the running program): the open failure's text,
+    // and the user stays where they were: the same work, unmodified, under
+    // its title, the piano roll not cleared; the works list gains no row.
+    void damagedFileKeepsTheOpenWork_data() {
+        test::AddDamagedProjectRows();
+    }
+    void damagedFileKeepsTheOpenWork() {
+        QFETCH(QString, kind);
+        QString error;
+        const QString damaged = test::MakeDamagedProject(kind, dir_->path(), &error);
+        QVERIFY2(!damaged.isEmpty(), qPrintable(error));
+        const std::shared_ptr<Work> work = Centre()->GetCurrentWork();
+        const QString start = CurrentPath();
+        const QString title = window_->windowTitle();
+        const auto listed_paths = [] {
+            QStringList paths;
+            for (const auto& info : Centre()->GetUserWorkInfos()) {
+                paths << info->GetPath();
+            }
+            return paths;
+        };
+        const QStringList listed = listed_paths();
+        test::ClearToasts();
+        QSignalSpy failed(Centre(), &UserWorkCenter::SnOpenWorkFailByWorkCenter);
+        QSignalSpy switched(PianoModuleService::GetInstance(), &PianoModuleService::SwitchPattern);
+        emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(damaged);
+        QVERIFY(failed.wait(kViewWaitMs));
+        QCOMPARE(test::ShownToast(), QStringLiteral("打开工程失败，请重试：") + damaged);
+        Settle();
+        QCOMPARE(listed_paths(), listed);
+        QCOMPARE(Centre()->GetCurrentWork(), work);
+        QCOMPARE(CurrentPath(), start);
+        QVERIFY(!Modified());
+        QCOMPARE(window_->windowTitle(), title);
+        QVERIFY(window_->isVisible());
+        QCOMPARE(switched.count(), 0);
     }
 
     // ---- Save ----

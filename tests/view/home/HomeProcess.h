@@ -1,7 +1,8 @@
 #pragma once
 // What the home window's tests stand on, once per test binary: the process
-// hub with the settings in a folder of the test's own and a recording
-// network provider (crash-log uploads), and a recording stand-in of the
+// hub with the settings in a folder of the test's own, a recording network
+// provider (crash-log uploads) and a stand-in works database (the recent
+// works, the rows of files opened by path), and a recording stand-in of the
 // application's start and end. Before each test function, Reset clears what
 // one test leaves the next: the token refresh flag, the crash dump id and
 // the recorded lifecycle calls.
@@ -20,7 +21,9 @@
 
 #include "models/account/UserAccount.h"
 #include "models/diagnostics/DiagnosticsSettings.h"
+#include "models/ModelsTestSupport.h"
 #include "models/provider/ModelProvider.h"
+#include "models/support/FakeWorksDatabase.h"
 #include "models/support/RecordingUploadNet.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/support/RecordingLifecycle.h"
@@ -30,12 +33,14 @@ namespace vynoa::test {
 struct HomeProcess {
     QTemporaryDir settings_dir;
     RecordingUploadNet* net = nullptr;
+    FakeWorksDatabase* database = nullptr;
     std::unique_ptr<RecordingLifecycle> lifecycle;
 
     void Start() {
         QuietOffscreenWarnings();
         QVERIFY(settings_dir.isValid());
-        net = RecordingUploadNet::InitProcessHub(settings_dir.path());
+        ModelProvider::GetInstance()->Init(
+            {SettingsIn(settings_dir.path()), RecordingUploadNet::Entry(&net), FakeWorksDatabase::Entry(&database)});
         lifecycle = std::make_unique<RecordingLifecycle>();
     }
 

@@ -1,9 +1,11 @@
 // The home manager and the home window, offscreen, built the way start-up
 // builds them (BindView, then the home page asked for) with the engine start
 // stubbed and the application's start and end recorded: the engine's
-// outcome, the gate to the editor, a path from the command line, the start
-// checks, the recovery prompt and closing the window. Provider replies are
+// outcome, the gate to the editor, a path from the command line, a work that
+// does not open, the start checks, the recovery prompt and closing the
+// window. Provider replies are
 // emitted on the hub as they would arrive on the UI thread.
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,13 +32,16 @@
 #include "models/records/TemplateWorkInfo.h"
 #include "models/support/RecordingUploadNet.h"
 #include "models/works/UserWorkCenter.h"
+#include "support/DamagedProjects.h"
 #include "view/common/AvatarIcon.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/common/VNLoading.h"
+#include "view/create/CreateMainWindow.h"
 #include "view/diagnostics/UploadCrashDialog.h"
 #include "view/home/HomeManager.h"
 #include "view/home/HomeWidget.h"
 #include "view/home/HomeWorksWidget.h"
+#include "view/home/ItemUserWorkListWidget.h"
 #include "view/home/TemplateWorkWidget.h"
 #include "view/home/UserWorkWidget.h"
 #include "view/home/OpSelDialog.h"
@@ -48,6 +53,8 @@
 #include "view/support/RecordingLifecycle.h"
 #include "view/support/ToastReader.h"
 #include "view/support/ViewTestCase.h"
+#include "works/bean/Work.h"
+#include "works/project/ProjectFileManager.h"
 
 using namespace vynoa;
 using test::RecordingUploadNet;
@@ -78,10 +85,36 @@ void SilenceCreationNotice() {
     Hub()->SetValue("account", "account_is_have_show_create_agreement1", true);
 }
 
+// The row of the list that shows `path`, or -1.
+int RowOfPath(const UserWorkWidget& list, const QString& path) {
+    for (int i = 0; i < list.ListWidget()->count(); ++i) {
+        const auto info = UserWorkCenter::GetInstance()->GetUserWorkInfo(list.RowAt(i)->GetWorkId());
+        if (info && info->GetPath() == path) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 bool WriteFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A project file that opens: a blank work.
+bool WriteProject(const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return ProjectFileManager().SaveProjectFile(test::MakeBlankWork(), path);
+}
+
+// The editor windows that exist, shown or not.
+int EditorWindowCount() {
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        count += qobject_cast<CreateMainWindow*>(widget) ? 1 : 0;
+    }
+    return count;
 }
 
 std::shared_ptr<TemplateWorkInfo> Template(const QString& file) {
@@ -119,6 +152,12 @@ public:
         } else {
             emit Hub()->SnRepRefreshUserInfoWithOpenMusicTokenFailByNet(false, QStringLiteral("登录失败，请稍后重试～"));
         }
+    }
+
+    // An open failed: the window is still on screen, no editor is left and
+    // the busy overlay is down.
+    bool StayedAfterAFailedOpen() const {
+        return !Gone() && window_->isVisible() && EditorWindowCount() == 0 && !VNLoading::GetInstance()->isVisible();
     }
 
     // Shown on screen, the start-up refresh answered.
@@ -277,7 +316,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("模板/模板.vynp3"));
         if (file_exists) {
-            QVERIFY(WriteFile(path, "project"));
+            QVERIFY(WriteProject(path));
         }
         LogIn();
         const Home home;
@@ -306,21 +345,27 @@ private slots:
     // Logged in: the editor opens the path about 500 ms later, by itself;
     // a second path handed over meanwhile takes the first one's place (the
     // path asked for last is opened, none is dropped), "开始创作" is ignored.
+    // The editor comes up with the work, and the window gives way.
     void pendingPathWhileLoggedIn() {
+        QTemporaryDir dir;
+        const QString first = dir.filePath(QStringLiteral("第一首.vynp3"));
+        const QString second = dir.filePath(QStringLiteral("second.vynp3"));
+        QVERIFY(WriteProject(first) && WriteProject(second));
         LogIn();
         const Home home;
         QVERIFY(home.Ready(true));
         QSignalSpy opened(CreateModuleService::GetInstance(), &CreateModuleService::SnOpenProjectByCreateService);
         QElapsedTimer since;
         since.start();
-        emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(QStringLiteral("/songs/第一首.vynp3"));
-        emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(QStringLiteral("/songs/second.vynp3"));
+        emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(first);
+        emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(second);
         QTest::mouseClick(home.StartButton(), Qt::LeftButton);
         QCOMPARE(opened.count(), 0);
         QVERIFY(opened.wait(test::kViewWaitMs));
         QVERIFY2(since.elapsed() >= 450, qPrintable(QString::number(since.elapsed())));
-        QCOMPARE(opened.first(), (QVariantList{QVariant::fromValue(UserWorkCenter::FILE_WORK), -1, QStringLiteral("/songs/second.vynp3")}));
+        QCOMPARE(opened.first(), (QVariantList{QVariant::fromValue(UserWorkCenter::FILE_WORK), -1, second}));
         QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
+        QCOMPARE(UserWorkCenter::GetInstance()->GetCurrentWork()->GetProjectFilePath(), second);
         QTest::qWait(kQuietMs);
         QCOMPARE(opened.count(), 1);
         QCOMPARE(home_.lifecycle->Calls(), QStringList{"SendLaunchEvent(true, )"});
@@ -381,6 +426,82 @@ private slots:
         QTest::qWait(kQuietMs);
         QCOMPARE(opened.count(), 0);
         QVERIFY(home.Gone());
+    }
+
+    // ---- A work that does not open
+
+    // A path from the command line that is not a project file: the window
+    // stays as it was, with the open failure's text, no editor is left, the
+    // works list gains no row. A later path comes to the window again, and a
+    // file that opens brings the editor up.
+    void commandLinePathThatDoesNotOpen_data() {
+        test::AddDamagedProjectRows({"empty", "random bytes", "renamed MP3", "text", "folder", "FIFO"});
+    }
+    void commandLinePathThatDoesNotOpen() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QString error;
+        const QString damaged = test::MakeDamagedProject(kind, dir.path(), &error);
+        QVERIFY2(!damaged.isEmpty(), qPrintable(error));
+        LogIn();
+        const Home home;
+        QVERIFY(home.Ready(true));
+        const int inserts = home_.database->Count(test::FakeWorksDatabase::kInsert);
+        const int listed = UserWorkCenter::GetInstance()->GetUserWorkInfos().size();
+        test::ClearToasts();
+        emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(damaged);
+        QTRY_COMPARE_WITH_TIMEOUT(test::ShownToast(), QStringLiteral("打开工程失败，请重试：") + damaged,
+                                  test::kViewWaitMs);
+        QVERIFY(home.StayedAfterAFailedOpen());
+        QCOMPARE(home_.database->Count(test::FakeWorksDatabase::kInsert), inserts);
+        QCOMPARE(UserWorkCenter::GetInstance()->GetUserWorkInfos().size(), listed);
+        QCOMPARE(home_.lifecycle->Calls(), QStringList{"SendLaunchEvent(true, )"});
+
+        const QString good = dir.filePath(QStringLiteral("好的.vynp3"));
+        QVERIFY(WriteProject(good));
+        emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(good);
+        QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
+        QCOMPARE(UserWorkCenter::GetInstance()->GetCurrentWork()->GetProjectFilePath(), good);
+        QCOMPARE(EditorWindowCount(), 1);
+    }
+
+    // A row of the recent works whose file no longer opens: clicked, it
+    // leaves the window as it was, with the open failure's text; no editor is
+    // left, no row added, and the open work is the one open before.
+    void rowWhoseFileNoLongerOpens() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("旧歌.vynp3"));
+        QVERIFY(WriteProject(path));
+        UserWorkCenter* centre = UserWorkCenter::GetInstance();
+        {
+            // Listed as the program lists it, then left for a new work.
+            QSignalSpy added(centre, &UserWorkCenter::SnAddNewWorkInfoByWorkCenter);
+            centre->OpenWork(UserWorkCenter::FILE_WORK, -1, path);
+            QVERIFY(added.wait(test::kViewWaitMs));
+            QSignalSpy opened(centre, &UserWorkCenter::SnOpenWorkSuccessByWorkCenter);
+            centre->OpenWork(UserWorkCenter::NEW_WORK, -1, QString());
+            QVERIFY(opened.wait(test::kViewWaitMs));
+        }
+        const int open_id = centre->GetCurrentWorkId();
+        QVERIFY(WriteFile(path, "damaged since"));
+        LogIn();
+        const Home home;
+        QVERIFY(home.Ready(true));
+        UserWorkWidget* recent = home.Window()->findChild<HomeWorksWidget*>()->RecentList();
+        QListWidget* list = recent->ListWidget();
+        int row = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((row = RowOfPath(*recent, path)) >= 0, test::kViewWaitMs);
+        const int rows = list->count();
+        const int inserts = home_.database->Count(test::FakeWorksDatabase::kInsert);
+        test::ClearToasts();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+        QTRY_COMPARE_WITH_TIMEOUT(test::ShownToast(), QStringLiteral("打开工程失败，请重试：") + path,
+                                  test::kViewWaitMs);
+        QVERIFY(home.StayedAfterAFailedOpen());
+        QCOMPARE(list->count(), rows);
+        QCOMPARE(home_.database->Count(test::FakeWorksDatabase::kInsert), inserts);
+        QCOMPARE(centre->GetCurrentWorkId(), open_id);
+        QCOMPARE(home_.lifecycle->Calls(), QStringList{"SendLaunchEvent(true, )"});
     }
 
     // ---- The start checks
@@ -496,7 +617,7 @@ private slots:
         QFETCH(QString, button);
         QFETCH(bool, opens);
         if (backup) {
-            QVERIFY(WriteFile(UserWorkCenter::GetAutoBackupPath(kCrashWorkId), "project"));
+            QVERIFY(WriteProject(UserWorkCenter::GetAutoBackupPath(kCrashWorkId)));
         }
         Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, kCrashWorkId);
         const Home home;
