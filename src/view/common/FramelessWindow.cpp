@@ -1,7 +1,9 @@
 #include "view/common/FramelessWindow.h"
 
 #include <QIcon>
+#include <QLabel>
 #include <QPushButton>
+#include <QTextDocumentFragment>
 #include <QWidget>
 
 namespace vynoa {
@@ -32,6 +34,22 @@ void SetUpTitleCloseButton(QPushButton* button) {
     button->setText(QString());
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
     button->setAccessibleName(QStringLiteral("关闭"));
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    // Last in the window's Tab order (the chain runs round from the window).
+    QWidget* last = button->window()->previousInFocusChain();
+    if (last != button) {
+        QWidget::setTabOrder(last, button);
+    }
+}
+
+void NameWindowAfterTitle(QLabel* title) {
+    QString text = title->text();
+    if (title->textFormat() == Qt::RichText ||
+        (title->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
+        text = QTextDocumentFragment::fromHtml(text).toPlainText();
+    }
+    title->window()->setWindowTitle(text.simplified());
 }
 
 }  // namespace vynoa

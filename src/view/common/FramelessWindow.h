@@ -1,5 +1,6 @@
 #pragma once
 
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -18,7 +19,16 @@ void SetUpFramelessWindow(QWidget* window, FramelessWindowKind kind);
 // The close button at the left of such a window's own title bar, the same in
 // every one: 10 x 10, the cross of ":/img/tips/close" alone on the title's
 // colour, without a button face (the platform's light face is a white square
-// on the dark title), named "关闭" for screen readers.
+// on the dark title), named "关闭" for screen readers. It is never the
+// dialog's default button, and Tab reaches it after every control of the
+// window made so far: the window opens with the focus in its body, where
+// Return gives the dialog's default (Escape closes the window anyway).
 void SetUpTitleCloseButton(QPushButton* button);
+
+// The window of `title`, the label of its own title bar, takes the text
+// shown there (as plain text) as its window title: the window list and
+// screen readers name it as the user sees it. Called again when the
+// title bar's text changes.
+void NameWindowAfterTitle(QLabel* title);
 
 }  // namespace vynoa
