@@ -6,6 +6,8 @@
 #include <QTextDocumentFragment>
 #include <QWidget>
 
+#include "view/common/FramelessWindowPlace.h"
+
 namespace vynoa {
 
 namespace {
@@ -23,6 +25,9 @@ void SetUpFramelessWindow(QWidget* window, FramelessWindowKind kind) {
     window->setWindowFlags(flags);
     window->setAttribute(Qt::WA_TranslucentBackground);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    if (!window->findChild<FramelessWindowPlace*>(QString(), Qt::FindDirectChildrenOnly)) {
+        new FramelessWindowPlace(window);
+    }
 }
 
 void SetUpTitleCloseButton(QPushButton* button) {

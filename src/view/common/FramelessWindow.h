@@ -8,7 +8,8 @@ namespace vynoa {
 
 // How the program's small dialogs and popups stand on screen: no system
 // frame (the form paints its own rounded card and title bar), see-through
-// outside the card, and deleted once closed.
+// outside the card, and deleted once closed; its place on screen as the
+// window manager shows it (FramelessWindowPlace).
 enum class FramelessWindowKind {
     kWindow,  // a window of its own
     kTool,    // a tool window: kept above the window that opened it, no task-bar entry

@@ -79,6 +79,11 @@ bool ShowsFocusColour(QWidget* box) {
     return count >= 8;
 }
 
+// The check box of a row of the MIDI import's track list.
+QCheckBox* Box(QWidget* row) {
+    return row->findChild<QCheckBox*>(QStringLiteral("item_cb"));
+}
+
 // The object name of the widget that has the focus (the class when it has
 // none), or "" when the focus is not in `dialog`.
 QString FocusName(QDialog* dialog) {
@@ -209,7 +214,7 @@ private slots:
         for (int row = 0; row < kTracks; ++row) {
             auto* item = qobject_cast<ItemImportMidi*>(list->itemWidget(list->item(row)));
             QVERIFY(item);
-            QVERIFY2(item->Box()->hasFocus(), qPrintable(QString::number(row)));
+            QVERIFY2(Box(item)->hasFocus(), qPrintable(QString::number(row)));
             // Scrolled into the list's height (the rows are a little wider
             // than the view).
             QTRY_VERIFY2(item->geometry().top() >= 0 && item->geometry().bottom() < list->viewport()->height(),
@@ -218,11 +223,11 @@ private slots:
                                         .arg(item->geometry().top())
                                         .arg(item->geometry().bottom())
                                         .arg(list->viewport()->height())));
-            QVERIFY2(ShowsFocusColour(item->Box()), qPrintable(QString::number(row)));
+            QVERIFY2(ShowsFocusColour(Box(item)), qPrintable(QString::number(row)));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
         auto* first = qobject_cast<ItemImportMidi*>(list->itemWidget(list->item(0)));
-        QVERIFY(!ShowsFocusColour(first->Box()));  // shown only while it has the focus
+        QVERIFY(!ShowsFocusColour(Box(first)));  // shown only while it has the focus
         for (const char* name : {"import_bpm_cb", "impot_lrc_cb", "cancel_bt", "post_bt"}) {
             QCOMPARE(FocusName(dialog), QLatin1String(name));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

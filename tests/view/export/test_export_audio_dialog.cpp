@@ -595,7 +595,7 @@ private slots:
         const QStringList fields{"cbox1_parent_layout", "cbox2_parent_layout", "cbox3_parent_layout"};
         const qsizetype format_at = order.indexOf(fields[0]);
         QVERIFY2(format_at > 0, qPrintable(order.join(QLatin1Char(' '))));
-        QCOMPARE(order.mid(format_at), fields + QStringList{"cancel_bt", "post_bt"});
+        QCOMPARE(order.mid(format_at), (fields + QStringList{"cancel_bt", "post_bt"}));
 
         const auto tab_to = [&](const QString& name) {
             for (int i = 0; i < 30 && QApplication::focusWidget()->objectName() != name; ++i) {
