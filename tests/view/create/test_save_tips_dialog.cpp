@@ -82,6 +82,8 @@ private slots:
                 } else if (way == QLatin1String("close")) {
                     modal->close();
                 } else if (way.startsWith(QLatin1String("return"))) {
+                    // The keys go to the active window (the desktop activates it).
+                    QApplication::setActiveWindow(modal);
                     if (way.contains(QLatin1Char(':'))) {
                         Button(modal, qPrintable(way.section(QLatin1Char(':'), 1)))->setFocus(Qt::TabFocusReason);
                     }
