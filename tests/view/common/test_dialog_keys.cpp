@@ -33,6 +33,7 @@
 #include "view/midi/ItemImportMidi.h"
 #include "view/support/FocusFrame.h"
 #include "view/support/ViewTestCase.h"
+#include "view/support/WidgetInput.h"
 
 using namespace vynoa;
 
@@ -40,17 +41,6 @@ using DialogMaker = std::function<QDialog*()>;
 Q_DECLARE_METATYPE(DialogMaker)
 
 namespace {
-
-// Shows `dialog` and makes it the window the keys go to (a tool window
-// counts as active with its owner; the desktop activates it).
-bool ShowActive(QDialog* dialog) {
-    dialog->show();
-    if (!QTest::qWaitForWindowExposed(dialog)) {
-        return false;
-    }
-    QApplication::setActiveWindow(dialog);
-    return QTest::qWaitForWindowActive(dialog);
-}
 
 QList<std::shared_ptr<SimpleMidiTrack>> Records(int count) {
     QList<std::shared_ptr<SimpleMidiTrack>> records;
@@ -160,7 +150,7 @@ private slots:
             spies.push_back(std::make_unique<QSignalSpy>(button, &QPushButton::clicked));
             names << button->objectName();
         }
-        QVERIFY(ShowActive(dialog));
+        QVERIFY(test::ShowActive(dialog));
         QCOMPARE(FocusName(dialog), opens_on);
         if (!focus.isEmpty()) {
             QWidget* target = Find(dialog, focus);
@@ -185,7 +175,7 @@ private slots:
         QPointer<ImportMidiDialog> dialog = MidiImport(2);
         QSignalSpy confirmed(dialog.data(), &ImportMidiDialog::ConfirmImport);
         QSignalSpy finished(dialog.data(), &QDialog::finished);
-        QVERIFY(ShowActive(dialog));
+        QVERIFY(test::ShowActive(dialog));
         QWidget* focus = QApplication::focusWidget();
         QVERIFY(qobject_cast<QCheckBox*>(focus));
         QCOMPARE(focus->objectName(), QStringLiteral("item_cb"));
@@ -204,7 +194,7 @@ private slots:
     void tabGoesThroughTheTrackList() {
         constexpr int kTracks = 8;
         QPointer<ImportMidiDialog> dialog = MidiImport(kTracks);
-        QVERIFY(ShowActive(dialog));
+        QVERIFY(test::ShowActive(dialog));
         auto* list = dialog->findChild<QListWidget*>(QStringLiteral("list_view"));
         QVERIFY(list);
         QVERIFY(list->verticalScrollBar()->maximum() > 0);  // not every row fits
