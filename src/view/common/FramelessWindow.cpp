@@ -1,8 +1,12 @@
 #include "view/common/FramelessWindow.h"
 
 #include <QIcon>
+#include <QLabel>
 #include <QPushButton>
+#include <QTextDocumentFragment>
 #include <QWidget>
+
+#include "view/common/FramelessWindowPlace.h"
 
 namespace vynoa {
 
@@ -21,6 +25,9 @@ void SetUpFramelessWindow(QWidget* window, FramelessWindowKind kind) {
     window->setWindowFlags(flags);
     window->setAttribute(Qt::WA_TranslucentBackground);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    if (!window->findChild<FramelessWindowPlace*>(QString(), Qt::FindDirectChildrenOnly)) {
+        new FramelessWindowPlace(window);
+    }
 }
 
 void SetUpTitleCloseButton(QPushButton* button) {
@@ -32,6 +39,22 @@ void SetUpTitleCloseButton(QPushButton* button) {
     button->setText(QString());
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
     button->setAccessibleName(QStringLiteral("关闭"));
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    // Last in the window's Tab order (the chain runs round from the window).
+    QWidget* last = button->window()->previousInFocusChain();
+    if (last != button) {
+        QWidget::setTabOrder(last, button);
+    }
+}
+
+void NameWindowAfterTitle(QLabel* title) {
+    QString text = title->text();
+    if (title->textFormat() == Qt::RichText ||
+        (title->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
+        text = QTextDocumentFragment::fromHtml(text).toPlainText();
+    }
+    title->window()->setWindowTitle(text.simplified());
 }
 
 }  // namespace vynoa

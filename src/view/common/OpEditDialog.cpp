@@ -9,6 +9,7 @@ OpEditDialog::OpEditDialog(QWidget* parent) : QDialog(parent), ui_(std::make_uni
     ui_->setupUi(this);
     SetUpFramelessWindow(this, FramelessWindowKind::kTool);
     SetUpTitleCloseButton(ui_->close_bt);
+    NameWindowAfterTitle(ui_->op_title);
     connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->confirm_bt, &QPushButton::clicked, this, &OpEditDialog::confirm);
     connect(ui_->cancel_bt, &QPushButton::clicked, this, &OpEditDialog::cancel);
@@ -24,6 +25,7 @@ OpEditDialog::~OpEditDialog() = default;
 
 void OpEditDialog::SetTitle(const QString& title) {
     ui_->op_title->setText(title);
+    NameWindowAfterTitle(ui_->op_title);
 }
 
 void OpEditDialog::SetContent(const QString& content) {

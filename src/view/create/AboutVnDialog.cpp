@@ -33,6 +33,7 @@ AboutVnDialog::AboutVnDialog(QWidget* parent) : QDialog(parent), ui_(std::make_u
     ui_->setupUi(this);
     SetUpFramelessWindow(this, FramelessWindowKind::kWindow);
     SetUpTitleCloseButton(ui_->close_bt);
+    NameWindowAfterTitle(ui_->label_5);
 
     connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->bt1, &QPushButton::clicked, this, &AboutVnDialog::onBt1Click);

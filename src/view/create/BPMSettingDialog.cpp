@@ -19,6 +19,7 @@ BPMSettingDialog::BPMSettingDialog(QWidget* parent) : QDialog(parent), ui_(std::
     ui_->setupUi(this);
     SetUpFramelessWindow(this, FramelessWindowKind::kWindow);
     SetUpTitleCloseButton(ui_->close_bt);
+    NameWindowAfterTitle(ui_->label_5);
 
     connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->cancel_bt, &QPushButton::clicked, this, &QDialog::reject);

@@ -13,6 +13,7 @@ CoverFrameNoteDialog::CoverFrameNoteDialog(QWidget* parent)
     ui_->rb_group->setId(ui_->rb3, kSplitNote);
     SetUpFramelessWindow(this, FramelessWindowKind::kTool);
     SetUpTitleCloseButton(ui_->close_bt);
+    NameWindowAfterTitle(ui_->label);
     connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->post_bt, &QPushButton::clicked, this, &CoverFrameNoteDialog::onPost);
     connect(ui_->cancel_bt, &QPushButton::clicked, this, &CoverFrameNoteDialog::onCancel);

@@ -17,6 +17,7 @@ FeedbackDialog::FeedbackDialog(QWidget* parent) : QDialog(parent), ui_(std::make
     ui_->setupUi(this);
     SetUpFramelessWindow(this, FramelessWindowKind::kTool);
     SetUpTitleCloseButton(ui_->close_bt);
+    NameWindowAfterTitle(ui_->label_5);
 
     // The number shown is the number copied: both come from one constant.
     ui_->label_2->setText(QStringLiteral("<p>%1</p><p>%2%3</p>")

@@ -46,6 +46,7 @@ PreferencesSettingDialog::PreferencesSettingDialog(QWidget* parent, bool is_devi
     is_device_change_ = is_device_change;
     SetUpFramelessWindow(this, FramelessWindowKind::kTool);
     SetUpTitleCloseButton(ui_->close_bt);
+    NameWindowAfterTitle(ui_->label);
 
     InitGeneralTab();
     InitDeviceTab();

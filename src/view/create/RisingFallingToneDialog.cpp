@@ -24,6 +24,7 @@ RisingFallingToneDialog::RisingFallingToneDialog(int tone, QWidget* parent)
     ui_->setupUi(this);
     SetUpFramelessWindow(this, FramelessWindowKind::kTool);
     SetUpTitleCloseButton(ui_->close_bt);
+    NameWindowAfterTitle(ui_->label);
 
     connect(ui_->post_bt, &QPushButton::clicked, this, &RisingFallingToneDialog::Confirm);
     connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);

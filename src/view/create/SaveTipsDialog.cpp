@@ -9,6 +9,11 @@ SaveTipsDialog::SaveTipsDialog(QWidget* parent) : QDialog(parent), ui_(std::make
     ui_->setupUi(this);
     SetUpFramelessWindow(this, FramelessWindowKind::kWindow);
     SetUpTitleCloseButton(ui_->close_bt);
+    NameWindowAfterTitle(ui_->label_2);
+    // "确认" (save) is the default and has the focus when the prompt opens:
+    // Return saves; a focused "不保存" or "取消" takes its own Return.
+    ui_->save_bt->setDefault(true);
+    ui_->save_bt->setFocus(Qt::OtherFocusReason);
     connect(ui_->save_bt, &QPushButton::clicked, this, [this] { done(kSave); });
     connect(ui_->not_save_bt, &QPushButton::clicked, this, [this] { done(kDontSave); });
     connect(ui_->cancel_bt, &QPushButton::clicked, this, [this] { done(kCancel); });

@@ -9,7 +9,8 @@
 //                close: stay in the work
 //
 // Escape and a window close count as "取消", never as "不保存": a stray key
-// must not throw edits away. The dialog deletes itself when exec() returns,
+// must not throw edits away. The prompt opens with the focus on "确认", its
+// default button: Return saves. The dialog deletes itself when exec() returns,
 // so the caller keeps no pointer:
 //
 //     const int choice = (new SaveTipsDialog(window))->exec();

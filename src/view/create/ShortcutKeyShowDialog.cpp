@@ -89,6 +89,7 @@ ShortcutKeyShowDialog::ShortcutKeyShowDialog(QWidget* parent)
     ui_->setupUi(this);
     SetUpFramelessWindow(this, FramelessWindowKind::kTool);
     SetUpTitleCloseButton(ui_->close_bt);
+    NameWindowAfterTitle(ui_->label);
     connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);
     ui_->list_widget->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     InitKeyList();

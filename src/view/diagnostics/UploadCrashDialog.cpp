@@ -16,6 +16,7 @@ UploadCrashDialog::UploadCrashDialog(const QString& dump_id, int work_id, QWidge
     ui_->setupUi(this);
     SetUpFramelessWindow(this, FramelessWindowKind::kTool);
     SetUpTitleCloseButton(ui_->close_bt);
+    NameWindowAfterTitle(ui_->label);
     connect(ui_->close_bt, &QPushButton::clicked, this, &UploadCrashDialog::onCancel);
     connect(ui_->cancel_bt, &QPushButton::clicked, this, &UploadCrashDialog::onCancel);
     connect(ui_->post_bt, &QPushButton::clicked, this, &UploadCrashDialog::onPost);

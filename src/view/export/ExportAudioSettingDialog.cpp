@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QCursor>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -20,6 +21,7 @@
 #include "models/export/ExportAudioSetting.h"
 #include "view/common/FileDialogFolders.h"
 #include "view/common/MenuCommon.h"
+#include "view/common/StyleConstants.h"
 #include "view/common/FramelessWindow.h"
 #include "view/export/ExportAudioPresenter.h"
 #include "view/export/ExportAudioProgressDialog.h"
@@ -98,7 +100,6 @@ ExportAudioSettingDialog::~ExportAudioSettingDialog() {
 
 void ExportAudioSettingDialog::InitView() {
     setObjectName(QStringLiteral("ExportAudioSettingDialog"));
-    setWindowTitle(QStringLiteral("ExportAudioSettingDialog"));
     setFixedSize(360, 450);
 
     auto* outer = new QVBoxLayout(this);
@@ -107,6 +108,7 @@ void ExportAudioSettingDialog::InitView() {
     auto* header = new QLabel(QStringLiteral("导出设置"), this);
     header->setFixedHeight(30);
     header->setAlignment(Qt::AlignCenter);
+    NameWindowAfterTitle(header);
     header->setStyleSheet(
         QStringLiteral("font-size:12px;\ncolor:white;\nbackground-color:#1C1F22;\nborder-top-left-radius:4px;\n"
                        "border-top-right-radius:4px;"));
@@ -186,6 +188,9 @@ void ExportAudioSettingDialog::InitView() {
     buttons->addWidget(cancel_button_);
     buttons->addWidget(post_button_);
     rows->addLayout(buttons);
+    // Return where the focus takes none of its own (the name field, a
+    // choice) exports, as "确认" does; a focused button takes its own Return.
+    post_button_->setDefault(true);
 }
 
 QWidget* ExportAudioSettingDialog::AddRow(QLayout* body, const QString& caption) {
@@ -228,7 +233,14 @@ QWidget* ExportAudioSettingDialog::AddMenuField(QLayout* body, const QString& ca
     field->setObjectName(QStringLiteral("cbox%1_parent_layout").arg(index));
     field->setFixedSize(126, 20);
     field->setAttribute(Qt::WA_StyledBackground);
-    field->setStyleSheet(QStringLiteral("#cbox%1_parent_layout{background-color:#1C1F22;border-radius:4px;}").arg(index));
+    // Tab reaches the field (a click opens its menu and gives no focus); the
+    // keyboard's focus shows as the buttons show it.
+    field->setStyleSheet(QStringLiteral("#cbox%1_parent_layout{background-color:#1C1F22;border-radius:4px;}"
+                                        "#cbox%1_parent_layout:focus{border:%2px solid %3;}")
+                             .arg(index)
+                             .arg(kKeyboardFocusWidth)
+                             .arg(kKeyboardFocusColour.name()));
+    field->setFocusPolicy(Qt::TabFocus);
     field->setCursor(Qt::PointingHandCursor);
     field->setAccessibleName(caption);
     auto* layout = new QHBoxLayout(field);
@@ -333,15 +345,45 @@ void ExportAudioSettingDialog::CloseDialog() {
 // ---- Input ----
 
 bool ExportAudioSettingDialog::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == format_field_ || watched == bit_field_ || watched == sample_field_) &&
-        event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        OpenMenu(static_cast<QWidget*>(watched));
+    if (watched != format_field_ && watched != bit_field_ && watched != sample_field_) {
+        return QDialog::eventFilter(watched, event);
+    }
+    auto* field = static_cast<QWidget*>(watched);
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        OpenMenu(field, QCursor::pos());
         return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        // The keys of a combo box: the arrows step through the choices,
+        // Space, F4 and Alt+Down open the list under the field; Return is
+        // left to the dialog.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool open = key->key() == Qt::Key_Space || key->key() == Qt::Key_F4 ||
+                          (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier));
+        if (open) {
+            OpenMenu(field, field->mapToGlobal(field->rect().bottomLeft()));
+            return true;
+        }
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+            StepChoice(field, key->key() == Qt::Key_Up ? -1 : 1);
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void ExportAudioSettingDialog::OpenMenu(QWidget* field) {
+void ExportAudioSettingDialog::StepChoice(QWidget* field, int step) {
+    const ExportAudioSetting& setting = *presenter_->GetSetting();
+    if (field == format_field_) {
+        presenter_->ChooseFormat(setting.GetDwg() + step);
+    } else if (field == bit_field_) {
+        presenter_->ChooseBit(setting.GetBit() + step);
+    } else {
+        presenter_->ChooseSample(setting.GetSample() + step);
+    }
+}
+
+void ExportAudioSettingDialog::OpenMenu(QWidget* field, const QPoint& place) {
     const ExportAudioSetting& setting = *presenter_->GetSetting();
     auto* menu = new MenuCommon(110, this);
     if (field == format_field_) {
@@ -354,7 +396,7 @@ void ExportAudioSettingDialog::OpenMenu(QWidget* field) {
         menu->SetItems(Texts(AppConfigCenter::SampleRateTable()), setting.GetSample());
         connect(menu, &QMenu::triggered, this, &ExportAudioSettingDialog::onCbox3Change);
     }
-    menu->exec(QCursor::pos());
+    menu->exec(place);
 }
 
 void ExportAudioSettingDialog::onNameChanged(const QString& str) {

@@ -7,6 +7,11 @@
 //
 // Open it with Open(parent): window-modal on the parent's window, deleted
 // when it closes. Frameless and translucent. UI thread.
+//
+// Keys: Tab reaches every field; the format, bit-rate and sample-rate
+// fields step through their choices with the arrows and open their list
+// with Space; Return exports ("确认" is the default) unless the focus is on
+// another button.
 
 #include <QDialog>
 #include <QPointer>
@@ -88,7 +93,10 @@ private:
     QButtonGroup* AddChoiceRow(QLayout* body, const QString& caption, const char* group_name, const char* first_name,
                                const QString& first, const char* second_name, const QString& second);
     QWidget* AddMenuField(QLayout* body, const QString& caption, int index, QLabel** text_label);
-    void OpenMenu(QWidget* field);
+    // The menu of `field`'s choices at `place` (global).
+    void OpenMenu(QWidget* field, const QPoint& place);
+    // The choice `step` entries after `field`'s (none past either end).
+    void StepChoice(QWidget* field, int step);
 
     ExportAudioPresenter* presenter_ = nullptr;
     QPointer<ExportAudioProgressDialog> progress_;

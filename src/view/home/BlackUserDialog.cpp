@@ -52,6 +52,7 @@ void BlackUserDialog::BuildForm() {
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("color: #ffffff; font-size: 12px; padding-right: 27px;"));
     header_layout->addWidget(title);
+    NameWindowAfterTitle(title);
     root->addWidget(header);
 
     auto* body = new QWidget(this);

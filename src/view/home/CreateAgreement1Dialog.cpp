@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "view/common/ButtonKeys.h"
 #include "view/common/FramelessWindow.h"
 #include "view/home/DarkCardBody.h"
 
@@ -14,7 +13,10 @@ namespace vynoa {
 CreateAgreement1Dialog::CreateAgreement1Dialog(QWidget* parent) : QDialog(parent) {
     BuildForm();
     SetUpFramelessWindow(this, FramelessWindowKind::kTool);
-    ReturnClicks(post_bt_);
+    // The notice opens with the focus on "我已知悉", its default button:
+    // Return acknowledges it.
+    post_bt_->setDefault(true);
+    post_bt_->setFocus(Qt::OtherFocusReason);
     connect(post_bt_, &QPushButton::clicked, this, &CreateAgreement1Dialog::onPost);
 }
 
@@ -35,6 +37,7 @@ void CreateAgreement1Dialog::BuildForm() {
         "color: #ffffff; font-size: 12px; background-color: #1C1F22;"
         " border-top-left-radius: 4px; border-top-right-radius: 4px;"));
     root->addWidget(title);
+    NameWindowAfterTitle(title);
 
     const DarkCardBody card = MakeDarkCardBody(QStringLiteral("widget"), this);
     QWidget* body = card.widget;
@@ -70,7 +73,6 @@ void CreateAgreement1Dialog::BuildForm() {
     post_bt_ = new QPushButton(tr("我已知悉"), buttons);
     post_bt_->setObjectName(QStringLiteral("post_bt"));
     post_bt_->setFixedSize(60, 20);
-    post_bt_->setAutoDefault(false);
     post_bt_->setStyleSheet(QStringLiteral(
         "font-size: 10px; color: #ffffff; background-color: #FF3A3A;"
         " border: 0.2px solid #1FFFFFFF; border-radius: 4px;"));

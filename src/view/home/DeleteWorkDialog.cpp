@@ -36,6 +36,7 @@ DeleteWorkDialog::DeleteWorkDialog(QWidget* parent) : QDialog(parent) {
         "border-bottom-left-radius:0px;border-bottom-right-radius:0px;"
         "background:#1C1F22;color:#ffffff;font-size:12px;"));
     grid->addWidget(title, 0, 0);
+    NameWindowAfterTitle(title);
 
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("dialag_frame_"));

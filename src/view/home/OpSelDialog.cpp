@@ -12,6 +12,7 @@ OpSelDialog::OpSelDialog(const QString& title, const QString& content, QWidget* 
     ui_->op_content->setText(content_);
     SetUpFramelessWindow(this, FramelessWindowKind::kTool);
     SetUpTitleCloseButton(ui_->close_bt);
+    NameWindowAfterTitle(ui_->op_title);
     connect(ui_->confirm_bt, &QPushButton::clicked, this, &OpSelDialog::confirm);
     connect(ui_->cancel_bt, &QPushButton::clicked, this, &OpSelDialog::cancel);
     connect(ui_->close_bt, &QPushButton::clicked, this, &OpSelDialog::cancel);

@@ -87,6 +87,7 @@ UpdateVersionDialog::UpdateVersionDialog(std::shared_ptr<AppVersionInfo> version
     ui_->setupUi(this);
     SetUpFramelessWindow(this, FramelessWindowKind::kTool);
     SetUpTitleCloseButton(ui_->close_bt);
+    NameWindowAfterTitle(ui_->label_4);
 
     SetDownloading(false);
     connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);

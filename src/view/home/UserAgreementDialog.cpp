@@ -74,6 +74,7 @@ void UserAgreementDialog::BuildForm() {
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("color: #ffffff; font-size: 12px;"));
     title_layout->addWidget(title);
+    NameWindowAfterTitle(title);
     root->addWidget(title_bar);
 
     const DarkCardBody card = MakeDarkCardBody(QStringLiteral("widget"), this);

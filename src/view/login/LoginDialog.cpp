@@ -50,7 +50,6 @@ LoginDialog::~LoginDialog() {
 }
 
 void LoginDialog::BuildForm() {
-    setWindowTitle(QStringLiteral("LoginDialog"));
     setFixedSize(360, 256);
     auto* root = new QVBoxLayout(this);
     root->setSpacing(0);
@@ -69,9 +68,10 @@ void LoginDialog::BuildForm() {
     close_bt_->setObjectName(QStringLiteral("close_bt"));
     SetUpTitleCloseButton(close_bt_);
     title_layout->addWidget(close_bt_);
-    title_layout->addWidget(MakeLabel(QStringLiteral("label_2"), QStringLiteral("扫码登录"),
-                                      QStringLiteral("font-size:12px;\ncolor:white;\npadding-right:10px;"), title),
-                            1, Qt::AlignCenter);
+    QLabel* caption = MakeLabel(QStringLiteral("label_2"), QStringLiteral("扫码登录"),
+                                QStringLiteral("font-size:12px;\ncolor:white;\npadding-right:10px;"), title);
+    title_layout->addWidget(caption, 1, Qt::AlignCenter);
+    NameWindowAfterTitle(caption);
     root->addWidget(title);
 
     auto* body = new QWidget(this);

@@ -81,7 +81,6 @@ LoginNewDialog::LoginNewDialog(QWidget* parent, Options options)
 LoginNewDialog::~LoginNewDialog() = default;
 
 void LoginNewDialog::BuildForm() {
-    setWindowTitle(QStringLiteral("LoginNewDialog"));
     resize(360, kHeight);
     setFixedHeight(kHeight);
     setMinimumWidth(360);
@@ -104,6 +103,7 @@ void LoginNewDialog::BuildForm() {
     title_label_->setMinimumSize(360, 30);
     title_label_->setAlignment(Qt::AlignCenter);
     title_label_->setStyleSheet(QStringLiteral("color:#ffffff;\nfont-size:12px;"));
+    NameWindowAfterTitle(title_label_);
     title_layout->addWidget(title_label_);
     root->addWidget(title_widget_);
 

@@ -55,7 +55,6 @@ QLabel* Caption(const QString& text, QWidget* parent) {
 }  // namespace
 
 ExportMidiDialog::ExportMidiDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("ExportMidiDialog"));
     midi_dialog::SetUpWindow(this, kWidth, kHeight, false);
     QWidget* body = midi_dialog::AddTitleAndBody(this, tr("MIDI 导出设置")).body;
 
@@ -106,11 +105,10 @@ ExportMidiDialog::ExportMidiDialog(QWidget* parent) : QDialog(parent) {
     seams.choose_folder = &FileDialogFolders::ChooseExportFolder;
     seams.toast = [](int kind, const QString& text) { VnToast::GetInstance()->ShowToast(kind, text); };
 
-    // Return anywhere in the dialog confirms, as "确认" does; the folder
-    // button and "取消" only answer to a click or their own focus.
+    // Return anywhere in the dialog confirms, as "确认" (the default) does;
+    // the folder button and "取消" only answer to a click or their own focus.
     file_save_bt_->setAutoDefault(false);
     buttons.cancel->setAutoDefault(false);
-    buttons.post->setDefault(true);
 
     connect(file_save_bt_, &QPushButton::clicked, this, &ExportMidiDialog::ChooseFolder);
     connect(buttons.post, &QPushButton::clicked, this, &ExportMidiDialog::onPost);

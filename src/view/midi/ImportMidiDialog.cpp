@@ -3,6 +3,7 @@
 #include "view/midi/ItemImportMidi.h"
 #include "view/midi/MidiDialogStyle.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,7 +41,6 @@ QLabel* HeaderLabel(const QString& text, Qt::Alignment alignment, QWidget* paren
 }  // namespace
 
 ImportMidiDialog::ImportMidiDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("ImportMidiDialog"));
     midi_dialog::SetUpWindow(this, kWidth, kHeight, true);
     QWidget* body = midi_dialog::AddTitleAndBody(this, tr("导入midi")).body;
 
@@ -76,6 +76,9 @@ ImportMidiDialog::ImportMidiDialog(QWidget* parent) : QDialog(parent) {
     list_view_->setStyleSheet(kListStyle);
     list_view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list_view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The keyboard goes through the rows' check boxes, which show its focus
+    // (the list itself, whose rows are not selectable, would show none).
+    list_view_->setFocusPolicy(Qt::NoFocus);
     frame_layout->addWidget(list_view_, 1);
     content->addWidget(frame);
 
@@ -93,19 +96,37 @@ ImportMidiDialog::ImportMidiDialog(QWidget* parent) : QDialog(parent) {
 
     const midi_dialog::Buttons buttons =
         midi_dialog::AddButtons(content, body, tr("取消"), tr("确认"), QMargins(0, 19, 19, 19), 20);
+    cancel_button_ = buttons.cancel;
+    post_button_ = buttons.post;
 
     connect(buttons.post, &QPushButton::clicked, this, &ImportMidiDialog::onPost);
     connect(buttons.cancel, &QPushButton::clicked, this, &ImportMidiDialog::onCancel);
+    // A row that Tab reaches scrolls into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && list_view_->viewport()->isAncestorOf(now)) {
+            list_view_->scrollTo(list_view_->indexAt(now->mapTo(list_view_->viewport(), QPoint(0, 0))));
+        }
+    });
 }
 
 void ImportMidiDialog::SetMidiTracks(const QList<std::shared_ptr<SimpleMidiTrack>>& tracks) {
+    QList<QWidget*> rows;
     for (const auto& track : tracks) {
         auto* item = new QListWidgetItem(list_view_);
         item->setSizeHint(QSize(kRowWidth, kRowHeight));
         // The row widget takes the clicks, not the item.
         item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
-        list_view_->setItemWidget(item, new ItemImportMidi(track, list_view_));
+        auto* row = new ItemImportMidi(track, list_view_);
+        list_view_->setItemWidget(item, row);
+        rows.append(row->Box());
     }
+    // Tab goes from the list's rows, top to bottom, on to the check boxes
+    // and buttons under the list; the dialog opens on the first row.
+    rows << import_bpm_cb_ << impot_lrc_cb_ << cancel_button_ << post_button_;
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        QWidget::setTabOrder(rows.at(i - 1), rows.at(i));
+    }
+    rows.first()->setFocus(Qt::OtherFocusReason);
 }
 
 void ImportMidiDialog::onPost() {

@@ -4,6 +4,10 @@
 // tempo marks and the lyrics come along. The track view opens it modally
 // after ImportMidiFile and reads the records' `selected` flags on
 // ConfirmImport. Frameless, deletes itself when closed. UI thread only.
+//
+// Keys: Tab goes through the rows' check boxes (Space ticks one), the two
+// boxes under the list and the buttons; Return anywhere but on "取消" is
+// "确认", the dialog's default.
 
 #include <QDialog>
 #include <QList>
@@ -12,6 +16,7 @@
 
 class QCheckBox;
 class QListWidget;
+class QPushButton;
 
 namespace vynoa {
 
@@ -39,6 +44,8 @@ private:
     QListWidget* list_view_ = nullptr;
     QCheckBox* import_bpm_cb_ = nullptr;
     QCheckBox* impot_lrc_cb_ = nullptr;
+    QPushButton* cancel_button_ = nullptr;
+    QPushButton* post_button_ = nullptr;
 };
 
 }  // namespace vynoa

@@ -31,13 +31,13 @@ ImportPreDialog::ImportPreDialog(QWidget* parent) : QDialog(parent) {
     strip->setContentsMargins(16, 0, 0, 0);
     auto* close = new QPushButton(title);
     close->setObjectName(QStringLiteral("close_bt"));
-    SetUpTitleCloseButton(close);
     strip->addWidget(close);
     auto* caption = new QLabel(tr("导入"), title);
     caption->setAlignment(Qt::AlignCenter);
     caption->setStyleSheet(QStringLiteral("QLabel { color: #FFFFFF; font-size: 12px; background: transparent;"
                                           " padding-right: 26px; }"));
     strip->addWidget(caption, 1);
+    NameWindowAfterTitle(caption);
 
     auto* content = new QVBoxLayout(body);
     content->setContentsMargins(40, 20, 40, 10);
@@ -57,6 +57,7 @@ ImportPreDialog::ImportPreDialog(QWidget* parent) : QDialog(parent) {
     const midi_dialog::Buttons buttons =
         midi_dialog::AddButtons(content, body, tr("取消"), tr("确定"), QMargins(), 20);
 
+    SetUpTitleCloseButton(close);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(buttons.post, &QPushButton::clicked, this, &QDialog::accept);

@@ -33,6 +33,7 @@ ItemImportMidi::ItemImportMidi(std::shared_ptr<SimpleMidiTrack> track, QWidget* 
     item_cb_->setFixedWidth(kCheckWidth);
     item_cb_->setStyleSheet(midi_dialog::CheckBoxStyle(QStringLiteral("#FFFFFF"), 0));
     item_cb_->setChecked(true);
+    item_cb_->setAccessibleName(track_->GetName());
     layout->addWidget(item_cb_, 0, Qt::AlignVCenter);
 
     auto* name = new QLabel(track_->GetName(), this);

@@ -19,6 +19,9 @@ public:
     ItemImportMidi(std::shared_ptr<SimpleMidiTrack> track, QWidget* parent);
 
     const std::shared_ptr<SimpleMidiTrack>& Track() const { return track_; }
+    // The row's check box, the part of it that Tab reaches (named after the
+    // track for screen readers).
+    QCheckBox* Box() const { return item_cb_; }
 
 public slots:
     // Stores the box's state in the record.

@@ -40,6 +40,7 @@ void SetUpWindow(QDialog* dialog, int width, int height, bool tool_window) {
 Frame AddTitleAndBody(QDialog* dialog, const QString& text) {
     auto* title = new QLabel(text, dialog);
     title->setAlignment(Qt::AlignCenter);
+    NameWindowAfterTitle(title);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -69,6 +70,9 @@ Buttons AddButtons(QBoxLayout* content, QWidget* body, const QString& cancel_tex
         return button;
     };
     Buttons buttons{make(cancel_text, "cancel_bt", "#282C30"), make(post_text, "post_bt", "#FF3A3A")};
+    // The confirm button is the dialog's default: Return where the focus
+    // takes no Return of its own confirms.
+    buttons.post->setDefault(true);
     content->addLayout(row);
     return buttons;
 }

@@ -25,7 +25,7 @@ struct Frame {
 };
 // The title strip showing `title` centred (white 12-pixel text on #1C1F22,
 // top corners rounded) and the body under it (#24282C, bottom corners
-// rounded), both laid out in `dialog`.
+// rounded), both laid out in `dialog`; the dialog's window title is `title`.
 Frame AddTitleAndBody(QDialog* dialog, const QString& title);
 
 struct Buttons {
@@ -34,7 +34,8 @@ struct Buttons {
 };
 // The cancel button `cancel_bt` and the confirm button `post_bt` (60 x 22,
 // white 10-pixel text on #282C30 and #FF3A3A) at the bottom right of
-// `content`, in a row of those margins and spacing.
+// `content`, in a row of those margins and spacing. The confirm button is
+// the dialog's default button (Return).
 Buttons AddButtons(QBoxLayout* content, QWidget* body, const QString& cancel_text, const QString& post_text,
                    const QMargins& margins, int spacing);
 

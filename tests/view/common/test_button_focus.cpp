@@ -29,6 +29,7 @@
 #include "view/midi/ImportPreDialog.h"
 #include "view/support/FocusFrame.h"
 #include "view/support/ViewTestCase.h"
+#include "view/support/WidgetInput.h"
 
 using namespace vynoa;
 
@@ -36,17 +37,6 @@ using DialogMaker = std::function<QDialog*()>;
 Q_DECLARE_METATYPE(DialogMaker)
 
 namespace {
-
-// Shows `dialog` and makes it the window the keys go to (a tool window
-// counts as active with its owner; the desktop activates it).
-bool ShowActive(QDialog* dialog) {
-    dialog->show();
-    if (!QTest::qWaitForWindowExposed(dialog)) {
-        return false;
-    }
-    QApplication::setActiveWindow(dialog);
-    return QTest::qWaitForWindowActive(dialog);
-}
 
 QPushButton* FocusedPushButton() {
     return qobject_cast<QPushButton*>(QApplication::focusWidget());
@@ -89,7 +79,7 @@ private slots:
         QFETCH(DialogMaker, make);
         QFETCH(QStringList, buttons);
         QPointer<QDialog> dialog = make();
-        QVERIFY(ShowActive(dialog));
+        QVERIFY(test::ShowActive(dialog));
         QSet<QString> framed;
         // Twice round the focus chain at most.
         const int stops = 2 * dialog->findChildren<QWidget*>().size();
@@ -117,7 +107,7 @@ private slots:
         QFETCH(DialogMaker, make);
         QFETCH(QStringList, buttons);
         QPointer<QDialog> dialog = make();
-        QVERIFY(ShowActive(dialog));
+        QVERIFY(test::ShowActive(dialog));
         for (const QString& name : buttons) {
             auto* button = dialog->findChild<QPushButton*>(name);
             QVERIFY2(button, qPrintable(name));
@@ -159,7 +149,7 @@ private slots:
             QTest::mouseClick(opener, Qt::LeftButton);
         }
         QVERIFY(dialog);
-        QVERIFY(ShowActive(dialog));
+        QVERIFY(test::ShowActive(dialog));
         auto* close = dialog->findChild<QPushButton*>(QStringLiteral("close_bt"));
         QVERIFY(close->hasFocus());
         QCOMPARE(test::ShowsFocusFrame(close), by_key);
@@ -178,7 +168,7 @@ private slots:
     // Tab after a click shows the frame again; Backtab too.
     void keyboardAfterClick() {
         QPointer<QDialog> dialog = new SaveTipsDialog;
-        QVERIFY(ShowActive(dialog));
+        QVERIFY(test::ShowActive(dialog));
         auto* save = dialog->findChild<QPushButton*>(QStringLiteral("save_bt"));
         auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("cancel_bt"));
         QVERIFY(test::FocusByPress(save));

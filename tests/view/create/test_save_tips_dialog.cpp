@@ -1,6 +1,8 @@
 // The save prompt with real clicks and keys: each way out and its result
 // code ("确认" 1, "不保存" 0, "取消", the header's close button, Escape and
-// a window close -1), its texts, and that it deletes itself.
+// a window close -1), Return on the focus it opens with (saves) and on a
+// focused button (that button), its texts, and that it deletes itself.
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
@@ -19,6 +21,9 @@
 using namespace vynoa;
 
 namespace {
+
+// The result a Return row reports when the prompt's focus is not in it.
+constexpr int kFocusElsewhere = 99;
 
 QPushButton* Button(QWidget* dialog, const char* name) {
     return dialog->findChild<QPushButton*>(QLatin1String(name));
@@ -59,6 +64,10 @@ private slots:
         // A stray key or the window manager's close must never drop edits.
         QTest::newRow("Escape") << "escape" << -1;
         QTest::newRow("window close") << "close" << -1;
+        // Return where the prompt opens its focus is "确认": saved.
+        QTest::newRow("Return as opened") << "return" << 1;
+        QTest::newRow("Return on 不保存") << "return:not_save_bt" << 0;
+        QTest::newRow("Return on 取消") << "return:cancel_bt" << -1;
     }
     void resultCodes() {
         QFETCH(QString, way);
@@ -72,6 +81,18 @@ private slots:
                     QTest::keyClick(modal, Qt::Key_Escape);
                 } else if (way == QLatin1String("close")) {
                     modal->close();
+                } else if (way.startsWith(QLatin1String("return"))) {
+                    // The keys go to the active window (the desktop activates it).
+                    QApplication::setActiveWindow(modal);
+                    if (way.contains(QLatin1Char(':'))) {
+                        Button(modal, qPrintable(way.section(QLatin1Char(':'), 1)))->setFocus(Qt::TabFocusReason);
+                    }
+                    QWidget* focus = QApplication::focusWidget();
+                    if (!focus || !modal->isAncestorOf(focus)) {
+                        static_cast<QDialog*>(modal)->done(kFocusElsewhere);
+                        return;
+                    }
+                    QTest::keyClick(focus, Qt::Key_Return);
                 } else {
                     QTest::mouseClick(Button(modal, qPrintable(way)), Qt::LeftButton);
                 }

@@ -77,7 +77,7 @@ private slots:
 
     void form() {
         QCOMPARE(dialog_->objectName(), "vynoa__UploadCrashDialog");
-        QCOMPARE(dialog_->windowTitle(), "UploadCrashDialog");
+        QCOMPARE(dialog_->windowTitle(), "Vynoa 3问题日志上传");  // the title bar's text
         QCOMPARE(dialog_->size(), QSize(360, 260));
         QVERIFY(dialog_->windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(dialog_->windowFlags() & Qt::WindowType_Mask, Qt::Tool);

@@ -47,6 +47,7 @@ extern "C" {
 #include "view/export/ExportAudioPresenter.h"
 #include "view/export/ExportAudioProgressDialog.h"
 #include "view/export/ExportAudioSettingDialog.h"
+#include "view/support/FocusFrame.h"
 #include "view/support/ModalAnswerer.h"
 #include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
@@ -570,6 +571,76 @@ private slots:
         QCOMPARE(stored.GetSample(), 1);
         QCOMPARE(stored.GetSavePath(), out_);
         QVERIFY(poster_->Events().isEmpty());
+    }
+
+    // A keyboard user exports WAV: Tab from the name field reaches the
+    // format, bit-rate and sample-rate fields in turn, before the buttons
+    // (each framed as the buttons show the keyboard's focus); the arrows
+    // change their choice (never past either end); Return in the name field
+    // exports, as "确认" does, and never opens the folder chooser.
+    void keyboardExport() {
+        QVERIFY(OpenDialog());
+        QApplication::setActiveWindow(dialog_);
+        QVERIFY(QTest::qWaitForWindowActive(dialog_.data()));
+        auto* edit = Child<QLineEdit>(dialog_, "file_name_edit");
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QStringList order;
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (QApplication::focusWidget() == edit) {
+                break;
+            }
+            order << QApplication::focusWidget()->objectName();
+        }
+        const QStringList fields{"cbox1_parent_layout", "cbox2_parent_layout", "cbox3_parent_layout"};
+        const qsizetype format_at = order.indexOf(fields[0]);
+        QVERIFY2(format_at > 0, qPrintable(order.join(QLatin1Char(' '))));
+        QCOMPARE(order.mid(format_at), (fields + QStringList{"cancel_bt", "post_bt"}));
+
+        const auto tab_to = [&](const QString& name) {
+            for (int i = 0; i < 30 && QApplication::focusWidget()->objectName() != name; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            return QApplication::focusWidget()->objectName() == name;
+        };
+        const auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+        auto* format = Child<QLabel>(dialog_, "cbox1_text1_label");
+        auto* bit = Child<QLabel>(dialog_, "cbox2_text1_label");
+        auto* sample = Child<QLabel>(dialog_, "cbox3_text1_label");
+        QVERIFY(tab_to(fields[0]));
+        QVERIFY(test::ShowsFocusFrame(QApplication::focusWidget()));
+        press(Qt::Key_Up);  // MP3 is the first
+        QCOMPARE(Setting()->GetDwg(), 0);
+        press(Qt::Key_Down);
+        QCOMPARE(format->text(), QStringLiteral("AAC"));
+        press(Qt::Key_Down);
+        press(Qt::Key_Down);  // WAV is the last
+        QCOMPARE(Setting()->GetDwg(), 2);
+        QCOMPARE(format->text(), QStringLiteral("WAV"));
+        QCOMPARE(bit->text(), QStringLiteral("24 bit"));
+        QVERIFY(tab_to(fields[1]));
+        QVERIFY(test::ShowsFocusFrame(QApplication::focusWidget()));
+        press(Qt::Key_Down);
+        QCOMPARE(Setting()->GetBit(), 2);
+        QCOMPARE(bit->text(), QStringLiteral("32 bit"));
+        QVERIFY(tab_to(fields[2]));
+        press(Qt::Key_Down);
+        QCOMPARE(Setting()->GetSample(), 1);
+        QCOMPARE(sample->text(), QStringLiteral("48.000 kHz"));
+
+        QVERIFY(tab_to(QStringLiteral("file_name_edit")));
+        TypeName(QStringLiteral("键盘"));
+        const int before = rendering_->PendingExportPasses();
+        press(Qt::Key_Return);
+        QCOMPARE(StateOf(), State::kRendering);
+        QTRY_COMPARE_WITH_TIMEOUT(rendering_->PendingExportPasses(), before + 1, kPlaybackWaitMs);
+        rendering_->FinishExportPass();
+        QVERIFY(WaitClosed());
+        const QString target = QDir(out_).filePath(QStringLiteral("键盘.wav"));
+        QCOMPARE(FilesIn(out_), QStringList{QFileInfo(target).fileName()});
+        const Probe probe = ProbeFile(target);
+        QCOMPARE(probe.codec, QStringLiteral("pcm_f32le"));
+        QCOMPARE(probe.rate, 48000);
     }
 
     // Indexes outside the tables (a damaged record) are bounded before use.

@@ -332,7 +332,7 @@ private slots:
 
     void form() {
         LoginDialog dialog;
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("LoginDialog"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("扫码登录"));
         QCOMPARE(dialog.size(), QSize(360, 256));
         QVERIFY(dialog.windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(dialog.testAttribute(Qt::WA_DeleteOnClose));

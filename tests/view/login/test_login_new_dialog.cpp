@@ -560,7 +560,7 @@ private slots:
         QPointer<LoginNewDialog> dialog = NewIdleDialog();
         QSignalSpy rejected(dialog.data(), &QDialog::rejected);
         const quint16 port = dialog->Port();
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("LoginNewDialog"));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Vynoa 3"));
         QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("label"))->text(), QStringLiteral("等待服务器传回中"));
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancel_bt")), Qt::LeftButton);
         QCOMPARE(rejected.count(), 1);

@@ -196,7 +196,7 @@ private slots:
         QVERIFY(Show(dialog));
         const QImage image = dialog->grab().toImage();
         QCOMPARE(image.size(), QSize(360, 191) * image.devicePixelRatio());
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("ExportMidiDialog"));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("MIDI 导出设置"));
         QVERIFY(dialog->windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(Child<QLabel>(dialog, "file_path_label")->text(),
                  QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
@@ -297,7 +297,7 @@ private slots:
         dialog->SetMidiTracks(Records(8));
         QCOMPARE(list->count(), 8);
         QVERIFY(Show(dialog));
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("ImportMidiDialog"));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("导入midi"));
         QCOMPARE(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         auto* row = qobject_cast<ItemImportMidi*>(list->itemWidget(list->item(7)));
         QVERIFY(row);

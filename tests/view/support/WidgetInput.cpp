@@ -22,6 +22,15 @@ bool ShowAtSize(QWidget* widget, QSize size) {
     return QTest::qWaitForWindowExposed(widget, kViewWaitMs);
 }
 
+bool ShowActive(QWidget* window) {
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window, kViewWaitMs)) {
+        return false;
+    }
+    QApplication::setActiveWindow(window);
+    return QTest::qWaitForWindowActive(window, kViewWaitMs);
+}
+
 int PaintedPixels(QWidget* widget, const QColor& background) {
     const QImage image = widget->grab().toImage();
     const QRgb plain = background.rgb();

@@ -19,6 +19,11 @@ namespace vynoa::test {
 // exposed; false when it never is.
 bool ShowAtSize(QWidget* widget, QSize size);
 
+// Shows the window `window` and makes it the window the keys go to (the
+// desktop would activate it; a tool window counts as active with its
+// owner otherwise); false when it is never exposed or active.
+bool ShowActive(QWidget* window);
+
 // Grabs `widget` and counts, on every second row and column, the pixels that
 // differ from `background`: a "not blank" check for a painted widget.
 int PaintedPixels(QWidget* widget, const QColor& background);
