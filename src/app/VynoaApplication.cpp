@@ -51,6 +51,8 @@ constexpr const char kAppSetting[] = "app_setting";
 // How often a handed path looks again whether the loop it came in has
 // returned.
 constexpr int kWaitingPathRetryMs = 50;
+// How long a quit signal's end waits for the open work's backup.
+constexpr int kSignalBackupWaitMs = 3000;
 
 void SwitchOffDefaultLogging() {
     QLoggingCategory* category = QLoggingCategory::defaultCategory();
@@ -402,6 +404,16 @@ void VynoaApplication::ExitStarted() {
     if (channel_) {
         channel_->Close();
     }
+}
+
+bool VynoaApplication::QuitOnSignal(int signal_number) {
+    if (ExitDeadline::IsArmed()) {
+        return false;
+    }
+    ExitDeadline::Arm(128 + signal_number);
+    AppServices::BackUpOpenWork(kSignalBackupWaitMs);
+    ExitApplication();
+    return true;
 }
 
 void VynoaApplication::QuitOnStartFailure(bool is_successful, const QString& which_failed_reason) {

@@ -74,6 +74,11 @@ public:
     QDateTime GetStartTime() const override { return start_time_; }
     // Arms the exit deadline (once) and stops listening for later launches.
     void ExitStarted() override;
+    // A quit signal (QuitSignals): no prompt can be answered, so the open
+    // work's backup is written (a bounded wait), then the program ends as
+    // ExitApplication ends it, its deadline's code 128 + the signal. False
+    // when an end was under way already (it goes on).
+    bool QuitOnSignal(int signal_number);
 
 protected:
     // A file handed over by the system (QFileOpenEvent) is shown in a toast

@@ -158,6 +158,9 @@ void EditorFileFlow::ShowSaveDialog() {
             SaveWorks();
             break;
         case SaveTipsDialog::kDontSave:
+            if (pending_ == CheckSaveType::Exit && on_edits_given_up) {
+                on_edits_given_up();
+            }
             CheckSaveState(true);
             break;
         default:

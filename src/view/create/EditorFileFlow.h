@@ -102,6 +102,9 @@ public:
     Dialogs dialogs;
     // Called after a plain save succeeded (the title follows the path).
     std::function<void()> on_saved;
+    // Called when the save prompt on the way out is answered "don't save":
+    // the user gave the edits up.
+    std::function<void()> on_edits_given_up;
 
 private:
     void Leave(CheckSaveType::Value pending, const std::function<void()>& when_unmodified);
