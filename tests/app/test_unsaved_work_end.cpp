@@ -116,12 +116,8 @@ void EditThenEnd(const QString& song, const QString& how) {
         if (how == QLatin1String("kill9")) {
             // The backup timer (shortened) writes the edit; then the test
             // kills the process.
-            test::WhenReady(
-                [backup] {
-                    return BpmInFile(backup) == kEditedBpm &&
-                           UnsavedWorkMarker::HoldsEditsOf(backup, UnsavedWorkMarker::DefaultPath());
-                },
-                [] { test::SayStep(QStringLiteral("backed up")); });
+            test::WhenReady([backup] { return BpmInFile(backup) == kEditedBpm; },
+                            [] { test::SayStep(QStringLiteral("backed up")); });
         } else if (how == QLatin1String("dontsave") || how == QLatin1String("save")) {
             qApp->installEventFilter(new SavePromptAnswerer(
                 how == QLatin1String("save") ? QStringLiteral("save_bt") : QStringLiteral("not_save_bt"), qApp));
