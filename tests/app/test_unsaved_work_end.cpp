@@ -74,10 +74,12 @@ QString CurrentPath() {
     return work ? work->GetProjectFilePath() : QString();
 }
 
-// Answers the save prompt with the button named `button` whenever it shows.
+// Says when the save prompt shows, then answers it with the button named
+// `button` (none: leaves it open and says "ready").
 class SavePromptAnswerer : public QObject {
 public:
-    SavePromptAnswerer(const QString& button, QObject* parent) : QObject(parent), button_(button) {}
+    SavePromptAnswerer(const QString& button, const QString& backup, QObject* parent)
+        : QObject(parent), button_(button), backup_(backup) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -85,9 +87,12 @@ protected:
             test::SayStep(QStringLiteral("save prompt"));
             QPointer<QWidget> prompt = static_cast<QWidget*>(watched);
             const QString button = button_;
+            const QString backup = backup_;
             // Within the prompt's own loop.
-            QTimer::singleShot(0, qApp, [prompt, button] {
-                if (prompt) {
+            QTimer::singleShot(0, qApp, [prompt, button, backup] {
+                if (button.isEmpty()) {
+                    test::SayStep(QStringLiteral("ready backup=%1").arg(BpmInFile(backup)));
+                } else if (prompt) {
                     QTest::mouseClick(prompt->findChild<QPushButton*>(button), Qt::LeftButton);
                 }
             });
@@ -97,6 +102,7 @@ protected:
 
 private:
     QString button_;
+    QString backup_;
 };
 
 // Once the editor shows the song: one edit, said with the marker's state;
@@ -118,9 +124,11 @@ void EditThenEnd(const QString& song, const QString& how) {
             // kills the process.
             test::WhenReady([backup] { return BpmInFile(backup) == kEditedBpm; },
                             [] { test::SayStep(QStringLiteral("backed up")); });
-        } else if (how == QLatin1String("dontsave") || how == QLatin1String("save")) {
-            qApp->installEventFilter(new SavePromptAnswerer(
-                how == QLatin1String("save") ? QStringLiteral("save_bt") : QStringLiteral("not_save_bt"), qApp));
+        } else if (how != QLatin1String("signal")) {
+            const QString button = how == QLatin1String("save")       ? QStringLiteral("save_bt")
+                                   : how == QLatin1String("dontsave") ? QStringLiteral("not_save_bt")
+                                                                      : QString();
+            qApp->installEventFilter(new SavePromptAnswerer(button, backup, qApp));
             editor->close();
         } else {
             // Nothing has written the edit's backup before the signal.
@@ -277,6 +285,8 @@ private slots:
         QTest::newRow("SIGTERM") << "signal" << int(SIGTERM) << true << false;
         QTest::newRow("SIGINT") << "signal" << int(SIGINT) << true << false;
         QTest::newRow("SIGHUP") << "signal" << int(SIGHUP) << true << false;
+        // The user was being asked when the session ended.
+        QTest::newRow("SIGTERM at the save prompt") << "prompt" << int(SIGTERM) << true << false;
         QTest::newRow("kill -9 after a backup") << "kill9" << int(SIGKILL) << true << false;
         QTest::newRow("closed, don't save") << "dontsave" << 0 << false << false;
         QTest::newRow("closed, saved") << "save" << 0 << false << true;
@@ -311,7 +321,7 @@ private slots:
         QCOMPARE(first.WaitFor(QStringLiteral("edited ")), QStringLiteral("modified=yes marker=yes"));
         const QString id = first.WaitFor(QStringLiteral("work id "));
         const QString backup = data + QStringLiteral("/auto_backup/") + id + QStringLiteral(".vynp3");
-        if (how == QLatin1String("signal")) {
+        if (how == QLatin1String("signal") || how == QLatin1String("prompt")) {
             // No backup holds the edit yet: the signal's end writes it.
             const QString ready = first.WaitFor(QStringLiteral("ready backup="));
             QVERIFY2(!ready.isNull() && ready.toFloat() != kEditedBpm, first.Describe().constData());
@@ -320,7 +330,8 @@ private slots:
             QVERIFY2(run.EndedNormallyWith(128 + signal_number), run.Describe().constData());
             QVERIFY2(run.Lines(QStringLiteral("step exit code ")) == QStringList{QString::number(128 + signal_number)},
                      run.Describe().constData());
-            QVERIFY2(run.Lines(QStringLiteral("step save prompt")).isEmpty(), run.Describe().constData());
+            QVERIFY2(run.Lines(QStringLiteral("step save prompt")).size() == (how == QLatin1String("prompt") ? 1 : 0),
+                     run.Describe().constData());
         } else if (how == QLatin1String("kill9")) {
             QVERIFY2(!first.WaitFor(QStringLiteral("backed up")).isNull(), first.Describe().constData());
             first.Signal(SIGKILL);

@@ -7,6 +7,9 @@
 // Save and Save As with their file dialog, the works centre's save replies
 // and, at the end, the exit sequence.
 //
+// A prompt whose loop the program's end stopped (a quit signal while it is
+// open) counts as unanswered: nothing is saved or given up.
+//
 // A save that fails never costs the work: the failure is shown, the request
 // that waited behind it is dropped, and the editor stays on the work with
 // its unsaved state.
