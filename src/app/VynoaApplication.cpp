@@ -380,6 +380,10 @@ void VynoaApplication::SendLaunchEvent(bool is_successful, const QString& which_
 }
 
 void VynoaApplication::QuitApplication() {
+    if (quit_requested_) {
+        // Already ending: a dialog whose loop the end stopped may ask again.
+        return;
+    }
     ExitStarted();
     // The program's one end (QuitSequence) through the application's doors.
     // Its waits are bounded; the providers and the report queue wind down on
@@ -422,6 +426,9 @@ void VynoaApplication::QuitOnStartFailure(bool is_successful, const QString& whi
 }
 
 void VynoaApplication::ExitApplication() {
+    if (quit_requested_) {
+        return;
+    }
     // Counted from the end of start-up (the home page shown), not from the
     // process start.
     const QDateTime now = QDateTime::currentDateTime();

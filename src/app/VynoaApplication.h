@@ -25,7 +25,9 @@
 //
 // The quit operations (AppLifecycle) may be called from any window on the
 // UI thread; they run the program's one end (QuitSequence), whose only waits
-// (the audio imports, the account token thread) are bounded. Once a quit
+// (the audio imports, the account token thread) are bounded; once it has
+// run, a later call changes nothing (a dialog whose loop the end stopped may
+// ask again). Once a quit
 // road has begun (ExitStarted), the process ends within ExitDeadline's
 // budget whatever still hangs.
 
