@@ -11,9 +11,9 @@
 
 #include <signal.h>
 
-#include <cstdio>
 #include <cstring>
 
+#include "ProgramChild.h"
 #include "app/QuitSignals.h"
 #include "support/ChildProcess.h"
 
@@ -21,18 +21,13 @@ using namespace vynoa;
 
 namespace {
 
-void Say(const QString& line) {
-    std::fprintf(stdout, "step %s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
 // argv[1]: the scenario.
 int RunChild(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QByteArray scenario = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     const bool already_ending = scenario == "already ending";
     QuitSignals watch([already_ending](int signal_number) {
-        Say(QStringLiteral("taken %1").arg(signal_number));
+        test::SayStep(QStringLiteral("taken %1").arg(signal_number));
         if (already_ending) {
             return false;
         }
@@ -50,7 +45,7 @@ int RunChild(int argc, char** argv) {
             // The loop does not turn: the first signal is not taken.
             QThread::msleep(QuitSignals::kTakeWithinMs + 500);
             ::raise(SIGTERM);
-            Say(QStringLiteral("still running"));
+            test::SayStep(QStringLiteral("still running"));
         } else if (scenario == "busy loop") {
             QThread::msleep(100);
             ::raise(SIGHUP);
@@ -59,7 +54,7 @@ int RunChild(int argc, char** argv) {
         }
     });
     const int code = watch.ExitCode(app.exec());
-    Say(QStringLiteral("exit code %1").arg(code));
+    test::SayStep(QStringLiteral("exit code %1").arg(code));
     return code;
 }
 

@@ -300,14 +300,7 @@ private slots:
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QProcessEnvironment env = test::IsolatedEnvironment(dir.path());
-        QDir(dir.path()).mkpath(QStringLiteral("bin"));
-        // No desktop tools: the cache updaters, started detached, would
-        // still write in the profile when it is removed.
-        env.insert(QStringLiteral("PATH"), dir.filePath(QStringLiteral("bin")));
-        env.insert(QStringLiteral("VYNOA_SERVER_BASE_URL"), rest_.BaseUrl());
-        env.insert(QStringLiteral("VYNOA_MUSIC_API_BASE_URL"), rest_.BaseUrl());
-        test::StoreLoggedInUser(env);
+        const QProcessEnvironment env = test::ProgramEnvironment(dir.path(), rest_.BaseUrl());
         const QString song = dir.filePath(QStringLiteral("song.vynp3"));
         QVERIFY(ProjectFileManager().SaveProjectFile(test::MakeBlankWork(), song));
         const float bpm_before = BpmInFile(song);
