@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "models/log/AppLogLine.h"
 
@@ -49,7 +51,10 @@ void OnSignal(int signal_number) {
     errno = saved_errno;
 }
 
-void SetAction(void (*handler)(int)) {
+// Sets `handler` for each of the signals that is not ignored (a program
+// started with nohup, or in the background of a shell, keeps ignoring
+// them); answers the ones it set.
+std::vector<int> SetAction(void (*handler)(int), const std::vector<int>& which) {
     struct sigaction action;
     std::memset(&action, 0, sizeof(action));
     action.sa_handler = handler;
@@ -59,9 +64,17 @@ void SetAction(void (*handler)(int)) {
     }
     // Interrupted system calls of other code start again.
     action.sa_flags = handler == SIG_DFL ? 0 : SA_RESTART;
-    for (int signal_number : kSignals) {
-        ::sigaction(signal_number, &action, nullptr);
+    std::vector<int> set;
+    for (int signal_number : which) {
+        struct sigaction old;
+        if (::sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) {
+            continue;
+        }
+        if (::sigaction(signal_number, &action, nullptr) == 0) {
+            set.push_back(signal_number);
+        }
     }
+    return set;
 }
 
 }  // namespace
@@ -71,7 +84,9 @@ QuitSignals::QuitSignals(std::function<bool(int signal_number)> on_signal, QObje
 
 QuitSignals::~QuitSignals() {
     if (installed_) {
-        SetAction(SIG_DFL);
+        SetAction(SIG_DFL, handled_);
+        delete notifier_;
+        notifier_ = nullptr;
         ::close(g_fds[0]);
         ::close(g_fds[1]);
         g_fds[0] = g_fds[1] = -1;
@@ -90,7 +105,7 @@ bool QuitSignals::Install() {
     notifier_ = new QSocketNotifier(g_fds[1], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &QuitSignals::Take);
     installed_ = true;
-    SetAction(&OnSignal);
+    handled_ = SetAction(&OnSignal, std::vector<int>(std::begin(kSignals), std::end(kSignals)));
     return true;
 }
 

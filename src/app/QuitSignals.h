@@ -23,6 +23,7 @@
 #include <QObject>
 
 #include <functional>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -39,7 +40,8 @@ public:
     // Puts the handlers back to the system's default action.
     ~QuitSignals() override;
 
-    // Installs the handlers of SIGTERM, SIGINT and SIGHUP; false (logged)
+    // Installs the handlers of SIGTERM, SIGINT and SIGHUP (one the program
+    // was started ignoring, as nohup does, stays ignored); false (logged)
     // when the socket pair cannot be made: the signals keep their default
     // action then.
     bool Install();
@@ -56,6 +58,7 @@ private:
 
     std::function<bool(int)> on_signal_;
     QSocketNotifier* notifier_ = nullptr;
+    std::vector<int> handled_;
     bool taken_ = false;
     int began_ = 0;
     bool installed_ = false;

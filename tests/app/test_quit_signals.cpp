@@ -25,6 +25,14 @@ namespace {
 int RunChild(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QByteArray scenario = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    // Whatever the test was started with (a shell's background job ignores
+    // SIGINT): the scenario sets what it needs.
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        ::signal(signal_number, SIG_DFL);
+    }
+    if (scenario == "started ignoring SIGHUP") {
+        ::signal(SIGHUP, SIG_IGN);
+    }
     const bool already_ending = scenario == "already ending";
     QuitSignals watch([already_ending](int signal_number) {
         test::SayStep(QStringLiteral("taken %1").arg(signal_number));
@@ -40,6 +48,10 @@ int RunChild(int argc, char** argv) {
         return 3;
     }
     QTimer::singleShot(0, qApp, [scenario] {
+        if (scenario == "started ignoring SIGHUP") {
+            // Still ignored, as nohup asked: it neither ends nor is taken.
+            ::raise(SIGHUP);
+        }
         ::raise(SIGINT);
         if (scenario == "hung loop") {
             // The loop does not turn: the first signal is not taken.
@@ -75,6 +87,8 @@ private slots:
         QTest::newRow("second signal soon after the first")
             << "busy loop" << QStringList{"taken 2", "exit code 130"} << 130;
         QTest::newRow("hung loop") << "hung loop" << QStringList{} << 128 + SIGTERM;
+        QTest::newRow("started ignoring SIGHUP")
+            << "started ignoring SIGHUP" << QStringList{"taken 2", "exit code 130"} << 130;
         // Another end was under way: its code stays.
         QTest::newRow("already ending") << "already ending" << QStringList{"taken 2", "exit code 0"} << 0;
     }

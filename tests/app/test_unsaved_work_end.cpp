@@ -145,6 +145,11 @@ int RunFirst(int argc, char** argv) {
     }
     const QString song = QString::fromUtf8(argv[1]);
     const QString how = QString::fromUtf8(argv[2]);
+    // Whatever the test was started with (a shell's background job ignores
+    // SIGINT, nohup SIGHUP): the program as a desktop starts it.
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        ::signal(signal_number, SIG_DFL);
+    }
     QObject::connect(HomeModuleService::GetInstance(), &HomeModuleService::SnShowHomePageByHomeService, [song, how] {
         // Before the song opens: only the kill -9 run has the timer write
         // its backup (soon); in the others nothing writes it on a timer.
