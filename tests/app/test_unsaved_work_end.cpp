@@ -165,6 +165,9 @@ int RunFirst(int argc, char** argv) {
 // ---------------------------------------------------------------------------
 // The next start (a child of this test).
 
+// The work the question would restore (the first run's).
+int g_restored_id = 0;
+
 QWidget* RecoveryQuestion() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->inherits("vynoa::OpSelDialog") && widget->isVisible()) {
@@ -187,20 +190,42 @@ void AfterUpdateCheck() {
     test::SayStep(QStringLiteral("question %1|%2")
                       .arg(question->findChild<QLabel*>(QStringLiteral("op_title"))->text(),
                            question->findChild<QLabel*>(QStringLiteral("op_content"))->text()));
-    QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("confirm_bt")), Qt::LeftButton);
-    test::WhenReady(
-        [] { return test::FindEditorWindow() != nullptr && UserWorkCenter::GetInstance()->GetCurrentWork() != nullptr; },
-        [] {
-            const std::shared_ptr<Work> work = UserWorkCenter::GetInstance()->GetCurrentWork();
-            test::SayStep(QStringLiteral("restored bpm=%1 path=[%2]")
-                              .arg(work->GetTempo(0)->GetBpm())
-                              .arg(work->GetProjectFilePath()));
-            // Nothing asks: the restored listed work is its file again.
-            test::FindEditorWindow()->close();
-        });
+    // The work start-up opened is the current one until the restored one
+    // has opened.
+    auto* once = new QObject(qApp);
+    QObject::connect(UserWorkCenter::GetInstance(), &UserWorkCenter::SnOpenWorkSuccessByWorkCenter, once,
+                     [once](int work_id, const std::shared_ptr<Work>& work) {
+                         if (work_id != g_restored_id) {
+                             return;
+                         }
+                         once->deleteLater();
+                         test::SayStep(QStringLiteral("restored bpm=%1 path=[%2]")
+                                           .arg(work->GetTempo(0)->GetBpm())
+                                           .arg(work->GetProjectFilePath()));
+                         test::WhenReady(
+                             [work] {
+                                 return test::FindEditorWindow() != nullptr &&
+                                        UserWorkCenter::GetInstance()->GetCurrentWork() == work;
+                             },
+                             // Nothing asks: the restored listed work is its
+                             // file again.
+                             [] { test::FindEditorWindow()->close(); });
+                     });
+    // Answered as a user does: not before the work start-up opens is open.
+    const QPointer<QWidget> asked(question);
+    test::WhenReady([] { return UserWorkCenter::GetInstance()->GetCurrentWorkId() != -1; }, [asked] {
+        if (asked) {
+            QTest::mouseClick(asked->findChild<QPushButton*>(QStringLiteral("confirm_bt")), Qt::LeftButton);
+        }
+    });
 }
 
+// argv: the program, the first run's work id.
 int RunNext(int argc, char** argv) {
+    if (argc < 2) {
+        return 2;
+    }
+    g_restored_id = QByteArray(argv[1]).toInt();
     // Connected before the start-up sends the check, after which the
     // home window's own handling (connected later) runs first.
     ModelProvider* hub = ModelProvider::GetInstance();
@@ -348,7 +373,7 @@ private slots:
 
         // The next start.
         const test::ChildResult next = test::RunChild(QCoreApplication::applicationFilePath(),
-                                                      {QStringLiteral("--next")}, env, kChildMs);
+                                                      {QStringLiteral("--next"), id}, env, kChildMs);
         QVERIFY2(next.EndedNormallyWith(0), next.Describe().constData());
         if (asked) {
             QCOMPARE(next.Lines(QStringLiteral("step question ")),

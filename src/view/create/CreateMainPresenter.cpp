@@ -2,8 +2,6 @@
 
 #include <QDebug>
 
-#include <utility>
-
 #include "models/log/AppLogLine.h"
 #include "models/module/CreateModuleService.h"
 #include "models/module/UndoModuleService.h"
@@ -44,12 +42,11 @@ void CreateMainPresenter::InitSn() {
     connect(hub, &CreateModuleService::SnOpenProjectByCreateService, this,
             [this](UserWorkCenter::WorkOpenType type, int work_id, const QString& path) {
                 view_->ShowMainWindow();
-                recovering_ = type == UserWorkCenter::RECOVER_WORK;
+                recovering_id_ = type == UserWorkCenter::RECOVER_WORK ? work_id : 0;
                 seams.open_work(type, work_id, path);
             });
     connect(centre, &UserWorkCenter::SnOpenWorkSuccessByWorkCenter, this,
             [this](int work_id, const std::shared_ptr<Work>& work, bool is_opened) {
-                Q_UNUSED(work_id);
                 qDebug().noquote() << APP_LOG_LINE(kLogCategory,
                                                    QStringLiteral("open exist works success path: %1 is opened: %2")
                                                        .arg(CurrentWorkPath())
@@ -60,8 +57,11 @@ void CreateMainPresenter::InitSn() {
                     view_->OpenWorkSuccess(UserWorkCenter::GetInstance()->GetCurrentWork());
                     // A restored work that was never saved has its edits in
                     // the backup only: closing it asks first.
-                    if (std::exchange(recovering_, false) && work && work->GetProjectFilePath().isEmpty()) {
-                        SetWorkModified(true);
+                    if (recovering_id_ != 0 && recovering_id_ == work_id) {
+                        recovering_id_ = 0;
+                        if (work && work->GetProjectFilePath().isEmpty()) {
+                            SetWorkModified(true);
+                        }
                     }
                     // What the loader mended in the file (marks out of range
                     // it dropped), told once.
@@ -79,7 +79,7 @@ void CreateMainPresenter::InitSn() {
                 qDebug().noquote() << APP_LOG_LINE(kLogCategory,
                                                    QStringLiteral(" open exist works fail path: %1 reason: %2")
                                                        .arg(work_path, tips));
-                recovering_ = false;
+                recovering_id_ = 0;
                 view_->OpenWorkFail(tips);
             });
     connect(centre, &UserWorkCenter::SnSaveWork2FileSuccessByWorkCenter, this, [this](bool is_save_as) {

@@ -76,8 +76,8 @@ private:
     bool clean_ = true;
     // The work the marker names now, 0 for none.
     int marked_work_id_ = 0;
-    // The home page's recovery is being opened.
-    bool recovering_ = false;
+    // The work the home page's recovery is opening, 0 for none.
+    int recovering_id_ = 0;
     int undo_index_ = 0;
 };
 
