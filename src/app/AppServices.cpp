@@ -14,6 +14,7 @@
 #include "models/diagnostics/SentryCenter.h"
 #include "models/diagnostics/SentryEvent.h"
 #include "models/provider/ModelProvider.h"
+#include "models/works/UnsavedWorkMarker.h"
 #include "models/works/UserWorkCenter.h"
 #include "util/pinyin/phone_map.h"
 #include "util/pinyin/pinyin_util.h"
@@ -108,12 +109,20 @@ bool AppServices::FinishTokenCalls(int wait_ms) {
     return Current().finish_token_calls(wait_ms);
 }
 
+bool AppServices::BackUpOpenWork(int wait_ms) {
+    return Current().back_up_open_work(wait_ms);
+}
+
 AppServices::Functions AppServices::Defaults() {
     Functions functions;
     functions.create_toast = [] { VnToast::GetInstance(); };
     functions.close_toast = [] { VnToast::GetInstance()->CloseToast(); };
     functions.init_providers = [] { ModelProvider::GetInstance()->Init(); };
-    functions.take_pending_crash = [] { CrashHandler::TakePendingCrash(); };
+    functions.take_pending_crash = [] {
+        CrashHandler::TakePendingCrash();
+        // Edits the last run ended with, unanswered: the same recovery offer.
+        UnsavedWorkMarker::TakePending();
+    };
     functions.install_crash_handler = [] { CrashHandler::Install(); };
     functions.post_report_event = [](const ReportEvent& event) {
         SentryEvent record = event.tracking_id == ReportEvent::TRACK_NONE ? SentryEvent(event.kind)
@@ -132,6 +141,7 @@ AppServices::Functions AppServices::Defaults() {
     functions.release_audio_engine = [] { AudioBridge::GetInstance()->ReleaseAudioEngine(); };
     functions.stop_audio_imports = [](int wait_ms) { return AudioImporter::GetInstance()->CancelAndWait(wait_ms); };
     functions.finish_token_calls = &AccountTokenStore::FinishForExit;
+    functions.back_up_open_work = [](int wait_ms) { return UserWorkCenter::GetInstance()->BackUpCurrentWorkNow(wait_ms); };
     return functions;
 }
 
@@ -150,6 +160,7 @@ void AppServices::Install(Functions functions) {
     FillEmpty(functions.release_audio_engine, defaults.release_audio_engine);
     FillEmpty(functions.stop_audio_imports, defaults.stop_audio_imports);
     FillEmpty(functions.finish_token_calls, defaults.finish_token_calls);
+    FillEmpty(functions.back_up_open_work, defaults.back_up_open_work);
     Current() = std::move(functions);
 }
 

@@ -40,6 +40,7 @@ public:
         // The crash handler: a crash of the last run is noted in the settings
         // once the providers exist; the handler itself is installed by main
         // after the whole start-up, just before the event loop.
+        // The unsaved work's marker of the last run is taken with it.
         std::function<void()> take_pending_crash;
         std::function<void()> install_crash_handler;
         // Posts a task to the crash-report queue and returns at once.
@@ -60,6 +61,9 @@ public:
         // when something still ran after `wait_ms`.
         std::function<bool(int wait_ms)> stop_audio_imports;
         std::function<bool(int wait_ms)> finish_token_calls;
+        // The end a quit signal asks for: the open work's backup written now
+        // (UserWorkCenter::BackUpCurrentWorkNow); false when none was.
+        std::function<bool(int wait_ms)> back_up_open_work;
     };
 
     static void CreateToast();
@@ -75,6 +79,7 @@ public:
     static void ReleaseAudioEngine();
     static bool StopAudioImports(int wait_ms);
     static bool FinishTokenCalls(int wait_ms);
+    static bool BackUpOpenWork(int wait_ms);
 
     // The program's functions.
     static Functions Defaults();

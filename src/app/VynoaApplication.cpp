@@ -59,6 +59,8 @@ constexpr const char kAppSetting[] = "app_setting";
 constexpr int kWaitingPathRetryMs = 50;
 // How often a launch refused the lock tries again while no program listens.
 constexpr unsigned long kSecondLaunchRetryMs = 50;
+// How long a quit signal's end waits for the open work's backup.
+constexpr int kSignalBackupWaitMs = 3000;
 
 void SwitchOffDefaultLogging() {
     QLoggingCategory* category = QLoggingCategory::defaultCategory();
@@ -447,6 +449,10 @@ void VynoaApplication::SendLaunchEvent(bool is_successful, const QString& which_
 }
 
 void VynoaApplication::QuitApplication() {
+    if (quit_requested_) {
+        // Already ending: a dialog whose loop the end stopped may ask again.
+        return;
+    }
     ExitStarted();
     // The program's one end (QuitSequence) through the application's doors.
     // Its waits are bounded; the providers and the report queue wind down on
@@ -473,12 +479,25 @@ void VynoaApplication::ExitStarted() {
     }
 }
 
+bool VynoaApplication::QuitOnSignal(int signal_number) {
+    if (ExitDeadline::IsArmed()) {
+        return false;
+    }
+    ExitDeadline::Arm(128 + signal_number);
+    AppServices::BackUpOpenWork(kSignalBackupWaitMs);
+    ExitApplication();
+    return true;
+}
+
 void VynoaApplication::QuitOnStartFailure(bool is_successful, const QString& which_failed_reason) {
     SendLaunchEvent(is_successful, which_failed_reason);
     QuitApplication();
 }
 
 void VynoaApplication::ExitApplication() {
+    if (quit_requested_) {
+        return;
+    }
     // Counted from the end of start-up (the home page shown), not from the
     // process start.
     const QDateTime now = QDateTime::currentDateTime();

@@ -27,7 +27,9 @@
 //
 // The quit operations (AppLifecycle) may be called from any window on the
 // UI thread; they run the program's one end (QuitSequence), whose only waits
-// (the audio imports, the account token thread) are bounded. Once a quit
+// (the audio imports, the account token thread) are bounded; once it has
+// run, a later call changes nothing (a dialog whose loop the end stopped may
+// ask again). Once a quit
 // road has begun (ExitStarted), the process ends within ExitDeadline's
 // budget whatever still hangs.
 
@@ -79,6 +81,11 @@ public:
     QDateTime GetStartTime() const override { return start_time_; }
     // Arms the exit deadline (once) and stops listening for later launches.
     void ExitStarted() override;
+    // A quit signal (QuitSignals): no prompt can be answered, so the open
+    // work's backup is written (a bounded wait), then the program ends as
+    // ExitApplication ends it, its deadline's code 128 + the signal. False
+    // when an end was under way already (it goes on).
+    bool QuitOnSignal(int signal_number);
 
 protected:
     // A file handed over by the system (QFileOpenEvent) is shown in a toast

@@ -7,6 +7,7 @@
 
 #include "app/AppServices.h"
 #include "app/EngineLog.h"
+#include "app/QuitSignals.h"
 #include "app/StartupWarmer.h"
 #include "app/VynoaApplication.h"
 #include "models/log/AppLogLine.h"
@@ -85,7 +86,11 @@ int RunVynoa(int argc, char** argv) {
     // Only now, after the whole start-up: a crash before this point ends
     // the process with the system's default action.
     AppServices::InstallCrashHandler();
-    const int code = app.exec();
+    // SIGTERM, SIGINT, SIGHUP: the open work's backup, then the program's
+    // own end.
+    QuitSignals quit_signals([&app](int signal_number) { return app.QuitOnSignal(signal_number); });
+    quit_signals.Install();
+    const int code = quit_signals.ExitCode(app.exec());
     EndAfterLoop(code);
     return code;
 }

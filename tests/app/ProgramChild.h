@@ -6,11 +6,13 @@
 // stores, in the child's profile, a user who logged in before:
 //
 //     test::StoreLoggedInUser(env);                      // the parent
+//     (or test::ProgramEnvironment(dir.path(), rest.BaseUrl()) for all of it)
 //     ...
 //     test::WhenReady([] { return test::FindEditorWindow() != nullptr; },
 //                     [] { test::SayStep("editor open"); });   // the child
 
 #include <QApplication>
+#include <QDir>
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QString>
@@ -22,6 +24,7 @@
 
 #include "common/Constants.h"
 #include "models/crypto/CryptoUtils.h"
+#include "support/ChildProcess.h"
 #include "view/create/CreateMainWindow.h"
 
 namespace vynoa::test {
@@ -66,6 +69,21 @@ inline void StoreLoggedInUser(const QProcessEnvironment& env) {
     settings.setValue("account/account_is_have_show_create_agreement1", true);
     settings.setValue("app_setting/app_setting_report_dsn",
                       QStringLiteral("http://0123456789abcdef0123456789abcdef@127.0.0.1:9/9"));
+}
+
+// The environment of a child that runs the whole program with its profile
+// below `root`: folders of its own (IsolatedEnvironment), no desktop tools on
+// its path (the cache updaters, started detached, would still write in the
+// profile when it is removed), the REST stand-in at `rest_base_url` and a
+// user who logged in before.
+inline QProcessEnvironment ProgramEnvironment(const QString& root, const QString& rest_base_url) {
+    QProcessEnvironment env = IsolatedEnvironment(root);
+    QDir(root).mkpath(QStringLiteral("bin"));
+    env.insert(QStringLiteral("PATH"), QDir(root).filePath(QStringLiteral("bin")));
+    env.insert(QStringLiteral("VYNOA_SERVER_BASE_URL"), rest_base_url);
+    env.insert(QStringLiteral("VYNOA_MUSIC_API_BASE_URL"), rest_base_url);
+    StoreLoggedInUser(env);
+    return env;
 }
 
 }  // namespace vynoa::test

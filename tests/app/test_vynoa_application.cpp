@@ -19,6 +19,8 @@
 #include <QUndoView>
 #include <QUuid>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -224,6 +226,23 @@ int RunScenario(const QString& name, int argc, char** argv) {
             auto* sequence = new EditorExitSequence(editor);
             sequence->SetReleaseWaitMs(50);
             sequence->Start();
+        });
+    } else if (name == QLatin1String("signal")) {
+        // SIGTERM while a dialog runs its own loop (the user agreement, say):
+        // the open work's backup, then the exit; the dialog's road asks for
+        // the end once more when its loop has been stopped, which changes
+        // nothing.
+        functions.back_up_open_work = [](int wait_ms) {
+            Say(QStringLiteral("back up open work %1 deadline=%2").arg(wait_ms).arg(YesNo(ExitDeadline::IsArmed())));
+            return true;
+        };
+        functions.show_home_page = HomePage([] {
+            QDialog dialog;
+            QTimer::singleShot(0, &dialog, [] { ::raise(SIGTERM); });
+            dialog.exec();
+            Say(QStringLiteral("dialog ended"));
+            AppLifecycle::Get()->ExitApplication();
+            AppLifecycle::Get()->QuitApplication();
         });
     } else if (name == QLatin1String("hand-over-behind-dialog")) {
         // A later launch hands a path over while a modal dialog is up (the
@@ -582,6 +601,21 @@ private slots:
         QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
         const QStringList expected = kStartSteps + QStringList{"home page start-time=no", "install crash handler"} +
                                      loop_steps + kQuitSteps + QStringList{"loop ended", "exit code 0"};
+        QCOMPARE(StepsWithoutUsingTime(result), expected);
+    }
+
+    // A quit signal ends the program through its own exit, after the open
+    // work's backup (the deadline armed first, so the backup's wait is
+    // bounded too), with 128 + the signal; the quit roads that follow change
+    // nothing.
+    void quitSignalEndsThroughTheExit() {
+        const Scenario run;
+        const test::ChildResult result = run.Run(QStringLiteral("signal"));
+        QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
+        const QStringList expected = kStartSteps +
+                                     QStringList{"home page start-time=no", "install crash handler", "loop running",
+                                                 "back up open work 3000 deadline=yes", kExitReport} +
+                                     kQuitSteps + QStringList{"dialog ended", "loop ended", "exit code 143"};
         QCOMPARE(StepsWithoutUsingTime(result), expected);
     }
 

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -515,6 +516,43 @@ void UserWorkCenter::BackUp(const std::shared_ptr<Work>& held, const std::shared
         copy.reset();  // freed here, not on the UI thread
         writing->store(false);
     });
+}
+
+bool UserWorkCenter::BackUpCurrentWorkNow(int wait_ms) {
+    QElapsedTimer clock;
+    clock.start();
+    int id = -1;
+    std::shared_ptr<Work> work;
+    {
+        QMutexLocker lock(&mutex_);
+        id = current_work_id_;
+        work = open_works_.value(id);
+    }
+    if (!work) {
+        return false;
+    }
+    if (const std::shared_ptr<QTimer> timer = backup_timers_.value(id)) {
+        timer->stop();
+    }
+    const QString path = GetAutoBackupPath(id);
+    if (!jobs_.Wait(static_cast<unsigned long>(std::max(0, wait_ms)))) {
+        LogWork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__,
+                QStringLiteral("自动备份失败：") + path + QStringLiteral(" (earlier jobs still running)"));
+        return false;
+    }
+    std::shared_ptr<Work> copy = CloneWork(work);
+    auto written = std::make_shared<std::atomic<bool>>(false);
+    RunJob([copy, path, written]() mutable {
+        written->store(ProjectFileManager().SaveProjectFile(copy, path));
+        copy.reset();
+    });
+    const qint64 left = std::max<qint64>(0, wait_ms - clock.elapsed());
+    if (!jobs_.Wait(static_cast<unsigned long>(left)) || !written->load()) {
+        LogWork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__, QStringLiteral("自动备份失败：") + path);
+        return false;
+    }
+    LogWork(QtInfoMsg, APP_FUNCTION_NAME, __LINE__, QStringLiteral("backup written: ") + path);
+    return true;
 }
 
 QString UserWorkCenter::GetAutoBackupPath(int work_id) {

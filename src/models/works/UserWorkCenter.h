@@ -92,6 +92,12 @@ public:
     // Seconds between two backups: 10. Tests shorten it; takes effect for
     // works opened afterwards.
     void SetAutoBackupInterval(int msec);
+    // The end that cannot ask (a quit signal): the open work's backup
+    // written now, waiting at most `wait_ms` (a backup or save still being
+    // written finishes first, so the file ends with this copy). Its timer
+    // stops: nothing rewrites the file afterwards. False when no work is
+    // open, or the write failed or did not end in time (logged).
+    bool BackUpCurrentWorkNow(int wait_ms);
 
     // ---- any thread ----
     // Loads one project file on the calling thread; null on failure (a

@@ -7,6 +7,7 @@
 #include "models/log/AppLogLine.h"
 #include "models/module/CreateModuleService.h"
 #include "models/module/UndoModuleService.h"
+#include "models/works/UnsavedWorkMarker.h"
 #include "view/common/VnToast.h"
 #include "works/bean/Work.h"
 
@@ -44,11 +45,11 @@ void CreateMainPresenter::InitSn() {
     connect(hub, &CreateModuleService::SnOpenProjectByCreateService, this,
             [this](UserWorkCenter::WorkOpenType type, int work_id, const QString& path) {
                 awaiting_first_work_ = !window_shown_;
+                recovering_id_ = type == UserWorkCenter::RECOVER_WORK ? work_id : 0;
                 seams.open_work(type, work_id, path);
             });
     connect(centre, &UserWorkCenter::SnOpenWorkSuccessByWorkCenter, this,
             [this](int work_id, const std::shared_ptr<Work>& work, bool is_opened) {
-                Q_UNUSED(work_id);
                 qDebug().noquote() << APP_LOG_LINE(kLogCategory,
                                                    QStringLiteral("open exist works success path: %1 is opened: %2")
                                                        .arg(CurrentWorkPath())
@@ -64,6 +65,14 @@ void CreateMainPresenter::InitSn() {
                     view_->OpenWorkFail(tr("当前工程已打开"));
                 } else {
                     view_->OpenWorkSuccess(UserWorkCenter::GetInstance()->GetCurrentWork());
+                    // A restored work that was never saved has its edits in
+                    // the backup only: closing it asks first.
+                    if (recovering_id_ != 0 && recovering_id_ == work_id) {
+                        recovering_id_ = 0;
+                        if (work && work->GetProjectFilePath().isEmpty()) {
+                            SetWorkModified(true);
+                        }
+                    }
                     // What the loader mended in the file (marks out of range
                     // it dropped), told once.
                     const QString notice = work ? work->TakeLoadNotice() : QString();
@@ -80,6 +89,7 @@ void CreateMainPresenter::InitSn() {
                 qDebug().noquote() << APP_LOG_LINE(kLogCategory,
                                                    QStringLiteral(" open exist works fail path: %1 reason: %2")
                                                        .arg(work_path, tips));
+                recovering_id_ = 0;
                 if (std::exchange(awaiting_first_work_, false)) {
                     view_->FirstOpenFail(tips);
                     return;
@@ -103,15 +113,35 @@ void CreateMainPresenter::InitSn() {
         qDebug().noquote() << APP_LOG_LINE(kLogCategory, QStringLiteral("undo stack occurs changed: %1").arg(index));
         undo_index_ = index;
     });
-    connect(undo, &UndoModuleService::CleanChanged, this, [this](bool clean) { clean_ = clean; });
+    connect(undo, &UndoModuleService::CleanChanged, this, [this](bool clean) { SetClean(clean); });
     connect(centre, &UserWorkCenter::SnLoadUserWorkInfosSuccessByWorkCenter, this,
             &CreateMainPresenter::SlLoadUserWorkInfosSuccess);
     connect(centre, &UserWorkCenter::SnAddNewWorkInfoByWorkCenter, this, &CreateMainPresenter::SlAddNewWorkInfo);
     connect(hub, &CreateModuleService::SnMaxPianoArea, this, [this] { view_->MaxPianoArea(); });
 }
 
+void CreateMainPresenter::SetClean(bool clean) {
+    clean_ = clean;
+    FollowUnsavedEdits();
+}
+
+void CreateMainPresenter::FollowUnsavedEdits() {
+    const int work_id = clean_ ? 0 : UserWorkCenter::GetInstance()->GetCurrentWorkId();
+    if (work_id == marked_work_id_ || work_id == -1) {
+        return;
+    }
+    if (UnsavedWorkMarker::Write(work_id)) {
+        marked_work_id_ = work_id;
+    }
+}
+
+void CreateMainPresenter::GiveUpEdits() {
+    UnsavedWorkMarker::Remove();
+    marked_work_id_ = 0;
+}
+
 void CreateMainPresenter::SetWorkModified(bool modified) {
-    clean_ = !modified;
+    SetClean(!modified);
     if (!modified) {
         // The stack answers with CleanChanged(true) when it was not clean.
         emit UndoModuleService::GetInstance()->SetClean();
@@ -143,6 +173,8 @@ void CreateMainPresenter::SlLoadUserWorkInfosSuccess(QList<std::shared_ptr<UserW
 
 void CreateMainPresenter::SlAddNewWorkInfo(int int_work_id, std::shared_ptr<UserWorkInfo> new_work) {
     Q_UNUSED(int_work_id);
+    // A work saved for the first time has its lasting id now.
+    FollowUnsavedEdits();
     if (!new_work) {
         return;
     }

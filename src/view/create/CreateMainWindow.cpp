@@ -79,6 +79,7 @@ CreateMainWindow::CreateMainWindow(QWidget* parent) : QMainWindow(parent) {
                                      [this] { presenter_->SetWorkModified(false); }});
     // A work saved for the first time gets its name in the title.
     file_flow_->on_saved = [this] { UpdateWindowTitle(); };
+    file_flow_->on_edits_given_up = [this] { presenter_->GiveUpEdits(); };
     file_flow_->GetExitSequence()->steps.save_geometry = [this] { SaveWindowGeometry(); };
     seams.frame_margins = [this] { return windowHandle() ? windowHandle()->frameMargins() : QMargins(); };
     file_flow_->AddFileActions();

@@ -6,6 +6,7 @@
 
 #include "models/audio/AudioControl.h"
 #include "models/log/AppLogLine.h"
+#include "models/module/ExitDeadline.h"
 #include "models/works/UserWorkCenter.h"
 #include "view/common/BaseViewInterface.h"
 #include "view/common/VnToast.h"
@@ -153,11 +154,21 @@ void EditorFileFlow::SaveWorksToLocal(bool is_save_as) {
 }
 
 void EditorFileFlow::ShowSaveDialog() {
-    switch (dialogs.ask_save(window_)) {
+    const int answer = dialogs.ask_save(window_);
+    if (ExitDeadline::IsArmed()) {
+        // The program's end (a quit signal) stopped the prompt's loop: it
+        // was not answered, and the edits stay where the end left them.
+        pending_ = CheckSaveType::None;
+        return;
+    }
+    switch (answer) {
         case SaveTipsDialog::kSave:
             SaveWorks();
             break;
         case SaveTipsDialog::kDontSave:
+            if (pending_ == CheckSaveType::Exit && on_edits_given_up) {
+                on_edits_given_up();
+            }
             CheckSaveState(true);
             break;
         default:

@@ -7,6 +7,9 @@
 // Save and Save As with their file dialog, the works centre's save replies
 // and, at the end, the exit sequence.
 //
+// A prompt whose loop the program's end stopped (a quit signal while it is
+// open) counts as unanswered: nothing is saved or given up.
+//
 // A save that fails never costs the work: the failure is shown, the request
 // that waited behind it is dropped, and the editor stays on the work with
 // its unsaved state.
@@ -102,6 +105,9 @@ public:
     Dialogs dialogs;
     // Called after a plain save succeeded (the title follows the path).
     std::function<void()> on_saved;
+    // Called when the save prompt on the way out is answered "don't save":
+    // the user gave the edits up.
+    std::function<void()> on_edits_given_up;
 
 private:
     void Leave(CheckSaveType::Value pending, const std::function<void()>& when_unmodified);

@@ -1,0 +1,409 @@
+// Unsaved edits at an end that skips the save prompt, as the user meets it:
+// the whole program in a child process of this test (its own profile, the
+// null audio device, the local stand-in of the REST server; a user who
+// logged in before) opens a song given on the command line and makes one
+// edit (the tempo). Then the run ends one of these ways:
+//
+//   - a quit signal from outside (SIGTERM as at logout, SIGINT, SIGHUP): the
+//     program writes the work's backup and ends through its own quit, with
+//     128 + the signal;
+//   - kill -9 once the backup holds the edit;
+//   - a clean close: the editor closed, the save prompt answered "不保存" or
+//     "保存".
+//
+// The next start (another child) says whether the recovery question came;
+// when it did, it answers "确定" and says what the editor restored. After
+// every end that skipped the prompt's answer the question comes and the
+// edit is back (the song's file too: it is a listed work); after a clean
+// close it does not.
+#include <QtTest>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "FakeRestServer.h"
+#include "app/VynoaMain.h"
+#include "models/module/AppLifecycle.h"
+#include "models/module/HomeModuleService.h"
+#include "models/module/UndoModuleService.h"
+#include "models/provider/ModelProvider.h"
+#include "models/works/UnsavedWorkMarker.h"
+#include "models/works/UserWorkCenter.h"
+#include "ProgramChild.h"
+#include "support/ChildProcess.h"
+#include "view/create/CreateMainPresenter.h"
+#include "view/create/CreateMainWindow.h"
+#include "view/support/FixtureWork.h"
+#include "view/support/TempoEdit.h"
+#include "works/bean/Tempo.h"
+#include "works/bean/Work.h"
+#include "works/project/ProjectFileManager.h"
+
+using namespace vynoa;
+
+namespace {
+
+// Start-up, the login and the open work on a busy machine, or sanitized.
+constexpr int kChildMs = 180000;
+// The tempo of the unsaved edit.
+constexpr float kEditedBpm = 200.0f;
+
+// The first tempo of a project file; -1 when it does not load.
+float BpmInFile(const QString& path) {
+    WorksParseError error{};
+    const std::shared_ptr<Work> work = ProjectFileManager().LoadProjectFile(path, &error);
+    return work && work->GetTempoCount() > 0 ? work->GetTempo(0)->GetBpm() : -1.0f;
+}
+
+// ---------------------------------------------------------------------------
+// The first run (a child of this test).
+
+QString CurrentPath() {
+    const std::shared_ptr<Work> work = UserWorkCenter::GetInstance()->GetCurrentWork();
+    return work ? work->GetProjectFilePath() : QString();
+}
+
+// Says when the save prompt shows, then answers it with the button named
+// `button` (none: leaves it open and says "ready").
+class SavePromptAnswerer : public QObject {
+public:
+    SavePromptAnswerer(const QString& button, const QString& backup, QObject* parent)
+        : QObject(parent), button_(button), backup_(backup) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->inherits("vynoa::SaveTipsDialog")) {
+            test::SayStep(QStringLiteral("save prompt"));
+            QPointer<QWidget> prompt = static_cast<QWidget*>(watched);
+            const QString button = button_;
+            const QString backup = backup_;
+            // Within the prompt's own loop.
+            QTimer::singleShot(0, qApp, [prompt, button, backup] {
+                if (button.isEmpty()) {
+                    test::SayStep(QStringLiteral("ready backup=%1").arg(BpmInFile(backup)));
+                } else if (prompt) {
+                    QTest::mouseClick(prompt->findChild<QPushButton*>(button), Qt::LeftButton);
+                }
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QString button_;
+    QString backup_;
+};
+
+// Once the editor shows the song: one edit, said with the marker's state;
+// then the run's end is prepared as `how` asks.
+void EditThenEnd(const QString& song, const QString& how) {
+    test::WhenReady([song] { return test::FindEditorWindow() != nullptr && CurrentPath() == song; }, [how] {
+        CreateMainWindow* editor = test::FindEditorWindow();
+        UserWorkCenter* centre = UserWorkCenter::GetInstance();
+        const int id = centre->GetCurrentWorkId();
+        const QString backup = UserWorkCenter::GetAutoBackupPath(id);
+        emit UndoModuleService::GetInstance()->PushCommand(new test::TempoEdit(centre->GetCurrentWork(), kEditedBpm));
+        test::SayStep(QStringLiteral("edited modified=%1 marker=%2")
+                          .arg(editor->GetPresenter()->IsWorkModified() ? QStringLiteral("yes") : QStringLiteral("no"))
+                          .arg(UnsavedWorkMarker::Read(UnsavedWorkMarker::DefaultPath()) == id ? QStringLiteral("yes")
+                                                                                              : QStringLiteral("no")));
+        test::SayStep(QStringLiteral("work id %1").arg(id));
+        if (how == QLatin1String("kill9")) {
+            // The backup timer (shortened) writes the edit; then the test
+            // kills the process.
+            test::WhenReady([backup] { return BpmInFile(backup) == kEditedBpm; },
+                            [] { test::SayStep(QStringLiteral("backed up")); });
+        } else if (how != QLatin1String("signal")) {
+            const QString button = how == QLatin1String("save")       ? QStringLiteral("save_bt")
+                                   : how == QLatin1String("dontsave") ? QStringLiteral("not_save_bt")
+                                                                      : QString();
+            qApp->installEventFilter(new SavePromptAnswerer(button, backup, qApp));
+            editor->close();
+        } else {
+            // Nothing has written the edit's backup before the signal.
+            test::SayStep(QStringLiteral("ready backup=%1").arg(BpmInFile(backup)));
+        }
+    });
+}
+
+// argv: the program, the song (the command line's project path), how the
+// run ends.
+int RunFirst(int argc, char** argv) {
+    if (argc < 3) {
+        return 2;
+    }
+    const QString song = QString::fromUtf8(argv[1]);
+    const QString how = QString::fromUtf8(argv[2]);
+    // Whatever the test was started with (a shell's background job ignores
+    // SIGINT, nohup SIGHUP): the program as a desktop starts it.
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        ::signal(signal_number, SIG_DFL);
+    }
+    QObject::connect(HomeModuleService::GetInstance(), &HomeModuleService::SnShowHomePageByHomeService, [song, how] {
+        // Before the song opens: only the kill -9 run has the timer write
+        // its backup (soon); in the others nothing writes it on a timer.
+        UserWorkCenter::GetInstance()->SetAutoBackupInterval(how == QLatin1String("kill9") ? 200 : 3600 * 1000);
+        QTimer::singleShot(0, qApp, [song, how] { EditThenEnd(song, how); });
+    });
+    int program_argc = 2;
+    const int code = RunVynoa(program_argc, argv);
+    test::SayStep(QStringLiteral("exit code %1").arg(code));
+    return code;
+}
+
+// ---------------------------------------------------------------------------
+// The next start (a child of this test).
+
+// The work the question would restore (the first run's).
+int g_restored_id = 0;
+
+QWidget* RecoveryQuestion() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("vynoa::OpSelDialog") && widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+// The home page asks its question, if any, once the update check has
+// answered: then it says what came, answers "确定" and says what the editor
+// shows, or ends the program.
+void AfterUpdateCheck() {
+    QWidget* question = RecoveryQuestion();
+    if (!question) {
+        test::SayStep(QStringLiteral("no question"));
+        AppLifecycle::Get()->ExitApplication();
+        return;
+    }
+    test::SayStep(QStringLiteral("question %1|%2")
+                      .arg(question->findChild<QLabel*>(QStringLiteral("op_title"))->text(),
+                           question->findChild<QLabel*>(QStringLiteral("op_content"))->text()));
+    // The work start-up opened is the current one until the restored one
+    // has opened.
+    auto* once = new QObject(qApp);
+    QObject::connect(UserWorkCenter::GetInstance(), &UserWorkCenter::SnOpenWorkSuccessByWorkCenter, once,
+                     [once](int work_id, const std::shared_ptr<Work>& work) {
+                         if (work_id != g_restored_id) {
+                             return;
+                         }
+                         once->deleteLater();
+                         test::SayStep(QStringLiteral("restored bpm=%1 path=[%2]")
+                                           .arg(work->GetTempo(0)->GetBpm())
+                                           .arg(work->GetProjectFilePath()));
+                         test::WhenReady(
+                             [work] {
+                                 return test::FindEditorWindow() != nullptr &&
+                                        UserWorkCenter::GetInstance()->GetCurrentWork() == work;
+                             },
+                             // Nothing asks: the restored listed work is its
+                             // file again.
+                             [] { test::FindEditorWindow()->close(); });
+                     });
+    // Answered as a user does: not before the work start-up opens is open.
+    const QPointer<QWidget> asked(question);
+    test::WhenReady([] { return UserWorkCenter::GetInstance()->GetCurrentWorkId() != -1; }, [asked] {
+        if (asked) {
+            QTest::mouseClick(asked->findChild<QPushButton*>(QStringLiteral("confirm_bt")), Qt::LeftButton);
+        }
+    });
+}
+
+// argv: the program, the first run's work id.
+int RunNext(int argc, char** argv) {
+    if (argc < 2) {
+        return 2;
+    }
+    g_restored_id = QByteArray(argv[1]).toInt();
+    // Connected before the start-up sends the check, after which the
+    // home window's own handling (connected later) runs first.
+    ModelProvider* hub = ModelProvider::GetInstance();
+    const auto answered = [] { QTimer::singleShot(0, qApp, &AfterUpdateCheck); };
+    QObject::connect(hub, &ModelProvider::SnRepCheckUpdateVersionSuccessByNet, hub, answered);
+    QObject::connect(hub, &ModelProvider::SnRepCheckUpdateVersionFailByNet, hub, answered);
+    int program_argc = std::min(argc, 1);
+    const int code = RunVynoa(program_argc, argv);
+    test::SayStep(QStringLiteral("exit code %1").arg(code));
+    return code;
+}
+
+// ---------------------------------------------------------------------------
+// The test.
+
+// The first run: this test's child, its step lines read as they come.
+class FirstRun {
+public:
+    ~FirstRun() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(kChildMs);
+        }
+    }
+
+    bool Start(const QProcessEnvironment& env, const QStringList& args) {
+        process_.setProcessEnvironment(env);
+        process_.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--first")} + args);
+        return process_.waitForStarted(kChildMs);
+    }
+
+    // The rest of the first step line that starts with `prefix`; null when
+    // none came before the time-out or the end.
+    QString WaitFor(const QString& prefix) {
+        QElapsedTimer since;
+        since.start();
+        for (;;) {
+            out_ += process_.readAllStandardOutput();
+            const test::ChildResult seen{true, false, QProcess::NormalExit, -1, out_, {}};
+            const QStringList found = seen.Lines(QStringLiteral("step ") + prefix);
+            if (!found.isEmpty()) {
+                return found.first();
+            }
+            if (process_.state() != QProcess::Running || since.elapsed() > kChildMs) {
+                return QString();
+            }
+            process_.waitForReadyRead(50);
+        }
+    }
+
+    void Signal(int signal_number) { ::kill(static_cast<pid_t>(process_.processId()), signal_number); }
+
+    // Waits for the end: its status and code, with what it wrote.
+    test::ChildResult Finish() {
+        test::ChildResult result;
+        result.started = true;
+        result.finished = process_.waitForFinished(kChildMs);
+        result.status = process_.exitStatus();
+        result.exit_code = process_.exitCode();
+        result.out = out_ + process_.readAllStandardOutput();
+        result.err = process_.readAllStandardError();
+        return result;
+    }
+
+    QByteArray Describe() {
+        out_ += process_.readAllStandardOutput();
+        return "--- first run's stdout\n" + out_ + "\n--- its stderr\n" + process_.readAllStandardError();
+    }
+
+private:
+    QProcess process_;
+    QByteArray out_;
+};
+
+}  // namespace
+
+class TestUnsavedWorkEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(rest_.Start()); }
+
+    void nextStartAsksOnlyAfterAnEndWithoutAnswer_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("signal_number");  // sent by the test; 0 for none
+        QTest::addColumn<bool>("asked");         // the recovery question comes
+        QTest::addColumn<bool>("saved");         // the first run saved the edit to the song's file
+        QTest::newRow("SIGTERM") << "signal" << int(SIGTERM) << true << false;
+        QTest::newRow("SIGINT") << "signal" << int(SIGINT) << true << false;
+        QTest::newRow("SIGHUP") << "signal" << int(SIGHUP) << true << false;
+        // The user was being asked when the session ended.
+        QTest::newRow("SIGTERM at the save prompt") << "prompt" << int(SIGTERM) << true << false;
+        QTest::newRow("kill -9 after a backup") << "kill9" << int(SIGKILL) << true << false;
+        QTest::newRow("closed, don't save") << "dontsave" << 0 << false << false;
+        QTest::newRow("closed, saved") << "save" << 0 << false << true;
+    }
+
+    void nextStartAsksOnlyAfterAnEndWithoutAnswer() {
+        QFETCH(QString, how);
+        QFETCH(int, signal_number);
+        QFETCH(bool, asked);
+        QFETCH(bool, saved);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QProcessEnvironment env = test::ProgramEnvironment(dir.path(), rest_.BaseUrl());
+        const QString song = dir.filePath(QStringLiteral("song.vynp3"));
+        QVERIFY(ProjectFileManager().SaveProjectFile(test::MakeBlankWork(), song));
+        const float bpm_before = BpmInFile(song);
+        QVERIFY(bpm_before > 0 && bpm_before != kEditedBpm);
+        const QString data = env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Kestrine/Vynoa3");
+        const QString marker = data + QStringLiteral("/auto_backup/unsaved_work.marker");
+
+        // The first run: the edit, then its end.
+        FirstRun first;
+        QVERIFY(first.Start(env, {song, how}));
+        QCOMPARE(first.WaitFor(QStringLiteral("edited ")), QStringLiteral("modified=yes marker=yes"));
+        const QString id = first.WaitFor(QStringLiteral("work id "));
+        const QString backup = data + QStringLiteral("/auto_backup/") + id + QStringLiteral(".vynp3");
+        if (how == QLatin1String("signal") || how == QLatin1String("prompt")) {
+            // No backup holds the edit yet: the signal's end writes it.
+            const QString ready = first.WaitFor(QStringLiteral("ready backup="));
+            QVERIFY2(!ready.isNull() && ready.toFloat() != kEditedBpm, first.Describe().constData());
+            first.Signal(signal_number);
+            const test::ChildResult run = first.Finish();
+            QVERIFY2(run.EndedNormallyWith(128 + signal_number), run.Describe().constData());
+            QVERIFY2(run.Lines(QStringLiteral("step exit code ")) == QStringList{QString::number(128 + signal_number)},
+                     run.Describe().constData());
+            QVERIFY2(run.Lines(QStringLiteral("step save prompt")).size() == (how == QLatin1String("prompt") ? 1 : 0),
+                     run.Describe().constData());
+        } else if (how == QLatin1String("kill9")) {
+            QVERIFY2(!first.WaitFor(QStringLiteral("backed up")).isNull(), first.Describe().constData());
+            first.Signal(SIGKILL);
+            const test::ChildResult run = first.Finish();
+            QVERIFY2(run.finished && run.status == QProcess::CrashExit, run.Describe().constData());
+        } else {
+            const test::ChildResult run = first.Finish();
+            QVERIFY2(run.EndedNormallyWith(0), run.Describe().constData());
+            QVERIFY2(run.Lines(QStringLiteral("step save prompt")).size() == 1, run.Describe().constData());
+        }
+        QCOMPARE(BpmInFile(song), saved ? kEditedBpm : bpm_before);
+        QCOMPARE(QFileInfo::exists(marker), asked);
+        if (asked) {
+            QCOMPARE(BpmInFile(backup), kEditedBpm);
+        }
+
+        // The next start.
+        const test::ChildResult next = test::RunChild(QCoreApplication::applicationFilePath(),
+                                                      {QStringLiteral("--next"), id}, env, kChildMs);
+        QVERIFY2(next.EndedNormallyWith(0), next.Describe().constData());
+        if (asked) {
+            QCOMPARE(next.Lines(QStringLiteral("step question ")),
+                     QStringList{QStringLiteral("恢复工程文件|检测到程序意外退出，是否打开并恢复上次编辑的工程文件？")});
+            QCOMPARE(next.Lines(QStringLiteral("step restored ")),
+                     QStringList{QStringLiteral("bpm=%1 path=[%2]").arg(kEditedBpm).arg(song)});
+            QCOMPARE(BpmInFile(song), kEditedBpm);
+        } else {
+            QVERIFY2(next.Lines(QStringLiteral("step no question")).size() == 1, next.Describe().constData());
+        }
+        // Asked once: the marker is gone.
+        QVERIFY(!QFileInfo::exists(marker));
+    }
+
+private:
+    fake::FakeRestServer rest_;
+};
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--first") == 0) {
+        argv[1] = argv[0];
+        return RunFirst(argc - 1, argv + 1);
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--next") == 0) {
+        argv[1] = argv[0];
+        return RunNext(argc - 1, argv + 1);
+    }
+    QCoreApplication app(argc, argv);
+    TestUnsavedWorkEnd test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_unsaved_work_end.moc"
