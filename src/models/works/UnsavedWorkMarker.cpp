@@ -4,10 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
+#include "common/AtomicFileWriter.h"
 #include "common/FileUtils.h"
 #include "models/diagnostics/DiagnosticsSettings.h"
 #include "models/log/AppLogLine.h"
@@ -37,13 +37,10 @@ bool UnsavedWorkMarker::Write(const QString& path, int work_id) {
         return true;
     }
     const QByteArray bytes = QByteArray(kKey) + QByteArray::number(work_id) + '\n';
-    QSaveFile file(path);
-    // The flush is checked before the commit: a write that only reached the
-    // file's buffer fails there, not silently at the commit.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
-        qWarning().noquote() << APP_LOG_LINE("LOG_CAT_WORK", QStringLiteral("unsaved work marker not written: %1: %2")
-                                                                 .arg(path, file.errorString()));
-        file.cancelWriting();
+    AtomicFileWriter file(path);
+    if (!(file.Open() && file.Write(bytes) && file.Commit())) {
+        qWarning().noquote() << APP_LOG_LINE("LOG_CAT_WORK",
+                                             QStringLiteral("unsaved work marker not written: ") + file.LogText());
         return false;
     }
     return true;
