@@ -41,13 +41,13 @@ int RunChild(int argc, char** argv) {
         }
         // The end takes a while; a second signal meanwhile.
         ::raise(SIGTERM);
-        QTimer::singleShot(300, qApp, [] { QCoreApplication::exit(0); });
+        QTimer::singleShot(300, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
         return true;
     });
     if (!watch.Install()) {
         return 3;
     }
-    QTimer::singleShot(0, qApp, [scenario] {
+    QTimer::singleShot(0, QCoreApplication::instance(), [scenario] {
         if (scenario == "started ignoring SIGHUP") {
             // Still ignored, as nohup asked: it neither ends nor is taken.
             ::raise(SIGHUP);
@@ -62,7 +62,7 @@ int RunChild(int argc, char** argv) {
             QThread::msleep(100);
             ::raise(SIGHUP);
         } else if (scenario == "already ending") {
-            QTimer::singleShot(100, qApp, [] { QCoreApplication::exit(0); });
+            QTimer::singleShot(100, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
         }
     });
     const int code = watch.ExitCode(app.exec());
