@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QKeySequence>
 #include <QShortcut>
+#include <QWidget>
 
 namespace vynoa {
 
@@ -12,6 +13,15 @@ void ReturnClicks(QAbstractButton* button) {
     auto* shortcut = new QShortcut(QKeySequence::InsertParagraphSeparator, button);
     shortcut->setContext(Qt::WidgetShortcut);
     QObject::connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+}
+
+void ReturnClicksAll(QWidget* root) {
+    const QList<QAbstractButton*> buttons = root->findChildren<QAbstractButton*>();
+    for (QAbstractButton* button : buttons) {
+        if (button->focusPolicy() & Qt::TabFocus) {
+            ReturnClicks(button);
+        }
+    }
 }
 
 }  // namespace vynoa

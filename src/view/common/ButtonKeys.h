@@ -2,6 +2,7 @@
 // Keys of buttons beyond what Qt gives them.
 
 class QAbstractButton;
+class QWidget;
 
 namespace vynoa {
 
@@ -10,5 +11,8 @@ namespace vynoa {
 // nobody): a shortcut on the standard key, child of the button and limited
 // to it. Nothing else about the button changes, not its look.
 void ReturnClicks(QAbstractButton* button);
+// ReturnClicks for every button under `root` that Tab reaches (a bar of
+// buttons outside any dialog: the editor's top toolbar).
+void ReturnClicksAll(QWidget* root);
 
 }  // namespace vynoa
