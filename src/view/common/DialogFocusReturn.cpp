@@ -44,7 +44,8 @@ bool IsInside(const QWidget* widget, const QWidget* window) {
 
 DialogFocusReturn::DialogFocusReturn(QObject* parent) : QObject(parent) {
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now) {
+        // Not a late activation of a window that has closed already.
+        if (now && now->window()->isVisible()) {
             last_focus_ = now;
             owed_ = false;
         }
@@ -100,16 +101,17 @@ void DialogFocusReturn::DialogShown(QWidget* dialog) {
         // still owes it (the busy overlay after the save dialog).
         focus = IsInside(last_focus_, dialog) ? nullptr : last_focus_.data();
     }
-    returns_.insert(dialog, focus);
+    const QWidget* active = QApplication::activeWindow();
+    returns_.insert(dialog, {focus, owed_ || (active && active != dialog && active->isVisible())});
 }
 
 void DialogFocusReturn::DialogHidden(QWidget* dialog) {
-    const QPointer<QWidget> back = returns_.take(dialog);
+    const Return back = returns_.take(dialog);
     const bool held_focus = IsInside(last_focus_, dialog);
     if (held_focus) {
-        last_focus_ = back;
+        last_focus_ = back.focus;
     }
-    if (held_focus || last_active_ == dialog) {
+    if (held_focus || back.owes || last_active_ == dialog) {
         owed_ = true;
     }
     if (owed_ && !give_back_queued_) {
@@ -134,7 +136,8 @@ void DialogFocusReturn::GiveBack() {
         owed_ = false;
         return;
     }
-    if (QWidget* active = QApplication::activeWindow()) {
+    QWidget* active = QApplication::activeWindow();
+    if (active && active->isVisible()) {
         // The window system gave the activation back already.
         owed_ = false;
         if (active == window && !QApplication::focusWidget() && target->isVisible()) {

@@ -48,8 +48,15 @@ private:
     // Gives the focus back if nothing else took it meanwhile.
     void GiveBack();
 
-    // Per open dialog: where its focus goes back to.
-    QHash<QObject*, QPointer<QWidget>> returns_;
+    struct Return {
+        // Where the focus goes back to.
+        QPointer<QWidget> focus;
+        // The program had the activation when the dialog opened (or a
+        // dialog closed before still owed it): closing it gives it back.
+        bool owes = false;
+    };
+    // Per open dialog.
+    QHash<QObject*, Return> returns_;
     // The widget that has the focus, or that should have it back once the
     // dialogs that closed are gone (never one inside a closed dialog).
     QPointer<QWidget> last_focus_;
