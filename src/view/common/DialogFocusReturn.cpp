@@ -44,8 +44,10 @@ bool IsInside(const QWidget* widget, const QWidget* window) {
 
 DialogFocusReturn::DialogFocusReturn(QObject* parent) : QObject(parent) {
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        // Not a late activation of a window that has closed already.
-        if (now && now->window()->isVisible()) {
+        // Not a late activation of a window that has closed already, nor
+        // one of a window that should never have taken it (a toast, where
+        // the platform ignores that).
+        if (now && now->window()->isVisible() && TakesActivation(now->window())) {
             last_focus_ = now;
             owed_ = false;
         }
@@ -137,7 +139,7 @@ void DialogFocusReturn::GiveBack() {
         return;
     }
     QWidget* active = QApplication::activeWindow();
-    if (active && active->isVisible()) {
+    if (active && active->isVisible() && TakesActivation(active)) {
         // The window system gave the activation back already.
         owed_ = false;
         if (active == window && !QApplication::focusWidget() && target->isVisible()) {
