@@ -1026,6 +1026,51 @@ private slots:
         QVERIFY(recent->actions().isEmpty());
     }
 
+    // "最近打开" is reached only while it has entries (opened empty once,
+    // the submenu would not show again); with entries it opens.
+    void recentSubmenuOpensOnceItHasEntries() {
+        Build();
+        window_->UpdateRecentWorks({});
+        QMenu* recent = window_->GetMenuBar()->RecentMenu();
+        QVERIFY(!recent->menuAction()->isEnabled());
+        auto record = std::make_shared<UserWorkInfo>();
+        record->SetId(7);
+        record->SetPath(QStringLiteral("/works/song.vynp3"));
+        window_->AddRecentWork(record);
+        QVERIFY(recent->menuAction()->isEnabled());
+        const QList<QPair<QString, QString>> shown = ChooseRecent(QString());
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().first, QStringLiteral("song"));
+        window_->UpdateRecentWorks({});
+        QVERIFY(!recent->menuAction()->isEnabled());
+        window_->UpdateRecentWorks({record});
+        QVERIFY(recent->menuAction()->isEnabled());
+    }
+
+    // Alt with a menu's key opens it, though its title shows no mnemonic.
+    void altKeysOpenTheMenus_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("key");
+        QTest::newRow("file") << "文件" << int(Qt::Key_F);
+        QTest::newRow("edit") << "编辑" << int(Qt::Key_E);
+        QTest::newRow("track") << "轨道" << int(Qt::Key_T);
+        QTest::newRow("view") << "视图" << int(Qt::Key_V);
+        QTest::newRow("help") << "帮助" << int(Qt::Key_H);
+    }
+    void altKeysOpenTheMenus() {
+        QFETCH(QString, title);
+        QFETCH(int, key);
+        Build();
+        QVERIFY(QTest::qWaitForWindowActive(window_.data()));
+        QMenu* menu = Menu(title);
+        QCOMPARE(menu->menuAction()->text(), title);
+        QWidget* focused = window_->focusWidget() ? window_->focusWidget() : window_.data();
+        QTest::keyClick(focused, static_cast<Qt::Key>(key), Qt::AltModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kViewWaitMs);
+        QVERIFY(menu->activeAction());
+        menu->close();
+    }
+
     // Two records with one base name show the same text; each entry opens
     // its own record through the works centre.
     void recentEntriesOpenTheirOwnRecord() {
