@@ -11,6 +11,7 @@ void ReturnClicks(QAbstractButton* button) {
     // Every binding of the standard key (Return and keypad Enter): a
     // QKeySequence made from it would hold only the first one.
     auto* shortcut = new QShortcut(QKeySequence::InsertParagraphSeparator, button);
+    shortcut->setObjectName(QLatin1String(kReturnClicksName));
     shortcut->setContext(Qt::WidgetShortcut);
     QObject::connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
 }

@@ -6,6 +6,10 @@ class QWidget;
 
 namespace vynoa {
 
+// The object name of the shortcuts ReturnClicks makes (a button's own key,
+// not a command of the editor's key table).
+inline constexpr char kReturnClicksName[] = "return_clicks";
+
 // Return and Enter on `button`, while it has the focus, click it as Space
 // does (Qt leaves them to a dialog's default button, and outside a dialog to
 // nobody): a shortcut on the standard key, child of the button and limited

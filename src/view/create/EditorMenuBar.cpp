@@ -66,7 +66,7 @@ QMenu* EditorMenuBar::AddMenu(const QString& title, Qt::Key alt_key) {
         // The titles carry no mnemonic (no "&" shown): Alt with the key
         // opens the menu as a mnemonic would, its first entry marked.
         auto* opener = new QShortcut(QKeySequence(QKeyCombination(Qt::AltModifier, alt_key)), window_);
-        opener->setObjectName(QStringLiteral("menu_key_") + title);
+        opener->setObjectName(QLatin1String(kMenuKeyPrefix) + title);
         opener->setContext(Qt::WindowShortcut);
         connect(opener, &QShortcut::activated, menu, [this, menu, title_action] {
             window_->menuBar()->setActiveAction(title_action);

@@ -37,6 +37,9 @@ class UserWorkInfo;
 class EditorMenuBar : public QObject {
     Q_OBJECT
 public:
+    // The object names of the shortcuts that open the menus start so (Alt
+    // with a menu's key: a mnemonic, not a command of the key table).
+    static constexpr char kMenuKeyPrefix[] = "menu_key_";
     // The recent submenu's length after a full update.
     static constexpr int kRecentLimit = 15;
 

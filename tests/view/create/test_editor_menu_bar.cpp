@@ -50,6 +50,7 @@
 #include "models/works/UserWorkCenter.h"
 #include "view/common/MenuEditObj.h"
 #include "view/common/QuietOffscreen.h"
+#include "view/common/ButtonKeys.h"
 #include "view/create/CreateMainWindow.h"
 #include "view/common/EditorKeys.h"
 #include "view/create/EditorMenuBar.h"
@@ -285,7 +286,11 @@ private:
             keys << action->shortcuts();
         }
         for (const QShortcut* shortcut : window_->findChildren<QShortcut*>()) {
-            if (!TextFieldKeyGuard::IsTextField(qobject_cast<const QWidget*>(shortcut->parent()))) {
+            // Not a field's own keys, a focused button's Return, nor the
+            // Alt keys that open the menus (mnemonics, not commands).
+            if (!TextFieldKeyGuard::IsTextField(qobject_cast<const QWidget*>(shortcut->parent())) &&
+                shortcut->objectName() != QLatin1String(kReturnClicksName) &&
+                !shortcut->objectName().startsWith(QLatin1String(EditorMenuBar::kMenuKeyPrefix))) {
                 keys << shortcut->keys();
             }
         }
