@@ -41,6 +41,7 @@
 #include "models/provider/ModelProvider.h"
 #include "models/singer/SingerCenter.h"
 #include "view/ViewModules.h"
+#include "view/common/DialogFocusReturn.h"
 #include "view/common/KeyboardFocusStyle.h"
 #include "view/common/VnToast.h"
 #include "view/create/CreateMainWindow.h"
@@ -179,6 +180,8 @@ VynoaApplication::VynoaApplication(int& argc, char** argv) : QApplication(argc, 
     // Before any widget: every button shows the keyboard's focus the
     // program's way.
     KeyboardFocusStyle::Install();
+    // A closed dialog gives the focus back to where it was.
+    DialogFocusReturn::Install();
     AppLifecycle::Install(this);
 }
 

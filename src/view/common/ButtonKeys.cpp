@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QKeySequence>
 #include <QShortcut>
+#include <QWidget>
 
 namespace vynoa {
 
@@ -10,8 +11,18 @@ void ReturnClicks(QAbstractButton* button) {
     // Every binding of the standard key (Return and keypad Enter): a
     // QKeySequence made from it would hold only the first one.
     auto* shortcut = new QShortcut(QKeySequence::InsertParagraphSeparator, button);
+    shortcut->setObjectName(QLatin1String(kReturnClicksName));
     shortcut->setContext(Qt::WidgetShortcut);
     QObject::connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+}
+
+void ReturnClicksAll(QWidget* root) {
+    const QList<QAbstractButton*> buttons = root->findChildren<QAbstractButton*>();
+    for (QAbstractButton* button : buttons) {
+        if (button->focusPolicy() & Qt::TabFocus) {
+            ReturnClicks(button);
+        }
+    }
 }
 
 }  // namespace vynoa

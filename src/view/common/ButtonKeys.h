@@ -2,13 +2,21 @@
 // Keys of buttons beyond what Qt gives them.
 
 class QAbstractButton;
+class QWidget;
 
 namespace vynoa {
+
+// The object name of the shortcuts ReturnClicks makes (a button's own key,
+// not a command of the editor's key table).
+inline constexpr char kReturnClicksName[] = "return_clicks";
 
 // Return and Enter on `button`, while it has the focus, click it as Space
 // does (Qt leaves them to a dialog's default button, and outside a dialog to
 // nobody): a shortcut on the standard key, child of the button and limited
 // to it. Nothing else about the button changes, not its look.
 void ReturnClicks(QAbstractButton* button);
+// ReturnClicks for every button under `root` that Tab reaches (a bar of
+// buttons outside any dialog: the editor's top toolbar).
+void ReturnClicksAll(QWidget* root);
 
 }  // namespace vynoa

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QUrl>
 
 #include "common/Constants.h"
@@ -57,9 +58,26 @@ EditorMenuBar::EditorMenuBar(QMainWindow* window, EditorFileFlow* file_flow, con
     BuildHelpMenus();
 }
 
-QMenu* EditorMenuBar::AddMenu(const QString& title) {
+QMenu* EditorMenuBar::AddMenu(const QString& title, Qt::Key alt_key) {
     auto* menu = new QMenu(window_);
-    window_->menuBar()->addMenu(menu)->setText(title);
+    QAction* title_action = window_->menuBar()->addMenu(menu);
+    title_action->setText(title);
+    if (alt_key != Qt::Key_unknown) {
+        // The titles carry no mnemonic (no "&" shown): Alt with the key
+        // opens the menu as a mnemonic would, its first entry marked.
+        auto* opener = new QShortcut(QKeySequence(QKeyCombination(Qt::AltModifier, alt_key)), window_);
+        opener->setObjectName(QLatin1String(kMenuKeyPrefix) + title);
+        opener->setContext(Qt::WindowShortcut);
+        connect(opener, &QShortcut::activated, menu, [this, menu, title_action] {
+            window_->menuBar()->setActiveAction(title_action);
+            for (QAction* entry : menu->actions()) {
+                if (!entry->isSeparator() && entry->isEnabled() && entry->isVisible()) {
+                    menu->setActiveAction(entry);
+                    break;
+                }
+            }
+        });
+    }
     return menu;
 }
 
@@ -92,7 +110,7 @@ void EditorMenuBar::BuildAppMenu() {
 }
 
 void EditorMenuBar::BuildFileMenu() {
-    QMenu* menu = AddMenu(tr("文件"));
+    QMenu* menu = AddMenu(tr("文件"), Qt::Key_F);
     // The file flow's actions carry their keys already; the menu only shows
     // them, so each key stays on one action.
     const auto add_file = [this, menu](QAction* action, EditorCommand command) {
@@ -104,6 +122,9 @@ void EditorMenuBar::BuildFileMenu() {
     recent_menu_ = new QMenu(QStringLiteral("最近打开"), menu);
     recent_menu_->setObjectName(QStringLiteral("recent_menu"));
     menu->addMenu(recent_menu_);
+    // Opened while empty, the submenu would not show again once it has
+    // entries: it is reached only while it has some.
+    recent_menu_->menuAction()->setEnabled(false);
     add_file(file_flow_->SaveAction(), EditorCommand::kSave);
     add_file(file_flow_->SaveAsAction(), EditorCommand::kSaveAs);
     menu->addSeparator();
@@ -129,7 +150,7 @@ void EditorMenuBar::BuildFileMenu() {
 }
 
 void EditorMenuBar::BuildEditMenu() {
-    QMenu* menu = AddMenu(tr("编辑"));
+    QMenu* menu = AddMenu(tr("编辑"), Qt::Key_E);
     VNClipBoard* clip = VNClipBoard::GetInstance();
     UndoModuleService* undo_hub = UndoModuleService::GetInstance();
 
@@ -200,7 +221,7 @@ QString EditorMenuBar::ControlAreaActionText() {
 }
 
 void EditorMenuBar::BuildTrackMenu() {
-    QMenu* menu = AddMenu(tr("轨道"));
+    QMenu* menu = AddMenu(tr("轨道"), Qt::Key_T);
     menu->setObjectName(QStringLiteral("track_menu"));
     TrackModuleService* hub = TrackModuleService::GetInstance();
     QAction* sing = menu->addAction(tr("新建歌手轨"));
@@ -230,7 +251,7 @@ void EditorMenuBar::AddDockItem(QMenu* menu, const QString& text, QDockWidget* d
 }
 
 void EditorMenuBar::BuildViewMenu(const Docks& docks) {
-    QMenu* menu = AddMenu(tr("视图"));
+    QMenu* menu = AddMenu(tr("视图"), Qt::Key_V);
     AddDockItem(menu, QStringLiteral("歌手列表"), docks.singer, "action_view_singer");
     AddDockItem(menu, QStringLiteral("历史记录"), docks.history, "action_view_history");
     if (docks.chat) {
@@ -245,7 +266,7 @@ void EditorMenuBar::BuildHelpMenus() {
         action->setObjectName(QLatin1String(object_name));
         return action;
     };
-    QMenu* help = AddMenu(tr("帮助"));
+    QMenu* help = AddMenu(tr("帮助"), Qt::Key_H);
     connect(add(help, tr("用户反馈"), "action_feedback"), &QAction::triggered, this, [this] { dialogs.feedback(); });
     connect(add(help, tr("快捷键"), "action_shortcut_list"), &QAction::triggered, this,
             [this] { dialogs.shortcut_list(); });
@@ -269,6 +290,7 @@ void EditorMenuBar::UpdateRecentWorks(const QList<std::shared_ptr<UserWorkInfo>>
     for (const std::shared_ptr<UserWorkInfo>& work : works.mid(0, kRecentLimit)) {
         AddRecentWork(work);
     }
+    recent_menu_->menuAction()->setEnabled(!recent_menu_->isEmpty());
 }
 
 void EditorMenuBar::AddRecentWork(const std::shared_ptr<UserWorkInfo>& work) {
@@ -281,6 +303,7 @@ void EditorMenuBar::AddRecentWork(const std::shared_ptr<UserWorkInfo>& work) {
     action->setObjectName(name);
     action->setData(path);
     recent_menu_->addAction(action);
+    recent_menu_->menuAction()->setEnabled(true);
     // Two records may show one name; each entry opens its own record.
     connect(action, &QAction::triggered, window_, [this, action, work] {
         open_recent_(true, work->GetId(), action->data().toString());

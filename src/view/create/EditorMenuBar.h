@@ -1,7 +1,9 @@
 #pragma once
 // The editor window's menu bar: "Vynoa 3", "文件", "编辑", "轨道", "视图",
-// "帮助" and "更多". Every command key comes from EditorKeys, so the menus,
-// the toolbar and the shortcut list name the same keys. The window builds it
+// "帮助" and "更多"; Alt+F, Alt+E, Alt+T, Alt+V and Alt+H open "文件",
+// "编辑", "轨道", "视图" and "帮助" (their titles show no mnemonic). Every
+// command key comes from EditorKeys, so the menus, the toolbar and the
+// shortcut list name the same keys. The window builds it
 // once its docks exist (InitMenuBar) and hands it the works list for the
 // recent submenu.
 //
@@ -12,6 +14,7 @@
 // UI thread.
 
 #include <QList>
+#include <Qt>
 #include <QObject>
 #include <QString>
 
@@ -34,6 +37,9 @@ class UserWorkInfo;
 class EditorMenuBar : public QObject {
     Q_OBJECT
 public:
+    // The object names of the shortcuts that open the menus start so (Alt
+    // with a menu's key: a mnemonic, not a command of the key table).
+    static constexpr char kMenuKeyPrefix[] = "menu_key_";
     // The recent submenu's length after a full update.
     static constexpr int kRecentLimit = 15;
 
@@ -76,7 +82,8 @@ public:
     Dialogs dialogs;
 
 private:
-    QMenu* AddMenu(const QString& title);
+    // A menu of the menu bar; Alt with `alt_key` opens it.
+    QMenu* AddMenu(const QString& title, Qt::Key alt_key = Qt::Key_unknown);
     QAction* AddCommand(QMenu* menu, const QString& text, EditorCommand command, const char* object_name);
     void BuildAppMenu();
     void BuildFileMenu();

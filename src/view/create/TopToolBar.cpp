@@ -26,6 +26,7 @@
 #include "models/works/WorkServices.h"
 #include "ui_TopToolBar.h"
 #include "view/common/BorrowedFocus.h"
+#include "view/common/ButtonKeys.h"
 #include "view/common/EditorKeys.h"
 #include "view/common/MenuSetBeat.h"
 #include "view/common/MenuSetTone.h"
@@ -77,6 +78,16 @@ void SetUpTimeField(QTimeEdit* field, const QString& format, QTime initial) {
     field->setButtonSymbols(QAbstractSpinBox::NoButtons);
     field->setTime(initial);
     field->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    // The text barely fits: while the field has the focus it scrolls to
+    // keep the cursor at its end in view, and it would keep that scroll once
+    // left, the first digit cut off. Left, it shows from its start again.
+    if (auto* line = field->findChild<QLineEdit*>()) {
+        QObject::connect(field, &QAbstractSpinBox::editingFinished, line, [field, line] {
+            if (!field->hasFocus()) {
+                line->setCursorPosition(0);
+            }
+        });
+    }
     // A spin box keeps Return for itself (a shortcut never sees it): the
     // event filter takes the focus away on Return instead.
 }
@@ -176,6 +187,10 @@ void TopToolBar::InitView() {
     master_fader_ = new VolumeSetWidget(nullptr, nullptr, nullptr);
     ui_->horizontalLayout_13->addWidget(master_fader_);
     connect(control, &AudioControl::RmsChanged, this, &TopToolBar::OnLevels);
+
+    // Return presses the button Tab has reached; Space stays the window's
+    // play key.
+    ReturnClicksAll(this);
 }
 
 void TopToolBar::InitConnect() {

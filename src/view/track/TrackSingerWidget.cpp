@@ -2,6 +2,7 @@
 
 #include "models/provider/ModelProvider.h"
 #include "ui_TrackSingerWidget.h"
+#include "view/common/ButtonKeys.h"
 #include "view/common/VNToolTip.h"
 #include "view/common/VNToolTiper.h"
 #include "view/track/ControlAreaHeight.h"
@@ -27,6 +28,8 @@ TrackSingerWidget::TrackSingerWidget(TrackState* state, QWidget* parent)
     ui->add_singer_->setAccessibleName(tr("新建轨道"));
     ui->control_area_btn->setAccessibleName(tr("轨道设置"));
     ui->control_area_btn->setChecked(LaneBandOpen());
+    ReturnClicks(ui->add_singer_);
+    ReturnClicks(ui->control_area_btn);
 
     connect(state, &TrackState::SnClickControlAreaButton, ui->control_area_btn, &QPushButton::click);
     // After the slot connected by name: the setting is written first.

@@ -398,6 +398,27 @@ private slots:
         QCOMPARE(window_->windowTitle(), QStringLiteral("Vynoa 3 - 新歌.vynp3"));
     }
 
+    // Keys typed after the save dialog has closed reach the window's
+    // shortcuts without a click: the focus came back.
+    void keysWorkAfterTheSaveDialog() {
+        QVERIFY(WaitOpen([&] { Action("action_new_works")->trigger(); }));
+        QVERIFY(QTest::qWaitForWindowActive(window_.data()));
+        Edit(150.0f);
+        const auto focused = [this]() -> QWidget* {
+            return window_->focusWidget() ? window_->focusWidget() : window_.data();
+        };
+        ModalAnswerer answer(ModalAnswerer::ChooseFile(FilePath(QStringLiteral("keys"))), kViewWaitMs, "QFileDialog");
+        QVERIFY(WaitSave([&] { QTest::keyClick(focused(), Qt::Key_S, Qt::ControlModifier); }));
+        QVERIFY(answer.Answered());
+        QCOMPARE(test::ShownToast(), QStringLiteral("工程保存成功"));
+        QVERIFY(!Modified());
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), window_.data(), kViewWaitMs);
+        // The window system sends the keys to the window's focus widget.
+        QTest::keyClick(focused(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(Modified());
+        QCOMPARE(Centre()->GetCurrentWork()->GetTempo(0)->GetBpm(), kStartBpm);
+    }
+
     void saveAsKeepsTheWorkAsItWas() {
         const QString path = CurrentPath();
         const QString title = window_->windowTitle();

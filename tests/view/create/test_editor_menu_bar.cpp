@@ -50,6 +50,7 @@
 #include "models/works/UserWorkCenter.h"
 #include "view/common/MenuEditObj.h"
 #include "view/common/QuietOffscreen.h"
+#include "view/common/ButtonKeys.h"
 #include "view/create/CreateMainWindow.h"
 #include "view/common/EditorKeys.h"
 #include "view/create/EditorMenuBar.h"
@@ -285,7 +286,11 @@ private:
             keys << action->shortcuts();
         }
         for (const QShortcut* shortcut : window_->findChildren<QShortcut*>()) {
-            if (!TextFieldKeyGuard::IsTextField(qobject_cast<const QWidget*>(shortcut->parent()))) {
+            // Not a field's own keys, a focused button's Return, nor the
+            // Alt keys that open the menus (mnemonics, not commands).
+            if (!TextFieldKeyGuard::IsTextField(qobject_cast<const QWidget*>(shortcut->parent())) &&
+                shortcut->objectName() != QLatin1String(kReturnClicksName) &&
+                !shortcut->objectName().startsWith(QLatin1String(EditorMenuBar::kMenuKeyPrefix))) {
                 keys << shortcut->keys();
             }
         }
@@ -1024,6 +1029,51 @@ private slots:
         QVERIFY(first.isNull());
         window_->UpdateRecentWorks({});
         QVERIFY(recent->actions().isEmpty());
+    }
+
+    // "最近打开" is reached only while it has entries (opened empty once,
+    // the submenu would not show again); with entries it opens.
+    void recentSubmenuOpensOnceItHasEntries() {
+        Build();
+        window_->UpdateRecentWorks({});
+        QMenu* recent = window_->GetMenuBar()->RecentMenu();
+        QVERIFY(!recent->menuAction()->isEnabled());
+        auto record = std::make_shared<UserWorkInfo>();
+        record->SetId(7);
+        record->SetPath(QStringLiteral("/works/song.vynp3"));
+        window_->AddRecentWork(record);
+        QVERIFY(recent->menuAction()->isEnabled());
+        const QList<QPair<QString, QString>> shown = ChooseRecent(QString());
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().first, QStringLiteral("song"));
+        window_->UpdateRecentWorks({});
+        QVERIFY(!recent->menuAction()->isEnabled());
+        window_->UpdateRecentWorks({record});
+        QVERIFY(recent->menuAction()->isEnabled());
+    }
+
+    // Alt with a menu's key opens it, though its title shows no mnemonic.
+    void altKeysOpenTheMenus_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("key");
+        QTest::newRow("file") << "文件" << int(Qt::Key_F);
+        QTest::newRow("edit") << "编辑" << int(Qt::Key_E);
+        QTest::newRow("track") << "轨道" << int(Qt::Key_T);
+        QTest::newRow("view") << "视图" << int(Qt::Key_V);
+        QTest::newRow("help") << "帮助" << int(Qt::Key_H);
+    }
+    void altKeysOpenTheMenus() {
+        QFETCH(QString, title);
+        QFETCH(int, key);
+        Build();
+        QVERIFY(QTest::qWaitForWindowActive(window_.data()));
+        QMenu* menu = Menu(title);
+        QCOMPARE(menu->menuAction()->text(), title);
+        QWidget* focused = window_->focusWidget() ? window_->focusWidget() : window_.data();
+        QTest::keyClick(focused, static_cast<Qt::Key>(key), Qt::AltModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kViewWaitMs);
+        QVERIFY(menu->activeAction());
+        menu->close();
     }
 
     // Two records with one base name show the same text; each entry opens

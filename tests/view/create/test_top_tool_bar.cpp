@@ -822,6 +822,32 @@ private slots:
         QVERIFY(!Button("play_or_pause_btn_")->isChecked());
     }
 
+    // Return and keypad Enter press the button Tab has reached, as Space
+    // would; Space stays the window's play key.
+    void returnPressesTheFocusedButton() {
+        ExportRecord record;
+        TopBarExport::Scoped scoped(Recording(&record));
+        QPushButton* export_button = Button("export_btn_");
+        export_button->setFocus(Qt::TabFocusReason);
+        QVERIFY(export_button->hasFocus());
+        QTest::keyClick(export_button, Qt::Key_Return);
+        QCOMPARE(record.audio_parents, QList<QWidget*>{bar_});
+        QTest::keyClick(export_button, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(record.audio_parents.size(), 2);
+        QTest::keyClick(export_button, Qt::Key_Space);
+        QVERIFY(control_->is_play());
+        QCOMPARE(record.audio_parents.size(), 2);
+        QTest::keyClick(export_button, Qt::Key_Space);
+        QVERIFY(!control_->is_play());
+
+        QPushButton* loop = Button("loop_btn_");
+        loop->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(loop, Qt::Key_Return);
+        QVERIFY(work_->IsLoop());
+        QTest::keyClick(loop, Qt::Key_Return);
+        QVERIFY(!work_->IsLoop());
+    }
+
     void midiExport_data() {
         QTest::addColumn<bool>("has_notes");
         QTest::addColumn<bool>("answer");

@@ -13,6 +13,7 @@
 #include "models/audio/AudioControl.h"
 #include "models/module/ProcessSingleton.h"
 #include "models/provider/ModelProvider.h"
+#include "view/common/DialogFocusReturn.h"
 #include "view/common/KeyboardFocusStyle.h"
 #include "view/common/MenuEditObj.h"
 #include "view/common/VnToast.h"
@@ -46,6 +47,7 @@ bool HasProviders(ModelProvider& hub) {
 
 ViewTestCase::ViewTestCase() {
     KeyboardFocusStyle::Install();
+    DialogFocusReturn::Install();
 }
 
 void EndLyricEdit() {

@@ -26,8 +26,9 @@ namespace vynoa::test {
 class ViewTestCase : public QObject {
     Q_OBJECT
 public:
-    // Gives the application the program's style (KeyboardFocusStyle), as
-    // start-up does.
+    // Gives the application the program's style (KeyboardFocusStyle) and
+    // the focus given back after dialogs (DialogFocusReturn), as start-up
+    // does.
     ViewTestCase();
 
 protected:
