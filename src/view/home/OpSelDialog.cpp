@@ -13,6 +13,10 @@ OpSelDialog::OpSelDialog(const QString& title, const QString& content, QWidget* 
     SetUpFramelessWindow(this, FramelessWindowKind::kTool);
     SetUpTitleCloseButton(ui_->close_bt);
     NameWindowAfterTitle(ui_->op_title);
+    // Return answers "确定", the highlighted answer; a focused "取消" still
+    // answers Return itself.
+    ui_->confirm_bt->setDefault(true);
+    ui_->confirm_bt->setFocus(Qt::OtherFocusReason);
     connect(ui_->confirm_bt, &QPushButton::clicked, this, &OpSelDialog::confirm);
     connect(ui_->cancel_bt, &QPushButton::clicked, this, &OpSelDialog::cancel);
     connect(ui_->close_bt, &QPushButton::clicked, this, &OpSelDialog::cancel);

@@ -27,6 +27,7 @@
 #include "view/export/ExportAudioProgressDialog.h"
 #include "view/export/ExportAudioSettingDialog.h"
 #include "view/home/CreateAgreement1Dialog.h"
+#include "view/home/OpSelDialog.h"
 #include "view/midi/ExportMidiDialog.h"
 #include "view/midi/ImportMidiDialog.h"
 #include "view/midi/ImportPreDialog.h"
@@ -134,6 +135,9 @@ private slots:
             << DialogMaker([] { return new ExportMidiDialog; }) << "file_name_edit" << "file_name_edit" << "post_bt";
         QTest::newRow("MIDI track choice, as opened") << track_choice << "post_bt" << "" << "post_bt";
         QTest::newRow("MIDI track choice, on a choice") << track_choice << "post_bt" << "QCheckBox" << "post_bt";
+        const DialogMaker question([] { return new OpSelDialog(QStringLiteral("恢复工程文件"), QStringLiteral("?")); });
+        QTest::newRow("question, as opened") << question << "confirm_bt" << "" << "confirm_bt";
+        QTest::newRow("question, on 取消") << question << "confirm_bt" << "cancel_bt" << "cancel_bt";
     }
     void returnPressesTheDefault() {
         QFETCH(DialogMaker, make);
