@@ -14,6 +14,7 @@
 #include "models/diagnostics/SentryCenter.h"
 #include "models/diagnostics/SentryEvent.h"
 #include "models/provider/ModelProvider.h"
+#include "models/settings/LocalProvider.h"
 #include "models/works/UnsavedWorkMarker.h"
 #include "models/works/UserWorkCenter.h"
 #include "util/pinyin/phone_map.h"
@@ -122,6 +123,10 @@ AppServices::Functions AppServices::Defaults() {
         CrashHandler::TakePendingCrash();
         // Edits the last run ended with, unanswered: the same recovery offer.
         UnsavedWorkMarker::TakePending();
+        // Copies of the settings a write cut short by a kill left.
+        if (LocalProvider* settings = ModelProvider::GetInstance()->GetLocalProvider()) {
+            settings->RemoveLeftovers();
+        }
     };
     functions.install_crash_handler = [] { CrashHandler::Install(); };
     functions.post_report_event = [](const ReportEvent& event) {

@@ -40,7 +40,8 @@ public:
         // The crash handler: a crash of the last run is noted in the settings
         // once the providers exist; the handler itself is installed by main
         // after the whole start-up, just before the event loop.
-        // The unsaved work's marker of the last run is taken with it.
+        // The unsaved work's marker of the last run is taken with it, and
+        // the copies of the settings a killed write left are removed.
         std::function<void()> take_pending_crash;
         std::function<void()> install_crash_handler;
         // Posts a task to the crash-report queue and returns at once.

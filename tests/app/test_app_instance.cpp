@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -229,6 +230,32 @@ private slots:
         QVERIFY(mapped.contains("libQt6Core"));  // the maps were read
         QVERIFY2(!mapped.contains("libgrpc"), mapped.constData());
         QVERIFY2(!mapped.contains("libvynoa_synthesis"), mapped.constData());
+    }
+
+    // What a killed run may leave: a FIFO where the unsaved work's marker
+    // lies (a start once waited on it for ever, holding the instance lock),
+    // and copies of the settings beside them. The start goes past the FIFO,
+    // takes it away, and removes the copies.
+    void startsPastWhatAKilledRunLeft() {
+        Profile profile;
+        const QString data = profile.DataHome() + QStringLiteral("/Kestrine/Vynoa3");
+        const QString marker = data + QStringLiteral("/auto_backup/unsaved_work.marker");
+        QVERIFY(QDir().mkpath(QFileInfo(marker).absolutePath()));
+        QCOMPARE(::mkfifo(QFile::encodeName(marker).constData(), 0600), 0);
+        const QStringList copies{data + QStringLiteral("/Config/setting.ini.QwErTy"),
+                                 data + QStringLiteral("/Config/setting.ini.before-write")};
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/Config")));
+        for (const QString& copy : copies) {
+            QFile file(copy);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("[account]\ntoken=secret\n") > 0);
+        }
+        std::unique_ptr<QProcess> process = profile.Start();
+        QVERIFY2(process, "the program did not come up");
+        QVERIFY(!QFileInfo::exists(marker));
+        for (const QString& copy : copies) {
+            QVERIFY2(!QFileInfo::exists(copy), qPrintable(copy));
+        }
+        Stop(process.get());
     }
 
     // The first start makes the installation id and registers the desktop

@@ -58,6 +58,8 @@ namespace {
 constexpr int kChildMs = 180000;
 // The tempo of the unsaved edit.
 constexpr float kEditedBpm = 200.0f;
+// Bounds the wait for the unsaved work's marker on a busy machine.
+constexpr int kMarkerWaitMs = 20000;
 
 // The first tempo of a project file; -1 when it does not load.
 float BpmInFile(const QString& path) {
@@ -114,6 +116,8 @@ void EditThenEnd(const QString& song, const QString& how) {
         const int id = centre->GetCurrentWorkId();
         const QString backup = UserWorkCenter::GetAutoBackupPath(id);
         emit UndoModuleService::GetInstance()->PushCommand(new test::TempoEdit(centre->GetCurrentWork(), kEditedBpm));
+        // The marker is written off the UI thread.
+        UnsavedWorkMarker::WaitForWrites(kMarkerWaitMs);
         test::SayStep(QStringLiteral("edited modified=%1 marker=%2")
                           .arg(editor->GetPresenter()->IsWorkModified() ? QStringLiteral("yes") : QStringLiteral("no"))
                           .arg(UnsavedWorkMarker::Read(UnsavedWorkMarker::DefaultPath()) == id ? QStringLiteral("yes")

@@ -1,5 +1,6 @@
 // Every writer of the user's files on a full disk: the failure is reported,
-// the files that were there keep their bytes and no temporary file is left.
+// the files that were there keep their bytes and no temporary file is left;
+// and with room, each file is on the disk when the write returns.
 // The disk is "full" through a file-size limit (FileSizeLimit): a limit of 0
 // fails the first write; a small one lets part of the file be written, and
 // with a small file that part stays in a write buffer until the file is
@@ -9,19 +10,23 @@
 #include <QDirIterator>
 #include <QMap>
 
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <unistd.h>
 
 #include "app/FileAssociationWriter.h"
 #include "common/AtomicFileWriter.h"
 #include "common/FileUtils.h"
+#include "media/codec/FFmpegAudioEncoder.h"
 #include "midi/works/MidiExport.h"
 #include "models/diagnostics/ReportStore.h"
 #include "models/settings/LocalProvider.h"
 #include "Vynoa_lib/project/ProjectFixtures.h"
 #include "support/FileSizeLimit.h"
+#include "support/SyncCallLog.h"
 #include "works/bean/Work.h"
 #include "works/project/ProjectFileManager.h"
 
@@ -55,15 +60,46 @@ QString AudioSource() {
     return QDir(FileUtils::GetAppDataDir()).filePath(QStringLiteral("imported.wav"));
 }
 
+// The setting the settings rows write, and what QSettings writes first for
+// it: its group, sorted before the earlier file's "[earlier]", and its line.
+constexpr int kSettingBytes = 3000;
+constexpr char kSettingLineStart[] = "[app_setting]\napp_setting_name=";
+
 // One writer: what it writes into `folder` (made empty for it), and the
 // files it replaces, put there first with other bytes.
 struct Writer {
     std::function<QString(const QString& dir)> folder;
     std::function<QStringList(const QString& folder)> earlier_files;
     std::function<bool(const QString& folder)> write;
-    // The limit that lets a part through: less than the writer's file.
-    int part = 20;
+    // The limits that let a part through: less than the writer's file.
+    QList<int> parts = {20};
+    // Replaces its files through AtomicFileWriter or media::FileSync:
+    // synced, renamed, the folder synced. QSettings writes the settings.
+    bool durable = true;
 };
+
+// Three seconds of a tone as the export's blocks: planar stereo floats.
+bool EncodeTone(const QString& path) {
+    constexpr int kRate = 44100;
+    constexpr int kBlock = 4410;
+    constexpr int kBlocks = 30;
+    media::FFmpegAudioEncoder encoder;
+    if (!encoder.open(path.toStdString(), {2, kRate, audio::kSampleFloatPlanar}, {2, kRate, audio::kSampleS16})) {
+        return false;
+    }
+    std::vector<float> left(kBlock);
+    std::vector<float> right(kBlock);
+    for (int block = 0; block < kBlocks; ++block) {
+        for (int i = 0; i < kBlock; ++i) {
+            left[size_t(i)] = right[size_t(i)] = 0.5f * std::sin(0.0627f * float(block * kBlock + i));
+        }
+        const float* channels[] = {left.data(), right.data()};
+        if (encoder.write(channels, kBlock, block + 1 == kBlocks) < 0) {
+            break;
+        }
+    }
+    return encoder.close();
+}
 
 QMap<QString, Writer> Writers() {
     const auto in_dir = [](const QString& dir) { return dir; };
@@ -98,13 +134,20 @@ QMap<QString, Writer> Writers() {
                     [](const QString& f) { return FileAssociationWriter::Write(f, QStringLiteral("/usr/bin/vynoa")); }});
     // A changed setting: QSettings writes the file, checked afterwards.
     // QSettings first writes a lock file of about 100 bytes, and stops when
-    // that fails: the part let through is more than that.
+    // that fails: the parts let through are more than that. The second part
+    // ends where the new setting's line ends: the cut file ends with a line
+    // end and lacks only the earlier file's group.
     writers.insert(QStringLiteral("settings"),
                    {in_dir, [](const QString& f) { return QStringList{f + "/setting.ini"}; },
                     [](const QString& f) {
-                        return LocalProvider(f).SetValue("app_setting", "app_setting_name", QString(3000, 'v'));
+                        return LocalProvider(f).SetValue("app_setting", "app_setting_name",
+                                                         QString(kSettingBytes, 'v'));
                     },
-                    1000});
+                    {1000, int(sizeof kSettingLineStart) - 1 + kSettingBytes + 1}, false});
+    // The audio export's encoder, as each file of an export.
+    writers.insert(QStringLiteral("audio export"),
+                   {in_dir, [](const QString& f) { return QStringList{f + "/song.wav"}; },
+                    [](const QString& f) { return EncodeTone(f + "/song.wav"); }});
     // The imported audio's copy goes to the data folder's work-audio folder,
     // under a name of its own: nothing is there before.
     writers.insert(QStringLiteral("audio copy"),
@@ -129,7 +172,9 @@ private slots:
         const QMap<QString, Writer> writers = Writers();
         for (auto it = writers.cbegin(); it != writers.cend(); ++it) {
             QTest::addRow("%s, nothing fits", qPrintable(it.key())) << it.key() << 0;
-            QTest::addRow("%s, part fits", qPrintable(it.key())) << it.key() << it.value().part;
+            for (int part : it.value().parts) {
+                QTest::addRow("%s, %d bytes fit", qPrintable(it.key()), part) << it.key() << part;
+            }
         }
     }
 
@@ -181,6 +226,38 @@ private slots:
         QVERIFY(!after.isEmpty());
         for (auto it = after.cbegin(); it != after.cend(); ++it) {
             QVERIFY2(!it.value().isEmpty() && it.value() != "[earlier]\n", qPrintable(it.key()));
+        }
+    }
+
+    // With room: every file a writer leaves took its name by a rename of a
+    // synced file, and its folder was synced after the rename, so a power
+    // cut right after the write brings back the new file, not the earlier.
+    void writesDurably_data() {
+        QTest::addColumn<QString>("writer");
+        const QMap<QString, Writer> writers = Writers();
+        for (auto it = writers.cbegin(); it != writers.cend(); ++it) {
+            if (it.value().durable) {
+                QTest::newRow(qPrintable(it.key())) << it.key();
+            }
+        }
+    }
+
+    void writesDurably() {
+        QFETCH(QString, writer);
+        const Writer w = Writers().value(writer);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = w.folder(dir.path());
+        for (const QString& path : w.earlier_files(folder)) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QVERIFY(test::WriteBytes(path, "[earlier]\n"));
+        }
+        test::SyncCallLog log;
+        QVERIFY(w.write(folder));
+        const QStringList written = Snapshot(folder).keys();
+        QVERIFY(!written.isEmpty());
+        for (const QString& name : written) {
+            QVERIFY2(log.ReplacedDurably(QDir(folder).filePath(name)), qPrintable(name + "\n" + log.Describe()));
         }
     }
 

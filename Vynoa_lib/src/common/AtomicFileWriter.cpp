@@ -4,8 +4,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "media/file/FileSync.h"
 
 namespace vynoa {
 namespace {
@@ -66,22 +71,23 @@ bool AtomicFileWriter::Write(const char* data, qint64 size) {
     return true;
 }
 
+bool AtomicFileWriter::SetModificationTime(const QDateTime& time) {
+    if (failed_ || !file_.isOpen()) {
+        return Fail("set the time of", 0);
+    }
+    errno = 0;
+    return file_.setFileTime(time, QFileDevice::FileModificationTime) || Fail("set the time of", errno);
+}
+
 bool AtomicFileWriter::Commit() {
     if (failed_ || !file_.isOpen()) {
         return Fail("write", 0);
     }
     const int fd = file_.handle();
     // On the disk before it takes the target's name: a file system may
-    // report a lack of space only now. EINVAL: the file cannot be synced
-    // (a special file system), which is no failure of the write.
-    while (::fsync(fd) != 0) {
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno != EINVAL) {
-            return Fail("sync", errno);
-        }
-        break;
+    // report a lack of space only now.
+    if (const int error = media::FileSync::syncFile(fd)) {
+        return Fail("sync", error);
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
@@ -95,6 +101,13 @@ bool AtomicFileWriter::Commit() {
         return Fail("rename", errno);
     }
     committed_ = true;
+    // The new name on the disk too. QSaveFile writes through a symbolic
+    // link to its target: the folder synced is the one the file is in.
+    const QString written = QFileInfo(file_.fileName()).canonicalFilePath();
+    if (const int error = media::FileSync::syncFolderOf(
+            QFile::encodeName(written.isEmpty() ? file_.fileName() : written).toStdString())) {
+        return Fail("sync the folder of", error);
+    }
     return true;
 }
 

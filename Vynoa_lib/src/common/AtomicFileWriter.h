@@ -3,8 +3,11 @@
 // not there at all: the bytes go to a temporary file beside the target
 // ("<name>.XXXXXX", made by QSaveFile, with the old file's permissions), which
 // replaces the target in one rename only after every byte was written and
-// synced to the disk and the file's size was checked. A failure leaves any
-// earlier file as it was and removes the temporary one.
+// synced to the disk and the file's size was checked; the folder is synced
+// after the rename, so that the new file, not the earlier one, is what a
+// power cut leaves (media::FileSync). A failure leaves any earlier file as it
+// was and removes the temporary one; only a failed sync of the folder comes
+// after the rename and leaves the new file in place.
 //
 // Every file the program writes for the user goes through here, but for
 // those its libraries write (the settings through QSettings, checked after
@@ -20,6 +23,7 @@
 // One writer per file and thread; not copyable.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFileDevice>
 #include <QSaveFile>
 #include <QString>
@@ -43,9 +47,14 @@ public:
     // nothing).
     bool Write(const char* data, qint64 size);
     bool Write(const QByteArray& bytes) { return Write(bytes.constData(), bytes.size()); }
-    // Syncs the temporary file, checks that it holds every byte written and
-    // renames it over the target. False, with the target untouched, after
-    // any earlier failure or when one of these steps fails.
+    // Sets the modification time the file will have (after the last Write,
+    // before Commit; the rename keeps it).
+    bool SetModificationTime(const QDateTime& time);
+    // Syncs the temporary file, checks that it holds every byte written,
+    // renames it over the target and syncs the folder. False, with the
+    // target untouched, after any earlier failure or when one of these steps
+    // fails before the rename; false with the new file in place when the
+    // folder's sync fails (it may not outlast a power cut).
     bool Commit();
     // Drops what was written; the target stays as it was.
     void Cancel();

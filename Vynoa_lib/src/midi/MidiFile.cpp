@@ -7,13 +7,9 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <chrono>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -422,40 +418,6 @@ int PairTrack(MidiTrackEvents& track) {
     return pairs;
 }
 
-// Writes `bytes` to a new temporary file beside `path` and renames it over
-// `path` once all of it is on disk. The temporary file is opened exclusively
-// ("x"), so an existing file is never taken over.
-bool WriteReplacing(const std::string& path, const std::string& bytes) {
-    namespace fs = std::filesystem;
-    static std::atomic<uint64_t> counter{0};
-    const fs::path target(path);
-    fs::path temporary;
-    std::FILE* file = nullptr;
-    for (int attempt = 0; attempt < 16 && file == nullptr; ++attempt) {
-        const auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        char suffix[40];
-        std::snprintf(suffix, sizeof suffix, ".%016llx.tmp",
-                      static_cast<unsigned long long>(now ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull)));
-        temporary = target.parent_path() / ("." + target.filename().string() + suffix);
-        file = std::fopen(temporary.c_str(), "wbx");
-    }
-    if (file == nullptr) {
-        return false;
-    }
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = std::fflush(file) == 0 && written;
-    written = std::fclose(file) == 0 && written;
-    std::error_code error;
-    if (written) {
-        fs::rename(temporary, target, error);
-        if (!error) {
-            return true;
-        }
-    }
-    fs::remove(temporary, error);
-    return false;
-}
-
 }  // namespace
 
 MidiFile::MidiFile() { reset(); }
@@ -511,22 +473,6 @@ bool MidiFile::saveTo(std::ostream& out) const {
         LOG(ERROR) << "ProjectError: cannot write the MIDI data: " << e.what();
         return false;
     }
-}
-
-bool MidiFile::saveToPath(const std::string& path) {
-    bool saved = false;
-    try {
-        std::string bytes;
-        saved = serialize(bytes) && WriteReplacing(path, bytes);
-    } catch (const std::exception& e) {
-        LOG(ERROR) << "ProjectError: cannot write the MIDI data: " << e.what();
-        saved = false;
-    }
-    if (!saved) {
-        LOG(ERROR) << "ProjectError: could not write: " << path;
-    }
-    status_ = saved;
-    return saved;
 }
 
 bool MidiFile::serialize(std::string& out) const {

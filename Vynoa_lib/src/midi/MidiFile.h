@@ -10,8 +10,10 @@
 // sequence number in file order.
 //
 // Building a file: appendTrack and the append...Event builders at absolute
-// ticks, then sortTracks and saveToPath. The writer never uses running
-// status and ends every track with exactly one end of track.
+// ticks, then sortTracks and saveTo (a file on disk is written from those
+// bytes through the application's AtomicFileWriter, as the MIDI export
+// does). The writer never uses running status and ends every track with
+// exactly one end of track.
 //
 // Not thread-safe; one thread at a time.
 
@@ -43,12 +45,8 @@ public:
     // it cannot be written: more than 65,535 tracks, a track over 4 GiB, or
     // a stream that fails.
     bool saveTo(std::ostream& out) const;
-    // Writes to a temporary file beside `path` and renames it over `path`
-    // only when the whole file was written; any earlier file stays intact
-    // on failure. Sets the status to the result.
-    bool saveToPath(const std::string& path);
 
-    // True after a good read or write; false after a failed one.
+    // True after a good read; false after a failed one.
     bool status() const { return status_; }
     // Named in the read diagnostics ("In file ...").
     const std::string& sourceName() const { return source_name_; }

@@ -6,8 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include <fcntl.h>
@@ -21,6 +24,56 @@ namespace {
 
 // Read back to check a write; far more than the settings hold.
 constexpr qint64 kMaxSettingsBytes = qint64(4) << 20;
+
+// Second names of "setting.ini" while it is written: the earlier file kept
+// until the new one is known whole, and the new one read back through a name
+// of its own. With QSettings' temporary copies ("setting.ini.XXXXXX", six
+// letters) they are what a write cut short by a kill leaves.
+constexpr char kKeptSuffix[] = ".before-write";
+constexpr char kCheckSuffix[] = ".check-";
+bool IsLeftoverOf(const QString& name, const QString& file_name) {
+    const QRegularExpression leftover(QStringLiteral("^%1\\.([A-Za-z]{6}|before-write|check-\\d+-\\d+)$")
+                                          .arg(QRegularExpression::escape(file_name)));
+    return leftover.match(name).hasMatch();
+}
+
+// A second name for the file at `path` holding `bytes` (what was read back
+// from it): a hard link (no room needed), or a copy of the bytes where the
+// file system has no hard links.
+bool MakeCheckFile(const QString& path, const QString& check_path, const QByteArray& bytes) {
+    const QByteArray check_name = QFile::encodeName(check_path);
+    ::unlink(check_name.constData());
+    if (::link(QFile::encodeName(path).constData(), check_name.constData()) == 0) {
+        return true;
+    }
+    const int fd = ::open(check_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size();
+    ::close(fd);
+    return written;
+}
+
+// Whether the file at `path`, which read back as `bytes`, holds every key
+// `settings` holds. Parsed through a second name of the file: a QSettings
+// object of the same name would share the cached copy of `settings` instead
+// of reading the disk.
+bool HoldsEveryKey(const QString& path, const QByteArray& bytes, const QSettings& settings) {
+    static std::atomic<int> next_check{0};
+    const QString check_path = path + QLatin1String(kCheckSuffix) +
+                               QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(++next_check);
+    QStringList on_disk;
+    const bool made = MakeCheckFile(path, check_path, bytes);
+    if (made) {
+        const QSettings check(check_path, QSettings::IniFormat);
+        on_disk = check.allKeys();
+    }
+    ::unlink(QFile::encodeName(check_path).constData());
+    const QStringList held = settings.allKeys();
+    return made &&
+           std::all_of(held.cbegin(), held.cend(), [&on_disk](const QString& key) { return on_disk.contains(key); });
+}
 
 // A free "<path>.corrupt-<time>" name (as the works database keeps a
 // damaged file), with "-2", "-3"... when taken.
@@ -184,21 +237,24 @@ bool LocalProvider::SetValue(const char* group, const char* key, const QVariant&
 bool LocalProvider::SyncKeepingWholeFile() {
     // QSettings writes through a QSaveFile, whose commit in Qt 6.4 does not
     // see a failed last flush: on a full disk the file could be replaced by
-    // a part of itself, with status() still NoError. Every file QSettings
-    // writes ends with a line end; one that is empty while settings are held,
-    // or ends inside a line, was cut short. The earlier file is kept under a
+    // a part of itself, with status() still NoError. Such a part stops
+    // anywhere, at a page's end too, where a line may end. The file is whole
+    // when it ends with a line end (its last line is complete: every line
+    // QSettings writes ends with one) and holds every key this store holds
+    // (no line after the cut is missing). The earlier file is kept under a
     // second name (a hard link: no room needed) until the new one is known
     // whole, and is put back otherwise.
     const QString path = settings_->fileName();
     const QByteArray name = QFile::encodeName(path);
-    const QByteArray kept = name + ".before-write";
+    const QByteArray kept = name + kKeptSuffix;
     ::unlink(kept.constData());
     const bool linked = ::link(name.constData(), kept.constData()) == 0;
     settings_->sync();
     QByteArray now;
     const bool read = FileUtils::ReadRegularFile(path, kMaxSettingsBytes, &now) == FileUtils::ReadResult::kRead;
     const bool whole = settings_->status() == QSettings::NoError && read &&
-                       (now.isEmpty() ? settings_->allKeys().isEmpty() : now.endsWith('\n'));
+                       (now.isEmpty() ? settings_->allKeys().isEmpty()
+                                      : now.endsWith('\n') && HoldsEveryKey(path, now, *settings_));
     if (whole) {
         if (linked) {
             ::unlink(kept.constData());
@@ -214,6 +270,26 @@ bool LocalProvider::SyncKeepingWholeFile() {
         QStringLiteral("settings file \"%1\" could not be written whole (the disk may be full); %2")
             .arg(path, restored ? QStringLiteral("the earlier file is kept") : QStringLiteral("the change is lost")));
     return false;
+}
+
+void LocalProvider::RemoveLeftovers() {
+    QMutexLocker lock(&mutex_);
+    const QFileInfo settings_file(settings_->fileName());
+    const QDir folder = settings_file.absoluteDir();
+    const QStringList names = folder.entryList({settings_file.fileName() + QStringLiteral(".*")},
+                                               QDir::Files | QDir::System | QDir::Hidden);
+    for (const QString& name : names) {
+        // Only those names: another file beside it (one kept aside as
+        // "setting.ini.corrupt-...", the lock file) stays.
+        if (!IsLeftoverOf(name, settings_file.fileName())) {
+            continue;
+        }
+        const bool removed = QFile::remove(folder.filePath(name));
+        qInfo().noquote() << APP_LOG_LINE(
+            "LOG_CAT_SETTINGS", QStringLiteral("a copy of the settings left by an interrupted write %1: %2")
+                                    .arg(removed ? QStringLiteral("removed") : QStringLiteral("could not be removed"),
+                                         name));
+    }
 }
 
 QString LocalProvider::GetSettingsFilePath() const {

@@ -47,6 +47,14 @@ public:
 
     QString GetSettingsFilePath() const;
 
+    // Removes what a write cut short by a kill left beside "setting.ini":
+    // QSettings' temporary copies ("setting.ini.XXXXXX") and this store's
+    // second names of the file, whole copies of the settings (with the
+    // account's phone number and, without a secret service, its encrypted
+    // tokens). Only the one running program calls it, at start: another
+    // process's write in progress would lose its copy.
+    void RemoveLeftovers();
+
     // The path to open a settings file at, called before QSettings sees it:
     // a FIFO, device or folder there is moved aside as
     // "<path>.corrupt-<time>" (logged, saying only the settings are lost);
@@ -60,7 +68,8 @@ private:
     QVariant Read(QSettings* settings, const char* group, const char* key, const QVariant& default_value,
                   bool* present = nullptr);
     // settings_->sync(), and the earlier file back when what it wrote was cut
-    // short (a full disk); false then. Called with mutex_ held.
+    // short (a full disk: the file read back lacks a key or ends inside a
+    // line); false then. Called with mutex_ held.
     bool SyncKeepingWholeFile();
 
     QMutex mutex_;

@@ -16,10 +16,20 @@
 // written after the marker (the marker is written at the first unsaved edit,
 // so such a backup holds the edits; an older one holds none of them).
 //
-// Written atomically (a temporary file renamed over it); read back bounded
-// and strictly (it lies on disk between two runs). UI thread.
+// The editor asks for the marker with Follow, which returns at once: a job on
+// Qt's global pool writes it (AtomicFileWriter: synced, renamed over it, the
+// folder synced) or removes it, requests done in the order made (of a run of
+// requests only the last one counts), so no disk sync waits on the UI
+// thread. The file's modification time is the time of the request, so a
+// backup copied from the work after the request counts as holding its edits
+// however late the job runs. The end of the program waits for the pool
+// (bounded), so a request made before it is on the disk.
+//
+// Read back bounded and strictly, only from a regular file (it lies on disk
+// between two runs: a FIFO or a device there is never opened).
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 namespace vynoa {
@@ -31,16 +41,23 @@ public:
     // "unsaved_work.marker" in the automatic backups' folder.
     static QString DefaultPath();
 
-    // Names `work_id` (0 is no work: removes the marker instead). False,
-    // with a warning, when it could not be written; an older marker stays
-    // then.
-    static bool Write(int work_id);
-    static bool Write(const QString& path, int work_id);
+    // Any thread. Asks for the marker to name `work_id` (0: no marker);
+    // returns at once. A failure is logged; an older marker stays then.
+    static void Follow(int work_id);
+    static void Follow(const QString& path, int work_id);
+    // Waits at most `msec` until every request made before is done; false
+    // when some are still waiting.
+    static bool WaitForWrites(int msec);
+
+    // On the calling thread: names `work_id` (0 is no work: removes the
+    // marker instead), with `marked_at` as its modification time (when
+    // valid). False, with a warning, when it could not be written; an older
+    // marker stays then.
+    static bool Write(const QString& path, int work_id, const QDateTime& marked_at = QDateTime());
     // Gone whatever it held; a missing marker is fine.
-    static void Remove();
     static void Remove(const QString& path);
-    // The work the marker names, 0 when there is none or it is not in the
-    // form above.
+    // The work the marker names, 0 when there is none, it is not a regular
+    // file or not in the form above.
     static int Read(const QString& path);
     static int Parse(const QByteArray& bytes);
 

@@ -130,13 +130,13 @@ void CreateMainPresenter::FollowUnsavedEdits() {
     if (work_id == marked_work_id_ || work_id == -1) {
         return;
     }
-    if (UnsavedWorkMarker::Write(work_id)) {
-        marked_work_id_ = work_id;
-    }
+    // Written off the UI thread; a failure is logged there.
+    UnsavedWorkMarker::Follow(work_id);
+    marked_work_id_ = work_id;
 }
 
 void CreateMainPresenter::GiveUpEdits() {
-    UnsavedWorkMarker::Remove();
+    UnsavedWorkMarker::Follow(0);
     marked_work_id_ = 0;
 }
 

@@ -1,12 +1,9 @@
 // Writing Standard MIDI Files: a built file byte for byte, the format and
-// end-of-track rules, read files written back unchanged, and a file on disk
-// replaced only by a whole new one.
+// end-of-track rules, and read files written back unchanged. (A file on disk
+// is written by the MIDI export through AtomicFileWriter, tested there.)
 
 #include "MidiTestSupport.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -21,16 +18,6 @@ Q_DECLARE_METATYPE(Build)
 namespace {
 
 std::string Bytes(const char* hex) { return ToStd(QByteArray::fromHex(hex)); }
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 }  // namespace
 
@@ -162,12 +149,6 @@ private slots:
         QVERIFY(!file.saveTo(out));
         QVERIFY(out.str().empty());
         QVERIFY(capture.lines().contains(log));
-
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        QVERIFY(!file.saveToPath(dir.filePath("song.mid").toStdString()));
-        QVERIFY(!file.status());
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
     void writesFormatByTrackCount_data() {
@@ -217,43 +198,6 @@ private slots:
         std::ostringstream out;
         out.setstate(std::ios::badbit);
         QVERIFY(!file.saveTo(out));
-    }
-
-    void replacesAFileOnlyWhenWritten() {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        MidiFile file;
-        file.appendNoteOnEvent(0, 0, 0, 60, 50);
-        const QByteArray bytes = ToQt(Written(file));
-
-        const QString path = dir.filePath("song.mid");
-        QVERIFY(WriteFile(path, "old"));
-        QVERIFY(file.saveToPath(path.toStdString()));
-        QVERIFY(file.status());
-        QCOMPARE(ReadFile(path), bytes);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"song.mid"});
-
-        // A name so long that no temporary name fits beside it: the write
-        // fails and the old file stays.
-        MidiLogCapture log;
-        const QString longest = dir.filePath(QString(255 - 4, 'a') + ".mid");
-        QVERIFY(WriteFile(longest, "old"));
-        QVERIFY(!file.saveToPath(longest.toStdString()));
-        QVERIFY(!file.status());
-        QCOMPARE(ReadFile(longest), QByteArray("old"));
-        QCOMPARE(log.lines().last(), "ProjectError: could not write: " + longest);
-
-        // A folder in the way: written in full, but not renamed over it.
-        QVERIFY(QDir(dir.path()).mkdir("folder.mid"));
-        QVERIFY(!file.saveToPath(dir.filePath("folder.mid").toStdString()));
-        QVERIFY(QFileInfo(dir.filePath("folder.mid")).isDir());
-
-        QVERIFY(!file.saveToPath(dir.filePath("missing/song.mid").toStdString()));
-
-        // No temporary file is left behind by any of them.
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 (QStringList{QString(255 - 4, 'a') + ".mid", "folder.mid", "song.mid"}));
-        QVERIFY(QDir(dir.filePath("folder.mid")).isEmpty());
     }
 };
 

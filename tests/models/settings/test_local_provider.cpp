@@ -1,4 +1,5 @@
-// Settings store: defaults, persistence and use from several threads.
+// Settings store: defaults, persistence, use from several threads, and what a
+// write killed midway leaves (removed at the next start).
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -10,14 +11,19 @@
 #include <QMutex>
 
 #include <atomic>
+#include <csignal>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "models/ModelsTestSupport.h"
 #include "models/settings/LocalProvider.h"
+#include "support/ChildProcess.h"
 #include "support/FifoGuard.h"
 
 using namespace vynoa;
@@ -35,6 +41,32 @@ QStringList g_messages;
 void KeepMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
     QMutexLocker lock(&g_messages_mutex);
     g_messages << message;
+}
+
+// The value the killed child writes: far more than the file-size limit
+// lets through.
+constexpr int kKilledValueBytes = 3000;
+constexpr rlim_t kKilledWriteLimit = 1000;
+
+void KillSelf(int) {
+    ::kill(::getpid(), SIGKILL);
+}
+
+// The child: a setting written, then another one killed by SIGKILL midway
+// (the file-size limit stops QSettings' temporary copy, and the signal that
+// brings is turned into the kill).
+int RunKilledWrite(const QString& config_dir) {
+    LocalProvider store(config_dir);
+    if (!store.SetValue("account", "phone", QStringLiteral("13800000000"))) {
+        return 2;
+    }
+    std::signal(SIGXFSZ, &KillSelf);
+    rlimit limit {};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = kKilledWriteLimit;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    store.SetValue("account", "token", QString(kKilledValueBytes, 't'));
+    return 3;  // not killed
 }
 
 }  // namespace
@@ -306,7 +338,72 @@ private slots:
         QCOMPARE(reopened.GetIntValue("threads", "t3", -1), 19);
         QCOMPARE(reopened.GetIntValue("ui", "value", -1), 7);
     }
+
+    // What may lie beside the settings file at a start: the names a write
+    // leaves go, whatever else is there stays.
+    void removeLeftovers_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("QSettings' temporary copy") << QStringLiteral("setting.ini.AbCdEf") << true;
+        QTest::newRow("the earlier file kept") << QStringLiteral("setting.ini.before-write") << true;
+        QTest::newRow("the file read back") << QStringLiteral("setting.ini.check-4242-7") << true;
+        QTest::newRow("kept aside as damaged") << QStringLiteral("setting.ini.corrupt-20240101120000") << false;
+        QTest::newRow("lock file") << QStringLiteral("setting.ini.lock") << false;
+        QTest::newRow("five letters") << QStringLiteral("setting.ini.AbCdE") << false;
+        QTest::newRow("the read-only file's") << QStringLiteral("project_setting.ini.AbCdEf") << false;
+    }
+
+    void removeLeftovers() {
+        QFETCH(QString, name);
+        QFETCH(bool, removed);
+        QTemporaryDir dir;
+        LocalProvider store(dir.path());
+        QVERIFY(store.SetValue("app_setting", "kept", 1));
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("[account]\ntoken=secret\n") > 0);
+        file.close();
+        store.RemoveLeftovers();
+        QCOMPARE(QFileInfo::exists(dir.filePath(name)), !removed);
+        QCOMPARE(store.GetIntValue("app_setting", "kept", 0), 1);
+    }
+
+    // A real write killed midway (SIGKILL in a child process) leaves copies
+    // of the settings beside the file; the next start's store removes them
+    // and keeps the file as it was before the killed write.
+    void killedWriteLeavesNothingAfterTheNextStart() {
+        QTemporaryDir dir;
+        const QString config = dir.filePath(QStringLiteral("Config"));
+        QVERIFY(QDir().mkpath(config));
+        const test::ChildResult run = test::RunChild(QCoreApplication::applicationFilePath(),
+                                                     {QStringLiteral("--killed-write"), config},
+                                                     test::IsolatedEnvironment(dir.filePath(QStringLiteral("home"))));
+        QVERIFY2(run.started && run.status == QProcess::CrashExit, run.Describe().constData());
+        const auto files = [&config] {
+            QStringList names = QDir(config).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            names.removeAll(QStringLiteral("setting.ini.lock"));  // a stale lock, taken over by the next write
+            return names;
+        };
+        // QSettings' temporary copy has no name until it is complete (Qt
+        // makes it with O_TMPFILE where it can), but the earlier file's
+        // second name is left.
+        QVERIFY2(files().size() > 1, qPrintable(files().join(QLatin1Char(' '))));
+
+        LocalProvider store(config);
+        store.RemoveLeftovers();
+        QCOMPARE(files(), QStringList{QStringLiteral("setting.ini")});
+        QCOMPARE(store.GetStringValue("account", "phone", QString()), QStringLiteral("13800000000"));
+        QCOMPARE(store.GetStringValue("account", "token", QString()), QString());
+    }
 };
 
-QTEST_MAIN(TestLocalProvider)
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--killed-write") == 0) {
+        QCoreApplication app(argc, argv);
+        return RunKilledWrite(QString::fromLocal8Bit(argv[2]));
+    }
+    QCoreApplication app(argc, argv);
+    TestLocalProvider test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_local_provider.moc"

@@ -1,14 +1,19 @@
-// The unsaved work's marker: its form read strictly, written whole or not at
-// all, and taken at the next start into the setting the recovery question
-// reads, only when the work's backup was written after it.
+// The unsaved work's marker: its form read strictly and only from a regular
+// file, written whole or not at all and off the asking thread (in the order
+// asked, stamped with the time asked), and taken at the next start into the
+// setting the recovery question reads, only when the work's backup was
+// written after it.
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "models/ModelsTestSupport.h"
@@ -16,10 +21,42 @@
 #include "models/provider/ModelProvider.h"
 #include "models/works/UnsavedWorkMarker.h"
 #include "models/works/UserWorkCenter.h"
+#include "support/FifoGuard.h"
+#include "support/SyncCallLog.h"
 
 using namespace vynoa;
 
 namespace {
+
+// Bounds a wait for the marker's job on a busy machine.
+constexpr int kWaitMs = 20000;
+
+QDateTime Modified(const QString& path) {
+    return QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+}
+
+// Keeps every thread of Qt's global pool busy while it lives, so that a job
+// started meanwhile waits.
+class BusyPool {
+public:
+    BusyPool() : threads_(QThreadPool::globalInstance()->maxThreadCount()) {
+        for (int i = 0; i < threads_; ++i) {
+            QThreadPool::globalInstance()->start([this] {
+                started_.release();
+                gate_.acquire();
+            });
+        }
+        all_started_ = started_.tryAcquire(threads_, kWaitMs);
+    }
+    ~BusyPool() { gate_.release(threads_); }
+    bool AllBusy() const { return all_started_; }
+
+private:
+    const int threads_;
+    QSemaphore started_;
+    QSemaphore gate_;
+    bool all_started_ = false;
+};
 
 bool WriteAll(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -72,6 +109,116 @@ private slots:
         QVERIFY(!QFileInfo::exists(path));
         UnsavedWorkMarker::Remove(path);  // gone already: nothing to say
         QCOMPARE(UnsavedWorkMarker::Read(path), 0);
+    }
+
+    // Asked for: written by a job of Qt's global pool, never synced on the
+    // asking thread, and on the disk name and all (its folder synced).
+    void followWritesOffTheAskingThread() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("unsaved_work.marker"));
+        test::SyncCallLog log;
+        UnsavedWorkMarker::Follow(path, 41);
+        QVERIFY(UnsavedWorkMarker::WaitForWrites(kWaitMs));
+        QCOMPARE(UnsavedWorkMarker::Read(path), 41);
+        QVERIFY2(log.ReplacedDurably(path), qPrintable(log.Describe()));
+        UnsavedWorkMarker::Follow(path, 0);
+        QVERIFY(UnsavedWorkMarker::WaitForWrites(kWaitMs));
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(log.SyncsOnOwnThread(), 0);
+    }
+
+    // Requests made while the pool is busy are done in the order made: the
+    // last one decides.
+    void followKeepsTheOrder_data() {
+        QTest::addColumn<QList<int>>("requests");
+        QTest::addColumn<int>("marked");
+        QTest::newRow("marked, then clean") << QList<int>{5, 0} << 0;
+        QTest::newRow("clean, then marked") << QList<int>{5, 0, 7} << 7;
+        QTest::newRow("another work") << QList<int>{5, 6} << 6;
+        QTest::newRow("the same twice") << QList<int>{5, 5} << 5;
+    }
+
+    void followKeepsTheOrder() {
+        QFETCH(QList<int>, requests);
+        QFETCH(int, marked);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("unsaved_work.marker"));
+        UnsavedWorkMarker::Follow(path, 3);  // an earlier marker
+        QVERIFY(UnsavedWorkMarker::WaitForWrites(kWaitMs));
+        {
+            BusyPool busy;
+            QVERIFY(busy.AllBusy());
+            for (int id : requests) {
+                UnsavedWorkMarker::Follow(path, id);
+            }
+            QVERIFY(!UnsavedWorkMarker::WaitForWrites(0));
+        }
+        QVERIFY(UnsavedWorkMarker::WaitForWrites(kWaitMs));
+        QCOMPARE(UnsavedWorkMarker::Read(path), marked);
+        QCOMPARE(QFileInfo::exists(path), marked != 0);
+    }
+
+    // The marker bears the time it was asked for, not the time its job ran:
+    // a backup written in between holds the edits and counts as such.
+    void followStampsTheTimeAsked() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("unsaved_work.marker"));
+        const QString backup = dir.filePath(QStringLiteral("7.vynp3"));
+        {
+            BusyPool busy;
+            QVERIFY(busy.AllBusy());
+            UnsavedWorkMarker::Follow(path, 7);
+            QVERIFY(WriteAll(backup, "backup"));
+            // A stamp taken when the job runs would be later than the
+            // backup by this much at least.
+            QTest::qWait(50);
+        }
+        QVERIFY(UnsavedWorkMarker::WaitForWrites(kWaitMs));
+        QCOMPARE(UnsavedWorkMarker::Read(path), 7);
+        QVERIFY2(Modified(path) <= Modified(backup),
+                 qPrintable(Modified(path).toString(Qt::ISODateWithMs) + " > " +
+                            Modified(backup).toString(Qt::ISODateWithMs)));
+        QVERIFY(UnsavedWorkMarker::HoldsEditsOf(backup, path));
+    }
+
+    // Only a regular file of the marker's size is read; a FIFO there does
+    // not hold the caller, and the next start takes it away.
+    void readsOnlyARegularFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << QStringLiteral("fifo");
+        QTest::newRow("folder") << QStringLiteral("folder");
+        QTest::newRow("device") << QStringLiteral("device");
+        QTest::newRow("too large") << QStringLiteral("large");
+    }
+
+    void readsOnlyARegularFile() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("unsaved_work.marker"));
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == QLatin1String("device")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else {
+            QVERIFY(WriteAll(path, QByteArray("work_id=12\n") + QByteArray(1 << 20, '\n')));
+        }
+        int read = -1;
+        QVERIFY(test::ReturnsWithoutAWriter(path, [&] { read = UnsavedWorkMarker::Read(path); }));
+        QCOMPARE(read, 0);
+        if (kind == QLatin1String("folder")) {
+            return;
+        }
+        ModelProvider hub;
+        QTemporaryDir config;
+        hub.Init({test::SettingsIn(config.path())});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unsaved work marker unreadable"));
+        int taken = -1;
+        QVERIFY(test::ReturnsWithoutAWriter(path, [&] { taken = UnsavedWorkMarker::TakePending(&hub, path); }));
+        QCOMPARE(taken, 0);
+        QVERIFY(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink());
+        QVERIFY(test::ReleaseProviders(hub));
     }
 
     // A marker that cannot be written leaves the one there was.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -17,6 +18,7 @@ extern "C" {
 }
 
 #include "media/codec/FFmpegError.h"
+#include "media/file/FileSync.h"
 
 namespace media {
 
@@ -488,10 +490,14 @@ bool FFmpegAudioEncoder::close()
     bool done = false;
     if (temp_created_) {
         if (trailer_written_ && !failed_ && !cancelled_.load()) {
-            if (std::rename(temp_path_.c_str(), path_.c_str()) == 0) {
+            // Synced, renamed into place, and its folder synced: the export
+            // outlasts a power cut right after it is reported done.
+            const int error = FileSync::replace(temp_path_, path_);
+            if (error == 0) {
                 done = true;
             } else {
-                LOG(ERROR) << kSource << "Could not move the finished file to " << path_;
+                LOG(ERROR) << kSource << "Could not move the finished file to " << path_ << ": "
+                           << std::strerror(error);
             }
         }
         if (!done) {

@@ -4,8 +4,9 @@
 // FIFO and encodes whole frames.
 //
 // The file is written under a temporary name beside the target and renamed
-// over the target only when close() finishes it successfully; a failed or
-// cancelled export leaves nothing under the final name.
+// over the target only when close() finishes it successfully, synced before
+// and its folder after (media::FileSync); a failed or cancelled export leaves
+// nothing under the final name.
 // Not thread-safe: one thread at a time. setCancelled() may be called from
 // another thread (atomic flag).
 
@@ -59,7 +60,8 @@ public:
     // writes the trailer once, when open, not cancelled and not failed.
     void stop();
     // stop(), releases everything, and moves the finished file into place.
-    // Returns true when the file now exists under the target name.
+    // Returns true when the file now exists under the target name and is on
+    // the disk (false too when only the folder's sync failed).
     bool close();
 
     // Frame size the FIFO is cut into (1024 for variable-size codecs).
