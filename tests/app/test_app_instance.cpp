@@ -235,25 +235,29 @@ private slots:
     // What a killed run may leave: a FIFO where the unsaved work's marker
     // lies (a start once waited on it for ever, holding the instance lock),
     // and copies of the settings beside them. The start goes past the FIFO,
-    // takes it away, and removes the copies.
+    // takes it away, and removes the copies. (The program's own writes give
+    // the settings a second name for a moment: what is looked for is the
+    // copies' content.)
     void startsPastWhatAKilledRunLeft() {
         Profile profile;
         const QString data = profile.DataHome() + QStringLiteral("/Kestrine/Vynoa3");
         const QString marker = data + QStringLiteral("/auto_backup/unsaved_work.marker");
         QVERIFY(QDir().mkpath(QFileInfo(marker).absolutePath()));
         QCOMPARE(::mkfifo(QFile::encodeName(marker).constData(), 0600), 0);
-        const QStringList copies{data + QStringLiteral("/Config/setting.ini.QwErTy"),
-                                 data + QStringLiteral("/Config/setting.ini.before-write")};
-        QVERIFY(QDir().mkpath(data + QStringLiteral("/Config")));
-        for (const QString& copy : copies) {
-            QFile file(copy);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("[account]\ntoken=secret\n") > 0);
+        const QString config = data + QStringLiteral("/Config");
+        QVERIFY(QDir().mkpath(config));
+        const QByteArray secret = "[account]\ntoken=left-by-a-killed-write\n";
+        for (const QString& name : {QStringLiteral("setting.ini.QwErTy"), QStringLiteral("setting.ini.before-write")}) {
+            QFile file(QDir(config).filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(secret) == secret.size());
         }
         std::unique_ptr<QProcess> process = profile.Start();
         QVERIFY2(process, "the program did not come up");
         QVERIFY(!QFileInfo::exists(marker));
-        for (const QString& copy : copies) {
-            QVERIFY2(!QFileInfo::exists(copy), qPrintable(copy));
+        for (const QFileInfo& file : QDir(config).entryInfoList(QDir::Files | QDir::Hidden)) {
+            QFile copy(file.filePath());
+            QVERIFY2(!copy.open(QIODevice::ReadOnly) || !copy.readAll().contains("left-by-a-killed-write"),
+                     qPrintable(file.fileName()));
         }
         Stop(process.get());
     }
