@@ -16,6 +16,14 @@
 // every end that skipped the prompt's answer the question comes and the
 // edit is back (the song's file too: it is a listed work); after a clean
 // close it does not.
+//
+// A recovery whose song cannot take the backup, after a quit signal: on a
+// full disk (a file-size limit smaller than the song in the next start) the
+// editor restores the edit as an unsaved work and says why; killed then,
+// before anything wrote the edit again, the start after asks again and, the
+// disk free, restores the song. A start that opens the song itself (the
+// command line) while the question waits unanswered writes no backup over
+// the edit, and the start after asks again too.
 #include <QtTest>
 
 #include <QDir>
@@ -42,9 +50,11 @@
 #include "models/works/UserWorkCenter.h"
 #include "ProgramChild.h"
 #include "support/ChildProcess.h"
+#include "support/FileSizeLimit.h"
 #include "view/create/CreateMainPresenter.h"
 #include "view/create/CreateMainWindow.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/ToastReader.h"
 #include "view/support/TempoEdit.h"
 #include "works/bean/Tempo.h"
 #include "works/bean/Work.h"
@@ -60,6 +70,15 @@ constexpr int kChildMs = 180000;
 constexpr float kEditedBpm = 200.0f;
 // Bounds the wait for the unsaved work's marker on a busy machine.
 constexpr int kMarkerWaitMs = 20000;
+// Tempo marks that make the song larger than any other file a run writes
+// (the settings, the works database): a file-size limit between the two is
+// a disk too full for the song only.
+constexpr int kPaddingTempoMarks = 8000;
+constexpr int kTicksPerQuarter = 480;
+// The backup interval of a start that opens the song, and how long it
+// watches: a few intervals.
+constexpr int kShortBackupMs = 200;
+constexpr int kWatchedMs = 5 * kShortBackupMs;
 
 // The first tempo of a project file; -1 when it does not load.
 float BpmInFile(const QString& path) {
@@ -172,6 +191,50 @@ int RunFirst(int argc, char** argv) {
 // The work the question would restore (the first run's).
 int g_restored_id = 0;
 
+// What the next start does (its second argument).
+enum class NextStart {
+    kAnswer,       // "answer": answers the question "确定", closes the restored work
+    kFullDisk,     // "full <bytes>": the same on a disk with no room for a larger file, then waits for kill -9
+    kOpenTheSong,  // "open <song>": the song opens from the command line; the question is left
+};
+NextStart g_next = NextStart::kAnswer;
+
+// Once the editor shows the restored work and its notice: what it shows,
+// then "ready" (the test kills the run).
+void SayWhatTheEditorShows(const std::shared_ptr<Work>& work) {
+    test::WhenReady(
+        [work] {
+            return test::FindEditorWindow() != nullptr &&
+                   UserWorkCenter::GetInstance()->GetCurrentWork() == work && !test::ShownToast().isEmpty();
+        },
+        [] {
+            CreateMainWindow* editor = test::FindEditorWindow();
+            test::SayStep(
+                QStringLiteral("editor modified=%1 title=%2")
+                    .arg(editor->GetPresenter()->IsWorkModified() ? QStringLiteral("yes") : QStringLiteral("no"),
+                         editor->windowTitle()));
+            test::SayStep(QStringLiteral("toast ") + test::ShownToast());
+            test::SayStep(QStringLiteral("ready"));
+        });
+}
+
+// Once the editor shows the song: a few backup intervals later, what its
+// backup holds and whether a backup now is written; then the editor closes
+// (nothing to save).
+void WatchTheSongsBackup(const QString& song) {
+    test::WhenReady([song] { return test::FindEditorWindow() != nullptr && CurrentPath() == song; }, [] {
+        QTimer::singleShot(kWatchedMs, qApp, [] {
+            UserWorkCenter* centre = UserWorkCenter::GetInstance();
+            const QString backup = UserWorkCenter::GetAutoBackupPath(centre->GetCurrentWorkId());
+            const bool now = centre->BackUpCurrentWorkNow(kChildMs);
+            test::SayStep(QStringLiteral("backup bpm=%1 now=%2")
+                              .arg(BpmInFile(backup))
+                              .arg(now ? QStringLiteral("written") : QStringLiteral("refused")));
+            test::FindEditorWindow()->close();
+        });
+    });
+}
+
 QWidget* RecoveryQuestion() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->inherits("vynoa::OpSelDialog") && widget->isVisible()) {
@@ -185,6 +248,9 @@ QWidget* RecoveryQuestion() {
 // answered: then it says what came, answers "确定" and says what the editor
 // shows, or ends the program.
 void AfterUpdateCheck() {
+    if (g_next == NextStart::kOpenTheSong) {
+        return;  // left to the song's open
+    }
     QWidget* question = RecoveryQuestion();
     if (!question) {
         test::SayStep(QStringLiteral("no question"));
@@ -206,6 +272,10 @@ void AfterUpdateCheck() {
                          test::SayStep(QStringLiteral("restored bpm=%1 path=[%2]")
                                            .arg(work->GetTempo(0)->GetBpm())
                                            .arg(work->GetProjectFilePath()));
+                         if (g_next == NextStart::kFullDisk) {
+                             SayWhatTheEditorShows(work);
+                             return;
+                         }
                          test::WhenReady(
                              [work] {
                                  return test::FindEditorWindow() != nullptr &&
@@ -224,19 +294,45 @@ void AfterUpdateCheck() {
     });
 }
 
-// argv: the program, the first run's work id.
+// argv: the program, the first run's work id, what the start does
+// (NextStart) and its argument.
 int RunNext(int argc, char** argv) {
-    if (argc < 2) {
+    if (argc < 3) {
         return 2;
     }
     g_restored_id = QByteArray(argv[1]).toInt();
+    const QByteArray mode(argv[2]);
+    std::unique_ptr<test::FileSizeLimit> full_disk;
+    int program_argc = 1;
+    if (mode == "full" && argc >= 4) {
+        g_next = NextStart::kFullDisk;
+        full_disk = std::make_unique<test::FileSizeLimit>(QByteArray(argv[3]).toULongLong());
+        if (!full_disk->ok()) {
+            return 2;
+        }
+    } else if (mode == "open" && argc >= 4) {
+        g_next = NextStart::kOpenTheSong;
+        const QString song = QString::fromUtf8(argv[3]);
+        argv[1] = argv[3];  // the program's command line: the song
+        program_argc = 2;
+        QObject::connect(HomeModuleService::GetInstance(), &HomeModuleService::SnShowHomePageByHomeService, [song] {
+            UserWorkCenter::GetInstance()->SetAutoBackupInterval(kShortBackupMs);
+            QTimer::singleShot(0, qApp, [song] { WatchTheSongsBackup(song); });
+        });
+    } else if (mode != "answer") {
+        return 2;
+    }
+    if (g_next == NextStart::kFullDisk) {
+        // Nothing writes the restored work again before the kill.
+        QObject::connect(HomeModuleService::GetInstance(), &HomeModuleService::SnShowHomePageByHomeService,
+                         [] { UserWorkCenter::GetInstance()->SetAutoBackupInterval(3600 * 1000); });
+    }
     // Connected before the start-up sends the check, after which the
     // home window's own handling (connected later) runs first.
     ModelProvider* hub = ModelProvider::GetInstance();
     const auto answered = [] { QTimer::singleShot(0, qApp, &AfterUpdateCheck); };
     QObject::connect(hub, &ModelProvider::SnRepCheckUpdateVersionSuccessByNet, hub, answered);
     QObject::connect(hub, &ModelProvider::SnRepCheckUpdateVersionFailByNet, hub, answered);
-    int program_argc = std::min(argc, 1);
     const int code = RunVynoa(program_argc, argv);
     test::SayStep(QStringLiteral("exit code %1").arg(code));
     return code;
@@ -245,19 +341,21 @@ int RunNext(int argc, char** argv) {
 // ---------------------------------------------------------------------------
 // The test.
 
-// The first run: this test's child, its step lines read as they come.
-class FirstRun {
+// A run of the program that the test ends itself: this test's child, its
+// step lines read as they come.
+class StepChild {
 public:
-    ~FirstRun() {
+    ~StepChild() {
         if (process_.state() != QProcess::NotRunning) {
             process_.kill();
             process_.waitForFinished(kChildMs);
         }
     }
 
+    // `args`: the scenario ("--first", "--next") and its arguments.
     bool Start(const QProcessEnvironment& env, const QStringList& args) {
         process_.setProcessEnvironment(env);
-        process_.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--first")} + args);
+        process_.start(QCoreApplication::applicationFilePath(), args);
         return process_.waitForStarted(kChildMs);
     }
 
@@ -296,7 +394,7 @@ public:
 
     QByteArray Describe() {
         out_ += process_.readAllStandardOutput();
-        return "--- first run's stdout\n" + out_ + "\n--- its stderr\n" + process_.readAllStandardError();
+        return "--- the run's stdout\n" + out_ + "\n--- its stderr\n" + process_.readAllStandardError();
     }
 
 private:
@@ -343,8 +441,8 @@ private slots:
         const QString marker = data + QStringLiteral("/auto_backup/unsaved_work.marker");
 
         // The first run: the edit, then its end.
-        FirstRun first;
-        QVERIFY(first.Start(env, {song, how}));
+        StepChild first;
+        QVERIFY(first.Start(env, {QStringLiteral("--first"), song, how}));
         QCOMPARE(first.WaitFor(QStringLiteral("edited ")), QStringLiteral("modified=yes marker=yes"));
         const QString id = first.WaitFor(QStringLiteral("work id "));
         const QString backup = data + QStringLiteral("/auto_backup/") + id + QStringLiteral(".vynp3");
@@ -377,7 +475,8 @@ private slots:
 
         // The next start.
         const test::ChildResult next = test::RunChild(QCoreApplication::applicationFilePath(),
-                                                      {QStringLiteral("--next"), id}, env, kChildMs);
+                                                      {QStringLiteral("--next"), id, QStringLiteral("answer")}, env,
+                                                      kChildMs);
         QVERIFY2(next.EndedNormallyWith(0), next.Describe().constData());
         if (asked) {
             QCOMPARE(next.Lines(QStringLiteral("step question ")),
@@ -390,6 +489,82 @@ private slots:
         }
         // Asked once: the marker is gone.
         QVERIFY(!QFileInfo::exists(marker));
+    }
+
+    // A recovery whose song cannot take the backup (see the top).
+    void recoveryThatCannotReplaceTheSongKeepsTheEdit_data() {
+        QTest::addColumn<QString>("next");  // what the next start does (NextStart)
+        QTest::newRow("a full disk") << "full";
+        QTest::newRow("the song opened, the question unanswered") << "open";
+    }
+
+    void recoveryThatCannotReplaceTheSongKeepsTheEdit() {
+        QFETCH(QString, next);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QProcessEnvironment env = test::ProgramEnvironment(dir.path(), rest_.BaseUrl());
+        const QString song = dir.filePath(QStringLiteral("song.vynp3"));
+        const std::shared_ptr<Work> large = test::MakeBlankWork((kPaddingTempoMarks + 1) * kTicksPerQuarter);
+        for (int i = 1; i <= kPaddingTempoMarks; ++i) {
+            large->AddTempo(i * kTicksPerQuarter, large->GetTempo(0)->GetBpm());
+        }
+        QVERIFY(ProjectFileManager().SaveProjectFile(large, song));
+        const float bpm_before = BpmInFile(song);
+        const QString data = env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Kestrine/Vynoa3");
+
+        // The first run: the edit, then a quit signal (as at logout).
+        StepChild first;
+        QVERIFY(first.Start(env, {QStringLiteral("--first"), song, QStringLiteral("signal")}));
+        QCOMPARE(first.WaitFor(QStringLiteral("edited ")), QStringLiteral("modified=yes marker=yes"));
+        const QString id = first.WaitFor(QStringLiteral("work id "));
+        QVERIFY2(!first.WaitFor(QStringLiteral("ready backup=")).isNull(), first.Describe().constData());
+        first.Signal(SIGTERM);
+        const test::ChildResult ended = first.Finish();
+        QVERIFY2(ended.EndedNormallyWith(128 + SIGTERM), ended.Describe().constData());
+        const QString backup = data + QStringLiteral("/auto_backup/") + id + QStringLiteral(".vynp3");
+        QCOMPARE(BpmInFile(backup), kEditedBpm);
+        QFile song_file(song);
+        QVERIFY(song_file.open(QIODevice::ReadOnly));
+        const QByteArray song_bytes = song_file.readAll();
+        song_file.close();
+
+        // The next start.
+        if (next == QLatin1String("full")) {
+            StepChild second;
+            const QString limit = QString::number(song_bytes.size() / 2);
+            QVERIFY(second.Start(env, {QStringLiteral("--next"), id, next, limit}));
+            QCOMPARE(second.WaitFor(QStringLiteral("restored ")), QStringLiteral("bpm=%1 path=[]").arg(kEditedBpm));
+            QCOMPARE(second.WaitFor(QStringLiteral("editor ")),
+                     QStringLiteral("modified=yes title=Vynoa 3 - 未命名工程"));
+            QCOMPARE(second.WaitFor(QStringLiteral("toast ")),
+                     QStringLiteral("无法写回工程文件：%1（文件超过系统允许的大小），已作为未保存的工程打开，请另存为~")
+                         .arg(song));
+            QVERIFY2(!second.WaitFor(QStringLiteral("ready")).isNull(), second.Describe().constData());
+            second.Signal(SIGKILL);
+            const test::ChildResult killed = second.Finish();
+            QVERIFY2(killed.finished && killed.status == QProcess::CrashExit, killed.Describe().constData());
+        } else {
+            const test::ChildResult opened = test::RunChild(QCoreApplication::applicationFilePath(),
+                                                            {QStringLiteral("--next"), id, next, song}, env, kChildMs);
+            QVERIFY2(opened.EndedNormallyWith(0), opened.Describe().constData());
+            QCOMPARE(opened.Lines(QStringLiteral("step backup ")),
+                     QStringList{QStringLiteral("bpm=%1 now=refused").arg(kEditedBpm)});
+        }
+        QVERIFY(song_file.open(QIODevice::ReadOnly));
+        QCOMPARE(song_file.readAll(), song_bytes);
+        song_file.close();
+        QCOMPARE(BpmInFile(backup), kEditedBpm);
+
+        // The start after: asked again, and now the song takes the edit.
+        const test::ChildResult after = test::RunChild(QCoreApplication::applicationFilePath(),
+                                                       {QStringLiteral("--next"), id, QStringLiteral("answer")}, env,
+                                                       kChildMs);
+        QVERIFY2(after.EndedNormallyWith(0), after.Describe().constData());
+        QVERIFY2(after.Lines(QStringLiteral("step question ")).size() == 1, after.Describe().constData());
+        QCOMPARE(after.Lines(QStringLiteral("step restored ")),
+                 QStringList{QStringLiteral("bpm=%1 path=[%2]").arg(kEditedBpm).arg(song)});
+        QCOMPARE(BpmInFile(song), kEditedBpm);
+        QVERIFY(bpm_before != kEditedBpm);
     }
 
 private:

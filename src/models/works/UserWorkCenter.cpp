@@ -19,6 +19,7 @@
 #include "common/AtomicFileWriter.h"
 #include "common/FileUtils.h"
 #include "models/diagnostics/CrashHandler.h"
+#include "models/diagnostics/DiagnosticsSettings.h"
 #include "models/log/AppLogLine.h"
 #include "models/module/PianoModuleService.h"
 #include "models/provider/ModelProvider.h"
@@ -44,6 +45,8 @@ const QString kOpenFailed = QStringLiteral("打开工程失败，请重试：");
 const QString kTemplateFailed = QStringLiteral("打开模版工程失败，请重试：");
 const QString kNoProject = QStringLiteral("工程不存在：");
 const QString kRecoverFailed = QStringLiteral("恢复工程失败：");
+const QString kRecoverNotWritten = QStringLiteral("无法写回工程文件：");
+const QString kRecoveredUnsaved = QStringLiteral("，已作为未保存的工程打开，请另存为~");
 const QString kInsertRefused = QStringLiteral("保存工程失败");
 const QString kNoWorkOrPath = QStringLiteral("工程不存在或保存路径为空~");
 const QString kPathTaken = QStringLiteral("该路径不为空或已存在工程文件，请重新选取~");
@@ -72,9 +75,9 @@ bool ReadProjectBytes(const QString& path, QByteArray* out) {
 
 // Replaces `target` with `bytes`: written completely to a temporary file
 // beside it, which is then renamed over it. Any failure leaves `target` as
-// it was.
-bool ReplaceFile(const QString& target, const QByteArray& bytes) {
-    return AtomicFileWriter::WriteWhole(target, bytes);
+// it was; `reason` receives what went wrong, for the user.
+bool ReplaceFile(const QString& target, const QByteArray& bytes, QString* reason) {
+    return AtomicFileWriter::WriteWhole(target, bytes, reason);
 }
 
 void LogWork(QtMsgType level, std::string_view method, int line, const QString& text) {
@@ -399,19 +402,37 @@ void UserWorkCenter::RecoverWork(int id) {
                         QStringLiteral("打开工程失败：") + error.WorksParseErrorText());
                 return nullptr;
             }
-            if (!entry_path.isEmpty() && !ReplaceFile(entry_path, bytes)) {
-                LogWork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__,
-                        QStringLiteral("cannot replace ") + entry_path);
-                return nullptr;
-            }
             // A listed work keeps its file; one never saved stays new.
             work->SetProjectFilePath(entry_path);
+            QString reason;
+            if (!entry_path.isEmpty() && !ReplaceFile(entry_path, bytes, &reason)) {
+                // The file cannot take the backup (a full disk, a read-only
+                // medium, a folder without rights): the work opens without a
+                // file, as one never saved, and tells why, so that the user
+                // saves it elsewhere.
+                LogWork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__,
+                        QStringLiteral("cannot replace %1 (%2): opened without a file").arg(entry_path, reason));
+                work->SetProjectFilePath(QString());
+                QString notice = AtomicFileWriter::WithReason(kRecoverNotWritten + entry_path, reason) + kRecoveredUnsaved;
+                if (const QString loaded = work->TakeLoadNotice(); !loaded.isEmpty()) {
+                    notice += QLatin1Char('\n') + loaded;
+                }
+                work->SetLoadNotice(notice);
+            }
             return work;
         },
         [this, id, backup](std::shared_ptr<Work> work) {
             if (!work) {
+                // The question stays: the backup still holds the edits.
                 emit SnOpenWorkFailByWorkCenter(backup, kRecoverFailed + backup);
                 return;
+            }
+            if (work->GetProjectFilePath().isEmpty()) {
+                // Its edits are in the backup only, until they are written
+                // again (its own backup, a save).
+                restored_without_file_.insert(id);
+            } else {
+                AnswerRecoveryQuestion(id);  // its file holds the edits now
             }
             // The restored work keeps its id, database or temporary.
             RegisterOpenWork(id, work);
@@ -473,6 +494,11 @@ void UserWorkCenter::SlCloseWorkById(int id, bool is_remove) {
     if (const std::shared_ptr<QTimer> timer = backup_timers_.take(id)) {
         timer->stop();
     }
+    if (is_remove && restored_without_file_.remove(id)) {
+        // Another work took its place, which the editor allows only once its
+        // save prompt was answered: its edits were saved or given up.
+        AnswerRecoveryQuestion(id);
+    }
     std::shared_ptr<Work> closed;
     if (is_remove) {
         QMutexLocker lock(&mutex_);
@@ -501,21 +527,55 @@ void UserWorkCenter::BackUp(const std::shared_ptr<Work>& held, const std::shared
     if (!work) {
         return;  // closed meanwhile
     }
+    const int id = work->GetWorkId();
+    if (KeepsOfferedBackup(id)) {
+        LogWork(QtDebugMsg, APP_FUNCTION_NAME, __LINE__,
+                QStringLiteral("backup of work %1 not written: its recovery is still offered").arg(id));
+        return;
+    }
     if (writing->exchange(true)) {
         return;  // the previous backup of this work is still being written
     }
     // The copy is made here, on the UI thread, where nothing edits the work
     // meanwhile; the pool only writes it.
     std::shared_ptr<Work> copy = CloneWork(work);
-    const QString path = GetAutoBackupPath(copy->GetWorkId());
-    RunJob([copy, path, writing]() mutable {
-        if (!ProjectFileManager().SaveProjectFile(copy, path)) {
-            LogWork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__,
-                    QStringLiteral("自动备份失败：") + path);
-        }
-        copy.reset();  // freed here, not on the UI thread
-        writing->store(false);
-    });
+    const QString path = GetAutoBackupPath(id);
+    RunJob<bool>(
+        [copy, path, writing]() mutable {
+            const bool saved = ProjectFileManager().SaveProjectFile(copy, path);
+            if (!saved) {
+                LogWork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__, QStringLiteral("自动备份失败：") + path);
+            }
+            copy.reset();  // freed here, not on the UI thread
+            writing->store(false);
+            return saved;
+        },
+        [this, id](bool saved) {
+            if (saved) {
+                BackedUp(id);
+            }
+        });
+}
+
+void UserWorkCenter::BackedUp(int id) {
+    if (restored_without_file_.remove(id)) {
+        // The restored edits are in a backup written after the editor marked
+        // them unsaved: the next start offers them again if need be.
+        AnswerRecoveryQuestion(id);
+    }
+}
+
+bool UserWorkCenter::KeepsOfferedBackup(int id) const {
+    // A restored work writes its own edits; any other work of that id would
+    // write its file's state over edits nobody has saved or given up.
+    return !restored_without_file_.contains(id) &&
+           hub_->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, 0) == id;
+}
+
+void UserWorkCenter::AnswerRecoveryQuestion(int id) {
+    if (hub_->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, 0) == id) {
+        hub_->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, 0);
+    }
 }
 
 bool UserWorkCenter::BackUpCurrentWorkNow(int wait_ms) {
@@ -535,6 +595,11 @@ bool UserWorkCenter::BackUpCurrentWorkNow(int wait_ms) {
         timer->stop();
     }
     const QString path = GetAutoBackupPath(id);
+    if (KeepsOfferedBackup(id)) {
+        LogWork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__,
+                QStringLiteral("自动备份失败：") + path + QStringLiteral(" (its recovery is still offered)"));
+        return false;
+    }
     if (!jobs_.Wait(static_cast<unsigned long>(std::max(0, wait_ms)))) {
         LogWork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__,
                 QStringLiteral("自动备份失败：") + path + QStringLiteral(" (earlier jobs still running)"));
@@ -552,6 +617,7 @@ bool UserWorkCenter::BackUpCurrentWorkNow(int wait_ms) {
         return false;
     }
     LogWork(QtInfoMsg, APP_FUNCTION_NAME, __LINE__, QStringLiteral("backup written: ") + path);
+    BackedUp(id);
     return true;
 }
 
@@ -609,6 +675,9 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
                 // A copy elsewhere: the work keeps its path and its entry.
                 emit SnSaveWork2FileSuccessByWorkCenter(true);
                 return;
+            }
+            if (restored_without_file_.remove(work->GetWorkId())) {
+                AnswerRecoveryQuestion(work->GetWorkId());  // its edits have a file now
             }
             // Decided now, not when the save was asked for: of two saves of a
             // new work in a row, only the first asks for a row.

@@ -5,12 +5,19 @@
 // a legacy file, a work restored from its automatic backup); it saves works,
 // keeps the list in step with the local works database (reached only through
 // the provider hub) and backs the open work up every 10 seconds.
+//
+// A recovery writes the backup over the listed work's file, then opens it;
+// when the file cannot take it (a full disk, a read-only medium, a folder
+// without rights) the work opens without a file, as one never saved, and
+// its load notice says why. A backup the recovery question still offers is
+// never written over (see KeepsOfferedBackup).
 
 #include <QList>
 #include <QMap>
 #include <QMetaType>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWaitCondition>
@@ -203,6 +210,16 @@ private:
     void OpenTemplateWork(const QString& path);
     void OpenWorkFile(const QString& path);
     void RecoverWork(int id);
+    // The recovery question (cl_latest_crash_work_id) offers the backup of
+    // work `id` until the user declines it or its edits are written again:
+    // to the work's file by the recovery, or, for a work restored without a
+    // file, by its own next backup or save, or given up when another work
+    // takes its place. Meanwhile no other work of that id writes over the
+    // backup.
+    bool KeepsOfferedBackup(int id) const;
+    void AnswerRecoveryQuestion(int id);
+    // A backup of the open work `id` was written.
+    void BackedUp(int id);
     std::shared_ptr<Work> CreateDefaultWork() const;
 
     void RegisterOpenWork(int id, const std::shared_ptr<Work>& work);
@@ -234,6 +251,9 @@ private:
     QMap<int, std::shared_ptr<QTimer>> backup_timers_;
     int backup_interval_ms_ = 10000;
     QList<PendingInsert> pending_inserts_;
+    // Open works restored from their backup without a file whose recovery
+    // question is not answered yet (see KeepsOfferedBackup).
+    QSet<int> restored_without_file_;
 
     std::atomic<qint64> render_stamp_{0};
     JobCounter jobs_;

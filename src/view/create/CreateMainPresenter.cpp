@@ -155,12 +155,16 @@ QString CreateMainPresenter::CurrentWorkPath() const {
 
 QList<std::shared_ptr<UserWorkInfo>> CreateMainPresenter::RecentWorks(
     const QList<std::shared_ptr<UserWorkInfo>>& works) const {
-    const QString current = CurrentWorkPath();
+    const std::shared_ptr<Work> open = UserWorkCenter::GetInstance()->GetCurrentWork();
+    const QString current = open ? open->GetProjectFilePath() : QString();
+    // A listed work restored without its file is open under its list id.
+    const int current_id = open ? open->GetWorkId() : -1;
     QList<std::shared_ptr<UserWorkInfo>> recent;
     recent.reserve(works.size());
     for (const std::shared_ptr<UserWorkInfo>& info : works) {
         // A record still waiting for its row is announced once it has one.
-        if (info && info->GetId() != -1 && (current.isEmpty() || info->GetPath() != current)) {
+        if (info && info->GetId() != -1 && info->GetId() != current_id &&
+            (current.isEmpty() || info->GetPath() != current)) {
             recent.append(info);
         }
     }

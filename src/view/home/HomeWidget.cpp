@@ -164,18 +164,28 @@ void HomeWidget::InitConnect() {
 }
 
 void HomeWidget::ShowRestProject() {
-    const int work_id = presenter_->GetLatestCrashWorkId(true);
+    const int work_id = presenter_->GetLatestCrashWorkId(false);
     const bool has_backup = UserWorkCenter::HasAutoBackup(work_id);
     qDebug().noquote() << APP_LOG_LINE("LOG_CAT_WORK", QStringLiteral("恢复工程检测：%1，%2")
                                            .arg(work_id)
                                            .arg(has_backup ? QStringLiteral("true") : QStringLiteral("false")));
-    if (work_id == 0 || !has_backup) {
+    if (work_id == 0) {
         return;
     }
+    if (!has_backup) {
+        presenter_->GetLatestCrashWorkId(true);  // nothing to restore: cleared
+        return;
+    }
+    // The question stays stored until it is answered: declined here, or
+    // answered by the works centre once the restored edits are written again.
+    // A run that ends before (the window closed over the question, a failed
+    // recovery) asks at the next start.
     auto* dialog = new OpSelDialog(tr("恢复工程文件"), tr("检测到程序意外退出，是否打开并恢复上次编辑的工程文件？"), this);
     connect(dialog, &QDialog::finished, this, [this, work_id](int result) {
         if (result == QDialog::Accepted) {
             JumpToCreate(UserWorkCenter::RECOVER_WORK, work_id, QString());
+        } else {
+            presenter_->GetLatestCrashWorkId(true);  // declined: cleared
         }
     });
     dialog->open();

@@ -21,6 +21,7 @@
 #include "common/FileUtils.h"
 #include "models/ModelsTestSupport.h"
 #include "models/diagnostics/CrashHandler.h"
+#include "models/diagnostics/DiagnosticsSettings.h"
 #include "models/module/PianoModuleService.h"
 #include "models/provider/ModelProvider.h"
 #include "models/singer/AISinger.h"
@@ -30,6 +31,7 @@
 #include "models/works/UserWorkCenter.h"
 #include "support/AudioFixtures.h"
 #include "support/DamagedProjects.h"
+#include "support/FileSizeLimit.h"
 #include "LegacyFileWriter.h"
 #include "util/pinyin/pinyin_util.h"
 #include "works/bean/Beat.h"
@@ -170,6 +172,11 @@ private:
         centre_->LoadUserWorkInfos();
         return loaded.wait(kWait);
     }
+
+    // The work the recovery question offers (0: none), as the home page and
+    // the start-up store it.
+    void OfferRecovery(int id) { hub_->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, id); }
+    int OfferedRecovery() const { return hub_->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, 0); }
 
     // Saves and waits for the outcome: empty tips on success.
     QString Save(int id, const QString& path, bool is_save_as) {
@@ -717,37 +724,31 @@ private slots:
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
         QVERIFY(SeedList({Row(5, path, QDateTime::currentDateTime())}));
 
+        OfferRecovery(5);
+
         const Opened opened = Open(UserWorkCenter::RECOVER_WORK, 5, QString());
         QVERIFY(opened.ok);
         QCOMPARE(opened.id, 5);
         QCOMPARE(NoteCount(opened.work), 6);
+        QCOMPARE(opened.work->TakeLoadNotice(), QString());
         QCOMPARE(centre_->GetWorkFilePath(5), path);
         QCOMPARE(ReadBytes(path), ReadBytes(UserWorkCenter::GetAutoBackupPath(5)));
         QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::ReadGroup);
         QCOMPARE(QDir(dir_->path()).entryList({"listed.vynp3.*"}, QDir::Files | QDir::Hidden), QStringList());
+        // The file holds the edits: the question is answered.
+        QCOMPARE(OfferedRecovery(), 0);
     }
 
-    void recoveryNeverLosesTheProjectFile_data() {
-        QTest::addColumn<bool>("backup_loads");
-        QTest::newRow("the copy fails") << true;
-        QTest::newRow("the backup does not load") << false;
-    }
-
-    void recoveryNeverLosesTheProjectFile() {
-        QFETCH(bool, backup_loads);
+    // A backup that does not load: nothing opens, the file stays, and the
+    // question is asked again at the next start.
+    void recoveryOfABackupThatDoesNotLoadKeepsFileAndQuestion() {
         const QString backup = UserWorkCenter::GetAutoBackupPath(5);
-        QString path = FilePath(QStringLiteral("listed.vynp3"));
-        if (backup_loads) {
-            QVERIFY(WriteWork(backup, SmallWork(QStringLiteral("voice"), 6)));
-            // A directory where the project file should be: no file can be
-            // renamed over it, so the copy fails after the backup loaded.
-            QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("listed.vynp3")));
-        } else {
-            QVERIFY(WriteBytes(backup, "damaged backup"));
-            QVERIFY(WriteWork(path, SmallWork(QStringLiteral("voice"), 1)));
-        }
+        const QString path = FilePath(QStringLiteral("listed.vynp3"));
+        QVERIFY(WriteBytes(backup, "damaged backup"));
+        QVERIFY(WriteWork(path, SmallWork(QStringLiteral("voice"), 1)));
         const QByteArray before = ReadBytes(path);
         QVERIFY(SeedList({Row(5, path, QDateTime::currentDateTime())}));
+        OfferRecovery(5);
 
         const Opened opened = Open(UserWorkCenter::RECOVER_WORK, 5, QString());
         QVERIFY(opened.arrived);
@@ -755,9 +756,152 @@ private slots:
         QCOMPARE(opened.path, backup);
         QCOMPARE(opened.tips, QStringLiteral("恢复工程失败：") + backup);
         QCOMPARE(ReadBytes(path), before);
-        QCOMPARE(QFileInfo(path).isDir(), backup_loads);
+        QCOMPARE(ReadBytes(backup), QByteArray("damaged backup"));
         QCOMPARE(QDir(dir_->path()).entryList({"listed.vynp3.*"}, QDir::Files | QDir::Hidden), QStringList());
-        QVERIFY(QFile::exists(backup));
+        QCOMPARE(OfferedRecovery(), 5);
+    }
+
+    // The listed work's file cannot take the backup: the work opens without
+    // a file, as one never saved, with the reason; the file and the backup
+    // keep their bytes, and the question stays until the restored edits are
+    // written again (here by the backup at a quit signal).
+    void recoveryThatCannotReplaceTheFileOpensWithoutIt_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a full disk") << "full" << "文件超过系统允许的大小";
+        QTest::newRow("a read-only folder") << "read-only" << "没有写入权限";
+        // No file can be renamed over a folder.
+        QTest::newRow("a folder in the file's place") << "folder" << "";
+    }
+
+    void recoveryThatCannotReplaceTheFileOpensWithoutIt() {
+        QFETCH(QString, how);
+        QFETCH(QString, reason);
+        if (how == QLatin1String("read-only") && ::geteuid() == 0) {
+            QSKIP("a folder's permissions do not stop root");
+        }
+        const QString backup = UserWorkCenter::GetAutoBackupPath(5);
+        QVERIFY(WriteWork(backup, SmallWork(QStringLiteral("voice"), 6)));
+        const QByteArray backup_bytes = ReadBytes(backup);
+        const QString folder = FilePath(QStringLiteral("works"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/listed.vynp3");
+        if (how == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QVERIFY(WriteWork(path, SmallWork(QStringLiteral("voice"), 1)));
+        }
+        const QByteArray before = ReadBytes(path);
+        QVERIFY(SeedList({Row(5, path, QDateTime::currentDateTime())}));
+        OfferRecovery(5);
+
+        Opened opened;
+        {
+            // The limit holds only while the backup is written over the file.
+            std::unique_ptr<test::FileSizeLimit> full;
+            if (how == QLatin1String("full")) {
+                full = std::make_unique<test::FileSizeLimit>(backup_bytes.size() / 2);
+                QVERIFY(full->ok());
+            } else if (how == QLatin1String("read-only")) {
+                QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            }
+            opened = Open(UserWorkCenter::RECOVER_WORK, 5, QString());
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        QVERIFY(opened.ok);
+        QCOMPARE(opened.id, 5);
+        QCOMPARE(NoteCount(opened.work), 6);
+        QVERIFY(centre_->IsNewWork(5));
+        QCOMPARE(centre_->GetWorkFilePath(5), QString());
+        const QString written_reason = reason.isEmpty() ? QString() : QStringLiteral("（%1）").arg(reason);
+        const QString notice = opened.work->TakeLoadNotice();
+        QVERIFY2(notice.startsWith(QStringLiteral("无法写回工程文件：") + path + written_reason) &&
+                     notice.endsWith(QStringLiteral("，已作为未保存的工程打开，请另存为~")),
+                 qPrintable(notice));
+        QCOMPARE(ReadBytes(path), before);
+        QCOMPARE(QDir(folder).entryList({"listed.vynp3.*"}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(ReadBytes(backup), backup_bytes);
+        // Its list entry and row keep the file.
+        QCOMPARE(centre_->GetUserWorkInfo(5)->GetPath(), path);
+        QCOMPARE(OfferedRecovery(), 5);
+
+        opened.work->GetAllSingPatterns().first()->AddNote(std::make_shared<Note>(7680, 480, 60));
+        QVERIFY(centre_->BackUpCurrentWorkNow(kWait));
+        QCOMPARE(NoteCount(UserWorkCenter::ParseWorkFile(backup)), 7);
+        QCOMPARE(OfferedRecovery(), 0);
+    }
+
+    // A work restored without a file keeps the question until its edits are
+    // written again or given up: its own backup, a save (a copy elsewhere is
+    // not enough), another work in its place. Its backups go on meanwhile.
+    void restoredWorkWithoutFileAnswersTheQuestion_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("its own backup") << "backup";
+        QTest::newRow("a save") << "save";
+        QTest::newRow("another work opened") << "another";
+    }
+
+    void restoredWorkWithoutFileAnswersTheQuestion() {
+        QFETCH(QString, how);
+        const QString backup = UserWorkCenter::GetAutoBackupPath(5);
+        QVERIFY(WriteWork(backup, SmallWork(QStringLiteral("voice"), 6)));
+        const QString path = FilePath(QStringLiteral("listed.vynp3"));
+        QVERIFY(QDir().mkpath(path));  // the file cannot be replaced
+        QVERIFY(SeedList({Row(5, path, QDateTime::currentDateTime())}));
+        OfferRecovery(5);
+        if (how == QLatin1String("backup")) {
+            centre_->SetAutoBackupInterval(50);
+        }
+        const Opened opened = Open(UserWorkCenter::RECOVER_WORK, 5, QString());
+        QVERIFY(opened.ok);
+        QVERIFY(centre_->IsNewWork(5));
+        opened.work->GetAllSingPatterns().first()->AddNote(std::make_shared<Note>(7680, 480, 60));
+
+        if (how == QLatin1String("backup")) {
+            QTRY_COMPARE_WITH_TIMEOUT(NoteCount(UserWorkCenter::ParseWorkFile(backup)), 7, kWait);
+            QTRY_COMPARE_WITH_TIMEOUT(OfferedRecovery(), 0, kWait);
+            return;
+        }
+        QCOMPARE(OfferedRecovery(), 5);
+        if (how == QLatin1String("save")) {
+            QCOMPARE(Save(5, FilePath(QStringLiteral("copy.vynp3")), true), QString());
+            QCOMPARE(OfferedRecovery(), 5);
+            const QString elsewhere = FilePath(QStringLiteral("elsewhere.vynp3"));
+            QCOMPARE(Save(5, elsewhere, false), QString());
+            QCOMPARE(NoteCount(UserWorkCenter::ParseWorkFile(elsewhere)), 7);
+        } else {
+            QVERIFY(Open(UserWorkCenter::NEW_WORK, -1, QString()).ok);
+        }
+        QCOMPARE(OfferedRecovery(), 0);
+        QCOMPARE(NoteCount(UserWorkCenter::ParseWorkFile(backup)), 6);
+    }
+
+    // A work whose backup the question still offers, opened from its file
+    // (the question not answered yet): nothing writes over the backup, on
+    // the timer or at a quit signal, until the question is answered.
+    void offeredBackupIsNotWrittenOver() {
+        const QString backup = UserWorkCenter::GetAutoBackupPath(5);
+        QVERIFY(WriteWork(backup, SmallWork(QStringLiteral("voice"), 6)));
+        const QByteArray backup_bytes = ReadBytes(backup);
+        const QString path = FilePath(QStringLiteral("listed.vynp3"));
+        QVERIFY(WriteWork(path, SmallWork(QStringLiteral("voice"), 1)));
+        QVERIFY(SeedList({Row(5, path, QDateTime::currentDateTime())}));
+        OfferRecovery(5);
+        centre_->SetAutoBackupInterval(50);
+
+        const Opened opened = Open(UserWorkCenter::USER_WORK, 5, path);
+        QVERIFY(opened.ok);
+        QCOMPARE(NoteCount(opened.work), 1);
+        QTest::qWait(300);  // six intervals: a backup would have been written
+        QVERIFY(centre_->WaitForJobs(kWait));
+        QVERIFY(!centre_->BackUpCurrentWorkNow(kWait));
+        QCOMPARE(ReadBytes(backup), backup_bytes);
+        QCOMPARE(OfferedRecovery(), 5);
+
+        // Declined: the work's own backups are written again.
+        OfferRecovery(0);
+        QVERIFY(centre_->BackUpCurrentWorkNow(kWait));
+        QCOMPARE(NoteCount(UserWorkCenter::ParseWorkFile(backup)), 1);
     }
 
     // ---- Backups and closing -----------------------------------------------------

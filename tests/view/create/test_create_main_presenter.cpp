@@ -284,7 +284,7 @@ private slots:
         backslashes.replace(QLatin1Char('/'), QLatin1Char('\\'));
         const QString other = works_dir_.filePath(QStringLiteral("other.vynp3"));
         emit UserWorkCenter::GetInstance()->SnLoadUserWorkInfosSuccessByWorkCenter(
-            {Record(1, other), Record(2, path), Record(3, upper), Record(4, backslashes)});
+            {Record(101, other), Record(102, path), Record(103, upper), Record(104, backslashes)});
         const QStringList kept = work_open ? QStringList{other, upper, backslashes}
                                            : QStringList{other, path, upper, backslashes};
         QCOMPARE(view_->calls, QStringList{QStringLiteral("UpdateRecentWorks(%1)").arg(kept.join(QLatin1Char('|')))});
@@ -297,6 +297,23 @@ private slots:
                                             : QStringList{QStringLiteral("AddRecentWork(%1)").arg(path),
                                                           QStringLiteral("AddRecentWork(%1)").arg(upper)};
         QCOMPARE(view_->calls, added);
+    }
+
+    // A listed work restored without its file (the file could not take the
+    // backup) is open under its list id: its record is left out too.
+    void recentWorksLeaveOutTheOpenWorksId() {
+        UserWorkCenter* centre = UserWorkCenter::GetInstance();
+        QSignalSpy success(centre, &UserWorkCenter::SnOpenWorkSuccessByWorkCenter);
+        centre->OpenWork(UserWorkCenter::NEW_WORK, -1, QString());
+        QVERIFY(success.wait(test::kViewWaitMs));
+        const int id = centre->GetCurrentWorkId();
+        QVERIFY(centre->IsNewWork(id));
+        view_->calls.clear();
+        const QString listed = works_dir_.filePath(QStringLiteral("listed.vynp3"));
+        const QString other = works_dir_.filePath(QStringLiteral("other.vynp3"));
+        const int other_id = id == 1 ? 2 : 1;
+        emit centre->SnLoadUserWorkInfosSuccessByWorkCenter({Record(id, listed), Record(other_id, other)});
+        QCOMPARE(view_->calls, QStringList{QStringLiteral("UpdateRecentWorks(%1)").arg(other)});
     }
 
     // Whenever another work becomes the open one, the recent works are the

@@ -600,9 +600,12 @@ private slots:
 
     // ---- The recovery prompt
 
-    // A crashed work with a backup is offered once: "确定" opens its backup in
-    // the editor; "取消" or the close button leave the window as it is. The
-    // stored id is reset by the first look, so a second check asks nothing.
+    // A crashed work with a backup is offered until the question is
+    // answered: "确定" opens its backup in the editor (the works centre
+    // clears the stored id once the restored edits are written again);
+    // "取消" or the close button decline it and leave the window as it is,
+    // so a second check asks nothing. Without a backup nothing is asked and
+    // the id goes.
     void recovery_data() {
         QTest::addColumn<bool>("backup");
         QTest::addColumn<QString>("button");  // "" when nothing is asked
@@ -625,12 +628,13 @@ private slots:
         QSignalSpy opened(CreateModuleService::GetInstance(), &CreateModuleService::SnOpenProjectByCreateService);
         // The update check failed: on to the recovery prompt.
         emit Hub()->SnRepCheckUpdateVersionFailByNet(QStringLiteral("无法获取升级信息"));
-        QCOMPARE(Hub()->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, -1), 0);
         QPointer<OpSelDialog> prompt = home.Window()->findChild<OpSelDialog*>();
         if (button.isEmpty()) {
             QVERIFY(prompt.isNull());
+            QCOMPARE(Hub()->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, -1), 0);
             return;
         }
+        QCOMPARE(Hub()->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, -1), kCrashWorkId);
         QVERIFY(prompt);
         QVERIFY(QTest::qWaitForWindowExposed(prompt.data()));
         QCOMPARE(prompt->windowModality(), Qt::WindowModal);
@@ -645,12 +649,31 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
             return;
         }
+        QCOMPARE(Hub()->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, -1), 0);
         QCOMPARE(opened.count(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(prompt.isNull(), test::kViewWaitMs);
         QVERIFY(home.Window()->isVisible());
         // A second check finds nothing to restore.
         emit Hub()->SnRepCheckUpdateVersionFailByNet(QString());
         QVERIFY(!home.Window()->findChild<OpSelDialog*>());
+    }
+
+    // The run ends over the question (the window closed under it): not
+    // answered, it is asked at the next start.
+    void unansweredRecoveryIsAskedAgain() {
+        QVERIFY(WriteProject(UserWorkCenter::GetAutoBackupPath(kCrashWorkId)));
+        Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, kCrashWorkId);
+        {
+            const Home home;
+            QVERIFY(home.Ready(false));
+            emit Hub()->SnRepCheckUpdateVersionFailByNet(QString());
+            QVERIFY(home.Window()->findChild<OpSelDialog*>());
+        }
+        QCOMPARE(Hub()->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, -1), kCrashWorkId);
+        const Home next;
+        QVERIFY(next.Ready(false));
+        emit Hub()->SnRepCheckUpdateVersionFailByNet(QString());
+        QVERIFY(next.Window()->findChild<OpSelDialog*>());
     }
 
     // An offered release opens the update dialog over the window; ignoring
