@@ -44,6 +44,7 @@ bool IsAcceptablePath(const QByteArray& bytes) {
 }  // namespace
 
 const QByteArray HandOverRequest::kAcknowledgement = QByteArrayLiteral("ok\n");
+const QByteArray HandOverRequest::kQueued = QByteArrayLiteral("queued\n");
 
 QByteArray HandOverRequest::Encode(const QString& path) {
     return Encode(QFile::encodeName(path));
@@ -62,6 +63,22 @@ QByteArray HandOverRequest::Encode(const QByteArray& bytes) {
 bool HandOverRequest::IsComplete(const QByteArray& bytes) {
     const qsizetype end = bytes.indexOf('\n');
     return end >= 0 && end < kMaxLineBytes;
+}
+
+HandOverRequest::Answer HandOverRequest::ReadAnswer(const QByteArray& received) {
+    const bool queued = received.startsWith(kQueued);
+    const QByteArray rest = queued ? received.mid(kQueued.size()) : received;
+    if (rest == kAcknowledgement) {
+        return Answer::kTaken;
+    }
+    // Nothing (more) yet, or the beginning of an answer.
+    if (kAcknowledgement.startsWith(rest)) {
+        return queued ? Answer::kQueued : Answer::kNone;
+    }
+    if (!queued && kQueued.startsWith(rest)) {
+        return Answer::kNone;
+    }
+    return Answer::kInvalid;
 }
 
 bool HandOverRequest::Parse(const QByteArray& line) {

@@ -7,10 +7,13 @@
 //     vynoa/1 open /home/user/%E4%BD%9C%E5%93%81%201.vynp3\n
 //     vynoa/1 raise\n                                   (no path given)
 //
-// answered with "ok\n" once the running program has taken it. The line is
-// outside input (any process of the user may connect): nothing in it is
-// trusted, and a line longer than kMaxLineBytes is never a request. Qt Core
-// only, any thread.
+// answered with "ok\n" once the running program has taken it. A path the
+// program holds but cannot pass on yet (a dialog is open) is first answered
+// "queued\n", and "ok\n" follows on the same connection once it has been
+// passed on. The line is outside input (any process of the user may connect):
+// nothing in it is trusted, and a line longer than kMaxLineBytes is never a
+// request; the answer is outside input to the launch, read as strictly
+// (ReadAnswer). Qt Core only, any thread.
 
 #include <QByteArray>
 #include <QString>
@@ -20,6 +23,13 @@ namespace vynoa {
 class HandOverRequest {
 public:
     enum class Kind { kInvalid, kRaise, kOpen };
+    // What the answer read so far says.
+    enum class Answer {
+        kNone,     // nothing whole yet (a beginning of an answer, or nothing)
+        kQueued,   // held: the path waits to be passed on ("queued\n")
+        kTaken,    // passed on ("ok\n", after "queued\n" or alone)
+        kInvalid   // anything else
+    };
 
     // The longest path handed over, in bytes of the file system's encoding
     // (Linux's PATH_MAX).
@@ -29,6 +39,10 @@ public:
     static constexpr int kMaxLineBytes = 32 + 3 * kMaxPathBytes;
     // The running program's answer once it has taken a request.
     static const QByteArray kAcknowledgement;  // "ok\n"
+    // Its answer first when the path has to wait to be passed on.
+    static const QByteArray kQueued;  // "queued\n"
+    // The longest whole answer: "queued\n" then "ok\n".
+    static constexpr int kMaxAnswerBytes = 10;
 
     // The line (with its "\n") for `path`, or for a raise when `path` is
     // empty; empty when the path cannot be handed over (not absolute, longer
@@ -40,6 +54,13 @@ public:
 
     // `bytes` holds a whole line (a "\n" within the first kMaxLineBytes).
     static bool IsComplete(const QByteArray& bytes);
+
+    // Reads everything a launch has received so far on its connection:
+    // kAcknowledgement alone, or kQueued then, once it came, kAcknowledgement;
+    // a beginning of either is not yet an answer (kNone, or kQueued after a
+    // whole "queued\n"). Anything else, or anything after the
+    // acknowledgement, is kInvalid.
+    static Answer ReadAnswer(const QByteArray& received);
 
     // Reads one line (its "\n" may be there or not; nothing may follow it):
     // the head "vynoa/1", the verb "raise" alone, or "open" and one field

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "app/HandOverRequest.h"
 #include "models/log/AppLogLine.h"
@@ -23,8 +24,6 @@ namespace {
 // How often a second launch tries to connect while the running program's
 // socket is not there yet (it comes up right after the lock).
 constexpr int kConnectRetryMs = 50;
-// The acknowledgement is one short line; more is no acknowledgement.
-constexpr int kMaxAnswerBytes = 16;
 
 int Remaining(const QDeadlineTimer& deadline) {
     return static_cast<int>(std::max<qint64>(0, deadline.remainingTime()));
@@ -84,6 +83,13 @@ void InstanceChannel::AcknowledgeHandedOver() {
     if (QLocalSocket* client = unanswered_) {
         unanswered_ = nullptr;
         Answer(client);
+    }
+}
+
+void InstanceChannel::TellQueued() {
+    if (unanswered_ && !told_queued_) {
+        told_queued_ = true;
+        unanswered_->write(HandOverRequest::kQueued);
     }
 }
 
@@ -151,6 +157,7 @@ void InstanceChannel::Take(QLocalSocket* client, const HandOverRequest& request)
         // launch is answered, the program opens the newer path.
         AcknowledgeHandedOver();
         unanswered_ = client;
+        told_queued_ = false;
     } else {
         Answer(client);
     }
@@ -184,7 +191,7 @@ bool InstanceChannel::HandOver(const QString& socket_path, const QByteArray& nat
     for (;;) {
         const Attempt attempt = TryHandOver(socket_path, native_path, Remaining(deadline), error);
         if (attempt != Attempt::kNotListening) {
-            return attempt == Attempt::kTaken;
+            return attempt == Attempt::kTaken || attempt == Attempt::kQueued;
         }
         // Not there yet, or a socket a killed program left that the running
         // one has not taken over yet: it is still starting.
@@ -196,7 +203,8 @@ bool InstanceChannel::HandOver(const QString& socket_path, const QByteArray& nat
 }
 
 InstanceChannel::Attempt InstanceChannel::TryHandOver(const QString& socket_path, const QByteArray& native_path,
-                                                      int wait_ms, QString* error) {
+                                                      int wait_ms, QString* error,
+                                                      const std::function<void()>& on_queued) {
     const auto fail = [error](Attempt attempt, const QString& why) {
         if (error) {
             *error = why;
@@ -233,20 +241,38 @@ InstanceChannel::Attempt InstanceChannel::TryHandOver(const QString& socket_path
                                                              .arg(socket.errorString()));
         }
     }
+    // At most one byte more than the longest answer: more is no answer.
     QByteArray answer;
-    while (!answer.contains('\n') && answer.size() < kMaxAnswerBytes) {
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(Remaining(deadline))) {
-            // A program that is only slow may still take the line later.
-            return unanswered() ? fail(Attempt::kNotListening, closed)
-                                : fail(Attempt::kFailed, QStringLiteral("no acknowledgement within %1 ms").arg(wait_ms));
+    bool queued = false;
+    for (;;) {
+        switch (HandOverRequest::ReadAnswer(answer)) {
+            case HandOverRequest::Answer::kTaken:
+                socket.disconnectFromServer();
+                return Attempt::kTaken;
+            case HandOverRequest::Answer::kInvalid:
+                return fail(Attempt::kFailed, QStringLiteral("the running program did not take the request"));
+            case HandOverRequest::Answer::kQueued:
+                if (!std::exchange(queued, true) && on_queued) {
+                    on_queued();
+                }
+                break;
+            case HandOverRequest::Answer::kNone:
+                break;
         }
-        answer += socket.read(kMaxAnswerBytes - answer.size());
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(Remaining(deadline))) {
+            if (unanswered()) {
+                return fail(Attempt::kNotListening, closed);
+            }
+            // The program holds the path and passes it on once it can.
+            if (queued) {
+                return fail(Attempt::kQueued,
+                            QStringLiteral("not yet passed on within %1 ms").arg(wait_ms));
+            }
+            // A program that is only slow may still take the line later.
+            return fail(Attempt::kFailed, QStringLiteral("no acknowledgement within %1 ms").arg(wait_ms));
+        }
+        answer += socket.read(HandOverRequest::kMaxAnswerBytes + 1 - answer.size());
     }
-    if (answer != HandOverRequest::kAcknowledgement) {
-        return fail(Attempt::kFailed, QStringLiteral("the running program did not take the request"));
-    }
-    socket.disconnectFromServer();
-    return Attempt::kTaken;
 }
 
 }  // namespace vynoa

@@ -8,10 +8,13 @@
 // bounded time for the acknowledgement, then ends.
 //
 // An open request is answered only once the program has passed its path on
-// (AcknowledgeHandedOver), or a newer one has replaced it; one that is
-// still waiting when the program's end begins (Close) is closed without an
-// answer, as are requests that come then: the launch knows its path was not
-// taken, and starts the program itself once the ending one has gone.
+// (AcknowledgeHandedOver), or a newer one has replaced it; a path that has
+// to wait for that (a dialog is open) is first answered "queued" (TellQueued),
+// and the launch that is still waiting when its time is up ends as one that
+// handed over. One that is still waiting when the program's end begins
+// (Close) is closed without an answer, as are requests that come then: the
+// launch knows its path was not taken, and starts the program itself once
+// the ending one has gone.
 //
 //     channel_ = new InstanceChannel(this);          // the lock is held
 //     connect(channel_, &InstanceChannel::SnHandedOver, this, ...);
@@ -33,6 +36,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+#include <functional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -58,6 +63,8 @@ public:
     // How one attempt to hand over ended.
     enum class Attempt {
         kTaken,        // acknowledged
+        kQueued,       // held: answered "queued", and not yet passed on
+                       // when the wait ended
         kNotListening, // no program listens, or it closed the connection
                        // without an answer: starting or ending
         kFailed        // connected, but no acknowledgement within the wait,
@@ -83,6 +90,10 @@ public:
     // The open request handed over last has been passed on (or there is
     // none): its launch is answered.
     void AcknowledgeHandedOver();
+    // The open request handed over last waits to be passed on (a dialog is
+    // open): its launch is told, once; its answer follows when it is passed
+    // on.
+    void TellQueued();
     bool IsListening() const;
 
     // Tests shorten the read time-out.
@@ -91,17 +102,20 @@ public:
     // The second launch's side: sends `path` (absolute; empty: only raise
     // the running program's window) to the program listening at
     // `socket_path` and waits for its acknowledgement, all within `wait_ms`.
-    // False (with the reason in `error`) when no program took it. Tries
-    // again while no program listens.
+    // False (with the reason in `error`) when no program took it (a path
+    // still queued when the wait ends was taken). Tries again while no
+    // program listens.
     static bool HandOver(const QString& socket_path, const QString& path, int wait_ms, QString* error = nullptr);
     // The same with the path's own bytes (a name that is not valid in the
     // file system's encoding goes over as it is).
     static bool HandOver(const QString& socket_path, const QByteArray& native_path, int wait_ms,
                          QString* error = nullptr);
     // One attempt: connects once, sends, and waits at most `wait_ms` for
-    // the acknowledgement.
+    // the acknowledgement; `on_queued` runs when the program answers that
+    // the path is queued (the wait goes on). `error` says why an attempt
+    // that was not kTaken ended so.
     static Attempt TryHandOver(const QString& socket_path, const QByteArray& native_path, int wait_ms,
-                               QString* error = nullptr);
+                               QString* error = nullptr, const std::function<void()>& on_queued = {});
 
 signals:
     // A second launch handed over `path` (empty: raise the window only;
@@ -123,6 +137,8 @@ private:
     QList<QPointer<QLocalSocket>> reading_;
     // The open request taken last and not yet answered.
     QPointer<QLocalSocket> unanswered_;
+    // Its launch has been told that it is queued.
+    bool told_queued_ = false;
     int read_timeout_ms_ = kReadTimeoutMs;
 };
 

@@ -119,7 +119,7 @@ bool RefuseUnrepresentable(const QByteArray& native_path) {
 }
 
 // What became of a launch refused the lock.
-enum class SecondLaunch { kHandedOver, kLockTaken, kFailed };
+enum class SecondLaunch { kHandedOver, kQueued, kLockTaken, kFailed };
 
 // A launch refused the lock: its path (made absolute against this process's
 // working folder, which the running program does not share; the file
@@ -127,7 +127,8 @@ enum class SecondLaunch { kHandedOver, kLockTaken, kFailed };
 // running one. While none listens (it is still starting, or its end has
 // begun), the lock is tried again: once the ending program has gone, this
 // launch takes the lock and starts the program itself. All within
-// InstanceChannel::kHandOverWaitMs; a failure is said on standard error.
+// InstanceChannel::kHandOverWaitMs. A path the running program holds behind a
+// dialog (queued) is said on standard error, and so is a failure.
 SecondLaunch HandOverToRunningProgram(const QString& lock_path, int argc, char** argv) {
     QByteArray path = CommandLineNativePath(argc, argv);
     if (!path.isEmpty() && !path.startsWith('/')) {
@@ -136,14 +137,29 @@ SecondLaunch HandOverToRunningProgram(const QString& lock_path, int argc, char**
         path = (::getcwd(folder, sizeof(folder)) ? QByteArray(folder) : QFile::encodeName(QDir::currentPath())) +
                '/' + path;
     }
+    const QString what =
+        path.isEmpty() ? QString() : QStringLiteral(" (") + QFile::decodeName(path) + QStringLiteral(")");
     const QString socket_path = InstanceChannel::SocketPathBeside(lock_path);
     const QDeadlineTimer deadline(InstanceChannel::kHandOverWaitMs);
+    const auto on_queued = [&what] {
+        qInfo().noquote() << APP_LOG_LINE(
+            "LOG_CAT_APP", QStringLiteral("the running program has queued the path") + what +
+                               QStringLiteral(": it opens once the dialog open there is closed"));
+    };
     QString error;
     for (;;) {
         const int remaining = static_cast<int>(std::max<qint64>(0, deadline.remainingTime()));
-        const InstanceChannel::Attempt attempt = InstanceChannel::TryHandOver(socket_path, path, remaining, &error);
+        const InstanceChannel::Attempt attempt =
+            InstanceChannel::TryHandOver(socket_path, path, remaining, &error, on_queued);
         if (attempt == InstanceChannel::Attempt::kTaken) {
             return SecondLaunch::kHandedOver;
+        }
+        if (attempt == InstanceChannel::Attempt::kQueued) {
+            // Held by the running program: nothing failed, the launch ends.
+            qInfo().noquote() << APP_LOG_LINE("LOG_CAT_APP",
+                                              QStringLiteral("hand-over queued") + what + QStringLiteral(": ") + error +
+                                                  QStringLiteral("; the running program opens it once its dialog is closed"));
+            return SecondLaunch::kQueued;
         }
         if (attempt == InstanceChannel::Attempt::kFailed) {
             break;
@@ -158,8 +174,6 @@ SecondLaunch HandOverToRunningProgram(const QString& lock_path, int argc, char**
         }
         QThread::msleep(kSecondLaunchRetryMs);
     }
-    const QString what =
-        path.isEmpty() ? QString() : QStringLiteral(" (") + QFile::decodeName(path) + QStringLiteral(")");
     qCritical().noquote() << APP_LOG_LINE("LOG_CAT_APP", QStringLiteral("hand-over to the running program failed") +
                                                              what + QStringLiteral(": ") + error);
     return SecondLaunch::kFailed;
@@ -219,6 +233,7 @@ bool VynoaApplication::InitVynoa(int argc, char** argv) {
                 "LOG_CAT_APP", QStringLiteral("warn! warn! warn! ---------studio is running--------------"));
             switch (HandOverToRunningProgram(lock_path, argc, argv)) {
                 case SecondLaunch::kHandedOver:
+                case SecondLaunch::kQueued:
                     return false;
                 case SecondLaunch::kFailed:
                     refused_exit_code_ = 1;
@@ -366,6 +381,8 @@ void VynoaApplication::PassOnWaitingPath() {
     // dialog, the busy overlay of a work being opened): the path waits until
     // it has gone, so that no prompt opens inside another one's loop.
     if (QWidget* modal = QApplication::activeModalWidget()) {
+        // Its launch is told that the path is held.
+        channel_->TellQueued();
         if (modal != waiting_behind_) {
             waiting_behind_ = modal;
             modal->installEventFilter(this);
@@ -376,10 +393,18 @@ void VynoaApplication::PassOnWaitingPath() {
     // Inside a loop of its own with no dialog (a menu, a drag, a dialog's
     // loop on its way out): once that loop has returned.
     if (QThread::currentThread()->loopLevel() > 1) {
+        channel_->TellQueued();
         QTimer::singleShot(kWaitingPathRetryMs, this, &VynoaApplication::PassOnWaitingPath);
         return;
     }
     const QString path = std::exchange(waiting_path_, QString());
+    // Passing it on may open the save prompt of the open work, whose loop
+    // runs until it is answered: from that loop its launch is told that the
+    // path is held (a passing on that returns at once tells nothing).
+    QTimer held;
+    held.setSingleShot(true);
+    connect(&held, &QTimer::timeout, channel_, &InstanceChannel::TellQueued);
+    held.start(0);
     emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(path);
     // Passed on: its launch may end.
     channel_->AcknowledgeHandedOver();

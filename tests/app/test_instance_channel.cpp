@@ -4,9 +4,10 @@
 // and left unanswered when the end begins; the socket the owner's only; a
 // socket a killed program left taken over; clients that send too much, too
 // slowly or something else dropped, and no more than a few read at once
-// (silent ones make room for a launch), while the channel goes on serving. The
-// second launch's side runs on a worker (it blocks), the running program's
-// on this thread's loop.
+// (silent ones make room for a launch), while the channel goes on serving; a
+// path that has to wait answered "queued" first, and the launch's reading of
+// the answers. The second launch's side runs on a worker (it blocks), the
+// running program's on this thread's loop.
 #include <QtTest>
 
 #include <QLocalServer>
@@ -18,6 +19,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -174,6 +176,36 @@ private slots:
         QCOMPARE(request.Parse(line), kind != int(Kind::kInvalid));
         QCOMPARE(int(request.GetKind()), kind);
         QCOMPARE(request.Path(), path);
+    }
+
+    // What a launch has received in answer, read as it comes.
+    void readAnswer_data() {
+        QTest::addColumn<QByteArray>("received");
+        QTest::addColumn<int>("answer");
+        const int none = int(HandOverRequest::Answer::kNone);
+        const int queued = int(HandOverRequest::Answer::kQueued);
+        const int taken = int(HandOverRequest::Answer::kTaken);
+        const int invalid = int(HandOverRequest::Answer::kInvalid);
+        QTest::newRow("nothing yet") << QByteArray() << none;
+        QTest::newRow("ok begun") << QByteArray("ok") << none;
+        QTest::newRow("ok") << QByteArray("ok\n") << taken;
+        QTest::newRow("queued begun") << QByteArray("queu") << none;
+        QTest::newRow("queued") << QByteArray("queued\n") << queued;
+        QTest::newRow("queued, ok begun") << QByteArray("queued\no") << queued;
+        QTest::newRow("queued, then ok") << QByteArray("queued\nok\n") << taken;
+        QTest::newRow("queued twice") << QByteArray("queued\nqueued\n") << invalid;
+        QTest::newRow("ok, then queued") << QByteArray("ok\nqueued\n") << invalid;
+        QTest::newRow("something after ok") << QByteArray("ok\nx") << invalid;
+        QTest::newRow("upper case") << QByteArray("OK\n") << invalid;
+        QTest::newRow("no line end") << QByteArray("okay") << invalid;
+        QTest::newRow("another answer") << QByteArray("no\n") << invalid;
+        QTest::newRow("carriage return") << QByteArray("ok\r\n") << invalid;
+    }
+
+    void readAnswer() {
+        QFETCH(QByteArray, received);
+        QFETCH(int, answer);
+        QCOMPARE(int(HandOverRequest::ReadAnswer(received)), answer);
     }
 
     void encodeReadsBack_data() {
@@ -376,6 +408,94 @@ private slots:
         channel.AcknowledgeHandedOver();
         QVERIFY(second.Ended());
         QVERIFY2(second.taken.get(), qPrintable(second.error));
+    }
+
+    // A path that has to wait (a dialog is open): its launch is told once
+    // that it is queued and goes on waiting; the acknowledgement follows on
+    // the same connection once it is passed on.
+    void queuedThenPassedOn() {
+        InstanceChannel channel;
+        QVERIFY(channel.Listen(socket_path_));
+        QSignalSpy taken(&channel, &InstanceChannel::SnHandedOver);
+        QLocalSocket client;
+        client.connectToServer(socket_path_);
+        QVERIFY(client.waitForConnected(kPatienceMs));
+        client.write(HandOverRequest::Encode(QStringLiteral("/a.vynp3")));
+        QVERIFY(taken.wait(kPatienceMs));
+        channel.TellQueued();
+        channel.TellQueued();
+        QByteArray received;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                received += client.readAll();
+                return received.size() >= HandOverRequest::kQueued.size();
+            },
+            kPatienceMs));
+        QTest::qWait(100);
+        received += client.readAll();
+        QCOMPARE(received, HandOverRequest::kQueued);
+        QCOMPARE(client.state(), QLocalSocket::ConnectedState);
+
+        channel.AcknowledgeHandedOver();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                received += client.readAll();
+                return client.state() != QLocalSocket::ConnectedState;
+            },
+            kPatienceMs));
+        received += client.readAll();
+        QCOMPARE(received, HandOverRequest::kQueued + HandOverRequest::kAcknowledgement);
+    }
+
+    // What a launch makes of "queued": it goes on waiting; passed on within
+    // its wait, it is taken; still queued when its wait ends, it ends as
+    // one that handed over (the program holds the path); closed unanswered
+    // (the end began), no program took it.
+    void launchToldQueued_data() {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<int>("attempt");
+        QTest::newRow("passed on") << "pass on" << int(InstanceChannel::Attempt::kTaken);
+        QTest::newRow("still queued when the wait ends") << "" << int(InstanceChannel::Attempt::kQueued);
+        QTest::newRow("the end begins") << "close" << int(InstanceChannel::Attempt::kNotListening);
+    }
+
+    void launchToldQueued() {
+        QFETCH(QString, then);
+        QFETCH(int, attempt);
+        constexpr int kWaitMs = 4000;
+        InstanceChannel channel;
+        QVERIFY(channel.Listen(socket_path_));
+        QSignalSpy taken(&channel, &InstanceChannel::SnHandedOver);
+        std::atomic<int> told{0};
+        QString error;
+        QElapsedTimer since;
+        since.start();
+        std::future<InstanceChannel::Attempt> launch = std::async(std::launch::async, [&] {
+            return InstanceChannel::TryHandOver(socket_path_, QByteArray("/a.vynp3"), kWaitMs, &error,
+                                                [&told] { ++told; });
+        });
+        QVERIFY(taken.wait(kPatienceMs));
+        channel.TellQueued();
+        QVERIFY(QTest::qWaitFor([&] { return told.load() == 1; }, kPatienceMs));
+        if (then == QLatin1String("pass on")) {
+            channel.AcknowledgeHandedOver();
+        } else if (then == QLatin1String("close")) {
+            channel.Close();
+        }
+        QVERIFY(QTest::qWaitFor(
+            [&] { return launch.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, kPatienceMs));
+        QCOMPARE(int(launch.get()), attempt);
+        QCOMPARE(told.load(), 1);
+        if (then.isEmpty()) {
+            QVERIFY(since.elapsed() >= kWaitMs - 100);
+            QVERIFY2(error.contains(QStringLiteral("not yet passed on within 4000 ms")), qPrintable(error));
+            // The launch counts as one that handed over.
+            Launch again(socket_path_, QStringLiteral("/b.vynp3"), kWaitMs);
+            QVERIFY(taken.wait(kPatienceMs));
+            channel.TellQueued();
+            QVERIFY(again.Ended());
+            QVERIFY2(again.taken.get(), qPrintable(again.error));
+        }
     }
 
     // The end begins while a path waits to be passed on: its launch gets no

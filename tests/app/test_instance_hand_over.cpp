@@ -15,16 +15,20 @@
 // missing.
 #include <QtTest>
 
+#include <QDialog>
 #include <QDir>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -35,11 +39,15 @@
 #include "app/InstanceChannel.h"
 #include "app/VynoaMain.h"
 #include "models/module/AppLifecycle.h"
+#include "models/module/ExitDeadline.h"
 #include "models/module/HomeModuleService.h"
+#include "models/module/ScopedSeam.h"
 #include "models/module/UndoModuleService.h"
 #include "models/works/UserWorkCenter.h"
 #include "ProgramChild.h"
 #include "support/ChildProcess.h"
+#include "support/DamagedProjects.h"
+#include "view/common/VnToast.h"
 #include "view/create/CreateMainPresenter.h"
 #include "view/create/CreateMainWindow.h"
 #include "view/support/FixtureWork.h"
@@ -70,10 +78,11 @@ QString CurrentPath() {
     return work ? work->GetProjectFilePath() : QString();
 }
 
-// Answers the save prompt with "save" whenever it is shown.
+// Answers the save prompt with the button `answer` ("save_bt": save)
+// whenever it is shown.
 class SavePromptAnswerer : public QObject {
 public:
-    using QObject::QObject;
+    SavePromptAnswerer(const QString& answer, QObject* parent) : QObject(parent), answer_(answer) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -81,15 +90,68 @@ protected:
             test::SayStep(QStringLiteral("save prompt"));
             QPointer<QWidget> prompt = static_cast<QWidget*>(watched);
             // Within the prompt's own loop.
-            QTimer::singleShot(0, qApp, [prompt] {
+            QTimer::singleShot(0, qApp, [prompt, answer = answer_] {
                 if (prompt) {
-                    QTest::mouseClick(prompt->findChild<QPushButton*>(QStringLiteral("save_bt")), Qt::LeftButton);
+                    QTest::mouseClick(prompt->findChild<QPushButton*>(answer), Qt::LeftButton);
                 }
             });
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    QString answer_;
 };
+
+// Where the toast on screen is, as the user meets it: shown, belonging to
+// the editor window (the window system keeps it above that window), wholly
+// on its screen, low in the middle of the editor.
+QString ToastPlacement() {
+    VnToast* toast = VnToast::GetInstance();
+    const CreateMainWindow* editor = test::FindEditorWindow();
+    const bool over_editor = editor && toast->WindowAbove() == editor && toast->windowHandle() &&
+                             toast->windowHandle()->transientParent() == editor->windowHandle();
+    const bool on_screen = toast->screen() && toast->screen()->geometry().contains(toast->geometry());
+    const bool centred =
+        editor && std::abs(toast->geometry().center().x() - (editor->pos().x() + editor->width() / 2)) <= 1;
+    return QStringLiteral("visible=%1 over-editor=%2 on-screen=%3 centred=%4")
+        .arg(YesNo(toast->isVisible()), YesNo(over_editor), YesNo(on_screen), YesNo(centred));
+}
+
+// Says every toast and where it is, again whenever that changes.
+void ReportToastPlacement() {
+    auto* poll = new QTimer(qApp);
+    auto said = std::make_shared<QString>();
+    QObject::connect(poll, &QTimer::timeout, poll, [said] {
+        const QString toast = test::ShownToast();
+        const QString step = toast.isEmpty() ? QString() : QStringLiteral("toast ") + toast + QLatin1Char(' ') +
+                                                               ToastPlacement();
+        if (step != *said) {
+            *said = step;
+            if (!step.isEmpty()) {
+                test::SayStep(step);
+            }
+        }
+    });
+    poll->start(20);
+}
+
+// The editor's about dialog, opened (modal, its own loop) and closed once
+// the file `close` exists.
+void OpenAboutDialog(const QString& close) {
+    test::WhenReady([close] { return QFileInfo::exists(close); }, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->inherits("vynoa::AboutVnDialog") && widget->isVisible()) {
+                static_cast<QDialog*>(widget)->reject();
+            }
+        }
+    });
+    QTimer::singleShot(0, qApp, [] {
+        test::SayStep(QStringLiteral("about open"));
+        test::FindEditorWindow()->findChild<QAction*>(QStringLiteral("action_about"))->trigger();
+        test::SayStep(QStringLiteral("about closed"));
+    });
+}
 
 // Says when the editor window is activated, and in what state.
 class ActivationReporter : public QObject {
@@ -108,14 +170,14 @@ protected:
 };
 
 // Once the editor has opened the first song: the unsaved edit when asked
-// for, the save prompt answered with "save" whenever it comes, every work
+// for, the save prompt answered with `answer` whenever it comes, every work
 // opened from then on said, and the editor minimised behind another window
 // (a window of another program, as far as the running one knows) that is
 // active; then "ready".
-void PrepareEditor(const QString& song, bool edit) {
+void PrepareEditor(const QString& song, bool edit, const QString& answer) {
     test::WhenReady(
         [song] { return test::FindEditorWindow() != nullptr && CurrentPath() == song; },
-        [edit] {
+        [edit, answer] {
             CreateMainWindow* editor = test::FindEditorWindow();
             if (edit) {
                 emit UndoModuleService::GetInstance()->PushCommand(
@@ -123,7 +185,7 @@ void PrepareEditor(const QString& song, bool edit) {
                 test::SayStep(
                     QStringLiteral("edited modified=%1").arg(YesNo(editor->GetPresenter()->IsWorkModified())));
             }
-            qApp->installEventFilter(new SavePromptAnswerer(qApp));
+            qApp->installEventFilter(new SavePromptAnswerer(answer, qApp));
             QObject::connect(UserWorkCenter::GetInstance(), &UserWorkCenter::SnOpenWorkSuccessByWorkCenter, qApp,
                              [](int, const std::shared_ptr<Work>& work) {
                                  test::SayStep(QStringLiteral("work opened [%1]").arg(work->GetProjectFilePath()));
@@ -180,28 +242,50 @@ void HoldTheEnd(const QString& quit, const QString& go_on) {
 }
 
 // argv: the program, the first song (the command line's project path), then
-// "edit" for an unsaved edit, or "opens" (every open and toast said), or
-// "hold-end" (the end held, see HoldTheEnd; the files beside the song).
+// "edit" for an unsaved edit (the save prompt answered "save"), or
+// "edit-not-save" (answered "不保存"; every toast and its place said), or
+// "opens" (every open and toast said), or "hold-end" (the end held, see
+// HoldTheEnd; the files beside the song), or "about" (once ready, the about
+// dialog open until the file "close-dialog" beside the song exists), or
+// "about-hold-end" (both, with a deadline of the end longer than a
+// launch's wait).
 int RunProgram(int argc, char** argv) {
     if (argc < 2) {
         return 2;
     }
     const QString song = QString::fromUtf8(argv[1]);
     const QByteArray option = argc > 2 ? QByteArray(argv[2]) : QByteArray();
-    const bool edit = option == "edit";
-    QObject::connect(HomeModuleService::GetInstance(), &HomeModuleService::SnShowHomePageByHomeService, [song, edit,
-                                                                                                        option] {
-        if (option == "opens") {
-            ReportOpensAndToasts();
-            test::SayStep(QStringLiteral("home"));
-            return;
-        }
-        if (option == "hold-end") {
-            const QDir folder = QFileInfo(song).absoluteDir();
-            HoldTheEnd(folder.filePath(QStringLiteral("quit")), folder.filePath(QStringLiteral("go-on")));
-        }
-        QTimer::singleShot(0, qApp, [song, edit] { PrepareEditor(song, edit); });
-    });
+    const bool edit = option.startsWith("edit");
+    const QString answer = option == "edit-not-save" ? QStringLiteral("not_save_bt") : QStringLiteral("save_bt");
+    const QDir folder = QFileInfo(song).absoluteDir();
+    ExitDeadline::Functions deadline;
+    if (option == "about-hold-end") {
+        deadline.budget_ms = kChildMs;
+    }
+    ScopedSeam<ExitDeadline::Functions> end_seam(deadline);
+    QObject::connect(HomeModuleService::GetInstance(), &HomeModuleService::SnShowHomePageByHomeService,
+                     [song, edit, answer, option, folder] {
+                         if (option == "opens") {
+                             ReportOpensAndToasts();
+                             test::SayStep(QStringLiteral("home"));
+                             return;
+                         }
+                         if (option.endsWith("hold-end")) {
+                             HoldTheEnd(folder.filePath(QStringLiteral("quit")),
+                                        folder.filePath(QStringLiteral("go-on")));
+                         }
+                         if (option == "edit-not-save") {
+                             ReportToastPlacement();
+                         }
+                         QTimer::singleShot(0, qApp, [song, edit, answer] { PrepareEditor(song, edit, answer); });
+                         if (option.startsWith("about")) {
+                             test::WhenReady([song] { return test::FindEditorWindow() != nullptr &&
+                                                             CurrentPath() == song; },
+                                             [folder] {
+                                                 OpenAboutDialog(folder.filePath(QStringLiteral("close-dialog")));
+                                             });
+                         }
+                     });
     int program_argc = 2;
     const int code = RunVynoa(program_argc, argv);
     test::SayStep(QStringLiteral("exit code %1").arg(code));
@@ -258,10 +342,27 @@ public:
     ~RunningProgram() { Stop(); }
 
     bool Start(const Profile& profile, const QStringList& args) {
-        process_.setProcessEnvironment(profile.Env());
-        process_.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--program")} + args);
-        return process_.waitForStarted(kChildMs);
+        return StartProgram(profile, QCoreApplication::applicationFilePath(),
+                            QStringList{QStringLiteral("--program")} + args);
     }
+
+    // The program itself (build/bin/vynoa), as a later launch.
+    bool StartLaunch(const Profile& profile, const QStringList& args) {
+        return StartProgram(profile, QStringLiteral(VYNOA_EXECUTABLE), args);
+    }
+
+    // Its exit code once it has ended on its own within `timeout_ms`; -1
+    // when it did not (or crashed).
+    int WaitForExit(int timeout_ms = kChildMs) {
+        if (!process_.waitForFinished(timeout_ms) || process_.exitStatus() != QProcess::NormalExit) {
+            return -1;
+        }
+        out_ += process_.readAllStandardOutput();
+        err_ += process_.readAllStandardError();
+        return process_.exitCode();
+    }
+
+    QByteArray Errors() const { return err_; }
 
     // Waits for a step line starting with `prefix`; its rest, or a null
     // string when none came before the time-out or the end.
@@ -331,6 +432,12 @@ public:
     }
 
 private:
+    bool StartProgram(const Profile& profile, const QString& program, const QStringList& args) {
+        process_.setProcessEnvironment(profile.Env());
+        process_.start(program, args);
+        return process_.waitForStarted(kChildMs);
+    }
+
     QProcess process_;
     QByteArray out_;
     QByteArray err_;
@@ -554,6 +661,86 @@ private slots:
         for (const QString& step : program.Steps()) {
             QVERIFY2(!step.startsWith(QLatin1String("toast 工程不存在")), program.Describe().constData());
         }
+    }
+
+    // A damaged project handed over while the open work has unsaved edits:
+    // the save prompt comes, is answered "不保存", the file does not open,
+    // and the message says so where the user looks: on screen, over the
+    // editor window (which the window system keeps it above), low in its
+    // middle. The open work stays.
+    void damagedFileAfterNotSaving() {
+        Profile profile(rest_.BaseUrl());
+        const QString first = profile.WriteSong(QStringLiteral("first.vynp3"));
+        const QString folder = profile.Path(QStringLiteral("path with spaces"));
+        QVERIFY(QDir().mkpath(folder));
+        QString error;
+        const QString damaged = test::MakeDamagedProject(QStringLiteral("random bytes"), folder, &error);
+        QVERIFY2(!damaged.isEmpty(), qPrintable(error));
+        RunningProgram program;
+        QVERIFY(program.Start(profile, {first, QStringLiteral("edit-not-save")}));
+        QVERIFY2(!program.WaitFor(QStringLiteral("ready")).isNull(), program.Describe().constData());
+        QCOMPARE(program.WaitFor(QStringLiteral("edited ")), QStringLiteral("modified=yes"));
+
+        CheckHandedOver(SecondStart(profile, {damaged}));
+        const QString shown = QStringLiteral("toast 打开工程失败，请重试：") + damaged +
+                              QStringLiteral(" visible=yes over-editor=yes on-screen=yes centred=yes");
+        QVERIFY2(!program.WaitFor(shown).isNull(), program.Describe().constData());
+        QVERIFY2(program.Steps().contains(QStringLiteral("save prompt")), program.Describe().constData());
+        QVERIFY2(program.WaitFor(QStringLiteral("work opened "), 500).isNull(), program.Describe().constData());
+    }
+
+    // Launches that wait behind a dialog of the running program (its about
+    // dialog, open longer than a launch waits), two programs side by side:
+    // the one's path is queued, the launch is told so, and it ends with 0
+    // when its wait is over; the path opens once the dialog is closed. The
+    // other program's end begins while the path waits, and lasts longer
+    // than the launch waits: the path was dropped, and that launch says so
+    // and ends with 1.
+    void launchBehindADialog() {
+        Profile kept_profile(rest_.BaseUrl());
+        Profile ending_profile(rest_.BaseUrl());
+        const QString kept_first = kept_profile.WriteSong(QStringLiteral("first.vynp3"));
+        const QString kept_handed = kept_profile.WriteSong(QStringLiteral("path with spaces/作品 1.vynp3"));
+        const QString ending_first = ending_profile.WriteSong(QStringLiteral("first.vynp3"));
+        const QString ending_handed = ending_profile.WriteSong(QStringLiteral("path with spaces/作品 1.vynp3"));
+        RunningProgram kept;
+        RunningProgram ending;
+        QVERIFY(kept.Start(kept_profile, {kept_first, QStringLiteral("about")}));
+        QVERIFY(ending.Start(ending_profile, {ending_first, QStringLiteral("about-hold-end")}));
+        QVERIFY2(!kept.WaitFor(QStringLiteral("about open")).isNull(), kept.Describe().constData());
+        QVERIFY2(!ending.WaitFor(QStringLiteral("about open")).isNull(), ending.Describe().constData());
+
+        QElapsedTimer since;
+        since.start();
+        RunningProgram kept_launch;
+        RunningProgram ending_launch;
+        QVERIFY(kept_launch.StartLaunch(kept_profile, {kept_handed}));
+        QVERIFY(ending_launch.StartLaunch(ending_profile, {ending_handed}));
+        const QByteArray told = "the running program has queued the path (";
+        QVERIFY2(kept_launch.WaitForError(told + kept_handed.toUtf8() + ")"), kept_launch.Describe().constData());
+        QVERIFY2(ending_launch.WaitForError(told + ending_handed.toUtf8() + ")"),
+                 ending_launch.Describe().constData());
+        // The end begins while the path waits, and is held.
+        QVERIFY(QFile(ending_profile.Path(QStringLiteral("quit"))).open(QIODevice::WriteOnly));
+        QVERIFY2(!ending.WaitFor(QStringLiteral("ending")).isNull(), ending.Describe().constData());
+
+        QCOMPARE(kept_launch.WaitForExit(), 0);
+        QVERIFY(since.elapsed() >= InstanceChannel::kHandOverWaitMs - 1000);
+        QVERIFY2(kept_launch.Errors().contains("hand-over queued (" + kept_handed.toUtf8() + ")"),
+                 kept_launch.Describe().constData());
+        QVERIFY2(!kept_launch.Errors().contains("hand-over to the running program failed"),
+                 kept_launch.Describe().constData());
+        QVERIFY2(kept.WaitFor(QStringLiteral("work opened "), 500).isNull(), kept.Describe().constData());
+        QVERIFY(QFile(kept_profile.Path(QStringLiteral("close-dialog"))).open(QIODevice::WriteOnly));
+        QCOMPARE(kept.WaitFor(QStringLiteral("work opened ")), QStringLiteral("[%1]").arg(kept_handed));
+
+        QCOMPARE(ending_launch.WaitForExit(), 1);
+        QVERIFY2(ending_launch.Errors().contains("hand-over to the running program failed (" +
+                                                 ending_handed.toUtf8() + ")"),
+                 ending_launch.Describe().constData());
+        QVERIFY2(!ending_launch.Errors().contains("hand-over queued"), ending_launch.Describe().constData());
+        QVERIFY(QFile(ending_profile.Path(QStringLiteral("go-on"))).open(QIODevice::WriteOnly));
+        QVERIFY2(!ending.WaitFor(QStringLiteral("exit code ")).isNull(), ending.Describe().constData());
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "view/common/ScreenUtil.h"
 
+#include <QApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -17,22 +19,44 @@ void ScreenUtil::SetAnchorWidget(QWidget* widget) {
     anchor_ = widget;
 }
 
-QPoint ScreenUtil::GetToastPos(int width, int height) const {
-    if (!anchor_) {
-        return QPoint(0, 0);
+QWidget* ScreenUtil::PlacementWindow() const {
+    if (anchor_ && anchor_->isVisible()) {
+        return anchor_;
     }
-    const QPoint p = anchor_->pos();
-    return QPoint(p.x() + anchor_->width() / 2 - width / 2,
-                  p.y() + (anchor_->height() / 4) * 3 - height / 2);
+    // A main window or a dialog; not a toast, a menu or a tool tip.
+    const auto is_window = [](const QWidget* widget) {
+        return widget->windowType() == Qt::Window || widget->windowType() == Qt::Dialog;
+    };
+    QWidget* active = QApplication::activeWindow();
+    if (active && is_window(active)) {
+        return active;
+    }
+    // None active (the window system gave the activation elsewhere): a
+    // main window on screen.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowType() == Qt::Window && widget->isVisible()) {
+            return widget;
+        }
+    }
+    return anchor_;
+}
+
+QRect ScreenUtil::PlacementArea() const {
+    if (const QWidget* window = PlacementWindow()) {
+        return QRect(window->pos(), window->size());
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QPoint ScreenUtil::GetToastPos(int width, int height) const {
+    const QRect area = PlacementArea();
+    return QPoint(area.x() + area.width() / 2 - width / 2, area.y() + (area.height() / 4) * 3 - height / 2);
 }
 
 QPoint ScreenUtil::GetCenterPos(int width, int height) const {
-    if (!anchor_) {
-        return QPoint(0, 0);
-    }
-    const QPoint p = anchor_->pos();
-    return QPoint(p.x() + anchor_->width() / 2 - width / 2,
-                  p.y() + anchor_->height() / 2 - height / 2);
+    const QRect area = PlacementArea();
+    return QPoint(area.x() + area.width() / 2 - width / 2, area.y() + area.height() / 2 - height / 2);
 }
 
 QRect ScreenUtil::FitToArea(const QRect& frame, const QSize& least, const QRect& area) {

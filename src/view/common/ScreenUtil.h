@@ -2,6 +2,12 @@
 // Places toasts and the busy overlay relative to the main window in front
 // (the home window, or the editor window once it exists), and fits a window
 // into the free area of a screen.
+//
+// The window they go over (PlacementWindow) is the anchor while it is on
+// screen; while it is not (closed, hidden, or deleted) the window the user
+// works in: the active one, else a main window on screen; without one the
+// anchor that is not shown yet (where it will show); without any window the
+// primary screen's free area.
 
 #include <QObject>
 #include <QPoint>
@@ -20,12 +26,13 @@ public:
 
     // The window built last calls this with itself. Not owned.
     void SetAnchorWidget(QWidget* widget);
-    // An anchor is set and still alive.
-    bool HasAnchor() const { return !anchor_.isNull(); }
+    // The window toasts and the overlay go over (see above), or null.
+    QWidget* PlacementWindow() const;
 
-    // Low in the middle of the anchor: (x + W/2 - w/2, y + (H/4)*3 - h/2).
+    // Low in the middle of the placement window (x, y, W, H; else of the
+    // primary screen's free area): (x + W/2 - w/2, y + (H/4)*3 - h/2).
     QPoint GetToastPos(int width, int height) const;
-    // Centred on the anchor: (x + W/2 - w/2, y + H/2 - h/2).
+    // Centred on it: (x + W/2 - w/2, y + H/2 - h/2).
     QPoint GetCenterPos(int width, int height) const;
 
     // Where a window whose frame is `frame` goes in `area` (a screen's
@@ -38,6 +45,10 @@ public:
 
 private:
     ScreenUtil() = default;
+    // Where the placement window is (its position and size), else the
+    // primary screen's free area; empty without a screen.
+    QRect PlacementArea() const;
+
     QPointer<QWidget> anchor_;
 };
 

@@ -1,8 +1,6 @@
 #include "view/common/VNLoading.h"
 
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -58,13 +56,7 @@ void VNLoading::ShowLoading() {
     if (isVisible()) {
         return;
     }
-    ScreenUtil* screens = ScreenUtil::GetInstance();
-    if (screens->HasAnchor()) {
-        move(screens->GetCenterPos(width(), height()));
-    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.x() + area.width() / 2 - width() / 2, area.y() + area.height() / 2 - height() / 2);
-    }
+    move(ScreenUtil::GetInstance()->GetCenterPos(width(), height()));
     show();
     limit_timer_->start(limit_ms_);
     frame_timer_->start(kFrameMs);

@@ -28,8 +28,8 @@ public:
     // The program uses GetInstance; tests may build overlays of their own.
     explicit VNLoading(QWidget* parent = nullptr);
 
-    // Centres the overlay on the anchor window (ScreenUtil), or on the
-    // primary screen while there is none, shows it and starts the animation
+    // Centres the overlay on the window toasts go over (ScreenUtil), or on
+    // the primary screen while there is none, shows it and starts the animation
     // and the time limit. Does nothing while it is shown: in particular the
     // limit is not restarted.
     void ShowLoading();

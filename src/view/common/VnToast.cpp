@@ -47,6 +47,8 @@ VnToast::VnToast() : timer_(new QTimer(this)) {
     // A message never takes the activation (and the keyboard focus) from
     // the window the user types in.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // A dialog opened or closed while a message is on screen.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &VnToast::FollowWindows, Qt::QueuedConnection);
 }
 
 void VnToast::EnsureForm() {
@@ -135,7 +137,7 @@ bool VnToast::ShowNow(int type, const QString& text) {
     ui_->content_text->setFixedWidth(width > max_text_width_ ? max_text_width_ : width + 5);
     ui_->frame->adjustSize();
     setFixedSize(ui_->frame->width(), ui_->frame->height());
-    move(ScreenUtil::GetInstance()->GetToastPos(this->width(), height()));
+    Place();
 
     FadeIn();
     return true;
@@ -150,13 +152,88 @@ void VnToast::ShowNext() {
     }
 }
 
-void VnToast::FadeIn() {
-    // A window manager keeps a modal dialog and the window it belongs to
-    // above a window without a parent shown meanwhile: a message shown while
-    // a dialog runs is made transient for the dialog, so that it shows above.
+QWidget* VnToast::WindowToBelongTo() {
+    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* window = modal ? modal->window() : ScreenUtil::GetInstance()->PlacementWindow();
+    return window && window->isVisible() ? window : nullptr;
+}
+
+void VnToast::Place() {
+    ScreenUtil* screens = ScreenUtil::GetInstance();
+    Watch(placed_over_, screens->PlacementWindow());
+    move(screens->GetToastPos(width(), height()));
+}
+
+void VnToast::Attach() {
+    // A window manager keeps a window that is activated (the editor given
+    // the focus back after a dialog) above a window without a parent shown
+    // before: the toast is made transient for the window it shows over (the
+    // dialog that runs, else its main window), so that it stays above it.
+    QWidget* window = WindowToBelongTo();
+    Watch(above_, window);
     winId();
-    const QWidget* modal = QApplication::activeModalWidget();
-    windowHandle()->setTransientParent(modal ? modal->window()->windowHandle() : nullptr);
+    windowHandle()->setTransientParent(window ? window->windowHandle() : nullptr);
+}
+
+void VnToast::FollowWindows() {
+    if (!showing_ || !isVisible()) {
+        return;
+    }
+    Place();
+    const QWidget* window = WindowToBelongTo();
+    if (window == above_ && windowHandle()->transientParent() == (window ? window->windowHandle() : nullptr)) {
+        return;
+    }
+    // The window system reads whom a window belongs to when it is shown.
+    hide();
+    Attach();
+    show();
+}
+
+void VnToast::Watch(QPointer<QWidget>& slot, QWidget* widget) {
+    if (slot == widget) {
+        return;
+    }
+    QWidget* old = slot;
+    slot = widget;
+    if (old && old != placed_over_ && old != above_) {
+        old->removeEventFilter(this);
+        disconnect(old, &QObject::destroyed, this, &VnToast::FollowWindows);
+    }
+    if (widget) {
+        widget->installEventFilter(this);
+        // Queued: the toast looks again once the window is gone.
+        connect(widget, &QObject::destroyed, this, &VnToast::FollowWindows,
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
+    }
+}
+
+bool VnToast::eventFilter(QObject* watched, QEvent* event) {
+    if (showing_ && (watched == placed_over_ || watched == above_)) {
+        switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::WindowStateChange:
+                if (watched == placed_over_) {
+                    move(ScreenUtil::GetInstance()->GetToastPos(width(), height()));
+                }
+                break;
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::WindowBlocked:    // a modal dialog opened over it
+            case QEvent::WindowUnblocked:  // ... and closed
+                // Once the window's own change (a dialog's loop) is done.
+                QTimer::singleShot(0, this, &VnToast::FollowWindows);
+                break;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void VnToast::FadeIn() {
+    Attach();
     auto* fade = new QPropertyAnimation(this, "windowOpacity", this);
     fade->setDuration(kFadeMs);
     fade->setStartValue(0.0);

@@ -4,10 +4,20 @@
 // dialog that runs (it takes no activation from it). It fades in, stays,
 // fades out; messages that arrive meanwhile wait in arrival order, and a
 // text already waiting or on screen is dropped. UI thread only.
+//
+// The window system keeps a window above the one it belongs to (its
+// transient parent), and reads which one that is when the window is shown:
+// the toast belongs to the modal dialog that runs, else to the window it is
+// placed over (ScreenUtil). While a message is on screen it follows them:
+// when that window closes, hides or is deleted, or the window the user
+// works in changes (a dialog opens or closes), it is shown again belonging
+// to the right one; when the window it is placed over moves, is resized or
+// comes on screen, it moves with it.
 
 #include <QFontMetrics>
 #include <QList>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -67,11 +77,29 @@ public slots:
     // Fades the current message out, then shows the next one.
     void dismiss();
 
+    // The window the message on screen belongs to (see above), or null.
+    QWidget* WindowAbove() const { return above_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static constexpr int kFadeMs = 200;
+
+    // The modal dialog that runs, else the placement window; only one that
+    // is on screen.
+    static QWidget* WindowToBelongTo();
+    // Low in the middle of the placement window, which is followed.
+    void Place();
+    // Belongs to WindowToBelongTo, before it is shown.
+    void Attach();
+    // A message on screen: placed again, and shown again belonging to
+    // another window when the one it belongs to has changed.
+    void FollowWindows();
+    // `slot` watches `widget` (its events, its deletion) instead of what it
+    // watched.
+    void Watch(QPointer<QWidget>& slot, QWidget* widget);
 
     void OnClose();
     // False when the text has nothing to show: the caller moves on.
@@ -96,6 +124,9 @@ private:
     QPixmap no_pixmap_;
     std::optional<QFontMetrics> metrics_;
     bool showing_ = false;
+    // The window the toast is placed over, and the one it belongs to.
+    QPointer<QWidget> placed_over_;
+    QPointer<QWidget> above_;
     int show_time_ = 2000;
     int max_text_width_ = 480;
 };

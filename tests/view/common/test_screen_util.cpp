@@ -1,17 +1,30 @@
 #include <QtTest>
+#include <QScreen>
 #include <QWidget>
+
+#include <memory>
 
 #include "view/common/ScreenUtil.h"
 #include "view/support/ViewTestCase.h"
+#include "view/support/WidgetInput.h"
 
 using namespace vynoa;
 
 class TestScreenUtil : public test::ViewTestCase {
     Q_OBJECT
+protected:
+    void tidyUp() override { ScreenUtil::GetInstance()->SetAnchorWidget(nullptr); }
+
 private slots:
+    // No window: low in the middle, and in the middle, of the primary
+    // screen's free area.
     void noAnchor() {
-        QCOMPARE(ScreenUtil::GetInstance()->GetToastPos(200, 40), QPoint(0, 0));
-        QCOMPARE(ScreenUtil::GetInstance()->GetCenterPos(200, 40), QPoint(0, 0));
+        QCOMPARE(ScreenUtil::GetInstance()->PlacementWindow(), nullptr);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(ScreenUtil::GetInstance()->GetToastPos(200, 40),
+                 QPoint(area.x() + area.width() / 2 - 100, area.y() + (area.height() / 4) * 3 - 20));
+        QCOMPARE(ScreenUtil::GetInstance()->GetCenterPos(200, 40),
+                 QPoint(area.x() + area.width() / 2 - 100, area.y() + area.height() / 2 - 20));
     }
 
     void positions_data() {
@@ -70,12 +83,42 @@ private slots:
         QCOMPARE(ScreenUtil::FitToArea(frame, least, QRect(0, 40, 1280, 680)), fitted);
     }
 
-    void anchorDestroyedFallsBackToOrigin() {
-        auto* window = new QWidget;
+    // The anchor gone (deleted) or off screen (closed): the window the user
+    // works in, the active one; without one, a deleted anchor leaves the
+    // screen, a closed one still places (it may show again there).
+    void anchorGoneOrClosed_data() {
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<bool>("active");
+        QTest::newRow("deleted, another window active") << true << true;
+        QTest::newRow("closed, another window active") << false << true;
+        QTest::newRow("deleted, no window active") << true << false;
+        QTest::newRow("closed, no window active") << false << false;
+    }
+    void anchorGoneOrClosed() {
+        QFETCH(bool, deleted);
+        QFETCH(bool, active);
+        auto window = std::make_unique<QWidget>();
         window->setGeometry(100, 50, 800, 600);
-        ScreenUtil::GetInstance()->SetAnchorWidget(window);
-        delete window;
-        QCOMPARE(ScreenUtil::GetInstance()->GetToastPos(200, 40), QPoint(0, 0));
+        QVERIFY(test::ShowActive(window.get()));
+        ScreenUtil::GetInstance()->SetAnchorWidget(window.get());
+        QCOMPARE(ScreenUtil::GetInstance()->PlacementWindow(), window.get());
+        QWidget other;
+        other.setGeometry(300, 200, 400, 300);
+        if (active) {
+            QVERIFY(test::ShowActive(&other));
+        }
+        if (deleted) {
+            window.reset();
+        } else {
+            window->close();
+        }
+        QTRY_VERIFY(QApplication::activeWindow() == (active ? &other : nullptr));
+        QWidget* placed = active ? &other : window.get();
+        QCOMPARE(ScreenUtil::GetInstance()->PlacementWindow(), placed);
+        const QRect area =
+            placed ? QRect(placed->pos(), placed->size()) : QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(ScreenUtil::GetInstance()->GetToastPos(200, 40),
+                 QPoint(area.x() + area.width() / 2 - 100, area.y() + (area.height() / 4) * 3 - 20));
     }
 };
 

@@ -1,14 +1,19 @@
 #include <QtTest>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 
 #include "view/common/QuietOffscreen.h"
 #include "view/common/ScreenUtil.h"
+#include "view/common/VNLoading.h"
 #include "view/common/VnToast.h"
 #include "view/support/ViewTestCase.h"
+#include "view/support/WidgetInput.h"
 
 using namespace vynoa;
 
@@ -285,6 +290,120 @@ private slots:
         QTest::qWait(kShowTime + 300);
         QCOMPARE(recorder.shown.size(), 1);
         QVERIFY(!toast.isVisible());
+    }
+
+    // Every way the window a message belongs over changes while it is on
+    // screen, and a message shown after a dialog and the busy overlay have
+    // closed: the message stays on its screen, low in the middle of the
+    // window it is placed over, and belongs to (is transient for, so the
+    // window system keeps it above) the window the user looks at. Each row
+    // names a road of the program of its kind.
+    void staysOverTheWindowTheUserLooksAt_data() {
+        QTest::addColumn<QString>("road");
+        for (const char* road :
+             {"after a dialog and the busy overlay closed (不保存, then a damaged file)",
+              "its dialog closes while it shows (the update dialog's downloaded package)",
+              "the busy overlay closes while it shows", "a dialog opens while it shows (the save prompt)",
+              "the window it is over is deleted while another is active",
+              "the window it is over is hidden while another is active (the home window closes)",
+              "the window it is over comes on screen later",
+              "the window it is over moves and grows (the editor maximised as it first shows)",
+              "no window at all"}) {
+            QTest::newRow(road) << QString::fromUtf8(road);
+        }
+    }
+    void staysOverTheWindowTheUserLooksAt() {
+        QFETCH(QString, road);
+        const auto is = [&road](const char* start) { return road.startsWith(QLatin1String(start)); };
+        auto main = std::make_unique<QWidget>();
+        main->setGeometry(60, 40, 500, 360);
+        auto other = std::make_unique<QWidget>();
+        other->setGeometry(240, 300, 420, 300);
+        QDialog dialog;
+        dialog.resize(200, 100);
+        dialog.setModal(true);
+        VNLoading overlay;
+        VnToast toast;
+        // On screen for the whole test.
+        toast.SetShowTime(kIdleTimeout);
+        const QString text = QStringLiteral("打开工程失败，请重试：/tmp/作品 1.vynp3");
+        const auto show_message = [&] {
+            toast.ShowToast(VnToast::kError, text);
+            QVERIFY(toast.isVisible());
+        };
+        if (!is("no window")) {
+            ScreenUtil::GetInstance()->SetAnchorWidget(main.get());
+        }
+        if (!is("the window it is over comes") && !is("no window")) {
+            QVERIFY(test::ShowActive(main.get()));
+        }
+        // The window the message ends placed over, and the one it belongs to.
+        QWidget* placed = main.get();
+        QWidget* above = main.get();
+        if (is("after a dialog")) {
+            dialog.show();
+            dialog.accept();
+            overlay.ShowLoading();
+            overlay.HideLoading();
+            show_message();
+        } else if (is("its dialog closes") || is("the busy overlay")) {
+            QWidget* modal = &dialog;
+            if (is("its dialog")) {
+                dialog.show();
+            } else {
+                overlay.ShowLoading();
+                modal = &overlay;
+            }
+            show_message();
+            QCOMPARE(toast.WindowAbove(), modal);
+            if (is("its dialog")) {
+                dialog.reject();
+            } else {
+                overlay.HideLoading();
+            }
+        } else if (is("a dialog opens")) {
+            show_message();
+            QCOMPARE(toast.WindowAbove(), main.get());
+            dialog.show();
+            above = &dialog;
+        } else if (is("the window it is over is deleted") || is("the window it is over is hidden")) {
+            show_message();
+            QVERIFY(test::ShowActive(other.get()));
+            QCOMPARE(toast.WindowAbove(), main.get());
+            if (is("the window it is over is deleted")) {
+                main.reset();
+            } else {
+                main->hide();
+            }
+            placed = above = other.get();
+        } else if (is("the window it is over comes")) {
+            show_message();
+            QCOMPARE(toast.WindowAbove(), nullptr);
+            QVERIFY(test::ShowActive(main.get()));
+        } else if (is("the window it is over moves")) {
+            show_message();
+            main->setGeometry(20, 10, 700, 560);
+        } else {
+            show_message();
+            placed = above = nullptr;
+        }
+
+        QTRY_COMPARE_WITH_TIMEOUT(toast.WindowAbove(), above, kIdleTimeout);
+        QVERIFY(toast.isVisible());
+        QCOMPARE(toast.windowHandle()->transientParent(), above ? above->windowHandle() : nullptr);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect area = placed ? QRect(placed->pos(), placed->size())
+                                  : QGuiApplication::primaryScreen()->availableGeometry();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            toast.pos(), QPoint(area.x() + area.width() / 2 - toast.width() / 2,
+                                area.y() + (area.height() / 4) * 3 - toast.height() / 2),
+            kIdleTimeout);
+        QVERIFY2(screen.contains(toast.geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                   .arg(toast.x())
+                                                                   .arg(toast.y())
+                                                                   .arg(toast.width())
+                                                                   .arg(toast.height())));
+        QCOMPARE(toast.findChild<QLabel*>("content_text")->text(), text);
     }
 
     void oneProcessWideToast() {
