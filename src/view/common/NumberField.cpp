@@ -1,5 +1,6 @@
 #include "view/common/NumberField.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -225,6 +226,9 @@ void TellRefusedTimeSignatureKeys(QLineEdit* field) {
 }
 
 void ReturnClearsFocus(QWidget* field) {
+    if (qobject_cast<QDialog*>(field->window())) {
+        return;
+    }
     const QKeySequence key(QKeySequence::InsertParagraphSeparator);
     for (const QShortcut* shortcut : field->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly)) {
         if (shortcut->key() == key) {

@@ -88,7 +88,9 @@ void TellRefusedTimeSignatureKeys(QLineEdit* field);
 // Return and Enter in `field` only take its focus away, so that leaving the
 // field normalises or commits what was typed: a shortcut on the standard
 // key, child of the field and limited to it (none is added to a field that
-// has one already: two would only be ambiguous).
+// has one already: two would only be ambiguous). Nothing for a field of a
+// dialog: there Return presses the dialog's default button (DialogSetUp),
+// which reads the field.
 void ReturnClearsFocus(QWidget* field);
 
 // A line edit that takes numbers by a rule: what is typed stays as typed

@@ -9,7 +9,7 @@
 
 #include "ui_ShortcutKeyShowDialog.h"
 #include "view/common/EditorKeys.h"
-#include "view/common/FramelessWindow.h"
+#include "view/common/DialogSetUp.h"
 #include "view/create/ItemShortCutKeyShow.h"
 
 namespace vynoa {
@@ -87,10 +87,13 @@ constexpr Row kRows[] = {
 ShortcutKeyShowDialog::ShortcutKeyShowDialog(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<::Ui::ShortcutKeyShowDialog>()) {
     ui_->setupUi(this);
-    SetUpFramelessWindow(this, FramelessWindowKind::kTool);
-    SetUpTitleCloseButton(ui_->close_bt);
-    NameWindowAfterTitle(ui_->label);
-    connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);
+    // The list has the keys (it scrolls with the arrows and pages); Return
+    // closes the dialog, as the close button does.
+    DialogSetUp::Apply(this, FramelessWindowKind::kTool)
+        ->Title(ui_->label)
+        ->Close(ui_->close_bt)
+        ->Default(ui_->close_bt)
+        ->FirstFocus(ui_->list_widget);
     ui_->list_widget->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     InitKeyList();
 }
