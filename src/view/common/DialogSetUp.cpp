@@ -107,14 +107,17 @@ bool DialogSetUp::eventFilter(QObject* watched, QEvent* event) {
 void DialogSetUp::PrepareKeys() {
     for (QPushButton* button : dialog_->findChildren<QPushButton*>()) {
         // Not those of a window of its own inside the dialog (the export's
-        // progress), nor the close button, which has its Return already.
-        if (button->window() != dialog_ || button == close_) {
+        // progress).
+        if (button->window() != dialog_) {
             continue;
         }
-        // A focused button is the default while it has the focus: Return
-        // presses it; the dialog's own default is back once the focus
-        // leaves the buttons.
-        button->setAutoDefault(true);
+        // No button becomes the default by taking the focus (the platform
+        // style would draw it as the default then): the default stays the
+        // dialog's, and a focused button takes Return as Space.
+        button->setAutoDefault(false);
+        if (button != default_) {
+            ReturnClicks(button);
+        }
     }
     const auto text_fields = [this](auto* field) {
         if (field->window() == dialog_) {

@@ -276,8 +276,10 @@ bool NumberField::eventFilter(QObject* watched, QEvent* event) {
             shown_ = rule_.Mend(*value);
         }
     } else if (event->type() == QEvent::FocusOut &&
-               static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-        // A popup only borrows the focus: the typing goes on after it.
+               static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && field_->isModified()) {
+        // A popup only borrows the focus: the typing goes on after it. A
+        // field left as it was shown (a dialog opens with the focus in it)
+        // has nothing typed to take.
         Take();
     }
     return QObject::eventFilter(watched, event);

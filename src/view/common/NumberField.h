@@ -94,8 +94,9 @@ void TellRefusedTimeSignatureKeys(QLineEdit* field);
 void ReturnClearsFocus(QWidget* field);
 
 // A line edit that takes numbers by a rule: what is typed stays as typed
-// until the field loses the focus (to anything but a popup) or its owner
-// calls Take. Child of the field.
+// until the field loses the focus (to anything but a popup; a field nobody
+// typed into since the program set its text takes nothing then) or its
+// owner calls Take. Child of the field.
 class NumberField : public QObject {
     Q_OBJECT
 public:

@@ -151,7 +151,7 @@ private slots:
             << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "content_line_edit" << "啦啦\n" << false;
         QTest::newRow("Ctrl+Return confirms") << int(Qt::Key_Return) << ctrl << "" << "啦啦" << true;
         QTest::newRow("Ctrl+keypad Enter confirms")
-            << int(Qt::Key_Enter) << (ctrl | Qt::KeypadModifier) << "" << "啦啦" << true;
+            << int(Qt::Key_Enter) << int(ctrl | Qt::KeypadModifier) << "" << "啦啦" << true;
     }
     void keysInTheText() {
         QFETCH(int, key);
