@@ -264,6 +264,7 @@ void AddEveryDialog() {
         none, "confirm_bt", accepted, true);
     row("导出设置", [] { return new ExportAudioSettingDialog; }, "file_name_edit", none, "post_bt", kStaysOpen,
         false);
+    row("导出进度", [] { return new ExportAudioProgressDialog; }, "", none, "", kStaysOpen, true);
     row("MIDI 导出设置", [] { return MidiExport(); }, "file_name_edit", none, "post_bt", accepted, true);
     row("导入midi", [] { return MidiImport(3); }, "item_cb", none, "post_bt", accepted, true);
     row("导入", [] { return new ImportPreDialog; }, "post_bt", none, "post_bt", accepted, true);
