@@ -8,6 +8,10 @@
 namespace vynoa {
 
 void ReturnClicks(QAbstractButton* button) {
+    // Two shortcuts on one key would only be ambiguous.
+    if (button->findChild<QShortcut*>(QLatin1String(kReturnClicksName), Qt::FindDirectChildrenOnly)) {
+        return;
+    }
     // Every binding of the standard key (Return and keypad Enter): a
     // QKeySequence made from it would hold only the first one.
     auto* shortcut = new QShortcut(QKeySequence::InsertParagraphSeparator, button);

@@ -13,7 +13,8 @@ inline constexpr char kReturnClicksName[] = "return_clicks";
 // Return and Enter on `button`, while it has the focus, click it as Space
 // does (Qt leaves them to a dialog's default button, and outside a dialog to
 // nobody): a shortcut on the standard key, child of the button and limited
-// to it. Nothing else about the button changes, not its look.
+// to it. Nothing else about the button changes, not its look. Once per
+// button: a second call adds nothing.
 void ReturnClicks(QAbstractButton* button);
 // ReturnClicks for every button under `root` that Tab reaches (a bar of
 // buttons outside any dialog: the editor's top toolbar).

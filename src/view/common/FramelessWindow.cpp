@@ -41,11 +41,29 @@ void SetUpTitleCloseButton(QPushButton* button) {
     button->setAccessibleName(QStringLiteral("关闭"));
     button->setAutoDefault(false);
     button->setDefault(false);
-    // Last in the window's Tab order (the chain runs round from the window).
-    QWidget* last = button->window()->previousInFocusChain();
-    if (last != button) {
-        QWidget::setTabOrder(last, button);
+    PutLastInTabOrder(button);
+}
+
+void PutLastInTabOrder(QWidget* widget) {
+    // The last widget of the window that takes the focus, in the order of
+    // its chain, which runs round from the window.
+    QWidget* window = widget->window();
+    QWidget* last = nullptr;
+    for (QWidget* next = window->nextInFocusChain(); next && next != window; next = next->nextInFocusChain()) {
+        if (next != widget && next->focusPolicy() != Qt::NoFocus && next->window() == window) {
+            last = next;
+        }
     }
+    if (!last) {
+        return;
+    }
+    // Qt orders the widgets that take the focus as a ring: the first of them
+    // counts as following the last already. The window joins the ring while
+    // `widget` moves, so that the ring starts at the window.
+    const Qt::FocusPolicy window_policy = window->focusPolicy();
+    window->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(last, widget);
+    window->setFocusPolicy(window_policy);
 }
 
 void NameWindowAfterTitle(QLabel* title) {

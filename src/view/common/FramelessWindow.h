@@ -26,6 +26,10 @@ void SetUpFramelessWindow(QWidget* window, FramelessWindowKind kind);
 // Return gives the dialog's default (Escape closes the window anyway).
 void SetUpTitleCloseButton(QPushButton* button);
 
+// Puts `widget` after every widget of its window that takes the focus, in
+// the window's Tab order (the widgets made so far).
+void PutLastInTabOrder(QWidget* widget);
+
 // The window of `title`, the label of its own title bar, takes the text
 // shown there (as plain text) as its window title: the window list and
 // screen readers name it as the user sees it. Called again when the

@@ -19,6 +19,9 @@ namespace vynoa {
 
 namespace {
 
+// The corners of the frame round a framed tab stop.
+constexpr int kFramedTabStopRadius = 2;
+
 // Where a widget's focus came from, kept on the widget; absent until it
 // first had the focus from the keyboard or a click.
 constexpr char kFocusSourceProperty[] = "vynoaFocusSource";
@@ -105,6 +108,16 @@ void KeyboardFocusStyle::Install() {
     QApplication::setStyle(style);
     // Removed with the style, should another replace it.
     qApp->installEventFilter(style);
+}
+
+void KeyboardFocusStyle::MakeFramedTabStop(QWidget* widget, const QString& look) {
+    widget->setFocusPolicy(Qt::TabFocus);
+    widget->setStyleSheet(QStringLiteral("#%1 { %2 border: %3px solid transparent; border-radius: %4px; }"
+                                         " #%1:focus { border-color: %5; }")
+                              .arg(widget->objectName(), look)
+                              .arg(kKeyboardFocusWidth)
+                              .arg(kFramedTabStopRadius)
+                              .arg(kKeyboardFocusColour.name()));
 }
 
 void KeyboardFocusStyle::ForgetKeyboardUse() {

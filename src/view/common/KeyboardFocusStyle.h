@@ -42,6 +42,12 @@ public:
     // The keyboard counts as not in use, as at start (for the view tests'
     // reset of process state); nothing when the style is not installed.
     static void ForgetKeyboardUse();
+    // A widget that acts as a button without being one (a label a press
+    // acts on): Tab reaches it, a click gives it no focus, and while it has
+    // the focus its style sheet frames it in the focus colour. `look` is its
+    // own style sheet's rules; the frame's room is kept clear when it does
+    // not show, so that nothing moves. The widget has an object name.
+    static void MakeFramedTabStop(QWidget* widget, const QString& look);
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;

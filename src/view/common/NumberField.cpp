@@ -1,5 +1,6 @@
 #include "view/common/NumberField.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -225,6 +226,9 @@ void TellRefusedTimeSignatureKeys(QLineEdit* field) {
 }
 
 void ReturnClearsFocus(QWidget* field) {
+    if (qobject_cast<QDialog*>(field->window())) {
+        return;
+    }
     const QKeySequence key(QKeySequence::InsertParagraphSeparator);
     for (const QShortcut* shortcut : field->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly)) {
         if (shortcut->key() == key) {
@@ -272,8 +276,10 @@ bool NumberField::eventFilter(QObject* watched, QEvent* event) {
             shown_ = rule_.Mend(*value);
         }
     } else if (event->type() == QEvent::FocusOut &&
-               static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-        // A popup only borrows the focus: the typing goes on after it.
+               static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && field_->isModified()) {
+        // A popup only borrows the focus: the typing goes on after it. A
+        // field left as it was shown (a dialog opens with the focus in it)
+        // has nothing typed to take.
         Take();
     }
     return QObject::eventFilter(watched, event);

@@ -88,12 +88,15 @@ void TellRefusedTimeSignatureKeys(QLineEdit* field);
 // Return and Enter in `field` only take its focus away, so that leaving the
 // field normalises or commits what was typed: a shortcut on the standard
 // key, child of the field and limited to it (none is added to a field that
-// has one already: two would only be ambiguous).
+// has one already: two would only be ambiguous). Nothing for a field of a
+// dialog: there Return presses the dialog's default button (DialogSetUp),
+// which reads the field.
 void ReturnClearsFocus(QWidget* field);
 
 // A line edit that takes numbers by a rule: what is typed stays as typed
-// until the field loses the focus (to anything but a popup) or its owner
-// calls Take. Child of the field.
+// until the field loses the focus (to anything but a popup; a field nobody
+// typed into since the program set its text takes nothing then) or its
+// owner calls Take. Child of the field.
 class NumberField : public QObject {
     Q_OBJECT
 public:

@@ -1,24 +1,24 @@
 #include "view/common/OpEditDialog.h"
 
 #include "ui_OpEditDialog.h"
-#include "view/common/FramelessWindow.h"
+#include "view/common/DialogSetUp.h"
 
 namespace vynoa {
 
 OpEditDialog::OpEditDialog(QWidget* parent) : QDialog(parent), ui_(std::make_unique<::Ui::OpEditDialog>()) {
     ui_->setupUi(this);
-    SetUpFramelessWindow(this, FramelessWindowKind::kTool);
-    SetUpTitleCloseButton(ui_->close_bt);
-    NameWindowAfterTitle(ui_->op_title);
-    connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->confirm_bt, &QPushButton::clicked, this, &OpEditDialog::confirm);
     connect(ui_->cancel_bt, &QPushButton::clicked, this, &OpEditDialog::cancel);
     // Pasted text arrives without its formatting, and no menu offers any.
     ui_->content_line_edit->setContextMenuPolicy(Qt::NoContextMenu);
     ui_->content_line_edit->setAcceptRichText(false);
-    // The field gets the keys: Enter breaks a line there and never presses a
-    // button; only "确定" confirms.
-    ui_->content_line_edit->setFocus();
+    // The field gets the keys: Return breaks a line there; Ctrl+Return
+    // confirms and Tab leaves the field (DialogSetUp).
+    DialogSetUp::Apply(this, FramelessWindowKind::kTool)
+        ->Title(ui_->op_title)
+        ->Close(ui_->close_bt)
+        ->Default(ui_->confirm_bt)
+        ->FirstFocus(ui_->content_line_edit);
 }
 
 OpEditDialog::~OpEditDialog() = default;

@@ -1,8 +1,10 @@
 #pragma once
 // The general text-input dialog: a title, a multi-line plain-text field and
 // "取消" / "确定". It validates nothing: "确定" hands the field's text, exactly
-// as typed, to the opener through ConfirmContent and then accepts. "取消",
-// the close button and Escape close it without a word. It deletes itself
+// as typed, to the opener through ConfirmContent and then accepts; so does
+// Ctrl+Return in the field, where Return breaks a line, Tab leaves for the
+// buttons and Ctrl+Tab writes a tab. "取消", the close button and Escape
+// close it without a word. It deletes itself
 // when it closes, so openers build it on the heap without a parent, set the
 // title and content, connect ConfirmContent, run exec() and keep no pointer.
 

@@ -11,7 +11,7 @@
 #include "common/Constants.h"
 #include "common/FileUtils.h"
 #include "ui_AboutVnDialog.h"
-#include "view/common/FramelessWindow.h"
+#include "view/common/DialogSetUp.h"
 
 namespace vynoa {
 
@@ -31,11 +31,13 @@ void ShowLogo(QLabel* label, const char* name, qreal ratio) {
 
 AboutVnDialog::AboutVnDialog(QWidget* parent) : QDialog(parent), ui_(std::make_unique<::Ui::AboutVnDialog>()) {
     ui_->setupUi(this);
-    SetUpFramelessWindow(this, FramelessWindowKind::kWindow);
-    SetUpTitleCloseButton(ui_->close_bt);
-    NameWindowAfterTitle(ui_->label_5);
+    // It only shows something: Return closes it, as the close button does;
+    // it opens with the focus on its body, Tab going on to the documents.
+    DialogSetUp::Apply(this, FramelessWindowKind::kWindow)
+        ->Title(ui_->label_5)
+        ->Close(ui_->close_bt)
+        ->Default(ui_->close_bt);
 
-    connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->bt1, &QPushButton::clicked, this, &AboutVnDialog::onBt1Click);
     connect(ui_->bt2, &QPushButton::clicked, this, &AboutVnDialog::onBt2Click);
     connect(ui_->bt3, &QPushButton::clicked, this, &AboutVnDialog::onBt3Click);

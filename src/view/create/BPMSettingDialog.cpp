@@ -3,7 +3,7 @@
 #include "models/provider/ModelProvider.h"
 #include "models/works/NewWorkPreferences.h"
 #include "ui_BPMSettingDialog.h"
-#include "view/common/FramelessWindow.h"
+#include "view/common/DialogSetUp.h"
 #include "view/common/NumberField.h"
 #include "works/bean/WorkLimits.h"
 
@@ -17,16 +17,18 @@ constexpr int kBpmDecimals = 1;
 
 BPMSettingDialog::BPMSettingDialog(QWidget* parent) : QDialog(parent), ui_(std::make_unique<::Ui::BPMSettingDialog>()) {
     ui_->setupUi(this);
-    SetUpFramelessWindow(this, FramelessWindowKind::kWindow);
-    SetUpTitleCloseButton(ui_->close_bt);
-    NameWindowAfterTitle(ui_->label_5);
-
-    connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->cancel_bt, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->post_bt, &QPushButton::clicked, this, &QDialog::accept);
 
     bpm_field_ = new NumberField(ui_->bpm_et_, NumberRule::Range(WorkLimits::kMinBpm, WorkLimits::kMaxBpm, kBpmDecimals));
     bpm_field_->Show(NewWorkPreferences::Read(ModelProvider::GetInstance()).bpm);
+    // Opens in the field with the tempo selected: typing replaces it and
+    // Return confirms.
+    DialogSetUp::Apply(this, FramelessWindowKind::kWindow)
+        ->Title(ui_->label_5)
+        ->Close(ui_->close_bt)
+        ->Default(ui_->post_bt)
+        ->FirstFocus(ui_->bpm_et_);
 }
 
 BPMSettingDialog::~BPMSettingDialog() = default;

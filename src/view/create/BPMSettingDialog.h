@@ -9,8 +9,9 @@
 // The field is a NumberField: whenever it loses the focus and whenever it
 // is read, what was typed is taken, a tempo out of range clamped and text
 // that is no number replaced by the tempo shown before, each with a toast
-// naming the range; it then shows the tempo with one decimal. Return and
-// Enter in the field only take its focus away; they never close the dialog.
+// naming the range; it then shows the tempo with one decimal. The dialog
+// opens in the field, the tempo selected; Return and Enter confirm
+// (DialogSetUp), the field's tempo taken as the caller reads it.
 //
 // The caller builds it without a parent and runs exec(); the dialog deletes
 // itself when it closes. UI thread.

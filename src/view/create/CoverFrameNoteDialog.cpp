@@ -1,7 +1,7 @@
 #include "view/create/CoverFrameNoteDialog.h"
 
 #include "ui_CoverFrameNoteDialog.h"
-#include "view/common/FramelessWindow.h"
+#include "view/common/DialogSetUp.h"
 
 namespace vynoa {
 
@@ -11,10 +11,13 @@ CoverFrameNoteDialog::CoverFrameNoteDialog(QWidget* parent)
     ui_->rb_group->setId(ui_->rb1, kKeepNote);
     ui_->rb_group->setId(ui_->rb2, kShortenNote);
     ui_->rb_group->setId(ui_->rb3, kSplitNote);
-    SetUpFramelessWindow(this, FramelessWindowKind::kTool);
-    SetUpTitleCloseButton(ui_->close_bt);
-    NameWindowAfterTitle(ui_->label);
-    connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);
+    // Opens on the first choice (Space checks it, the arrows move through
+    // the choices); Return confirms.
+    DialogSetUp::Apply(this, FramelessWindowKind::kTool)
+        ->Title(ui_->label)
+        ->Close(ui_->close_bt)
+        ->Default(ui_->post_bt)
+        ->FirstFocus(ui_->rb1);
     connect(ui_->post_bt, &QPushButton::clicked, this, &CoverFrameNoteDialog::onPost);
     connect(ui_->cancel_bt, &QPushButton::clicked, this, &CoverFrameNoteDialog::onCancel);
 }

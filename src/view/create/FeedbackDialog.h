@@ -2,8 +2,10 @@
 // "用户反馈": where to send problems and suggestions. A left press on the
 // group invitation (label_2) copies the community group's number to the
 // clipboard and shows "复制号码成功"; a left press on "填写表单" (form_label)
-// opens the online feedback form. Other presses pass on. The close button
-// and Escape reject.
+// opens the online feedback form, and so do Return, Enter and Space on the
+// link once Tab has given it the focus (shown by the keyboard's focus
+// frame). Other presses pass on. The close button, Return
+// elsewhere and Escape reject.
 //
 // The menu runs it with exec() and no parent; it deletes itself when closed.
 

@@ -2,7 +2,7 @@
 // The widget of one row of the shortcut list: the name on the left, the key
 // text in a small key cap on the right. Disabled: it only displays.
 
-#include <QDialog>
+#include <QWidget>
 
 #include <memory>
 
@@ -14,7 +14,7 @@ class ItemShortCutKeyShow;
 
 namespace vynoa {
 
-class ItemShortCutKeyShow : public QDialog {
+class ItemShortCutKeyShow : public QWidget {
     Q_OBJECT
 public:
     explicit ItemShortCutKeyShow(const ShortcutKeyItem& item, QWidget* parent = nullptr);

@@ -14,7 +14,7 @@
 #include "view/common/MenuCommon.h"
 #include "view/common/MenuSetBeat.h"
 #include "view/common/MenuSetTone.h"
-#include "view/common/FramelessWindow.h"
+#include "view/common/DialogSetUp.h"
 #include "view/common/NumberField.h"
 #include "view/common/VnToast.h"
 #include "view/create/OutputDevices.h"
@@ -38,15 +38,17 @@ QString BeatPart(int value, bool before_slash) {
     return text;
 }
 
+// Where a menu opened from the keyboard shows: under its box.
+QPoint UnderBox(const QWidget* box) {
+    return box->mapToGlobal(box->rect().bottomLeft());
+}
+
 }  // namespace
 
 PreferencesSettingDialog::PreferencesSettingDialog(QWidget* parent, bool is_device_change)
     : QDialog(parent), ui_(std::make_unique<::Ui::PreferencesSettingDialog>()) {
     ui_->setupUi(this);
     is_device_change_ = is_device_change;
-    SetUpFramelessWindow(this, FramelessWindowKind::kTool);
-    SetUpTitleCloseButton(ui_->close_bt);
-    NameWindowAfterTitle(ui_->label);
 
     InitGeneralTab();
     InitDeviceTab();
@@ -55,14 +57,25 @@ PreferencesSettingDialog::PreferencesSettingDialog(QWidget* parent, bool is_devi
     ui_->bpm_line_edit->setContextMenuPolicy(Qt::NoContextMenu);
     ui_->tone_text_label->setContextMenuPolicy(Qt::NoContextMenu);
     ui_->beat_line_edit->setContextMenuPolicy(Qt::NoContextMenu);
-    connect(ui_->close_bt, &QPushButton::clicked, this, &PreferencesSettingDialog::onCancel);
+
+    // Return applies: the "应用" of the tab shown is the default. The dialog
+    // opens in the tempo field, its value selected, or, when the device list
+    // changed, on the audio tab's "应用".
+    set_up_ = DialogSetUp::Apply(this, FramelessWindowKind::kTool)
+                  ->Title(ui_->label)
+                  ->Close(ui_->close_bt)
+                  ->Default(is_device_change_ ? ui_->tab2_post_bt : ui_->tab1_post_bt)
+                  ->FirstFocus(is_device_change_ ? nullptr : ui_->bpm_line_edit);
+    connect(ui_->tab_widget, &QTabWidget::currentChanged, this, [this](int tab) {
+        set_up_->Default(tab == kAudioTab ? ui_->tab2_post_bt : ui_->tab1_post_bt);
+    });
 }
 
 PreferencesSettingDialog::~PreferencesSettingDialog() = default;
 
 void PreferencesSettingDialog::InitGeneralTab() {
     connect(ui_->tab1_post_bt, &QPushButton::clicked, this, &PreferencesSettingDialog::saveChanges);
-    connect(ui_->tab1_cancel_bt, &QPushButton::clicked, this, &PreferencesSettingDialog::onCancel);
+    connect(ui_->tab1_cancel_bt, &QPushButton::clicked, this, &QDialog::reject);
     const NewWorkPreferences stored = NewWorkPreferences::Read(ModelProvider::GetInstance());
 
     bpm_field_ = new NumberField(ui_->bpm_line_edit,
@@ -77,18 +90,22 @@ void PreferencesSettingDialog::InitGeneralTab() {
     beat_y_ = stored.beat_y;
     ui_->beat_line_edit->installEventFilter(this);
     ui_->beat_layout->installEventFilter(this);
+    // A click lands on the box (the event filter); the keyboard reaches the
+    // arrow button, which opens the same menu under the box.
     ui_->beat_click_bt->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(ui_->beat_click_bt, &QPushButton::clicked, this, [this] { ShowBeatMenu(UnderBox(ui_->beat_layout)); });
     RefreshBeatText();
 
     tone_ = stored.tone;
     ui_->tone_text_label->setText(tone_);
     ui_->tone_layout->installEventFilter(this);
     ui_->tone_click_bt->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(ui_->tone_click_bt, &QPushButton::clicked, this, [this] { ShowToneMenu(UnderBox(ui_->tone_layout)); });
 }
 
 void PreferencesSettingDialog::InitDeviceTab() {
     connect(ui_->tab2_post_bt, &QPushButton::clicked, this, &PreferencesSettingDialog::saveChanges);
-    connect(ui_->tab2_cancel_bt, &QPushButton::clicked, this, &PreferencesSettingDialog::onCancel);
+    connect(ui_->tab2_cancel_bt, &QPushButton::clicked, this, &QDialog::reject);
 
     // Read once: the name shown and the menu come from the same list, which
     // may be empty. A nameless entry (the engine's place for a default device
@@ -104,6 +121,8 @@ void PreferencesSettingDialog::InitDeviceTab() {
     ShowDeviceName();
     ui_->out_dev_layout->installEventFilter(this);
     ui_->out_dev_click_bt->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(ui_->out_dev_click_bt, &QPushButton::clicked, this,
+            [this] { ShowDeviceMenu(UnderBox(ui_->out_dev_layout)); });
 }
 
 bool PreferencesSettingDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -115,15 +134,15 @@ bool PreferencesSettingDialog::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::MouseButtonPress &&
                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == ui_->beat_layout) {
-            ShowBeatMenu();
+            ShowBeatMenu(QCursor::pos());
             return true;
         }
         if (watched == ui_->tone_layout) {
-            ShowToneMenu();
+            ShowToneMenu(QCursor::pos());
             return true;
         }
         if (watched == ui_->out_dev_layout) {
-            ShowDeviceMenu();
+            ShowDeviceMenu(QCursor::pos());
             return true;
         }
     }
@@ -139,14 +158,14 @@ void PreferencesSettingDialog::ParseBeatText(const QString& text) {
     RefreshBeatText();
 }
 
-void PreferencesSettingDialog::ShowBeatMenu() {
+void PreferencesSettingDialog::ShowBeatMenu(const QPoint& at) {
     // The field's blanks are left out, so that a preset shows checked.
     auto* menu = new MenuSetBeat(this, ui_->beat_line_edit->text().remove(QLatin1Char(' ')));
     connect(menu, &MenuSetBeat::SelectBeat, this, &PreferencesSettingDialog::ParseBeatText);
     bool custom = false;
     connect(menu, &MenuSetBeat::StartCustom, menu, [&custom] { custom = true; });
     const QPointer<PreferencesSettingDialog> alive(this);
-    menu->exec(QCursor::pos());  // the menu deletes itself when it closes
+    menu->exec(at);  // the menu deletes itself when it closes
     if (custom && alive) {
         // Once the menu, which takes the focus back when it closes, is gone.
         // What is typed replaces the whole signature; Return or leaving the
@@ -157,23 +176,23 @@ void PreferencesSettingDialog::ShowBeatMenu() {
     }
 }
 
-void PreferencesSettingDialog::ShowToneMenu() {
+void PreferencesSettingDialog::ShowToneMenu(const QPoint& at) {
     auto* menu = new MenuSetTone(this, ui_->tone_text_label->text());
     connect(menu, &MenuSetTone::SetTone, this, [this](const QString& tone) {
         tone_ = tone;
         ui_->tone_text_label->setText(tone_);
     });
-    menu->exec(QCursor::pos());
+    menu->exec(at);
 }
 
-void PreferencesSettingDialog::ShowDeviceMenu() {
+void PreferencesSettingDialog::ShowDeviceMenu(const QPoint& at) {
     if (device_names_.isEmpty()) {
         return;
     }
     auto* menu = new MenuCommon(kDeviceMenuWidth, this);
     menu->SetItems(device_names_, device_names_.indexOf(out_device_name_));
     connect(menu, &QMenu::triggered, this, &PreferencesSettingDialog::onDeviceChange);
-    menu->exec(QCursor::pos());
+    menu->exec(at);
 }
 
 void PreferencesSettingDialog::ShowDeviceName() {
@@ -206,11 +225,11 @@ void PreferencesSettingDialog::saveChanges() {
     accept();
 }
 
-void PreferencesSettingDialog::onCancel() {
+void PreferencesSettingDialog::reject() {
     if (is_device_change_) {
         ApplyDevice();
     }
-    reject();
+    QDialog::reject();
 }
 
 }  // namespace vynoa

@@ -4,10 +4,14 @@
 // engine's output device (audio tab). It changes nothing in the open work.
 //
 // "应用" on either tab stores all three defaults, switches to the device
-// shown and accepts; "取消", the close button and Escape write nothing and
-// reject. Opened because the device list changed (`is_device_change`), it
-// starts on the audio tab showing the list's first device, and cancelling
-// applies that device too. A switch the engine did not make is reported.
+// shown and accepts; so does Return (the "应用" of the tab shown is the
+// default). "取消", the close button and Escape write nothing and reject.
+// Opened because the device list changed (`is_device_change`), it starts on
+// the audio tab showing the list's first device, and cancelling applies
+// that device too. A switch the engine did not make is reported. The boxes
+// of the time signature, the key and the device open their menus on a
+// click (at the pointer) or from their arrow buttons, which Tab reaches
+// (under the box).
 //
 // The fields start from the stored defaults, a value no work may hold
 // replaced by its default (NewWorkPreferences::Read). The tempo field is a
@@ -31,6 +35,7 @@
 #include <memory>
 
 class QAction;
+class QPoint;
 
 namespace Ui {
 class PreferencesSettingDialog;
@@ -38,6 +43,7 @@ class PreferencesSettingDialog;
 
 namespace vynoa {
 
+class DialogSetUp;
 class NumberField;
 
 class PreferencesSettingDialog : public QDialog {
@@ -51,9 +57,9 @@ public slots:
     void onDeviceChange(QAction* action);
     // Either "应用": stores both tabs, switches the device, accepts.
     void saveChanges();
-    // Either "取消" or the close button: in device-change mode the device
-    // shown is applied; then rejects.
-    void onCancel();
+    // Either "取消", the close button or Escape: in device-change mode the
+    // device shown is applied; then rejects.
+    void reject() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,15 +71,17 @@ private:
     void RefreshBeatText();
     // Takes a typed or chosen "numerator/denominator".
     void ParseBeatText(const QString& text);
-    void ShowBeatMenu();
-    void ShowToneMenu();
-    void ShowDeviceMenu();
+    // Each menu opens with its top left corner `at`.
+    void ShowBeatMenu(const QPoint& at);
+    void ShowToneMenu(const QPoint& at);
+    void ShowDeviceMenu(const QPoint& at);
     void ShowDeviceName();
     // Switches to the device shown (none when there is no device) and says
     // so when the engine did not switch.
     void ApplyDevice();
 
     std::unique_ptr<::Ui::PreferencesSettingDialog> ui_;
+    DialogSetUp* set_up_ = nullptr;  // child of the dialog
     bool is_device_change_ = false;
     NumberField* bpm_field_ = nullptr;  // child of the field
     int beat_x_ = 0;

@@ -6,7 +6,7 @@
 
 #include "ui_RisingFallingToneDialog.h"
 #include "view/common/MenuCommon.h"
-#include "view/common/FramelessWindow.h"
+#include "view/common/DialogSetUp.h"
 #include "view/common/NumberField.h"
 
 namespace vynoa {
@@ -22,18 +22,18 @@ constexpr int kListAbovePointer = 222;
 RisingFallingToneDialog::RisingFallingToneDialog(int tone, QWidget* parent)
     : QDialog(parent), tone_(tone), ui_(std::make_unique<::Ui::RisingFallingToneDialog>()) {
     ui_->setupUi(this);
-    SetUpFramelessWindow(this, FramelessWindowKind::kTool);
-    SetUpTitleCloseButton(ui_->close_bt);
-    NameWindowAfterTitle(ui_->label);
-
     connect(ui_->post_bt, &QPushButton::clicked, this, &RisingFallingToneDialog::Confirm);
-    connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->cancel_bt, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->tone_sel_click, &QPushButton::clicked, this, &RisingFallingToneDialog::toneSelClick);
 
     field_ = new NumberField(ui_->tone_edit, NumberRule::Range(kMinTone, kMaxTone));
     // As it is, even when the pattern's transposition is out of the range.
     ui_->tone_edit->setText(QString::number(tone_));
+    DialogSetUp::Apply(this, FramelessWindowKind::kTool)
+        ->Title(ui_->label)
+        ->Close(ui_->close_bt)
+        ->Default(ui_->post_bt)
+        ->FirstFocus(ui_->tone_edit);
 }
 
 RisingFallingToneDialog::~RisingFallingToneDialog() = default;

@@ -10,8 +10,8 @@
 // it is read, what was typed is taken: a number out of range is clamped to
 // -6..6, text that is no number (empty, a lone "-") gives the value shown
 // before (at first the opening value), each with a toast naming the range.
-// Return and Enter in the field only take its focus away; they never close
-// the dialog.
+// The dialog opens in the field, its value selected; Return and Enter
+// confirm (DialogSetUp).
 //
 // The caller builds it without a parent, connects notifyToneChange and runs
 // exec(); the dialog deletes itself when it closes. UI thread.

@@ -1,15 +1,17 @@
 #include "view/create/ShortcutKeyShowDialog.h"
 
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QListWidgetItem>
 #include <QScrollBar>
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 #include "ui_ShortcutKeyShowDialog.h"
 #include "view/common/EditorKeys.h"
-#include "view/common/FramelessWindow.h"
+#include "view/common/DialogSetUp.h"
 #include "view/create/ItemShortCutKeyShow.h"
 
 namespace vynoa {
@@ -17,6 +19,13 @@ namespace vynoa {
 namespace {
 
 constexpr QSize kRowSize(240, 22);
+
+// The keys that scroll the list, and how.
+constexpr std::pair<int, QAbstractSlider::SliderAction> kScrollKeys[] = {
+    {Qt::Key_Up, QAbstractSlider::SliderSingleStepSub},   {Qt::Key_Down, QAbstractSlider::SliderSingleStepAdd},
+    {Qt::Key_PageUp, QAbstractSlider::SliderPageStepSub}, {Qt::Key_PageDown, QAbstractSlider::SliderPageStepAdd},
+    {Qt::Key_Home, QAbstractSlider::SliderToMinimum},     {Qt::Key_End, QAbstractSlider::SliderToMaximum},
+};
 constexpr QSize kSeparatorSize(240, 1);
 
 // What a key cap says for one key.
@@ -87,15 +96,36 @@ constexpr Row kRows[] = {
 ShortcutKeyShowDialog::ShortcutKeyShowDialog(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<::Ui::ShortcutKeyShowDialog>()) {
     ui_->setupUi(this);
-    SetUpFramelessWindow(this, FramelessWindowKind::kTool);
-    SetUpTitleCloseButton(ui_->close_bt);
-    NameWindowAfterTitle(ui_->label);
-    connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);
+    // The list has the keys (it scrolls with the arrows and pages); Return
+    // closes the dialog, as the close button does.
+    DialogSetUp::Apply(this, FramelessWindowKind::kTool)
+        ->Title(ui_->label)
+        ->Close(ui_->close_bt)
+        ->Default(ui_->close_bt)
+        ->FirstFocus(ui_->list_widget);
     ui_->list_widget->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The rows take no part (they are neither selected nor current): the
+    // arrows and the page keys scroll the list.
+    ui_->list_widget->installEventFilter(this);
     InitKeyList();
 }
 
 ShortcutKeyShowDialog::~ShortcutKeyShowDialog() = default;
+
+bool ShortcutKeyShowDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui_->list_widget && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            for (const auto& [pressed, action] : kScrollKeys) {
+                if (key->key() == pressed) {
+                    ui_->list_widget->verticalScrollBar()->triggerAction(action);
+                    return true;
+                }
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 ShortcutKeyItem ShortcutKeyShowDialog::MakeKeyItem(const QString& name, QString key) {
     if (key.isEmpty()) {

@@ -3,8 +3,10 @@
 // menu entry "快捷键" without a parent and run with exec(): every command of
 // the editor's key table (EditorKeys), which is what binds the keys, one row
 // each in seven groups with a thin gap between groups, so the list shows
-// exactly the keys that act. It binds no keys and reacts to no row; the
-// close button rejects. Deletes itself on close.
+// exactly the keys that act. It binds no keys and reacts to no row; it
+// opens with the focus on the list, which the arrows, the page keys, Home
+// and End scroll; Return, the close button and Escape close it. Deletes
+// itself on close.
 
 #include <QDialog>
 #include <QList>
@@ -36,6 +38,9 @@ public:
     // (Backspace and Delete as "back" and "del"), several in the order of
     // their key codes, with " / " between them.
     static QString KeyCapText(const QList<QKeySequence>& keys);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void InitKeyList();

@@ -8,7 +8,7 @@
 #include "models/provider/ModelProvider.h"
 #include "models/works/NewWorkPreferences.h"
 #include "ui_TimeSignatureSettingDialog.h"
-#include "view/common/FramelessWindow.h"
+#include "view/common/DialogSetUp.h"
 #include "view/common/MenuCommon.h"
 #include "view/common/NumberField.h"
 
@@ -23,11 +23,6 @@ constexpr int kMenuMinWidth = 80;
 TimeSignatureSettingDialog::TimeSignatureSettingDialog(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<::Ui::TimeSignatureSettingDialog>()) {
     ui_->setupUi(this);
-    SetUpFramelessWindow(this, FramelessWindowKind::kWindow);
-    SetUpTitleCloseButton(ui_->close_bt);
-    NameWindowAfterTitle(ui_->label_5);
-
-    connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->cancel_bt, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->post_bt, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui_->sel_bt_, &QPushButton::clicked, this, &TimeSignatureSettingDialog::ShowDenominatorMenu);
@@ -41,6 +36,11 @@ TimeSignatureSettingDialog::TimeSignatureSettingDialog(QWidget* parent)
     const NewWorkPreferences preferences = NewWorkPreferences::Read(ModelProvider::GetInstance());
     numerator_->Show(preferences.beat_x);
     denominator_->Show(preferences.beat_y);
+    DialogSetUp::Apply(this, FramelessWindowKind::kWindow)
+        ->Title(ui_->label_5)
+        ->Close(ui_->close_bt)
+        ->Default(ui_->post_bt)
+        ->FirstFocus(ui_->ts1_et_);
 }
 
 TimeSignatureSettingDialog::~TimeSignatureSettingDialog() = default;

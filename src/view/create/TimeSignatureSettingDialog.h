@@ -13,8 +13,9 @@
 // smaller), text that is no number gives the value shown before, each
 // change with a toast naming what the field takes. A stored numerator above
 // 16 shows as 16. The arrow button beside the denominator opens a list of
-// the allowed ones, the field's own marked. Return and Enter in a field only
-// take its focus away; they never close the dialog.
+// the allowed ones, the field's own marked. The dialog opens in the
+// numerator's field, its value selected; Return and Enter confirm
+// (DialogSetUp), both fields taken as the caller reads them.
 //
 // The caller builds it without a parent and runs exec(); the dialog deletes
 // itself when it closes. UI thread.

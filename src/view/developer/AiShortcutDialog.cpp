@@ -8,6 +8,7 @@
 
 #include "common/Constants.h"
 #include "ui_AiShortcutDialog.h"
+#include "view/common/DialogSetUp.h"
 
 namespace vynoa {
 
@@ -16,7 +17,9 @@ AiShortcutDialog::AiShortcutDialog(QWidget* parent)
     ui_->setupUi(this);
     connect(ui_->ok_btn_, &QPushButton::clicked, this, &AiShortcutDialog::OnEnsure);
     connect(ui_->cancel_btn_, &QPushButton::clicked, this, &AiShortcutDialog::OnCancel);
-    ui_->info_input_->setFocusPolicy(Qt::ClickFocus);
+    // Opens in the text box: Return breaks its lines, Ctrl+Return confirms,
+    // Tab goes on to the buttons.
+    DialogSetUp::ApplyFramed(this)->Default(ui_->ok_btn_)->FirstFocus(ui_->info_input_);
 }
 
 AiShortcutDialog::~AiShortcutDialog() = default;

@@ -7,6 +7,7 @@
 #include "models/singer/AISinger.h"
 #include "models/singer/SingerCenter.h"
 #include "ui_InternalServerSelDialog.h"
+#include "view/common/DialogSetUp.h"
 #include "view/developer/ItemInternalServer.h"
 
 namespace vynoa {
@@ -34,10 +35,8 @@ void SetIfGiven(const QString& id, AISinger* singer, void (AISinger::*set)(QStri
 
 InternalServerSelDialog::InternalServerSelDialog(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<::Ui::InternalServerSelDialog>()) {
-    setAttribute(Qt::WA_DeleteOnClose);
     ui_->setupUi(this);
-    setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    DialogSetUp::Apply(this, FramelessWindowKind::kTool)->Title(ui_->label)->Default(ui_->post_bt);
     ui_->list_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ui_->list_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(ui_->post_bt, &QPushButton::clicked, this, &InternalServerSelDialog::onPost);

@@ -7,18 +7,19 @@
 #include "models/diagnostics/DiagnosticsSettings.h"
 #include "models/provider/ModelProvider.h"
 #include "ui_UploadCrashDialog.h"
-#include "view/common/FramelessWindow.h"
+#include "view/common/DialogSetUp.h"
 
 namespace vynoa {
 
 UploadCrashDialog::UploadCrashDialog(const QString& dump_id, int work_id, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::UploadCrashDialog>()), dump_id_(dump_id), work_id_(work_id) {
     ui_->setupUi(this);
-    SetUpFramelessWindow(this, FramelessWindowKind::kTool);
-    SetUpTitleCloseButton(ui_->close_bt);
-    NameWindowAfterTitle(ui_->label);
-    connect(ui_->close_bt, &QPushButton::clicked, this, &UploadCrashDialog::onCancel);
-    connect(ui_->cancel_bt, &QPushButton::clicked, this, &UploadCrashDialog::onCancel);
+    // "允许" is the default: the question opens on it and Return answers it.
+    DialogSetUp::Apply(this, FramelessWindowKind::kTool)
+        ->Title(ui_->label)
+        ->Close(ui_->close_bt)
+        ->Default(ui_->post_bt);
+    connect(ui_->cancel_bt, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->post_bt, &QPushButton::clicked, this, &UploadCrashDialog::onPost);
     connect(ui_->open_log_bt, &QPushButton::clicked, this, &UploadCrashDialog::onOpenLog);
 }
@@ -38,9 +39,9 @@ void UploadCrashDialog::onPost() {
     accept();
 }
 
-void UploadCrashDialog::onCancel() {
+void UploadCrashDialog::reject() {
     ModelProvider::GetInstance()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_DUMP_ID, QString());
-    reject();
+    QDialog::reject();
 }
 
 }  // namespace vynoa

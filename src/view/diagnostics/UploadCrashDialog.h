@@ -2,8 +2,9 @@
 // Asks, after a crash, whether the crash log may be sent to the developers,
 // and whether the project that was open goes with it. "允许" stores both
 // answers (with "下次不再提醒" checked, later crash logs go without asking)
-// and starts the upload; "拒绝" or the close button forgets the dump; "查看日志"
-// opens the dump folder and leaves the dialog open.
+// and starts the upload (Return too: it is the default); "拒绝", the close
+// button or Escape forgets the dump; "查看日志" opens the dump folder and
+// leaves the dialog open.
 //
 // A frameless tool window that deletes itself when closed; the home page
 // opens it window-modal.
@@ -28,7 +29,10 @@ public:
 private slots:
     void onOpenLog();
     void onPost();
-    void onCancel();
+
+public:
+    // "拒绝", the close button, Escape: the dump is forgotten.
+    void reject() override;
 
 private:
     std::unique_ptr<Ui::UploadCrashDialog> ui_;

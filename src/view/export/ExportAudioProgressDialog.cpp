@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -9,7 +10,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "view/common/FramelessWindow.h"
+#include "view/common/DialogSetUp.h"
+#include "view/common/KeyboardFocusStyle.h"
 #include "view/export/ExportAudioSettingViewInterface.h"
 
 namespace vynoa {
@@ -27,7 +29,9 @@ const char* const kIcons[] = {":img/tips/export_audio1", ":img/tips/export_audio
 ExportAudioProgressDialog::ExportAudioProgressDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ExportAudioProgressDialog"));
     setWindowTitle(QStringLiteral("ExportAudioProgressDialog"));
-    SetUpFramelessWindow(this, FramelessWindowKind::kTool);
+    // No title bar and no default: Return, Space or a click on its "取消"
+    // (which Tab reaches) stops the export, the close button hides it.
+    DialogSetUp::Apply(this, FramelessWindowKind::kTool);
     setWindowModality(Qt::WindowModal);
     resize(157, 40);
     setFixedHeight(40);
@@ -53,7 +57,7 @@ ExportAudioProgressDialog::ExportAudioProgressDialog(QWidget* parent) : QDialog(
     content_label_->setStyleSheet(QStringLiteral("color:#dbffffff;\nfont-size:14px;\nborder:none;"));
     shut_down_label_ = new QLabel(QStringLiteral("取消"), box);
     shut_down_label_->setObjectName(QStringLiteral("shut_down_label"));
-    shut_down_label_->setStyleSheet(QStringLiteral("font-size:12px;\ncolor:#a3ffffff;\nborder:none;"));
+    KeyboardFocusStyle::MakeFramedTabStop(shut_down_label_, QStringLiteral("font-size:12px; color:#a3ffffff;"));
     shut_down_label_->setCursor(Qt::PointingHandCursor);
     shut_down_label_->installEventFilter(this);
     close_button_ = new QPushButton(box);
@@ -78,6 +82,14 @@ bool ExportAudioProgressDialog::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         emit SnCancel();
         return true;
+    }
+    if (watched == shut_down_label_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)) {
+            emit SnCancel();
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

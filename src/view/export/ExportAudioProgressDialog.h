@@ -1,6 +1,7 @@
 #pragma once
 // The small window of a running audio export: preparing (rendering), the
-// percentage written, failure or completion. "取消" asks to stop the export
+// percentage written, failure or completion. "取消" (a click, or Return or
+// Space once Tab has given it the focus) asks to stop the export
 // (SnCancel); the close button only hides the window until the next value
 // or state. Frameless, translucent, window-modal; deletes itself when
 // closed. Once cancelled it stays hidden until the next attempt (state 0),

@@ -22,7 +22,7 @@
 #include "view/common/FileDialogFolders.h"
 #include "view/common/MenuCommon.h"
 #include "view/common/StyleConstants.h"
-#include "view/common/FramelessWindow.h"
+#include "view/common/DialogSetUp.h"
 #include "view/export/ExportAudioPresenter.h"
 #include "view/export/ExportAudioProgressDialog.h"
 
@@ -79,7 +79,6 @@ QString ExportAudioSettingDialog::Functions::ProgramChooseFolder(const QString& 
 }
 
 ExportAudioSettingDialog::ExportAudioSettingDialog(QWidget* parent) : QDialog(parent) {
-    SetUpFramelessWindow(this, FramelessWindowKind::kWindow);
     InitView();
     progress_ = new ExportAudioProgressDialog(this);
     connect(progress_, &ExportAudioProgressDialog::SnCancel, this, [this] { presenter_->CancelExport(); });
@@ -108,7 +107,6 @@ void ExportAudioSettingDialog::InitView() {
     auto* header = new QLabel(QStringLiteral("导出设置"), this);
     header->setFixedHeight(30);
     header->setAlignment(Qt::AlignCenter);
-    NameWindowAfterTitle(header);
     header->setStyleSheet(
         QStringLiteral("font-size:12px;\ncolor:white;\nbackground-color:#1C1F22;\nborder-top-left-radius:4px;\n"
                        "border-top-right-radius:4px;"));
@@ -188,9 +186,13 @@ void ExportAudioSettingDialog::InitView() {
     buttons->addWidget(cancel_button_);
     buttons->addWidget(post_button_);
     rows->addLayout(buttons);
-    // Return where the focus takes none of its own (the name field, a
-    // choice) exports, as "确认" does; a focused button takes its own Return.
-    post_button_->setDefault(true);
+    // Opens in the name field, its text selected. Return where the focus
+    // takes none of its own (the name field, a choice) exports, as "确认"
+    // does; a focused button takes its own Return.
+    DialogSetUp::Apply(this, FramelessWindowKind::kWindow)
+        ->Title(header)
+        ->Default(post_button_)
+        ->FirstFocus(name_edit_);
 }
 
 QWidget* ExportAudioSettingDialog::AddRow(QLayout* body, const QString& caption) {

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "view/common/FramelessWindow.h"
+#include "view/common/DialogSetUp.h"
 
 namespace vynoa {
 
@@ -20,7 +20,6 @@ constexpr int kQrSide = 90;
 
 BlackUserDialog::BlackUserDialog(QWidget* parent) : QDialog(parent) {
     BuildForm();
-    SetUpFramelessWindow(this, FramelessWindowKind::kWindow);
 }
 
 BlackUserDialog::~BlackUserDialog() = default;
@@ -44,15 +43,12 @@ void BlackUserDialog::BuildForm() {
     header_layout->setSpacing(0);
     auto* close_bt = new QPushButton(header);
     close_bt->setObjectName(QStringLiteral("close_bt"));
-    close_bt->setAutoDefault(false);
-    SetUpTitleCloseButton(close_bt);
     header_layout->addWidget(close_bt);
     auto* title = new QLabel(tr("账号已关闭"), header);
     title->setObjectName(QStringLiteral("label_2"));
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("color: #ffffff; font-size: 12px; padding-right: 27px;"));
     header_layout->addWidget(title);
-    NameWindowAfterTitle(title);
     root->addWidget(header);
 
     auto* body = new QWidget(this);
@@ -103,8 +99,8 @@ void BlackUserDialog::BuildForm() {
     body_layout->addWidget(buttons);
     root->addWidget(body);
 
-    connect(close_bt, &QPushButton::clicked, this, &QDialog::reject);
     connect(post_bt, &QPushButton::clicked, this, &BlackUserDialog::onPost);
+    DialogSetUp::Apply(this, FramelessWindowKind::kWindow)->Title(title)->Close(close_bt)->Default(post_bt);
 }
 
 void BlackUserDialog::onPost() {

@@ -5,18 +5,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "view/common/FramelessWindow.h"
+#include "view/common/DialogSetUp.h"
 #include "view/home/DarkCardBody.h"
 
 namespace vynoa {
 
 CreateAgreement1Dialog::CreateAgreement1Dialog(QWidget* parent) : QDialog(parent) {
     BuildForm();
-    SetUpFramelessWindow(this, FramelessWindowKind::kTool);
     // The notice opens with the focus on "我已知悉", its default button:
     // Return acknowledges it.
-    post_bt_->setDefault(true);
-    post_bt_->setFocus(Qt::OtherFocusReason);
+    DialogSetUp::Apply(this, FramelessWindowKind::kTool)->Title(title_)->Default(post_bt_);
     connect(post_bt_, &QPushButton::clicked, this, &CreateAgreement1Dialog::onPost);
 }
 
@@ -37,7 +35,7 @@ void CreateAgreement1Dialog::BuildForm() {
         "color: #ffffff; font-size: 12px; background-color: #1C1F22;"
         " border-top-left-radius: 4px; border-top-right-radius: 4px;"));
     root->addWidget(title);
-    NameWindowAfterTitle(title);
+    title_ = title;
 
     const DarkCardBody card = MakeDarkCardBody(QStringLiteral("widget"), this);
     QWidget* body = card.widget;

@@ -9,6 +9,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 
 namespace vynoa {
@@ -30,6 +31,7 @@ private:
 
     QCheckBox* not_show_cb_ = nullptr;
     QPushButton* post_bt_ = nullptr;
+    QLabel* title_ = nullptr;
 };
 
 }  // namespace vynoa

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "view/common/FramelessWindow.h"
+#include "view/common/DialogSetUp.h"
 
 namespace vynoa {
 
@@ -20,7 +20,6 @@ const QString kButtonStyle = QStringLiteral(
 }  // namespace
 
 DeleteWorkDialog::DeleteWorkDialog(QWidget* parent) : QDialog(parent) {
-    SetUpFramelessWindow(this, FramelessWindowKind::kWindow);
     setFixedSize(360, 180);
 
     auto* grid = new QGridLayout(this);
@@ -36,7 +35,6 @@ DeleteWorkDialog::DeleteWorkDialog(QWidget* parent) : QDialog(parent) {
         "border-bottom-left-radius:0px;border-bottom-right-radius:0px;"
         "background:#1C1F22;color:#ffffff;font-size:12px;"));
     grid->addWidget(title, 0, 0);
-    NameWindowAfterTitle(title);
 
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("dialag_frame_"));
@@ -88,6 +86,8 @@ DeleteWorkDialog::DeleteWorkDialog(QWidget* parent) : QDialog(parent) {
 
     connect(ok_btn_, &QPushButton::clicked, this, &DeleteWorkDialog::OnMakeSure);
     connect(cancel_btn_, &QPushButton::clicked, this, &DeleteWorkDialog::OnCancel);
+    // Opens on "确认", the default: Return confirms.
+    DialogSetUp::Apply(this, FramelessWindowKind::kWindow)->Title(title)->Default(ok_btn_);
 }
 
 bool DeleteWorkDialog::IsDeleteLocalFile() const {

@@ -1,7 +1,8 @@
 #pragma once
 // Confirms the deletion of work records and asks whether their project files
-// go to the trash as well. Frameless; deletes itself when it closes. The
-// caller opens it (QDialog::open) and reads IsDeleteLocalFile on finished.
+// go to the trash as well. Frameless; deletes itself when it closes. It
+// opens on "确认", the default (Return). The caller opens it
+// (QDialog::open) and reads IsDeleteLocalFile on finished.
 
 #include <QDialog>
 

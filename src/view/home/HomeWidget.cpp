@@ -50,7 +50,10 @@ constexpr int kPendingPathDelayMs = 500;
 
 HomeWidget::HomeWidget(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::HomeWidget>()) {
     ui_->setupUi(this);
-    ReturnClicks(ui_->jump_studio_);
+    // A focused button of the page ("点击登录账户", "开始创作", the lists'
+    // bars) answers Return and keypad Enter as Space: no dialog's default
+    // takes them here.
+    ReturnClicksAll(this);
     seams.post_event = [](const SentryEvent& event) { SentryCenter::GetInstance()->PostEvent(event); };
     // Toasts and the busy overlay are placed over this window.
     ScreenUtil::GetInstance()->SetAnchorWidget(this);

@@ -1,7 +1,7 @@
 #include "view/home/OpSelDialog.h"
 
 #include "ui_OpSelDialog.h"
-#include "view/common/FramelessWindow.h"
+#include "view/common/DialogSetUp.h"
 
 namespace vynoa {
 
@@ -10,16 +10,14 @@ OpSelDialog::OpSelDialog(const QString& title, const QString& content, QWidget* 
     ui_->setupUi(this);
     ui_->op_title->setText(title_);
     ui_->op_content->setText(content_);
-    SetUpFramelessWindow(this, FramelessWindowKind::kTool);
-    SetUpTitleCloseButton(ui_->close_bt);
-    NameWindowAfterTitle(ui_->op_title);
     // Return answers "确定", the highlighted answer; a focused "取消" still
     // answers Return itself.
-    ui_->confirm_bt->setDefault(true);
-    ui_->confirm_bt->setFocus(Qt::OtherFocusReason);
+    DialogSetUp::Apply(this, FramelessWindowKind::kTool)
+        ->Title(ui_->op_title)
+        ->Close(ui_->close_bt)
+        ->Default(ui_->confirm_bt);
     connect(ui_->confirm_bt, &QPushButton::clicked, this, &OpSelDialog::confirm);
     connect(ui_->cancel_bt, &QPushButton::clicked, this, &OpSelDialog::cancel);
-    connect(ui_->close_bt, &QPushButton::clicked, this, &OpSelDialog::cancel);
 }
 
 OpSelDialog::~OpSelDialog() = default;

@@ -19,7 +19,7 @@
 #include "models/module/AppLifecycle.h"
 #include "models/provider/ModelProvider.h"
 #include "ui_UpdateVersionDialog.h"
-#include "view/common/FramelessWindow.h"
+#include "view/common/DialogSetUp.h"
 #include "view/common/VnToast.h"
 #include "view/home/HomeWidgetPresenter.h"
 
@@ -85,12 +85,13 @@ UpdateVersionDialog::UpdateVersionDialog(std::shared_ptr<AppVersionInfo> version
         options_.open_folder = DefaultOptions().open_folder;
     }
     ui_->setupUi(this);
-    SetUpFramelessWindow(this, FramelessWindowKind::kTool);
-    SetUpTitleCloseButton(ui_->close_bt);
-    NameWindowAfterTitle(ui_->label_4);
+    // "立即更新" is the default: the dialog opens on it, Return downloads.
+    DialogSetUp::Apply(this, FramelessWindowKind::kTool)
+        ->Title(ui_->label_4)
+        ->Close(ui_->close_bt)
+        ->Default(ui_->post_bt);
 
     SetDownloading(false);
-    connect(ui_->close_bt, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->ignore_bt, &QPushButton::clicked, this, &UpdateVersionDialog::onIgnore);
     connect(ui_->post_bt, &QPushButton::clicked, this, &UpdateVersionDialog::onPost);
     connect(ui_->cancel_bt, &QPushButton::clicked, this, &UpdateVersionDialog::onCancel);

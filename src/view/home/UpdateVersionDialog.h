@@ -1,7 +1,7 @@
 #pragma once
 // Offers a newer release that the update check found: "忽略" remembers its
 // build id and ends the dialog, the close button and Escape end it, and
-// "立即更新" downloads the package into the update folder with a progress bar
+// "立即更新" (the default: Return) downloads the package into the update folder with a progress bar
 // that "取消" stops. A forced release hides "忽略" and the close button.
 //
 // The package reaches the user only once the SHA-256 of the whole file

@@ -4,14 +4,14 @@
 #include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "common/Constants.h"
-#include "view/common/ButtonKeys.h"
-#include "view/common/FramelessWindow.h"
+#include "view/common/DialogSetUp.h"
 #include "view/home/DarkCardBody.h"
 
 namespace vynoa {
@@ -42,8 +42,12 @@ QPushButton* LinkButton(const QString& text, const char* name, QWidget* parent) 
 
 UserAgreementDialog::UserAgreementDialog(QWidget* parent) : QDialog(parent) {
     BuildForm();
-    SetUpFramelessWindow(this, FramelessWindowKind::kWindow);
     setModal(true);
+    // Opens on the box: Return ticks it, and once it is ticked Return agrees
+    // ("同意并继续" is the default). The links open their documents only
+    // when they have the focus.
+    DialogSetUp::Apply(this, FramelessWindowKind::kWindow)->Title(title_)->Default(post_bt_)->FirstFocus(agree_cb_);
+    agree_cb_->installEventFilter(this);
     connect(post_bt_, &QPushButton::clicked, this, &UserAgreementDialog::onBt1Click);
     connect(cancel_bt_, &QPushButton::clicked, this, &UserAgreementDialog::onBt2Click);
     connect(user_agreement_bt_, &QPushButton::clicked, this, &UserAgreementDialog::onAgreementClick);
@@ -74,7 +78,7 @@ void UserAgreementDialog::BuildForm() {
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("color: #ffffff; font-size: 12px;"));
     title_layout->addWidget(title);
-    NameWindowAfterTitle(title);
+    title_ = title;
     root->addWidget(title_bar);
 
     const DarkCardBody card = MakeDarkCardBody(QStringLiteral("widget"), this);
@@ -125,20 +129,28 @@ void UserAgreementDialog::BuildForm() {
     buttons_layout->setContentsMargins(0, 0, 20, 0);
     cancel_bt_ = new QPushButton(tr("不同意并退出"), buttons);
     cancel_bt_->setObjectName(QStringLiteral("cancel_bt"));
-    cancel_bt_->setAutoDefault(false);
-    ReturnClicks(cancel_bt_);
     cancel_bt_->setStyleSheet(QStringLiteral(
         "color: #ffffff; font-size: 10px; background-color: #282C30;"
         " padding-left: 20px; padding-right: 20px; padding-top: 5px; padding-bottom: 5px;"));
     buttons_layout->addWidget(cancel_bt_);
     post_bt_ = new QPushButton(tr("同意并继续"), buttons);
     post_bt_->setObjectName(QStringLiteral("post_bt"));
-    post_bt_->setAutoDefault(false);
-    ReturnClicks(post_bt_);
     post_bt_->setStyleSheet(PostStyle("#535659"));
     buttons_layout->addWidget(post_bt_);
     body_layout->addWidget(buttons, 0, Qt::AlignRight);
     root->addWidget(body);
+}
+
+bool UserAgreementDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == agree_cb_ && event->type() == QEvent::KeyPress && !agree_cb_->isChecked()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            agree_cb_->setChecked(true);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void UserAgreementDialog::onBt1Click() {

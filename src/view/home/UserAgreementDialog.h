@@ -3,11 +3,15 @@
 // before the browser login opens. "同意并继续" accepts (result 1) only while
 // "我已阅读并同意" is ticked; "不同意并退出" and Escape reject (result 0),
 // which ends the program. The two links open their documents in the browser.
-// Frameless, deletes itself when closed; the home window runs it with exec().
+// It opens on the box: Return there ticks it, and once it is ticked presses
+// "同意并继续", the default; a link opens only on a click or on Return or
+// Space while it has the focus. Frameless, deletes itself when closed; the
+// home window runs it with exec().
 
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 
 namespace vynoa {
@@ -17,6 +21,9 @@ class UserAgreementDialog : public QDialog {
 public:
     explicit UserAgreementDialog(QWidget* parent = nullptr);
     ~UserAgreementDialog() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void onBt1Click();
@@ -28,6 +35,7 @@ private slots:
 private:
     void BuildForm();
 
+    QLabel* title_ = nullptr;
     QCheckBox* agree_cb_ = nullptr;
     QPushButton* post_bt_ = nullptr;
     QPushButton* cancel_bt_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -15,7 +16,8 @@
 #include <qrcodegen.hpp>
 
 #include "view/common/CardLayout.h"
-#include "view/common/FramelessWindow.h"
+#include "view/common/DialogSetUp.h"
+#include "view/common/KeyboardFocusStyle.h"
 #include "view/common/VnLoading1.h"
 #include "view/login/LoginDialogPresenter.h"
 
@@ -38,7 +40,6 @@ QLabel* MakeLabel(const QString& name, const QString& text, const QString& style
 
 LoginDialog::LoginDialog(QWidget* parent, ModelProvider* hub) : QDialog(parent) {
     BuildForm();
-    SetUpFramelessWindow(this, FramelessWindowKind::kWindow);
     presenter_ = new LoginDialogPresenter(this, hub, this);
     presenter_->InitSn();
 }
@@ -66,12 +67,10 @@ void LoginDialog::BuildForm() {
     title_layout->setContentsMargins(16, 0, 0, 0);
     close_bt_ = new QPushButton(title);
     close_bt_->setObjectName(QStringLiteral("close_bt"));
-    SetUpTitleCloseButton(close_bt_);
     title_layout->addWidget(close_bt_);
     QLabel* caption = MakeLabel(QStringLiteral("label_2"), QStringLiteral("扫码登录"),
                                 QStringLiteral("font-size:12px;\ncolor:white;\npadding-right:10px;"), title);
     title_layout->addWidget(caption, 1, Qt::AlignCenter);
-    NameWindowAfterTitle(caption);
     root->addWidget(title);
 
     auto* body = new QWidget(this);
@@ -113,6 +112,15 @@ void LoginDialog::BuildForm() {
     tips_lb_->setAlignment(Qt::AlignCenter);
     parent_layout->addWidget(tips_lb_, 0, Qt::AlignHCenter);
     root->addWidget(body);
+    // It only shows the code: Return closes it, as the close button does.
+    DialogSetUp::Apply(this, FramelessWindowKind::kWindow)->Title(caption)->Close(close_bt_)->Default(close_bt_);
+}
+
+void LoginDialog::reject() {
+    if (presenter_) {
+        presenter_->StopQueryTimer();
+    }
+    QDialog::reject();
 }
 
 void LoginDialog::InitView() {
@@ -151,7 +159,10 @@ void LoginDialog::InitView() {
     refresh_label_ = new QLabel(overlay_);
     refresh_label_->setObjectName(QStringLiteral("refresh_label_"));
     refresh_label_->setFixedSize(40, 40);
-    refresh_label_->setStyleSheet(QStringLiteral("background:#00000000;"));
+    // Tab reaches it while it shows (Return or Space then refreshes), with
+    // the keyboard's focus frame round the picture, drawn inside it.
+    refresh_label_->setScaledContents(true);
+    KeyboardFocusStyle::MakeFramedTabStop(refresh_label_, QStringLiteral("background:#00000000;"));
     refresh_label_->setPixmap(QIcon(QStringLiteral(":/img/tips/refresh_static")).pixmap(QSize(40, 40)));
     refresh_label_->setAccessibleName(QStringLiteral("刷新"));
     refresh_label_->hide();
@@ -163,10 +174,6 @@ void LoginDialog::InitView() {
     cards->addWidget(overlay_);
 
     refresh_label_->installEventFilter(this);
-    connect(close_bt_, &QPushButton::clicked, this, [this] {
-        presenter_->StopQueryTimer();
-        reject();
-    });
 }
 
 void LoginDialog::InitConnect() {
@@ -178,6 +185,14 @@ bool LoginDialog::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && refresh_label_->isEnabled()) {
         InitConnect();
         return true;
+    }
+    if (watched == refresh_label_ && event->type() == QEvent::KeyPress && refresh_label_->isEnabled()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)) {
+            InitConnect();
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -4,7 +4,9 @@
 // code. Its presenter (owned, a child of the dialog) runs the login. The
 // owner constructs it, calls InitView and InitConnect, and shows it; the
 // dialog finishes Accepted after a confirmed scan, Rejected by its close
-// button, and deletes itself (Qt::WA_DeleteOnClose).
+// button, Return or Escape (the presenter's polling stopped first), and
+// deletes itself (Qt::WA_DeleteOnClose). The refresh is a press on its
+// image, or Return or Space once Tab has given it the focus.
 
 #include <QDialog>
 #include <QImage>
@@ -40,6 +42,9 @@ public:
     void OnQRLoginSuccess() override;
 
     LoginDialogPresenter* Presenter() const { return presenter_; }
+
+    // The close button, Return, Escape: the polling stops, then rejects.
+    void reject() override;
 
     // The code of the text (Latin-1) as one pixel per module, black on white,
     // error correction HIGH, mask 2, version 5 or the smallest above that

@@ -22,7 +22,7 @@
 #include "models/account/AccountTokenStore.h"
 #include "models/account/UserAccount.h"
 #include "models/provider/ModelProvider.h"
-#include "view/common/FramelessWindow.h"
+#include "view/common/DialogSetUp.h"
 #include "view/common/VnLoading1.h"
 #include "view/common/VnToast.h"
 #include "view/login/LoginCallbackRequest.h"
@@ -73,7 +73,8 @@ LoginNewDialog::LoginNewDialog(QWidget* parent, Options options)
             RebaseUrl(URL_ACCOUNT_LOGIN, SERVER_BASE_URL, ModelProvider::GetInstance()->GetServerBaseUrl());
     }
     BuildForm();
-    SetUpFramelessWindow(this, FramelessWindowKind::kTool);
+    // "取消", its one button, is the default and has the focus.
+    DialogSetUp::Apply(this, FramelessWindowKind::kTool)->Title(title_label_)->Default(cancel_bt_);
     connect(cancel_bt_, &QPushButton::clicked, this, &LoginNewDialog::cancel);
     StartLocalServer();
 }
@@ -103,7 +104,6 @@ void LoginNewDialog::BuildForm() {
     title_label_->setMinimumSize(360, 30);
     title_label_->setAlignment(Qt::AlignCenter);
     title_label_->setStyleSheet(QStringLiteral("color:#ffffff;\nfont-size:12px;"));
-    NameWindowAfterTitle(title_label_);
     title_layout->addWidget(title_label_);
     root->addWidget(title_widget_);
 

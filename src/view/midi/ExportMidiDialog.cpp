@@ -1,5 +1,6 @@
 #include "view/midi/ExportMidiDialog.h"
 
+#include "view/common/DialogSetUp.h"
 #include "view/common/FileDialogFolders.h"
 #include "view/common/VnToast.h"
 #include "view/midi/MidiDialogStyle.h"
@@ -55,8 +56,9 @@ QLabel* Caption(const QString& text, QWidget* parent) {
 }  // namespace
 
 ExportMidiDialog::ExportMidiDialog(QWidget* parent) : QDialog(parent) {
-    midi_dialog::SetUpWindow(this, kWidth, kHeight, false);
-    QWidget* body = midi_dialog::AddTitleAndBody(this, tr("MIDI 导出设置")).body;
+    setFixedSize(kWidth, kHeight);
+    const midi_dialog::Frame frame = midi_dialog::AddTitleAndBody(this, tr("MIDI 导出设置"));
+    QWidget* body = frame.body;
 
     auto* content = new QVBoxLayout(body);
     content->setContentsMargins(40, 30, 40, 10);
@@ -105,10 +107,12 @@ ExportMidiDialog::ExportMidiDialog(QWidget* parent) : QDialog(parent) {
     seams.choose_folder = &FileDialogFolders::ChooseExportFolder;
     seams.toast = [](int kind, const QString& text) { VnToast::GetInstance()->ShowToast(kind, text); };
 
-    // Return anywhere in the dialog confirms, as "确认" (the default) does;
-    // the folder button and "取消" only answer to a click or their own focus.
-    file_save_bt_->setAutoDefault(false);
-    buttons.cancel->setAutoDefault(false);
+    // Opens in the name field, its text selected; Return confirms, but on
+    // the folder button or "取消", which answer it themselves.
+    DialogSetUp::Apply(this, FramelessWindowKind::kWindow)
+        ->Title(frame.title)
+        ->Default(buttons.post)
+        ->FirstFocus(file_name_edit_);
 
     connect(file_save_bt_, &QPushButton::clicked, this, &ExportMidiDialog::ChooseFolder);
     connect(buttons.post, &QPushButton::clicked, this, &ExportMidiDialog::onPost);

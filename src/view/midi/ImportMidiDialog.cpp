@@ -1,5 +1,6 @@
 #include "view/midi/ImportMidiDialog.h"
 
+#include "view/common/DialogSetUp.h"
 #include "view/midi/ItemImportMidi.h"
 #include "view/midi/MidiDialogStyle.h"
 
@@ -41,8 +42,9 @@ QLabel* HeaderLabel(const QString& text, Qt::Alignment alignment, QWidget* paren
 }  // namespace
 
 ImportMidiDialog::ImportMidiDialog(QWidget* parent) : QDialog(parent) {
-    midi_dialog::SetUpWindow(this, kWidth, kHeight, true);
-    QWidget* body = midi_dialog::AddTitleAndBody(this, tr("导入midi")).body;
+    setFixedSize(kWidth, kHeight);
+    const midi_dialog::Frame card = midi_dialog::AddTitleAndBody(this, tr("导入midi"));
+    QWidget* body = card.body;
 
     auto* content = new QVBoxLayout(body);
     content->setContentsMargins(40, 30, 40, 20);
@@ -98,6 +100,8 @@ ImportMidiDialog::ImportMidiDialog(QWidget* parent) : QDialog(parent) {
         midi_dialog::AddButtons(content, body, tr("取消"), tr("确认"), QMargins(0, 19, 19, 19), 20);
     cancel_button_ = buttons.cancel;
     post_button_ = buttons.post;
+    // Return imports; the dialog opens on the list's first row (below).
+    DialogSetUp::Apply(this, FramelessWindowKind::kTool)->Title(card.title)->Default(post_button_);
 
     connect(buttons.post, &QPushButton::clicked, this, &ImportMidiDialog::onPost);
     connect(buttons.cancel, &QPushButton::clicked, this, &ImportMidiDialog::onCancel);

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "view/common/FramelessWindow.h"
+#include "view/common/DialogSetUp.h"
 
 namespace vynoa {
 namespace {
@@ -21,7 +21,7 @@ const QString kTextStyle = QStringLiteral("QLabel { color: #FFFFFF; font-size: 1
 }  // namespace
 
 ImportPreDialog::ImportPreDialog(QWidget* parent) : QDialog(parent) {
-    midi_dialog::SetUpWindow(this, kWidth, kHeight, true);
+    setFixedSize(kWidth, kHeight);
 
     // The title strip holds the close button at its left and the centred title.
     const midi_dialog::Frame frame = midi_dialog::AddTitleAndBody(this, QString());
@@ -37,7 +37,6 @@ ImportPreDialog::ImportPreDialog(QWidget* parent) : QDialog(parent) {
     caption->setStyleSheet(QStringLiteral("QLabel { color: #FFFFFF; font-size: 12px; background: transparent;"
                                           " padding-right: 26px; }"));
     strip->addWidget(caption, 1);
-    NameWindowAfterTitle(caption);
 
     auto* content = new QVBoxLayout(body);
     content->setContentsMargins(40, 20, 40, 10);
@@ -57,8 +56,8 @@ ImportPreDialog::ImportPreDialog(QWidget* parent) : QDialog(parent) {
     const midi_dialog::Buttons buttons =
         midi_dialog::AddButtons(content, body, tr("取消"), tr("确定"), QMargins(), 20);
 
-    SetUpTitleCloseButton(close);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    // Opens on "确定", the default.
+    DialogSetUp::Apply(this, FramelessWindowKind::kTool)->Title(caption)->Close(close)->Default(buttons.post);
     connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(buttons.post, &QPushButton::clicked, this, &QDialog::accept);
 }

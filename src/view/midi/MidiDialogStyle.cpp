@@ -7,8 +7,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "view/common/FramelessWindow.h"
-
 namespace vynoa::midi_dialog {
 namespace {
 
@@ -32,15 +30,9 @@ QString ButtonStyle(const QString& background) {
 
 }  // namespace
 
-void SetUpWindow(QDialog* dialog, int width, int height, bool tool_window) {
-    SetUpFramelessWindow(dialog, tool_window ? FramelessWindowKind::kTool : FramelessWindowKind::kWindow);
-    dialog->setFixedSize(width, height);
-}
-
 Frame AddTitleAndBody(QDialog* dialog, const QString& text) {
     auto* title = new QLabel(text, dialog);
     title->setAlignment(Qt::AlignCenter);
-    NameWindowAfterTitle(title);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -70,9 +62,6 @@ Buttons AddButtons(QBoxLayout* content, QWidget* body, const QString& cancel_tex
         return button;
     };
     Buttons buttons{make(cancel_text, "cancel_bt", "#282C30"), make(post_text, "post_bt", "#FF3A3A")};
-    // The confirm button is the dialog's default: Return where the focus
-    // takes no Return of its own confirms.
-    buttons.post->setDefault(true);
     content->addLayout(row);
     return buttons;
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The look the MIDI dialogs share: a frameless, translucent window that
-// deletes itself when closed, a 30-pixel title strip over a dark body with
-// rounded corners, small white buttons at the bottom right, and 16-pixel
-// check boxes with the red tick. UI thread only.
+// The look the MIDI dialogs share: a 30-pixel title strip over a dark body
+// with rounded corners, small white buttons at the bottom right, and
+// 16-pixel check boxes with the red tick. How they stand on screen, their
+// titles and keys are DialogSetUp's. UI thread only.
 
 #include <QString>
 
@@ -15,17 +15,13 @@ class QWidget;
 
 namespace vynoa::midi_dialog {
 
-// Frameless (with the tool-window type when `tool_window`), translucent,
-// deleted when closed, fixed at `width` x `height`.
-void SetUpWindow(QDialog* dialog, int width, int height, bool tool_window);
-
 struct Frame {
     QLabel* title;
     QWidget* body;
 };
 // The title strip showing `title` centred (white 12-pixel text on #1C1F22,
 // top corners rounded) and the body under it (#24282C, bottom corners
-// rounded), both laid out in `dialog`; the dialog's window title is `title`.
+// rounded), both laid out in `dialog`.
 Frame AddTitleAndBody(QDialog* dialog, const QString& title);
 
 struct Buttons {
@@ -34,8 +30,7 @@ struct Buttons {
 };
 // The cancel button `cancel_bt` and the confirm button `post_bt` (60 x 22,
 // white 10-pixel text on #282C30 and #FF3A3A) at the bottom right of
-// `content`, in a row of those margins and spacing. The confirm button is
-// the dialog's default button (Return).
+// `content`, in a row of those margins and spacing.
 Buttons AddButtons(QBoxLayout* content, QWidget* body, const QString& cancel_text, const QString& post_text,
                    const QMargins& margins, int spacing);
 

@@ -61,7 +61,8 @@ private slots:
                             << QStringList{"close_bt", "bt1", "bt2", "bt3"};
         QTest::newRow("反馈与建议") << DialogMaker([] { return new FeedbackDialog; }) << QStringList{"close_bt"};
         QTest::newRow("偏好设置") << DialogMaker([] { return new PreferencesSettingDialog(nullptr, false); })
-                              << QStringList{"close_bt", "tab1_cancel_bt", "tab1_post_bt"};
+                              << QStringList{"close_bt", "beat_click_bt", "tone_click_bt", "tab1_cancel_bt",
+                                             "tab1_post_bt"};
         QTest::newRow("save prompt") << DialogMaker([] { return new SaveTipsDialog; })
                                      << QStringList{"close_bt", "not_save_bt", "cancel_bt", "save_bt"};
         QTest::newRow("audio export") << DialogMaker([] { return new ExportAudioSettingDialog; })
@@ -121,10 +122,10 @@ private slots:
         delete dialog;
     }
 
-    // "关于" opens with the focus on its close button: opened by a key on
-    // the button that opens it, the close button shows the frame at once;
-    // opened by a click, it looks as without the focus until a key (one that
-    // moves nothing) is pressed.
+    // The save prompt opens with the focus on "确认": opened by a key on the
+    // button that opens it, "确认" shows the frame at once; opened by a
+    // click, it looks as without the focus until a key (one that moves
+    // nothing) is pressed.
     void openingShowsTheFocusAsTheKeysAreUsed_data() {
         QTest::addColumn<bool>("by_key");
         QTest::newRow("opened by Space") << true;
@@ -133,10 +134,10 @@ private slots:
     void openingShowsTheFocusAsTheKeysAreUsed() {
         QFETCH(bool, by_key);
         QWidget window;
-        auto* opener = new QPushButton(QStringLiteral("关于 Vynoa 3"), &window);
+        auto* opener = new QPushButton(QStringLiteral("关闭工程"), &window);
         QPointer<QDialog> dialog;
         connect(opener, &QPushButton::clicked, &window, [&dialog] {
-            dialog = new AboutVnDialog;
+            dialog = new SaveTipsDialog;
             dialog->show();
         });
         window.show();
@@ -150,17 +151,17 @@ private slots:
         }
         QVERIFY(dialog);
         QVERIFY(test::ShowActive(dialog));
-        auto* close = dialog->findChild<QPushButton*>(QStringLiteral("close_bt"));
-        QVERIFY(close->hasFocus());
-        QCOMPARE(test::ShowsFocusFrame(close), by_key);
+        auto* save = dialog->findChild<QPushButton*>(QStringLiteral("save_bt"));
+        QVERIFY(save->hasFocus());
+        QCOMPARE(test::ShowsFocusFrame(save), by_key);
         if (!by_key) {
-            const QImage focused = test::Look(close);
-            close->clearFocus();
-            QCOMPARE(test::Look(close), focused);
-            close->setFocus(Qt::OtherFocusReason);
-            QTest::keyClick(close, Qt::Key_Shift);
-            QVERIFY(close->hasFocus());
-            QVERIFY(test::ShowsFocusFrame(close));
+            const QImage focused = test::Look(save);
+            save->clearFocus();
+            QCOMPARE(test::Look(save), focused);
+            save->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(save, Qt::Key_Shift);
+            QVERIFY(save->hasFocus());
+            QVERIFY(test::ShowsFocusFrame(save));
         }
         delete dialog;
     }

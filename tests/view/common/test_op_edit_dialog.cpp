@@ -1,7 +1,9 @@
 // The text input dialog with real keys and clicks: "确定" hands back exactly
-// the text shown (line breaks, blanks, markup-looking text), Enter breaks a
-// line instead of confirming, "取消", the close button and Escape emit
-// nothing, and the initial content is selected so typing replaces it.
+// the text shown (line breaks, blanks, markup-looking text), Return breaks a
+// line instead of confirming, Ctrl+Return confirms, Tab leaves the text for
+// the buttons and Ctrl+Tab writes a tab; "取消", the close button and Escape
+// emit nothing, and the initial content is selected so typing replaces it.
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -128,6 +130,53 @@ private slots:
         QCOMPARE(Field(dialog)->textCursor().selectedText(), QStringLiteral("你好\u2029世界"));
         QTest::keyClicks(Field(dialog), QStringLiteral("x"));
         QCOMPARE(Field(dialog)->toPlainText(), QStringLiteral("x"));
+        delete dialog;
+    }
+
+    // Keys in the text as the lyrics editor opens it ("编辑全部歌词", the text
+    // selected): the focus after them, the text, and what was confirmed.
+    void keysInTheText_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("focus");      // "": the dialog closed
+        QTest::addColumn<QString>("text");       // the field's, or the one confirmed
+        QTest::addColumn<bool>("confirmed");
+        const int ctrl = Qt::ControlModifier;
+        QTest::newRow("Tab leaves for the buttons") << int(Qt::Key_Tab) << 0 << "cancel_bt" << "啦啦" << false;
+        QTest::newRow("Backtab leaves too") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "close_bt" << "啦啦"
+                                            << false;
+        QTest::newRow("Ctrl+Tab writes a tab") << int(Qt::Key_Tab) << ctrl << "content_line_edit" << "啦啦\t" << false;
+        QTest::newRow("Return breaks a line") << int(Qt::Key_Return) << 0 << "content_line_edit" << "啦啦\n" << false;
+        QTest::newRow("keypad Enter breaks a line")
+            << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "content_line_edit" << "啦啦\n" << false;
+        QTest::newRow("Ctrl+Return confirms") << int(Qt::Key_Return) << ctrl << "" << "啦啦" << true;
+        QTest::newRow("Ctrl+keypad Enter confirms")
+            << int(Qt::Key_Enter) << int(ctrl | Qt::KeypadModifier) << "" << "啦啦" << true;
+    }
+    void keysInTheText() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, focus);
+        QFETCH(QString, text);
+        QFETCH(bool, confirmed);
+        QPointer<OpEditDialog> dialog = new OpEditDialog;
+        dialog->SetTitle(QStringLiteral("编辑全部歌词"));
+        dialog->SetContent(QStringLiteral("啦啦"));
+        QSignalSpy confirm(dialog.data(), &OpEditDialog::ConfirmContent);
+        QVERIFY(test::ShowActive(dialog));
+        QVERIFY(Field(dialog)->hasFocus());
+        QTest::keyClick(Field(dialog), Qt::Key_End);  // the selection gone, the cursor at the end
+        QTest::keyClick(Field(dialog), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (confirmed) {
+            QCOMPARE(confirm.count(), 1);
+            QCOMPARE(confirm.first().first().toString(), text);
+            QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), test::kViewWaitMs);
+            return;
+        }
+        QCOMPARE(confirm.count(), 0);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), focus);
+        QCOMPARE(Field(dialog)->toPlainText(), text);
         delete dialog;
     }
 

@@ -5,8 +5,9 @@
 // taken when a field is left and when it is read; the denominator list).
 // A value out of range, text that is no number and a refused key are told
 // by a toast naming the range, and the field shows the value taken. For all
-// three: only the confirm button reports, Enter never closes, every way out
-// deletes the dialog, and the form's look.
+// three: only the confirm button reports, Return and Enter confirm (in a
+// field, as the dialog opened, on "确认") and on the other buttons press
+// those, every way out deletes the dialog, and the form's look.
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -23,6 +24,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "models/ModelsTestSupport.h"
 #include "models/provider/ModelProvider.h"
@@ -144,17 +146,22 @@ private:
     static QLineEdit* ToneField(QWidget* dialog) { return Child<QLineEdit>(dialog, "tone_edit"); }
 
     // One step of a transpose table row: "type:<text>" replaces the field's
-    // text, "return" presses Return in it, "pick:<value>" picks from the
-    // list; "confirm" and "cancel" end the dialog.
+    // text, "tab" leaves it with Tab, "pick:<value>" picks from the list;
+    // "confirm" (a click on "确认"), "return" (Return in the field) and
+    // "cancel" end the dialog.
     static void RunToneStep(QDialog* dialog, const QString& step) {
         QLineEdit* field = ToneField(dialog);
         if (step.startsWith(QLatin1String("type:"))) {
             QVERIFY(Retype(field, step.mid(5)));
+        } else if (step == QLatin1String("tab")) {
+            QVERIFY(field->hasFocus());
+            QTest::keyClick(field, Qt::Key_Tab);
+            QVERIFY(!field->hasFocus());
+            QVERIFY(dialog->isVisible());
         } else if (step == QLatin1String("return")) {
             QVERIFY(field->hasFocus());
             QTest::keyClick(field, Qt::Key_Return);
-            QVERIFY(!field->hasFocus());
-            QVERIFY(dialog->isVisible());
+            QVERIFY(!dialog->isVisible());
         } else if (step.startsWith(QLatin1String("pick:"))) {
             QVERIFY(PickFromList(dialog, "tone_sel_click", step.mid(5)));
         } else if (step == QLatin1String("confirm")) {
@@ -195,33 +202,37 @@ private slots:
             << 2 << QStringList{"pick:-3", "confirm"} << "-3" << QList<int>{-3} << "";
         QTest::newRow("opened with 2, -3 picked, cancelled")
             << 2 << QStringList{"pick:-3", "cancel"} << "-3" << none << "";
-        QTest::newRow("opened with 2, 5 typed, Return, confirmed")
-            << 2 << QStringList{"type:5", "return", "confirm"} << "5" << QList<int>{5} << "";
+        QTest::newRow("opened with 2, 5 typed, Tab, confirmed")
+            << 2 << QStringList{"type:5", "tab", "confirm"} << "5" << QList<int>{5} << "";
+        QTest::newRow("opened with 2, 5 typed, Return")
+            << 2 << QStringList{"type:5", "return"} << "5" << QList<int>{5} << "";
+        QTest::newRow("opened with 2, 9 typed, Return")
+            << 2 << QStringList{"type:9", "return"} << "9" << QList<int>{6} << kToneRange;
         QTest::newRow("opened with 2, -6 typed, confirmed at once")
             << 2 << QStringList{"type:-6", "confirm"} << "-6" << QList<int>{-6} << "";
         QTest::newRow("opened with -1, 0 picked, confirmed")
             << -1 << QStringList{"pick:0", "confirm"} << "0" << QList<int>{0} << "";
         // Text that is no number gives the value shown before: nothing is
         // reported, and the user is told.
-        QTest::newRow("opened with 2, emptied, Return")
-            << 2 << QStringList{"type:", "return", "confirm"} << "2" << none << kToneRange;
+        QTest::newRow("opened with 2, emptied, Tab")
+            << 2 << QStringList{"type:", "tab", "confirm"} << "2" << none << kToneRange;
         QTest::newRow("opened with 2, emptied, confirmed at once")
             << 2 << QStringList{"type:", "confirm"} << "" << none << kToneRange;
-        QTest::newRow("opened with 2, lone minus, Return")
-            << 2 << QStringList{"type:-", "return", "confirm"} << "2" << none << kToneRange;
+        QTest::newRow("opened with 2, lone minus, Tab")
+            << 2 << QStringList{"type:-", "tab", "confirm"} << "2" << none << kToneRange;
         QTest::newRow("opened with 2, lone minus, confirmed at once")
             << 2 << QStringList{"type:-", "confirm"} << "-" << none << kToneRange;
         // A number out of range is clamped, told and shown.
-        QTest::newRow("opened with 2, 9 typed, Return")
-            << 2 << QStringList{"type:9", "return", "confirm"} << "6" << QList<int>{6} << kToneRange;
+        QTest::newRow("opened with 2, 9 typed, Tab")
+            << 2 << QStringList{"type:9", "tab", "confirm"} << "6" << QList<int>{6} << kToneRange;
         QTest::newRow("opened with -4, -7 typed, confirmed at once")
             << -4 << QStringList{"type:-7", "confirm"} << "-7" << QList<int>{-6} << kToneRange;
         // Keys that can lead to no number, and keys past the field's two
         // characters, are refused and told.
-        QTest::newRow("opened with 2, letters typed, Return")
-            << 2 << QStringList{"type:x1", "return", "confirm"} << "1" << QList<int>{1} << kToneRange;
-        QTest::newRow("opened with 2, a third character typed, Return")
-            << 2 << QStringList{"type:-56", "return", "confirm"} << "-5" << QList<int>{-5} << kToneRange;
+        QTest::newRow("opened with 2, letters typed, Tab")
+            << 2 << QStringList{"type:x1", "tab", "confirm"} << "1" << QList<int>{1} << kToneRange;
+        QTest::newRow("opened with 2, a third character typed, Tab")
+            << 2 << QStringList{"type:-56", "tab", "confirm"} << "-5" << QList<int>{-5} << kToneRange;
         // An opening value out of range left as it is stays itself.
         QTest::newRow("opened with 8, confirmed unchanged") << 8 << QStringList{"confirm"} << "8" << none << "";
     }
@@ -239,7 +250,8 @@ private slots:
         QString last_shown;
         const int result = ExecDriven(dialog, [&](QDialog* modal) {
             for (const QString& step : steps) {
-                if (step == QLatin1String("confirm") || step == QLatin1String("cancel")) {
+                if (step == QLatin1String("confirm") || step == QLatin1String("return") ||
+                    step == QLatin1String("cancel")) {
                     last_shown = ToneField(modal)->text();
                 }
                 RunToneStep(modal, step);
@@ -250,7 +262,7 @@ private slots:
             }
         });
         QVERIFY(!QTest::currentTestFailed());
-        QCOMPARE(result, steps.last() == QLatin1String("confirm") ? 1 : 0);
+        QCOMPARE(result, steps.last() == QLatin1String("cancel") ? 0 : 1);
         QCOMPARE(last_shown, shown);
         QCOMPARE(tones, reported);
         QCOMPARE(test::ShownToast(), toast);
@@ -305,7 +317,8 @@ private slots:
     void tempo_data() {
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("typed");  // null: the field is not touched
-        QTest::addColumn<int>("leave");      // the key that leaves the field; 0: "确认" at once
+        QTest::addColumn<int>("leave");      // Tab: leaves the field, then "确认"; Return, Enter: confirm;
+                                             // 0: "确认" at once
         QTest::addColumn<QString>("shown");  // after leaving and after GetBpm
         QTest::addColumn<double>("bpm");
         QTest::addColumn<QString>("toast");  // empty: none
@@ -320,19 +333,23 @@ private slots:
         const QVariant stored(120.0);
         QTest::newRow("20, Return") << stored << "20" << int(Qt::Key_Return) << "30.0" << 30.0 << kBpmRange;
         QTest::newRow("20, Enter") << stored << "20" << int(Qt::Key_Enter) << "30.0" << 30.0 << kBpmRange;
-        QTest::newRow("5, Return") << stored << "5" << int(Qt::Key_Return) << "30.0" << 30.0 << kBpmRange;
+        QTest::newRow("20, Tab") << stored << "20" << int(Qt::Key_Tab) << "30.0" << 30.0 << kBpmRange;
+        QTest::newRow("5, Tab") << stored << "5" << int(Qt::Key_Tab) << "30.0" << 30.0 << kBpmRange;
         QTest::newRow("emptied, Return") << stored << "" << int(Qt::Key_Return) << "120.0" << 120.0 << kBpmRange;
         QTest::newRow("emptied, confirmed at once") << stored << "" << 0 << "120.0" << 120.0 << kBpmRange;
-        QTest::newRow("letters, Return") << stored << "abc" << int(Qt::Key_Return) << "120.0" << 120.0 << kBpmRange;
+        QTest::newRow("emptied, Tab") << stored << "" << int(Qt::Key_Tab) << "120.0" << 120.0 << kBpmRange;
+        QTest::newRow("letters, Tab") << stored << "abc" << int(Qt::Key_Tab) << "120.0" << 120.0 << kBpmRange;
         QTest::newRow("450, Return") << stored << "450" << int(Qt::Key_Return) << "400.0" << 400.0 << kBpmRange;
         QTest::newRow("450, confirmed at once") << stored << "450" << 0 << "400.0" << 400.0 << kBpmRange;
-        QTest::newRow("999, Return") << stored << "999" << int(Qt::Key_Return) << "400.0" << 400.0 << kBpmRange;
-        QTest::newRow("1000, Return") << stored << "1000" << int(Qt::Key_Return) << "400.0" << 400.0 << kBpmRange;
+        QTest::newRow("999, Tab") << stored << "999" << int(Qt::Key_Tab) << "400.0" << 400.0 << kBpmRange;
+        QTest::newRow("1000, Tab") << stored << "1000" << int(Qt::Key_Tab) << "400.0" << 400.0 << kBpmRange;
         // A second decimal is refused as it is typed.
-        QTest::newRow("96.55, Return") << stored << "96.55" << int(Qt::Key_Return) << "96.5" << 96.5 << kBpmRange;
+        QTest::newRow("96.55, Tab") << stored << "96.55" << int(Qt::Key_Tab) << "96.5" << 96.5 << kBpmRange;
+        QTest::newRow("96.5, Tab") << stored << "96.5" << int(Qt::Key_Tab) << "96.5" << 96.5 << "";
         QTest::newRow("96.5, Return") << stored << "96.5" << int(Qt::Key_Return) << "96.5" << 96.5 << "";
-        QTest::newRow("30, Return") << stored << "30" << int(Qt::Key_Return) << "30.0" << 30.0 << "";
-        QTest::newRow("400, Return") << stored << "400" << int(Qt::Key_Return) << "400.0" << 400.0 << "";
+        QTest::newRow("90, Return") << stored << "90" << int(Qt::Key_Return) << "90.0" << 90.0 << "";
+        QTest::newRow("30, Tab") << stored << "30" << int(Qt::Key_Tab) << "30.0" << 30.0 << "";
+        QTest::newRow("400, Tab") << stored << "400" << int(Qt::Key_Tab) << "400.0" << 400.0 << "";
     }
     void tempo() {
         QFETCH(QVariant, stored);
@@ -358,6 +375,12 @@ private slots:
         const int result = ExecDriven(dialog, [&](QDialog* modal) {
             if (!typed.isNull()) {
                 QVERIFY(Retype(field, typed));
+                if (leave == Qt::Key_Return || leave == Qt::Key_Enter) {
+                    // The key confirms: the dialog reads the field.
+                    QTest::keyClick(field, Qt::Key(leave));
+                    QVERIFY(!modal->isVisible());
+                    return;
+                }
                 if (leave != 0) {
                     QTest::keyClick(field, Qt::Key(leave));
                     QVERIFY(!field->hasFocus());
@@ -436,7 +459,7 @@ private slots:
         const int result = ExecDriven(dialog, [&](QDialog* modal) {
             const auto type_and_leave = [](QLineEdit* field, const QString& text, const QString& expected) {
                 QVERIFY(Retype(field, text));
-                QTest::keyClick(field, Qt::Key_Return);
+                QTest::keyClick(field, Qt::Key_Tab);
                 QVERIFY(!field->hasFocus());
                 QCOMPARE(field->text(), expected);
             };
@@ -554,45 +577,46 @@ private slots:
         QVERIFY(dialog.isNull());
     }
 
-    void enterNeverCloses_data() {
+    void returnConfirms_data() {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("field");
-        QTest::newRow("tempo") << "tempo" << "bpm_et_";
-        QTest::newRow("time signature, numerator") << "signature" << "ts1_et_";
-        QTest::newRow("time signature, denominator") << "signature" << "ts2_et_";
-        QTest::newRow("transpose") << "transpose" << "tone_edit";
+        QTest::addColumn<QString>("focus");  // "": as the dialog opened
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        const int ok = QDialog::Accepted;
+        const int no = QDialog::Rejected;
+        for (const auto& [kind, field] : {std::pair{"tempo", "bpm_et_"}, std::pair{"signature", "ts1_et_"},
+                                          std::pair{"signature", "ts2_et_"}, std::pair{"transpose", "tone_edit"}}) {
+            for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+                const char* name = key == Qt::Key_Return ? "Return" : "Enter";
+                QTest::addRow("%s, %s, %s", kind, field, name) << kind << field << key << ok;
+                QTest::addRow("%s, as opened, %s", kind, name) << kind << "" << key << ok;
+                QTest::addRow("%s, 确认, %s", kind, name) << kind << "post_bt" << key << ok;
+                QTest::addRow("%s, 取消, %s", kind, name) << kind << "cancel_bt" << key << no;
+                QTest::addRow("%s, close button, %s", kind, name) << kind << "close_bt" << key << no;
+            }
+        }
     }
-    // Return and Enter in a field, on the dialog and on each of its buttons
-    // leave the dialog open.
-    void enterNeverCloses() {
+    // Return and Enter in a field or as the dialog opened press "确认"; on a
+    // button they press that button.
+    void returnConfirms() {
         QFETCH(QString, kind);
-        QFETCH(QString, field);
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(int, result);
 
         QPointer<QDialog> dialog = MakeDialog(kind);
         QSignalSpy finished(dialog.data(), &QDialog::finished);
-        bool open_throughout = false;
-        const int result = ExecDriven(dialog, [&](QDialog* modal) {
-            auto* edit = Child<QLineEdit>(modal, qPrintable(field));
-            QList<QWidget*> targets{modal};
-            for (QPushButton* button : modal->findChildren<QPushButton*>()) {
-                targets << button;
+        const int answer = ExecDriven(dialog, [&](QDialog* modal) {
+            QWidget* target = focus.isEmpty() ? QApplication::focusWidget() : Child(modal, qPrintable(focus));
+            QVERIFY(target);
+            target->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(target, Qt::Key(key));
+            if (modal->isVisible()) {  // the key did nothing: do not hang
+                modal->reject();
             }
-            for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-                QTest::mouseClick(edit, Qt::LeftButton);
-                QTRY_VERIFY(edit->hasFocus());
-                QTest::keyClick(edit, key);
-                QVERIFY(!edit->hasFocus());
-                for (QWidget* target : targets) {
-                    target->setFocus(Qt::TabFocusReason);
-                    QTest::keyClick(target, key);
-                    QVERIFY2(modal->isVisible(), qPrintable(target->objectName()));
-                }
-            }
-            open_throughout = finished.isEmpty();
-            modal->reject();
         });
-        QVERIFY(open_throughout);
-        QCOMPARE(result, 0);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(answer, result);
         QVERIFY(dialog.isNull());
     }
 

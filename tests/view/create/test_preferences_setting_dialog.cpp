@@ -267,12 +267,12 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("decimal_comma");  // under a locale with a decimal comma
         QTest::addColumn<QString>("in_field");    // what the field took
-        QTest::addColumn<QString>("leave");       // "return", "tab" or "apply"
+        QTest::addColumn<QString>("leave");       // "tab", or "return" or "apply" (both apply)
         QTest::addColumn<QString>("shown");
         QTest::addColumn<double>("stored");
         QTest::addColumn<QString>("toast");  // empty: none
         const QString range = QStringLiteral("数字调节范围为：30~400，最多1位小数");
-        QTest::newRow("25 and Enter") << "25" << false << "25" << "return" << "30.0" << 30.0 << range;
+        QTest::newRow("25 and Return") << "25" << false << "25" << "return" << "30.0" << 30.0 << range;
         QTest::newRow("500 and focus out") << "500" << false << "500" << "tab" << "400.0" << 400.0 << range;
         // Text that is no number keeps the tempo shown before.
         QTest::newRow("emptied, then apply") << "" << false << "" << "apply" << "120.0" << 120.0 << range;
@@ -304,7 +304,7 @@ private slots:
         } else {
             Click("tab1_post_bt");
         }
-        if (leave != QLatin1String("apply")) {
+        if (leave == QLatin1String("tab")) {
             QVERIFY(!Tempo()->hasFocus());
             QCOMPARE(Tempo()->text(), shown);
             // Shown, not stored, until apply.
@@ -366,9 +366,10 @@ private slots:
         QCOMPARE(Stored().mid(1, 2), (QList<QVariant>{12, 8}));
     }
 
-    // Typed after "自定义" and taken on Return: each part mended as a work
-    // holds it, told at once in one toast naming every part changed; the
-    // field shows what it took. Nothing is stored before apply.
+    // Typed after "自定义" and taken when Tab leaves the field: each part
+    // mended as a work holds it, told at once in one toast naming every part
+    // changed; the field shows what it took. Nothing is stored before
+    // apply.
     void customTimeSignature_data() {
         QTest::addColumn<QString>("typed");  // "\b": Backspace, emptying the field
         QTest::addColumn<QString>("shown");
@@ -398,7 +399,7 @@ private slots:
         } else {
             QTest::keyClicks(Signature(), typed);
         }
-        QTest::keyClick(Signature(), Qt::Key_Return);
+        QTest::keyClick(Signature(), Qt::Key_Tab);
         QVERIFY(!Signature()->isEnabled());
         QCOMPARE(Signature()->displayText(), shown);
         QCOMPARE(test::ShownToast(), toast);
@@ -412,6 +413,22 @@ private slots:
         End(QStringLiteral("apply"), 1);
         QCOMPARE(Stored().mid(1, 2), (QList<QVariant>{x, y}));
         QCOMPARE(test::ShownToast(), QString());
+    }
+
+    // Return in the field typed after "自定义" applies, as everywhere in the
+    // dialog: the signature taken (mended and told) is stored.
+    void customTimeSignatureReturnApplies() {
+        Open(false);
+        QVERIFY(Choose("beat_layout", QStringLiteral("自定义")));
+        QTRY_VERIFY(Signature()->hasFocus());
+        QSignalSpy finished(dialog_.data(), &QDialog::finished);
+        QTest::keyClicks(Signature(), QStringLiteral("7/5"));
+        QTest::keyClick(Signature(), Qt::Key_Return);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().at(0).toInt(), 1);
+        QCOMPARE(Stored().mid(1, 2), (QList<QVariant>{7, 4}));
+        QCOMPARE(test::ShownToast(), kDenominatorToast);
+        QTRY_VERIFY(dialog_.isNull());
     }
 
     void keyFromTheMenu() {

@@ -13,7 +13,9 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "view/common/QuietOffscreen.h"
@@ -175,6 +177,35 @@ private slots:
         QVERIFY(list->selectedItems().isEmpty());
         QCOMPARE(list->currentRow(), -1);
         QVERIFY(dialog->isVisible());
+        delete dialog;
+    }
+
+    // It opens with the focus on the list: the page keys, the arrows, Home
+    // and End scroll it; Return closes the dialog.
+    void keysScrollTheList() {
+        QPointer<ShortcutKeyShowDialog> dialog = new ShortcutKeyShowDialog;
+        QSignalSpy finished(dialog.data(), &QDialog::finished);
+        QVERIFY(test::ShowActive(dialog));
+        QListWidget* list = List(dialog);
+        QVERIFY(list->hasFocus());
+        QScrollBar* bar = list->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+        QTest::keyClick(list, Qt::Key_PageDown);
+        const int page = bar->value();
+        QVERIFY(page > 0);
+        QTest::keyClick(list, Qt::Key_Down);
+        QVERIFY(bar->value() > page);
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(bar->value(), page);
+        QTest::keyClick(list, Qt::Key_End);
+        QCOMPARE(bar->value(), bar->maximum());
+        QTest::keyClick(list, Qt::Key_Home);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(list->currentRow(), -1);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
         delete dialog;
     }
 

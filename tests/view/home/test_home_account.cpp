@@ -42,7 +42,9 @@
 #include "view/support/ModalAnswerer.h"
 #include "view/support/RecordingLifecycle.h"
 #include "view/support/ToastReader.h"
+#include "view/support/UrlRecorder.h"
 #include "view/support/ViewTestCase.h"
+#include "view/support/WidgetInput.h"
 
 using namespace vynoa;
 using test::RecordingUploadNet;
@@ -191,6 +193,35 @@ private slots:
         QTest::mouseClick(Child<QPushButton>(dialog, "privacy_policy_bt"), Qt::LeftButton);
         QCOMPARE(browser.opened, (QList<QUrl>{QUrl(URL_USER_AGREEMENT), QUrl(URL_PRIVACY_POLICY)}));
         delete dialog.data();
+    }
+
+    // The agreement by keys: it opens on its box, where Return ticks it and
+    // opens no document, however often it is pressed; a link opens its
+    // document only when Tab gave it the focus; back on the ticked box,
+    // Return agrees.
+    void agreementKeys() {
+        test::UrlRecorder browser(QStringLiteral("https"));
+        QPointer<UserAgreementDialog> dialog = new UserAgreementDialog;
+        QSignalSpy finished(dialog.data(), &QDialog::finished);
+        QVERIFY(test::ShowActive(dialog));
+        auto* box = Child<QCheckBox>(dialog, "agree_cb");
+        QVERIFY(box->hasFocus());
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(box->isChecked());
+        QCOMPARE(browser.urls, QList<QUrl>{});
+        QCOMPARE(finished.count(), 0);
+        QTest::keyClick(box, Qt::Key_Tab);
+        auto* link = Child<QPushButton>(dialog, "user_agreement_bt");
+        QVERIFY(link->hasFocus());
+        QTest::keyClick(link, Qt::Key_Return);
+        QCOMPARE(browser.urls, QList<QUrl>{QUrl(URL_USER_AGREEMENT)});
+        QTest::keyClick(link, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(box->hasFocus());
+        QTest::keyClick(box, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
+        QCOMPARE(browser.urls.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), test::kViewWaitMs);
     }
 
     // haveShowClick only when acknowledged with the box ticked.
@@ -432,6 +463,53 @@ private slots:
         QVERIFY(confirm_focused);
         QCOMPARE(opened.count(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
+    }
+
+    // "点击登录账户" with the focus answers Return and keypad Enter: logged
+    // out and not agreed, the agreement opens on its box; Return ticks it,
+    // Return again agrees, and the browser login opens. No document opened.
+    void loginButtonTakesReturn_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+    void loginButtonTakesReturn() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        const Home home;
+        home.Window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(home.Window()));
+        test::UrlRecorder browser(QStringLiteral("https"));
+        bool box_focused = false;
+        bool ticked_and_open = false;
+        test::ModalAnswerer answer(
+            [key, modifiers, &box_focused, &ticked_and_open](QWidget* modal) {
+                QApplication::setActiveWindow(modal);
+                if (QApplication::activeWindow() != modal) {
+                    return;
+                }
+                auto* box = Child<QCheckBox>(modal, "agree_cb");
+                box_focused = box->hasFocus();
+                QTest::keyClick(box, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+                ticked_and_open = box->isChecked() && modal->isVisible();
+                QTest::keyClick(box, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+                if (modal->isVisible()) {  // the key did nothing: do not hang
+                    QTest::keyClick(modal, Qt::Key_Escape);
+                }
+            },
+            test::kViewWaitMs, "vynoa::UserAgreementDialog");
+        home.Button()->setFocus(Qt::TabFocusReason);
+        QVERIFY(home.Button()->hasFocus());
+        QTest::keyClick(home.Button(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(answer.Answered());
+        QVERIFY(box_focused);
+        QVERIFY(ticked_and_open);
+        QVERIFY(Stored(kAgreedKey));
+        auto* login = home.Window()->findChild<LoginNewDialog*>();
+        QVERIFY(login);
+        login->reject();
+        QCOMPARE(browser.urls, QList<QUrl>{});
     }
 
     // "开始创作" shows where the keyboard's focus is: Tab from the account

@@ -583,21 +583,27 @@ private slots:
         QTest::addColumn<int>("lane");
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QStringList>("typed");  // into the dialog's fields, in order
-        QTest::addColumn<QString>("end");        // the button that ends the dialog
+        QTest::addColumn<QString>("end");        // the button that ends the dialog; "": Return in the last field
         QTest::addColumn<QString>("value");      // the second mark's value afterwards
         QTest::newRow("tempo confirmed")
             << int(kTempo) << "vynoa::BPMSettingDialog" << QStringList{"96.5"} << "post_bt" << "96.5";
+        QTest::newRow("tempo typed over, Return")
+            << int(kTempo) << "vynoa::BPMSettingDialog" << QStringList{"90"} << "" << "90";
         QTest::newRow("tempo cancelled") << int(kTempo) << "vynoa::BPMSettingDialog" << QStringList{"96.5"}
                                          << "cancel_bt" << "150";
         QTest::newRow("custom signature confirmed")
             << int(kBeat) << "vynoa::TimeSignatureSettingDialog" << QStringList{"7", "8"} << "post_bt" << "7/8";
+        QTest::newRow("custom signature, Return")
+            << int(kBeat) << "vynoa::TimeSignatureSettingDialog" << QStringList{"7", "8"} << "" << "7/8";
         QTest::newRow("custom signature closed")
             << int(kBeat) << "vynoa::TimeSignatureSettingDialog" << QStringList{"7", "8"} << "close_bt" << "3/4";
     }
     // With the editor's dialogs installed, as the editor window does: the
     // tempo mark's value entry and the time-signature menu's "自定义" run
-    // the dialog without a parent; what it confirms becomes the mark's
-    // value in one step, a cancel changes nothing.
+    // the dialog without a parent; what it confirms (its "确认", or Return
+    // in a field) becomes the mark's value in one step, a cancel changes
+    // nothing. The dialog opens in its first field, the value selected:
+    // typing replaces it.
     void editorDialogs() {
         QFETCH(int, lane);
         QFETCH(QString, dialog);
@@ -616,11 +622,18 @@ private slots:
                 const QList<QLineEdit*> fields = modal->findChildren<QLineEdit*>();
                 QCOMPARE(fields.size(), typed.size());
                 for (int i = 0; i < typed.size(); ++i) {
-                    QTest::mouseClick(fields[i], Qt::LeftButton);
+                    // The first field has the focus, its value selected;
+                    // Tab goes on to the next, its value selected too.
                     QTRY_VERIFY(fields[i]->hasFocus());
-                    fields[i]->selectAll();
+                    QCOMPARE(fields[i]->selectedText(), fields[i]->text());
                     test::TypeText(fields[i], typed[i]);
-                    QTest::keyClick(fields[i], Qt::Key_Return);
+                    if (i + 1 < typed.size()) {
+                        QTest::keyClick(fields[i], Qt::Key_Tab);
+                    } else if (end.isEmpty()) {
+                        QTest::keyClick(fields[i], Qt::Key_Return);
+                        QVERIFY(!modal->isVisible());
+                        return;
+                    }
                 }
                 QTest::mouseClick(modal->findChild<QPushButton*>(end), Qt::LeftButton);
             },
@@ -634,7 +647,7 @@ private slots:
         QVERIFY(answer.Answered());
         QVERIFY(parentless);
         QCOMPARE(Value(lane, 1), value);
-        if (end == QLatin1String("post_bt")) {
+        if (end.isEmpty() || end == QLatin1String("post_bt")) {
             CheckOneStep(lane, before);
         } else {
             QCOMPARE(stack->count(), 0);
