@@ -161,6 +161,20 @@ QMap<QString, Writer> Writers() {
     return writers;
 }
 
+// Makes the writer's folder in `dir` and puts its earlier files there, each
+// holding `earlier` (and its own path, with `named`). The folder; empty when
+// that failed.
+QString PrepareFolder(const Writer& w, const QString& dir, const QByteArray& earlier, bool named) {
+    const QString folder = w.folder(dir);
+    for (const QString& path : w.earlier_files(folder)) {
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()) ||
+            !test::WriteBytes(path, named ? earlier + "bytes=" + path.toUtf8() + "\n" : earlier)) {
+            return QString();
+        }
+    }
+    return folder;
+}
+
 }  // namespace
 
 class TestWriteFailures : public QObject {
@@ -184,11 +198,8 @@ private slots:
         const Writer w = Writers().value(writer);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString folder = w.folder(dir.path());
-        for (const QString& path : w.earlier_files(folder)) {
-            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-            QVERIFY(test::WriteBytes(path, "[earlier]\nbytes=" + path.toUtf8() + "\n"));
-        }
+        const QString folder = PrepareFolder(w, dir.path(), "[earlier]\n", true);
+        QVERIFY(!folder.isEmpty());
         const QMap<QString, QByteArray> before = Snapshot(folder);
 
         test::FileSizeLimit full(static_cast<rlim_t>(limit));
@@ -215,12 +226,8 @@ private slots:
         const Writer w = Writers().value(writer);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString folder = w.folder(dir.path());
-        const QStringList earlier = w.earlier_files(folder);
-        for (const QString& path : earlier) {
-            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-            QVERIFY(test::WriteBytes(path, "[earlier]\n"));
-        }
+        const QString folder = PrepareFolder(w, dir.path(), "[earlier]\n", false);
+        QVERIFY(!folder.isEmpty());
         QVERIFY(w.write(folder));
         const QMap<QString, QByteArray> after = Snapshot(folder);
         QVERIFY(!after.isEmpty());
@@ -247,11 +254,8 @@ private slots:
         const Writer w = Writers().value(writer);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString folder = w.folder(dir.path());
-        for (const QString& path : w.earlier_files(folder)) {
-            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-            QVERIFY(test::WriteBytes(path, "[earlier]\n"));
-        }
+        const QString folder = PrepareFolder(w, dir.path(), "[earlier]\n", false);
+        QVERIFY(!folder.isEmpty());
         test::SyncCallLog log;
         QVERIFY(w.write(folder));
         const QStringList written = Snapshot(folder).keys();

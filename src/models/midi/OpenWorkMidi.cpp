@@ -1,12 +1,17 @@
 #include "models/midi/OpenWorkMidi.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QThreadPool>
 
 #include "midi/works/MidiExport.h"
 #include "models/works/WorkServices.h"
+#include "works/bean/DeepCopy.h"
 
 #include <memory>
+#include <utility>
 
 namespace vynoa {
 
@@ -15,15 +20,43 @@ bool HasExportableNotes() {
     return work && HasExportableNotes(*work);
 }
 
-bool ExportMidiFile(const QString& path, QString* reason) {
-    const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    if (!work) {
-        return false;
-    }
+namespace {
+
+bool ExportInto(const QString& path, const Work& work, QString* reason) {
     // The folder offered first (the desktop) may not exist on this account;
     // the audio export makes its folder too.
     QDir().mkpath(QFileInfo(path).absolutePath());
-    return ExportMidiFile(*work, path, reason);
+    return ExportMidiFile(work, path, reason);
+}
+
+}  // namespace
+
+bool ExportMidiFile(const QString& path, QString* reason) {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    return work && ExportInto(path, *work, reason);
+}
+
+void ExportMidiFileLater(const QString& path, QObject* context,
+                         std::function<void(bool written, const QString& reason)> done) {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    // Copied here, where nothing edits the work meanwhile.
+    std::shared_ptr<Work> copy = work ? CloneWork(work) : nullptr;
+    QPointer<QObject> receiver(context);
+    QThreadPool::globalInstance()->start([copy, path, receiver, done = std::move(done)]() mutable {
+        QString reason;
+        const bool written = copy && ExportInto(path, *copy, &reason);
+        copy.reset();  // freed here, not on the UI thread
+        // Through the application object, which outlives the job: the
+        // receiver is looked at on the UI thread only.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [receiver, done, written, reason] {
+                if (receiver) {
+                    done(written, reason);
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 }  // namespace vynoa

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 #include "models/midi/OpenWorkMidi.h"
 // The dialog header returns its progress window by pointer inline.
 #include "view/export/ExportAudioProgressDialog.h"
@@ -41,8 +43,8 @@ bool TopBarExport::Functions::ProgramAskMidiTarget(QString* file_name, QString* 
     return RunMidiDialog(file_name, save_path);
 }
 
-bool TopBarExport::Functions::ProgramExportMidiFile(const QString& path, QString* reason) {
-    return vynoa::ExportMidiFile(path, reason);
+void TopBarExport::Functions::ProgramExportMidiFile(const QString& path, QObject* context, MidiDone done) {
+    ExportMidiFileLater(path, context, std::move(done));
 }
 
 void TopBarExport::OpenAudioDialog(QWidget* parent) {
@@ -57,8 +59,8 @@ bool TopBarExport::AskMidiTarget(QString* file_name, QString* save_path) {
     return InstalledSeam<Functions>().ask_midi_target(file_name, save_path);
 }
 
-bool TopBarExport::ExportMidiFile(const QString& path, QString* reason) {
-    return InstalledSeam<Functions>().export_midi_file(path, reason);
+void TopBarExport::ExportMidiFile(const QString& path, QObject* context, MidiDone done) {
+    InstalledSeam<Functions>().export_midi_file(path, context, std::move(done));
 }
 
 }  // namespace vynoa

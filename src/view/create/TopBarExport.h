@@ -12,12 +12,16 @@
 
 #include "models/module/ScopedSeam.h"
 
+class QObject;
 class QWidget;
 
 namespace vynoa {
 
 class TopBarExport {
 public:
+    // The outcome of a MIDI export.
+    using MidiDone = std::function<void(bool written, const QString& reason)>;
+
     // The functions behind the static calls; `Functions{}` is the program's.
     struct Functions {
         // Opens the audio export dialog window-modal on `parent` and returns
@@ -28,14 +32,17 @@ public:
         // Runs the MIDI export dialog modally; true with the chosen name and
         // folder when the user confirmed.
         std::function<bool(QString* file_name, QString* save_path)> ask_midi_target = ProgramAskMidiTarget;
-        // Writes the open work's MIDI file; false when it was not written,
-        // with what the system said in `reason` (may be empty).
-        std::function<bool(const QString& path, QString* reason)> export_midi_file = ProgramExportMidiFile;
+        // Writes the open work's MIDI file off the UI thread and returns at
+        // once; `done` comes later on the UI thread (unless `context` is gone
+        // by then), false when the file was not written, with what the system
+        // said in `reason` (may be empty).
+        std::function<void(const QString& path, QObject* context, MidiDone done)> export_midi_file =
+            ProgramExportMidiFile;
 
         static void ProgramOpenAudioDialog(QWidget* parent);
         static bool ProgramHasExportableNotes();
         static bool ProgramAskMidiTarget(QString* file_name, QString* save_path);
-        static bool ProgramExportMidiFile(const QString& path, QString* reason);
+        static void ProgramExportMidiFile(const QString& path, QObject* context, MidiDone done);
     };
     // Installs functions for the life of the object.
     using Scoped = ScopedSeam<Functions>;
@@ -43,7 +50,7 @@ public:
     static void OpenAudioDialog(QWidget* parent);
     static bool HasExportableNotes();
     static bool AskMidiTarget(QString* file_name, QString* save_path);
-    static bool ExportMidiFile(const QString& path, QString* reason);
+    static void ExportMidiFile(const QString& path, QObject* context, MidiDone done);
 };
 
 }  // namespace vynoa

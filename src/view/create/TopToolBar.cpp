@@ -413,12 +413,15 @@ void TopToolBar::ExportMidi() {
     if (!TopBarExport::AskMidiTarget(&file_name, &save_path)) {
         return;
     }
-    QString reason;
-    if (TopBarExport::ExportMidiFile(ExportMidiDialog::ExportPath(file_name, save_path), &reason)) {
-        ShowToast(tr("导出成功"), VnToast::kSuccess);
-    } else {
-        ShowToast(AtomicFileWriter::WithReason(tr("导出失败"), reason), VnToast::kError);
-    }
+    TopBarExport::ExportMidiFile(ExportMidiDialog::ExportPath(file_name, save_path), this,
+                                 [this](bool written, const QString& reason) {
+                                     if (written) {
+                                         ShowToast(tr("导出成功"), VnToast::kSuccess);
+                                     } else {
+                                         ShowToast(AtomicFileWriter::WithReason(tr("导出失败"), reason),
+                                                   VnToast::kError);
+                                     }
+                                 });
 }
 
 // ---- Master level ----

@@ -2,7 +2,7 @@
 // Asks for the name and the folder of a MIDI export. The top toolbar opens
 // it modally when the open work has notes to export (HasExportableNotes),
 // builds the path with ExportPath from postSettingResult and calls
-// ExportMidiFile. Frameless, deletes itself when closed. UI thread only.
+// ExportMidiFileLater. Frameless, deletes itself when closed. UI thread only.
 
 #include <QDialog>
 #include <QString>

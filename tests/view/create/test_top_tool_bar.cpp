@@ -5,7 +5,8 @@
 // or not): the read-outs, the decisions that start or hold the engine, the
 // rendering replies, the buttons and Space, the master meter, the seek
 // fields, the dock switches, the controls' accessible names, and the export
-// roads through recording stand-ins and into the real dialogs.
+// roads through recording stand-ins, into the real dialogs and the MIDI
+// writer off the UI thread.
 #include <QtTest>
 
 #include <QAccessible>
@@ -33,6 +34,7 @@
 #include "models/module/TopBarModuleService.h"
 #include "models/module/UndoModuleService.h"
 #include "models/support/RenderingWorks.h"
+#include "support/SyncCallLog.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/common/VNToolTip.h"
 #include "view/common/VNToolTiper.h"
@@ -151,10 +153,9 @@ class TestTopToolBar : public test::ViewTestCase {
             *folder = record->midi_folder;
             return record->midi_answer;
         };
-        functions.export_midi_file = [record](const QString& path, QString* reason) {
+        functions.export_midi_file = [record](const QString& path, QObject*, TopBarExport::MidiDone done) {
             record->midi_paths.append(path);
-            *reason = record->midi_reason;
-            return record->midi_written;
+            done(record->midi_written, record->midi_reason);
         };
         return functions;
     }
@@ -930,6 +931,27 @@ private slots:
         QCOMPARE(record.midi_paths,
                  QStringList{folder.path() + QDir::separator() + QStringLiteral("歌.mid")});
         QCOMPARE(ShownToast(), QStringLiteral("导出成功"));
+    }
+
+    // The program's export: the file is written by a job of Qt's global
+    // pool (no disk sync on the UI thread), whole and on the disk, and the
+    // toast comes once it is.
+    void midiExportWritesOffTheUiThread() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        ExportRecord record;
+        record.midi_name = QStringLiteral("歌");
+        record.midi_folder = folder.path();
+        TopBarExport::Functions functions = Recording(&record);
+        functions.export_midi_file = TopBarExport::Functions::ProgramExportMidiFile;
+        TopBarExport::Scoped scoped(functions);
+        const QString path = folder.path() + QDir::separator() + QStringLiteral("歌.mid");
+        test::SyncCallLog log;
+        emit control_->ExportMidi();
+        QTRY_COMPARE_WITH_TIMEOUT(ShownToast(), QStringLiteral("导出成功"), kPlaybackWaitMs);
+        QVERIFY(QFileInfo(path).size() > 0);
+        QVERIFY2(log.ReplacedDurably(path), qPrintable(log.Describe()));
+        QCOMPARE(log.SyncsOnOwnThread(), 0);
     }
 
     // ---- Painting ----
