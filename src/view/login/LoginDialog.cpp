@@ -48,6 +48,7 @@ LoginDialog::~LoginDialog() {
     // The presenter holds a pointer to this view: it goes first, while the
     // view is still whole, not among the children QObject deletes later.
     delete presenter_;
+    presenter_ = nullptr;
 }
 
 void LoginDialog::BuildForm() {
