@@ -5,6 +5,8 @@
 #include <QShortcut>
 #include <QWidget>
 
+#include "view/common/KeyboardFocusStyle.h"
+
 namespace vynoa {
 
 void ReturnClicks(QAbstractButton* button) {
@@ -27,6 +29,11 @@ void ReturnClicksAll(QWidget* root) {
             ReturnClicks(button);
         }
     }
+}
+
+bool TogglesOnSpace(const QWidget* focus) {
+    const auto* button = qobject_cast<const QAbstractButton*>(focus);
+    return button && button->isCheckable() && button->isEnabled() && KeyboardFocusStyle::ShowsKeyboardFocus(button);
 }
 
 }  // namespace vynoa

@@ -20,4 +20,12 @@ void ReturnClicks(QAbstractButton* button);
 // buttons outside any dialog: the editor's top toolbar).
 void ReturnClicksAll(QWidget* root);
 
+// Whether Space typed alone belongs to `focus`, the focus widget, rather
+// than to a window-wide key (the editor's play key): it does for an enabled
+// toggle (a check box, a radio button, a checkable button) that shows the
+// keyboard's focus (KeyboardFocusStyle: Tab reached it), which Space then
+// toggles as Qt's buttons do. A plain push button leaves Space to the
+// window (Return presses it), and so does a toggle that a click focused.
+bool TogglesOnSpace(const QWidget* focus);
+
 }  // namespace vynoa

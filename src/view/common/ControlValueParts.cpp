@@ -1,17 +1,23 @@
 #include "view/common/ControlValueParts.h"
 
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QWidget>
 
 #include <utility>
 
 #include "view/common/FocusClearLineEdit.h"
+#include "view/common/KeyboardFocusStyle.h"
 #include "view/common/WidgetValueIndicator.h"
 
 namespace vynoa {
 
 ControlValueParts::ControlValueParts(QWidget* control, QRect edit_geometry, NumberRule rule,
                                      std::function<void(const QString&)> commit)
-    : control(control), edit_geometry(edit_geometry), rule(std::move(rule)), commit(std::move(commit)) {}
+    : control(control), edit_geometry(edit_geometry), rule(std::move(rule)), commit(std::move(commit)) {
+    control->setFocusPolicy(Qt::TabFocus);
+    KeyboardFocusStyle::TakeFocusFrame(control);
+}
 
 ControlValueParts::~ControlValueParts() {
     if (edit) {
@@ -47,6 +53,15 @@ FocusClearLineEdit* ControlValueParts::Edit() {
 void ControlValueParts::StartTyping(double value) {
     opened = rule.Format(rule.Mend(value));
     Edit()->StartTyping(opened);
+}
+
+bool ControlValueParts::TypeOnKey(const QKeyEvent& key, double value) {
+    if (!key.matches(QKeySequence::InsertParagraphSeparator)) {
+        return false;
+    }
+    opened = rule.Format(rule.Mend(value));
+    Edit()->StartTyping(opened, control);
+    return true;
 }
 
 void ControlValueParts::HideIndicator() {

@@ -5,6 +5,11 @@
 // on first use, as children of the control: a column of track heads holds
 // three such controls per head, and most are never touched.
 //
+// The control is reached by Tab (a click leaves the focus where it was) and
+// shows the keyboard's focus as the buttons do (KeyboardFocusStyle: it calls
+// DrawFocusFrame at the end of its paint); Return or Enter on it opens the
+// box (TypeOnKey), and Return in a box so opened gives the focus back to it.
+//
 // A member of its control. Its destruction, before the control's children
 // go, cuts the box's commits to the control: typing still open then never
 // reaches a half-destroyed control. UI thread only.
@@ -17,6 +22,7 @@
 
 #include "view/common/NumberField.h"
 
+class QKeyEvent;
 class QWidget;
 
 namespace vynoa {
@@ -45,6 +51,9 @@ public:
     // one that took the value shown, changes nothing and commits nothing
     // (the box just closes).
     void StartTyping(double value);
+    // From the control's key press: Return or Enter open the box with
+    // `value` (true, the key is taken); other keys are left (false).
+    bool TypeOnKey(const QKeyEvent& key, double value);
     // Hide what exists; make nothing.
     void HideIndicator();
     void HideEdit();

@@ -14,7 +14,13 @@ FocusClearLineEdit::FocusClearLineEdit(QWidget* parent) : QLineEdit(parent) {
         "background-color: #55BEF0;color: white;font-size:10px;border:1px solid #3C87AA;border-radius:0px;"));
     auto* enter = new QShortcut(QKeySequence::InsertParagraphSeparator, this);
     enter->setContext(Qt::WidgetShortcut);
-    connect(enter, &QShortcut::activated, this, [this] { clearFocus(); });
+    connect(enter, &QShortcut::activated, this, [this] {
+        if (focus_after && focus_after->isVisible()) {
+            focus_after->setFocus(Qt::OtherFocusReason);
+        } else {
+            clearFocus();
+        }
+    });
     hide();
 }
 
@@ -24,7 +30,8 @@ FocusClearLineEdit::~FocusClearLineEdit() {
     }
 }
 
-void FocusClearLineEdit::StartTyping(const QString& text) {
+void FocusClearLineEdit::StartTyping(const QString& text, QWidget* focus_after) {
+    this->focus_after = focus_after;
     setText(text);
     show();
     raise();

@@ -26,6 +26,8 @@ constexpr int kFramedTabStopRadius = 2;
 // first had the focus from the keyboard or a click.
 constexpr char kFocusSourceProperty[] = "vynoaFocusSource";
 enum FocusSource { kFromKeyboard = 1, kFromClick = 2 };
+// Marks a self-painted control that shows its focus as the buttons do.
+constexpr char kFramedControlProperty[] = "vynoaFocusFrame";
 
 // The frame's corners: the radius of the dialogs' buttons.
 constexpr qreal kFrameRadius = 4.0;
@@ -36,7 +38,8 @@ constexpr int kThinFrameBelow = 16;
 // The widgets that show the keyboard's focus this way: the buttons of
 // every kind and the tab bars.
 bool TakesFocusFrame(const QObject* object) {
-    return qobject_cast<const QAbstractButton*>(object) || qobject_cast<const QTabBar*>(object);
+    return qobject_cast<const QAbstractButton*>(object) || qobject_cast<const QTabBar*>(object) ||
+           (object && object->property(kFramedControlProperty).toBool());
 }
 
 // Where the frame goes: round a whole push or tool button; round what a
@@ -124,6 +127,27 @@ void KeyboardFocusStyle::ForgetKeyboardUse() {
     if (auto* style = qobject_cast<KeyboardFocusStyle*>(QApplication::style())) {
         style->SetKeyboardInUse(false);
     }
+}
+
+bool KeyboardFocusStyle::ShowsKeyboardFocus(const QWidget* widget) {
+    if (!widget || !widget->hasFocus()) {
+        return false;
+    }
+    const auto* style = qobject_cast<const KeyboardFocusStyle*>(QApplication::style());
+    return !style || style->ShowsFocus(widget);
+}
+
+void KeyboardFocusStyle::TakeFocusFrame(QWidget* control) {
+    control->setProperty(kFramedControlProperty, true);
+}
+
+void KeyboardFocusStyle::DrawFocusFrame(QWidget* control, QPainter* painter) {
+    if (!control->hasFocus()) {
+        return;
+    }
+    QStyleOptionFocusRect option;
+    option.initFrom(control);
+    control->style()->drawPrimitive(PE_FrameFocusRect, &option, painter, control);
 }
 
 bool KeyboardFocusStyle::ShowsFocus(const QWidget* widget) const {

@@ -48,6 +48,16 @@ public:
     // own style sheet's rules; the frame's room is kept clear when it does
     // not show, so that nothing moves. The widget has an object name.
     static void MakeFramedTabStop(QWidget* widget, const QString& look);
+    // Whether `widget` has the focus and shows it as the keyboard's (the
+    // frame above): the focus that Tab gave, not a click's. Without this
+    // style installed, whether it has the focus.
+    static bool ShowsKeyboardFocus(const QWidget* widget);
+    // A control that paints itself (a fader, a knob) takes the buttons'
+    // frame: marked once, it draws its focus with DrawFocusFrame at the end
+    // of its paint event, and the frame shows by the same rule as a
+    // button's.
+    static void TakeFocusFrame(QWidget* control);
+    static void DrawFocusFrame(QWidget* control, QPainter* painter);
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;

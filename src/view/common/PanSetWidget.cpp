@@ -1,5 +1,6 @@
 #include "view/common/PanSetWidget.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -7,6 +8,7 @@
 #include <cmath>
 
 #include "view/common/DecibelScale.h"
+#include "view/common/KeyboardFocusStyle.h"
 #include "view/common/WidgetValueIndicator.h"
 
 namespace vynoa {
@@ -91,6 +93,12 @@ void PanSetWidget::mouseDoubleClickEvent(QMouseEvent*) {
     parts.StartTyping(value * kTypedSpan);
 }
 
+void PanSetWidget::keyPressEvent(QKeyEvent* event) {
+    if (!parts.TypeOnKey(*event, value * kTypedSpan)) {
+        QWidget::keyPressEvent(event);
+    }
+}
+
 void PanSetWidget::CommitTyped(const QString& text) {
     parts.HideEdit();
     const auto typed = static_cast<float>(std::clamp(TypedNumber(text) / kTypedSpan, -1.0, 1.0));
@@ -121,6 +129,7 @@ void PanSetWidget::paintEvent(QPaintEvent*) {
     const QPointF centre = ring.center();
     const double radius = (w - 2) / 2.0;
     painter.drawLine(centre, centre + QPointF(radius * std::cos(angle), radius * std::sin(angle)));
+    KeyboardFocusStyle::DrawFocusFrame(this, &painter);
 }
 
 }  // namespace vynoa

@@ -49,6 +49,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Return or Enter: the typing box, as a double-click opens it.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Report(bool isCommit);

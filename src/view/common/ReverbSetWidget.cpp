@@ -1,9 +1,11 @@
 #include "view/common/ReverbSetWidget.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "view/common/DecibelScale.h"
+#include "view/common/KeyboardFocusStyle.h"
 #include "view/common/WidgetValueIndicator.h"
 
 namespace vynoa {
@@ -97,6 +99,12 @@ void ReverbSetWidget::mouseDoubleClickEvent(QMouseEvent*) {
     parts.StartTyping(level);
 }
 
+void ReverbSetWidget::keyPressEvent(QKeyEvent* event) {
+    if (!active || !parts.TypeOnKey(*event, level)) {
+        QWidget::keyPressEvent(event);
+    }
+}
+
 void ReverbSetWidget::CommitTyped(const QString& text) {
     parts.HideEdit();
     const float typed = ClampDb(TypedNumber(text));
@@ -119,6 +127,7 @@ void ReverbSetWidget::paintEvent(QPaintEvent*) {
     font.setPointSize(9);
     painter.setFont(font);
     painter.drawText(QRect(5, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+    KeyboardFocusStyle::DrawFocusFrame(this, &painter);
 }
 
 }  // namespace vynoa

@@ -2,6 +2,8 @@
 
 #include <QAbstractScrollArea>
 #include <QCloseEvent>
+#include <QLayout>
+#include <QResizeEvent>
 #include <QDebug>
 #include <QDockWidget>
 #include <QFileInfo>
@@ -9,6 +11,9 @@
 #include <QScreen>
 #include <QToolBar>
 #include <QWindow>
+
+#include <algorithm>
+#include <cmath>
 
 #include "models/account/UserAccount.h"
 #include "models/audio/AudioBridge.h"
@@ -45,10 +50,18 @@ constexpr int kTopBarHeight = 31;
 constexpr int kMaxDockSize = 32767;
 // What the docks leave the editing views, whatever the window's size: the
 // window's least size grows instead, and the piano dock gives way first.
+// Maximising the piano dock leaves the track view one row.
 constexpr int kMinTrackRows = 3;
+constexpr int kLeastTrackRows = 1;
 constexpr int kMinPianoKeys = PianoWidget::kKeysInSight;
 constexpr int kMinSideDockWidth = 160;
 const QByteArray kNoGeometry = QByteArrayLiteral("empty");
+
+// The least height the window's layout gives `widget`: its own least height
+// when it has one, else its layout's.
+int LeastHeight(const QWidget* widget) {
+    return widget->minimumHeight() > 0 ? widget->minimumHeight() : widget->minimumSizeHint().height();
+}
 
 // Initialises a view made by one of the hosted-view functions.
 void InitHostedView(QWidget* widget) {
@@ -171,6 +184,10 @@ void CreateMainWindow::InitDocks() {
         resizeDocks({piano_dock_}, {screen->availableGeometry().height() / 2}, Qt::Vertical);
     }
     KeepRoomForViews(piano_area);
+    piano_dock_->installEventFilter(this);
+    if (QWidget* middle = centralWidget()) {
+        middle->installEventFilter(this);
+    }
 }
 
 void CreateMainWindow::KeepRoomForViews(PianoArea* piano_area) {
@@ -179,14 +196,11 @@ void CreateMainWindow::KeepRoomForViews(PianoArea* piano_area) {
         // below), not the fixed one of its form: with that, a window smaller
         // than the views need (one restored on a smaller screen) cut the
         // track rows off and the window's least size kept no room for them.
-        // Maximising the piano dock gives the fixed one back.
-        middle_least_height_ = tracks->minimumHeight();
         tracks->setMinimumHeight(0);
         track_view_ = tracks->GetTrackWidget();
         // Known before the first layout, so that a restored window is fitted
         // to its screen with the least size it will have.
-        track_view_->setMinimumHeight(
-            track_view_->HeightForViewport(kMinTrackRows * static_cast<int>(TrackScaleYAxis::kMinRowHeight)));
+        KeepTrackRows(kMinTrackRows);
         track_view_->viewport()->installEventFilter(this);
     }
     if (PianoWidget* piano = piano_area ? piano_area->GetPianoWidget() : nullptr) {
@@ -197,7 +211,76 @@ void CreateMainWindow::KeepRoomForViews(PianoArea* piano_area) {
     }
 }
 
+void CreateMainWindow::KeepTrackRows(int rows) {
+    least_track_rows_ = rows;
+    if (track_view_) {
+        track_view_->setMinimumHeight(track_view_->HeightForViewport(rows * track_view_->GetYAxis()->TrackHeight()));
+    }
+}
+
+// ---- The split between the track view and the piano dock ----
+
+void CreateMainWindow::TakeSplit() {
+    QWidget* middle = centralWidget();
+    if (!middle || !piano_dock_ || piano_dock_->isFloating() || !piano_dock_->isVisible()) {
+        return;
+    }
+    const int piano = piano_dock_->height();
+    const int tracks = middle->height();
+    if (piano <= LeastHeight(piano_dock_) || tracks <= LeastHeight(middle)) {
+        return;
+    }
+    piano_share_ = static_cast<double>(piano) / (piano + tracks);
+    // Given three rows again after the piano dock took their room: three
+    // rows are kept from now on.
+    if (least_track_rows_ < kMinTrackRows && track_view_ &&
+        track_view_->viewport()->height() >= kMinTrackRows * track_view_->GetYAxis()->TrackHeight()) {
+        KeepTrackRows(kMinTrackRows);
+    }
+}
+
+void CreateMainWindow::FollowSplit() {
+    if (piano_share_ < 0) {
+        TakeSplit();
+        return;
+    }
+    QWidget* middle = centralWidget();
+    if (!middle || !piano_dock_ || piano_dock_->isFloating() || !piano_dock_->isVisible()) {
+        return;
+    }
+    const int piano = piano_dock_->height();
+    const int room = piano + middle->height();
+    const int wanted = static_cast<int>(std::lround(piano_share_ * room));
+    const int target = std::max(std::min(wanted, room - LeastHeight(middle)), LeastHeight(piano_dock_));
+    if (target == piano) {
+        return;
+    }
+    resizeDocks({piano_dock_}, {target}, Qt::Vertical);
+}
+
+void CreateMainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (event->size().height() != event->oldSize().height()) {
+        // Once the layout has placed the docks for the new height (the
+        // middle took all of the change).
+        QMetaObject::invokeMethod(this, &CreateMainWindow::FollowSplit, Qt::QueuedConnection);
+    }
+}
+
+bool CreateMainWindow::event(QEvent* event) {
+    const bool taken = QMainWindow::event(event);
+    if (event->type() == QEvent::MouseButtonPress) {
+        dragging_split_ = true;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        dragging_split_ = false;
+    }
+    return taken;
+}
+
 bool CreateMainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (dragging_split_ && event->type() == QEvent::Resize && (watched == piano_dock_ || watched == centralWidget())) {
+        TakeSplit();
+    }
     if (fit_when_exposed_ && watched == windowHandle() && event->type() == QEvent::Expose &&
         windowHandle()->isExposed()) {
         // On screen: the window system knows the frame now. Fitted again
@@ -216,7 +299,7 @@ bool CreateMainWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     };
     if (track_view_) {
-        keep_room(track_view_, kMinTrackRows * track_view_->GetYAxis()->TrackHeight());
+        keep_room(track_view_, least_track_rows_ * track_view_->GetYAxis()->TrackHeight());
     }
     // The piano roll itself shrinks its keys to keep two octaves in sight.
     keep_room(piano_view_, kMinPianoKeys * static_cast<int>(PianoScaleYAxis::kMinKeyHeight));
@@ -386,10 +469,10 @@ void CreateMainWindow::MaxPianoArea() {
     if (piano_dock_->isFloating()) {
         piano_dock_->showMaximized();
     } else {
-        // The user gives the piano roll the track rows' room too.
-        if (QWidget* middle = centralWidget()) {
-            middle->setMinimumHeight(middle_least_height_);
-        }
+        // The user gives the piano roll the track rows' room too, but for
+        // one row; the split keeps so whatever the window's height.
+        KeepTrackRows(kLeastTrackRows);
+        piano_share_ = 1.0;
         resizeDocks({piano_dock_}, {kMaxDockSize}, Qt::Vertical);
     }
 }

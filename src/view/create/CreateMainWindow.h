@@ -93,8 +93,16 @@ protected:
     // save prompt when the work has unsaved edits.
     void closeEvent(QCloseEvent* event) override;
     // Keeps three track rows and two octaves of the piano roll in sight;
-    // fits a restored window again once its frame is known.
+    // fits a restored window again once its frame is known; takes the split
+    // while a separator is dragged.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A press of the mouse on the window itself (not on a view or dock) is
+    // one on a dock's separator: while it is held, the split is taken as the
+    // user moves it.
+    bool event(QEvent* event) override;
+    // The split between the track view and the piano dock follows the
+    // window's height as a share.
+    void resizeEvent(QResizeEvent* event) override;
 
 private slots:
     void SlOpenProgramWorkPath(QString path);
@@ -111,6 +119,17 @@ private:
     // The least heights that keep three track rows and two octaves of the
     // piano roll; the window's least size follows from them.
     void KeepRoomForViews(PianoArea* piano_area);
+    // The track view keeps `rows` rows in sight at least (three; one once
+    // the piano dock was maximised, until the user gives the view three
+    // again).
+    void KeepTrackRows(int rows);
+    // The docked piano dock's share of the height it shares with the track
+    // view, taken from the split as it is now; nothing while either is at
+    // its least height (a split the layout forced, not one the user chose).
+    void TakeSplit();
+    // The split made again from the share for the window's height now,
+    // neither view below its least height.
+    void FollowSplit();
     // A restored geometry fitted, frame and title bar included, to the free
     // area of the screen it opens on, never below the window's least size
     // (three track rows, two octaves).
@@ -139,9 +158,13 @@ private:
     EditorFileFlow* file_flow_ = nullptr;
     // A restored window not yet on screen: fitted again once it is.
     bool fit_when_exposed_ = false;
-    // The track view's own least height (its form's), which maximising the
-    // piano dock gives back to it.
-    int middle_least_height_ = 0;
+    // The rows the track view keeps in sight at least.
+    int least_track_rows_ = 0;
+    // The piano dock's share of the height it shares with the track view
+    // (its height over theirs), negative until first laid out.
+    double piano_share_ = -1.0;
+    // A separator is being dragged.
+    bool dragging_split_ = false;
 };
 
 }  // namespace vynoa

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include "view/common/ButtonKeys.h"
 #include "view/common/EditorKeys.h"
 
 namespace vynoa {
@@ -62,11 +63,14 @@ bool TextFieldKeyGuard::eventFilter(QObject* watched, QEvent* event) {
     }
     auto* key = static_cast<QKeyEvent*>(event);
     const QWidget* focus = QApplication::focusWidget();
-    if (!BelongsTo(focus, window_) || !IsTextField(focus) || !EditorKeys::IsSingleKey(key->keyCombination())) {
+    const QKeyCombination typed = key->keyCombination();
+    const bool space = typed == QKeyCombination(Qt::Key_Space);
+    const bool kept = IsTextField(focus) ? EditorKeys::IsSingleKey(typed) : space && TogglesOnSpace(focus);
+    if (!kept || !BelongsTo(focus, window_)) {
         return QObject::eventFilter(watched, event);
     }
     // Accepted, the check tells the shortcuts to stand back; the key then
-    // comes to the field as a key press.
+    // comes to the field (or the toggle) as a key press.
     key->accept();
     return true;
 }

@@ -7,6 +7,9 @@
 // the piano roll's scene), read-only or not, such a key goes to the field
 // and no shortcut fires: what is typed into a field never edits the song.
 // Keys with Ctrl or Alt (undo, copy, save...) are left to the shortcuts.
+// Likewise Space goes to a focused toggle that the keyboard reached (a
+// check box, a radio button, a checkable button: TogglesOnSpace), which it
+// toggles, instead of starting playback.
 //
 // Watches the application's shortcut checks while it lives; the menu bar
 // makes one for its window. UI thread.

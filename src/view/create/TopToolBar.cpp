@@ -1,6 +1,5 @@
 #include "view/create/TopToolBar.h"
 
-#include <QCursor>
 #include <QDebug>
 #include <QEvent>
 #include <QFocusEvent>
@@ -28,9 +27,11 @@
 #include "view/common/BorrowedFocus.h"
 #include "view/common/ButtonKeys.h"
 #include "view/common/EditorKeys.h"
+#include "view/common/MenuPlace.h"
 #include "view/common/MenuSetBeat.h"
 #include "view/common/MenuSetTone.h"
 #include "view/common/NumberField.h"
+#include "view/common/StyleConstants.h"
 #include "view/common/VNToolTip.h"
 #include "view/common/VNToolTiper.h"
 #include "view/common/VnSmLoading.h"
@@ -90,6 +91,21 @@ void SetUpTimeField(QTimeEdit* field, const QString& format, QTime initial) {
     }
     // A spin box keeps Return for itself (a shortcut never sees it): the
     // event filter takes the focus away on Return instead.
+}
+
+// A read-out that opens a menu (the time signature, the key) is reached by
+// Tab only (a click opens its menu and leaves the focus where it was) and
+// shows the keyboard's focus as the buttons do, in a frame of theirs that
+// takes no room from its text.
+void ShowKeyboardFocus(QWidget* read_out) {
+    read_out->setFocusPolicy(Qt::TabFocus);
+    const QString type = QString::fromLatin1(read_out->metaObject()->className());
+    read_out->setStyleSheet(read_out->styleSheet() +
+                            QStringLiteral("%1{border:%2px solid transparent;border-radius:4px;}"
+                                           "%1:focus{border-color:%3;}")
+                                .arg(type)
+                                .arg(kKeyboardFocusWidth)
+                                .arg(kKeyboardFocusColour.name()));
 }
 
 // The field keeps what it shows when `time` is beyond it (24 hours or more,
@@ -172,21 +188,31 @@ void TopToolBar::InitView() {
     ui_->bpm_edit->installEventFilter(this);
     RefreshBpm();
 
+    // The time signature and the key open their menus on a click, and on
+    // Return or Enter once Tab has reached them; the signature is typed
+    // into only after "自定义" (read-only until then). Return in the typed
+    // signature ends the entry (the event filter).
     ui_->beat_edit->setContextMenuPolicy(Qt::NoContextMenu);
     ui_->beat_edit->setInputMask(QStringLiteral("##/##"));
     TellRefusedTimeSignatureKeys(ui_->beat_edit);
-    ReturnClearsFocus(ui_->beat_edit);
     ui_->beat_edit->installEventFilter(this);
-    ui_->beat_edit->setEnabled(false);
+    ui_->beat_edit->setReadOnly(true);
     RefreshBeat();
 
     ui_->tone_edit->setContextMenuPolicy(Qt::NoContextMenu);
     ui_->tone_edit->installEventFilter(this);
     RefreshTone();
+    for (QWidget* read_out : {static_cast<QWidget*>(ui_->beat_edit), static_cast<QWidget*>(ui_->tone_edit)}) {
+        ShowKeyboardFocus(read_out);
+    }
 
     master_fader_ = new VolumeSetWidget(nullptr, nullptr, nullptr);
     ui_->horizontalLayout_13->addWidget(master_fader_);
     connect(control, &AudioControl::RmsChanged, this, &TopToolBar::OnLevels);
+    // Tab goes through the bar as it is seen: the key, the master volume,
+    // "导出".
+    setTabOrder(ui_->tone_edit, master_fader_);
+    setTabOrder(master_fader_, ui_->export_btn_);
 
     // Return presses the button Tab has reached; Space stays the window's
     // play key.
@@ -491,12 +517,13 @@ void TopToolBar::ShowBeatMenu() {
     bool custom = false;
     connect(menu, &MenuSetBeat::StartCustom, menu, [&custom] { custom = true; });
     const QPointer<TopToolBar> alive(this);
-    menu->exec(QCursor::pos());
+    // Under the field, whether a click or Return opened it.
+    menu->exec(MenuPlaceUnder(ui_->beat_edit));
     if (custom && alive) {
         // Once the menu is gone, which takes the focus back when it closes.
         // What is typed replaces the whole signature shown; committed on
         // Return or when the field loses the focus, which closes it again.
-        ui_->beat_edit->setEnabled(true);
+        ui_->beat_edit->setReadOnly(false);
         ui_->beat_edit->setFocus(Qt::OtherFocusReason);
         ui_->beat_edit->selectAll();
     }
@@ -505,7 +532,7 @@ void TopToolBar::ShowBeatMenu() {
 void TopToolBar::ShowToneMenu() {
     auto* menu = new MenuSetTone(this);  // deletes itself when it closes
     connect(menu, &MenuSetTone::SetTone, presenter_.get(), &TopBarPresenter::SetTone);
-    menu->exec(QCursor::pos());
+    menu->exec(MenuPlaceUnder(ui_->tone_edit));
 }
 
 bool TopToolBar::eventFilter(QObject* watched, QEvent* event) {
@@ -523,16 +550,15 @@ bool TopToolBar::eventFilter(QObject* watched, QEvent* event) {
             } else if (watched == ui_->bpm_edit && !ui_->bpm_edit->isReadOnly()) {
                 bpm_field_->Take();
                 presenter_->CommitBpm(ui_->bpm_edit->text());
-            } else if (watched == ui_->beat_edit) {
+            } else if (watched == ui_->beat_edit && !ui_->beat_edit->isReadOnly()) {
                 presenter_->SetBeat(ui_->beat_edit->text());
-                ui_->beat_edit->setEnabled(false);
+                ui_->beat_edit->setReadOnly(true);
             }
             break;
         case QEvent::MouseButtonRelease:
-            // The time-signature field is disabled but for custom entry: its
-            // releases still come here (a disabled widget's event filters
-            // see its mouse events). The tempo field is read-only while the
-            // song has several tempos.
+            // The time-signature field is read-only but for custom entry.
+            // The tempo field is read-only while the song has several
+            // tempos.
             if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
                 break;
             }
@@ -545,9 +571,21 @@ bool TopToolBar::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         case QEvent::KeyPress:
-            if ((watched == ui_->time_control_ || watched == ui_->beat_control) &&
-                static_cast<QKeyEvent*>(event)->matches(QKeySequence::InsertParagraphSeparator)) {
+            if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::InsertParagraphSeparator)) {
+                break;
+            }
+            if (watched == ui_->tone_edit || (watched == ui_->beat_edit && ui_->beat_edit->isReadOnly())) {
+                // Return on a read-out that Tab reached: its menu.
+                if (watched == ui_->tone_edit) {
+                    presenter_->RequestToneMenu();
+                } else {
+                    presenter_->RequestBeatMenu();
+                }
+                return true;
+            }
+            if (watched == ui_->time_control_ || watched == ui_->beat_control || watched == ui_->beat_edit) {
                 static_cast<QWidget*>(watched)->clearFocus();
+                return watched == ui_->beat_edit;
             }
             break;
         case QEvent::MouseButtonPress:

@@ -14,6 +14,7 @@
 #include "models/singer/AISinger.h"
 #include "models/singer/SingerCenter.h"
 #include "ui_SingerListWidget.h"
+#include "view/common/ButtonKeys.h"
 #include "view/singer/ItemSingerListWidget.h"
 #include "view/singer/SingerListItem.h"
 #include "view/singer/SingerListWidgetPresenter.h"
@@ -51,6 +52,13 @@ void SingerListWidget::InitView() {
     connect(gender_group_, &QButtonGroup::buttonToggled, this, &SingerListWidget::SlGenderGroupToggled);
     connect(ui_->search_singer_widget_, &SingerSearchWidget::ChangeText, this, &SingerListWidget::SlTextChanged);
     connect(ui_->all_collected_cb_, &QCheckBox::stateChanged, this, &SingerListWidget::SlAllCollectedChanged);
+    // Return and Enter press the filters as Space does (in the editor Space
+    // reaches a toggle only when Tab gave it the focus).
+    const QList<QAbstractButton*> filters = {ui_->all_collected_cb_, ui_->all_singer_rb_, ui_->male_singer_rb_,
+                                             ui_->female_singer_rb_};
+    for (QAbstractButton* filter : filters) {
+        ReturnClicks(filter);
+    }
     connect(SingerCenter::GetInstance(), &SingerCenter::SnPreparedSingerAvatarSuccess, this,
             &SingerListWidget::SlPreparedSingerAvatarSuccess);
 

@@ -9,6 +9,7 @@
 
 #include "models/provider/ModelProvider.h"
 #include "ui_ControlArea.h"
+#include "view/common/ButtonKeys.h"
 #include "view/common/VNMenu.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
 #include "view/track/BeatArea.h"
@@ -31,12 +32,14 @@ const QString kAddTempoName = QStringLiteral("编辑速度");
 const QString kAddBeatName = QStringLiteral("编辑拍号");
 const QString kAddToneName = QStringLiteral("编辑调号");
 
-void NameLaneRow(QWidget* row, const QString& add_name) {
+// Names the row and its add button, which Return and Enter press too.
+void SetUpLaneRow(QWidget* row, const QString& add_name) {
     if (const auto* caption = row->findChild<QLabel*>(QStringLiteral("label"))) {
         row->setAccessibleName(caption->text());
     }
     if (auto* add = row->findChild<QAbstractButton*>(QStringLiteral("add_btn"))) {
         add->setAccessibleName(add_name);
+        ReturnClicks(add);
     }
 }
 
@@ -59,9 +62,9 @@ ControlArea::ControlArea(TrackState* state, QWidget* parent)
     rows->addWidget(beat_area);
     rows->addWidget(tone_area);
     setAccessibleName(kBandName);
-    NameLaneRow(tempo_area, kAddTempoName);
-    NameLaneRow(beat_area, kAddBeatName);
-    NameLaneRow(tone_area, kAddToneName);
+    SetUpLaneRow(tempo_area, kAddTempoName);
+    SetUpLaneRow(beat_area, kAddBeatName);
+    SetUpLaneRow(tone_area, kAddToneName);
 
     if (y_axis) {
         connect(y_axis, &TrackScaleYAxis::TrackHeightChanged, this,

@@ -55,7 +55,6 @@ const QString kMuteName = QStringLiteral("静音");
 const QString kSoloName = QStringLiteral("独奏");
 const QString kReverbSwitchName = QStringLiteral("混响开关");
 const QString kReverbMenuName = QStringLiteral("设置轨道混响");
-const QString kVolumeDescription = QStringLiteral("音量");
 
 QString PresetName(int preset) {
     return REVERB_PRESET_NAMES.value(preset);
@@ -160,7 +159,8 @@ void SingerHeadItem::Init() {
 
     volume = new VolumeSetWidget(state, track, ui->volume_edit, actions ? actions->Mixer() : nullptr);
     ui->volume_edit->layout()->addWidget(volume);
-    volume->setAccessibleDescription(kVolumeDescription);
+    // Tab reaches it where it is seen, between the reverb and the switches.
+    setTabOrder(ui->reverb_menu, volume);
     connect(AudioControl::GetInstance(), &AudioControl::RmsChanged, this, [this](int id, float left, float right) {
         if (id == track->GetAudioTrackId()) {
             volume->SetRms(left, right);

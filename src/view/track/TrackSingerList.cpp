@@ -1,7 +1,6 @@
 #include "view/track/TrackSingerList.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
@@ -350,11 +349,11 @@ void TrackSingerList::mousePressEvent(QMouseEvent* event) {
 void TrackSingerList::mouseReleaseEvent(QMouseEvent* event) {
     QListWidget::mouseReleaseEvent(event);
     if (event->button() == Qt::RightButton && event->position().y() > kMenuFreeTop) {
-        RunTrackMenu(true);
+        RunTrackMenu(true, event->globalPosition().toPoint());
     }
 }
 
-void TrackSingerList::RunTrackMenu(bool with_paste) {
+void TrackSingerList::RunTrackMenu(bool with_paste, QPoint at) {
     auto* clipboard = VNClipBoard::GetInstance();
     auto* menu = new VNMenu(nullptr, VNMenu::kDefault);
     menu->addAction(tr("新建人声轨"));
@@ -364,7 +363,7 @@ void TrackSingerList::RunTrackMenu(bool with_paste) {
         paste->setEnabled(clipboard->content_type() == static_cast<int>(VNClipBoard::FocusType::TrackList));
     }
     // Runs modally and deletes the menu.
-    switch (state->RunMenu(menu, QCursor::pos())) {
+    switch (state->RunMenu(menu, at)) {
         case 0:
             state->AddNewSingTrack(QString());
             break;

@@ -21,6 +21,7 @@
 // head, made when they ask. UI thread only.
 
 #include <QListWidget>
+#include <QPoint>
 
 #include <memory>
 #include <optional>
@@ -59,10 +60,11 @@ public:
     int DropIndex() const { return drop_index; }
     bool DropAbove() const { return drop_above; }
 
-    // The new-track menu at the cursor: a singing and an audio track, and
-    // with `with_paste` the clipboard's paste, enabled only while it holds
-    // tracks. Runs modally through the state's menu seam.
-    void RunTrackMenu(bool with_paste);
+    // The new-track menu at `at` (global: under the new-track button, or
+    // where the right button was released): a singing and an audio track,
+    // and with `with_paste` the clipboard's paste, enabled only while it
+    // holds tracks. Runs modally through the state's menu seam.
+    void RunTrackMenu(bool with_paste, QPoint at);
 
 public slots:
     void SyncTracks();

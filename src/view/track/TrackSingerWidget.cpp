@@ -3,6 +3,7 @@
 #include "models/provider/ModelProvider.h"
 #include "ui_TrackSingerWidget.h"
 #include "view/common/ButtonKeys.h"
+#include "view/common/MenuPlace.h"
 #include "view/common/VNToolTip.h"
 #include "view/common/VNToolTiper.h"
 #include "view/track/ControlAreaHeight.h"
@@ -44,7 +45,9 @@ TrackSingerWidget::TrackSingerWidget(TrackState* state, QWidget* parent)
 TrackSingerWidget::~TrackSingerWidget() = default;
 
 void TrackSingerWidget::on_add_singer__clicked() {
-    list->RunTrackMenu(false);
+    // Under the button, however it was pressed (Return leaves the pointer
+    // anywhere).
+    list->RunTrackMenu(false, MenuPlaceUnder(ui->add_singer_));
 }
 
 void TrackSingerWidget::on_control_area_btn_clicked(bool checked) {

@@ -1,5 +1,6 @@
 #include "view/track/VolumeSetWidget.h"
 
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include "models/audio/AudioBridge.h"
 #include "models/works/WorkServices.h"
 #include "view/common/DecibelScale.h"
+#include "view/common/KeyboardFocusStyle.h"
 #include "view/common/WidgetValueIndicator.h"
 #include "view/undo/EditGesture.h"
 #include "view/undo/GestureHost.h"
@@ -34,6 +36,9 @@ double LevelDb(float level) {
 }
 
 constexpr int kTypedDecimals = 1;
+
+// What screen readers say the fader is (its name is its value).
+const QString kVolumeDescription = QStringLiteral("音量");
 
 QString OneDecimal(double value) {
     return QString::number(value, 'f', kTypedDecimals);
@@ -114,6 +119,7 @@ VolumeSetWidget::VolumeSetWidget(QObject* state, std::shared_ptr<Track> track, Q
     setFixedHeight(12);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(OneDecimal(CurrentValue()));
+    setAccessibleDescription(kVolumeDescription);
 }
 
 VolumeSetWidget::~VolumeSetWidget() = default;
@@ -212,6 +218,12 @@ void VolumeSetWidget::mouseDoubleClickEvent(QMouseEvent*) {
     parts.StartTyping(CurrentValue());
 }
 
+void VolumeSetWidget::keyPressEvent(QKeyEvent* event) {
+    if (IsInert() || !parts.TypeOnKey(*event, CurrentValue())) {
+        QWidget::keyPressEvent(event);
+    }
+}
+
 void VolumeSetWidget::CommitTyped(const QString& text) {
     parts.HideEdit();
     if (IsInert()) {
@@ -262,6 +274,7 @@ void VolumeSetWidget::paintEvent(QPaintEvent*) {
 
     painter.setBrush(QColor(0xBC, 0xBE, 0xBF));
     painter.drawEllipse(QRectF(std::max(ToPos(CurrentValue()) - kHandleWidth, 0), 0, kHandleWidth, h));
+    KeyboardFocusStyle::DrawFocusFrame(this, &painter);
 }
 
 }  // namespace vynoa

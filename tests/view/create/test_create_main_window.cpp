@@ -8,13 +8,10 @@
 #include <QDataStream>
 #include <QDockWidget>
 #include <QGuiApplication>
-#include <QFile>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -27,6 +24,7 @@
 #include <QUndoStack>
 #include <QUndoView>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -62,6 +60,7 @@
 #include "view/support/AppQuit.h"
 #include "view/support/EditorWindows.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/OffscreenScreens.h"
 #include "view/support/RecordingLifecycle.h"
 #include "view/support/ToastReader.h"
 #include "view/support/ViewPlace.h"
@@ -116,19 +115,8 @@ public:
     // laptop's 1280 x 720 (the primary) and a 1920 x 1080 monitor at its
     // right, in place of the offscreen platform's one screen.
     static void initMain() {
-        if (qEnvironmentVariable("QT_QPA_PLATFORM") != QStringLiteral("offscreen")) {
-            return;
-        }
-        static QTemporaryDir dir;
-        const QJsonObject laptop{{"name", "laptop"}, {"x", 0}, {"y", 0}, {"width", 1280}, {"height", 720}};
-        const QJsonObject monitor{{"name", "monitor"}, {"x", 1280}, {"y", 0}, {"width", 1920}, {"height", 1080}};
-        QFile config(dir.filePath(QStringLiteral("screens.json")));
-        if (!config.open(QIODevice::WriteOnly) ||
-            config.write(QJsonDocument(QJsonObject{{"screens", QJsonArray{laptop, monitor}}}).toJson()) < 0) {
-            return;
-        }
-        config.close();
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+        test::UseOffscreenScreens({{QStringLiteral("laptop"), QRect(0, 0, 1280, 720)},
+                                   {QStringLiteral("monitor"), QRect(1280, 0, 1920, 1080)}});
     }
 
 private:
@@ -712,6 +700,104 @@ private slots:
         emit CreateModuleService::GetInstance()->SnMaxPianoArea();
         QVERIFY(piano->isMaximized());
         QVERIFY(piano->isFloating());
+    }
+
+    // The split between the track rows and the piano roll follows the
+    // window as a share of its height. On the monitor the user makes the
+    // roll taller (the separator dragged up, the roll maximised, or both);
+    // the window then goes to the laptop's smaller screen, smaller still,
+    // and back: the roll gives way to keep the track rows in sight (three,
+    // one once maximised), its toolbar and two octaves stay, the share
+    // holds as far as both views' least heights let it, and back on the
+    // monitor the user's split is there again.
+    void splitFollowsTheWindow_data() {
+        QTest::addColumn<bool>("maximised_first");
+        QTest::addColumn<bool>("dragged");
+        QTest::addColumn<int>("rows");  // kept in sight at least
+        QTest::newRow("separator dragged") << false << true << 3;
+        QTest::newRow("roll maximised") << true << false << 1;
+        QTest::newRow("roll maximised and dragged back") << true << true << 3;
+    }
+
+    void splitFollowsTheWindow() {
+        QFETCH(bool, maximised_first);
+        QFETCH(bool, dragged);
+        QFETCH(int, rows);
+        QVERIFY(test::LogInForEditor(false));
+        Build();
+        QVERIFY(OpenThroughHub(UserWorkCenter::NEW_WORK, QString()));
+        const QRect monitor = QGuiApplication::screens().value(kMonitor)->availableGeometry();
+        const QRect laptop = QGuiApplication::screens().value(kLaptop)->availableGeometry();
+        window_->showNormal();
+        window_->setGeometry(monitor);
+        QTRY_COMPARE_WITH_TIMEOUT(window_->geometry(), monitor, test::kViewWaitMs);
+        QDockWidget* dock = Dock("dock_piano");
+        QWidget* middle = window_->centralWidget();
+        auto* piano = qobject_cast<PianoArea*>(dock->widget())->GetPianoWidget();
+        QTRY_VERIFY_WITH_TIMEOUT(dock->height() > 0 && middle->height() > 0, test::kViewWaitMs);
+
+        // The separator: the gap between the middle and the dock.
+        const auto separator = [&] {
+            return QPoint(middle->geometry().center().x(), (middle->geometry().bottom() + dock->geometry().top()) / 2);
+        };
+        constexpr int kTallerRoll = 619;
+        if (maximised_first) {
+            emit CreateModuleService::GetInstance()->SnMaxPianoArea();
+            QTRY_VERIFY_WITH_TIMEOUT(TrackRowsInSight() == 1, test::kViewWaitMs);
+        }
+        if (dragged) {
+            const QPoint from = separator();
+            // The separator follows each move on a zero timer: every move
+            // is let through before the next, as a hand's moves are.
+            const QPoint to = from + QPoint(0, dock->height() - kTallerRoll);
+            QWidget* handle = window_->childAt(from);
+            QVERIFY(handle);
+            QTest::mousePress(handle, Qt::LeftButton, {}, handle->mapFrom(window_.data(), from));
+            constexpr int kMoves = 8;
+            for (int move = 1; move <= kMoves; ++move) {
+                QTest::mouseMove(handle, handle->mapFrom(window_.data(), from + (to - from) * move / kMoves));
+                QCoreApplication::processEvents();
+            }
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFrom(window_.data(), to));
+            QTRY_VERIFY2_WITH_TIMEOUT(std::abs(dock->height() - kTallerRoll) <= 2,
+                                      qPrintable(QString::number(dock->height())), test::kViewWaitMs);
+        }
+        const int roll = dock->height();
+        const double share = static_cast<double>(dock->height()) / (dock->height() + middle->height());
+        // The roll's height for the share, as far as the least heights of
+        // the two views let it.
+        const auto follows = [&] {
+            const int room = dock->height() + middle->height();
+            const int wanted = static_cast<int>(std::lround(share * room));
+            const int allowed = std::max(std::min(wanted, room - middle->minimumSizeHint().height()),
+                                         dock->minimumSizeHint().height());
+            return std::abs(dock->height() - allowed) <= 1;
+        };
+        const auto sizes = [&] {
+            return QStringLiteral("tracks %1 px, roll %2 px, share %3 (was %4), rows %5")
+                .arg(middle->height())
+                .arg(dock->height())
+                .arg(static_cast<double>(dock->height()) / (dock->height() + middle->height()))
+                .arg(share)
+                .arg(TrackRowsInSight());
+        };
+        // What stays in sight: the track rows, the roll's toolbar and two
+        // octaves.
+        const auto usable = [&] {
+            QWidget* roll_bar = dock->titleBarWidget();
+            return TrackRowsInSight() >= rows && roll_bar->isVisible() &&
+                   roll_bar->height() == roll_bar->sizeHint().height() &&
+                   piano->viewport()->height() >= 24 * piano->GetYAxis()->KeyHeight() - 0.5;
+        };
+
+        // The laptop's screen (the window maximised there by the window
+        // manager), then smaller still (un-maximised), then the monitor.
+        for (const QRect& place : {laptop, QRect(laptop.topLeft() + QPoint(40, 40), QSize(1200, 640)), monitor}) {
+            window_->setGeometry(place);
+            QTRY_COMPARE_WITH_TIMEOUT(window_->geometry(), place, test::kViewWaitMs);
+            QTRY_VERIFY2_WITH_TIMEOUT(follows() && usable(), qPrintable(sizes()), test::kViewWaitMs);
+        }
+        QVERIFY2(std::abs(dock->height() - roll) <= 1, qPrintable(sizes()));
     }
 
     // ---- Looks ----

@@ -113,7 +113,7 @@ class TestTopToolBarMarks : public test::ViewTestCase {
         ModalAnswerer answer(ModalAnswerer::ChooseEntry(QStringLiteral("自定义")), kViewWaitMs, "QMenu");
         QTest::mouseClick(Signature(), Qt::LeftButton);
         QVERIFY(answer.Answered());
-        QVERIFY(Signature()->isEnabled());
+        QVERIFY(!Signature()->isReadOnly());
         Reactivate();
         QVERIFY(Signature()->hasFocus());
     }
@@ -364,7 +364,7 @@ private slots:
         QFETCH(QString, signature);
         QFETCH(QStringList, toasts);
         QFETCH(QString, history);
-        QVERIFY(!Signature()->isEnabled());
+        QVERIFY(Signature()->isReadOnly());
         StartCustomEntry();
         // The shown signature is replaced by what is typed.
         if (typed == QLatin1String("\b")) {
@@ -374,7 +374,7 @@ private slots:
             QTest::keyClicks(Signature(), typed);
         }
         Commit(Signature(), by_return);
-        QVERIFY(!Signature()->isEnabled());
+        QVERIFY(Signature()->isReadOnly());
         QCOMPARE(FirstBeat(*work_), signature);
         QCOMPARE(work_->GetBeatCount(), 1);
         QCOMPARE(Signature()->displayText(), Shown(signature));
@@ -422,7 +422,7 @@ private slots:
         } else {
             QCOMPARE(answer.Entries().size(), 24);
         }
-        QVERIFY(!Signature()->isEnabled());
+        QVERIFY(Signature()->isReadOnly());
         QCOMPARE(Stack()->count(), history.isEmpty() ? 0 : 1);
         const QString expected = history.isEmpty() ? present : choice;
         QCOMPARE(first(), expected);
@@ -451,7 +451,7 @@ private slots:
         ModalAnswerer answer(
             [&](QWidget* menu) {
                 pushed_while_open = Stack()->count();
-                open_while_open = Signature()->isEnabled();
+                open_while_open = !Signature()->isReadOnly();
                 menu->close();
             },
             kViewWaitMs, "QMenu");
@@ -464,7 +464,7 @@ private slots:
         // closes.)
         Reactivate();
         QTest::mouseClick(rig_.TextField(), Qt::LeftButton);
-        QVERIFY(!Signature()->isEnabled());
+        QVERIFY(Signature()->isReadOnly());
         QCOMPARE(FirstBeat(*work_), QStringLiteral("5/4"));
         QCOMPARE(Stack()->count(), 1);
     }

@@ -1,0 +1,307 @@
+// The editor window's controls with the keyboard alone, offscreen, over the
+// real works centre, the settings in the test's folder, the fake rendering
+// provider and the engine on the null device. One table walks the controls
+// that take the focus: Tab reaches each (from the track view, with real Tab
+// key events), and then Space on a toggle toggles it without starting
+// playback, Return presses it too, and Return on a button or read-out that
+// opens a menu opens it under the control, wherever the pointer is; on the
+// master volume it opens its typing box; on a lane's "+" it adds the mark.
+#include <QApplication>
+#include <QCheckBox>
+#include <QCursor>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+#include "models/ModelsTestSupport.h"
+#include "models/audio/AudioControl.h"
+#include "models/provider/ModelProvider.h"
+#include "models/support/FakeRenderingProvider.h"
+#include "models/works/UserWorkCenter.h"
+#include "view/common/FocusClearLineEdit.h"
+#include "view/common/KeyboardFocusStyle.h"
+#include "view/common/QuietOffscreen.h"
+#include "view/create/CreateMainWindow.h"
+#include "view/create/TopToolBar.h"
+#include "view/singer/SingerListWidget.h"
+#include "view/support/EditorWindows.h"
+#include "view/support/FixtureWork.h"
+#include "view/support/FocusFrame.h"
+#include "view/support/ModalAnswerer.h"
+#include "view/support/OffscreenScreens.h"
+#include "view/support/ViewPlace.h"
+#include "view/support/ViewTestCase.h"
+#include "view/support/WidgetInput.h"
+#include "view/track/ControlAreaHeight.h"
+#include "view/track/SingerHeadItem.h"
+#include "view/track/TrackArea.h"
+#include "view/track/TrackWidget.h"
+#include "view/track/VolumeSetWidget.h"
+#include "works/bean/Work.h"
+#include "works/bean/track/SingTrack.h"
+
+using namespace vynoa;
+
+namespace {
+
+// What a key on a control does, as the table expects it.
+enum class Effect {
+    kToggles,     // the control's check flips; playback does not start
+    kMenuUnder,   // a menu opens under the control
+    kTypingBox,   // the control's typing box opens with the focus
+    kAddsTempo,   // a tempo mark is added
+    kAddsBeat,    // a time-signature mark is added
+    kAddsTone,    // a key mark is added
+};
+
+// How far the menu may be from the control's lower left corner (the
+// menu's own frame and margins).
+constexpr int kMenuSlack = 8;
+// Enough Tab presses to pass every control of the window.
+constexpr int kMaxTabs = 300;
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Effect)
+
+class TestEditorControlKeys : public test::ViewTestCase {
+    Q_OBJECT
+
+public:
+    // One screen large enough for the window and its menus.
+    static void initMain() { test::UseOffscreenScreens({{QStringLiteral("monitor"), QRect(0, 0, 1920, 1080)}}); }
+
+private:
+    QTemporaryDir settings_dir_;
+    test::FakeRenderingProvider* rendering_ = nullptr;
+    std::unique_ptr<test::FixtureWork> fixture_;
+    std::shared_ptr<Work> work_;
+    QPointer<CreateMainWindow> window_;
+
+    template <typename T>
+    T* Named(const char* name) const {
+        return window_->findChild<T*>(QLatin1String(name));
+    }
+
+    QWidget* Control(const QString& name) const {
+        if (name == QLatin1String("master_volume")) {
+            return window_->findChild<TopToolBar*>()->MasterFader();
+        }
+        if (name.startsWith(QLatin1String("head_"))) {
+            auto* head = window_->findChild<SingerHeadItem*>();
+            if (!head) {
+                return nullptr;
+            }
+            return name == QLatin1String("head_volume") ? head->findChild<VolumeSetWidget*>()
+                                                         : head->findChild<QWidget*>(name.mid(5));
+        }
+        if (name.startsWith(QLatin1String("lane_"))) {
+            // The add button of the row of that lane (0 tempo, 1 signature,
+            // 2 key), in the band's order.
+            const QList<QPushButton*> adds = window_->findChildren<QPushButton*>(QStringLiteral("add_btn"));
+            const int lane = name.mid(5).toInt();
+            return lane < adds.size() ? adds.at(lane) : nullptr;
+        }
+        return window_->findChild<QWidget*>(name);
+    }
+
+    // Presses Tab until `control` has the focus; false when it never does.
+    static bool TabTo(QWidget* control) {
+        for (int press = 0; press < kMaxTabs && !control->hasFocus(); ++press) {
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus) {
+                return false;
+            }
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        return control->hasFocus();
+    }
+
+    static bool Checked(QWidget* control) {
+        auto* button = qobject_cast<QAbstractButton*>(control);
+        return button && button->isChecked();
+    }
+
+protected:
+    void tidyUp() override {
+        AudioControl::GetInstance()->Pause();
+        delete window_.data();
+        work_.reset();
+        fixture_.reset();
+    }
+
+    void tidyUpAtEnd() override { QVERIFY(test::StopEditorServices()); }
+
+private slots:
+    void initTestCase() {
+        test::QuietOffscreenWarnings();
+        QVERIFY(settings_dir_.isValid());
+        QVERIFY(test::StartEditorServices(settings_dir_.path(), {test::FakeRenderingProvider::Entry(&rendering_)}));
+        QVERIFY(rendering_);
+    }
+
+    void keysOnTheControls_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Effect>("effect");
+        const int space = Qt::Key_Space;
+        const int enter = Qt::Key_Return;
+        QTest::newRow("只看收藏, Space") << "all_collected_cb_" << space << Effect::kToggles;
+        QTest::newRow("只看收藏, Return") << "all_collected_cb_" << enter << Effect::kToggles;
+        QTest::newRow("singer dock switch, Space") << "singer_widget_switch_" << space << Effect::kToggles;
+        QTest::newRow("loop, Space") << "loop_btn_" << space << Effect::kToggles;
+        QTest::newRow("metronome, Space") << "metronome_btn" << space << Effect::kToggles;
+        QTest::newRow("track mute, Space") << "head_mute_btn" << space << Effect::kToggles;
+        QTest::newRow("lane band switch, Space") << "control_area_btn" << space << Effect::kToggles;
+        QTest::newRow("新建轨道, Return") << "add_singer_" << enter << Effect::kMenuUnder;
+        QTest::newRow("4/4, Return") << "beat_edit" << enter << Effect::kMenuUnder;
+        QTest::newRow("C大调, Return") << "tone_edit" << enter << Effect::kMenuUnder;
+        QTest::newRow("master volume, Return") << "master_volume" << enter << Effect::kTypingBox;
+        QTest::newRow("track volume, Return") << "head_volume" << enter << Effect::kTypingBox;
+        QTest::newRow("track pan, Return") << "head_pan_set" << enter << Effect::kTypingBox;
+        QTest::newRow("tempo lane +, Return") << "lane_0" << enter << Effect::kAddsTempo;
+        QTest::newRow("signature lane +, Return") << "lane_1" << enter << Effect::kAddsBeat;
+        QTest::newRow("key lane +, Return") << "lane_2" << enter << Effect::kAddsTone;
+    }
+
+    void keysOnTheControls() {
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        QFETCH(Effect, effect);
+        // The song-lane band open, every lane shown.
+        ModelProvider* settings = ModelProvider::GetInstance();
+        settings->SetValue("preferences", kControlAreaOpenKey, true);
+        for (int lane = 0; lane < kLaneCount; ++lane) {
+            settings->SetValue("preferences", LaneKey(static_cast<SongLane>(lane)), true);
+        }
+        QVERIFY(test::LogInForEditor(false));
+        window_ = test::BuildEditorWindow();
+        QVERIFY(test::ShowAtSize(window_, QSize(1600, 1000)));
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+        fixture_ = std::make_unique<test::FixtureWork>();
+        auto blank = test::MakeBlankWork();
+        test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{0, 1920}});
+        work_ = fixture_->Open(blank);
+        QVERIFY2(work_, qPrintable(fixture_->Error()));
+        // Edits wait for the rendering pass the opened work started.
+        AudioControl* transport = AudioControl::GetInstance();
+        QTRY_VERIFY_WITH_TIMEOUT(transport->IsPassFinished(), test::kViewWaitMs);
+        // The pointer far from every control, in the piano roll.
+        auto* piano = Named<QDockWidget>("dock_piano");
+        QTest::mouseMove(piano, piano->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(Control(control), test::kViewWaitMs);
+        QWidget* target = Control(control);
+        QTRY_VERIFY_WITH_TIMEOUT(target->isVisible() && target->height() > 0, test::kViewWaitMs);
+
+        // Tab from the track view reaches the control; it shows the focus.
+        auto* tracks = qobject_cast<TrackArea*>(window_->centralWidget())->GetTrackWidget();
+        tracks->setFocus(Qt::MouseFocusReason);
+        QVERIFY(tracks->hasFocus());
+        QVERIFY2(TabTo(target), qPrintable(QStringLiteral("Tab never reached %1; stopped at %2")
+                                               .arg(control, QApplication::focusWidget()
+                                                                 ? QApplication::focusWidget()->objectName()
+                                                                 : QStringLiteral("nothing"))));
+        QVERIFY(KeyboardFocusStyle::ShowsKeyboardFocus(target));
+        // Seen: a frame round the whole control (a check box frames only
+        // its indicator or label).
+        if (!qobject_cast<QCheckBox*>(target)) {
+            QVERIFY(test::ShowsFocusFrame(target));
+        }
+
+        // Marks are added at the play position: past the song's first marks
+        // (set now: Tab passing through the seek fields commits them).
+        constexpr double kSecondBar = 2.0;  // seconds, at 120 BPM in 4/4
+        transport->Seek(kSecondBar);
+        QTRY_VERIFY_WITH_TIMEOUT(transport->IsPassFinished(), test::kViewWaitMs);
+        const bool checked = Checked(target);
+        const int tempos = work_->GetTempoCount();
+        const int beats = work_->GetBeatCount();
+        const int tones = work_->GetToneCount();
+        QRect menu_place;
+        test::ModalAnswerer answer(
+            [&menu_place](QWidget* menu) {
+                menu_place = menu->geometry();
+                menu->close();
+            },
+            test::kViewWaitMs, "QMenu");
+        QTest::keyClick(target, Qt::Key(key));
+
+        switch (effect) {
+            case Effect::kToggles:
+                QCOMPARE(Checked(target), !checked);
+                break;
+            case Effect::kMenuUnder: {
+                QVERIFY(answer.WaitAnswered());
+                const QPoint corner = target->mapToGlobal(QPoint(0, target->height()));
+                QVERIFY2(qAbs(menu_place.top() - corner.y()) <= kMenuSlack &&
+                             qAbs(menu_place.left() - corner.x()) <= kMenuSlack,
+                         qPrintable(QStringLiteral("menu at %1,%2, control's corner at %3,%4, pointer at %5,%6")
+                                        .arg(menu_place.left())
+                                        .arg(menu_place.top())
+                                        .arg(corner.x())
+                                        .arg(corner.y())
+                                        .arg(QCursor::pos().x())
+                                        .arg(QCursor::pos().y())));
+                break;
+            }
+            case Effect::kTypingBox: {
+                auto* box = qobject_cast<FocusClearLineEdit*>(QApplication::focusWidget());
+                QVERIFY(box);
+                QVERIFY(target->isAncestorOf(box));
+                // Typed and ended with Return: the focus is back on the
+                // control, so Tab goes on from there.
+                box->selectAll();
+                QTest::keyClicks(box, QStringLiteral("-6"));
+                QTest::keyClick(box, Qt::Key_Return);
+                QTRY_VERIFY_WITH_TIMEOUT(target->hasFocus(), test::kViewWaitMs);
+                if (auto* fader = qobject_cast<VolumeSetWidget*>(target)) {
+                    QCOMPARE(fader->CurrentValue(), -6.0f);
+                }
+                break;
+            }
+            case Effect::kAddsTempo:
+                QTRY_COMPARE_WITH_TIMEOUT(work_->GetTempoCount(), tempos + 1, test::kViewWaitMs);
+                break;
+            case Effect::kAddsBeat:
+                QTRY_COMPARE_WITH_TIMEOUT(work_->GetBeatCount(), beats + 1, test::kViewWaitMs);
+                break;
+            case Effect::kAddsTone:
+                QTRY_COMPARE_WITH_TIMEOUT(work_->GetToneCount(), tones + 1, test::kViewWaitMs);
+                break;
+        }
+        // Only Space on a plain button or in the window plays; no menu
+        // opened but the one asked for.
+        QVERIFY(!transport->is_play());
+        QCOMPARE(answer.Answered(), effect == Effect::kMenuUnder);
+    }
+
+    // A toggle that a click focused leaves Space to the window: it plays.
+    void spaceOnAClickedToggleStillPlays() {
+        QVERIFY(test::LogInForEditor(false));
+        window_ = test::BuildEditorWindow();
+        QVERIFY(test::ShowAtSize(window_, QSize(1600, 1000)));
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+        fixture_ = std::make_unique<test::FixtureWork>();
+        work_ = fixture_->Open(test::MakeBlankWork());
+        QVERIFY2(work_, qPrintable(fixture_->Error()));
+        auto* loop = Named<QPushButton>("loop_btn_");
+        QTest::mouseClick(loop, Qt::LeftButton);
+        QVERIFY(loop->isChecked());
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window_.data(), Qt::Key_Space);
+        QVERIFY(AudioControl::GetInstance()->is_play());
+        QVERIFY(loop->isChecked());
+    }
+};
+
+QTEST_MAIN(TestEditorControlKeys)
+#include "test_editor_control_keys.moc"
