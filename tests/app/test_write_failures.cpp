@@ -213,7 +213,8 @@ private slots:
         QCOMPARE(after, before);
     }
 
-    // The same writers with room enough: each writes its files, whole.
+    // The same writers with room enough: each writes its files, whole and,
+    // but for the settings (QSettings'), on the disk name and all.
     void writesWithRoom_data() {
         QTest::addColumn<QString>("writer");
         for (const QString& name : Writers().keys()) {
@@ -228,40 +229,16 @@ private slots:
         QVERIFY(dir.isValid());
         const QString folder = PrepareFolder(w, dir.path(), "[earlier]\n", false);
         QVERIFY(!folder.isEmpty());
+        test::SyncCallLog log;
         QVERIFY(w.write(folder));
         const QMap<QString, QByteArray> after = Snapshot(folder);
         QVERIFY(!after.isEmpty());
         for (auto it = after.cbegin(); it != after.cend(); ++it) {
             QVERIFY2(!it.value().isEmpty() && it.value() != "[earlier]\n", qPrintable(it.key()));
-        }
-    }
-
-    // With room: every file a writer leaves took its name by a rename of a
-    // synced file, and its folder was synced after the rename, so a power
-    // cut right after the write brings back the new file, not the earlier.
-    void writesDurably_data() {
-        QTest::addColumn<QString>("writer");
-        const QMap<QString, Writer> writers = Writers();
-        for (auto it = writers.cbegin(); it != writers.cend(); ++it) {
-            if (it.value().durable) {
-                QTest::newRow(qPrintable(it.key())) << it.key();
-            }
-        }
-    }
-
-    void writesDurably() {
-        QFETCH(QString, writer);
-        const Writer w = Writers().value(writer);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString folder = PrepareFolder(w, dir.path(), "[earlier]\n", false);
-        QVERIFY(!folder.isEmpty());
-        test::SyncCallLog log;
-        QVERIFY(w.write(folder));
-        const QStringList written = Snapshot(folder).keys();
-        QVERIFY(!written.isEmpty());
-        for (const QString& name : written) {
-            QVERIFY2(log.ReplacedDurably(QDir(folder).filePath(name)), qPrintable(name + "\n" + log.Describe()));
+            // Took its name as a synced file, its folder synced after: a
+            // power cut right after the write brings back the new file.
+            QVERIFY2(!w.durable || log.ReplacedDurably(QDir(folder).filePath(it.key())),
+                     qPrintable(it.key() + "\n" + log.Describe()));
         }
     }
 
