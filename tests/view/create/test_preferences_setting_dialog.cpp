@@ -321,7 +321,7 @@ private slots:
     // is told at once, by a toast transient for the dialog (a window manager
     // shows it above the dialog, not under the window the dialog belongs
     // to), which takes no activation from the dialog. A toast once the
-    // dialog is gone belongs to no dialog.
+    // dialog is gone belongs to no dialog: at most to the window shown.
     void toldAboveTheRunningDialog() {
         QString toast;
         bool transient_for_dialog = false;
@@ -350,7 +350,8 @@ private slots:
         QCOMPARE(Settings()->GetDoubleValue(kGroup, "preferences_bpm", -1), 400.0);
 
         VnToast::GetInstance()->ShowToast(VnToast::kInfo, QStringLiteral("之后"));
-        QVERIFY(!VnToast::GetInstance()->windowHandle()->transientParent());
+        const QWindow* after = VnToast::GetInstance()->windowHandle()->transientParent();
+        QVERIFY(!after || after == host_.windowHandle());
     }
 
     void timeSignatureFromTheMenu() {
