@@ -153,7 +153,8 @@ signals:
     void SnRemoveWorkAutoBackupByWorkCenter(int work_id, bool is_remove);
 
 public slots:
-    // Drops the work's backup timer and, with is_remove, the work itself. No
+    // Drops the work's backup timer and, with is_remove, the work itself (a
+    // work restored without a file answers its recovery question then). No
     // file is touched: backups are never deleted.
     void SlCloseWorkById(int id, bool is_remove = true);
 
