@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <memory>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,22 +41,33 @@ QDateTime Modified(const QString& path) {
 // started meanwhile waits.
 class BusyPool {
 public:
-    BusyPool() : threads_(QThreadPool::globalInstance()->maxThreadCount()) {
+    BusyPool() : gates_(std::make_shared<Gates>()), threads_(QThreadPool::globalInstance()->maxThreadCount()) {
+        // The jobs hold the gates themselves: a job woken by the release
+        // may still be inside the semaphore when this pool is gone.
         for (int i = 0; i < threads_; ++i) {
-            QThreadPool::globalInstance()->start([this] {
-                started_.release();
-                gate_.acquire();
+            QThreadPool::globalInstance()->start([gates = gates_] {
+                gates->started.release();
+                gates->gate.acquire();
+                gates->left.release();
             });
         }
-        all_started_ = started_.tryAcquire(threads_, kWaitMs);
+        all_started_ = gates_->started.tryAcquire(threads_, kWaitMs);
     }
-    ~BusyPool() { gate_.release(threads_); }
+    ~BusyPool() {
+        gates_->gate.release(threads_);
+        // Every job has left before the next one is queued.
+        gates_->left.tryAcquire(threads_, kWaitMs);
+    }
     bool AllBusy() const { return all_started_; }
 
 private:
+    struct Gates {
+        QSemaphore started;
+        QSemaphore gate;
+        QSemaphore left;
+    };
+    std::shared_ptr<Gates> gates_;
     const int threads_;
-    QSemaphore started_;
-    QSemaphore gate_;
     bool all_started_ = false;
 };
 
