@@ -769,6 +769,32 @@ private slots:
         }
     }
 
+    // A close lost behind the overlay of a save that fails: the failure is
+    // told, and the close reaches the save prompt (the work is still
+    // modified); cancelled there, the editor stays on the work.
+    void closeWhileAFailingSaveRuns() {
+        const QString path = CurrentPath();
+        Edit(220.0f);
+        test::ClearToasts();
+        ModalAnswerer prompt(Prompt(QStringLiteral("cancel_bt")), kViewWaitMs, "vynoa::SaveTipsDialog");
+        QSignalSpy failed(Centre(), &UserWorkCenter::SnSaveWork2FileFailByWorkCenter);
+        {
+            test::FileSizeLimit full(0);
+            QVERIFY(full.ok());
+            Action("action_save_works")->trigger();
+            QVERIFY(VNLoading::GetInstance()->isVisible());
+            test::SendWindowSystemClose(window_.data());
+            QVERIFY(prompt.WaitAnswered());
+        }
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(test::ShownToast(), failed.first().at(1).toString());
+        QVERIFY(Modified());
+        QCOMPARE(BpmInFile(path), kStartBpm);
+        QVERIFY(window_->isVisible());
+        QVERIFY(!Flow()->GetExitSequence()->IsStarted());
+        QVERIFY(!Flow()->GetCloseWatch()->IsWaiting());
+    }
+
     // A window system's close that Qt lets through is the one close: the
     // watch makes none again, and the editor ends once.
     void windowSystemCloseOfAFreeWindowEndsOnce() {
