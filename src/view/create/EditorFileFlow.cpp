@@ -10,6 +10,7 @@
 #include "models/works/UserWorkCenter.h"
 #include "view/common/BaseViewInterface.h"
 #include "view/common/VnToast.h"
+#include "view/create/EditorCloseWatch.h"
 #include "view/create/EditorExitSequence.h"
 #include "view/common/EditorKeys.h"
 #include "view/create/ProjectFileDialogs.h"
@@ -33,7 +34,7 @@ void Pause() {
 
 EditorFileFlow::EditorFileFlow(QWidget* window, BaseViewInterface* view, Modified modified)
     : QObject(window), window_(window), view_(view), modified_(std::move(modified)),
-      exit_(new EditorExitSequence(window)) {
+      exit_(new EditorExitSequence(window)), close_watch_(new EditorCloseWatch(window, [this] { Close(); }, this)) {
     dialogs.choose_save_path = &ChooseProjectSavePath;
     dialogs.choose_open_path = &ChooseProjectOpenPath;
     dialogs.ask_save = [](QWidget* parent) { return (new SaveTipsDialog(parent))->exec(); };
@@ -88,6 +89,7 @@ void EditorFileFlow::RequestOpenWork(bool from_list, int work_id, const QString&
 }
 
 void EditorFileFlow::Close() {
+    close_watch_->CloseArrived();
     // Closing again while the release is awaited changes nothing.
     if (exit_->IsStarted()) {
         return;

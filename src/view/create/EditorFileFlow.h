@@ -14,6 +14,10 @@
 // that waited behind it is dropped, and the editor stays on the work with
 // its unsaved state.
 //
+// A close of the window from the window system that Qt drops while the busy
+// overlay blocks the window is made again once the overlay has gone
+// (EditorCloseWatch): it too reaches the save prompt or the end.
+//
 // The window owns it (a child) and forwards its slots and the save replies;
 // the presenter's modified state comes in through `modified`. The dialogs
 // and the save prompt are replaceable (`dialogs`) for tests. UI thread.
@@ -29,6 +33,7 @@ class QWidget;
 namespace vynoa {
 
 class BaseViewInterface;
+class EditorCloseWatch;
 class EditorExitSequence;
 
 // What waits behind the save prompt: the window's pending action.
@@ -101,6 +106,8 @@ public:
     int GetPending() const { return pending_; }
     QString GetPendingPath() const { return pending_path_; }
     EditorExitSequence* GetExitSequence() const { return exit_; }
+    // The window system's closes that Qt loses behind the busy overlay.
+    EditorCloseWatch* GetCloseWatch() const { return close_watch_; }
 
     Dialogs dialogs;
     // Called after a plain save succeeded (the title follows the path).
@@ -116,6 +123,7 @@ private:
     BaseViewInterface* view_;
     Modified modified_;
     EditorExitSequence* exit_;
+    EditorCloseWatch* close_watch_;
     CheckSaveType::Value pending_ = CheckSaveType::None;
     QString pending_path_;
     // The undo position when the running plain save was asked for; -1 when

@@ -33,11 +33,14 @@
 #include "models/works/UserWorkCenter.h"
 #include "support/DamagedProjects.h"
 #include "view/common/QuietOffscreen.h"
+#include "view/common/VNLoading.h"
 #include "view/create/CreateMainPresenter.h"
 #include "view/create/CreateMainWindow.h"
+#include "view/create/EditorCloseWatch.h"
 #include "view/create/EditorExitSequence.h"
 #include "view/create/EditorFileFlow.h"
 #include "view/support/AppQuit.h"
+#include "view/support/EditorWindows.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
 #include "view/support/RecordingLifecycle.h"
@@ -57,6 +60,8 @@ using test::ModalAnswerer;
 namespace {
 
 constexpr float kStartBpm = 120.0f;
+// How often each close right after a save is tried in one run.
+constexpr int kCloseRounds = 8;
 
 ModelProvider* Hub() {
     return ModelProvider::GetInstance();
@@ -177,6 +182,17 @@ private:
         rendering_->Clear();
     }
 
+    // A new editor window on the project file at `path`, as the home page
+    // opens it: shown, unmodified, rendering's requests so far forgotten.
+    bool OpenEditor(const QString& path) {
+        window_ = test::BuildEditorWindow();
+        const bool opened = WaitOpen([&] {
+            emit CreateModuleService::GetInstance()->SnOpenProjectByCreateService(UserWorkCenter::FILE_WORK, -1, path);
+        });
+        ForgetRendering();
+        return opened && window_->isVisible() && CurrentPath() == path && !Modified();
+    }
+
     // Settles what the works centre and the providers still do.
     void Settle() {
         QVERIFY(Centre()->WaitForJobs(kViewWaitMs));
@@ -244,18 +260,9 @@ private slots:
                 QCoreApplication::exit(0);
             }
         });
-        window_ = new CreateMainWindow(nullptr);
-        window_->InitView();
-        window_->InitConnect();
         const QString start = WriteWork(QStringLiteral("start.vynp3"));
         QVERIFY(!start.isEmpty());
-        QVERIFY(WaitOpen([&] {
-            emit CreateModuleService::GetInstance()->SnOpenProjectByCreateService(UserWorkCenter::FILE_WORK, -1, start);
-        }));
-        QVERIFY(window_->isVisible());
-        QCOMPARE(CurrentPath(), start);
-        QVERIFY(!Modified());
-        ForgetRendering();
+        QVERIFY(OpenEditor(start));
     }
 
     // ---- The actions ----
@@ -698,6 +705,133 @@ private slots:
             rendering_->Drain();
             QCOMPARE(rendering_->Count(FakeRenderingProvider::kRelease), 0);
         }
+    }
+
+    // The title bar's X clicked right after a save, as the window system
+    // sends it, round after round: while the save runs (the busy overlay
+    // up: Qt drops a window system's close of a window a modal window
+    // blocks, so the close was lost, the editor left idle), as soon as the
+    // save has said "工程保存成功", and while a save runs that an edit made
+    // meanwhile leaves modified. Every close reaches the program's end once
+    // the save has ended, or the save prompt when the work is still modified.
+    void closeRightAfterASave_data() {
+        QTest::addColumn<bool>("during_save");
+        QTest::addColumn<bool>("edit_meanwhile");
+        QTest::newRow("while the save runs") << true << false;
+        QTest::newRow("after 工程保存成功") << false << false;
+        QTest::newRow("while a save runs, edited meanwhile") << true << true;
+    }
+    void closeRightAfterASave() {
+        QFETCH(bool, during_save);
+        QFETCH(bool, edit_meanwhile);
+        const QString path = CurrentPath();
+        for (int round = 0; round < kCloseRounds; ++round) {
+            if (!window_) {
+                QVERIFY(OpenEditor(path));
+            }
+            const float bpm = 130.0f + static_cast<float>(round);
+            Edit(bpm);
+            QVERIFY(Modified());
+            test::ClearToasts();
+            app_exits_ = 0;
+            QSignalSpy saved(Centre(), &UserWorkCenter::SnSaveWork2FileSuccessByWorkCenter);
+            const QPointer<EditorCloseWatch> watch = Flow()->GetCloseWatch();
+            std::unique_ptr<ModalAnswerer> prompt;
+            if (edit_meanwhile) {
+                prompt = std::make_unique<ModalAnswerer>(Prompt(QStringLiteral("not_save_bt")), kViewWaitMs,
+                                                         "vynoa::SaveTipsDialog");
+            }
+            if (!during_save) {
+                QVERIFY(WaitSave([&] { Action("action_save_works")->trigger(); }));
+                QCOMPARE(test::ShownToast(), QStringLiteral("工程保存成功"));
+            }
+            const int result = RunLoop([&] {
+                if (during_save) {
+                    Action("action_save_works")->trigger();
+                    QVERIFY(VNLoading::GetInstance()->isVisible());
+                    if (edit_meanwhile) {
+                        Edit(bpm + 0.5f);
+                    }
+                }
+                test::SendWindowSystemClose(window_.data());
+            });
+            QVERIFY2(result == 0, qPrintable(QStringLiteral("round %1: the close was lost").arg(round)));
+            QCOMPARE(app_exits_, 1);
+            QCOMPARE(saved.count(), 1);
+            QCOMPARE(BpmInFile(path), bpm);
+            if (prompt) {
+                QVERIFY(prompt->Answered());
+            }
+            rendering_->Drain();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(window_.isNull());
+            QVERIFY(watch.isNull());
+        }
+    }
+
+    // A close lost behind the overlay of a save that fails: the failure is
+    // told, and the close reaches the save prompt (the work is still
+    // modified); cancelled there, the editor stays on the work.
+    void closeWhileAFailingSaveRuns() {
+        const QString path = CurrentPath();
+        Edit(220.0f);
+        test::ClearToasts();
+        ModalAnswerer prompt(Prompt(QStringLiteral("cancel_bt")), kViewWaitMs, "vynoa::SaveTipsDialog");
+        QSignalSpy failed(Centre(), &UserWorkCenter::SnSaveWork2FileFailByWorkCenter);
+        {
+            test::FileSizeLimit full(0);
+            QVERIFY(full.ok());
+            Action("action_save_works")->trigger();
+            QVERIFY(VNLoading::GetInstance()->isVisible());
+            test::SendWindowSystemClose(window_.data());
+            QVERIFY(prompt.WaitAnswered());
+        }
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(test::ShownToast(), failed.first().at(1).toString());
+        QVERIFY(Modified());
+        QCOMPARE(BpmInFile(path), kStartBpm);
+        QVERIFY(window_->isVisible());
+        QVERIFY(!Flow()->GetExitSequence()->IsStarted());
+        QVERIFY(!Flow()->GetCloseWatch()->IsWaiting());
+    }
+
+    // A window system's close that Qt lets through is the one close: the
+    // watch makes none again, and the editor ends once.
+    void windowSystemCloseOfAFreeWindowEndsOnce() {
+        QSignalSpy finishing(Flow()->GetExitSequence(), &EditorExitSequence::SnFinishing);
+        QCOMPARE(RunLoop([&] { test::SendWindowSystemClose(window_.data()); }), 0);
+        QCOMPARE(finishing.count(), 1);
+        QCOMPARE(app_exits_, 1);
+        QCOMPARE(lifecycle_->Calls(), QStringList({"ExitStarted", "ExitApplication"}));
+    }
+
+    // A close lost behind a dialog stays lost: the dialog is in front and
+    // answers first. The save prompt, opened by the window system's close,
+    // gets a second one; cancelled, nothing closes the editor afterwards.
+    void windowSystemCloseBehindADialogStaysLost() {
+        Edit(210.0f);
+        QSignalSpy finishing(Flow()->GetExitSequence(), &EditorExitSequence::SnFinishing);
+        ModalAnswerer prompt(
+            [this](QWidget* modal) {
+                test::SendWindowSystemClose(window_.data());
+                QTimer::singleShot(0, modal, [modal] {
+                    QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("cancel_bt")), Qt::LeftButton);
+                });
+            },
+            kViewWaitMs, "vynoa::SaveTipsDialog");
+        const int result = RunLoop(
+            [&] {
+                test::SendWindowSystemClose(window_.data());
+                QTimer::singleShot(300, [] { QCoreApplication::exit(7); });
+            },
+            kViewWaitMs);
+        QVERIFY(prompt.Answered());
+        QCOMPARE(result, 7);
+        QCOMPARE(finishing.count(), 0);
+        QVERIFY(window_);
+        QVERIFY(window_->isVisible());
+        QVERIFY(Modified());
+        QVERIFY(!Flow()->GetCloseWatch()->IsWaiting());
     }
 
     void closeWithSilentRenderingTimesOut() {

@@ -1,18 +1,35 @@
 #include "view/support/EditorWindows.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <xcb/xcb.h>
 
 #include "models/ModelsTestSupport.h"
 #include "models/account/UserAccount.h"
 #include "models/audio/AudioBridge.h"
 #include "models/works/UserWorkCenter.h"
 #include "view/create/CreateMainWindow.h"
+#include "view/create/EditorCloseWatch.h"
+#include "view/create/EditorFileFlow.h"
 #include "view/support/AppQuit.h"
 #include "view/support/FixtureWork.h"
 
 namespace vynoa::test {
+
+namespace {
+
+// Stand-ins for the X server's atoms where there is none.
+constexpr quint32 kStandInProtocols = 1001;
+constexpr quint32 kStandInDeleteWindow = 1002;
+// A message another client (the window manager) sent.
+constexpr quint8 kSentEvent = 0x80;
+constexpr quint8 kClientMessageFormat = 32;
+
+}  // namespace
 
 void DeleteEditorWindows() {
     QList<QPointer<CreateMainWindow>> editors;
@@ -56,6 +73,24 @@ CreateMainWindow* BuildEditorWindow() {
     window->InitView();
     window->InitConnect();
     return window;
+}
+
+void SendWindowSystemClose(CreateMainWindow* window) {
+    EditorCloseWatch* watch = window->GetFileFlow()->GetCloseWatch();
+    if (watch->atoms.protocols == 0) {
+        watch->atoms = {kStandInProtocols, kStandInDeleteWindow};
+    }
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE | kSentEvent;
+    message.format = kClientMessageFormat;
+    message.window = static_cast<xcb_window_t>(window->winId());
+    message.type = watch->atoms.protocols;
+    message.data.data32[0] = watch->atoms.delete_window;
+    qintptr result = 0;
+    if (!QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("xcb_generic_event_t"), &message,
+                                                                 &result)) {
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window->windowHandle());
+    }
 }
 
 }  // namespace vynoa::test

@@ -52,4 +52,12 @@ bool LogInForEditor(bool chat_partners);
 // InitConnect); not shown. The caller deletes it.
 CreateMainWindow* BuildEditorWindow();
 
+// The window system's close of a shown editor window (its title bar's X),
+// as the X11 platform delivers it: the window manager's message to the
+// application's native event filters, then the close through Qt's window
+// system interface, which drops it while a modal window (the busy overlay)
+// blocks the window. Off X11 (offscreen) the window's close watch is given
+// stand-in atoms first.
+void SendWindowSystemClose(CreateMainWindow* window);
+
 }  // namespace vynoa::test
