@@ -265,8 +265,7 @@ InstanceChannel::Attempt InstanceChannel::TryHandOver(const QString& socket_path
             }
             // The program holds the path and passes it on once it can.
             if (queued) {
-                return fail(Attempt::kQueued,
-                            QStringLiteral("not yet passed on within %1 ms").arg(wait_ms));
+                return fail(Attempt::kQueued, QStringLiteral("not yet passed on within %1 ms").arg(wait_ms));
             }
             // A program that is only slow may still take the line later.
             return fail(Attempt::kFailed, QStringLiteral("no acknowledgement within %1 ms").arg(wait_ms));

@@ -156,9 +156,10 @@ SecondLaunch HandOverToRunningProgram(const QString& lock_path, int argc, char**
         }
         if (attempt == InstanceChannel::Attempt::kQueued) {
             // Held by the running program: nothing failed, the launch ends.
-            qInfo().noquote() << APP_LOG_LINE("LOG_CAT_APP",
-                                              QStringLiteral("hand-over queued") + what + QStringLiteral(": ") + error +
-                                                  QStringLiteral("; the running program opens it once its dialog is closed"));
+            qInfo().noquote() << APP_LOG_LINE("LOG_CAT_APP", QStringLiteral("hand-over queued") + what +
+                                                                 QStringLiteral(": ") + error +
+                                                                 QStringLiteral("; the running program opens it once "
+                                                                                "its dialog is closed"));
             return SecondLaunch::kQueued;
         }
         if (attempt == InstanceChannel::Attempt::kFailed) {

@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -367,20 +368,20 @@ public:
     // Waits for a step line starting with `prefix`; its rest, or a null
     // string when none came before the time-out or the end.
     QString WaitFor(const QString& prefix, int timeout_ms = kChildMs) {
-        QElapsedTimer since;
-        since.start();
-        for (;;) {
-            out_ += process_.readAllStandardOutput();
-            for (const QString& step : Steps()) {
-                if (step.startsWith(prefix)) {
-                    return step.mid(prefix.size());
-                }
-            }
-            if (process_.state() != QProcess::Running || since.elapsed() > timeout_ms) {
-                return QString();
-            }
-            process_.waitForReadyRead(50);
-        }
+        const QString step =
+            WaitForStep([&prefix](const QString& line) { return line.startsWith(prefix); }, timeout_ms);
+        return step.isNull() ? step : step.mid(prefix.size());
+    }
+
+    // Waits for a step that is one of `steps`; that step, or a null string.
+    QString WaitForOneOf(const QStringList& steps, int timeout_ms = kChildMs) {
+        return WaitForStep([&steps](const QString& line) { return steps.contains(line); }, timeout_ms);
+    }
+
+    // What it has said by now.
+    QStringList StepsNow() {
+        out_ += process_.readAllStandardOutput();
+        return Steps();
     }
 
     // Waits until standard error has shown `text`.
@@ -432,6 +433,22 @@ public:
     }
 
 private:
+    QString WaitForStep(const std::function<bool(const QString&)>& matches, int timeout_ms) {
+        QElapsedTimer since;
+        since.start();
+        for (;;) {
+            for (const QString& step : StepsNow()) {
+                if (matches(step)) {
+                    return step;
+                }
+            }
+            if (process_.state() != QProcess::Running || since.elapsed() > timeout_ms) {
+                return QString();
+            }
+            process_.waitForReadyRead(50);
+        }
+    }
+
     bool StartProgram(const Profile& profile, const QString& program, const QStringList& args) {
         process_.setProcessEnvironment(profile.Env());
         process_.start(program, args);
@@ -554,9 +571,11 @@ private slots:
     }
 
     // Two launches with paths while the program starts (its own path on
-    // its command line), the second 0.4 s after the first: both are taken,
-    // none is dropped, and the path asked for last is the work open in the
-    // end (the earlier ones are replaced before or after they open).
+    // its command line), the second 0.4 s after the first: both are taken
+    // (answered), and the path asked for last is the work open in the end
+    // (the earlier ones are replaced before or after they open; a path still
+    // waiting behind the busy overlay of the first open when the other comes
+    // gives way to it, and is never asked for).
     void twoLaunchesDuringTheStart() {
         Profile profile(rest_.BaseUrl());
         const QString first = profile.WriteSong(QStringLiteral("first.vynp3"));
@@ -577,17 +596,23 @@ private slots:
         CheckHandedOver(later);
         // Asked for in the order the program took them (on a busy machine
         // the later launch may overtake the earlier one).
-        QVERIFY2(!program.WaitFor(QStringLiteral("asked [%1]").arg(second)).isNull(), program.Describe().constData());
-        QVERIFY2(!program.WaitFor(QStringLiteral("asked [%1]").arg(third)).isNull(), program.Describe().constData());
-        const QStringList asked = program.Steps().filter(QRegularExpression(QStringLiteral("^asked ")));
-        const QString last = asked.last().mid(QStringLiteral("asked ").size());
-        QVERIFY2(last == QStringLiteral("[%1]").arg(second) || last == QStringLiteral("[%1]").arg(third),
+        const QStringList handed = {QStringLiteral("[%1]").arg(second), QStringLiteral("[%1]").arg(third)};
+        QVERIFY2(!program.WaitForOneOf({QStringLiteral("asked ") + handed[0], QStringLiteral("asked ") + handed[1]})
+                      .isNull(),
                  program.Describe().constData());
+        // The other one, unless it gave way, has had its time to be asked for.
+        QTest::qWait(1500);
+        const auto last_of = [&program](const QString& what) {
+            const QStringList steps = program.StepsNow().filter(QRegularExpression(QLatin1Char('^') + what + ' '));
+            return steps.isEmpty() ? QString() : steps.last().mid(what.size() + 1);
+        };
+        const QString last = last_of(QStringLiteral("asked"));
+        QVERIFY2(handed.contains(last), program.Describe().constData());
         QVERIFY2(!program.WaitFor(QStringLiteral("opened ") + last).isNull(), program.Describe().constData());
         // Whatever an earlier path would still have caused has had its time.
         QTest::qWait(1500);
-        const QStringList opened = program.Steps().filter(QRegularExpression(QStringLiteral("^opened ")));
-        QVERIFY2(opened.last() == QStringLiteral("opened ") + last, program.Describe().constData());
+        QVERIFY2(last_of(QStringLiteral("asked")) == last && last_of(QStringLiteral("opened")) == last,
+                 program.Describe().constData());
     }
 
     // Silent local connections fill the channel (as many as are read at
