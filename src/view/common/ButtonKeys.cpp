@@ -1,6 +1,7 @@
 #include "view/common/ButtonKeys.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QWidget>
@@ -32,8 +33,15 @@ void ReturnClicksAll(QWidget* root) {
 }
 
 bool TogglesOnSpace(const QWidget* focus) {
-    const auto* button = qobject_cast<const QAbstractButton*>(focus);
-    return button && button->isCheckable() && button->isEnabled() && KeyboardFocusStyle::ShowsKeyboardFocus(button);
+    if (!focus || !focus->isEnabled() || !KeyboardFocusStyle::ShowsKeyboardFocus(focus)) {
+        return false;
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(focus)) {
+        return button->isCheckable();
+    }
+    const auto* list = qobject_cast<const QAbstractItemView*>(focus);
+    const QModelIndex current = list ? list->currentIndex() : QModelIndex();
+    return current.isValid() && (current.flags() & Qt::ItemIsUserCheckable);
 }
 
 }  // namespace vynoa

@@ -24,8 +24,10 @@ void ReturnClicksAll(QWidget* root);
 // than to a window-wide key (the editor's play key): it does for an enabled
 // toggle (a check box, a radio button, a checkable button) that shows the
 // keyboard's focus (KeyboardFocusStyle: Tab reached it), which Space then
-// toggles as Qt's buttons do. A plain push button leaves Space to the
-// window (Return presses it), and so does a toggle that a click focused.
+// toggles as Qt's buttons do, and for a list whose current entry has a
+// check (the singer list's stars) while the keyboard is in use. A plain
+// push button leaves Space to the window (Return presses it), and so does a
+// toggle or list that a click focused.
 bool TogglesOnSpace(const QWidget* focus);
 
 }  // namespace vynoa

@@ -150,6 +150,19 @@ void KeyboardFocusStyle::DrawFocusFrame(QWidget* control, QPainter* painter) {
     control->style()->drawPrimitive(PE_FrameFocusRect, &option, painter, control);
 }
 
+void KeyboardFocusStyle::TakeReadOutFocus(QWidget* read_out) {
+    read_out->setFocusPolicy(Qt::TabFocus);
+    read_out->setStyleSheet(read_out->styleSheet() + ReadOutFocusSheet(read_out));
+}
+
+QString KeyboardFocusStyle::ReadOutFocusSheet(const QWidget* read_out) {
+    return QStringLiteral("%1{border:%2px solid transparent;border-radius:%3px;}%1:focus{border-color:%4;}")
+        .arg(QString::fromLatin1(read_out->metaObject()->className()))
+        .arg(kKeyboardFocusWidth)
+        .arg(static_cast<int>(kFrameRadius))
+        .arg(kKeyboardFocusColour.name());
+}
+
 bool KeyboardFocusStyle::ShowsFocus(const QWidget* widget) const {
     switch (widget->property(kFocusSourceProperty).toInt()) {
         case kFromKeyboard:

@@ -58,6 +58,15 @@ public:
     // button's.
     static void TakeFocusFrame(QWidget* control);
     static void DrawFocusFrame(QWidget* control, QPainter* painter);
+    // A read-out that opens a menu (a label or a read-only field: the time
+    // signature, the key, the grid) is reached by Tab only (a click opens
+    // its menu and leaves the focus where it was) and shows the focus as a
+    // frame of the buttons' colour drawn by its style sheet, one that takes
+    // no room from its text: TakeReadOutFocus sets the focus policy and
+    // appends ReadOutFocusSheet to the sheet (a widget that sets its sheet
+    // anew appends the rules itself).
+    static void TakeReadOutFocus(QWidget* read_out);
+    static QString ReadOutFocusSheet(const QWidget* read_out);
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;

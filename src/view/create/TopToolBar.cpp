@@ -27,11 +27,11 @@
 #include "view/common/BorrowedFocus.h"
 #include "view/common/ButtonKeys.h"
 #include "view/common/EditorKeys.h"
+#include "view/common/KeyboardFocusStyle.h"
 #include "view/common/MenuPlace.h"
 #include "view/common/MenuSetBeat.h"
 #include "view/common/MenuSetTone.h"
 #include "view/common/NumberField.h"
-#include "view/common/StyleConstants.h"
 #include "view/common/VNToolTip.h"
 #include "view/common/VNToolTiper.h"
 #include "view/common/VnSmLoading.h"
@@ -91,21 +91,6 @@ void SetUpTimeField(QTimeEdit* field, const QString& format, QTime initial) {
     }
     // A spin box keeps Return for itself (a shortcut never sees it): the
     // event filter takes the focus away on Return instead.
-}
-
-// A read-out that opens a menu (the time signature, the key) is reached by
-// Tab only (a click opens its menu and leaves the focus where it was) and
-// shows the keyboard's focus as the buttons do, in a frame of theirs that
-// takes no room from its text.
-void ShowKeyboardFocus(QWidget* read_out) {
-    read_out->setFocusPolicy(Qt::TabFocus);
-    const QString type = QString::fromLatin1(read_out->metaObject()->className());
-    read_out->setStyleSheet(read_out->styleSheet() +
-                            QStringLiteral("%1{border:%2px solid transparent;border-radius:4px;}"
-                                           "%1:focus{border-color:%3;}")
-                                .arg(type)
-                                .arg(kKeyboardFocusWidth)
-                                .arg(kKeyboardFocusColour.name()));
 }
 
 // The field keeps what it shows when `time` is beyond it (24 hours or more,
@@ -203,7 +188,7 @@ void TopToolBar::InitView() {
     ui_->tone_edit->installEventFilter(this);
     RefreshTone();
     for (QWidget* read_out : {static_cast<QWidget*>(ui_->beat_edit), static_cast<QWidget*>(ui_->tone_edit)}) {
-        ShowKeyboardFocus(read_out);
+        KeyboardFocusStyle::TakeReadOutFocus(read_out);
     }
 
     master_fader_ = new VolumeSetWidget(nullptr, nullptr, nullptr);

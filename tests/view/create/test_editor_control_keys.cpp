@@ -6,10 +6,13 @@
 // playback, Return presses it too, and Return on a button or read-out that
 // opens a menu opens it under the control, wherever the pointer is; on the
 // master volume it opens its typing box; on a lane's "+" it adds the mark.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
 #include <QDockWidget>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +27,7 @@
 #include "models/ModelsTestSupport.h"
 #include "models/audio/AudioControl.h"
 #include "models/provider/ModelProvider.h"
+#include "models/singer/SingerCenter.h"
 #include "models/support/FakeRenderingProvider.h"
 #include "models/works/UserWorkCenter.h"
 #include "view/common/FocusClearLineEdit.h"
@@ -125,7 +129,11 @@ private:
         return control->hasFocus();
     }
 
+    // A toggle's check, or that of a list's current entry.
     static bool Checked(QWidget* control) {
+        if (auto* list = qobject_cast<QAbstractItemView*>(control)) {
+            return list->currentIndex().data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        }
         auto* button = qobject_cast<QAbstractButton*>(control);
         return button && button->isChecked();
     }
@@ -146,6 +154,14 @@ private slots:
         QVERIFY(settings_dir_.isValid());
         QVERIFY(test::StartEditorServices(settings_dir_.path(), {test::FakeRenderingProvider::Entry(&rendering_)}));
         QVERIFY(rendering_);
+        // A catalogue of two singers, as a login fills it (pictures with no
+        // MD5 name: nothing to download).
+        SingerCenter::GetInstance()->LoadSingerByUserJsonData(QJsonArray{
+            QJsonObject{{"id", "s-one"}, {"font", "one"}, {"name", "一号"}, {"gender", "Female"},
+                        {"track_image_url", "https://pictures.invalid/one.png"}},
+            QJsonObject{{"id", "s-two"}, {"font", "two"}, {"name", "二号"}, {"gender", "Male"},
+                        {"track_image_url", "https://pictures.invalid/two.png"}},
+        });
     }
 
     void keysOnTheControls_data() {
@@ -156,6 +172,7 @@ private slots:
         const int enter = Qt::Key_Return;
         QTest::newRow("只看收藏, Space") << "all_collected_cb_" << space << Effect::kToggles;
         QTest::newRow("只看收藏, Return") << "all_collected_cb_" << enter << Effect::kToggles;
+        QTest::newRow("singer list entry, Space") << "singer_list_widget_" << space << Effect::kToggles;
         QTest::newRow("singer dock switch, Space") << "singer_widget_switch_" << space << Effect::kToggles;
         QTest::newRow("loop, Space") << "loop_btn_" << space << Effect::kToggles;
         QTest::newRow("metronome, Space") << "metronome_btn" << space << Effect::kToggles;
@@ -213,7 +230,7 @@ private slots:
         QVERIFY(KeyboardFocusStyle::ShowsKeyboardFocus(target));
         // Seen: a frame round the whole control (a check box frames only
         // its indicator or label).
-        if (!qobject_cast<QCheckBox*>(target)) {
+        if (!qobject_cast<QCheckBox*>(target) && !qobject_cast<QAbstractItemView*>(target)) {
             QVERIFY(test::ShowsFocusFrame(target));
         }
 
