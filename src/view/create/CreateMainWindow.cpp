@@ -202,6 +202,10 @@ void CreateMainWindow::KeepRoomForViews(PianoArea* piano_area) {
         // to its screen with the least size it will have.
         KeepTrackRows(kMinTrackRows);
         track_view_->viewport()->installEventFilter(this);
+        // The band opened or closed, the rows zoomed: the room the rows
+        // need changes with them.
+        connect(track_view_->GetYAxis(), &TrackScaleYAxis::TrackHeightChanged, this,
+                [this] { KeepTrackRows(least_track_rows_); });
     }
     if (PianoWidget* piano = piano_area ? piano_area->GetPianoWidget() : nullptr) {
         piano->setMinimumHeight(
@@ -213,9 +217,23 @@ void CreateMainWindow::KeepRoomForViews(PianoArea* piano_area) {
 
 void CreateMainWindow::KeepTrackRows(int rows) {
     least_track_rows_ = rows;
-    if (track_view_) {
-        track_view_->setMinimumHeight(track_view_->HeightForViewport(rows * track_view_->GetYAxis()->TrackHeight()));
+    if (!track_view_) {
+        return;
     }
+    // Laid out, the view's ruler, frame and scroll bar are known; before,
+    // its margins and frame are.
+    const int around = track_view_->viewport()->height() > 0
+                           ? track_view_->height() - track_view_->viewport()->height()
+                           : track_view_->HeightForViewport(0);
+    track_view_->setMinimumHeight(around + TrackRowsRoom());
+}
+
+int CreateMainWindow::TrackRowsRoom() const {
+    const TrackScaleYAxis* rows = track_view_->GetYAxis();
+    // The rows begin below the song-lane band: one of them at least is in
+    // sight under it.
+    const int below_band = static_cast<int>(std::ceil(rows->tracks_top())) + rows->TrackHeight();
+    return std::max(least_track_rows_ * rows->TrackHeight(), below_band);
 }
 
 // ---- The split between the track view and the piano dock ----
@@ -299,7 +317,7 @@ bool CreateMainWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     };
     if (track_view_) {
-        keep_room(track_view_, least_track_rows_ * track_view_->GetYAxis()->TrackHeight());
+        keep_room(track_view_, TrackRowsRoom());
     }
     // The piano roll itself shrinks its keys to keep two octaves in sight.
     keep_room(piano_view_, kMinPianoKeys * static_cast<int>(PianoScaleYAxis::kMinKeyHeight));

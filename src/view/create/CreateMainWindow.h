@@ -123,6 +123,9 @@ private:
     // the piano dock was maximised, until the user gives the view three
     // again).
     void KeepTrackRows(int rows);
+    // The height of the track view's viewport that keeps those rows in
+    // sight, and one row below the song-lane band in any case.
+    int TrackRowsRoom() const;
     // The docked piano dock's share of the height it shares with the track
     // view, taken from the split as it is now; nothing while either is at
     // its least height (a split the layout forced, not one the user chose).

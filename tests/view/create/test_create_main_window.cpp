@@ -66,6 +66,7 @@
 #include "view/support/ViewPlace.h"
 #include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
+#include "view/track/ControlAreaHeight.h"
 #include "view/track/TrackArea.h"
 #include "view/track/TrackWidget.h"
 #include "view/undo/UndoWidget.h"
@@ -138,7 +139,10 @@ private:
     // nothing cuts off or covers, in rows.
     int TrackRowsInSight() const {
         auto* tracks = qobject_cast<TrackArea*>(window_->centralWidget())->GetTrackWidget();
-        return tracks->viewport()->visibleRegion().boundingRect().height() / tracks->GetYAxis()->TrackHeight();
+        // Below the song-lane band, when it is open.
+        const int band = static_cast<int>(std::ceil(tracks->GetYAxis()->tracks_top()));
+        return std::max(tracks->viewport()->visibleRegion().boundingRect().height() - band, 0) /
+               tracks->GetYAxis()->TrackHeight();
     }
 
     // The window manager's `frame`, told only once the window is on screen,
@@ -714,15 +718,19 @@ private slots:
         QTest::addColumn<bool>("maximised_first");
         QTest::addColumn<bool>("dragged");
         QTest::addColumn<int>("rows");  // kept in sight at least
-        QTest::newRow("separator dragged") << false << true << 3;
-        QTest::newRow("roll maximised") << true << false << 1;
-        QTest::newRow("roll maximised and dragged back") << true << true << 3;
+        QTest::addColumn<bool>("lanes");  // the song-lane band open
+        QTest::newRow("separator dragged") << false << true << 3 << false;
+        QTest::newRow("roll maximised") << true << false << 1 << false;
+        QTest::newRow("roll maximised, the lanes shown") << true << false << 1 << true;
+        QTest::newRow("roll maximised and dragged back") << true << true << 3 << false;
     }
 
     void splitFollowsTheWindow() {
         QFETCH(bool, maximised_first);
         QFETCH(bool, dragged);
         QFETCH(int, rows);
+        QFETCH(bool, lanes);
+        Hub()->SetValue("preferences", kControlAreaOpenKey, lanes);
         QVERIFY(test::LogInForEditor(false));
         Build();
         QVERIFY(OpenThroughHub(UserWorkCenter::NEW_WORK, QString()));
