@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
+#include <QDebug>
 #include <QDockWidget>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -138,6 +139,27 @@ private:
         return button && button->isChecked();
     }
 
+    // The logged-in editor, shown active, with `work` open.
+    bool ShowEditorWith(const std::shared_ptr<Work>& work) {
+        if (!test::LogInForEditor(false)) {
+            return false;
+        }
+        window_ = test::BuildEditorWindow();
+        if (!test::ShowAtSize(window_, QSize(1600, 1000))) {
+            return false;
+        }
+        window_->activateWindow();
+        if (!QTest::qWaitForWindowActive(window_)) {
+            return false;
+        }
+        fixture_ = std::make_unique<test::FixtureWork>();
+        work_ = fixture_->Open(work);
+        if (!work_) {
+            qWarning().noquote() << "the work did not open:" << fixture_->Error();
+        }
+        return work_ != nullptr;
+    }
+
 protected:
     void tidyUp() override {
         AudioControl::GetInstance()->Pause();
@@ -199,16 +221,9 @@ private slots:
         for (int lane = 0; lane < kLaneCount; ++lane) {
             settings->SetValue("preferences", LaneKey(static_cast<SongLane>(lane)), true);
         }
-        QVERIFY(test::LogInForEditor(false));
-        window_ = test::BuildEditorWindow();
-        QVERIFY(test::ShowAtSize(window_, QSize(1600, 1000)));
-        window_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window_));
-        fixture_ = std::make_unique<test::FixtureWork>();
         auto blank = test::MakeBlankWork();
         test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{0, 1920}});
-        work_ = fixture_->Open(blank);
-        QVERIFY2(work_, qPrintable(fixture_->Error()));
+        QVERIFY(ShowEditorWith(blank));
         // Edits wait for the rendering pass the opened work started.
         AudioControl* transport = AudioControl::GetInstance();
         QTRY_VERIFY_WITH_TIMEOUT(transport->IsPassFinished(), test::kViewWaitMs);
@@ -303,14 +318,7 @@ private slots:
 
     // A toggle that a click focused leaves Space to the window: it plays.
     void spaceOnAClickedToggleStillPlays() {
-        QVERIFY(test::LogInForEditor(false));
-        window_ = test::BuildEditorWindow();
-        QVERIFY(test::ShowAtSize(window_, QSize(1600, 1000)));
-        window_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window_));
-        fixture_ = std::make_unique<test::FixtureWork>();
-        work_ = fixture_->Open(test::MakeBlankWork());
-        QVERIFY2(work_, qPrintable(fixture_->Error()));
+        QVERIFY(ShowEditorWith(test::MakeBlankWork()));
         auto* loop = Named<QPushButton>("loop_btn_");
         QTest::mouseClick(loop, Qt::LeftButton);
         QVERIFY(loop->isChecked());
