@@ -53,6 +53,12 @@ constexpr int kMaxDockSize = 32767;
 // Maximising the piano dock leaves the track view one row.
 constexpr int kMinTrackRows = 3;
 constexpr int kLeastTrackRows = 1;
+// The piano dock's share once maximised: all the shared height (but the
+// track rows' least height).
+constexpr double kMaximisedShare = 1.0;
+// The share a split gets back that was never laid out before it was
+// maximised.
+constexpr double kEvenShare = 0.5;
 constexpr int kMinPianoKeys = PianoWidget::kKeysInSight;
 constexpr int kMinSideDockWidth = 160;
 const QByteArray kNoGeometry = QByteArrayLiteral("empty");
@@ -485,14 +491,31 @@ void CreateMainWindow::OpenWorkFail(QString tips) {
 
 void CreateMainWindow::MaxPianoArea() {
     if (piano_dock_->isFloating()) {
-        piano_dock_->showMaximized();
-    } else {
-        // The user gives the piano roll the track rows' room too, but for
-        // one row; the split keeps so whatever the window's height.
-        KeepTrackRows(kLeastTrackRows);
-        piano_share_ = 1.0;
-        resizeDocks({piano_dock_}, {kMaxDockSize}, Qt::Vertical);
+        // Pressed again: the floating roll's window as it was.
+        if (piano_dock_->isMaximized()) {
+            piano_dock_->showNormal();
+        } else {
+            piano_dock_->showMaximized();
+        }
+        return;
     }
+    if (split_before_max_ && piano_share_ >= kMaximisedShare) {
+        // Pressed again, the split untouched since: the track rows get their
+        // room back, the split as it was.
+        const SplitBeforeMax before = *split_before_max_;
+        split_before_max_.reset();
+        KeepTrackRows(before.rows);
+        piano_share_ = before.share >= 0 ? before.share : kEvenShare;
+        FollowSplit();
+        return;
+    }
+    // The user gives the piano roll the track rows' room too, but for one
+    // row; the split keeps so whatever the window's height.
+    TakeSplit();
+    split_before_max_ = SplitBeforeMax{piano_share_, least_track_rows_};
+    KeepTrackRows(kLeastTrackRows);
+    piano_share_ = kMaximisedShare;
+    resizeDocks({piano_dock_}, {kMaxDockSize}, Qt::Vertical);
 }
 
 // ---- Recent works (the menu bar's submenu) ----

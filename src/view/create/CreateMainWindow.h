@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "view/create/CreateMainContract.h"
 #include "view/create/EditorFileFlow.h"
@@ -168,6 +169,14 @@ private:
     double piano_share_ = -1.0;
     // A separator is being dragged.
     bool dragging_split_ = false;
+    // The split and the rows kept before the piano dock was maximised
+    // (docked), so that maximising again gives them back; none while not
+    // maximised.
+    struct SplitBeforeMax {
+        double share = -1.0;
+        int rows = 0;
+    };
+    std::optional<SplitBeforeMax> split_before_max_;
 };
 
 }  // namespace vynoa

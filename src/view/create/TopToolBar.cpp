@@ -36,6 +36,7 @@
 #include "view/common/VNToolTiper.h"
 #include "view/common/VnSmLoading.h"
 #include "view/common/VnToast.h"
+#include "view/create/BarBeatField.h"
 #include "view/create/TopBarExport.h"
 #include "view/create/TopBarPresenter.h"
 #include "view/midi/ExportMidiDialog.h"
@@ -481,17 +482,25 @@ void TopToolBar::CommitBeatField() {
         return;
     }
     // The bar (counted from 1) within the song, the beat (from 0) within
-    // its bar: one past them is told and taken at the nearest.
-    const QTime time = ui_->beat_control->time();
+    // its bar, as typed ("3" is bar 3): one past them is told and taken at
+    // the nearest, a section left without a number is told and keeps what
+    // the field showed.
+    BarBeatField* field = ui_->beat_control;
+    const QString typed_bar = field->TypedBar();
+    const QString typed_beat = field->TypedBeat();
+    field->interpretText();
+    const QTime time = field->time();
     const NumberRule bars = NumberRule::Range(1, work->TickToBar(work->GetDuration()) + 1);
-    const int bar = static_cast<int>(TakeNumber(bars, QString::number(time.msec()), 1)) - 1;
+    const int bar = static_cast<int>(TakeNumber(bars, typed_bar, bars.Mend(time.msec()))) - 1;
     const int tick = work->BarToTick(bar);
     const std::shared_ptr<Beat> beat = work->GetBeatAtTick(tick);
     const int beat_ticks = work->GetBeatTicks(beat);
     const NumberRule beats = NumberRule::Range(0, work->GetBarTicks(beat) / beat_ticks - 1);
-    const int beat_index = static_cast<int>(TakeNumber(beats, QString::number(time.second()), 0));
+    const int beat_index = static_cast<int>(TakeNumber(beats, typed_beat, beats.Mend(time.second())));
     const double seconds = work->TickToTime(tick + beat_ticks * beat_index);
     AudioControl::GetInstance()->Seek(seconds);
+    // What was taken, also when the position stays where it was.
+    RefreshTime();
     qDebug().noquote() << APP_LOG_LINE("LOG_CAT_CREATE",
                                        QStringLiteral(" beat control seek pos: ") + QString::number(seconds));
 }

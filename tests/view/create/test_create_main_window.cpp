@@ -686,23 +686,55 @@ private slots:
         }
     }
 
-    // Docked, the piano roll takes all the height the window gives; floating,
-    // its own window is maximised.
+    // Docked, the piano roll takes all the height the window gives, and
+    // "最大化" pressed again (a click, or Space once Tab has reached it) gives
+    // the track rows back as they were; floating, its own window is
+    // maximised and pressed again comes back to its size.
+    void maxPianoArea_data() {
+        QTest::addColumn<bool>("by_key");
+        QTest::newRow("clicked") << false;
+        QTest::newRow("Space") << true;
+    }
     void maxPianoArea() {
+        QFETCH(bool, by_key);
         Build();
         QVERIFY(test::ShowAtSize(window_, QSize(1400, 900)));
         QDockWidget* piano = Dock("dock_piano");
+        auto* maximise = piano->findChild<QPushButton*>(QStringLiteral("expend_btn_"));
+        QVERIFY(maximise);
+        const auto press = [&] {
+            if (by_key) {
+                maximise->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(maximise, Qt::Key_Space);
+            } else {
+                QTest::mouseClick(maximise, Qt::LeftButton);
+            }
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(piano->height() > 0 && window_->centralWidget()->height() > 0, test::kViewWaitMs);
         const int before = piano->height();
-        emit CreateModuleService::GetInstance()->SnMaxPianoArea();
+        const int tracks_before = window_->centralWidget()->height();
+        press();
         QTRY_VERIFY_WITH_TIMEOUT(piano->height() > before + 100, test::kViewWaitMs);
         QVERIFY(!piano->isFloating());
         QVERIFY(window_->centralWidget()->height() < 200);
+        press();
+        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(piano->height() - before) <= 2 &&
+                                      std::abs(window_->centralWidget()->height() - tracks_before) <= 2,
+                                  qPrintable(QStringLiteral("%1 %2").arg(piano->height()).arg(
+                                      window_->centralWidget()->height())),
+                                  test::kViewWaitMs);
+        // And once more: maximised again.
+        press();
+        QTRY_VERIFY_WITH_TIMEOUT(piano->height() > before + 100, test::kViewWaitMs);
 
         piano->setFloating(true);
         QVERIFY(QTest::qWaitForWindowExposed(piano));
         QVERIFY(!piano->isMaximized());
         emit CreateModuleService::GetInstance()->SnMaxPianoArea();
         QVERIFY(piano->isMaximized());
+        QVERIFY(piano->isFloating());
+        emit CreateModuleService::GetInstance()->SnMaxPianoArea();
+        QVERIFY(!piano->isMaximized());
         QVERIFY(piano->isFloating());
     }
 
