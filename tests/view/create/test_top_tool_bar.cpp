@@ -750,10 +750,12 @@ private slots:
         QTest::addColumn<double>("expected");
         QTest::addColumn<QString>("toast");
         const int last_bar = 2 + (120 * 960 - kSixEightTick) / 1440 + 1;
-        QTest::newRow("3, Return") << "3" << QString() << int(Qt::Key_Return) << 4.0 << "";
+        // From 1 s: bar 1, beat 2, which an untouched beat keeps (bar 3, beat 2
+        // in 6/8: 3840 + 480 ticks).
+        QTest::newRow("3, Return") << "3" << QString() << int(Qt::Key_Return) << 4.5 << "";
         QTest::newRow("2, Tab, 3, Return") << "2" << "3" << int(Qt::Key_Return) << 3.5 << "";
         QTest::newRow("12, Tab, 1, focus out") << "12" << "1" << 0 << (3840 + 9 * 1440 + 240) / 960.0 << "";
-        QTest::newRow("003, Return") << "003" << QString() << int(Qt::Key_Return) << 4.0 << "";
+        QTest::newRow("003, Return") << "003" << QString() << int(Qt::Key_Return) << 4.5 << "";
         QTest::newRow("bar left empty, Return") << "" << QString() << int(Qt::Key_Return) << 1.0
                                                 << QStringLiteral("数字调节范围为：1~%1").arg(last_bar);
     }
