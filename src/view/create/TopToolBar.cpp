@@ -488,8 +488,10 @@ void TopToolBar::CommitBeatField() {
     BarBeatField* field = ui_->beat_control;
     const QString typed_bar = field->TypedBar();
     const QString typed_beat = field->TypedBeat();
-    field->interpretText();
+    // What the field showed before this typing (it keeps its value while
+    // the text is unfinished).
     const QTime time = field->time();
+    field->interpretText();
     const NumberRule bars = NumberRule::Range(1, work->TickToBar(work->GetDuration()) + 1);
     const int bar = static_cast<int>(TakeNumber(bars, typed_bar, bars.Mend(time.msec()))) - 1;
     const int tick = work->BarToTick(bar);
