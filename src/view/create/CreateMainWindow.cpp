@@ -506,13 +506,20 @@ void CreateMainWindow::MaxPianoArea() {
         split_before_max_.reset();
         KeepTrackRows(before.rows);
         piano_share_ = before.share >= 0 ? before.share : kEvenShare;
-        FollowSplit();
+        // The same room as then: the heights as they were (also a split
+        // the least heights had forced); else the share for the room now.
+        if (centralWidget() && piano_dock_->height() + centralWidget()->height() == before.room) {
+            resizeDocks({piano_dock_}, {before.piano}, Qt::Vertical);
+        } else {
+            FollowSplit();
+        }
         return;
     }
     // The user gives the piano roll the track rows' room too, but for one
     // row; the split keeps so whatever the window's height.
     TakeSplit();
-    split_before_max_ = SplitBeforeMax{piano_share_, least_track_rows_};
+    const int room = piano_dock_->height() + (centralWidget() ? centralWidget()->height() : 0);
+    split_before_max_ = SplitBeforeMax{piano_share_, least_track_rows_, piano_dock_->height(), room};
     KeepTrackRows(kLeastTrackRows);
     piano_share_ = kMaximisedShare;
     resizeDocks({piano_dock_}, {kMaxDockSize}, Qt::Vertical);

@@ -175,6 +175,9 @@ private:
     struct SplitBeforeMax {
         double share = -1.0;
         int rows = 0;
+        // The piano dock's height and the height it shared with the middle.
+        int piano = 0;
+        int room = 0;
     };
     std::optional<SplitBeforeMax> split_before_max_;
 };

@@ -692,13 +692,25 @@ private slots:
     // maximised and pressed again comes back to its size.
     void maxPianoArea_data() {
         QTest::addColumn<bool>("by_key");
-        QTest::newRow("clicked") << false;
-        QTest::newRow("Space") << true;
+        QTest::addColumn<bool>("smallest");  // the window made as low as it goes
+        QTest::newRow("clicked") << false << false;
+        QTest::newRow("Space") << true << false;
+        // The least heights force the split.
+        QTest::newRow("clicked, the window at its least height") << false << true;
     }
     void maxPianoArea() {
         QFETCH(bool, by_key);
+        QFETCH(bool, smallest);
+        QVERIFY(test::LogInForEditor(false));
         Build();
+        QVERIFY(OpenThroughHub(UserWorkCenter::NEW_WORK, QString()));
         QVERIFY(test::ShowAtSize(window_, QSize(1400, 900)));
+        if (smallest) {
+            const int height = window_->minimumSizeHint().expandedTo(window_->minimumSize()).height();
+            window_->resize(1400, height);
+            QTRY_COMPARE_WITH_TIMEOUT(window_->height(), height, test::kViewWaitMs);
+            QCoreApplication::processEvents();  // the split follows, queued
+        }
         QDockWidget* piano = Dock("dock_piano");
         auto* maximise = piano->findChild<QPushButton*>(QStringLiteral("expend_btn_"));
         QVERIFY(maximise);
@@ -713,10 +725,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(piano->height() > 0 && window_->centralWidget()->height() > 0, test::kViewWaitMs);
         const int before = piano->height();
         const int tracks_before = window_->centralWidget()->height();
+        // At its least height the window has little to give.
+        const int gain = smallest ? 20 : 100;
         press();
-        QTRY_VERIFY_WITH_TIMEOUT(piano->height() > before + 100, test::kViewWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(piano->height() > before + gain, test::kViewWaitMs);
         QVERIFY(!piano->isFloating());
-        QVERIFY(window_->centralWidget()->height() < 200);
+        QVERIFY(window_->centralWidget()->height() < (smallest ? tracks_before - gain : 200));
         press();
         QTRY_VERIFY2_WITH_TIMEOUT(std::abs(piano->height() - before) <= 2 &&
                                       std::abs(window_->centralWidget()->height() - tracks_before) <= 2,
@@ -725,7 +739,7 @@ private slots:
                                   test::kViewWaitMs);
         // And once more: maximised again.
         press();
-        QTRY_VERIFY_WITH_TIMEOUT(piano->height() > before + 100, test::kViewWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(piano->height() > before + gain, test::kViewWaitMs);
 
         piano->setFloating(true);
         QVERIFY(QTest::qWaitForWindowExposed(piano));
