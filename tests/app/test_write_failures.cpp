@@ -235,7 +235,7 @@ private slots:
         const Writer w = Writers().value(writer);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString folder = PrepareFolder(w, dir.path(), "[earlier]\n", false);
+        const QString folder = PrepareFolder(w, dir.path(), "[earlier]\n", true);
         QVERIFY(!folder.isEmpty());
         const std::function<bool()> write = w.keep ? w.keep(folder) : [&w, folder] { return w.write(folder); };
         {

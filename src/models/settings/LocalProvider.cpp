@@ -263,6 +263,8 @@ bool LocalProvider::SetValue(const char* group, const char* key, const QVariant&
     // One write at a time among every program on the folder: each writes
     // the whole file from what it has just read, so a key another program
     // wrote meanwhile is kept.
+    // The folder made as QSettings makes it: a profile's first setting.
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QLockFile lock_file(path + QStringLiteral(".lock"));
     QString failure;
     int error = 0;

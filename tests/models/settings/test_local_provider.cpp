@@ -224,6 +224,15 @@ private slots:
                  (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     }
 
+    // The first setting of a profile makes the folder it goes into.
+    void firstSettingMakesTheFolder() {
+        QTemporaryDir dir;
+        const QString config = dir.filePath(QStringLiteral("a/Config"));
+        LocalProvider store(config);
+        QVERIFY(store.SetValue("preferences", "preferences_bpm", 90));
+        QCOMPARE(LocalProvider(config).GetIntValue("preferences", "preferences_bpm", 0), 90);
+    }
+
     // A value the file already holds is not written again (the file is not
     // replaced); any other value, and every list, is.
     void unchangedValueIsNotWrittenAgain_data() {
