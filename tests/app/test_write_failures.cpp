@@ -203,6 +203,8 @@ private slots:
         }
     }
 
+    // Then, with room again, the same writer writes: the failure was that
+    // write's alone. Three writes that must land.
     void fullDiskKeepsEarlierFiles() {
         QFETCH(QString, writer);
         QFETCH(int, limit);
@@ -212,43 +214,24 @@ private slots:
         const QString folder = PrepareFolder(w, dir.path(), "[earlier]\n", true);
         QVERIFY(!folder.isEmpty());
         const QMap<QString, QByteArray> before = Snapshot(folder);
+        const std::function<bool()> write = w.keep ? w.keep(folder) : [&w, folder] { return w.write(folder); };
 
         test::FileSizeLimit full(static_cast<rlim_t>(limit));
         QVERIFY(full.ok());
-        const bool written = w.write(folder);
+        const bool written = write();
         full.restore();
 
         QVERIFY2(!written, "a write that failed was reported as done");
         const QMap<QString, QByteArray> after = Snapshot(folder);
         QCOMPARE(after.keys(), before.keys());  // nothing new, no temporary file
         QCOMPARE(after, before);
-    }
 
-    // After a write that failed, the writer writes again: the failure was
-    // that write's alone. A full disk, then room, then three writes that
-    // must land.
-    void writesAgainAfterAFailure_data() { fullDiskKeepsEarlierFiles_data(); }
-
-    void writesAgainAfterAFailure() {
-        QFETCH(QString, writer);
-        QFETCH(int, limit);
-        const Writer w = Writers().value(writer);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString folder = PrepareFolder(w, dir.path(), "[earlier]\n", true);
-        QVERIFY(!folder.isEmpty());
-        const std::function<bool()> write = w.keep ? w.keep(folder) : [&w, folder] { return w.write(folder); };
-        {
-            test::FileSizeLimit full(static_cast<rlim_t>(limit));
-            QVERIFY(full.ok());
-            QVERIFY2(!write(), "a write that failed was reported as done");
-        }
         for (int round = 1; round <= 3; ++round) {
             QVERIFY2(write(), qPrintable(QStringLiteral("write %1 with room again").arg(round)));
-            const QMap<QString, QByteArray> after = Snapshot(folder);
-            QVERIFY(!after.isEmpty());
-            for (auto it = after.cbegin(); it != after.cend(); ++it) {
-                QVERIFY2(!it.value().isEmpty() && it.value() != "[earlier]\n", qPrintable(it.key()));
+            const QMap<QString, QByteArray> again = Snapshot(folder);
+            QVERIFY(!again.isEmpty());
+            for (auto it = again.cbegin(); it != again.cend(); ++it) {
+                QVERIFY2(!it.value().isEmpty() && it.value() != before.value(it.key()), qPrintable(it.key()));
             }
         }
     }
