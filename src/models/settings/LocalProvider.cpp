@@ -83,13 +83,34 @@ bool IsRunning(qint64 pid) {
     return pid == QCoreApplication::applicationPid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-// Removes every file of the folder whose name starts with that of `prefix`
-// (what one write of this process made).
-void RemoveFilesStartingWith(const QString& prefix) {
-    const QFileInfo info(prefix);
+// Whether `name`, a file beside the settings file `settings_name`, is one a
+// write of this store names for itself; `pid` receives the process that
+// made it.
+bool IsWriterFile(const QString& name, const QString& settings_name, qint64* pid) {
+    // "<file>.write-<pid>-<n>", alone or with what QSettings or the check
+    // add after a dot.
+    const QRegularExpression writer(QStringLiteral("^%1%2(\\d+)-\\d+(\\..+)?$")
+                                        .arg(QRegularExpression::escape(settings_name),
+                                             QRegularExpression::escape(QLatin1String(kWriterInfix))));
+    const QRegularExpressionMatch match = writer.match(name);
+    if (!match.hasMatch()) {
+        return false;
+    }
+    bool number = false;
+    const qint64 made_by = match.captured(1).toLongLong(&number);
+    if (pid) {
+        *pid = made_by;
+    }
+    return number && made_by > 0;
+}
+
+// Removes the file at `path` and those named after it ("<path>.<more>"):
+// what one write of this process made.
+void RemoveFileAndCompanions(const QString& path) {
+    const QFileInfo info(path);
     const QDir folder = info.absoluteDir();
-    const QStringList names =
-        folder.entryList({info.fileName() + QLatin1Char('*')}, QDir::Files | QDir::System | QDir::Hidden);
+    const QStringList names = folder.entryList({info.fileName(), info.fileName() + QStringLiteral(".*")},
+                                               QDir::Files | QDir::System | QDir::Hidden);
     for (const QString& name : names) {
         ::unlink(QFile::encodeName(folder.filePath(name)).constData());
     }
@@ -363,7 +384,7 @@ int LocalProvider::WriteWholeFile(const QString& full_name, const QVariant& valu
         error = media::FileSync::replace(written_name.toStdString(), QFile::encodeName(path).toStdString());
     }
     // Whatever of this write is left (all of it after a failure).
-    RemoveFilesStartingWith(written);
+    RemoveFileAndCompanions(written);
     return error;
 }
 
@@ -386,24 +407,6 @@ void LocalProvider::RemoveLeftovers() {
                                     .arg(removed ? QStringLiteral("removed") : QStringLiteral("could not be removed"),
                                          name));
     }
-}
-
-bool LocalProvider::IsWriterFile(const QString& name, const QString& settings_name, qint64* pid) {
-    // "<file>.write-<pid>-<n>", alone or with what QSettings or the check
-    // add after a dot.
-    const QRegularExpression writer(QStringLiteral("^%1%2(\\d+)-\\d+(\\..+)?$")
-                                        .arg(QRegularExpression::escape(settings_name),
-                                             QRegularExpression::escape(QLatin1String(kWriterInfix))));
-    const QRegularExpressionMatch match = writer.match(name);
-    if (!match.hasMatch()) {
-        return false;
-    }
-    bool number = false;
-    const qint64 made_by = match.captured(1).toLongLong(&number);
-    if (pid) {
-        *pid = made_by;
-    }
-    return number && made_by > 0;
 }
 
 QString LocalProvider::GetSettingsFilePath() const {

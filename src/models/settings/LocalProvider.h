@@ -68,11 +68,6 @@ public:
     // name (a user's "setting.ini.backup") stays. Called at start.
     void RemoveLeftovers();
 
-    // Whether `name`, a file beside the settings file `settings_name`, is
-    // one a write of this store names for itself; `pid` receives the
-    // process that made it.
-    static bool IsWriterFile(const QString& name, const QString& settings_name, qint64* pid = nullptr);
-
     // The path to open a settings file at, called before QSettings sees it:
     // a FIFO, device or folder there is moved aside as
     // "<path>.corrupt-<time>" (logged, saying only the settings are lost);
