@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -183,6 +184,20 @@ int SyncCallLog::SyncsOnOwnThread() const {
         count += call.kind == Call::kSync && call.own_thread ? 1 : 0;
     }
     return count;
+}
+
+bool SyncCallLog::FolderSyncedOffOwnThread(const QString& folder) const {
+    dev_t device = 0;
+    ino_t inode = 0;
+    if (!Identify(Canonical(folder), &device, &inode)) {
+        return false;
+    }
+    Recording* recording = g_recording.load();
+    std::lock_guard<std::mutex> lock(recording->mutex);
+    return std::any_of(recording->calls.cbegin(), recording->calls.cend(), [&](const Call& call) {
+        return call.kind == Call::kSync && call.folder && !call.own_thread && call.device == device &&
+               call.inode == inode;
+    });
 }
 
 QString SyncCallLog::Describe() const {

@@ -26,6 +26,9 @@ public:
     bool ReplacedDurably(const QString& path) const;
     // fsync and fdatasync calls made on the log's own thread.
     int SyncsOnOwnThread() const;
+    // The folder `folder` itself was synced, on a thread other than the
+    // log's (a pool thread, not a test's UI thread).
+    bool FolderSyncedOffOwnThread(const QString& folder) const;
     // Every call recorded, one a line, for a failed check.
     QString Describe() const;
 };

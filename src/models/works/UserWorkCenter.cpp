@@ -900,8 +900,8 @@ void UserWorkCenter::DeleteUserWorkInfos(QList<int> ids) {
     emit hub_->SnReqDeleteUserWorkInfoListByDB(ids);
 }
 
-void UserWorkCenter::UpdateWorkPath(int id, QString new_path) {
-    if (!OnOwnThread([=] { UpdateWorkPath(id, new_path); })) {
+void UserWorkCenter::UpdateWorkPath(int id, QString new_path, QStringList moved_in) {
+    if (!OnOwnThread([=] { UpdateWorkPath(id, new_path, moved_in); })) {
         return;
     }
     {
@@ -912,7 +912,29 @@ void UserWorkCenter::UpdateWorkPath(int id, QString new_path) {
         }
         works_list_.at(index)->SetPath(new_path);
     }
-    emit hub_->SnReqUpdateUserWorkInfoPathByDB(id, new_path);
+    if (moved_in.isEmpty()) {
+        emit hub_->SnReqUpdateUserWorkInfoPathByDB(id, new_path);
+        return;
+    }
+    moved_in.removeDuplicates();
+    RunJob([this, id, new_path, moved_in] {
+        for (const QString& folder : moved_in) {
+            if (const int error = AtomicFileWriter::SyncFolder(folder)) {
+                LogWork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__,
+                        QStringLiteral("folder %1 not synced after a move to %2: %3")
+                            .arg(folder, new_path, AtomicFileWriter::ReasonText(error)));
+            }
+        }
+        // Told from here: the database thread takes it in turn, also when
+        // this object's thread is ending. Checked and sent under the lock,
+        // so that of two moves synced on two threads the later path is the
+        // one sent last.
+        QMutexLocker lock(&mutex_);
+        const int index = FindUserWorkInfo(id);
+        if (index >= 0 && works_list_.at(index)->GetPath() == new_path) {
+            emit hub_->SnReqUpdateUserWorkInfoPathByDB(id, new_path);
+        }
+    });
 }
 
 int UserWorkCenter::FindUserWorkInfo(int id) const {

@@ -92,9 +92,13 @@ public:
     // Removes the first entry of each id (ids without one are skipped) and
     // asks the database to delete them all. Open works and files stay.
     void DeleteUserWorkInfos(QList<int> ids);
-    // Changes the path of the entry with that id (and its row); an open
-    // work's own path stays.
-    void UpdateWorkPath(int id, QString new_path);
+    // Changes the path of the entry with that id (and its row) at once; an
+    // open work's own path stays. The database learns the new path only
+    // after `moved_in`, the folders whose entries the move changed (the old
+    // and the new name's), are synced on a pool thread: after a power cut it
+    // never names a path the disk does not have. Of two moves in a row the
+    // database keeps the later path.
+    void UpdateWorkPath(int id, QString new_path, QStringList moved_in = QStringList());
 
     // Seconds between two backups: 10. Tests shorten it; takes effect for
     // works opened afterwards.

@@ -1004,6 +1004,31 @@ private slots:
         QCOMPARE(moved.path, FilePath("moved.vynp3"));
     }
 
+    // A work moved twice in a row, each move's folders synced on a pool
+    // thread before the database hears of it: the database's last word is
+    // the later path, whichever sync ends first.
+    void movedTwiceTheDatabaseKeepsTheLaterPath() {
+        QVERIFY(SeedList({Row(1, FilePath("a.vynp3"), QDateTime::currentDateTime())}));
+        const QString folder = QFileInfo(FilePath("a.vynp3")).absolutePath();
+        for (int round = 0; round < 20; ++round) {
+            const QString first = FilePath(QStringLiteral("first-%1.vynp3").arg(round));
+            const QString second = FilePath(QStringLiteral("second-%1.vynp3").arg(round));
+            const QString marker = FilePath(QStringLiteral("marker-%1.vynp3").arg(round));
+            centre_->UpdateWorkPath(1, first, {folder});
+            centre_->UpdateWorkPath(1, second, {folder, folder});
+            QCOMPARE(centre_->GetUserWorkInfo(1)->GetPath(), second);  // the record at once
+            QVERIFY(centre_->WaitForJobs(kWait));
+            // Sent after both: once it arrived, so did whatever they sent.
+            centre_->UpdateWorkPath(1, marker);
+            QTRY_VERIFY_WITH_TIMEOUT(!db_->Requests(FakeWorksDatabase::kUpdatePath).isEmpty() &&
+                                         db_->Requests(FakeWorksDatabase::kUpdatePath).last().path == marker,
+                                     kWait);
+            const auto requests = db_->Requests(FakeWorksDatabase::kUpdatePath);
+            QVERIFY(requests.size() >= 2);
+            QCOMPARE(requests.at(requests.size() - 2).path, second);
+        }
+    }
+
     void saveRefreshesAndResortsTheList() {
         const QDateTime now = QDateTime::currentDateTime();
         const QString oldest = FilePath(QStringLiteral("oldest.vynp3"));
