@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <QRandomGenerator>
 #include <QUuid>
 
 #include <algorithm>
@@ -22,10 +23,12 @@
 #include "models/diagnostics/DiagnosticsSettings.h"
 #include "models/log/AppLogLine.h"
 #include "models/module/PianoModuleService.h"
+#include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
 #include "models/singer/AISinger.h"
 #include "models/singer/SingerCenter.h"
 #include "models/works/NewWorkPreferences.h"
+#include "models/works/UnsavedWorkMarker.h"
 #include "works/bean/DeepCopy.h"
 #include "works/bean/pattern/SingPattern.h"
 #include "works/bean/track/SingTrack.h"
@@ -171,6 +174,9 @@ UserWorkCenter::UserWorkCenter(ModelProvider* hub, SingerCenter* singers) : hub_
     connect(hub_, &ModelProvider::SnRepInsertWorkInfoSuccessByDb, this, &UserWorkCenter::SlInsertWorkInfoSuccess);
     connect(this, &UserWorkCenter::SnOpenWorkSuccessByWorkCenter, this, &UserWorkCenter::SlStartWorkAutoBackup);
     connect(this, &UserWorkCenter::SnRemoveWorkAutoBackupByWorkCenter, this, &UserWorkCenter::SlCloseWorkById);
+    // Every move of the undo stack (a new step, a merge into the last one, an
+    // undo, a redo) changes the current work.
+    connect(UndoModuleService::GetInstance(), &UndoModuleService::OccursChanged, this, &UserWorkCenter::CountEdit);
 }
 
 UserWorkCenter::~UserWorkCenter() {
@@ -404,6 +410,19 @@ void UserWorkCenter::RecoverWork(int id) {
             }
             // A listed work keeps its file; one never saved stays new.
             work->SetProjectFilePath(entry_path);
+            EditStamp in_backup;
+            EditStamp in_file;
+            if (!entry_path.isEmpty() && ProjectFileManager::ReadEditStamp(bytes, &in_backup) &&
+                ProjectFileManager::ReadEditStamp(entry_path, &in_file) && in_file.Covers(in_backup)) {
+                // The file was saved after the backup was taken (a save that
+                // landed just before the end): it holds every edit of the
+                // backup, and is opened as it is.
+                if (std::shared_ptr<Work> saved = ParseWorkFile(entry_path)) {
+                    LogWork(QtDebugMsg, APP_FUNCTION_NAME, __LINE__,
+                            QStringLiteral("%1 holds every edit of the backup; opened as it is").arg(entry_path));
+                    return saved;
+                }
+            }
             QString reason;
             if (!entry_path.isEmpty() && !ReplaceFile(entry_path, bytes, &reason)) {
                 // The file cannot take the backup (a full disk, a read-only
@@ -446,10 +465,27 @@ void UserWorkCenter::RegisterOpenWork(int id, const std::shared_ptr<Work>& work)
     {
         QMutexLocker lock(&mutex_);
         work->SetWorkId(id);
+        // A new editing session: its saves and backups are told apart from
+        // those of every other opening of the same file by the session, and
+        // from each other by the edits counted.
+        quint64 session = 0;
+        while (session == 0) {
+            session = QRandomGenerator::system()->generate64();
+        }
+        work->SetEditStamp({session, 0});
         open_works_.insert(id, work);
     }
     SetCurrentWorkId(id);
     emit SnOpenWorkSuccessByWorkCenter(id, work, false);
+}
+
+void UserWorkCenter::CountEdit() {
+    QMutexLocker lock(&mutex_);
+    if (const std::shared_ptr<Work> work = open_works_.value(current_work_id_)) {
+        EditStamp stamp = work->GetEditStamp();
+        ++stamp.generation;
+        work->SetEditStamp(stamp);
+    }
 }
 
 void UserWorkCenter::SetCurrentWorkId(int id) {
@@ -653,10 +689,19 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
         Post([this, path, is_save_as] { emit SnSaveWork2FileFailByWorkCenter(path, kPathTaken, is_save_as); });
         return;
     }
+    // Decided now, as the editor decides whether the save clears its edits.
+    const bool makes_work_file = SaveMakesWorkFile(work_id, is_save_as);
     std::shared_ptr<Work> copy = CloneWork(work);
     // The job's answer: empty when saved, else what the user is told.
     RunJob<QString>(
-        [copy, path]() mutable {
+        [this, copy, work, path, makes_work_file]() mutable {
+            const EditStamp saved_stamp = copy->GetEditStamp();
+            const QString marker = UnsavedWorkMarker::DefaultPath();
+            if (makes_work_file) {
+                // A kill from here on finds the marker naming this file, and
+                // compares the backup with what the file holds then.
+                UnsavedWorkMarker::SavingTo(marker, saved_stamp, path);
+            }
             WorkLimits::Breach breach = WorkLimits::Breach::kNone;
             QString reason;
             const bool saved = ProjectFileManager().SaveProjectFile(copy, path, &breach, &reason);
@@ -664,18 +709,33 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
             if (breach != WorkLimits::Breach::kNone) {
                 return kPastLimits + WorkLimits::Text(breach);
             }
-            return saved ? QString() : AtomicFileWriter::WithReason(kSaveFailed, reason);
+            if (!saved) {
+                return AtomicFileWriter::WithReason(kSaveFailed, reason);
+            }
+            if (makes_work_file) {
+                // The file is in place and its folder synced: the marker goes
+                // in this same job, unless edits were made since the copy.
+                EditStamp now;
+                {
+                    QMutexLocker lock(&mutex_);
+                    now = work->GetEditStamp();
+                }
+                UnsavedWorkMarker::Saved(marker, saved_stamp, now);
+            }
+            return QString();
         },
-        [this, work, path, is_save_as](const QString& failure) {
+        [this, work, path, is_save_as, makes_work_file](const QString& failure) {
             if (!failure.isEmpty()) {
                 emit SnSaveWork2FileFailByWorkCenter(path, failure, is_save_as);
                 return;
             }
-            if (is_save_as) {
+            if (!makes_work_file) {
                 // A copy elsewhere: the work keeps its path and its entry.
                 emit SnSaveWork2FileSuccessByWorkCenter(true);
                 return;
             }
+            // A save, or a save as of a work without a file of its own: the
+            // new file is the work's file from now on.
             if (restored_without_file_.remove(work->GetWorkId())) {
                 AnswerRecoveryQuestion(work->GetWorkId());  // its edits have a file now
             }
@@ -701,7 +761,7 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
                     UpdateWorkInfo(work, entry);
                 }
             }
-            emit SnSaveWork2FileSuccessByWorkCenter(false);
+            emit SnSaveWork2FileSuccessByWorkCenter(is_save_as);
         });
 }
 
@@ -958,6 +1018,16 @@ bool UserWorkCenter::IsNewWork(int work_id) const {
     QMutexLocker lock(&mutex_);
     const auto work = open_works_.value(work_id);
     return work && work->GetProjectFilePath().isEmpty();
+}
+
+bool UserWorkCenter::SaveMakesWorkFile(int work_id, bool is_save_as) const {
+    return !is_save_as || IsNewWork(work_id);
+}
+
+EditStamp UserWorkCenter::GetEditStamp(int work_id) const {
+    QMutexLocker lock(&mutex_);
+    const auto work = open_works_.value(work_id);
+    return work ? work->GetEditStamp() : EditStamp();
 }
 
 }  // namespace vynoa
