@@ -11,8 +11,8 @@
 #include <QWaitCondition>
 
 #include <algorithm>
-#include <functional>
 #include <ctime>
+#include <functional>
 
 #include "common/AtomicFileWriter.h"
 #include "common/FileUtils.h"

@@ -50,6 +50,7 @@ const QString kNoProject = QStringLiteral("工程不存在：");
 const QString kRecoverFailed = QStringLiteral("恢复工程失败：");
 const QString kRecoverNotWritten = QStringLiteral("无法写回工程文件：");
 const QString kRecoveredUnsaved = QStringLiteral("，已作为未保存的工程打开，请另存为~");
+const QString kFileSavedSince = QStringLiteral("工程文件在备份之后已另行保存");
 const QString kInsertRefused = QStringLiteral("保存工程失败");
 const QString kNoWorkOrPath = QStringLiteral("工程不存在或保存路径为空~");
 const QString kPathTaken = QStringLiteral("该路径不为空或已存在工程文件，请重新选取~");
@@ -410,13 +411,14 @@ void UserWorkCenter::RecoverWork(int id) {
             }
             // A listed work keeps its file; one never saved stays new.
             work->SetProjectFilePath(entry_path);
-            EditStamp in_backup;
+            // What the listed file holds now, against the backup: a file saved
+            // after the backup was taken holds its edits; a file saved since
+            // by another session is not the one its edits were made on.
+            const EditStamp in_backup = work->GetEditStamp();
             EditStamp in_file;
-            if (!entry_path.isEmpty() && ProjectFileManager::ReadEditStamp(bytes, &in_backup) &&
-                ProjectFileManager::ReadEditStamp(entry_path, &in_file) && in_file.Covers(in_backup)) {
-                // The file was saved after the backup was taken (a save that
-                // landed just before the end): it holds every edit of the
-                // backup, and is opened as it is.
+            const bool file_stamped = !entry_path.isEmpty() && ProjectFileManager::ReadEditStamp(entry_path, &in_file);
+            if (file_stamped && in_file.Covers(in_backup)) {
+                // A save that landed just before the end: opened as it is.
                 if (std::shared_ptr<Work> saved = ParseWorkFile(entry_path)) {
                     LogWork(QtDebugMsg, APP_FUNCTION_NAME, __LINE__,
                             QStringLiteral("%1 holds every edit of the backup; opened as it is").arg(entry_path));
@@ -424,11 +426,20 @@ void UserWorkCenter::RecoverWork(int id) {
                 }
             }
             QString reason;
-            if (!entry_path.isEmpty() && !ReplaceFile(entry_path, bytes, &reason)) {
+            bool written = entry_path.isEmpty();
+            if (file_stamped && !(in_file == work->GetBaseStamp()) && in_file.session != in_backup.session) {
+                // Neither the state the backup's session started from nor
+                // one of that session: the file was saved since, elsewhere.
+                // It stays; the edits open without a file.
+                reason = kFileSavedSince;
+            } else if (!written) {
+                written = ReplaceFile(entry_path, bytes, &reason);
+            }
+            if (!written) {
                 // The file cannot take the backup (a full disk, a read-only
-                // medium, a folder without rights): the work opens without a
-                // file, as one never saved, and tells why, so that the user
-                // saves it elsewhere.
+                // medium, a folder without rights, a later save elsewhere):
+                // the work opens without a file, as one never saved, and
+                // tells why, so that the user saves it elsewhere.
                 LogWork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__,
                         QStringLiteral("cannot replace %1 (%2): opened without a file").arg(entry_path, reason));
                 work->SetProjectFilePath(QString());
@@ -472,6 +483,9 @@ void UserWorkCenter::RegisterOpenWork(int id, const std::shared_ptr<Work>& work)
         while (session == 0) {
             session = QRandomGenerator::system()->generate64();
         }
+        // The state it was loaded in is the state its file holds (none for
+        // a work without a file).
+        work->SetBaseStamp(work->GetProjectFilePath().isEmpty() ? EditStamp() : work->GetEditStamp());
         work->SetEditStamp({session, 0});
         open_works_.insert(id, work);
     }
@@ -692,9 +706,10 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
     // Decided now, as the editor decides whether the save clears its edits.
     const bool makes_work_file = SaveMakesWorkFile(work_id, is_save_as);
     std::shared_ptr<Work> copy = CloneWork(work);
+    const EditStamp saved_state = copy->GetEditStamp();
     // The job's answer: empty when saved, else what the user is told.
     RunJob<QString>(
-        [this, copy, work, path, makes_work_file]() mutable {
+        [this, copy, live = std::weak_ptr<Work>(work), path, makes_work_file]() mutable {
             const EditStamp saved_stamp = copy->GetEditStamp();
             const QString marker = UnsavedWorkMarker::DefaultPath();
             if (makes_work_file) {
@@ -715,8 +730,8 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
             if (makes_work_file) {
                 // The file is in place and its folder synced: the marker goes
                 // in this same job, unless edits were made since the copy.
-                EditStamp now;
-                {
+                EditStamp now = saved_stamp;  // a work closed meanwhile has no later edits
+                if (const std::shared_ptr<Work> work = live.lock()) {
                     QMutexLocker lock(&mutex_);
                     now = work->GetEditStamp();
                 }
@@ -724,7 +739,7 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
             }
             return QString();
         },
-        [this, work, path, is_save_as, makes_work_file](const QString& failure) {
+        [this, work, path, is_save_as, makes_work_file, saved_state](const QString& failure) {
             if (!failure.isEmpty()) {
                 emit SnSaveWork2FileFailByWorkCenter(path, failure, is_save_as);
                 return;
@@ -745,6 +760,7 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
             {
                 QMutexLocker lock(&mutex_);
                 work->SetProjectFilePath(path);
+                work->SetBaseStamp(saved_state);
             }
             if (first_save) {
                 AddNewWorkInfo(work->GetWorkId(), path);

@@ -269,14 +269,18 @@ private slots:
         QFETCH(quint64, generation);
         const auto work = test::MakeRichWork(PathFor("none.wav"));
         work->SetEditStamp({session, generation});
+        work->SetBaseStamp({session / 2, generation + 1});
         const QString path = PathFor(QStringLiteral("stamped.vynp3"));
         QVERIFY(manager_.SaveProjectFile(work, path));
         const QByteArray saved = test::ReadBytes(path);
         const proto::AppModel model = ParseModel(saved);
         QCOMPARE(model.edit_session(), session);
         QCOMPARE(model.edit_generation(), generation);
+        QCOMPARE(model.base_session(), session / 2);
+        QCOMPARE(model.base_generation(), generation + 1);
         if (session == 0) {
-            // Nothing is written for it: the bytes an older program wrote.
+            // Nothing else is written for it: the bytes an older program
+            // wrote, but for the base.
             proto::AppModel without = model;
             without.clear_edit_session();
             without.clear_edit_generation();
@@ -292,9 +296,10 @@ private slots:
         const auto loaded = manager_.LoadProjectFile(path, &error);
         QVERIFY(loaded);
         QCOMPARE(loaded->GetEditStamp(), (EditStamp{session, generation}));
+        QCOMPARE(loaded->GetBaseStamp(), (EditStamp{session / 2, generation + 1}));
 
         // Not a project's top level, cut short, or not a regular file.
-        QVERIFY(!ProjectFileManager::ReadEditStamp(saved.left(saved.size() - 3), &read));
+        QVERIFY(!ProjectFileManager::ReadEditStamp(saved.left(saved.size() / 2), &read));  // inside a track
         QVERIFY(!ProjectFileManager::ReadEditStamp(QByteArray("\xff\xff\xff"), &read));
         QVERIFY(!ProjectFileManager::ReadEditStamp(PathFor(QStringLiteral("missing.vynp3")), &read));
         QVERIFY(!ProjectFileManager::ReadEditStamp(dir_.path(), &read));

@@ -756,6 +756,8 @@ private slots:
         QCOMPARE(Save(first.id, path, false), QString());
         QVERIFY(ProjectFileManager::ReadEditStamp(path, &read));
         QCOMPARE(read, (EditStamp{opened.session, 3}));
+        // The saved state is what its file holds from now on.
+        QCOMPARE(first.work->GetBaseStamp(), (EditStamp{opened.session, 3}));
 
         // Another opening, even of the same file, is another session.
         const Opened second = Open(UserWorkCenter::NEW_WORK, -1, QString());
@@ -796,26 +798,34 @@ private slots:
 
     // ---- Recovery --------------------------------------------------------------
 
-    // The backup a recovery would write over a listed work's file is older
-    // than the file (a save landed after it, before the end): the file is
-    // opened as it is, its bytes kept, and the question is answered.
+    // A recovery writes the backup over a listed work's file only while the
+    // file holds the state the backup's session started from, or an earlier
+    // state of that session. A file saved after the backup (a save that
+    // landed before the end) is opened as it is; one saved since by another
+    // session stays, and the edits open without a file, saying why.
     void recoveryNeverWritesAnOlderBackupOverTheFile_data() {
+        QTest::addColumn<quint64>("file_session");
         QTest::addColumn<quint64>("file_generation");
-        QTest::addColumn<bool>("replaced");
-        QTest::newRow("the file saved after the backup") << quint64(5) << false;
-        QTest::newRow("the file saved at the backup's state") << quint64(3) << false;
-        QTest::newRow("the backup holds later edits") << quint64(2) << true;
+        QTest::addColumn<QString>("outcome");  // "file", "backup", "without file"
+        // The backup: session 77 after 3 edits, started from the file's state (66, 9).
+        QTest::newRow("the file saved after the backup") << quint64(77) << quint64(5) << "file";
+        QTest::newRow("the file saved at the backup's state") << quint64(77) << quint64(3) << "file";
+        QTest::newRow("the file saved before the backup") << quint64(77) << quint64(2) << "backup";
+        QTest::newRow("the file as the session found it") << quint64(66) << quint64(9) << "backup";
+        QTest::newRow("the file saved since by another session") << quint64(88) << quint64(1) << "without file";
     }
     void recoveryNeverWritesAnOlderBackupOverTheFile() {
+        QFETCH(quint64, file_session);
         QFETCH(quint64, file_generation);
-        QFETCH(bool, replaced);
+        QFETCH(QString, outcome);
         const QString path = FilePath(QStringLiteral("listed.vynp3"));
         const auto file_work = SmallWork(QStringLiteral("voice"), 4);
-        file_work->SetEditStamp({77, file_generation});
+        file_work->SetEditStamp({file_session, file_generation});
         QVERIFY(WriteWork(path, file_work));
         const QByteArray file_bytes = ReadBytes(path);
         const auto backup_work = SmallWork(QStringLiteral("voice"), 6);
         backup_work->SetEditStamp({77, 3});
+        backup_work->SetBaseStamp({66, 9});
         QVERIFY(WriteWork(UserWorkCenter::GetAutoBackupPath(5), backup_work));
         QVERIFY(SeedList({Row(5, path, QDateTime::currentDateTime())}));
         OfferRecovery(5);
@@ -823,14 +833,22 @@ private slots:
         const Opened opened = Open(UserWorkCenter::RECOVER_WORK, 5, QString());
         QVERIFY(opened.ok);
         QCOMPARE(opened.id, 5);
-        QCOMPARE(NoteCount(opened.work), replaced ? 6 : 4);
-        QCOMPARE(centre_->GetWorkFilePath(5), path);
-        if (replaced) {
+        QCOMPARE(NoteCount(opened.work), outcome == QLatin1String("file") ? 4 : 6);
+        if (outcome == QLatin1String("backup")) {
             QCOMPARE(ReadBytes(path), ReadBytes(UserWorkCenter::GetAutoBackupPath(5)));
         } else {
             QCOMPARE(ReadBytes(path), file_bytes);
         }
-        QCOMPARE(OfferedRecovery(), 0);
+        if (outcome == QLatin1String("without file")) {
+            QVERIFY(centre_->IsNewWork(5));
+            QCOMPARE(opened.work->TakeLoadNotice(),
+                     QStringLiteral("无法写回工程文件：%1（工程文件在备份之后已另行保存），已作为未保存的工程打开，请另存为~")
+                         .arg(path));
+            QCOMPARE(OfferedRecovery(), 5);  // until its edits are written again
+        } else {
+            QCOMPARE(centre_->GetWorkFilePath(5), path);
+            QCOMPARE(OfferedRecovery(), 0);
+        }
     }
 
     void recoverUnlistedWork() {
@@ -996,11 +1014,13 @@ private slots:
             const QString elsewhere = FilePath(QStringLiteral("elsewhere.vynp3"));
             QCOMPARE(Save(5, elsewhere, how == QLatin1String("save as")), QString());
             QCOMPARE(NoteCount(UserWorkCenter::ParseWorkFile(elsewhere)), 7);
-            QCOMPARE(centre_->GetWorkFilePath(5), elsewhere);
-            QVERIFY(!centre_->IsNewWork(5));
+            // (It moves to the row its first save asks for.)
+            const int id = centre_->GetCurrentWorkId();
+            QCOMPARE(centre_->GetWorkFilePath(id), elsewhere);
+            QVERIFY(!centre_->IsNewWork(id));
             // A copy after that is a copy only.
-            QCOMPARE(Save(5, FilePath(QStringLiteral("copy.vynp3")), true), QString());
-            QCOMPARE(centre_->GetWorkFilePath(5), elsewhere);
+            QCOMPARE(Save(id, FilePath(QStringLiteral("copy.vynp3")), true), QString());
+            QCOMPARE(centre_->GetWorkFilePath(centre_->GetCurrentWorkId()), elsewhere);
         } else {
             QVERIFY(Open(UserWorkCenter::NEW_WORK, -1, QString()).ok);
         }

@@ -149,6 +149,7 @@ std::shared_ptr<Work> CloneWork(const std::shared_ptr<Work>& work) {
     copy->SetVersion(work->GetVersion());
     copy->SetWorkId(work->GetWorkId());
     copy->SetEditStamp(work->GetEditStamp());
+    copy->SetBaseStamp(work->GetBaseStamp());
 
     for (const auto& track : work->GetTracks()) {
         if (auto track_copy = CopyTrack(track)) {

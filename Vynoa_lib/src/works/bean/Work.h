@@ -88,6 +88,10 @@ public:
     // opens and counts its edits.
     const EditStamp& GetEditStamp() const { return edit_stamp_; }
     void SetEditStamp(const EditStamp& stamp) { edit_stamp_ = stamp; }
+    // The state of the work's project file its session started from (the
+    // file it opened) or last saved there; empty for none.
+    const EditStamp& GetBaseStamp() const { return base_stamp_; }
+    void SetBaseStamp(const EditStamp& stamp) { base_stamp_ = stamp; }
     Master& GetMaster() { return master_; }
     const Master& GetMaster() const { return master_; }
     // What the loader mended in the file it read, as a text for the user
@@ -265,6 +269,7 @@ private:
     QVersionNumber version_;
     int work_id_ = -1;
     EditStamp edit_stamp_;
+    EditStamp base_stamp_;
     Master master_;
     std::atomic<int> duration_{0};
     int piano_cells_ = 8;

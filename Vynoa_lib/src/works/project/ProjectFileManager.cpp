@@ -619,6 +619,7 @@ std::shared_ptr<Work> BuildWork(const QByteArray& data, const QString& path, con
     work->SetProjectFilePath(path);
     work->SetVersion(version);
     work->SetEditStamp({model.edit_session(), model.edit_generation()});
+    work->SetBaseStamp({model.base_session(), model.base_generation()});
     ReadSettings(model, *work);
     // Tempos come before the tracks: the note checks convert ticks to seconds.
     int dropped = 0;
@@ -712,6 +713,8 @@ void BuildAppModel(const Work& work, const QString& path, proto::AppModel* model
     model->set_is_last_play(work.IsLastPlay());
     model->set_edit_session(work.GetEditStamp().session);
     model->set_edit_generation(work.GetEditStamp().generation);
+    model->set_base_session(work.GetBaseStamp().session);
+    model->set_base_generation(work.GetBaseStamp().generation);
 
     for (int i = 0; i < work.GetTempoCount(); ++i) {
         const auto tempo = work.GetTempo(i);
@@ -834,25 +837,27 @@ bool ScanEditStamp(google::protobuf::io::ZeroCopyInputStream* stream, qint64 siz
     input.SetTotalBytesLimit(static_cast<int>(std::min<qint64>(size, std::numeric_limits<int>::max())));
     EditStamp stamp;
     for (;;) {
-        const std::uint32_t tag = input.ReadTag();
-        if (tag == 0) {
-            // The end of the message, or a malformed tag before it.
-            if (input.CurrentPosition() != size) {
-                return false;
-            }
+        if (input.CurrentPosition() >= size) {
             *out = stamp;
             return true;
         }
+        const std::uint32_t tag = input.ReadTag();
+        if (tag == 0) {
+            return false;  // a malformed tag, or one cut short
+        }
         const int field = WireFormatLite::GetTagFieldNumber(tag);
         const bool varint = WireFormatLite::GetTagWireType(tag) == WireFormatLite::WIRETYPE_VARINT;
+        std::uint64_t value = 0;
         if (varint && field == proto::AppModel::kEditSessionFieldNumber) {
-            if (!input.ReadVarint64(&stamp.session)) {
+            if (!input.ReadVarint64(&value)) {
                 return false;
             }
+            stamp.session = value;
         } else if (varint && field == proto::AppModel::kEditGenerationFieldNumber) {
-            if (!input.ReadVarint64(&stamp.generation)) {
+            if (!input.ReadVarint64(&value)) {
                 return false;
             }
+            stamp.generation = value;
         } else if (!WireFormatLite::SkipField(&input, tag)) {
             return false;
         }
