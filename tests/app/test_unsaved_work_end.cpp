@@ -514,8 +514,9 @@ private slots:
                                                       kChildMs);
         QVERIFY2(next.EndedNormallyWith(0), next.Describe().constData());
         if (asked) {
-            QCOMPARE(next.Lines(QStringLiteral("step question ")),
-                     QStringList{QStringLiteral("恢复工程文件|检测到程序意外退出，是否打开并恢复上次编辑的工程文件？")});
+            QVERIFY2(next.Lines(QStringLiteral("step question ")) ==
+                         QStringList{QStringLiteral("恢复工程文件|检测到程序意外退出，是否打开并恢复上次编辑的工程文件？")},
+                     next.Describe().constData());
             QCOMPARE(next.Lines(QStringLiteral("step restored ")),
                      QStringList{QStringLiteral("bpm=%1 path=[%2]").arg(kEditedBpm).arg(song)});
             QCOMPARE(BpmInFile(song), kEditedBpm);
