@@ -95,6 +95,16 @@ float BpmInFile(const QString& path) {
     return work && work->GetTempoCount() > 0 ? work->GetTempo(0)->GetBpm() : -1.0f;
 }
 
+// A blank song at `path`, for a first run to open; its tempo (not the
+// edited one), or -1 when it could not be written.
+float WriteSong(const QString& path) {
+    if (!ProjectFileManager().SaveProjectFile(test::MakeBlankWork(), path)) {
+        return -1.0f;
+    }
+    const float bpm = BpmInFile(path);
+    return bpm > 0 && bpm != kEditedBpm ? bpm : -1.0f;
+}
+
 // ---------------------------------------------------------------------------
 // The first run (a child of this test).
 
@@ -469,9 +479,8 @@ private slots:
         QVERIFY(dir.isValid());
         const QProcessEnvironment env = test::ProgramEnvironment(dir.path(), rest_.BaseUrl());
         const QString song = dir.filePath(QStringLiteral("song.vynp3"));
-        QVERIFY(ProjectFileManager().SaveProjectFile(test::MakeBlankWork(), song));
-        const float bpm_before = BpmInFile(song);
-        QVERIFY(bpm_before > 0 && bpm_before != kEditedBpm);
+        const float bpm_before = WriteSong(song);
+        QVERIFY(bpm_before > 0);
         const QString data = env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Kestrine/Vynoa3");
         const QString marker = data + QStringLiteral("/auto_backup/unsaved_work.marker");
 
@@ -547,9 +556,8 @@ private slots:
         QVERIFY(dir.isValid());
         const QProcessEnvironment env = test::ProgramEnvironment(dir.path(), rest_.BaseUrl());
         const QString song = dir.filePath(QStringLiteral("song.vynp3"));
-        QVERIFY(ProjectFileManager().SaveProjectFile(test::MakeBlankWork(), song));
-        const float bpm_before = BpmInFile(song);
-        QVERIFY(bpm_before > 0 && bpm_before != kEditedBpm && bpm_before != kSavedBpm);
+        const float bpm_before = WriteSong(song);
+        QVERIFY(bpm_before > 0 && bpm_before != kSavedBpm);
         const QString data = env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Kestrine/Vynoa3");
 
         StepChild first;

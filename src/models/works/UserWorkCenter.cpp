@@ -484,9 +484,11 @@ void UserWorkCenter::RegisterOpenWork(int id, const std::shared_ptr<Work>& work)
             session = QRandomGenerator::system()->generate64();
         }
         // The state it was loaded in is the state its file holds (none for
-        // a work without a file).
-        work->SetBaseStamp(work->GetProjectFilePath().isEmpty() ? EditStamp() : work->GetEditStamp());
-        work->SetEditStamp({session, 0});
+        // a work without a file). Kept here, not in the work: what the work
+        // holds (and so its bytes) is not changed by being counted.
+        EditState& state = edit_states_[work.get()];
+        state.base = work->GetProjectFilePath().isEmpty() ? EditStamp() : work->GetEditStamp();
+        state.edits = {session, 0};
         open_works_.insert(id, work);
     }
     SetCurrentWorkId(id);
@@ -496,10 +498,22 @@ void UserWorkCenter::RegisterOpenWork(int id, const std::shared_ptr<Work>& work)
 void UserWorkCenter::CountEdit() {
     QMutexLocker lock(&mutex_);
     if (const std::shared_ptr<Work> work = open_works_.value(current_work_id_)) {
-        EditStamp stamp = work->GetEditStamp();
-        ++stamp.generation;
-        work->SetEditStamp(stamp);
+        auto state = edit_states_.find(work.get());
+        if (state != edit_states_.end()) {
+            ++state->edits.generation;
+        }
     }
+}
+
+std::shared_ptr<Work> UserWorkCenter::StampedCopy(const std::shared_ptr<Work>& work) const {
+    std::shared_ptr<Work> copy = CloneWork(work);
+    QMutexLocker lock(&mutex_);
+    const auto state = edit_states_.constFind(work.get());
+    if (state != edit_states_.constEnd()) {
+        copy->SetEditStamp(state->edits);
+        copy->SetBaseStamp(state->base);
+    }
+    return copy;
 }
 
 void UserWorkCenter::SetCurrentWorkId(int id) {
@@ -553,6 +567,10 @@ void UserWorkCenter::SlCloseWorkById(int id, bool is_remove) {
     if (is_remove) {
         QMutexLocker lock(&mutex_);
         closed = open_works_.take(id);
+        if (closed && !std::any_of(open_works_.cbegin(), open_works_.cend(),
+                                   [&closed](const std::shared_ptr<Work>& open) { return open == closed; })) {
+            edit_states_.remove(closed.get());
+        }
     }
     // `closed` is released here, outside the lock.
 }
@@ -588,7 +606,7 @@ void UserWorkCenter::BackUp(const std::shared_ptr<Work>& held, const std::shared
     }
     // The copy is made here, on the UI thread, where nothing edits the work
     // meanwhile; the pool only writes it.
-    std::shared_ptr<Work> copy = CloneWork(work);
+    std::shared_ptr<Work> copy = StampedCopy(work);
     const QString path = GetAutoBackupPath(id);
     RunJob<bool>(
         [copy, path, writing]() mutable {
@@ -655,7 +673,7 @@ bool UserWorkCenter::BackUpCurrentWorkNow(int wait_ms) {
                 QStringLiteral("自动备份失败：") + path + QStringLiteral(" (earlier jobs still running)"));
         return false;
     }
-    std::shared_ptr<Work> copy = CloneWork(work);
+    std::shared_ptr<Work> copy = StampedCopy(work);
     auto written = std::make_shared<std::atomic<bool>>(false);
     RunJob([copy, path, written]() mutable {
         written->store(ProjectFileManager().SaveProjectFile(copy, path));
@@ -705,7 +723,7 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
     }
     // Decided now, as the editor decides whether the save clears its edits.
     const bool makes_work_file = SaveMakesWorkFile(work_id, is_save_as);
-    std::shared_ptr<Work> copy = CloneWork(work);
+    std::shared_ptr<Work> copy = StampedCopy(work);
     const EditStamp saved_state = copy->GetEditStamp();
     // The job's answer: empty when saved, else what the user is told.
     RunJob<QString>(
@@ -733,7 +751,10 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
                 EditStamp now = saved_stamp;  // a work closed meanwhile has no later edits
                 if (const std::shared_ptr<Work> work = live.lock()) {
                     QMutexLocker lock(&mutex_);
-                    now = work->GetEditStamp();
+                    const auto state = edit_states_.constFind(work.get());
+                    if (state != edit_states_.constEnd()) {
+                        now = state->edits;
+                    }
                 }
                 UnsavedWorkMarker::Saved(marker, saved_stamp, now);
             }
@@ -760,7 +781,10 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
             {
                 QMutexLocker lock(&mutex_);
                 work->SetProjectFilePath(path);
-                work->SetBaseStamp(saved_state);
+                const auto state = edit_states_.find(work.get());
+                if (state != edit_states_.end()) {
+                    state->base = saved_state;
+                }
             }
             if (first_save) {
                 AddNewWorkInfo(work->GetWorkId(), path);
@@ -1043,7 +1067,7 @@ bool UserWorkCenter::SaveMakesWorkFile(int work_id, bool is_save_as) const {
 EditStamp UserWorkCenter::GetEditStamp(int work_id) const {
     QMutexLocker lock(&mutex_);
     const auto work = open_works_.value(work_id);
-    return work ? work->GetEditStamp() : EditStamp();
+    return work ? edit_states_.value(work.get()).edits : EditStamp();
 }
 
 }  // namespace vynoa

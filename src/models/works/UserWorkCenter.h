@@ -12,6 +12,7 @@
 // its load notice says why. A backup the recovery question still offers is
 // never written over (see KeepsOfferedBackup).
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMetaType>
@@ -240,6 +241,9 @@ private:
     void RegisterOpenWork(int id, const std::shared_ptr<Work>& work);
     // One more edit of the current work (the undo stack moved).
     void CountEdit();
+    // A deep copy of an open work (CloneWork) that carries the work's
+    // EditStamp and the state its file holds, for a save or a backup.
+    std::shared_ptr<Work> StampedCopy(const std::shared_ptr<Work>& work) const;
     void SetCurrentWorkId(int id);
     int NewTempId() const;
     void BackUp(const std::shared_ptr<Work>& held, const std::shared_ptr<std::atomic<bool>>& writing);
@@ -263,6 +267,13 @@ private:
     QList<std::shared_ptr<UserWorkInfo>> works_list_;
     QMap<int, std::shared_ptr<Work>> open_works_;
     int current_work_id_ = -1;
+    // Per open work: its editing session and edits counted, and the state
+    // its project file holds (the one it was opened in, or last saved).
+    struct EditState {
+        EditStamp edits;
+        EditStamp base;
+    };
+    QHash<const Work*, EditState> edit_states_;
 
     // UI thread only.
     QMap<int, std::shared_ptr<QTimer>> backup_timers_;

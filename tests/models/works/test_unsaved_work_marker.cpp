@@ -88,6 +88,19 @@ bool SetModified(const QString& path, const QDateTime& when) {
 
 class TestUnsavedWorkMarker : public QObject {
     Q_OBJECT
+
+    // A start with a settings store takes the marker: work `id` is offered
+    // (stored for the recovery question) or not, and the marker goes.
+    void CheckTaken(const QString& marker_path, int id, bool offered) {
+        ModelProvider hub;
+        QTemporaryDir config;
+        hub.Init({test::SettingsIn(config.path())});
+        QCOMPARE(UnsavedWorkMarker::TakePending(&hub, marker_path), offered ? id : 0);
+        QCOMPARE(hub.GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, 0), offered ? id : 0);
+        QVERIFY(!QFileInfo::exists(marker_path));
+        QVERIFY(test::ReleaseProviders(hub));
+    }
+
 private slots:
     void parse_data() {
         QTest::addColumn<QByteArray>("bytes");
@@ -316,16 +329,10 @@ private slots:
             QVERIFY(SetModified(backup, marked.addSecs(-backup_age_s)));
         }
 
-        ModelProvider hub;
-        QTemporaryDir config;
-        hub.Init({test::SettingsIn(config.path())});
         if (marker.contains('x')) {
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unsaved work marker unreadable"));
         }
-        QCOMPARE(UnsavedWorkMarker::TakePending(&hub, marker_path), offered ? id : 0);
-        QCOMPARE(hub.GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, 0), offered ? id : 0);
-        QVERIFY(!QFileInfo::exists(marker_path));
-        QVERIFY(test::ReleaseProviders(hub));
+        CheckTaken(marker_path, id, offered);
         QFile::remove(backup);
     }
 
@@ -389,14 +396,7 @@ private slots:
             QVERIFY(write(song, file_session, file_edits));
         }
         QCOMPARE(UnsavedWorkMarker::OffersBackup(mark, backup, marker_path), offered);
-
-        ModelProvider hub;
-        QTemporaryDir config;
-        hub.Init({test::SettingsIn(config.path())});
-        QCOMPARE(UnsavedWorkMarker::TakePending(&hub, marker_path), offered ? id : 0);
-        QCOMPARE(hub.GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, 0), offered ? id : 0);
-        QVERIFY(!QFileInfo::exists(marker_path));
-        QVERIFY(test::ReleaseProviders(hub));
+        CheckTaken(marker_path, id, offered);
         QFile::remove(backup);
     }
 

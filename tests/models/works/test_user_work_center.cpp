@@ -756,8 +756,13 @@ private slots:
         QCOMPARE(Save(first.id, path, false), QString());
         QVERIFY(ProjectFileManager::ReadEditStamp(path, &read));
         QCOMPARE(read, (EditStamp{opened.session, 3}));
-        // The saved state is what its file holds from now on.
-        QCOMPARE(first.work->GetBaseStamp(), (EditStamp{opened.session, 3}));
+        // The saved state is what its file holds from now on, as its next
+        // backup says; the work itself is not changed by being counted.
+        QVERIFY(centre_->BackUpCurrentWorkNow(kWait));
+        const auto backup = UserWorkCenter::ParseWorkFile(UserWorkCenter::GetAutoBackupPath(centre_->GetCurrentWorkId()));
+        QVERIFY(backup);
+        QCOMPARE(backup->GetBaseStamp(), (EditStamp{opened.session, 3}));
+        QCOMPARE(first.work->GetEditStamp(), EditStamp());
 
         // Another opening, even of the same file, is another session.
         const Opened second = Open(UserWorkCenter::NEW_WORK, -1, QString());
