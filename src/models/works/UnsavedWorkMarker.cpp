@@ -125,10 +125,16 @@ private:
         }
     }
 
-    static void Apply(const QList<Request>& batch) {
+    static void Apply(QList<Request> batch) {
         for (qsizetype i = 0; i < batch.size(); ++i) {
-            // A later request for the same marker replaces this one.
+            // A later request for the same marker replaces this one (and
+            // keeps its first unsaved edit when it is of the same session).
             if (i + 1 < batch.size() && batch.at(i + 1).path == batch.at(i).path) {
+                const UnsavedWorkMarker::Mark& earlier = batch.at(i).mark;
+                UnsavedWorkMarker::Mark& later = batch[i + 1].mark;
+                if (later.edits.session != 0 && earlier.work_id != 0 && later.edits.session == earlier.edits.session) {
+                    later.edits.generation = std::min(later.edits.generation, earlier.edits.generation);
+                }
                 continue;
             }
             const Request& request = batch.at(i);

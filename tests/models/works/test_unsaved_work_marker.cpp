@@ -463,16 +463,33 @@ private slots:
     // Named again for the same session (the work got its row, a save left
     // edits unsaved), the marker keeps its first unsaved edit; for another
     // session it starts anew.
+    void followKeepsTheFirstUnsavedEdit_data() {
+        QTest::addColumn<bool>("one_batch");  // both requests done by one job
+        QTest::newRow("one after the other") << false;
+        QTest::newRow("in one batch") << true;
+    }
+
     void followKeepsTheFirstUnsavedEdit() {
+        QFETCH(bool, one_batch);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("unsaved_work.marker"));
         UnsavedWorkMarker::Mark mark;
         mark.work_id = 33;
         mark.edits = {8, 2};
-        UnsavedWorkMarker::Follow(path, mark);
-        mark.work_id = 34;
-        mark.edits = {8, 6};
-        UnsavedWorkMarker::Follow(path, mark);
+        {
+            std::unique_ptr<BusyPool> busy;
+            if (one_batch) {
+                busy = std::make_unique<BusyPool>();
+                QVERIFY(busy->AllBusy());
+            }
+            UnsavedWorkMarker::Follow(path, mark);
+            if (!one_batch) {
+                QVERIFY(UnsavedWorkMarker::WaitForWrites(kWaitMs));
+            }
+            mark.work_id = 34;
+            mark.edits = {8, 6};
+            UnsavedWorkMarker::Follow(path, mark);
+        }
         QVERIFY(UnsavedWorkMarker::WaitForWrites(kWaitMs));
         UnsavedWorkMarker::Mark read;
         QVERIFY(UnsavedWorkMarker::ReadMark(path, &read));
