@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
 #include <utility>
 
 #include "common/Constants.h"
@@ -179,16 +180,22 @@ void HomeWidget::ShowRestProject() {
         presenter_->GetLatestCrashWorkId(true);  // nothing to restore: cleared
         return;
     }
-    // The question stays stored until it is answered: declined here, or
-    // answered by the works centre once the restored edits are written again.
-    // A run that ends before (the window closed over the question, a failed
-    // recovery) asks at the next start.
+    // The question stays stored until it is answered: declined here with
+    // "取消" only, or answered by the works centre once the restored edits
+    // are written again. Escape, the question's close button or its window
+    // closed put it off, as does a run that ends before (the window closed
+    // over the question, a failed recovery): it is asked at the next start.
     auto* dialog = new OpSelDialog(tr("恢复工程文件"), tr("检测到程序意外退出，是否打开并恢复上次编辑的工程文件？"), this);
-    connect(dialog, &QDialog::finished, this, [this, work_id](int result) {
+    auto declined = std::make_shared<bool>(false);
+    connect(dialog, &OpSelDialog::SnDeclined, this, [declined] { *declined = true; });
+    connect(dialog, &QDialog::finished, this, [this, work_id, declined](int result) {
         if (result == QDialog::Accepted) {
             JumpToCreate(UserWorkCenter::RECOVER_WORK, work_id, QString());
-        } else {
+        } else if (*declined) {
             presenter_->GetLatestCrashWorkId(true);  // declined: cleared
+        } else {
+            qInfo().noquote() << APP_LOG_LINE("LOG_CAT_WORK",
+                                              QStringLiteral("recovery question put off: asked at the next start"));
         }
     });
     dialog->open();
