@@ -12,8 +12,9 @@
 
 namespace vynoa {
 
-WindowScreenFit::WindowScreenFit(QWidget* window, std::function<void(const QSize& room)> make_room)
+WindowScreenFit::WindowScreenFit(QWidget* window, std::function<bool(const QSize& room)> make_room)
     : QObject(window), window_(window), make_room_(std::move(make_room)) {
+    window->installEventFilter(this);
     seams.frame_margins = [window] { return window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins(); };
 }
 
@@ -37,7 +38,9 @@ void WindowScreenFit::Fit() {
 }
 
 void WindowScreenFit::FitLeastSize() {
-    WatchScreen();
+    // The native window is not made here: made before the window is
+    // maximised, it changes how the docks of a main window share its height.
+    // Watched once the window is shown.
     FitLeastSize(window_->screen());
 }
 
@@ -74,14 +77,13 @@ bool WindowScreenFit::FitLeastSize(const QScreen* screen) {
     if (!screen) {
         return false;
     }
-    if (make_room_) {
-        make_room_(RoomOn(screen));
-    }
-    // The window's least size follows its layout's at once, not at the next
-    // layout pass.
-    LeastSize();
-    if (QLayout* layout = window_->layout()) {
-        layout->activate();
+    if (make_room_ && make_room_(RoomOn(screen))) {
+        // The window's least size follows its layout's at once, not at the
+        // next layout pass.
+        LeastSize();
+        if (QLayout* layout = window_->layout()) {
+            layout->activate();
+        }
     }
     return true;
 }
@@ -100,6 +102,9 @@ void WindowScreenFit::FitGeometry() {
 }
 
 bool WindowScreenFit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::Show) {
+        WatchScreen();
+    }
     QWindow* native = window_->windowHandle();
     if (fit_when_exposed_ && watched == native && event->type() == QEvent::Expose && native->isExposed()) {
         // On screen: the window system knows the frame now. Fitted again

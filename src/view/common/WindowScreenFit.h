@@ -37,8 +37,10 @@ public:
     Seams seams;
 
     // `make_room` (may be empty) is called with the room the screen leaves
-    // inside the window's frame before the least size is taken.
-    WindowScreenFit(QWidget* window, std::function<void(const QSize& room)> make_room = {});
+    // inside the window's frame before the least size is taken; it returns
+    // whether it changed a least size. Nothing else is laid out again when
+    // it did not.
+    WindowScreenFit(QWidget* window, std::function<bool(const QSize& room)> make_room = {});
 
     // Fits the window to its screen now, and once more when it comes on
     // screen (call before showing it).
@@ -63,7 +65,7 @@ private:
     void FitGeometry();
 
     QWidget* window_;
-    std::function<void(const QSize&)> make_room_;
+    std::function<bool(const QSize&)> make_room_;
     bool fit_when_exposed_ = false;
     bool watching_ = false;
 };

@@ -100,7 +100,7 @@ CreateMainWindow::CreateMainWindow(QWidget* parent) : QMainWindow(parent) {
     seams.frame_margins = [this] { return windowHandle() ? windowHandle()->frameMargins() : QMargins(); };
     fitting_track_rows_ = kMinTrackRows;
     fitting_piano_keys_ = kMinPianoKeys;
-    screen_fit_ = new WindowScreenFit(this, [this](const QSize& room) { MakeRoom(room); });
+    screen_fit_ = new WindowScreenFit(this, [this](const QSize& room) { return MakeRoom(room); });
     screen_fit_->seams.frame_margins = [this] { return seams.frame_margins(); };
     file_flow_->AddFileActions();
     connect(HomeModuleService::GetInstance(), &HomeModuleService::SnOpenProgramWorkPath, this,
@@ -231,7 +231,13 @@ void CreateMainWindow::KeepPianoKeys() {
         piano_view_->HeightForViewport(fitting_piano_keys_ * static_cast<int>(PianoScaleYAxis::kMinKeyHeight)));
 }
 
-void CreateMainWindow::MakeRoom(const QSize& room) {
+bool CreateMainWindow::MakeRoom(const QSize& room) {
+    const int rows = fitting_track_rows_;
+    const int keys = fitting_piano_keys_;
+    // All of it, where it fits (the least size as last laid out).
+    if (rows == kMinTrackRows && keys == kMinPianoKeys && minimumSizeHint().height() <= room.height()) {
+        return false;
+    }
     fitting_track_rows_ = kMinTrackRows;
     fitting_piano_keys_ = kMinPianoKeys;
     KeepTrackRows(least_track_rows_);
@@ -248,6 +254,7 @@ void CreateMainWindow::MakeRoom(const QSize& room) {
             break;
         }
     }
+    return true;
 }
 
 void CreateMainWindow::KeepTrackRows(int rows) {

@@ -123,7 +123,8 @@ private:
     // What the views keep in sight at least, lowered as far as needed (to
     // one track row and one octave) for the window to fit `room`, the room a
     // screen leaves inside the window's frame; all of it where it fits.
-    void MakeRoom(const QSize& room);
+    // False when nothing changed.
+    bool MakeRoom(const QSize& room);
     // The piano roll keeps the keys the screen leaves room for in sight.
     void KeepPianoKeys();
     // The track view keeps `rows` rows in sight at least (three; one once

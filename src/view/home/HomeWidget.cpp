@@ -76,7 +76,12 @@ HomeWidget::HomeWidget(QWidget* parent) : QWidget(parent), ui_(std::make_unique<
     setMinimumSize(kWidth, kHeight);
     setMaximumSize(kWidth, kHeight);
     screen_fit_ = new WindowScreenFit(this, [this](const QSize& room) {
-        setMinimumSize(QSize(kWidth, kHeight).boundedTo(room));
+        const QSize least = QSize(kWidth, kHeight).boundedTo(room);
+        if (least == minimumSize()) {
+            return false;
+        }
+        setMinimumSize(least);
+        return true;
     });
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_TranslucentBackground);
