@@ -96,9 +96,12 @@ void WindowScreenFit::FitGeometry() {
     }
     const QMargins frame = seams.frame_margins();
     const QSize least = window_->minimumSizeHint().expandedTo(window_->minimumSize()).grownBy(frame);
-    const QRect fitted =
-        ScreenUtil::FitToArea(window_->geometry().marginsAdded(frame), least, screen->availableGeometry());
-    window_->setGeometry(fitted.marginsRemoved(frame));
+    const QRect framed = window_->geometry().marginsAdded(frame);
+    const QRect fitted = ScreenUtil::FitToArea(framed, least, screen->availableGeometry());
+    // A window that fits stays as it was placed.
+    if (fitted != framed) {
+        window_->setGeometry(fitted.marginsRemoved(frame));
+    }
 }
 
 bool WindowScreenFit::eventFilter(QObject* watched, QEvent* event) {
