@@ -45,22 +45,8 @@ constexpr int kWidth = 1600;
 constexpr int kTall = 930;
 constexpr int kShort = 700;
 
-struct HeightSong {
-    HeightSong() : work(std::make_shared<Work>()) {
-        work->AddTempo(0, 120.0f);
-        work->AddBeat(0, 4, 4);
-        const int ticks = kNotes * kStepTicks;
-        work->SetDuration(ticks);
-        track = std::make_shared<SingTrack>(QStringLiteral("#EC8E59"), QString());
-        pattern = std::make_shared<SingPattern>(0, ticks);
-        bench::AddSteppedNotes(*pattern, kNotes, kStepTicks, kNoteTicks);
-        track->AddPattern(pattern);
-        work->AddTrack(track);
-        work->CheckPatternNotes(pattern);
-    }
-    std::shared_ptr<Work> work;
-    std::shared_ptr<SingTrack> track;
-    std::shared_ptr<SingPattern> pattern;
+struct HeightSong : bench::SteppedSong {
+    HeightSong() : SteppedSong(kNotes, kStepTicks, kNoteTicks, kNotes * kStepTicks) {}
 };
 
 // The shown roll over its own state with the song's pattern open.
