@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QLocale>
@@ -31,6 +32,7 @@
 #include "view/common/MenuPlace.h"
 #include "view/common/MenuSetBeat.h"
 #include "view/common/MenuSetTone.h"
+#include "view/common/SidewaysScrollArea.h"
 #include "view/common/NumberField.h"
 #include "view/common/VNToolTip.h"
 #include "view/common/VNToolTiper.h"
@@ -106,12 +108,31 @@ void ShowTime(QTimeEdit* field, QTime time) {
 
 TopToolBar::TopToolBar(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TopToolBar>()) {
     ui_->setupUi(this);
+    KeepEndsInSight();
     presenter_ = std::make_unique<TopBarPresenter>(this);
     presenter_->InitSn();
     ui_->tool_container->installEventFilter(this);
     if (UserAccount::GetInstance()->GetChatterList().isEmpty()) {
         ui_->chat_btn->hide();
     }
+}
+
+void TopToolBar::KeepEndsInSight() {
+    // The middle: the transport and the read-outs, the tempo, metre and key.
+    QHBoxLayout* bar = ui_->horizontalLayout_2;
+    const int at = bar->indexOf(ui_->tool_center_wdiget_);
+    auto* middle = new QWidget();
+    middle->setObjectName(QStringLiteral("tool_middle_row"));
+    auto* row = new QHBoxLayout(middle);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(bar->spacing());
+    for (QWidget* part : {ui_->tool_center_wdiget_, ui_->widget}) {
+        bar->removeWidget(part);
+        row->addWidget(part);
+    }
+    auto* scroll = new SidewaysScrollArea(middle);
+    scroll->setObjectName(QStringLiteral("tool_middle_scroll"));
+    bar->insertWidget(at, scroll);
 }
 
 TopToolBar::~TopToolBar() {

@@ -50,6 +50,7 @@
 #include "view/support/EditorWindows.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
+#include "view/support/OffscreenScreens.h"
 #include "view/support/RecordingLifecycle.h"
 #include "view/support/ToastReader.h"
 #include "view/support/ViewTestCase.h"
@@ -175,6 +176,12 @@ private:
 
 class TestHomeWindow : public test::ViewTestCase {
     Q_OBJECT
+public:
+    // Before the application is made: a 1280 x 720 screen, which holds the
+    // page at its full size (the offscreen platform's own is smaller; a
+    // screen that cannot hold it: test_windows_fit_the_screen).
+    static void initMain() { test::UseOffscreenScreens({{QStringLiteral("laptop"), QRect(0, 0, 1280, 720)}}); }
+
 protected:
     void tidyUpAtEnd() override { home_.End(); }
 
