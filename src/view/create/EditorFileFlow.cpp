@@ -4,13 +4,14 @@
 #include <QDebug>
 #include <QWidget>
 
+#include <utility>
+
 #include "models/audio/AudioControl.h"
 #include "models/log/AppLogLine.h"
 #include "models/module/ExitDeadline.h"
 #include "models/works/UserWorkCenter.h"
 #include "view/common/BaseViewInterface.h"
 #include "view/common/VnToast.h"
-#include "view/create/EditorCloseWatch.h"
 #include "view/create/EditorExitSequence.h"
 #include "view/common/EditorKeys.h"
 #include "view/create/ProjectFileDialogs.h"
@@ -34,7 +35,7 @@ void Pause() {
 
 EditorFileFlow::EditorFileFlow(QWidget* window, BaseViewInterface* view, Modified modified)
     : QObject(window), window_(window), view_(view), modified_(std::move(modified)),
-      exit_(new EditorExitSequence(window)), close_watch_(new EditorCloseWatch(window, [this] { Close(); }, this)) {
+      exit_(new EditorExitSequence(window)) {
     dialogs.choose_save_path = &ChooseProjectSavePath;
     dialogs.choose_open_path = &ChooseProjectOpenPath;
     dialogs.ask_save = [](QWidget* parent) { return (new SaveTipsDialog(parent))->exec(); };
@@ -89,11 +90,20 @@ void EditorFileFlow::RequestOpenWork(bool from_list, int work_id, const QString&
 }
 
 void EditorFileFlow::Close() {
-    close_watch_->CloseArrived();
     // Closing again while the release is awaited changes nothing.
     if (exit_->IsStarted()) {
+        qDebug().noquote() << APP_LOG_LINE(kLogCategory, QStringLiteral("close: the end runs already"));
         return;
     }
+    if (saving_) {
+        // The save is not given up: the close follows its reply.
+        close_waiting_ = true;
+        qDebug().noquote() << APP_LOG_LINE(kLogCategory, QStringLiteral("close: deferred until the save has ended"));
+        return;
+    }
+    qDebug().noquote() << APP_LOG_LINE(kLogCategory, modified_.is_modified()
+                                                         ? QStringLiteral("close: the save prompt")
+                                                         : QStringLiteral("close: the end"));
     Leave(CheckSaveType::Exit, [this] { exit_->Start(); });
 }
 
@@ -126,9 +136,25 @@ void EditorFileFlow::SaveWorks() {
         SaveWorksToLocal(false);
         return;
     }
-    view_->ShowLoading();
     save_index_ = modified_.undo_index();
-    centre->SaveWork(id, centre->GetWorkFilePath(id), false);
+    StartSave(centre->GetWorkFilePath(id), false);
+}
+
+void EditorFileFlow::StartSave(const QString& path, bool is_save_as) {
+    view_->ShowLoading();
+    saving_ = true;
+    UserWorkCenter* centre = UserWorkCenter::GetInstance();
+    centre->SaveWork(centre->GetCurrentWorkId(), path, is_save_as);
+}
+
+void EditorFileFlow::SaveEnded() {
+    saving_ = false;
+    if (std::exchange(close_waiting_, false)) {
+        qDebug().noquote() << APP_LOG_LINE(kLogCategory, QStringLiteral("close: the save has ended, carried out next"));
+        // After the reply's own handling (the work marked saved, the request
+        // that waited carried out).
+        QMetaObject::invokeMethod(this, &EditorFileFlow::Close, Qt::QueuedConnection);
+    }
 }
 
 void EditorFileFlow::SaveWorksToLocal(bool is_save_as) {
@@ -149,10 +175,8 @@ void EditorFileFlow::SaveWorksToLocal(bool is_save_as) {
         view_->ShowToast(target.refusal, VnToast::kNotice);
         return;
     }
-    view_->ShowLoading();
-    UserWorkCenter* centre = UserWorkCenter::GetInstance();
     save_index_ = is_save_as ? -1 : modified_.undo_index();
-    centre->SaveWork(centre->GetCurrentWorkId(), target.path, is_save_as);
+    StartSave(target.path, is_save_as);
 }
 
 void EditorFileFlow::ShowSaveDialog() {
@@ -225,6 +249,7 @@ void EditorFileFlow::SaveWorkSuccess(bool is_save_as) {
     } else {
         CheckSaveState(true);
     }
+    SaveEnded();
 }
 
 void EditorFileFlow::SaveWorkFail(const QString& file_path, const QString& tips) {
@@ -234,7 +259,9 @@ void EditorFileFlow::SaveWorkFail(const QString& file_path, const QString& tips)
     // The request that waited behind the save is dropped: carrying it out
     // would throw the unsaved edits away.
     pending_ = CheckSaveType::None;
-    view_->ShowToast(tips, VnToast::kNotice);
+    // The reason stays on screen until the user closes it.
+    view_->ShowToast(tips, VnToast::kNotice | VnToast::kUntilClosed);
+    SaveEnded();
 }
 
 }  // namespace vynoa

@@ -100,7 +100,7 @@ void HomeWidget::ShowLoading() {
 }
 
 void HomeWidget::HideLoading() {
-    HomeLoadingGate::Hide();
+    HomeLoadingGate::Hide(this);
 }
 
 void HomeWidget::InitView() {
@@ -317,14 +317,16 @@ void HomeWidget::JumpToCreate(int type, int work_id, const QString& path) {
         opening_editor_->InitConnect();
         opening_editor_ = nullptr;
         is_jump_to_create_ = true;
+        // The open has ended: this window is no longer busy, and goes.
+        HideLoading();
         close();  // deleted on the next turn of the event loop
     });
     // Queued: the editor is deleted once its own handling of the reply has
     // returned.
     connect(opening_editor_, &CreateMainWindow::SnFirstOpenFailed, this, &HomeWidget::StayAfterFailedOpen,
             Qt::QueuedConnection);
-    // The new editor took the toast and the busy overlay: they stay over this
-    // window until the editor comes up.
+    // The new editor took the toast: it stays over this window, busy, until
+    // the editor comes up.
     ScreenUtil::GetInstance()->SetAnchorWidget(this);
     ShowLoading();
     emit CreateModuleService::GetInstance()->SnOpenProjectByCreateService(
