@@ -90,6 +90,7 @@ void VnToast::ShowToast(int type, const QString& text) {
 }
 
 void VnToast::CloseToast() {
+    closed_ = true;
     timer_->stop();
     emit releaseAnim();
     close();
@@ -133,6 +134,7 @@ bool VnToast::ShowNow(int type, const QString& text) {
         return false;
     }
     showing_ = true;
+    closed_ = false;
     lasting_ = (type & kUntilClosed) != 0;
 
     EnsureForm();
@@ -209,7 +211,8 @@ void VnToast::LeaveWindow() {
 }
 
 void VnToast::FollowWindows() {
-    if (!showing_) {
+    // Closed for the program's end: it stays closed.
+    if (!showing_ || closed_) {
         return;
     }
     QWidget* window = WindowToBelongTo(width());

@@ -127,6 +127,8 @@ private:
     std::optional<QFontMetrics> metrics_;
     bool showing_ = false;
     bool lasting_ = false;
+    // CloseToast closed it: nothing shows it again.
+    bool closed_ = false;
     // Made in the window the toast is in just before the toast, so the
     // window deletes it first (LeaveWindow).
     QPointer<QObject> guard_;

@@ -198,6 +198,7 @@ private slots:
         QVERIFY(VNLoading::Of(nullptr) == nullptr);
         QVERIFY(!overlay->isVisible());
         QVERIFY(!VNLoading::AnyShown());
+        first.show();
         overlay->ShowLoading();
         QVERIFY(VNLoading::AnyShown());
         VNLoading::HideAll();

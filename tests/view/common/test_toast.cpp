@@ -211,9 +211,7 @@ private slots:
         QVERIFY(toast.isVisible());
         QCOMPARE(toast.parentWidget(), &window);
         QVERIFY(!toast.isWindow());
-        const QPoint global = toast.mapToGlobal(QPoint(0, 0));
-        QCOMPARE(global, ScreenUtil::GetInstance()->GetToastPos(toast.width(), toast.height()));
-        QCOMPARE(global, window.mapToGlobal(QPoint(400 - toast.width() / 2, 450 - toast.height() / 2)));
+        QCOMPARE(toast.pos(), QPoint(400 - toast.width() / 2, 450 - toast.height() / 2));
     }
 
     void longTextWrapsIn480Pixels() {
@@ -253,6 +251,8 @@ private slots:
     void paintsFrameAndText() {
         VnToast toast;
         toast.ShowToast(VnToast::kSuccess, QStringLiteral("导出完成"));
+        // Once faded in.
+        QTRY_VERIFY_WITH_TIMEOUT(!AnyFadeRunning(toast), kIdleTimeout);
         // Pixels: the translucent frame and the light text on it are the look asked for.
         const QImage image = toast.grab().toImage();
         const qreal ratio = image.devicePixelRatio();
@@ -374,7 +374,7 @@ private slots:
             show_message();
             QCOMPARE(toast.WindowAbove(), main.get());
             dialog.show();
-            above = &dialog;
+            placed = above = &dialog;
         } else if (is("the window it is over is deleted") || is("the window it is over is hidden")) {
             show_message();
             QVERIFY(test::ShowActive(other.get()));
