@@ -43,7 +43,6 @@
 #include "view/support/EditorWindows.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
-#include "view/support/PoolHold.h"
 #include "view/support/RecordingLifecycle.h"
 #include "view/support/TempoEdit.h"
 #include "view/support/ToastReader.h"
@@ -102,6 +101,36 @@ ModalAnswerer::Answer Prompt(const QString& way) {
         }
     };
 }
+
+// Runs `step` once, inside the delivery of the first queued call to
+// `target` (the works centre's reply to a job), before that call runs: what
+// happens while the job is not answered yet.
+class BeforeFirstReply : public QObject {
+public:
+    BeforeFirstReply(QObject* target, std::function<void()> step) : target_(target), step_(std::move(step)) {
+        target_->installEventFilter(this);
+    }
+    ~BeforeFirstReply() override {
+        if (target_) {
+            target_->removeEventFilter(this);
+        }
+    }
+    bool Ran() const { return ran_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!ran_ && watched == target_ && event->type() == QEvent::MetaCall) {
+            ran_ = true;
+            step_();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QObject> target_;
+    std::function<void()> step_;
+    bool ran_ = false;
+};
 
 }  // namespace
 
@@ -773,11 +802,17 @@ private slots:
             QSignalSpy opened(Centre(), &UserWorkCenter::SnOpenWorkSuccessByWorkCenter);
             const QPointer<VNLoading> overlay = VNLoading::Of(window_.data());
             std::unique_ptr<ModalAnswerer> prompt;
-            std::unique_ptr<test::PoolHold> hold;
+            std::unique_ptr<BeforeFirstReply> held_reply;
+            // The saves answered when the prompt came.
+            int saved_at_prompt = -1;
             QString recent;
             if (is("while a save runs, edited") || is("during a save longer")) {
-                prompt = std::make_unique<ModalAnswerer>(Prompt(QStringLiteral("not_save_bt")), kViewWaitMs,
-                                                         "vynoa::SaveTipsDialog");
+                prompt = std::make_unique<ModalAnswerer>(
+                    [&](QWidget* modal) {
+                        saved_at_prompt = static_cast<int>(saved.count());
+                        Prompt(QStringLiteral("not_save_bt"))(modal);
+                    },
+                    kViewWaitMs, "vynoa::SaveTipsDialog");
             } else if (is("while the overlay turns")) {
                 recent = WriteWork(QStringLiteral("recent-%1.vynp3").arg(round));
                 prompt = std::make_unique<ModalAnswerer>(Prompt(QStringLiteral("save_bt")), kViewWaitMs,
@@ -811,24 +846,29 @@ private slots:
                     QVERIFY(prompt->Answered());
                     QVERIFY(overlay->isVisible());
                 } else if (is("during a save longer")) {
-                    hold = std::make_unique<test::PoolHold>();
-                    overlay->SetLimitMs(50);
+                    // The save's reply is held at its delivery while the
+                    // overlay gives up, the work is edited and the close
+                    // comes: the close waits for the save.
+                    overlay->SetLimitMs(1);
+                    held_reply = std::make_unique<BeforeFirstReply>(Centre(), [&] {
+                        QVERIFY(Flow()->IsSaving());
+                        QVERIFY(QTest::qWaitFor([&] { return !overlay->isVisible(); }, kViewWaitMs));
+                        Edit(bpm + 0.5f);
+                        close();
+                        QVERIFY(QTest::qWaitFor([&] { return Flow()->HoldsClose(); }, kViewWaitMs));
+                        QVERIFY(!prompt->Answered());
+                        QCOMPARE(saved.count(), 0);
+                    });
                     Action("action_save_works")->trigger();
-                    QVERIFY(QTest::qWaitFor([&] { return !overlay->isVisible(); }, kViewWaitMs));
-                    QVERIFY(Flow()->IsSaving());
-                    Edit(bpm + 0.5f);
+                    return;
                 }
                 close();
-                if (is("during a save longer")) {
-                    // The close waits for the save: no prompt while it runs.
-                    QVERIFY(QTest::qWaitFor([&] { return Flow()->HoldsClose(); }, kViewWaitMs));
-                    QTest::qWait(50);
-                    QVERIFY(!prompt->Answered());
-                    QCOMPARE(saved.count(), 0);
-                    hold.reset();
-                }
             });
-            hold.reset();
+            if (held_reply) {
+                QVERIFY(held_reply->Ran());
+                // Not given up: the prompt came once the save had landed.
+                QCOMPARE(saved_at_prompt, 1);
+            }
             QVERIFY2(result == 0, qPrintable(QStringLiteral("round %1: the close was lost").arg(round)));
             QCOMPARE(app_exits_, 1);
             QCOMPARE(saved.count(), 1);
