@@ -789,9 +789,13 @@ private slots:
             if (!window_) {
                 QVERIFY(OpenEditor(path));
             }
-            if (QGuiApplication::platformName() != QLatin1String("wayland")) {
-                // A headless compositor has no keyboard to give a window.
+            if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
                 QVERIFY(test::ShowActive(window_.data()));
+            } else {
+                // Without a window manager (a bare X server, a headless
+                // compositor without a keyboard) a window may stay inactive:
+                // Alt+F4 then goes to the editor all the same.
+                window_->activateWindow();
             }
             const float bpm = 130.0f + static_cast<float>(round);
             Edit(bpm);
