@@ -2,13 +2,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDebug>
 #include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
 
-#include "models/log/AppLogLine.h"
+#include <glog/logging.h>
 
 namespace vynoa {
 
@@ -20,14 +19,16 @@ constexpr int kBoxRadius = 5;
 constexpr int kBoxAlpha = 100;
 // The dots are drawn this far right of the box's own centre.
 constexpr int kDotShiftX = 7;
-constexpr char kLogCategory[] = "LOG_CAT_APP";
-
 QString WindowName(const QWidget* window) {
     return window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
                                           : window->objectName();
 }
 
 }  // namespace
+
+void VNLoading::LogClose(const QWidget* window, const QString& what) {
+    LOG(INFO) << "[LOG_CAT_APP] close of " << WindowName(window).toStdString() << ": " << what.toStdString();
+}
 
 VNLoading* VNLoading::Find(const QWidget* widget) {
     const QWidget* window = widget ? widget->window() : nullptr;
@@ -136,9 +137,7 @@ void VNLoading::End(const char* why) {
     }
     focus_before_ = nullptr;
     if (close_waiting_) {
-        qDebug().noquote() << APP_LOG_LINE(
-            kLogCategory, QStringLiteral("close of %1: no longer busy (%2), carried out next")
-                              .arg(WindowName(window_), QLatin1String(why)));
+        LogClose(window_, QStringLiteral("no longer busy (%1), carried out next").arg(QLatin1String(why)));
         // After the operation's own ending, which hid the overlay first.
         QMetaObject::invokeMethod(this, &VNLoading::ReplayClose, Qt::QueuedConnection);
     }
@@ -151,13 +150,11 @@ void VNLoading::ReplayClose() {
     if (busy_) {
         // Busy again (the next step of the same road began): the close
         // waits for that to end too.
-        qDebug().noquote() << APP_LOG_LINE(
-            kLogCategory, QStringLiteral("close of %1: busy again, waits").arg(WindowName(window_)));
+        LogClose(window_, QStringLiteral("busy again, waits"));
         return;
     }
     close_waiting_ = false;
-    qDebug().noquote() << APP_LOG_LINE(kLogCategory,
-                                       QStringLiteral("close of %1: carried out").arg(WindowName(window_)));
+    LogClose(window_, QStringLiteral("carried out"));
     if (replay_) {
         replay_();
     } else {
@@ -223,11 +220,8 @@ bool VNLoading::eventFilter(QObject* watched, QEvent* event) {
                 if (busy_) {
                     close_waiting_ = true;
                     event->ignore();
-                    qDebug().noquote() << APP_LOG_LINE(
-                        kLogCategory,
-                        QStringLiteral("close of %1 (%2): deferred, the window is busy")
-                            .arg(WindowName(window_),
-                                 event->spontaneous() ? QStringLiteral("spontaneous") : QStringLiteral("sent")));
+                    LogClose(window_, event->spontaneous() ? QStringLiteral("deferred, the window is busy (spontaneous)")
+                                                           : QStringLiteral("deferred, the window is busy (sent)"));
                     return true;
                 }
                 break;

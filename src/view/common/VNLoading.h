@@ -67,6 +67,10 @@ public:
     // A close reached the window while busy and waits for the end.
     bool HoldsClose() const { return close_waiting_; }
 
+    // One line of the program's log (written also when Qt's own messages are
+    // off) on where a close of `window` went: "close of <window>: <what>".
+    static void LogClose(const QWidget* window, const QString& what);
+
     // The radius of each dot, in the order of the dot centres.
     const std::array<int, kDotCount>& DotRadii() const { return dot_radii_; }
     // The box with the dots, in the overlay's coordinates.

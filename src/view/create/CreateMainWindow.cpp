@@ -532,9 +532,8 @@ void CreateMainWindow::SaveWorkFail(QString file_path, QString tips) {
 }
 
 void CreateMainWindow::closeEvent(QCloseEvent* event) {
-    qDebug().noquote() << APP_LOG_LINE(kLogCategory, event->spontaneous()
-                                                           ? QStringLiteral("close reached the window (spontaneous)")
-                                                           : QStringLiteral("close reached the window (sent)"));
+    VNLoading::LogClose(this, event->spontaneous() ? QStringLiteral("reached the window (spontaneous)")
+                                                   : QStringLiteral("reached the window (sent)"));
     event->ignore();
     file_flow_->Close();
 }

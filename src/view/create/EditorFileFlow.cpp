@@ -11,6 +11,7 @@
 #include "models/module/ExitDeadline.h"
 #include "models/works/UserWorkCenter.h"
 #include "view/common/BaseViewInterface.h"
+#include "view/common/VNLoading.h"
 #include "view/common/VnToast.h"
 #include "view/create/EditorExitSequence.h"
 #include "view/common/EditorKeys.h"
@@ -92,18 +93,17 @@ void EditorFileFlow::RequestOpenWork(bool from_list, int work_id, const QString&
 void EditorFileFlow::Close() {
     // Closing again while the release is awaited changes nothing.
     if (exit_->IsStarted()) {
-        qDebug().noquote() << APP_LOG_LINE(kLogCategory, QStringLiteral("close: the end runs already"));
+        VNLoading::LogClose(window_, QStringLiteral("refused, the end runs already"));
         return;
     }
     if (saving_) {
         // The save is not given up: the close follows its reply.
         close_waiting_ = true;
-        qDebug().noquote() << APP_LOG_LINE(kLogCategory, QStringLiteral("close: deferred until the save has ended"));
+        VNLoading::LogClose(window_, QStringLiteral("deferred until the save has ended"));
         return;
     }
-    qDebug().noquote() << APP_LOG_LINE(kLogCategory, modified_.is_modified()
-                                                         ? QStringLiteral("close: the save prompt")
-                                                         : QStringLiteral("close: the end"));
+    VNLoading::LogClose(window_, modified_.is_modified() ? QStringLiteral("to the save prompt")
+                                                         : QStringLiteral("to the end"));
     Leave(CheckSaveType::Exit, [this] { exit_->Start(); });
 }
 
@@ -150,7 +150,7 @@ void EditorFileFlow::StartSave(const QString& path, bool is_save_as) {
 void EditorFileFlow::SaveEnded() {
     saving_ = false;
     if (std::exchange(close_waiting_, false)) {
-        qDebug().noquote() << APP_LOG_LINE(kLogCategory, QStringLiteral("close: the save has ended, carried out next"));
+        VNLoading::LogClose(window_, QStringLiteral("the save has ended, carried out next"));
         // After the reply's own handling (the work marked saved, the request
         // that waited carried out).
         QMetaObject::invokeMethod(this, &EditorFileFlow::Close, Qt::QueuedConnection);

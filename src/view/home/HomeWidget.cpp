@@ -30,6 +30,7 @@
 #include "view/diagnostics/UploadCrashDialog.h"
 #include "view/home/BlackUserDialog.h"
 #include "view/home/CreateAgreement1Dialog.h"
+#include "view/common/VNLoading.h"
 #include "view/home/HomeLoadingGate.h"
 #include "view/home/HomeWidgetPresenter.h"
 #include "view/home/HomeWorksWidget.h"
@@ -420,6 +421,8 @@ void HomeWidget::LogoutUser() {
 }
 
 void HomeWidget::closeEvent(QCloseEvent* event) {
+    VNLoading::LogClose(this, event->spontaneous() ? QStringLiteral("reached the window (spontaneous)")
+                                                   : QStringLiteral("reached the window (sent)"));
     QWidget::closeEvent(event);
     is_closed_ = true;
     if (!is_jump_to_create_) {

@@ -14,7 +14,7 @@
 #include "view/common/VNLoading.h"
 #include "view/common/VnLoading1.h"
 #include "view/common/VnSmLoading.h"
-#include "support/MessageLog.h"
+#include "support/LogCapture.h"
 #include "view/support/EditorWindows.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ViewTestCase.h"
@@ -259,7 +259,7 @@ private slots:
     // A close of a window that is not busy is not held; the replay given by
     // the window replaces its close.
     void closeReplayTakesTheWindowsRoad() {
-        test::MessageLog log;
+        test::LogCapture log;
         QWidget window;
         window.setObjectName(QStringLiteral("busy_test_window"));
         QVERIFY(test::ShowActive(&window));
@@ -270,11 +270,11 @@ private slots:
         test::SendWindowSystemClose(&window);
         QTRY_VERIFY_WITH_TIMEOUT(overlay->HoldsClose(), test::kViewWaitMs);
         // Where the close went is in the log.
-        QCOMPARE(log.Count(QtDebugMsg, QStringLiteral("close of busy_test_window (spontaneous): deferred, the window is busy")), 1);
+        QCOMPARE(log.linesWith(QStringLiteral("close of busy_test_window: deferred, the window is busy (spontaneous)")).size(), 1);
         overlay->HideLoading();
         QTRY_COMPARE_WITH_TIMEOUT(replayed, 1, test::kViewWaitMs);
-        QCOMPARE(log.Count(QtDebugMsg, QStringLiteral("close of busy_test_window: no longer busy (the operation ended)")), 1);
-        QCOMPARE(log.Count(QtDebugMsg, QStringLiteral("close of busy_test_window: carried out")), 1);
+        QCOMPARE(log.linesWith(QStringLiteral("close of busy_test_window: no longer busy (the operation ended)")).size(), 1);
+        QCOMPARE(log.linesWith(QStringLiteral("close of busy_test_window: carried out")).size(), 1);
         QVERIFY(window.isVisible());
         // Not busy: the close reaches the window at once.
         test::SendWindowSystemClose(&window);
