@@ -36,8 +36,8 @@ target_compile_options(vynoa_ffmpeg_headers INTERFACE
   $<TARGET_PROPERTY:PkgConfig::FFMPEG,INTERFACE_COMPILE_OPTIONS>)
 pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
 pkg_check_modules(QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)
-# The X server's protocol: the editor reads the window manager's close
-# message (src/view/create/EditorCloseWatch).
+# The X server's protocol: tests send the window manager's close through the
+# X server (tests/view/support/EditorWindows).
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 
 if(VYNOA_BUILD_TESTS OR VYNOA_BUILD_BENCH)

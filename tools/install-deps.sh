@@ -29,11 +29,11 @@ PACKAGES=(
   juce-modules-source-data libasound2-dev libfreetype-dev libfontconfig-dev
   libpng-dev libjpeg-dev zlib1g-dev
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
-  # the X protocol library: the editor reads the window manager's close
-  libxcb1-dev
-  # tests and benchmarks (Qt's private headers: a test sends what the window
-  # system sends, through QWindowSystemInterface)
-  libgtest-dev libbenchmark-dev qt6-base-private-dev
+  # tests and benchmarks (the X protocol library and Qt's private headers: a
+  # test sends the window manager's close through the X server, or what the
+  # window system sends through QWindowSystemInterface; a headless compositor
+  # and Qt's Wayland platform: the same closes under Wayland)
+  libxcb1-dev libgtest-dev libbenchmark-dev qt6-base-private-dev weston qt6-wayland
   xvfb xauth imagemagick sox ffmpeg fonts-wqy-microhei
   # a secret service in a private D-Bus session for the token store's tests
   gnome-keyring dbus-daemon dbus-bin

@@ -115,7 +115,8 @@ bool RefuseUnrepresentable(const QByteArray& native_path) {
     qWarning().noquote() << APP_LOG_LINE("LOG_CAT_APP",
                                          QStringLiteral("project path not opened, its name is not valid UTF-8: ") +
                                              QString::fromLatin1(native_path.toPercentEncoding("/")));
-    VnToast::GetInstance()->ShowToast(VnToast::kError, QStringLiteral("打开工程失败，请重试：") + shown);
+    VnToast::GetInstance()->ShowToast(VnToast::kError | VnToast::kUntilClosed,
+                                      QStringLiteral("打开工程失败，请重试：") + shown);
     return true;
 }
 

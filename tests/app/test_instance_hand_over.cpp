@@ -104,17 +104,16 @@ private:
     QString answer_;
 };
 
-// Where the toast on screen is, as the user meets it: shown, belonging to
-// the editor window (the window system keeps it above that window), wholly
-// on its screen, low in the middle of the editor.
+// Where the toast on screen is, as the user meets it: shown, in the editor
+// window (its child), wholly on its screen, low in the middle of the editor.
 QString ToastPlacement() {
     VnToast* toast = VnToast::GetInstance();
     const CreateMainWindow* editor = test::FindEditorWindow();
-    const bool over_editor = editor && toast->WindowAbove() == editor && toast->windowHandle() &&
-                             toast->windowHandle()->transientParent() == editor->windowHandle();
-    const bool on_screen = toast->screen() && toast->screen()->geometry().contains(toast->geometry());
+    const bool over_editor = editor && toast->WindowAbove() == editor;
+    const QRect on_screen_rect(toast->mapToGlobal(QPoint(0, 0)), toast->size());
+    const bool on_screen = toast->screen() && toast->screen()->geometry().contains(on_screen_rect);
     const bool centred =
-        editor && std::abs(toast->geometry().center().x() - (editor->pos().x() + editor->width() / 2)) <= 1;
+        editor && std::abs(on_screen_rect.center().x() - (editor->geometry().x() + editor->width() / 2)) <= 1;
     return QStringLiteral("visible=%1 over-editor=%2 on-screen=%3 centred=%4")
         .arg(YesNo(toast->isVisible()), YesNo(over_editor), YesNo(on_screen), YesNo(centred));
 }

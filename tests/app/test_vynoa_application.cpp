@@ -130,7 +130,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+        // Windows, and the busy overlay (a child of the window it covers).
+        if (event->type() == QEvent::Show && watched->isWidgetType() &&
+            (static_cast<QWidget*>(watched)->isWindow() || qstrcmp(watched->metaObject()->className(), last_) == 0)) {
             const char* name = watched->metaObject()->className();
             Say(QStringLiteral("window shown %1").arg(QLatin1String(name)));
             if (qstrcmp(name, last_) == 0) {

@@ -1,6 +1,7 @@
 #include "view/common/VnToast.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QIcon>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -35,18 +36,23 @@ VnToast* VnToast::GetInstance() {
     return instance;
 }
 
-VnToast::VnToast() : timer_(new QTimer(this)) {
+VnToast::VnToast() : timer_(new QTimer(this)), opacity_(new QGraphicsOpacityEffect) {
     // The form, the message font and the icons are made when the first
     // message shows (EnsureForm, IconFor): start-up makes the toast before
     // the home window and shows nothing in it.
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &VnToast::dismiss);
 
+    // Frameless, and a tool window while it has no window to be in.
     setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     // A message never takes the activation (and the keyboard focus) from
     // the window the user types in.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    // The fades: a child's opacity is its effect's.
+    opacity_->setOpacity(1.0);
+    setGraphicsEffect(opacity_);
     // A dialog opened or closed while a message is on screen.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &VnToast::FollowWindows, Qt::QueuedConnection);
 }
@@ -84,6 +90,7 @@ void VnToast::ShowToast(int type, const QString& text) {
 }
 
 void VnToast::CloseToast() {
+    closed_ = true;
     timer_->stop();
     emit releaseAnim();
     close();
@@ -97,7 +104,7 @@ void VnToast::dismiss() {
     // pending) must not end it, or the next one, a second time.
     timer_->stop();
     emit releaseAnim();
-    auto* fade = new QPropertyAnimation(this, "windowOpacity", this);
+    auto* fade = new QPropertyAnimation(opacity_, "opacity", this);
     fade->setDuration(kFadeMs);
     fade->setStartValue(1.0);
     fade->setEndValue(0.0);
@@ -127,17 +134,18 @@ bool VnToast::ShowNow(int type, const QString& text) {
         return false;
     }
     showing_ = true;
+    closed_ = false;
+    lasting_ = (type & kUntilClosed) != 0;
 
     EnsureForm();
     ui_->content_text->setText(shown);
-    ui_->tips_img->setPixmap(IconFor(type));
+    ui_->tips_img->setPixmap(IconFor(type & ~kUntilClosed));
     setAccessibleName(shown);
 
     const int width = metrics_->boundingRect(shown).width();
     ui_->content_text->setFixedWidth(width > max_text_width_ ? max_text_width_ : width + 5);
     ui_->frame->adjustSize();
     setFixedSize(ui_->frame->width(), ui_->frame->height());
-    Place();
 
     FadeIn();
     return true;
@@ -152,77 +160,85 @@ void VnToast::ShowNext() {
     }
 }
 
-QWidget* VnToast::WindowToBelongTo() {
+QWidget* VnToast::WindowToBelongTo(int width) {
     QWidget* modal = QApplication::activeModalWidget();
-    QWidget* window = modal ? modal->window() : ScreenUtil::GetInstance()->PlacementWindow();
-    return window && window->isVisible() ? window : nullptr;
+    if (modal && modal->window()->isVisible() && modal->window()->width() >= width) {
+        return modal->window();
+    }
+    return ScreenUtil::GetInstance()->PlacementWindow();
 }
 
 void VnToast::Place() {
-    ScreenUtil* screens = ScreenUtil::GetInstance();
-    Watch(placed_over_, screens->PlacementWindow());
-    move(screens->GetToastPos(width(), height()));
+    const QWidget* window = parentWidget();
+    if (!window) {
+        move(ScreenUtil::GetInstance()->GetToastPos(width(), height()));
+        return;
+    }
+    // As ScreenUtil places it over a window: (W/2 - w/2, (H/4)*3 - h/2).
+    move(window->width() / 2 - width() / 2, (window->height() / 4) * 3 - height() / 2);
 }
 
 void VnToast::Attach() {
-    // A window manager keeps a window that is activated (the editor given
-    // the focus back after a dialog) above a window without a parent shown
-    // before: the toast is made transient for the window it shows over (the
-    // dialog that runs, else its main window), so that it stays above it.
-    QWidget* window = WindowToBelongTo();
-    Watch(above_, window);
-    winId();
-    windowHandle()->setTransientParent(window ? window->windowHandle() : nullptr);
+    QWidget* window = WindowToBelongTo(width());
+    if (window == parentWidget() && (window || isWindow())) {
+        return;
+    }
+    if (QWidget* old = parentWidget()) {
+        old->removeEventFilter(this);
+    }
+    if (guard_) {
+        disconnect(guard_, nullptr, this, nullptr);
+        delete guard_.data();
+    }
+    if (window) {
+        // Made before the toast becomes the window's child, so the window
+        // deletes it first: the toast leaves the window then, and is never
+        // deleted with it.
+        guard_ = new QObject(window);
+        connect(guard_, &QObject::destroyed, this, &VnToast::LeaveWindow);
+        setParent(window);
+        window->installEventFilter(this);
+    } else {
+        setParent(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    }
+}
+
+void VnToast::LeaveWindow() {
+    guard_ = nullptr;
+    setParent(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    // Shown again where it belongs once the window has gone.
+    QTimer::singleShot(0, this, &VnToast::FollowWindows);
 }
 
 void VnToast::FollowWindows() {
-    if (!showing_ || !isVisible()) {
+    // Closed for the program's end: it stays closed.
+    if (!showing_ || closed_) {
         return;
     }
-    Place();
-    const QWidget* window = WindowToBelongTo();
-    if (window == above_ && windowHandle()->transientParent() == (window ? window->windowHandle() : nullptr)) {
+    QWidget* window = WindowToBelongTo(width());
+    if (window == parentWidget() && isVisible()) {
+        Place();
         return;
     }
-    // The window system reads whom a window belongs to when it is shown.
-    hide();
     Attach();
+    Place();
     show();
-}
-
-void VnToast::Watch(QPointer<QWidget>& slot, QWidget* widget) {
-    if (slot == widget) {
-        return;
-    }
-    QWidget* old = slot;
-    slot = widget;
-    if (old && old != placed_over_ && old != above_) {
-        old->removeEventFilter(this);
-        disconnect(old, &QObject::destroyed, this, &VnToast::FollowWindows);
-    }
-    if (widget) {
-        widget->installEventFilter(this);
-        // Queued: the toast looks again once the window is gone.
-        connect(widget, &QObject::destroyed, this, &VnToast::FollowWindows,
-                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
-    }
+    raise();
 }
 
 bool VnToast::eventFilter(QObject* watched, QEvent* event) {
-    if (showing_ && (watched == placed_over_ || watched == above_)) {
+    if (showing_ && watched == parentWidget()) {
         switch (event->type()) {
-            case QEvent::Move:
             case QEvent::Resize:
-            case QEvent::WindowStateChange:
-                if (watched == placed_over_) {
-                    move(ScreenUtil::GetInstance()->GetToastPos(width(), height()));
-                }
+                Place();
                 break;
-            case QEvent::Show:
             case QEvent::Hide:
+                // The window closes (it may be deleted on the next turn):
+                // the message moves to the window it belongs to now.
+                FollowWindows();
+                break;
             case QEvent::WindowBlocked:    // a modal dialog opened over it
             case QEvent::WindowUnblocked:  // ... and closed
-                // Once the window's own change (a dialog's loop) is done.
                 QTimer::singleShot(0, this, &VnToast::FollowWindows);
                 break;
             default:
@@ -234,14 +250,18 @@ bool VnToast::eventFilter(QObject* watched, QEvent* event) {
 
 void VnToast::FadeIn() {
     Attach();
-    auto* fade = new QPropertyAnimation(this, "windowOpacity", this);
+    Place();
+    auto* fade = new QPropertyAnimation(opacity_, "opacity", this);
     fade->setDuration(kFadeMs);
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
     connect(this, &VnToast::releaseAnim, fade, &QAbstractAnimation::stop);
     fade->start(QAbstractAnimation::DeleteWhenStopped);
     show();
-    timer_->start(show_time_);
+    raise();
+    if (!lasting_) {
+        timer_->start(show_time_);
+    }
 }
 
 const QPixmap& VnToast::IconFor(int type) const {

@@ -1,18 +1,16 @@
 #pragma once
 // The program's one notification popup: a short message with an information,
-// success or error icon, low in the middle of the main window, above a modal
-// dialog that runs (it takes no activation from it). It fades in, stays,
-// fades out; messages that arrive meanwhile wait in arrival order, and a
-// text already waiting or on screen is dropped. UI thread only.
+// success or error icon, low in the middle of the window it speaks about. It
+// fades in, stays, fades out; messages that arrive meanwhile wait in arrival
+// order, and a text already waiting or on screen is dropped. UI thread only.
 //
-// The window system keeps a window above the one it belongs to (its
-// transient parent), and reads which one that is when the window is shown:
-// the toast belongs to the modal dialog that runs, else to the window it is
-// placed over (ScreenUtil). While a message is on screen it follows them:
-// when that window closes, hides or is deleted, or the window the user
-// works in changes (a dialog opens or closes), it is shown again belonging
-// to the right one; when the window it is placed over moves, is resized or
-// comes on screen, it moves with it.
+// The toast is a child of that window (the modal dialog that runs when it
+// is wide enough to hold the message, else the main window toasts go over,
+// ScreenUtil), not a window of its own: it moves, hides and stacks with the
+// window and takes no activation. While a message is on screen it follows:
+// when the window it is in hides or goes, or a dialog opens or closes, it
+// moves into the window the message now belongs to. Only while no window
+// exists at all is it a frameless window of its own.
 
 #include <QFontMetrics>
 #include <QList>
@@ -24,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+class QGraphicsOpacityEffect;
 class QTimer;
 
 namespace Ui {
@@ -36,8 +35,11 @@ class VnToast : public QWidget {
     Q_OBJECT
 public:
     // Message types: 0 and 1 information, 2 success, 3 error; any other
-    // value shows no icon.
+    // value shows no icon. A message that carries a reason or a path (a
+    // failure with its cause, a work opened without its file) adds
+    // kUntilClosed to its type: it stays until the user closes it.
     enum Type { kInfo = 0, kNotice = 1, kSuccess = 2, kError = 3 };
+    static constexpr int kUntilClosed = 0x100;
 
     // A waiting message. Two items are equal when their texts are, whatever
     // their types: the first one queued wins.
@@ -66,6 +68,8 @@ public:
 
     // A message is on screen, fades included.
     bool IsShowing() const { return showing_; }
+    // The message on screen stays until the user closes it.
+    bool IsLasting() const { return showing_ && lasting_; }
     // How long a message stays, from the start of its fade-in. Tests shorten it.
     void SetShowTime(int msec) { show_time_ = msec; }
 
@@ -77,8 +81,8 @@ public slots:
     // Fades the current message out, then shows the next one.
     void dismiss();
 
-    // The window the message on screen belongs to (see above), or null.
-    QWidget* WindowAbove() const { return above_; }
+    // The window the toast is in (see above), or null.
+    QWidget* WindowAbove() const { return parentWidget(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -87,19 +91,17 @@ protected:
 private:
     static constexpr int kFadeMs = 200;
 
-    // The modal dialog that runs, else the placement window; only one that
-    // is on screen.
-    static QWidget* WindowToBelongTo();
-    // Low in the middle of the placement window, which is followed.
+    // The modal dialog that runs when it can hold a toast `width` wide, else
+    // the placement window; null without one.
+    static QWidget* WindowToBelongTo(int width);
+    // Low in the middle of the window it is in (of the screen without one).
     void Place();
-    // Belongs to WindowToBelongTo, before it is shown.
+    // Becomes a child of WindowToBelongTo (hidden: the caller shows it).
     void Attach();
-    // A message on screen: placed again, and shown again belonging to
-    // another window when the one it belongs to has changed.
+    // A message on screen: moved into the window it belongs to now.
     void FollowWindows();
-    // `slot` watches `widget` (its events, its deletion) instead of what it
-    // watched.
-    void Watch(QPointer<QWidget>& slot, QWidget* widget);
+    // The window it is in goes: the toast leaves it first.
+    void LeaveWindow();
 
     void OnClose();
     // False when the text has nothing to show: the caller moves on.
@@ -124,9 +126,13 @@ private:
     QPixmap no_pixmap_;
     std::optional<QFontMetrics> metrics_;
     bool showing_ = false;
-    // The window the toast is placed over, and the one it belongs to.
-    QPointer<QWidget> placed_over_;
-    QPointer<QWidget> above_;
+    bool lasting_ = false;
+    // CloseToast closed it: nothing shows it again.
+    bool closed_ = false;
+    // Made in the window the toast is in just before the toast, so the
+    // window deletes it first (LeaveWindow).
+    QPointer<QObject> guard_;
+    QGraphicsOpacityEffect* opacity_;
     int show_time_ = 2000;
     int max_text_width_ = 480;
 };

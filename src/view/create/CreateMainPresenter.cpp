@@ -77,7 +77,9 @@ void CreateMainPresenter::InitSn() {
                     // it dropped), told once.
                     const QString notice = work ? work->TakeLoadNotice() : QString();
                     if (!notice.isEmpty()) {
-                        view_->ShowToast(notice, VnToast::kNotice);
+                        // It names the file and the reason: it stays until
+                        // the user closes it.
+                        view_->ShowToast(notice, VnToast::kNotice | VnToast::kUntilClosed);
                     }
                 }
                 // The open work has changed (or is the one asked for again):

@@ -24,6 +24,7 @@
 #include "models/provider/ModelProvider.h"
 #include "models/works/UserWorkCenter.h"
 #include "view/common/ScreenUtil.h"
+#include "view/common/VNLoading.h"
 #include "view/common/VnToast.h"
 #include "view/common/WindowScreenFit.h"
 #include "view/create/CreateMainPresenter.h"
@@ -91,7 +92,7 @@ CreateMainWindow::CreateMainWindow(QWidget* parent) : QMainWindow(parent) {
     // back through CreateModuleService::SnOpenDropWorks.
     setAcceptDrops(true);
     setObjectName(QStringLiteral("create_main_window"));
-    // Toasts and the busy overlay are placed over the editor from now on.
+    // Toasts are placed over the editor from now on.
     ScreenUtil::GetInstance()->SetAnchorWidget(this);
     presenter_ = std::make_unique<CreateMainPresenter>(this, this);
     presenter_->InitSn();
@@ -109,6 +110,9 @@ CreateMainWindow::CreateMainWindow(QWidget* parent) : QMainWindow(parent) {
     screen_fit_ = new WindowScreenFit(this, [this](const QSize& room) { return MakeRoom(room); });
     screen_fit_->seams.frame_margins = [this] { return seams.frame_margins(); };
     file_flow_->AddFileActions();
+    // A close that waited while the window was busy takes the road its
+    // close event takes (the window never closes by itself).
+    VNLoading::Of(this)->SetCloseReplay([this] { file_flow_->Close(); });
     connect(HomeModuleService::GetInstance(), &HomeModuleService::SnOpenProgramWorkPath, this,
             &CreateMainWindow::SlOpenProgramWorkPath);
 }
@@ -437,8 +441,8 @@ void CreateMainWindow::InitMenuBar() {
 }
 
 void CreateMainWindow::ShowMainWindow() {
-    // Toasts and the busy overlay over the editor (the home window had them
-    // while the first work was opened).
+    // Toasts over the editor (the home window had them while the first work
+    // was opened).
     ScreenUtil::GetInstance()->SetAnchorWidget(this);
     PlaceAndShow();
     emit SnWindowShown();
@@ -570,6 +574,8 @@ void CreateMainWindow::SaveWorkFail(QString file_path, QString tips) {
 }
 
 void CreateMainWindow::closeEvent(QCloseEvent* event) {
+    VNLoading::LogClose(this, event->spontaneous() ? QStringLiteral("reached the window (spontaneous)")
+                                                   : QStringLiteral("reached the window (sent)"));
     event->ignore();
     file_flow_->Close();
 }

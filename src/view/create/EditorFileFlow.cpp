@@ -4,13 +4,15 @@
 #include <QDebug>
 #include <QWidget>
 
+#include <utility>
+
 #include "models/audio/AudioControl.h"
 #include "models/log/AppLogLine.h"
 #include "models/module/ExitDeadline.h"
 #include "models/works/UserWorkCenter.h"
 #include "view/common/BaseViewInterface.h"
+#include "view/common/VNLoading.h"
 #include "view/common/VnToast.h"
-#include "view/create/EditorCloseWatch.h"
 #include "view/create/EditorExitSequence.h"
 #include "view/common/EditorKeys.h"
 #include "view/create/ProjectFileDialogs.h"
@@ -34,7 +36,7 @@ void Pause() {
 
 EditorFileFlow::EditorFileFlow(QWidget* window, BaseViewInterface* view, Modified modified)
     : QObject(window), window_(window), view_(view), modified_(std::move(modified)),
-      exit_(new EditorExitSequence(window)), close_watch_(new EditorCloseWatch(window, [this] { Close(); }, this)) {
+      exit_(new EditorExitSequence(window)) {
     dialogs.choose_save_path = &ChooseProjectSavePath;
     dialogs.choose_open_path = &ChooseProjectOpenPath;
     dialogs.ask_save = [](QWidget* parent) { return (new SaveTipsDialog(parent))->exec(); };
@@ -89,11 +91,19 @@ void EditorFileFlow::RequestOpenWork(bool from_list, int work_id, const QString&
 }
 
 void EditorFileFlow::Close() {
-    close_watch_->CloseArrived();
     // Closing again while the release is awaited changes nothing.
     if (exit_->IsStarted()) {
+        VNLoading::LogClose(window_, QStringLiteral("refused, the end runs already"));
         return;
     }
+    if (saving_) {
+        // The save is not given up: the close follows its reply.
+        close_waiting_ = true;
+        VNLoading::LogClose(window_, QStringLiteral("deferred until the save has ended"));
+        return;
+    }
+    VNLoading::LogClose(window_, modified_.is_modified() ? QStringLiteral("to the save prompt")
+                                                         : QStringLiteral("to the end"));
     Leave(CheckSaveType::Exit, [this] { exit_->Start(); });
 }
 
@@ -126,9 +136,25 @@ void EditorFileFlow::SaveWorks() {
         SaveWorksToLocal(false);
         return;
     }
-    view_->ShowLoading();
     save_index_ = modified_.undo_index();
-    centre->SaveWork(id, centre->GetWorkFilePath(id), false);
+    StartSave(centre->GetWorkFilePath(id), false);
+}
+
+void EditorFileFlow::StartSave(const QString& path, bool is_save_as) {
+    view_->ShowLoading();
+    saving_ = true;
+    UserWorkCenter* centre = UserWorkCenter::GetInstance();
+    centre->SaveWork(centre->GetCurrentWorkId(), path, is_save_as);
+}
+
+void EditorFileFlow::SaveEnded() {
+    saving_ = false;
+    if (std::exchange(close_waiting_, false)) {
+        VNLoading::LogClose(window_, QStringLiteral("the save has ended, carried out next"));
+        // After the reply's own handling (the work marked saved, the request
+        // that waited carried out).
+        QMetaObject::invokeMethod(this, &EditorFileFlow::Close, Qt::QueuedConnection);
+    }
 }
 
 void EditorFileFlow::SaveWorksToLocal(bool is_save_as) {
@@ -149,13 +175,11 @@ void EditorFileFlow::SaveWorksToLocal(bool is_save_as) {
         view_->ShowToast(target.refusal, VnToast::kNotice);
         return;
     }
-    view_->ShowLoading();
     UserWorkCenter* centre = UserWorkCenter::GetInstance();
-    const int id = centre->GetCurrentWorkId();
     // A save as of a work without a file of its own makes the new file its
     // file, as a save does; any other writes a copy and leaves it modified.
-    save_index_ = centre->SaveMakesWorkFile(id, is_save_as) ? modified_.undo_index() : -1;
-    centre->SaveWork(id, target.path, is_save_as);
+    save_index_ = centre->SaveMakesWorkFile(centre->GetCurrentWorkId(), is_save_as) ? modified_.undo_index() : -1;
+    StartSave(target.path, is_save_as);
 }
 
 void EditorFileFlow::ShowSaveDialog() {
@@ -228,6 +252,7 @@ void EditorFileFlow::SaveWorkSuccess(bool is_save_as) {
     } else {
         CheckSaveState(true);
     }
+    SaveEnded();
 }
 
 void EditorFileFlow::SaveWorkFail(const QString& file_path, const QString& tips) {
@@ -237,7 +262,9 @@ void EditorFileFlow::SaveWorkFail(const QString& file_path, const QString& tips)
     // The request that waited behind the save is dropped: carrying it out
     // would throw the unsaved edits away.
     pending_ = CheckSaveType::None;
-    view_->ShowToast(tips, VnToast::kNotice);
+    // The reason stays on screen until the user closes it.
+    view_->ShowToast(tips, VnToast::kNotice | VnToast::kUntilClosed);
+    SaveEnded();
 }
 
 }  // namespace vynoa

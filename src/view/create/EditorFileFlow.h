@@ -14,9 +14,10 @@
 // that waited behind it is dropped, and the editor stays on the work with
 // its unsaved state.
 //
-// A close of the window from the window system that Qt drops while the busy
-// overlay blocks the window is made again once the overlay has gone
-// (EditorCloseWatch): it too reaches the save prompt or the end.
+// A close made while a save runs waits for the save's reply and is then
+// carried out (the save prompt or the end): a save is never given up by a
+// close, even one that outlasts the busy overlay's time limit. (While the
+// overlay is up the window's own busy state holds the close back first.)
 //
 // The window owns it (a child) and forwards its slots and the save replies;
 // the presenter's modified state comes in through `modified`. The dialogs
@@ -33,7 +34,6 @@ class QWidget;
 namespace vynoa {
 
 class BaseViewInterface;
-class EditorCloseWatch;
 class EditorExitSequence;
 
 // What waits behind the save prompt: the window's pending action.
@@ -106,8 +106,10 @@ public:
     int GetPending() const { return pending_; }
     QString GetPendingPath() const { return pending_path_; }
     EditorExitSequence* GetExitSequence() const { return exit_; }
-    // The window system's closes that Qt loses behind the busy overlay.
-    EditorCloseWatch* GetCloseWatch() const { return close_watch_; }
+    // A save runs (asked for, not answered yet).
+    bool IsSaving() const { return saving_; }
+    // A close came while a save ran and waits for its reply.
+    bool HoldsClose() const { return close_waiting_; }
 
     Dialogs dialogs;
     // Called after a plain save succeeded (the title follows the path).
@@ -118,12 +120,17 @@ public:
 
 private:
     void Leave(CheckSaveType::Value pending, const std::function<void()>& when_unmodified);
+    // The works centre is asked to save; its reply ends it (SaveEnded).
+    void StartSave(const QString& path, bool is_save_as);
+    // After a save's reply: a close that waited for it is carried out.
+    void SaveEnded();
 
     QWidget* window_;
     BaseViewInterface* view_;
     Modified modified_;
     EditorExitSequence* exit_;
-    EditorCloseWatch* close_watch_;
+    bool saving_ = false;
+    bool close_waiting_ = false;
     CheckSaveType::Value pending_ = CheckSaveType::None;
     QString pending_path_;
     // The undo position when the running plain save was asked for; -1 when

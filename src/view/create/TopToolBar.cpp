@@ -452,7 +452,7 @@ void TopToolBar::ExportMidi() {
                                          ShowToast(tr("导出成功"), VnToast::kSuccess);
                                      } else {
                                          ShowToast(AtomicFileWriter::WithReason(tr("导出失败"), reason),
-                                                   VnToast::kError);
+                                                   VnToast::kError | VnToast::kUntilClosed);
                                      }
                                  });
 }

@@ -17,7 +17,9 @@ void HomeLoadingGate::Show(QWidget* view) {
     QWidget* window = view ? view->window() : nullptr;
     if (!window || window->isVisible()) {
         gate->Release();
-        VNLoading::GetInstance()->ShowLoading();
+        if (window) {
+            VNLoading::Of(window)->ShowLoading();
+        }
         return;
     }
     if (gate->waiting_for_ == window) {
@@ -28,9 +30,11 @@ void HomeLoadingGate::Show(QWidget* view) {
     window->installEventFilter(gate);
 }
 
-void HomeLoadingGate::Hide() {
+void HomeLoadingGate::Hide(QWidget* view) {
     Instance()->Release();
-    VNLoading::GetInstance()->HideLoading();
+    if (VNLoading* overlay = VNLoading::Find(view)) {
+        overlay->HideLoading();
+    }
 }
 
 bool HomeLoadingGate::IsWaiting() {
@@ -49,8 +53,9 @@ void HomeLoadingGate::ShowNow() {
     if (!waiting_for_ || !waiting_for_->isVisible()) {
         return;
     }
+    QWidget* window = waiting_for_;
     Release();
-    VNLoading::GetInstance()->ShowLoading();
+    VNLoading::Of(window)->ShowLoading();
 }
 
 bool HomeLoadingGate::eventFilter(QObject* watched, QEvent* event) {

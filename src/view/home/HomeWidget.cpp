@@ -34,6 +34,7 @@
 #include "view/diagnostics/UploadCrashDialog.h"
 #include "view/home/BlackUserDialog.h"
 #include "view/home/CreateAgreement1Dialog.h"
+#include "view/common/VNLoading.h"
 #include "view/home/HomeLoadingGate.h"
 #include "view/home/HomeWidgetPresenter.h"
 #include "view/home/HomeWorksWidget.h"
@@ -127,7 +128,7 @@ void HomeWidget::ShowLoading() {
 }
 
 void HomeWidget::HideLoading() {
-    HomeLoadingGate::Hide();
+    HomeLoadingGate::Hide(this);
 }
 
 void HomeWidget::InitView() {
@@ -351,14 +352,16 @@ void HomeWidget::JumpToCreate(int type, int work_id, const QString& path) {
         opening_editor_->InitConnect();
         opening_editor_ = nullptr;
         is_jump_to_create_ = true;
+        // The open has ended: this window is no longer busy, and goes.
+        HideLoading();
         close();  // deleted on the next turn of the event loop
     });
     // Queued: the editor is deleted once its own handling of the reply has
     // returned.
     connect(opening_editor_, &CreateMainWindow::SnFirstOpenFailed, this, &HomeWidget::StayAfterFailedOpen,
             Qt::QueuedConnection);
-    // The new editor took the toast and the busy overlay: they stay over this
-    // window until the editor comes up.
+    // The new editor took the toast: it stays over this window, busy, until
+    // the editor comes up.
     ScreenUtil::GetInstance()->SetAnchorWidget(this);
     ShowLoading();
     emit CreateModuleService::GetInstance()->SnOpenProjectByCreateService(
@@ -452,6 +455,8 @@ void HomeWidget::LogoutUser() {
 }
 
 void HomeWidget::closeEvent(QCloseEvent* event) {
+    VNLoading::LogClose(this, event->spontaneous() ? QStringLiteral("reached the window (spontaneous)")
+                                                   : QStringLiteral("reached the window (sent)"));
     QWidget::closeEvent(event);
     is_closed_ = true;
     if (!is_jump_to_create_) {

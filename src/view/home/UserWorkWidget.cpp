@@ -66,7 +66,7 @@ void UserWorkWidget::ShowLoading() {
 }
 
 void UserWorkWidget::HideLoading() {
-    HomeLoadingGate::Hide();
+    HomeLoadingGate::Hide(this);
 }
 
 void UserWorkWidget::InitConnect() {

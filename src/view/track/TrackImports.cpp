@@ -271,12 +271,12 @@ void TrackImports::RefuseAudioImport(const QString& path, AudioImporter::Outcome
         case AudioImporter::Outcome::kTooLong:
             PostImportEvent(SentryEvent::TRACK_IMPORT_AUDIO, QStringLiteral("音频过长"));
             VnToast::GetInstance()->ShowToast(
-                VnToast::kError,
+                VnToast::kError | VnToast::kUntilClosed,
                 tr("音频过长，无法导入（最长%1小时）: %2").arg(AudioImporter::MaxSeconds() / 3600.0).arg(path));
             break;
         default:
             PostImportEvent(SentryEvent::TRACK_IMPORT_AUDIO, QStringLiteral("音频加载错误"));
-            VnToast::GetInstance()->ShowToast(VnToast::kError,
+            VnToast::GetInstance()->ShowToast(VnToast::kError | VnToast::kUntilClosed,
                                               AtomicFileWriter::WithReason(tr("音频加载错误: %1").arg(path), reason));
             break;
     }

@@ -1,6 +1,7 @@
 // The shared view bodies: every view reaches the same process-wide toast and
-// busy overlay, so two views showing the overlay share one, either one's hide
-// ends it, and a view's end leaves both alone.
+// the busy overlay of its own window, so two views of one window showing the
+// overlay share one, either one's hide ends it, and a view's end leaves both
+// alone; a view of another window has its own.
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
@@ -19,14 +20,17 @@ class PlainView : public QWidget, public BaseViewInterface {
     Q_OBJECT
     Q_INTERFACES(vynoa::BaseViewInterface)
 public:
+    explicit PlainView(QWidget* parent = nullptr) : QWidget(parent) {}
     void InitView() override {}
     void InitConnect() override {}
 };
 
 int VisibleOverlays() {
     int count = 0;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        count += qobject_cast<VNLoading*>(widget) != nullptr && widget->isVisible();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        for (const VNLoading* overlay : window->findChildren<VNLoading*>()) {
+            count += overlay->isVisible();
+        }
     }
     return count;
 }
@@ -41,16 +45,35 @@ private slots:
 
     void viewsShareOneOverlay() {
         PlainView first;
-        auto* second = new PlainView;
+        first.resize(300, 200);
+        first.show();
+        auto* second = new PlainView(&first);
         first.ShowLoading();
         second->ShowLoading();
         QCOMPARE(VisibleOverlays(), 1);
-        QVERIFY(VNLoading::GetInstance()->isVisible());
+        VNLoading* overlay = VNLoading::Find(&first);
+        QVERIFY(overlay && overlay->isVisible());
+        QCOMPARE(overlay->parentWidget(), &first);
         delete second;  // a view's end leaves the overlay to the others
-        QVERIFY(VNLoading::GetInstance()->isVisible());
+        QVERIFY(overlay->isVisible());
         first.HideLoading();
         QCOMPARE(VisibleOverlays(), 0);
         first.HideLoading();  // hiding a hidden overlay does nothing
+        QCOMPARE(VisibleOverlays(), 0);
+    }
+
+    void viewsOfTwoWindowsHaveTwoOverlays() {
+        PlainView first;
+        PlainView other;
+        first.show();
+        other.show();
+        first.ShowLoading();
+        other.ShowLoading();
+        QCOMPARE(VisibleOverlays(), 2);
+        other.HideLoading();
+        QCOMPARE(VisibleOverlays(), 1);
+        QVERIFY(VNLoading::Find(&first)->isVisible());
+        first.HideLoading();
         QCOMPARE(VisibleOverlays(), 0);
     }
 

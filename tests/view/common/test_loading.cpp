@@ -1,5 +1,9 @@
 #include <QtTest>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QSignalSpy>
 #include <QScreen>
 #include <QVariantAnimation>
 
@@ -10,6 +14,8 @@
 #include "view/common/VNLoading.h"
 #include "view/common/VnLoading1.h"
 #include "view/common/VnSmLoading.h"
+#include "support/LogCapture.h"
+#include "view/support/EditorWindows.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
@@ -73,7 +79,10 @@ private slots:
         QFETCH(bool, visible);
         QFETCH(int, rotation);
 
-        VNLoading overlay;
+        QWidget window;
+        window.resize(400, 300);
+        QVERIFY(test::ShowActive(&window));
+        VNLoading overlay(&window);
         // The limit row waits for it; the others must not meet it.
         overlay.SetLimitMs(QTest::currentDataTag() == QByteArray("the limit closes it") ? 200 : 600000);
         QTimer* frames = FrameTimer(overlay);
@@ -108,6 +117,7 @@ private slots:
         QCOMPARE(frames->isActive(), visible);
         frames->stop();  // the state below, not what the clock adds meanwhile
         QCOMPARE(overlay.isVisible(), visible);
+        QCOMPARE(overlay.IsBusy(), visible);
         QCOMPARE(limit->isActive(), visible);
         if (rotation >= 0) {
             QCOMPARE(overlay.DotRadii(), Rotated(rotation));
@@ -117,45 +127,159 @@ private slots:
         QVERIFY(!limit->isActive());
     }
 
-    void overlayAnimatesAndBlocksWhileShown() {
-        VNLoading overlay;
+    // The overlay is the window's own: a child that covers it whole (and
+    // follows its size), with the dots' box in its middle, taking its clicks,
+    // keys and shortcuts; no window of its own, nothing modal, other windows
+    // stay usable. The focus goes back where it was.
+    void overlayCoversItsWindowAndTakesItsInput() {
         QWidget window;
-        window.show();
-        overlay.ShowLoading();
-        QVERIFY(QTest::qWaitForWindowExposed(&overlay, test::kViewWaitMs));
-        QCOMPARE(QApplication::activeModalWidget(), &overlay);
-        QCOMPARE(overlay.size(), QSize(150, 150));
-        QCOMPARE(FrameTimer(overlay)->interval(), 100);
-        QTRY_VERIFY_WITH_TIMEOUT(overlay.DotRadii() != Rotated(0), test::kViewWaitMs);
-        QVERIFY(!overlay.grab().isNull());
-        overlay.HideLoading();
+        window.resize(600, 400);
+        auto* field = new QLineEdit(&window);
+        field->setGeometry(10, 10, 200, 30);
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &window);
+        QSignalSpy shortcut_spy(shortcut, &QShortcut::activated);
+        QVERIFY(test::ShowActive(&window));
+        field->setFocus();
+        QLineEdit other_window_field;
+        const int windows_before = QApplication::topLevelWidgets().size();
+
+        VNLoading* overlay = VNLoading::Of(field);
+        QCOMPARE(VNLoading::Of(&window), overlay);
+        QCOMPARE(overlay->parentWidget(), &window);
+        overlay->ShowLoading();
+        QVERIFY(overlay->isVisible());
+        QVERIFY(!overlay->isWindow());
+        QCOMPARE(QApplication::topLevelWidgets().size(), windows_before);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
-        QVERIFY(!FrameTimer(overlay)->isActive());
-    }
+        QCOMPARE(overlay->geometry(), window.rect());
+        QCOMPARE(overlay->BoxRect(), QRect(300 - 75, 200 - 75, 150, 150));
+        QCOMPARE(FrameTimer(*overlay)->interval(), 100);
+        QTRY_VERIFY_WITH_TIMEOUT(overlay->DotRadii() != Rotated(0), test::kViewWaitMs);
+        QVERIFY(!overlay->grab().isNull());
 
-    void placement() {
-        VNLoading overlay;
-        // No anchor: the middle of the primary screen.
-        overlay.ShowLoading();
-        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        QCOMPARE(overlay.geometry().center(), screen.center());
-        overlay.HideLoading();
+        // Input aimed at the window ends on the cover.
+        QTest::mouseClick(window.childAt(QPoint(20, 20)), Qt::LeftButton);
+        QCOMPARE(window.childAt(QPoint(20, 20)), overlay);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::CTRL | Qt::Key_S));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), overlay);
+        QVERIFY(field->text().isEmpty());
+        QCOMPARE(shortcut_spy.count(), 0);
 
-        QWidget window;
-        window.setGeometry(100, 50, 800, 600);
-        ScreenUtil::GetInstance()->SetAnchorWidget(&window);
-        overlay.ShowLoading();
-        QCOMPARE(overlay.pos(), QPoint(100 + 400 - 75, 50 + 300 - 75));
-        overlay.HideLoading();
-    }
+        window.resize(700, 500);
+        QCOMPARE(overlay->geometry(), window.rect());
 
-    void instanceIsOneParentlessOverlay() {
-        VNLoading* overlay = VNLoading::GetInstance();
-        QVERIFY(overlay);
-        QCOMPARE(VNLoading::GetInstance(), overlay);
-        QVERIFY(overlay->parent() == nullptr);
-        QVERIFY(overlay->isModal());
+        // Another window is not blocked.
+        QVERIFY(test::ShowActive(&other_window_field));
+        QTest::keyClicks(&other_window_field, QStringLiteral("ok"));
+        QCOMPARE(other_window_field.text(), QStringLiteral("ok"));
+        QVERIFY(test::ShowActive(&window));
+
+        overlay->HideLoading();
         QVERIFY(!overlay->isVisible());
+        QVERIFY(!FrameTimer(*overlay)->isActive());
+        QCOMPARE(QApplication::focusWidget(), field);
+        QTest::keyClicks(field, QStringLiteral("x"));
+        QCOMPARE(field->text(), QStringLiteral("x"));
+    }
+
+    // The views of one window share its overlay; two windows have two.
+    void oneOverlayPerWindow() {
+        QWidget first;
+        QWidget second;
+        auto* inner = new QWidget(&first);
+        QVERIFY(VNLoading::Find(&first) == nullptr);
+        VNLoading* overlay = VNLoading::Of(inner);
+        QVERIFY(overlay);
+        QCOMPARE(VNLoading::Of(&first), overlay);
+        QCOMPARE(VNLoading::Find(inner), overlay);
+        QVERIFY(VNLoading::Of(&second) != overlay);
+        QVERIFY(VNLoading::Of(nullptr) == nullptr);
+        QVERIFY(!overlay->isVisible());
+        QVERIFY(!VNLoading::AnyShown());
+        first.show();
+        overlay->ShowLoading();
+        QVERIFY(VNLoading::AnyShown());
+        VNLoading::HideAll();
+        QVERIFY(!VNLoading::AnyShown());
+    }
+
+    // A busy window holds its close back, whatever sent it, and carries it
+    // out once the operation has ended (not before), or when the overlay
+    // gives up; an operation whose end starts the next one in the same turn
+    // (hidden and shown again) keeps the close waiting until that one ends.
+    void busyWindowDefersItsClose_data() {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("ending");
+        for (const char* sender : {"window system", "QWidget::close", "close event"}) {
+            for (const char* ending : {"hide", "limit", "hidden and shown again in one turn"}) {
+                QTest::addRow("%s, %s", sender, ending) << QString::fromLatin1(sender) << QString::fromLatin1(ending);
+            }
+        }
+    }
+    void busyWindowDefersItsClose() {
+        QFETCH(QString, sender);
+        QFETCH(QString, ending);
+        QWidget window;
+        window.resize(300, 200);
+        QVERIFY(test::ShowActive(&window));
+        VNLoading* overlay = VNLoading::Of(&window);
+        overlay->SetLimitMs(ending == QLatin1String("limit") ? 100 : 600000);
+        overlay->ShowLoading();
+
+        if (sender == QLatin1String("window system")) {
+            test::SendWindowSystemClose(&window);
+        } else if (sender == QLatin1String("QWidget::close")) {
+            QVERIFY(!window.close());
+        } else {
+            QCloseEvent close;
+            QCoreApplication::sendEvent(&window, &close);
+            QVERIFY(!close.isAccepted());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(overlay->HoldsClose(), test::kViewWaitMs);
+        QCoreApplication::processEvents();
+        QVERIFY(window.isVisible());
+
+        if (ending == QLatin1String("hide")) {
+            overlay->HideLoading();
+        } else if (ending == QLatin1String("hidden and shown again in one turn")) {
+            overlay->HideLoading();
+            overlay->ShowLoading();
+            // Turns go by: the close waits for the second operation.
+            QTest::qWait(50);
+            QVERIFY(window.isVisible());
+            QVERIFY(overlay->HoldsClose());
+            overlay->HideLoading();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), test::kViewWaitMs);
+        QVERIFY(!overlay->HoldsClose());
+    }
+
+    // A close of a window that is not busy is not held; the replay given by
+    // the window replaces its close.
+    void closeReplayTakesTheWindowsRoad() {
+        test::LogCapture log;
+        QWidget window;
+        window.setObjectName(QStringLiteral("busy_test_window"));
+        QVERIFY(test::ShowActive(&window));
+        VNLoading* overlay = VNLoading::Of(&window);
+        int replayed = 0;
+        overlay->SetCloseReplay([&] { ++replayed; });
+        overlay->ShowLoading();
+        test::SendWindowSystemClose(&window);
+        QTRY_VERIFY_WITH_TIMEOUT(overlay->HoldsClose(), test::kViewWaitMs);
+        // Where the close went is in the log.
+        QCOMPARE(log.linesWith(QStringLiteral("close of busy_test_window: deferred, the window is busy (spontaneous)")).size(), 1);
+        overlay->HideLoading();
+        QTRY_COMPARE_WITH_TIMEOUT(replayed, 1, test::kViewWaitMs);
+        QCOMPARE(log.linesWith(QStringLiteral("close of busy_test_window: no longer busy (the operation ended)")).size(), 1);
+        QCOMPARE(log.linesWith(QStringLiteral("close of busy_test_window: carried out")).size(), 1);
+        QVERIFY(window.isVisible());
+        // Not busy: the close reaches the window at once.
+        test::SendWindowSystemClose(&window);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), test::kViewWaitMs);
+        QCOMPARE(replayed, 1);
     }
 
     void spinnerTurnsOneDegreeAndWraps() {

@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <memory>
+
 #include "view/common/QuietOffscreen.h"
 #include "view/common/ScreenUtil.h"
 #include "view/common/VNLoading.h"
@@ -196,16 +198,20 @@ private slots:
         }
     }
 
+    // In the anchor window (its child, no window of its own), low in its
+    // middle.
     void sitsLowInTheMiddleOfTheAnchor() {
         QWidget window;
         window.setGeometry(100, 50, 800, 600);
         ScreenUtil::GetInstance()->SetAnchorWidget(&window);
+        QVERIFY(test::ShowActive(&window));
 
         VnToast toast;
         toast.ShowToast(VnToast::kInfo, QStringLiteral("已保存"));
         QVERIFY(toast.isVisible());
-        QCOMPARE(toast.pos(), ScreenUtil::GetInstance()->GetToastPos(toast.width(), toast.height()));
-        QCOMPARE(toast.pos(), QPoint(100 + 400 - toast.width() / 2, 50 + 450 - toast.height() / 2));
+        QCOMPARE(toast.parentWidget(), &window);
+        QVERIFY(!toast.isWindow());
+        QCOMPARE(toast.pos(), QPoint(400 - toast.width() / 2, 450 - toast.height() / 2));
     }
 
     void longTextWrapsIn480Pixels() {
@@ -245,6 +251,8 @@ private slots:
     void paintsFrameAndText() {
         VnToast toast;
         toast.ShowToast(VnToast::kSuccess, QStringLiteral("导出完成"));
+        // Once faded in.
+        QTRY_VERIFY_WITH_TIMEOUT(!AnyFadeRunning(toast), kIdleTimeout);
         // Pixels: the translucent frame and the light text on it are the look asked for.
         const QImage image = toast.grab().toImage();
         const qreal ratio = image.devicePixelRatio();
@@ -295,9 +303,8 @@ private slots:
     // Every way the window a message belongs over changes while it is on
     // screen, and a message shown after a dialog and the busy overlay have
     // closed: the message stays on its screen, low in the middle of the
-    // window it is placed over, and belongs to (is transient for, so the
-    // window system keeps it above) the window the user looks at. Each row
-    // names a road of the program of its kind.
+    // window the user looks at, as a child of that window. Each row names a
+    // road of the program of its kind.
     void staysOverTheWindowTheUserLooksAt_data() {
         QTest::addColumn<QString>("road");
         for (const char* road :
@@ -320,16 +327,17 @@ private slots:
         auto other = std::make_unique<QWidget>();
         other->setGeometry(240, 300, 420, 300);
         QDialog dialog;
-        dialog.resize(200, 100);
+        dialog.resize(560, 300);
         dialog.setModal(true);
-        VNLoading overlay;
+        // The main window's own overlay (its child, no window of its own).
+        VNLoading* overlay = VNLoading::Of(main.get());
         VnToast toast;
         // On screen for the whole test.
         toast.SetShowTime(kIdleTimeout);
         const QString text = QStringLiteral("打开工程失败，请重试：/tmp/作品 1.vynp3");
         const auto show_message = [&] {
             toast.ShowToast(VnToast::kError, text);
-            QVERIFY(toast.isVisible());
+            QVERIFY(toast.IsShowing());
         };
         if (!is("no window")) {
             ScreenUtil::GetInstance()->SetAnchorWidget(main.get());
@@ -343,29 +351,30 @@ private slots:
         if (is("after a dialog")) {
             dialog.show();
             dialog.accept();
-            overlay.ShowLoading();
-            overlay.HideLoading();
+            overlay->ShowLoading();
+            overlay->HideLoading();
             show_message();
         } else if (is("its dialog closes") || is("the busy overlay")) {
             QWidget* modal = &dialog;
             if (is("its dialog")) {
                 dialog.show();
             } else {
-                overlay.ShowLoading();
-                modal = &overlay;
+                // The overlay is no window: the message is the main window's.
+                overlay->ShowLoading();
+                modal = main.get();
             }
             show_message();
             QCOMPARE(toast.WindowAbove(), modal);
             if (is("its dialog")) {
                 dialog.reject();
             } else {
-                overlay.HideLoading();
+                overlay->HideLoading();
             }
         } else if (is("a dialog opens")) {
             show_message();
             QCOMPARE(toast.WindowAbove(), main.get());
             dialog.show();
-            above = &dialog;
+            placed = above = &dialog;
         } else if (is("the window it is over is deleted") || is("the window it is over is hidden")) {
             show_message();
             QVERIFY(test::ShowActive(other.get()));
@@ -378,7 +387,9 @@ private slots:
             placed = above = other.get();
         } else if (is("the window it is over comes")) {
             show_message();
-            QCOMPARE(toast.WindowAbove(), nullptr);
+            // In the window, on screen with it.
+            QCOMPARE(toast.WindowAbove(), main.get());
+            QVERIFY(!toast.isVisible());
             QVERIFY(test::ShowActive(main.get()));
         } else if (is("the window it is over moves")) {
             show_message();
@@ -389,27 +400,70 @@ private slots:
         }
 
         QTRY_COMPARE_WITH_TIMEOUT(toast.WindowAbove(), above, kIdleTimeout);
-        QVERIFY(toast.isVisible());
-        QCOMPARE(toast.windowHandle()->transientParent(), above ? above->windowHandle() : nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(toast.isVisible(), kIdleTimeout);
+        QCOMPARE(toast.isWindow(), above == nullptr);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        const QRect area = placed ? QRect(placed->pos(), placed->size())
-                                  : QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect area = placed ? placed->geometry() : QGuiApplication::primaryScreen()->availableGeometry();
         QTRY_COMPARE_WITH_TIMEOUT(
-            toast.pos(), QPoint(area.x() + area.width() / 2 - toast.width() / 2,
-                                area.y() + (area.height() / 4) * 3 - toast.height() / 2),
+            toast.mapToGlobal(QPoint(0, 0)), QPoint(area.x() + area.width() / 2 - toast.width() / 2,
+                                                    area.y() + (area.height() / 4) * 3 - toast.height() / 2),
             kIdleTimeout);
-        QVERIFY2(screen.contains(toast.geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                                                   .arg(toast.x())
-                                                                   .arg(toast.y())
-                                                                   .arg(toast.width())
-                                                                   .arg(toast.height())));
+        const QRect shown(toast.mapToGlobal(QPoint(0, 0)), toast.size());
+        QVERIFY2(screen.contains(shown), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                        .arg(shown.x())
+                                                        .arg(shown.y())
+                                                        .arg(shown.width())
+                                                        .arg(shown.height())));
         QCOMPARE(toast.findChild<QLabel*>("content_text")->text(), text);
     }
 
+    // A message that carries a reason or a path stays until the user closes
+    // it; what came meanwhile waits, then shows and goes as usual.
+    void messageWithAReasonStaysUntilClosed() {
+        QWidget window;
+        window.setGeometry(100, 50, 800, 600);
+        ScreenUtil::GetInstance()->SetAnchorWidget(&window);
+        QVERIFY(test::ShowActive(&window));
+        VnToast toast;
+        toast.SetShowTime(50);
+        ToastRecorder recorder(&toast);
+        const QString reason = QStringLiteral("保存失败，请重试~：磁盘空间不足 /tmp/作品.vynp3");
+        toast.ShowToast(VnToast::kError | VnToast::kUntilClosed, reason);
+        toast.ShowToast(VnToast::kInfo, QStringLiteral("工程保存成功"));
+        QVERIFY(toast.IsLasting());
+        QCOMPARE(recorder.shown.size(), 1);
+        QCOMPARE(recorder.shown.first().icon, QStringLiteral("error"));
+        // No clock ends it: past the show time it is still there.
+        const auto timers = toast.findChildren<QTimer*>();
+        QVERIFY(std::none_of(timers.begin(), timers.end(), [](const QTimer* timer) { return timer->isActive(); }));
+        QTRY_VERIFY_WITH_TIMEOUT(!AnyFadeRunning(toast), kIdleTimeout);
+        QVERIFY(toast.isVisible());
+        QCOMPARE(toast.findChild<QLabel*>("content_text")->text(), reason);
+
+        QTest::mouseClick(toast.findChild<QPushButton*>("close_bt"), Qt::LeftButton);
+        QCOMPARE(recorder.shown.size(), 2);
+        QCOMPARE(recorder.shown.last().text, QStringLiteral("工程保存成功"));
+        QVERIFY(!toast.IsLasting());
+        QTRY_VERIFY_WITH_TIMEOUT(!toast.IsShowing(), kIdleTimeout);
+    }
+
+    // One toast, which no window's end deletes: a window it is in leaves it
+    // behind when it goes.
     void oneProcessWideToast() {
         VnToast* toast = VnToast::GetInstance();
         QCOMPARE(VnToast::GetInstance(), toast);
+        {
+            auto window = std::make_unique<QWidget>();
+            window->resize(600, 400);
+            ScreenUtil::GetInstance()->SetAnchorWidget(window.get());
+            QVERIFY(test::ShowActive(window.get()));
+            toast->ShowToast(VnToast::kInfo, QStringLiteral("窗口里"));
+            QCOMPARE(toast->parentWidget(), window.get());
+        }
+        QCOMPARE(VnToast::GetInstance(), toast);
         QVERIFY(!toast->parent());
+        toast->findChild<QPushButton*>(QStringLiteral("close_bt"))->click();
+        QVERIFY(!toast->IsShowing());
         QVERIFY(toast->windowFlags().testFlag(Qt::Tool));
         QVERIFY(toast->windowFlags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(toast->testAttribute(Qt::WA_TranslucentBackground));

@@ -1000,7 +1000,7 @@ private slots:
         later.start(50);
         QVERIFY(fired.wait(test::kViewWaitMs));
         QCOMPARE(lifecycle.Calls(), QStringList{});
-        VNLoading::GetInstance()->HideLoading();
+        VNLoading::HideAll();
     }
 };
 

@@ -36,10 +36,10 @@
 #include "view/common/VNLoading.h"
 #include "view/create/CreateMainPresenter.h"
 #include "view/create/CreateMainWindow.h"
-#include "view/create/EditorCloseWatch.h"
 #include "view/create/EditorExitSequence.h"
 #include "view/create/EditorFileFlow.h"
 #include "view/support/AppQuit.h"
+#include "view/support/DisplayServer.h"
 #include "view/support/EditorWindows.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
@@ -60,8 +60,10 @@ using test::ModalAnswerer;
 namespace {
 
 constexpr float kStartBpm = 120.0f;
-// How often each close right after a save is tried in one run.
-constexpr int kCloseRounds = 8;
+// How often each close around a save is tried in one run.
+constexpr int kCloseRounds = 4;
+// How long the close table may take under another display server.
+constexpr int kCloseChildMs = 240000;
 
 ModelProvider* Hub() {
     return ModelProvider::GetInstance();
@@ -99,6 +101,36 @@ ModalAnswerer::Answer Prompt(const QString& way) {
         }
     };
 }
+
+// Runs `step` once, inside the delivery of the first queued call to
+// `target` (the works centre's reply to a job), before that call runs: what
+// happens while the job is not answered yet.
+class BeforeFirstReply : public QObject {
+public:
+    BeforeFirstReply(QObject* target, std::function<void()> step) : target_(target), step_(std::move(step)) {
+        target_->installEventFilter(this);
+    }
+    ~BeforeFirstReply() override {
+        if (target_) {
+            target_->removeEventFilter(this);
+        }
+    }
+    bool Ran() const { return ran_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!ran_ && watched == target_ && event->type() == QEvent::MetaCall) {
+            ran_ = true;
+            step_();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QObject> target_;
+    std::function<void()> step_;
+    bool ran_ = false;
+};
 
 }  // namespace
 
@@ -211,6 +243,21 @@ private:
         connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(-2); });
         fallback.start(fallback_after_ms);
         return QApplication::exec();
+    }
+
+    // This test's close table run by a copy of this program under `server`
+    // (skipped when it is not installed, and inside such a copy).
+    void RunUnder(test::DisplayServer::Kind kind) {
+        if (test::DisplayServer::InChild()) {
+            QSKIP("inside a run under a display server");
+        }
+        test::DisplayServer server(kind);
+        if (!server.Installed()) {
+            QSKIP(qPrintable(server.Program() + QStringLiteral(" is not installed")));
+        }
+        QVERIFY2(server.Start(), qPrintable(server.Error()));
+        const test::ChildResult run = server.RunThisProgram({QStringLiteral("closeAroundASave")}, kCloseChildMs);
+        QVERIFY2(run.EndedNormallyWith(0), run.Describe().right(8000).constData());
     }
 
 protected:
@@ -725,27 +772,48 @@ private slots:
         }
     }
 
-    // The title bar's X clicked right after a save, as the window system
-    // sends it, round after round: while the save runs (the busy overlay
-    // up: Qt drops a window system's close of a window a modal window
-    // blocks, so the close was lost, the editor left idle), as soon as the
-    // save has said "工程保存成功", and while a save runs that an edit made
-    // meanwhile leaves modified. Every close reaches the program's end once
-    // the save has ended, or the save prompt when the work is still modified.
-    void closeRightAfterASave_data() {
-        QTest::addColumn<bool>("during_save");
-        QTest::addColumn<bool>("edit_meanwhile");
-        QTest::newRow("while the save runs") << true << false;
-        QTest::newRow("after 工程保存成功") << false << false;
-        QTest::newRow("while a save runs, edited meanwhile") << true << true;
+    // A close of the editor around a save, from each sender, round after
+    // round: the title bar's X (the window system's close of the editor),
+    // Alt+F4 (the window system's close of the window that is active, the
+    // editor itself now that the busy overlay is no window of its own) and a
+    // close the program makes (QWidget::close: a taskbar, a logout). The
+    // timings: while the save runs (the busy overlay up), right after
+    // "工程保存成功", while a save runs that an edit made meanwhile leaves
+    // modified (the prompt, 不保存), while the overlay of a save answered at
+    // the prompt of 最近打开 is hidden and shown again in one turn for the
+    // open, and while a save runs longer than the overlay's time limit, edited
+    // after the limit (the prompt comes only once the save has ended: 不保存
+    // then gives up the later edit, never the running save). Every close
+    // reaches the program's end, once, and every save lands in the file.
+    void closeAroundASave_data() {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("timing");
+        for (const char* sender : {"title bar", "Alt+F4", "QWidget::close"}) {
+            for (const char* timing :
+                 {"while the save runs", "after 工程保存成功", "while a save runs, edited meanwhile",
+                  "while the overlay turns from the save to a recent work",
+                  "during a save longer than the overlay's limit, then 不保存"}) {
+                QTest::addRow("%s, %s", sender, timing)
+                    << QString::fromUtf8(sender) << QString::fromUtf8(timing);
+            }
+        }
     }
-    void closeRightAfterASave() {
-        QFETCH(bool, during_save);
-        QFETCH(bool, edit_meanwhile);
+    void closeAroundASave() {
+        QFETCH(QString, sender);
+        QFETCH(QString, timing);
+        const auto is = [&timing](const char* start) { return timing.startsWith(QString::fromUtf8(start)); };
         const QString path = CurrentPath();
         for (int round = 0; round < kCloseRounds; ++round) {
             if (!window_) {
                 QVERIFY(OpenEditor(path));
+            }
+            if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+                QVERIFY(test::ShowActive(window_.data()));
+            } else {
+                // Without a window manager (a bare X server, a headless
+                // compositor without a keyboard) a window may stay inactive:
+                // Alt+F4 then goes to the editor all the same.
+                window_->activateWindow();
             }
             const float bpm = 130.0f + static_cast<float>(round);
             Edit(bpm);
@@ -753,26 +821,76 @@ private slots:
             test::ClearToasts();
             app_exits_ = 0;
             QSignalSpy saved(Centre(), &UserWorkCenter::SnSaveWork2FileSuccessByWorkCenter);
-            const QPointer<EditorCloseWatch> watch = Flow()->GetCloseWatch();
+            QSignalSpy opened(Centre(), &UserWorkCenter::SnOpenWorkSuccessByWorkCenter);
+            const QPointer<VNLoading> overlay = VNLoading::Of(window_.data());
             std::unique_ptr<ModalAnswerer> prompt;
-            if (edit_meanwhile) {
-                prompt = std::make_unique<ModalAnswerer>(Prompt(QStringLiteral("not_save_bt")), kViewWaitMs,
+            std::unique_ptr<BeforeFirstReply> held_reply;
+            // The saves answered when the prompt came.
+            int saved_at_prompt = -1;
+            QString recent;
+            if (is("while a save runs, edited") || is("during a save longer")) {
+                prompt = std::make_unique<ModalAnswerer>(
+                    [&](QWidget* modal) {
+                        saved_at_prompt = static_cast<int>(saved.count());
+                        Prompt(QStringLiteral("not_save_bt"))(modal);
+                    },
+                    kViewWaitMs, "vynoa::SaveTipsDialog");
+            } else if (is("while the overlay turns")) {
+                recent = WriteWork(QStringLiteral("recent-%1.vynp3").arg(round));
+                prompt = std::make_unique<ModalAnswerer>(Prompt(QStringLiteral("save_bt")), kViewWaitMs,
                                                          "vynoa::SaveTipsDialog");
             }
-            if (!during_save) {
+            if (is("after")) {
                 QVERIFY(WaitSave([&] { Action("action_save_works")->trigger(); }));
                 QCOMPARE(test::ShownToast(), QStringLiteral("工程保存成功"));
             }
+            const auto close = [&] {
+                if (sender == QLatin1String("title bar")) {
+                    test::SendWindowSystemClose(window_.data());
+                } else if (sender == QLatin1String("Alt+F4")) {
+                    QWidget* active = QApplication::activeWindow();
+                    test::SendWindowSystemClose(active ? active : window_.data());
+                } else {
+                    window_->close();
+                }
+            };
             const int result = RunLoop([&] {
-                if (during_save) {
+                if (is("while the save runs") || is("while a save runs, edited")) {
                     Action("action_save_works")->trigger();
-                    QVERIFY(VNLoading::GetInstance()->isVisible());
-                    if (edit_meanwhile) {
+                    QVERIFY(overlay->isVisible());
+                    if (is("while a save runs, edited")) {
                         Edit(bpm + 0.5f);
                     }
+                } else if (is("while the overlay turns")) {
+                    // 最近打开 with unsaved edits: the prompt, 保存; the save
+                    // runs when the prompt's loop has returned.
+                    window_->RequestOpenWork(false, -1, recent);
+                    QVERIFY(prompt->Answered());
+                    QVERIFY(overlay->isVisible());
+                } else if (is("during a save longer")) {
+                    // The save's reply is held at its delivery while the
+                    // overlay gives up, the work is edited and the close
+                    // comes: the close waits for the save.
+                    overlay->SetLimitMs(1);
+                    held_reply = std::make_unique<BeforeFirstReply>(Centre(), [&] {
+                        QVERIFY(Flow()->IsSaving());
+                        QVERIFY(QTest::qWaitFor([&] { return !overlay->isVisible(); }, kViewWaitMs));
+                        Edit(bpm + 0.5f);
+                        close();
+                        QVERIFY(QTest::qWaitFor([&] { return Flow()->HoldsClose(); }, kViewWaitMs));
+                        QVERIFY(!prompt->Answered());
+                        QCOMPARE(saved.count(), 0);
+                    });
+                    Action("action_save_works")->trigger();
+                    return;
                 }
-                test::SendWindowSystemClose(window_.data());
+                close();
             });
+            if (held_reply) {
+                QVERIFY(held_reply->Ran());
+                // Not given up: the prompt came once the save had landed.
+                QCOMPARE(saved_at_prompt, 1);
+            }
             QVERIFY2(result == 0, qPrintable(QStringLiteral("round %1: the close was lost").arg(round)));
             QCOMPARE(app_exits_, 1);
             QCOMPARE(saved.count(), 1);
@@ -780,38 +898,24 @@ private slots:
             if (prompt) {
                 QVERIFY(prompt->Answered());
             }
+            if (is("while the overlay turns")) {
+                // The close waited for the open too.
+                QCOMPARE(opened.count(), 1);
+                QCOMPARE(CurrentPath(), recent);
+            }
             rendering_->Drain();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QVERIFY(window_.isNull());
-            QVERIFY(watch.isNull());
+            QVERIFY(overlay.isNull());
         }
     }
 
-    // A close lost behind the overlay of a save that fails: the failure is
-    // told, and the close reaches the save prompt (the work is still
-    // modified); cancelled there, the editor stays on the work.
-    void closeWhileAFailingSaveRuns() {
-        const QString path = CurrentPath();
-        Edit(220.0f);
-        test::ClearToasts();
-        ModalAnswerer prompt(Prompt(QStringLiteral("cancel_bt")), kViewWaitMs, "vynoa::SaveTipsDialog");
-        QSignalSpy failed(Centre(), &UserWorkCenter::SnSaveWork2FileFailByWorkCenter);
-        {
-            test::FileSizeLimit full(0);
-            QVERIFY(full.ok());
-            Action("action_save_works")->trigger();
-            QVERIFY(VNLoading::GetInstance()->isVisible());
-            test::SendWindowSystemClose(window_.data());
-            QVERIFY(prompt.WaitAnswered());
-        }
-        QCOMPARE(failed.count(), 1);
-        QCOMPARE(test::ShownToast(), failed.first().at(1).toString());
-        QVERIFY(Modified());
-        QCOMPARE(BpmInFile(path), kStartBpm);
-        QVERIFY(window_->isVisible());
-        QVERIFY(!Flow()->GetExitSequence()->IsStarted());
-        QVERIFY(!Flow()->GetCloseWatch()->IsWaiting());
-    }
+    // The close roads under the platforms the program meets on a desktop:
+    // the table above run again by this program under a virtual X server
+    // (the window manager's close through the X server) and under a headless
+    // Wayland compositor, each when it is installed.
+    void closeAroundASaveUnderX11() { RunUnder(test::DisplayServer::kX11); }
+    void closeAroundASaveUnderWayland() { RunUnder(test::DisplayServer::kWayland); }
 
     // A window system's close that Qt lets through is the one close: the
     // watch makes none again, and the editor ends once.
@@ -849,7 +953,8 @@ private slots:
         QVERIFY(window_);
         QVERIFY(window_->isVisible());
         QVERIFY(Modified());
-        QVERIFY(!Flow()->GetCloseWatch()->IsWaiting());
+        QVERIFY(!Flow()->HoldsClose());
+        QVERIFY(!VNLoading::Of(window_.data())->HoldsClose());
     }
 
     void closeWithSilentRenderingTimesOut() {

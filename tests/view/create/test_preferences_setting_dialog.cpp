@@ -318,10 +318,10 @@ private slots:
     }
 
     // Run modally, as the editor runs it: what the tempo field took on Tab
-    // is told at once, by a toast transient for the dialog (a window manager
-    // shows it above the dialog, not under the window the dialog belongs
-    // to), which takes no activation from the dialog. A toast once the
-    // dialog is gone belongs to no dialog: at most to the window shown.
+    // is told at once, by a toast in the dialog (a child of it, so it is
+    // above the dialog, not under the window the dialog belongs to), which
+    // takes no activation from the dialog. A toast once the dialog is gone
+    // belongs to no dialog: at most to the window shown.
     void toldAboveTheRunningDialog() {
         QString toast;
         bool transient_for_dialog = false;
@@ -333,9 +333,7 @@ private slots:
                 TypeTempo(QStringLiteral("1000"));
                 QTest::keyClick(Tempo(), Qt::Key_Tab);
                 toast = test::ShownToast();
-                const QWindow* dialog_window = modal->windowHandle();
-                transient_for_dialog =
-                    dialog_window && VnToast::GetInstance()->windowHandle()->transientParent() == dialog_window;
+                transient_for_dialog = VnToast::GetInstance()->window() == modal->window();
                 dialog_active = QApplication::activeWindow() == modal;
                 QCOMPARE(Tempo()->text(), QStringLiteral("400.0"));
                 test::ClearToasts();
@@ -350,8 +348,8 @@ private slots:
         QCOMPARE(Settings()->GetDoubleValue(kGroup, "preferences_bpm", -1), 400.0);
 
         VnToast::GetInstance()->ShowToast(VnToast::kInfo, QStringLiteral("之后"));
-        const QWindow* after = VnToast::GetInstance()->windowHandle()->transientParent();
-        QVERIFY(!after || after == host_.windowHandle());
+        const QWidget* after = VnToast::GetInstance()->parentWidget();
+        QVERIFY(!after || after == host_.window());
     }
 
     void timeSignatureFromTheMenu() {

@@ -114,7 +114,7 @@ public:
         delete window_.data();
         // The editor the home page may have opened goes too.
         test::DeleteEditorWindows();
-        VNLoading::GetInstance()->HideLoading();
+        VNLoading::HideAll();
     }
     HomeWidget* Window() const { return window_.data(); }
     bool Gone() const { return window_.isNull(); }
@@ -128,7 +128,7 @@ private:
 };
 
 bool OverlayUp() {
-    return VNLoading::GetInstance()->isVisible();
+    return VNLoading::AnyShown();
 }
 
 }  // namespace

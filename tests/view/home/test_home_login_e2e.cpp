@@ -126,7 +126,7 @@ private slots:
         emit HomeModuleService::GetInstance()->SnShowHomePageByHomeService();
         // The silent start-up refresh of a user who never logged in: answered
         // once its overlay neither waits for the window nor shows.
-        QTRY_VERIFY_WITH_TIMEOUT(!HomeLoadingGate::IsWaiting() && !VNLoading::GetInstance()->isVisible(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!HomeLoadingGate::IsWaiting() && !VNLoading::AnyShown(), kWaitMs);
         QVERIFY(!Hub()->GetBoolValue(kGroup, kAgreedKey, true));
 
         test::ModalAnswerer answer(
@@ -141,14 +141,14 @@ private slots:
         QVERIFY(Hub()->GetBoolValue(kGroup, kAgreedKey, false));
         QTRY_VERIFY_WITH_TIMEOUT(UserAccount::GetInstance()->IsLogin(), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(button->accessibleName(), QStringLiteral("13800000000"), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!VNLoading::GetInstance()->isVisible(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!VNLoading::AnyShown(), kWaitMs);
         QCOMPARE(test::ShownToast(), QString());
 
         script.insert("path", "/account/refresh");
         QVERIFY(server_->Script(script));
         window->ShowLoading();
         emit Hub()->SnReqRefreshAFToken(false, user_request);
-        QTRY_VERIFY_WITH_TIMEOUT(!VNLoading::GetInstance()->isVisible(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!VNLoading::AnyShown(), kWaitMs);
         QCOMPARE(test::ShownToast(), toast);
         QVERIFY(!Hub()->GetBoolValue(kGroup, kAgreedKey, true));
         if (blocked) {

@@ -138,7 +138,7 @@ public:
         delete window_.data();
         // The editor the home page may have opened goes too.
         test::DeleteEditorWindows();
-        VNLoading::GetInstance()->HideLoading();
+        VNLoading::HideAll();
     }
 
     HomeWidget* Window() const { return window_.data(); }
@@ -158,13 +158,13 @@ public:
     // An open failed: the window is still on screen, no editor is left and
     // the busy overlay is down.
     bool StayedAfterAFailedOpen() const {
-        return !Gone() && window_->isVisible() && EditorWindowCount() == 0 && !VNLoading::GetInstance()->isVisible();
+        return !Gone() && window_->isVisible() && EditorWindowCount() == 0 && !VNLoading::AnyShown();
     }
 
     // Shown on screen, the start-up refresh answered.
     bool Ready(bool refresh_succeeds) const {
         AnswerRefresh(refresh_succeeds);
-        return !VNLoading::GetInstance()->isVisible() && QTest::qWaitForWindowExposed(window_.data());
+        return !VNLoading::AnyShown() && QTest::qWaitForWindowExposed(window_.data());
     }
 
 private:
@@ -544,7 +544,7 @@ private slots:
         QList<QVariantList> refreshes;
         const QMetaObject::Connection refresh_watch =
             connect(Hub(), &ModelProvider::SnReqRefreshAFToken, this, [&](bool force, bool user) {
-                overlay_at_refresh << VNLoading::GetInstance()->isVisible();
+                overlay_at_refresh << VNLoading::AnyShown();
                 refreshes << QVariantList{force, user};
             });
         const Home home;
@@ -553,8 +553,8 @@ private slots:
         QCOMPARE(overlay_at_refresh, QList<bool>{false});
         // The window is shown first; the overlay follows on the next turn.
         QVERIFY(home.Window()->isVisible());
-        QVERIFY(!VNLoading::GetInstance()->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(VNLoading::GetInstance()->isVisible(), test::kViewWaitMs);
+        QVERIFY(!VNLoading::AnyShown());
+        QTRY_VERIFY_WITH_TIMEOUT(VNLoading::AnyShown(), test::kViewWaitMs);
 
         QPointer<UploadCrashDialog> question = home.Window()->findChild<UploadCrashDialog*>();
         QCOMPARE(!question.isNull(), asks);

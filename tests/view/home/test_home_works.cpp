@@ -171,7 +171,7 @@ protected:
     void tidyUp() override {
         // The recent list's first load puts the process-wide busy overlay up;
         // no works database answers some of these tests.
-        VNLoading::GetInstance()->HideLoading();
+        VNLoading::HideAll();
         QVERIFY(rig_->Release(kViewWaitMs));
         UseRig(nullptr);
         dir_.reset();

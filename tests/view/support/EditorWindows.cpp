@@ -1,19 +1,21 @@
 #include "view/support/EditorWindows.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
 #include <qpa/qwindowsysteminterface.h>
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
+#include <memory>
+
 #include "models/ModelsTestSupport.h"
 #include "models/account/UserAccount.h"
 #include "models/audio/AudioBridge.h"
 #include "models/works/UserWorkCenter.h"
 #include "view/create/CreateMainWindow.h"
-#include "view/create/EditorCloseWatch.h"
 #include "view/create/EditorFileFlow.h"
 #include "view/support/AppQuit.h"
 #include "view/support/FixtureWork.h"
@@ -22,11 +24,6 @@ namespace vynoa::test {
 
 namespace {
 
-// Stand-ins for the X server's atoms where there is none.
-constexpr quint32 kStandInProtocols = 1001;
-constexpr quint32 kStandInDeleteWindow = 1002;
-// A message another client (the window manager) sent.
-constexpr quint8 kSentEvent = 0x80;
 constexpr quint8 kClientMessageFormat = 32;
 
 }  // namespace
@@ -75,22 +72,37 @@ CreateMainWindow* BuildEditorWindow() {
     return window;
 }
 
-void SendWindowSystemClose(CreateMainWindow* window) {
-    EditorCloseWatch* watch = window->GetFileFlow()->GetCloseWatch();
-    if (watch->atoms.protocols == 0) {
-        watch->atoms = {kStandInProtocols, kStandInDeleteWindow};
+void SendWindowSystemClose(QWidget* window) {
+    window = window->window();
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        if (connection) {
+            const auto atom = [connection](const char* name) -> xcb_atom_t {
+                const xcb_intern_atom_cookie_t cookie =
+                    xcb_intern_atom(connection, 0, static_cast<quint16>(qstrlen(name)), name);
+                const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+                    xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+                return reply ? reply->atom : XCB_ATOM_NONE;
+            };
+            xcb_client_message_event_t message{};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = kClientMessageFormat;
+            message.window = static_cast<xcb_window_t>(window->winId());
+            message.type = atom("WM_PROTOCOLS");
+            message.data.data32[0] = atom("WM_DELETE_WINDOW");
+            message.data.data32[1] = XCB_CURRENT_TIME;
+            // Through the X server, as a window manager sends it: Qt reads it
+            // on its own, on a later turn of the event loop.
+            xcb_send_event(connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT,
+                           reinterpret_cast<const char*>(&message));
+            xcb_flush(connection);
+            return;
+        }
     }
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE | kSentEvent;
-    message.format = kClientMessageFormat;
-    message.window = static_cast<xcb_window_t>(window->winId());
-    message.type = watch->atoms.protocols;
-    message.data.data32[0] = watch->atoms.delete_window;
-    qintptr result = 0;
-    if (!QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("xcb_generic_event_t"), &message,
-                                                                 &result)) {
-        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window->windowHandle());
-    }
+    // What the offscreen and Wayland platforms do with a close from the
+    // window system (a compositor's close of the surface).
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window->windowHandle());
 }
 
 }  // namespace vynoa::test

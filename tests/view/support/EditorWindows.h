@@ -23,6 +23,8 @@
 #include <QList>
 #include <QString>
 
+class QWidget;
+
 #include "models/provider/ModelProvider.h"
 
 namespace vynoa {
@@ -52,12 +54,12 @@ bool LogInForEditor(bool chat_partners);
 // InitConnect); not shown. The caller deletes it.
 CreateMainWindow* BuildEditorWindow();
 
-// The window system's close of a shown editor window (its title bar's X),
-// as the X11 platform delivers it: the window manager's message to the
-// application's native event filters, then the close through Qt's window
-// system interface, which drops it while a modal window (the busy overlay)
-// blocks the window. Off X11 (offscreen) the window's close watch is given
-// stand-in atoms first.
-void SendWindowSystemClose(CreateMainWindow* window);
+// The window system's close of the shown window `widget` is in (its title
+// bar's X): under X11 the window manager's message (WM_DELETE_WINDOW)
+// through the X server, which Qt reads on a later turn; elsewhere (offscreen,
+// Wayland) the close the platform hands Qt, through Qt's window system
+// interface, at once. Either way Qt drops it while a modal window blocks the
+// window.
+void SendWindowSystemClose(QWidget* widget);
 
 }  // namespace vynoa::test

@@ -4,8 +4,8 @@
 // opens the box: a zero-delay timer looks for QApplication::activeModalWidget
 // on every turn of the event loop, the box's own loop included, and hands
 // the first visible one to the answer, once. With a class given, only a
-// modal widget of that class is answered (the busy overlay, which is modal
-// too, may be up at the same time):
+// modal widget of that class is answered (another dialog may be up at the
+// same time):
 //
 //     test::ModalAnswerer answer(test::ModalAnswerer::ClickButton(QMessageBox::Ok), kViewWaitMs, "QMessageBox");
 //

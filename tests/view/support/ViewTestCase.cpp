@@ -28,10 +28,11 @@ namespace vynoa::test {
 
 namespace {
 
+// The toast may be a window's child: every widget is looked at.
 bool ToastExists() {
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.cbegin(), windows.cend(),
-                       [](QWidget* window) { return qobject_cast<VnToast*>(window) != nullptr; });
+    const QWidgetList widgets = QApplication::allWidgets();
+    return std::any_of(widgets.cbegin(), widgets.cend(),
+                       [](QWidget* widget) { return qobject_cast<VnToast*>(widget) != nullptr; });
 }
 
 bool HasProviders(ModelProvider& hub) {
