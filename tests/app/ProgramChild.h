@@ -64,6 +64,17 @@ inline CreateMainWindow* FindEditorWindow() {
     return nullptr;
 }
 
+// The shown top-level window of that class (its meta-object's name, such as
+// "vynoa::OpSelDialog"), or null.
+inline QWidget* FindShownWindow(const char* class_name) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits(class_name) && widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
 // A user who logged in before (the tokens in the settings file: no secret
 // service in a test's profile) and silenced the creation notice; usage
 // events go to this machine, where nothing listens. `env` is the child's

@@ -39,7 +39,6 @@
 #include "models/network/NetworkProvider.h"
 #include "models/provider/ModelProvider.h"
 #include "support/ChildProcess.h"
-#include "view/home/HomeWidget.h"
 
 using namespace vynoa;
 
@@ -65,22 +64,12 @@ qint64 MonotonicMs() {
 // ---------------------------------------------------------------------------
 // The runs (children of this test).
 
-HomeWidget* FindHomeWindow() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* home = qobject_cast<HomeWidget*>(widget); home && home->isVisible()) {
-            return home;
-        }
-    }
-    return nullptr;
+QWidget* FindHomeWindow() {
+    return test::FindShownWindow("vynoa::HomeWidget");
 }
 
 QWidget* FindUpdateDialog() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->inherits("vynoa::UpdateVersionDialog") && widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
+    return test::FindShownWindow("vynoa::UpdateVersionDialog");
 }
 
 // The home page offers the update: "立即更新", and once the package's first

@@ -235,15 +235,6 @@ void WatchTheSongsBackup(const QString& song) {
     });
 }
 
-QWidget* RecoveryQuestion() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->inherits("vynoa::OpSelDialog") && widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
-
 // The home page asks its question, if any, once the update check has
 // answered: then it says what came, answers "确定" and says what the editor
 // shows, or ends the program.
@@ -251,7 +242,7 @@ void AfterUpdateCheck() {
     if (g_next == NextStart::kOpenTheSong) {
         return;  // left to the song's open
     }
-    QWidget* question = RecoveryQuestion();
+    QWidget* question = test::FindShownWindow("vynoa::OpSelDialog");
     if (!question) {
         test::SayStep(QStringLiteral("no question"));
         AppLifecycle::Get()->ExitApplication();
