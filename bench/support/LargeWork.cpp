@@ -63,4 +63,17 @@ void AddSteppedNotes(SingPattern& pattern, int notes, int step, int length) {
     }
 }
 
+SteppedSong::SteppedSong(int notes, int step, int length, int ticks) : work(std::make_shared<Work>()) {
+    work->AddTempo(0, 120.0f);
+    work->AddBeat(0, 4, 4);
+    work->SetDuration(ticks);
+    work->SetPianoCells(16);
+    track = std::make_shared<SingTrack>(QStringLiteral("#EC8E59"), QString());
+    pattern = std::make_shared<SingPattern>(0, ticks);
+    AddSteppedNotes(*pattern, notes, step, length);
+    track->AddPattern(pattern);
+    work->AddTrack(track);
+    work->CheckPatternNotes(pattern);
+}
+
 }  // namespace vynoa::bench

@@ -39,23 +39,9 @@ constexpr int kNoteTicks = 100;
 // Room behind the last note, so that a move never lengthens the pattern.
 constexpr int kTailTicks = 4 * kStepTicks;
 
-struct NoteSong {
-    explicit NoteSong(int notes) : work(std::make_shared<Work>()) {
-        work->AddTempo(0, 120.0f);
-        work->AddBeat(0, 4, 4);
-        const int ticks = notes * kStepTicks + kTailTicks;
-        work->SetDuration(ticks);
-        work->SetPianoCells(16);
-        track = std::make_shared<SingTrack>(QStringLiteral("#EC8E59"), QString());
-        pattern = std::make_shared<SingPattern>(0, ticks);
-        bench::AddSteppedNotes(*pattern, notes, kStepTicks, kNoteTicks);
-        track->AddPattern(pattern);
-        work->AddTrack(track);
-        work->CheckPatternNotes(pattern);
-    }
-    std::shared_ptr<Work> work;
-    std::shared_ptr<SingTrack> track;
-    std::shared_ptr<SingPattern> pattern;
+// The notes with room behind the last one.
+struct NoteSong : bench::SteppedSong {
+    explicit NoteSong(int notes) : SteppedSong(notes, kStepTicks, kNoteTicks, notes * kStepTicks + kTailTicks) {}
 };
 
 void BM_NoteMoveStep(benchmark::State& state) {

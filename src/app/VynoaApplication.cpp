@@ -27,6 +27,7 @@
 #include "app/HandOverRequest.h"
 #include "app/InstanceChannel.h"
 #include "app/InstanceLock.h"
+#include "common/AtomicFileWriter.h"
 #include "common/FileUtils.h"
 #include "models/account/UserAccount.h"
 #include "models/account/AccountTokenStore.h"
@@ -276,6 +277,15 @@ void VynoaApplication::InitBase() {
     AppServices::TakePendingCrash();
 
     ModelProvider* hub = ModelProvider::GetInstance();
+    // A setting that could not be written (a full disk) is said at once,
+    // whichever thread stored it; the next change writes afresh.
+    connect(
+        hub, &ModelProvider::SnSettingNotSaved, this,
+        [](const QString& reason) {
+            VnToast::GetInstance()->ShowToast(
+                VnToast::kError, AtomicFileWriter::WithReason(QStringLiteral("设置保存失败，请重试~"), reason));
+        },
+        Qt::QueuedConnection);
     if (hub->GetStringValue(kAppSetting, "app_setting_unique_code", QString()).isEmpty()) {
         hub->SetValue(kAppSetting, "app_setting_unique_code", QUuid::createUuid().toString());
     }

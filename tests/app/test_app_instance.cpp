@@ -234,10 +234,11 @@ private slots:
 
     // What a killed run may leave: a FIFO where the unsaved work's marker
     // lies (a start once waited on it for ever, holding the instance lock),
-    // and copies of the settings beside them. The start goes past the FIFO,
-    // takes it away, and removes the copies. (The program's own writes give
-    // the settings a second name for a moment: what is looked for is the
-    // copies' content.)
+    // and the files of a settings write cut short, named with the process
+    // that is gone. The start goes past the FIFO, takes it away, and removes
+    // those files; a file of the user's own beside them stays. (The
+    // program's own writes make files there for a moment: what is looked for
+    // is the content.)
     void startsPastWhatAKilledRunLeft() {
         Profile profile;
         const QString data = profile.DataHome() + QStringLiteral("/Kestrine/Vynoa3");
@@ -246,10 +247,22 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(marker).constData(), 0600), 0);
         const QString config = data + QStringLiteral("/Config");
         QVERIFY(QDir().mkpath(config));
+        QProcess gone;
+        gone.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-functions")});
+        QVERIFY(gone.waitForStarted());
+        const qint64 pid = gone.processId();
+        QVERIFY(gone.waitForFinished());
         const QByteArray secret = "[account]\ntoken=left-by-a-killed-write\n";
-        for (const QString& name : {QStringLiteral("setting.ini.QwErTy"), QStringLiteral("setting.ini.before-write")}) {
+        for (const QString& name : {QStringLiteral("setting.ini.write-%1-4").arg(pid),
+                                    QStringLiteral("setting.ini.write-%1-4.QwErTy").arg(pid)}) {
             QFile file(QDir(config).filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write(secret) == secret.size());
+        }
+        const QString backup = QDir(config).filePath(QStringLiteral("setting.ini.backup"));
+        const QByteArray own = "[account]\ntoken=the-user-s-own\n";
+        {
+            QFile file(backup);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(own) == own.size());
         }
         std::unique_ptr<QProcess> process = profile.Start();
         QVERIFY2(process, "the program did not come up");
@@ -259,6 +272,9 @@ private slots:
             QVERIFY2(!copy.open(QIODevice::ReadOnly) || !copy.readAll().contains("left-by-a-killed-write"),
                      qPrintable(file.fileName()));
         }
+        QFile kept(backup);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), own);
         Stop(process.get());
     }
 

@@ -17,6 +17,10 @@
 // edit is back (the song's file too: it is a listed work); after a clean
 // close it does not.
 //
+// A kill at each stage of a save made after the backup took an earlier
+// edit (the save's job held there through the sync-call log): the next start
+// asks only while the song had not taken the save.
+//
 // A recovery whose song cannot take the backup, after a quit signal: on a
 // full disk (a file-size limit smaller than the song in the next start) the
 // editor restores the edit as an unsaved work and says why; killed then,
@@ -51,8 +55,10 @@
 #include "ProgramChild.h"
 #include "support/ChildProcess.h"
 #include "support/FileSizeLimit.h"
+#include "support/SyncCallLog.h"
 #include "view/create/CreateMainPresenter.h"
 #include "view/create/CreateMainWindow.h"
+#include "view/create/EditorFileFlow.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ToastReader.h"
 #include "view/support/TempoEdit.h"
@@ -68,6 +74,8 @@ namespace {
 constexpr int kChildMs = 180000;
 // The tempo of the unsaved edit.
 constexpr float kEditedBpm = 200.0f;
+// The tempo of a second edit, made after the first was backed up, and saved.
+constexpr float kSavedBpm = 150.0f;
 // Bounds the wait for the unsaved work's marker on a busy machine.
 constexpr int kMarkerWaitMs = 20000;
 // Tempo marks that make the song larger than any other file a run writes
@@ -85,6 +93,16 @@ float BpmInFile(const QString& path) {
     WorksParseError error{};
     const std::shared_ptr<Work> work = ProjectFileManager().LoadProjectFile(path, &error);
     return work && work->GetTempoCount() > 0 ? work->GetTempo(0)->GetBpm() : -1.0f;
+}
+
+// A blank song at `path`, for a first run to open; its tempo (not the
+// edited one), or -1 when it could not be written.
+float WriteSong(const QString& path) {
+    if (!ProjectFileManager().SaveProjectFile(test::MakeBlankWork(), path)) {
+        return -1.0f;
+    }
+    const float bpm = BpmInFile(path);
+    return bpm > 0 && bpm != kEditedBpm ? bpm : -1.0f;
 }
 
 // ---------------------------------------------------------------------------
@@ -126,6 +144,31 @@ private:
     QString backup_;
 };
 
+// The first edit is backed up (the backup timer stops then); a second edit
+// is saved through "保存", whose job stops for good at `stage` of putting the
+// song in place (the test kills the run there): "before-named",
+// "named", "folder-synced", or "marker-gone" (the marker removed and the
+// backup folder synced, in the same job).
+void SaveHeldAt(const QString& stage, const QString& backup) {
+    UserWorkCenter* centre = UserWorkCenter::GetInstance();
+    const bool backed_up = centre->BackUpCurrentWorkNow(kChildMs);
+    test::SayStep(QStringLiteral("backed up %1 bpm=%2").arg(backed_up ? "yes" : "no").arg(BpmInFile(backup)));
+    emit UndoModuleService::GetInstance()->PushCommand(new test::TempoEdit(centre->GetCurrentWork(), kSavedBpm));
+    const QString song = CurrentPath();
+    static auto* log = new test::SyncCallLog;  // lives until the kill
+    const auto held = [stage] { test::SayStep(QStringLiteral("held ") + stage); };
+    if (stage == QLatin1String("before-named")) {
+        log->HoldAt(song, test::SyncCallLog::Stage::kBeforeNamed, held);
+    } else if (stage == QLatin1String("named")) {
+        log->HoldAt(song, test::SyncCallLog::Stage::kNamed, held);
+    } else if (stage == QLatin1String("folder-synced")) {
+        log->HoldAt(song, test::SyncCallLog::Stage::kFolderSynced, held);
+    } else {
+        log->HoldAtFolderSync(QFileInfo(backup).absolutePath(), song, held);
+    }
+    test::FindEditorWindow()->findChild<EditorFileFlow*>()->SaveAction()->trigger();
+}
+
 // Once the editor shows the song: one edit, said with the marker's state;
 // then the run's end is prepared as `how` asks.
 void EditThenEnd(const QString& song, const QString& how) {
@@ -142,7 +185,9 @@ void EditThenEnd(const QString& song, const QString& how) {
                           .arg(UnsavedWorkMarker::Read(UnsavedWorkMarker::DefaultPath()) == id ? QStringLiteral("yes")
                                                                                               : QStringLiteral("no")));
         test::SayStep(QStringLiteral("work id %1").arg(id));
-        if (how == QLatin1String("kill9")) {
+        if (how.startsWith(QLatin1String("held:"))) {
+            SaveHeldAt(how.mid(5), backup);
+        } else if (how == QLatin1String("kill9")) {
             // The backup timer (shortened) writes the edit; then the test
             // kills the process.
             test::WhenReady([backup] { return BpmInFile(backup) == kEditedBpm; },
@@ -364,9 +409,8 @@ private slots:
         QVERIFY(dir.isValid());
         const QProcessEnvironment env = test::ProgramEnvironment(dir.path(), rest_.BaseUrl());
         const QString song = dir.filePath(QStringLiteral("song.vynp3"));
-        QVERIFY(ProjectFileManager().SaveProjectFile(test::MakeBlankWork(), song));
-        const float bpm_before = BpmInFile(song);
-        QVERIFY(bpm_before > 0 && bpm_before != kEditedBpm);
+        const float bpm_before = WriteSong(song);
+        QVERIFY(bpm_before > 0);
         const QString data = env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Kestrine/Vynoa3");
         const QString marker = data + QStringLiteral("/auto_backup/unsaved_work.marker");
 
@@ -409,8 +453,9 @@ private slots:
                                                       kChildMs);
         QVERIFY2(next.EndedNormallyWith(0), next.Describe().constData());
         if (asked) {
-            QCOMPARE(next.Lines(QStringLiteral("step question ")),
-                     QStringList{QStringLiteral("恢复工程文件|检测到程序意外退出，是否打开并恢复上次编辑的工程文件？")});
+            QVERIFY2(next.Lines(QStringLiteral("step question ")) ==
+                         QStringList{QStringLiteral("恢复工程文件|检测到程序意外退出，是否打开并恢复上次编辑的工程文件？")},
+                     next.Describe().constData());
             QCOMPARE(next.Lines(QStringLiteral("step restored ")),
                      QStringList{QStringLiteral("bpm=%1 path=[%2]").arg(kEditedBpm).arg(song)});
             QCOMPARE(BpmInFile(song), kEditedBpm);
@@ -419,6 +464,61 @@ private slots:
         }
         // Asked once: the marker is gone.
         QVERIFY(!QFileInfo::exists(marker));
+    }
+
+    // A kill at any stage of a save, after the backup took an earlier edit:
+    // the next start never offers the backup over a song that holds its
+    // edits already; it asks only while the save had not put the song in
+    // place, and then restores content the song lacks.
+    void killDuringASaveNeverOffersOlderContent_data() {
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<bool>("saved");  // the song holds the save
+        QTest::newRow("before the song is named") << "before-named" << false;
+        QTest::newRow("the song named") << "named" << true;
+        QTest::newRow("its folder synced") << "folder-synced" << true;
+        QTest::newRow("the marker dropped") << "marker-gone" << true;
+    }
+
+    void killDuringASaveNeverOffersOlderContent() {
+        QFETCH(QString, stage);
+        QFETCH(bool, saved);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QProcessEnvironment env = test::ProgramEnvironment(dir.path(), rest_.BaseUrl());
+        const QString song = dir.filePath(QStringLiteral("song.vynp3"));
+        const float bpm_before = WriteSong(song);
+        QVERIFY(bpm_before > 0 && bpm_before != kSavedBpm);
+        const QString data = env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Kestrine/Vynoa3");
+
+        StepChild first;
+        QVERIFY(first.Start(env, {QStringLiteral("--first"), song, QStringLiteral("held:") + stage}));
+        QCOMPARE(first.WaitFor(QStringLiteral("edited ")), QStringLiteral("modified=yes marker=yes"));
+        const QString id = first.WaitFor(QStringLiteral("work id "));
+        const QString backup = data + QStringLiteral("/auto_backup/") + id + QStringLiteral(".vynp3");
+        QCOMPARE(first.WaitFor(QStringLiteral("backed up ")), QStringLiteral("yes bpm=%1").arg(kEditedBpm));
+        QVERIFY2(first.WaitFor(QStringLiteral("held ")) == stage, first.Describe().constData());
+        first.Signal(SIGKILL);
+        const test::ChildResult killed = first.Finish();
+        QVERIFY2(killed.finished && killed.status == QProcess::CrashExit, killed.Describe().constData());
+        QCOMPARE(BpmInFile(song), saved ? kSavedBpm : bpm_before);
+        QCOMPARE(BpmInFile(backup), kEditedBpm);  // older than the saved song
+
+        const test::ChildResult next = test::RunChild(QCoreApplication::applicationFilePath(),
+                                                      {QStringLiteral("--next"), id, QStringLiteral("answer")}, env,
+                                                      kChildMs);
+        QVERIFY2(next.EndedNormallyWith(0), next.Describe().constData());
+        if (saved) {
+            QVERIFY2(next.Lines(QStringLiteral("step no question")).size() == 1, next.Describe().constData());
+            QCOMPARE(BpmInFile(song), kSavedBpm);
+        } else {
+            // The song never took the save: the backup's edit is newer than
+            // what it holds.
+            QVERIFY2(next.Lines(QStringLiteral("step question ")).size() == 1, next.Describe().constData());
+            QCOMPARE(next.Lines(QStringLiteral("step restored ")),
+                     QStringList{QStringLiteral("bpm=%1 path=[%2]").arg(kEditedBpm).arg(song)});
+            QCOMPARE(BpmInFile(song), kEditedBpm);
+        }
+        QVERIFY(!QFileInfo::exists(data + QStringLiteral("/auto_backup/unsaved_work.marker")));
     }
 
     // A recovery whose song cannot take the backup (see the top).

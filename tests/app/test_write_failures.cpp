@@ -74,8 +74,11 @@ struct Writer {
     // The limits that let a part through: less than the writer's file.
     QList<int> parts = {20};
     // Replaces its files through AtomicFileWriter or media::FileSync:
-    // synced, renamed, the folder synced. QSettings writes the settings.
+    // synced, renamed, the folder synced.
     bool durable = true;
+    // One writer kept for every write into a folder, as the program keeps
+    // it (the settings store); empty when each write stands alone.
+    std::function<std::function<bool()>(const QString& folder)> keep;
 };
 
 // Three seconds of a tone as the export's blocks: planar stereo floats.
@@ -143,7 +146,15 @@ QMap<QString, Writer> Writers() {
                         return LocalProvider(f).SetValue("app_setting", "app_setting_name",
                                                          QString(kSettingBytes, 'v'));
                     },
-                    {1000, int(sizeof kSettingLineStart) - 1 + kSettingBytes + 1}, false});
+                    {1000, int(sizeof kSettingLineStart) - 1 + kSettingBytes + 1}, true,
+                    [](const QString& f) -> std::function<bool()> {
+                        auto store = std::make_shared<LocalProvider>(f);
+                        auto round = std::make_shared<int>(0);
+                        return [store, round] {
+                            const QChar letter(u'a' + (*round)++ % 26);
+                            return store->SetValue("app_setting", "app_setting_name", QString(kSettingBytes, letter));
+                        };
+                    }});
     // The audio export's encoder, as each file of an export.
     writers.insert(QStringLiteral("audio export"),
                    {in_dir, [](const QString& f) { return QStringList{f + "/song.wav"}; },
@@ -192,6 +203,8 @@ private slots:
         }
     }
 
+    // Then, with room again, the same writer writes: the failure was that
+    // write's alone. Three writes that must land.
     void fullDiskKeepsEarlierFiles() {
         QFETCH(QString, writer);
         QFETCH(int, limit);
@@ -201,20 +214,30 @@ private slots:
         const QString folder = PrepareFolder(w, dir.path(), "[earlier]\n", true);
         QVERIFY(!folder.isEmpty());
         const QMap<QString, QByteArray> before = Snapshot(folder);
+        const std::function<bool()> write = w.keep ? w.keep(folder) : [&w, folder] { return w.write(folder); };
 
         test::FileSizeLimit full(static_cast<rlim_t>(limit));
         QVERIFY(full.ok());
-        const bool written = w.write(folder);
+        const bool written = write();
         full.restore();
 
         QVERIFY2(!written, "a write that failed was reported as done");
         const QMap<QString, QByteArray> after = Snapshot(folder);
         QCOMPARE(after.keys(), before.keys());  // nothing new, no temporary file
         QCOMPARE(after, before);
+
+        for (int round = 1; round <= 3; ++round) {
+            QVERIFY2(write(), qPrintable(QStringLiteral("write %1 with room again").arg(round)));
+            const QMap<QString, QByteArray> again = Snapshot(folder);
+            QVERIFY(!again.isEmpty());
+            for (auto it = again.cbegin(); it != again.cend(); ++it) {
+                QVERIFY2(!it.value().isEmpty() && it.value() != before.value(it.key()), qPrintable(it.key()));
+            }
+        }
     }
 
-    // The same writers with room enough: each writes its files, whole and,
-    // but for the settings (QSettings'), on the disk name and all.
+    // The same writers with room enough: each writes its files, whole and
+    // on the disk, name and all.
     void writesWithRoom_data() {
         QTest::addColumn<QString>("writer");
         for (const QString& name : Writers().keys()) {

@@ -32,6 +32,7 @@ ChildResult RunChild(const QString& program, const QStringList& args, const QPro
     process.start(program, args);
     result.started = process.waitForStarted(timeout_ms);
     if (result.started) {
+        result.pid = process.processId();
         result.finished = process.waitForFinished(timeout_ms);
         if (!result.finished) {
             process.kill();

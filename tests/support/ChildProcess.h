@@ -22,6 +22,7 @@ namespace vynoa::test {
 struct ChildResult {
     bool started = false;
     bool finished = false;  // ended on its own within the time-out
+    qint64 pid = 0;         // the process's id, while it ran
     QProcess::ExitStatus status = QProcess::NormalExit;
     int exit_code = -1;
     QByteArray out;

@@ -4,9 +4,13 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -33,10 +37,20 @@ struct Call {
     bool own_thread = false;
 };
 
+struct Hold {
+    vynoa::test::SyncCallLog::Stage stage = vynoa::test::SyncCallLog::Stage::kNamed;
+    std::string path;    // the file whose replace is held
+    std::string folder;  // the folder whose sync is held, once `path` was named
+    bool named = false;  // `path` took its name
+    std::function<void()> reached;
+};
+
 struct Recording {
     std::mutex mutex;
     std::vector<Call> calls;
     pthread_t owner{};
+    std::mutex hold_mutex;
+    std::unique_ptr<Hold> hold;
 };
 
 std::atomic<Recording*> g_recording{nullptr};
@@ -90,23 +104,79 @@ std::string Canonical(const QString& path) {
     return QFile::encodeName(canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical).toStdString();
 }
 
+using vynoa::test::SyncCallLog;
+
+// Stops the calling thread for good when the hold is at `stage` of a replace
+// of `name` (a rename or link to it) or, with `fd`, at the sync of its folder.
+// The hold is taken by the first thread that reaches it.
+void MaybeHold(SyncCallLog::Stage stage, const char* name, int fd) {
+    Recording* recording = g_recording.load(std::memory_order_acquire);
+    if (!recording) {
+        return;
+    }
+    std::function<void()> reached;
+    {
+        std::lock_guard<std::mutex> lock(recording->hold_mutex);
+        Hold* hold = recording->hold.get();
+        if (!hold) {
+            return;
+        }
+        if (name) {
+            const std::string canonical = Canonical(QFile::decodeName(name));
+            if (canonical != hold->path) {
+                return;
+            }
+            if (stage == SyncCallLog::Stage::kNamed) {
+                hold->named = true;
+            }
+            if (stage != hold->stage || !hold->folder.empty()) {
+                return;
+            }
+        } else {
+            struct stat info {};
+            struct stat folder {};
+            if (!hold->named || hold->stage != SyncCallLog::Stage::kFolderSynced || ::fstat(fd, &info) != 0 ||
+                !S_ISDIR(info.st_mode) || ::stat(hold->folder.c_str(), &folder) != 0 ||
+                info.st_dev != folder.st_dev || info.st_ino != folder.st_ino) {
+                return;
+            }
+        }
+        reached = std::move(hold->reached);
+        recording->hold.reset();
+    }
+    if (reached) {
+        reached();
+    }
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+}
+
 }  // namespace
 
 extern "C" int fsync(int fd) {
     static const auto real = Real<int (*)(int)>("fsync");
     RecordSync(fd);
-    return real(fd);
+    const int result = real(fd);
+    MaybeHold(SyncCallLog::Stage::kFolderSynced, nullptr, fd);
+    return result;
 }
 
 extern "C" int fdatasync(int fd) {
     static const auto real = Real<int (*)(int)>("fdatasync");
     RecordSync(fd);
-    return real(fd);
+    const int result = real(fd);
+    MaybeHold(SyncCallLog::Stage::kFolderSynced, nullptr, fd);
+    return result;
 }
 
 extern "C" int rename(const char* from, const char* to) noexcept {
     static const auto real = Real<int (*)(const char*, const char*)>("rename");
+    MaybeHold(SyncCallLog::Stage::kBeforeNamed, to, -1);
     const int result = real(from, to);
+    if (result == 0) {
+        MaybeHold(SyncCallLog::Stage::kNamed, to, -1);
+    }
     if (result == 0 && g_recording.load(std::memory_order_acquire)) {
         Call call{Call::kNamed, Canonical(QFile::decodeName(to)), Canonical(QFile::decodeName(from))};
         Identify(to, &call.device, &call.inode);
@@ -117,7 +187,13 @@ extern "C" int rename(const char* from, const char* to) noexcept {
 
 extern "C" int linkat(int from_folder, const char* from, int to_folder, const char* to, int flags) noexcept {
     static const auto real = Real<int (*)(int, const char*, int, const char*, int)>("linkat");
+    if (to_folder == AT_FDCWD) {
+        MaybeHold(SyncCallLog::Stage::kBeforeNamed, to, -1);
+    }
     const int result = real(from_folder, from, to_folder, to, flags);
+    if (result == 0 && to_folder == AT_FDCWD) {
+        MaybeHold(SyncCallLog::Stage::kNamed, to, -1);
+    }
     // Names relative to a folder other than the working one are not
     // followed; Qt passes absolute ones.
     if (result == 0 && to_folder == AT_FDCWD && g_recording.load(std::memory_order_acquire)) {
@@ -175,6 +251,30 @@ bool SyncCallLog::ReplacedDurably(const QString& path) const {
     return false;
 }
 
+void SyncCallLog::HoldAt(const QString& path, Stage stage, std::function<void()> reached) {
+    auto hold = std::make_unique<Hold>();
+    hold->stage = stage;
+    hold->path = Canonical(path);
+    if (stage == Stage::kFolderSynced) {
+        hold->folder = QFile::encodeName(QFileInfo(hold->path.c_str()).absolutePath()).toStdString();
+    }
+    hold->reached = std::move(reached);
+    Recording* recording = g_recording.load();
+    std::lock_guard<std::mutex> lock(recording->hold_mutex);
+    recording->hold = std::move(hold);
+}
+
+void SyncCallLog::HoldAtFolderSync(const QString& folder, const QString& after, std::function<void()> reached) {
+    auto hold = std::make_unique<Hold>();
+    hold->stage = Stage::kFolderSynced;
+    hold->path = Canonical(after);
+    hold->folder = Canonical(folder);
+    hold->reached = std::move(reached);
+    Recording* recording = g_recording.load();
+    std::lock_guard<std::mutex> lock(recording->hold_mutex);
+    recording->hold = std::move(hold);
+}
+
 int SyncCallLog::SyncsOnOwnThread() const {
     Recording* recording = g_recording.load();
     std::lock_guard<std::mutex> lock(recording->mutex);
@@ -183,6 +283,20 @@ int SyncCallLog::SyncsOnOwnThread() const {
         count += call.kind == Call::kSync && call.own_thread ? 1 : 0;
     }
     return count;
+}
+
+bool SyncCallLog::FolderSyncedOffOwnThread(const QString& folder) const {
+    dev_t device = 0;
+    ino_t inode = 0;
+    if (!Identify(Canonical(folder), &device, &inode)) {
+        return false;
+    }
+    Recording* recording = g_recording.load();
+    std::lock_guard<std::mutex> lock(recording->mutex);
+    return std::any_of(recording->calls.cbegin(), recording->calls.cend(), [&](const Call& call) {
+        return call.kind == Call::kSync && call.folder && !call.own_thread && call.device == device &&
+               call.inode == inode;
+    });
 }
 
 QString SyncCallLog::Describe() const {

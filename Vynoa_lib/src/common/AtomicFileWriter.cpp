@@ -149,6 +149,10 @@ bool AtomicFileWriter::WriteWhole(const QString& path, const QByteArray& bytes, 
     return written;
 }
 
+int AtomicFileWriter::SyncFolder(const QString& folder) {
+    return media::FileSync::syncFolder(QFile::encodeName(folder).toStdString());
+}
+
 QString AtomicFileWriter::WithReason(const QString& text, const QString& reason) {
     return reason.isEmpty() ? text : text + QStringLiteral("（") + reason + QStringLiteral("）");
 }

@@ -72,6 +72,13 @@ public:
     // failure `reason`, when given, receives the Reason().
     static bool WriteWhole(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
 
+    // Syncs the folder `folder` itself, as Commit syncs the target's folder
+    // after its rename: a file or folder moved by other means (QDir::rename,
+    // FileUtils::RenameFile) outlasts a power cut under its new name once the
+    // folders of its old and new names are synced. 0, or the system's error
+    // number. Slow on a busy disk: never on the UI thread.
+    static int SyncFolder(const QString& folder);
+
     // A short text in the program's language for a system error number met
     // while writing a file ("磁盘空间不足" for ENOSPC, "没有写入权限" for
     // EACCES ...); the system's own text for a number without one of ours,

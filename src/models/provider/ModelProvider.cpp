@@ -211,11 +211,18 @@ QVariant ModelProvider::GetProjectValue(const char* group, const char* key, cons
                         [&](LocalProvider* local) { return local->GetProjectValue(group, key, default_value); });
 }
 
-void ModelProvider::SetValue(const char* group, const char* key, const QVariant& value) {
-    WithSettings(false, [&](LocalProvider* local) {
-        local->SetValue(group, key, value);
-        return true;
+bool ModelProvider::SetValue(const char* group, const char* key, const QVariant& value) {
+    QString reason;
+    bool present = false;
+    const bool written = WithSettings(false, [&](LocalProvider* local) {
+        present = true;
+        return local->SetValue(group, key, value, &reason);
     });
+    if (present && !written) {
+        // Outside the lock: a direct receiver may read the settings.
+        emit SnSettingNotSaved(reason);
+    }
+    return written;
 }
 
 QString ModelProvider::GetAesKeyText() const {

@@ -92,7 +92,8 @@ public:
 
     // Settings store (any thread). Without a settings provider (before Init,
     // after release) the getters return their defaults and SetValue does
-    // nothing.
+    // nothing (and returns false). A value that could not be written (a full
+    // disk) gives false and SnSettingNotSaved; the next call writes afresh.
     bool GetBoolValue(const char* group, const char* key, bool default_value) const;
     QByteArray GetByteArrayValue(const char* group, const char* key, const QByteArray& default_value) const;
     double GetDoubleValue(const char* group, const char* key, double default_value) const;
@@ -100,7 +101,7 @@ public:
     QString GetStringValue(const char* group, const char* key, const QString& default_value) const;
     QStringList GetStringListValue(const char* group, const char* key) const;
     QVariant GetProjectValue(const char* group, const char* key, const QVariant& default_value) const;
-    void SetValue(const char* group, const char* key, const QVariant& value);
+    bool SetValue(const char* group, const char* key, const QVariant& value);
 
     // Built-in keys and addresses an installation (or a test) may override in
     // group app_setting; an absent or empty setting gives the built-in value.
@@ -186,6 +187,12 @@ signals:
     // Template works.
     void SnReqLoadTemplateWorksByResource();
     void SnRepLoadTemplateWorksSuccessByResource(QList<std::shared_ptr<vynoa::TemplateWorkInfo>> works);
+
+    // Settings store.
+    // A settings value could not be written; `reason` is a short text for
+    // the user ("磁盘空间不足"), empty when no cause is known. Emitted on the
+    // thread that called SetValue.
+    void SnSettingNotSaved(QString reason);
 
 private:
     void CreateProvider(const ProviderEntry& entry);

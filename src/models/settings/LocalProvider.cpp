@@ -6,17 +6,24 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QSettings>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "common/AtomicFileWriter.h"
 #include "common/FileUtils.h"
+#include "media/file/FileSync.h"
 #include "models/log/AppLogLine.h"
 
 namespace vynoa {
@@ -25,17 +32,15 @@ namespace {
 // Read back to check a write; far more than the settings hold.
 constexpr qint64 kMaxSettingsBytes = qint64(4) << 20;
 
-// Second names of "setting.ini" while it is written: the earlier file kept
-// until the new one is known whole, and the new one read back through a name
-// of its own. With QSettings' temporary copies ("setting.ini.XXXXXX", six
-// letters) they are what a write cut short by a kill leaves.
-constexpr char kKeptSuffix[] = ".before-write";
-constexpr char kCheckSuffix[] = ".check-";
-bool IsLeftoverOf(const QString& name, const QString& file_name) {
-    const QRegularExpression leftover(QStringLiteral("^%1\\.([A-Za-z]{6}|before-write|check-\\d+-\\d+)$")
-                                          .arg(QRegularExpression::escape(file_name)));
-    return leftover.match(name).hasMatch();
-}
+// How long a write waits for another program's write to end.
+constexpr int kLockWaitMs = 5000;
+
+// The name each write gives the file it makes: "<file>.write-<pid>-<n>".
+// QSettings adds its own temporary copy (".XXXXXX") and lock (".lock") to it,
+// and the check its second name (".check"): every name a write makes
+// carries the process that made it.
+constexpr char kWriterInfix[] = ".write-";
+constexpr char kCheckSuffix[] = ".check";
 
 // A second name for the file at `path` holding `bytes` (what was read back
 // from it): a hard link (no room needed), or a copy of the bytes where the
@@ -60,9 +65,7 @@ bool MakeCheckFile(const QString& path, const QString& check_path, const QByteAr
 // object of the same name would share the cached copy of `settings` instead
 // of reading the disk.
 bool HoldsEveryKey(const QString& path, const QByteArray& bytes, const QSettings& settings) {
-    static std::atomic<int> next_check{0};
-    const QString check_path = path + QLatin1String(kCheckSuffix) +
-                               QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(++next_check);
+    const QString check_path = path + QLatin1String(kCheckSuffix);
     QStringList on_disk;
     const bool made = MakeCheckFile(path, check_path, bytes);
     if (made) {
@@ -73,6 +76,67 @@ bool HoldsEveryKey(const QString& path, const QByteArray& bytes, const QSettings
     const QStringList held = settings.allKeys();
     return made &&
            std::all_of(held.cbegin(), held.cend(), [&on_disk](const QString& key) { return on_disk.contains(key); });
+}
+
+// Whether process `pid` still runs (or may: one of another user).
+bool IsRunning(qint64 pid) {
+    return pid == QCoreApplication::applicationPid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Whether `name`, a file beside the settings file `settings_name`, is one a
+// write of this store names for itself; `pid` receives the process that
+// made it.
+bool IsWriterFile(const QString& name, const QString& settings_name, qint64* pid) {
+    // "<file>.write-<pid>-<n>", alone or with what QSettings or the check
+    // add after a dot.
+    const QRegularExpression writer(QStringLiteral("^%1%2(\\d+)-\\d+(\\..+)?$")
+                                        .arg(QRegularExpression::escape(settings_name),
+                                             QRegularExpression::escape(QLatin1String(kWriterInfix))));
+    const QRegularExpressionMatch match = writer.match(name);
+    if (!match.hasMatch()) {
+        return false;
+    }
+    bool number = false;
+    const qint64 made_by = match.captured(1).toLongLong(&number);
+    if (pid) {
+        *pid = made_by;
+    }
+    return number && made_by > 0;
+}
+
+// Removes the file at `path` and those named after it ("<path>.<more>"):
+// what one write of this process made.
+void RemoveFileAndCompanions(const QString& path) {
+    const QFileInfo info(path);
+    const QDir folder = info.absoluteDir();
+    const QStringList names = folder.entryList({info.fileName(), info.fileName() + QStringLiteral(".*")},
+                                               QDir::Files | QDir::System | QDir::Hidden);
+    for (const QString& name : names) {
+        ::unlink(QFile::encodeName(folder.filePath(name)).constData());
+    }
+}
+
+// Why a settings write in `folder` of about `bytes` failed, as a system
+// error number, when the folder tells (QSettings keeps its own): no room,
+// a read-only disk, no permission; 0 when none of these.
+int LikelyWriteError(const QString& folder, qint64 bytes) {
+    const QByteArray name = QFile::encodeName(folder);
+    struct statvfs disk {};
+    if (::statvfs(name.constData(), &disk) == 0) {
+        if (disk.f_flag & ST_RDONLY) {
+            return EROFS;
+        }
+        // The new file is written beside the old one: room for it, its
+        // temporary copy's page and a lock file.
+        const qint64 free_bytes = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+        if (free_bytes < bytes + 3 * qint64(disk.f_frsize) || (disk.f_files > 0 && disk.f_favail == 0)) {
+            return ENOSPC;
+        }
+    }
+    if (::access(name.constData(), W_OK) != 0) {
+        return errno;
+    }
+    return 0;
 }
 
 // A free "<path>.corrupt-<time>" name (as the works database keeps a
@@ -200,76 +264,128 @@ QVariant LocalProvider::GetProjectValue(const char* group, const char* key, cons
     return Read(project_settings_.get(), group, key, default_value);
 }
 
-bool LocalProvider::SetValue(const char* group, const char* key, const QVariant& value) {
+bool LocalProvider::SetValue(const char* group, const char* key, const QVariant& value, QString* reason) {
     QMutexLocker lock(&mutex_);
     const QString path = settings_->fileName();
-    const bool file_exists = QFileInfo::exists(path);
-    if (!file_exists) {
-        // Made readable by its owner only before anything is in it: it may
-        // hold the account's phone number and, without a secret service, its
-        // encrypted tokens. QSettings keeps the mode of the file it replaces.
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    settings_->beginGroup(QString::fromUtf8(group));
     const QString name = QString::fromUtf8(key);
-    // Writing a value the file already holds would rewrite and flush the
-    // whole file (a lock file, a temporary copy, two disk syncs) for nothing;
-    // start-up stores several such values on the UI thread.
-    // The comparison is with the file as it is now (sync re-reads a file
-    // changed since it was read, and writes nothing when nothing is
-    // pending); after a failed flush, or without a file, everything is
-    // written again.
-    bool unchanged = false;
-    if (file_exists) {
-        settings_->sync();
-        unchanged = settings_->status() == QSettings::NoError && AlreadyStored(settings_->value(name), value);
-    }
-    if (!unchanged) {
-        settings_->setValue(name, value);
-    }
-    settings_->endGroup();
-    return unchanged || SyncKeepingWholeFile();
-}
-
-bool LocalProvider::SyncKeepingWholeFile() {
-    // QSettings writes through a QSaveFile, whose commit in Qt 6.4 does not
-    // see a failed last flush: on a full disk the file could be replaced by
-    // a part of itself, with status() still NoError. Such a part stops
-    // anywhere, at a page's end too, where a line may end. The file is whole
-    // when it ends with a line end (its last line is complete: every line
-    // QSettings writes ends with one) and holds every key this store holds
-    // (no line after the cut is missing). The earlier file is kept under a
-    // second name (a hard link: no room needed) until the new one is known
-    // whole, and is put back otherwise.
-    const QString path = settings_->fileName();
-    const QByteArray name = QFile::encodeName(path);
-    const QByteArray kept = name + kKeptSuffix;
-    ::unlink(kept.constData());
-    const bool linked = ::link(name.constData(), kept.constData()) == 0;
+    // Writing a value the file already holds would rewrite and sync the
+    // whole file for nothing; start-up stores several such values on the UI
+    // thread. The comparison is with the file as it is now: sync() re-reads
+    // a file changed since it was read (settings_ holds nothing unwritten).
     settings_->sync();
-    QByteArray now;
-    const bool read = FileUtils::ReadRegularFile(path, kMaxSettingsBytes, &now) == FileUtils::ReadResult::kRead;
-    const bool whole = settings_->status() == QSettings::NoError && read &&
-                       (now.isEmpty() ? settings_->allKeys().isEmpty()
-                                      : now.endsWith('\n') && HoldsEveryKey(path, now, *settings_));
-    if (whole) {
-        if (linked) {
-            ::unlink(kept.constData());
-        }
+    settings_->beginGroup(QString::fromUtf8(group));
+    const bool unchanged = QFileInfo::exists(path) && AlreadyStored(settings_->value(name), value);
+    const QString full_name = settings_->group() + QLatin1Char('/') + name;
+    settings_->endGroup();
+    if (unchanged) {
         return true;
     }
-    // When the file was not replaced at all, both names are the same file:
-    // the rename does nothing and the second name is removed after it.
-    const bool restored = linked && ::rename(kept.constData(), name.constData()) == 0;
-    ::unlink(kept.constData());
+
+    // One write at a time among every program on the folder: each writes
+    // the whole file from what it has just read, so a key another program
+    // wrote meanwhile is kept.
+    // The folder made as QSettings makes it: a profile's first setting.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QLockFile lock_file(path + QStringLiteral(".lock"));
+    QString failure;
+    int error = 0;
+    if (!lock_file.tryLock(kLockWaitMs)) {
+        failure = lock_file.error() == QLockFile::LockFailedError
+                      ? QStringLiteral("another program held the settings' lock file too long")
+                      : QStringLiteral("the settings' lock file could not be made");
+        if (lock_file.error() != QLockFile::LockFailedError) {
+            error = LikelyWriteError(QFileInfo(path).absolutePath(), QFileInfo(path).size());
+        }
+    } else {
+        settings_->sync();
+        error = WriteWholeFile(full_name, value);
+        if (error < 0) {
+            failure = QStringLiteral("the file written was not whole");
+            error = LikelyWriteError(QFileInfo(path).absolutePath(),
+                                     QFileInfo(path).size() + value.toString().toUtf8().size());
+        } else if (error > 0) {
+            failure = QString::fromLocal8Bit(std::strerror(error));
+        } else {
+            // Now read from the new file (see WriteWholeFile on its time).
+            settings_->sync();
+            return true;
+        }
+    }
+    const QString text = AtomicFileWriter::ReasonText(error);
+    if (reason) {
+        *reason = text;
+    }
     qCritical().noquote() << APP_LOG_LINE(
-        "LOG_CAT_SETTINGS",
-        QStringLiteral("settings file \"%1\" could not be written whole (the disk may be full); %2")
-            .arg(path, restored ? QStringLiteral("the earlier file is kept") : QStringLiteral("the change is lost")));
+        "LOG_CAT_SETTINGS", QStringLiteral("settings file \"%1\" could not be written (%2%3); it is kept as it was, "
+                                           "without the change of %4")
+                                .arg(path, failure, text.isEmpty() ? QString() : QStringLiteral(": ") + text,
+                                     full_name));
     return false;
+}
+
+int LocalProvider::WriteWholeFile(const QString& full_name, const QVariant& value) {
+    static std::atomic<int> next_write{0};
+    const QString path = settings_->fileName();
+    const QString written = path + QLatin1String(kWriterInfix) +
+                            QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(++next_write);
+    const QByteArray written_name = QFile::encodeName(written);
+    // Readable by its owner only before anything is in it: it may hold the
+    // account's phone number and, without a secret service, its encrypted
+    // tokens. QSettings keeps the mode of the file it replaces.
+    const int fd = ::open(written_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return errno;
+    }
+    ::close(fd);
+
+    bool whole = false;
+    {
+        QSettings writer(written, QSettings::IniFormat);
+        writer.moveToThread(nullptr);  // flushed here, never from an event
+        const QStringList keys = settings_->allKeys();
+        for (const QString& key : keys) {
+            writer.setValue(key, settings_->value(key));
+        }
+        writer.setValue(full_name, value);
+        writer.sync();
+        // QSettings writes through a QSaveFile, whose commit in Qt 6.4 does
+        // not see a failed last flush: on a full disk the file could be a
+        // part of itself with status() still NoError. Such a part stops
+        // anywhere, at a page's end too, where a line may end. The file is
+        // whole when it ends with a line end (every line QSettings writes
+        // ends with one) and holds every key (no line after the cut is
+        // missing).
+        QByteArray bytes;
+        const bool read =
+            FileUtils::ReadRegularFile(written, kMaxSettingsBytes, &bytes) == FileUtils::ReadResult::kRead;
+        whole = writer.status() == QSettings::NoError && read && bytes.endsWith('\n') &&
+                HoldsEveryKey(written, bytes, writer);
+    }
+    int error = whole ? 0 : -1;
+    if (whole) {
+        // settings_ reads the file again only when its size or time (to the
+        // millisecond) changed: a new file of the same size written within
+        // the same millisecond gets a later time.
+        struct stat before {};
+        struct stat after {};
+        if (::stat(QFile::encodeName(path).constData(), &before) == 0 &&
+            ::stat(written_name.constData(), &after) == 0 && before.st_size == after.st_size &&
+            before.st_mtim.tv_sec == after.st_mtim.tv_sec &&
+            before.st_mtim.tv_nsec / 1000000 == after.st_mtim.tv_nsec / 1000000) {
+            timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+            times[1].tv_nsec = (times[1].tv_nsec / 1000000 + 1) * 1000000;
+            if (times[1].tv_nsec >= 1000000000) {
+                times[1].tv_sec += 1;
+                times[1].tv_nsec -= 1000000000;
+            }
+            ::utimensat(AT_FDCWD, written_name.constData(), times, 0);
+        }
+        // On the disk before it takes the name, the folder synced after.
+        error = media::FileSync::replace(written_name.toStdString(), QFile::encodeName(path).toStdString());
+    }
+    // Whatever of this write is left (all of it after a failure).
+    RemoveFileAndCompanions(written);
+    return error;
 }
 
 void LocalProvider::RemoveLeftovers() {
@@ -279,14 +395,15 @@ void LocalProvider::RemoveLeftovers() {
     const QStringList names = folder.entryList({settings_file.fileName() + QStringLiteral(".*")},
                                                QDir::Files | QDir::System | QDir::Hidden);
     for (const QString& name : names) {
-        // Only those names: another file beside it (one kept aside as
-        // "setting.ini.corrupt-...", the lock file) stays.
-        if (!IsLeftoverOf(name, settings_file.fileName())) {
+        qint64 pid = 0;
+        if (!IsWriterFile(name, settings_file.fileName(), &pid) || IsRunning(pid)) {
             continue;
         }
         const bool removed = QFile::remove(folder.filePath(name));
         qInfo().noquote() << APP_LOG_LINE(
-            "LOG_CAT_SETTINGS", QStringLiteral("a copy of the settings left by an interrupted write %1: %2")
+            "LOG_CAT_SETTINGS", QStringLiteral("a copy of the settings left by a write of process %1 that ended "
+                                               "midway %2: %3")
+                                    .arg(pid)
                                     .arg(removed ? QStringLiteral("removed") : QStringLiteral("could not be removed"),
                                          name));
     }

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <QRandomGenerator>
 #include <QUuid>
 
 #include <algorithm>
@@ -22,10 +23,12 @@
 #include "models/diagnostics/DiagnosticsSettings.h"
 #include "models/log/AppLogLine.h"
 #include "models/module/PianoModuleService.h"
+#include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
 #include "models/singer/AISinger.h"
 #include "models/singer/SingerCenter.h"
 #include "models/works/NewWorkPreferences.h"
+#include "models/works/UnsavedWorkMarker.h"
 #include "works/bean/DeepCopy.h"
 #include "works/bean/pattern/SingPattern.h"
 #include "works/bean/track/SingTrack.h"
@@ -47,6 +50,7 @@ const QString kNoProject = QStringLiteral("工程不存在：");
 const QString kRecoverFailed = QStringLiteral("恢复工程失败：");
 const QString kRecoverNotWritten = QStringLiteral("无法写回工程文件：");
 const QString kRecoveredUnsaved = QStringLiteral("，已作为未保存的工程打开，请另存为~");
+const QString kFileSavedSince = QStringLiteral("工程文件在备份之后已另行保存");
 const QString kInsertRefused = QStringLiteral("保存工程失败");
 const QString kNoWorkOrPath = QStringLiteral("工程不存在或保存路径为空~");
 const QString kPathTaken = QStringLiteral("该路径不为空或已存在工程文件，请重新选取~");
@@ -171,6 +175,9 @@ UserWorkCenter::UserWorkCenter(ModelProvider* hub, SingerCenter* singers) : hub_
     connect(hub_, &ModelProvider::SnRepInsertWorkInfoSuccessByDb, this, &UserWorkCenter::SlInsertWorkInfoSuccess);
     connect(this, &UserWorkCenter::SnOpenWorkSuccessByWorkCenter, this, &UserWorkCenter::SlStartWorkAutoBackup);
     connect(this, &UserWorkCenter::SnRemoveWorkAutoBackupByWorkCenter, this, &UserWorkCenter::SlCloseWorkById);
+    // Every move of the undo stack (a new step, a merge into the last one, an
+    // undo, a redo) changes the current work.
+    connect(UndoModuleService::GetInstance(), &UndoModuleService::OccursChanged, this, &UserWorkCenter::CountEdit);
 }
 
 UserWorkCenter::~UserWorkCenter() {
@@ -404,12 +411,35 @@ void UserWorkCenter::RecoverWork(int id) {
             }
             // A listed work keeps its file; one never saved stays new.
             work->SetProjectFilePath(entry_path);
+            // What the listed file holds now, against the backup: a file saved
+            // after the backup was taken holds its edits; a file saved since
+            // by another session is not the one its edits were made on.
+            const EditStamp in_backup = work->GetEditStamp();
+            EditStamp in_file;
+            const bool file_stamped = !entry_path.isEmpty() && ProjectFileManager::ReadEditStamp(entry_path, &in_file);
+            if (file_stamped && in_file.Covers(in_backup)) {
+                // A save that landed just before the end: opened as it is.
+                if (std::shared_ptr<Work> saved = ParseWorkFile(entry_path)) {
+                    LogWork(QtDebugMsg, APP_FUNCTION_NAME, __LINE__,
+                            QStringLiteral("%1 holds every edit of the backup; opened as it is").arg(entry_path));
+                    return saved;
+                }
+            }
             QString reason;
-            if (!entry_path.isEmpty() && !ReplaceFile(entry_path, bytes, &reason)) {
+            bool written = entry_path.isEmpty();
+            if (file_stamped && !(in_file == work->GetBaseStamp()) && in_file.session != in_backup.session) {
+                // Neither the state the backup's session started from nor
+                // one of that session: the file was saved since, elsewhere.
+                // It stays; the edits open without a file.
+                reason = kFileSavedSince;
+            } else if (!written) {
+                written = ReplaceFile(entry_path, bytes, &reason);
+            }
+            if (!written) {
                 // The file cannot take the backup (a full disk, a read-only
-                // medium, a folder without rights): the work opens without a
-                // file, as one never saved, and tells why, so that the user
-                // saves it elsewhere.
+                // medium, a folder without rights, a later save elsewhere):
+                // the work opens without a file, as one never saved, and
+                // tells why, so that the user saves it elsewhere.
                 LogWork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__,
                         QStringLiteral("cannot replace %1 (%2): opened without a file").arg(entry_path, reason));
                 work->SetProjectFilePath(QString());
@@ -446,10 +476,44 @@ void UserWorkCenter::RegisterOpenWork(int id, const std::shared_ptr<Work>& work)
     {
         QMutexLocker lock(&mutex_);
         work->SetWorkId(id);
+        // A new editing session: its saves and backups are told apart from
+        // those of every other opening of the same file by the session, and
+        // from each other by the edits counted.
+        quint64 session = 0;
+        while (session == 0) {
+            session = QRandomGenerator::system()->generate64();
+        }
+        // The state it was loaded in is the state its file holds (none for
+        // a work without a file). Kept here, not in the work: what the work
+        // holds (and so its bytes) is not changed by being counted.
+        EditState& state = edit_states_[work.get()];
+        state.base = work->GetProjectFilePath().isEmpty() ? EditStamp() : work->GetEditStamp();
+        state.edits = {session, 0};
         open_works_.insert(id, work);
     }
     SetCurrentWorkId(id);
     emit SnOpenWorkSuccessByWorkCenter(id, work, false);
+}
+
+void UserWorkCenter::CountEdit() {
+    QMutexLocker lock(&mutex_);
+    if (const std::shared_ptr<Work> work = open_works_.value(current_work_id_)) {
+        auto state = edit_states_.find(work.get());
+        if (state != edit_states_.end()) {
+            ++state->edits.generation;
+        }
+    }
+}
+
+std::shared_ptr<Work> UserWorkCenter::StampedCopy(const std::shared_ptr<Work>& work) const {
+    std::shared_ptr<Work> copy = CloneWork(work);
+    QMutexLocker lock(&mutex_);
+    const auto state = edit_states_.constFind(work.get());
+    if (state != edit_states_.constEnd()) {
+        copy->SetEditStamp(state->edits);
+        copy->SetBaseStamp(state->base);
+    }
+    return copy;
 }
 
 void UserWorkCenter::SetCurrentWorkId(int id) {
@@ -503,6 +567,10 @@ void UserWorkCenter::SlCloseWorkById(int id, bool is_remove) {
     if (is_remove) {
         QMutexLocker lock(&mutex_);
         closed = open_works_.take(id);
+        if (closed && !std::any_of(open_works_.cbegin(), open_works_.cend(),
+                                   [&closed](const std::shared_ptr<Work>& open) { return open == closed; })) {
+            edit_states_.remove(closed.get());
+        }
     }
     // `closed` is released here, outside the lock.
 }
@@ -538,7 +606,7 @@ void UserWorkCenter::BackUp(const std::shared_ptr<Work>& held, const std::shared
     }
     // The copy is made here, on the UI thread, where nothing edits the work
     // meanwhile; the pool only writes it.
-    std::shared_ptr<Work> copy = CloneWork(work);
+    std::shared_ptr<Work> copy = StampedCopy(work);
     const QString path = GetAutoBackupPath(id);
     RunJob<bool>(
         [copy, path, writing]() mutable {
@@ -605,7 +673,7 @@ bool UserWorkCenter::BackUpCurrentWorkNow(int wait_ms) {
                 QStringLiteral("自动备份失败：") + path + QStringLiteral(" (earlier jobs still running)"));
         return false;
     }
-    std::shared_ptr<Work> copy = CloneWork(work);
+    std::shared_ptr<Work> copy = StampedCopy(work);
     auto written = std::make_shared<std::atomic<bool>>(false);
     RunJob([copy, path, written]() mutable {
         written->store(ProjectFileManager().SaveProjectFile(copy, path));
@@ -653,10 +721,20 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
         Post([this, path, is_save_as] { emit SnSaveWork2FileFailByWorkCenter(path, kPathTaken, is_save_as); });
         return;
     }
-    std::shared_ptr<Work> copy = CloneWork(work);
+    // Decided now, as the editor decides whether the save clears its edits.
+    const bool makes_work_file = SaveMakesWorkFile(work_id, is_save_as);
+    std::shared_ptr<Work> copy = StampedCopy(work);
+    const EditStamp saved_state = copy->GetEditStamp();
     // The job's answer: empty when saved, else what the user is told.
     RunJob<QString>(
-        [copy, path]() mutable {
+        [this, copy, live = std::weak_ptr<Work>(work), path, makes_work_file]() mutable {
+            const EditStamp saved_stamp = copy->GetEditStamp();
+            const QString marker = UnsavedWorkMarker::DefaultPath();
+            if (makes_work_file) {
+                // A kill from here on finds the marker naming this file, and
+                // compares the backup with what the file holds then.
+                UnsavedWorkMarker::SavingTo(marker, saved_stamp, path);
+            }
             WorkLimits::Breach breach = WorkLimits::Breach::kNone;
             QString reason;
             const bool saved = ProjectFileManager().SaveProjectFile(copy, path, &breach, &reason);
@@ -664,18 +742,36 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
             if (breach != WorkLimits::Breach::kNone) {
                 return kPastLimits + WorkLimits::Text(breach);
             }
-            return saved ? QString() : AtomicFileWriter::WithReason(kSaveFailed, reason);
+            if (!saved) {
+                return AtomicFileWriter::WithReason(kSaveFailed, reason);
+            }
+            if (makes_work_file) {
+                // The file is in place and its folder synced: the marker goes
+                // in this same job, unless edits were made since the copy.
+                EditStamp now = saved_stamp;  // a work closed meanwhile has no later edits
+                if (const std::shared_ptr<Work> work = live.lock()) {
+                    QMutexLocker lock(&mutex_);
+                    const auto state = edit_states_.constFind(work.get());
+                    if (state != edit_states_.constEnd()) {
+                        now = state->edits;
+                    }
+                }
+                UnsavedWorkMarker::Saved(marker, saved_stamp, now);
+            }
+            return QString();
         },
-        [this, work, path, is_save_as](const QString& failure) {
+        [this, work, path, is_save_as, makes_work_file, saved_state](const QString& failure) {
             if (!failure.isEmpty()) {
                 emit SnSaveWork2FileFailByWorkCenter(path, failure, is_save_as);
                 return;
             }
-            if (is_save_as) {
+            if (!makes_work_file) {
                 // A copy elsewhere: the work keeps its path and its entry.
                 emit SnSaveWork2FileSuccessByWorkCenter(true);
                 return;
             }
+            // A save, or a save as of a work without a file of its own: the
+            // new file is the work's file from now on.
             if (restored_without_file_.remove(work->GetWorkId())) {
                 AnswerRecoveryQuestion(work->GetWorkId());  // its edits have a file now
             }
@@ -685,6 +781,10 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
             {
                 QMutexLocker lock(&mutex_);
                 work->SetProjectFilePath(path);
+                const auto state = edit_states_.find(work.get());
+                if (state != edit_states_.end()) {
+                    state->base = saved_state;
+                }
             }
             if (first_save) {
                 AddNewWorkInfo(work->GetWorkId(), path);
@@ -701,7 +801,7 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
                     UpdateWorkInfo(work, entry);
                 }
             }
-            emit SnSaveWork2FileSuccessByWorkCenter(false);
+            emit SnSaveWork2FileSuccessByWorkCenter(is_save_as);
         });
 }
 
@@ -900,8 +1000,8 @@ void UserWorkCenter::DeleteUserWorkInfos(QList<int> ids) {
     emit hub_->SnReqDeleteUserWorkInfoListByDB(ids);
 }
 
-void UserWorkCenter::UpdateWorkPath(int id, QString new_path) {
-    if (!OnOwnThread([=] { UpdateWorkPath(id, new_path); })) {
+void UserWorkCenter::UpdateWorkPath(int id, QString new_path, QStringList moved_in) {
+    if (!OnOwnThread([=] { UpdateWorkPath(id, new_path, moved_in); })) {
         return;
     }
     {
@@ -912,7 +1012,29 @@ void UserWorkCenter::UpdateWorkPath(int id, QString new_path) {
         }
         works_list_.at(index)->SetPath(new_path);
     }
-    emit hub_->SnReqUpdateUserWorkInfoPathByDB(id, new_path);
+    if (moved_in.isEmpty()) {
+        emit hub_->SnReqUpdateUserWorkInfoPathByDB(id, new_path);
+        return;
+    }
+    moved_in.removeDuplicates();
+    RunJob([this, id, new_path, moved_in] {
+        for (const QString& folder : moved_in) {
+            if (const int error = AtomicFileWriter::SyncFolder(folder)) {
+                LogWork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__,
+                        QStringLiteral("folder %1 not synced after a move to %2: %3")
+                            .arg(folder, new_path, AtomicFileWriter::ReasonText(error)));
+            }
+        }
+        // Told from here: the database thread takes it in turn, also when
+        // this object's thread is ending. Checked and sent under the lock,
+        // so that of two moves synced on two threads the later path is the
+        // one sent last.
+        QMutexLocker lock(&mutex_);
+        const int index = FindUserWorkInfo(id);
+        if (index >= 0 && works_list_.at(index)->GetPath() == new_path) {
+            emit hub_->SnReqUpdateUserWorkInfoPathByDB(id, new_path);
+        }
+    });
 }
 
 int UserWorkCenter::FindUserWorkInfo(int id) const {
@@ -958,6 +1080,16 @@ bool UserWorkCenter::IsNewWork(int work_id) const {
     QMutexLocker lock(&mutex_);
     const auto work = open_works_.value(work_id);
     return work && work->GetProjectFilePath().isEmpty();
+}
+
+bool UserWorkCenter::SaveMakesWorkFile(int work_id, bool is_save_as) const {
+    return !is_save_as || IsNewWork(work_id);
+}
+
+EditStamp UserWorkCenter::GetEditStamp(int work_id) const {
+    QMutexLocker lock(&mutex_);
+    const auto work = open_works_.value(work_id);
+    return work ? edit_states_.value(work.get()).edits : EditStamp();
 }
 
 }  // namespace vynoa

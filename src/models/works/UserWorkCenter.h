@@ -12,6 +12,7 @@
 // its load notice says why. A backup the recovery question still offers is
 // never written over (see KeepsOfferedBackup).
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMetaType>
@@ -29,6 +30,7 @@
 
 #include "models/module/ProcessSingleton.h"
 #include "models/records/UserWorkInfo.h"
+#include "works/bean/EditStamp.h"
 
 class QTimer;
 
@@ -53,7 +55,10 @@ class Work;
 // const reference.
 //
 // Saves and backups write a private deep copy made on the UI thread
-// (CloneWork), never the live work the editors change.
+// (CloneWork), never the live work the editors change. Each copy carries the
+// work's EditStamp, so that a backup, a save and the unsaved work's marker
+// can tell which holds the later state (see UnsavedWorkMarker): a recovery
+// never writes a backup over a file that holds all of its edits.
 class UserWorkCenter : public QObject {
     Q_OBJECT
 public:
@@ -92,9 +97,13 @@ public:
     // Removes the first entry of each id (ids without one are skipped) and
     // asks the database to delete them all. Open works and files stay.
     void DeleteUserWorkInfos(QList<int> ids);
-    // Changes the path of the entry with that id (and its row); an open
-    // work's own path stays.
-    void UpdateWorkPath(int id, QString new_path);
+    // Changes the path of the entry with that id (and its row) at once; an
+    // open work's own path stays. The database learns the new path only
+    // after `moved_in`, the folders whose entries the move changed (the old
+    // and the new name's), are synced on a pool thread: after a power cut it
+    // never names a path the disk does not have. Of two moves in a row the
+    // database keeps the later path.
+    void UpdateWorkPath(int id, QString new_path, QStringList moved_in = QStringList());
 
     // Seconds between two backups: 10. Tests shorten it; takes effect for
     // works opened afterwards.
@@ -119,6 +128,16 @@ public:
     QString GetWorkFilePath(int work_id) const;
     // A work with that id is open and has no project file yet.
     bool IsNewWork(int work_id) const;
+    // A save (or a save as) of the open work makes the file it writes the
+    // work's own: a plain save, and a save as of a work without a file of its
+    // own (never saved, or restored without its file). Any other save as
+    // writes a copy and leaves the work's file, list entry and state alone.
+    bool SaveMakesWorkFile(int work_id, bool is_save_as) const;
+    // Which state of the open work with that id is in memory (EditStamp):
+    // its session, drawn when it opened, and the edits counted since; empty
+    // when no such work is open. Edits are counted on every change of the
+    // undo stack's position while the work is the current one.
+    EditStamp GetEditStamp(int work_id) const;
     // The automatic backup file of a work: "<id>.vynp3" in the backup folder.
     static QString GetAutoBackupPath(int work_id);
     static void GetAutoBackupPath(int work_id, QString& out) { out = GetAutoBackupPath(work_id); }
@@ -224,6 +243,11 @@ private:
     std::shared_ptr<Work> CreateDefaultWork() const;
 
     void RegisterOpenWork(int id, const std::shared_ptr<Work>& work);
+    // One more edit of the current work (the undo stack moved).
+    void CountEdit();
+    // A deep copy of an open work (CloneWork) that carries the work's
+    // EditStamp and the state its file holds, for a save or a backup.
+    std::shared_ptr<Work> StampedCopy(const std::shared_ptr<Work>& work) const;
     void SetCurrentWorkId(int id);
     int NewTempId() const;
     void BackUp(const std::shared_ptr<Work>& held, const std::shared_ptr<std::atomic<bool>>& writing);
@@ -247,6 +271,13 @@ private:
     QList<std::shared_ptr<UserWorkInfo>> works_list_;
     QMap<int, std::shared_ptr<Work>> open_works_;
     int current_work_id_ = -1;
+    // Per open work: its editing session and edits counted, and the state
+    // its project file holds (the one it was opened in, or last saved).
+    struct EditState {
+        EditStamp edits;
+        EditStamp base;
+    };
+    QHash<const Work*, EditState> edit_states_;
 
     // UI thread only.
     QMap<int, std::shared_ptr<QTimer>> backup_timers_;

@@ -131,24 +131,31 @@ void DialogSetUp::PrepareKeys() {
     for (QPlainTextEdit* field : dialog_->findChildren<QPlainTextEdit*>()) {
         text_fields(field);
     }
-    // Last in the window's Tab order (the chain runs round from the window),
-    // rows added after the constructor included.
+    QWidget* target = FirstFocusTarget();
+    // Last in the walk that Tab makes from where the focus opens (the
+    // chain runs round: just before the first focus, or last from the
+    // window when the body has it), rows added after the constructor
+    // included.
     if (close_) {
-        PutLastInTabOrder(close_);
+        PutLastInTabOrder(close_, target);
     }
-    GiveFirstFocus();
+    GiveFirstFocus(target);
 }
 
-void DialogSetUp::GiveFirstFocus() {
-    QWidget* target = nullptr;
+QWidget* DialogSetUp::FirstFocusTarget() const {
     if (first_focus_ && TakesFocus(first_focus_, dialog_)) {
-        target = first_focus_;
-    } else if (QWidget* own = dialog_->focusWidget();
-               own && own != dialog_ && own != close_ && TakesFocus(own, dialog_)) {
-        target = own;
-    } else if (default_ && default_ != close_ && TakesFocus(default_, dialog_)) {
-        target = default_;
+        return first_focus_;
     }
+    if (QWidget* own = dialog_->focusWidget(); own && own != dialog_ && own != close_ && TakesFocus(own, dialog_)) {
+        return own;
+    }
+    if (default_ && default_ != close_ && TakesFocus(default_, dialog_)) {
+        return default_;
+    }
+    return nullptr;
+}
+
+void DialogSetUp::GiveFirstFocus(QWidget* target) {
     if (target) {
         target->setFocus(Qt::OtherFocusReason);
         SelectText(target);

@@ -16,8 +16,8 @@
 //   a dialog that changes that text calls it again).
 // - Close: the title bar's close button has the one look
 //   (SetUpTitleCloseButton), rejects, answers Return while it has the focus
-//   and is last in the Tab order: it never has the focus when the dialog
-//   opens.
+//   and is the last stop Tab reaches from where the focus opens (Backtab
+//   the first): it never has the focus when the dialog opens.
 // - Default: Return and keypad Enter press it ("确认", "应用", or the close
 //   button "关闭" of a dialog that only shows something) wherever the focus
 //   takes no Return of its own: a field, a check box, a radio button, a
@@ -75,7 +75,9 @@ private:
 
     // On the first show.
     void PrepareKeys();
-    void GiveFirstFocus();
+    // Where the focus opens; null for the body.
+    QWidget* FirstFocusTarget() const;
+    void GiveFirstFocus(QWidget* target);
     // Ctrl+Tab and Ctrl+Return in a text field of many lines.
     bool TextFieldKey(QObject* field, QEvent* event);
 

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QLabel>
+#include <QList>
 #include <QPushButton>
 #include <QTextDocumentFragment>
 #include <QWidget>
@@ -44,19 +45,22 @@ void SetUpTitleCloseButton(QPushButton* button) {
     PutLastInTabOrder(button);
 }
 
-void PutLastInTabOrder(QWidget* widget) {
-    // The last widget of the window that takes the focus, in the order of
-    // its chain, which runs round from the window.
+void PutLastInTabOrder(QWidget* widget, QWidget* first) {
+    // The widgets of the window that take the focus, but `widget`, in the
+    // order of its chain, which runs round from the window.
     QWidget* window = widget->window();
-    QWidget* last = nullptr;
+    QList<QWidget*> stops;
     for (QWidget* next = window->nextInFocusChain(); next && next != window; next = next->nextInFocusChain()) {
         if (next != widget && next->focusPolicy() != Qt::NoFocus && next->window() == window) {
-            last = next;
+            stops << next;
         }
     }
-    if (!last) {
+    if (stops.isEmpty()) {
         return;
     }
+    // The walk from `first` comes round to the widget before it last.
+    const int at = first ? static_cast<int>(stops.indexOf(first)) : -1;
+    QWidget* last = at > 0 ? stops.at(at - 1) : stops.last();
     // Qt orders the widgets that take the focus as a ring: the first of them
     // counts as following the last already. The window joins the ring while
     // `widget` moves, so that the ring starts at the window.

@@ -27,8 +27,11 @@ void SetUpFramelessWindow(QWidget* window, FramelessWindowKind kind);
 void SetUpTitleCloseButton(QPushButton* button);
 
 // Puts `widget` after every widget of its window that takes the focus, in
-// the window's Tab order (the widgets made so far).
-void PutLastInTabOrder(QWidget* widget);
+// the window's Tab order (the widgets made so far): last in the walk that
+// starts at `first`, where the window's focus opens (the Tab order is a
+// ring: the widget goes just before `first`), or, without one, last in the
+// window's chain.
+void PutLastInTabOrder(QWidget* widget, QWidget* first = nullptr);
 
 // The window of `title`, the label of its own title bar, takes the text
 // shown there (as plain text) as its window title: the window list and

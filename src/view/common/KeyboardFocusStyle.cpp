@@ -230,6 +230,10 @@ void KeyboardFocusStyle::drawComplexControl(ComplexControl control, const QStyle
 bool KeyboardFocusStyle::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress:
+        // Sent first for every key pressed: a key that a shortcut takes
+        // (Return on a button that opens a dialog) reaches nobody as a key
+        // press.
+        case QEvent::ShortcutOverride:
             SetKeyboardInUse(true);
             break;
         case QEvent::MouseButtonPress:

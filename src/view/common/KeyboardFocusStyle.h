@@ -10,7 +10,8 @@
 // marks as its focus. It shows when the keyboard gave the focus (Tab,
 // Backtab, a mnemonic), and when a window opened with the focus on it (or
 // the program moved the focus there) while the keyboard is in use: a key
-// was pressed after the last mouse press, so the notice that Return on
+// was pressed after the last mouse press (also one a shortcut took, as
+// Return on a button that opens a dialog), so the notice that Return on
 // "开始创作" opens shows where its focus is, and one that a click opened
 // does not until a key is pressed. A button that a click gave the focus, or
 // that was clicked while it had it, shows nothing until the keyboard moves

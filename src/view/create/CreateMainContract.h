@@ -44,7 +44,9 @@ public:
     // has unsaved edits): a record of the works list (from_list) or a project
     // file by path.
     virtual void RequestOpenWork(bool from_list, int work_id, QString path) = 0;
-    // Gives the piano roll all the height the window allows.
+    // Gives the piano roll all the height the window allows; called again
+    // (the split not moved since), gives the track rows back the split they
+    // had.
     virtual void MaxPianoArea() = 0;
 };
 

@@ -100,6 +100,13 @@ void CreateMainPresenter::InitSn() {
         qDebug().noquote() << APP_LOG_LINE(kLogCategory,
                                            QStringLiteral("save works success: %1").arg(CurrentWorkPath()));
         view_->SaveWorkSuccess(is_save_as);
+        if (!clean_) {
+            // Edits made while it was written are not in the file, and the
+            // save's job let go of the marker only when there were none:
+            // named again for them.
+            marked_work_id_ = 0;
+            FollowUnsavedEdits();
+        }
     });
     connect(centre, &UserWorkCenter::SnSaveWork2FileFailByWorkCenter, this,
             [this](const QString& file_path, const QString& tips, bool is_save_as) {

@@ -25,6 +25,7 @@
 #include "models/works/UserWorkCenter.h"
 #include "view/common/ScreenUtil.h"
 #include "view/common/VnToast.h"
+#include "view/common/WindowScreenFit.h"
 #include "view/create/CreateMainPresenter.h"
 #include "view/create/DockToolBar.h"
 #include "view/create/EditorExitSequence.h"
@@ -53,7 +54,15 @@ constexpr int kMaxDockSize = 32767;
 // Maximising the piano dock leaves the track view one row.
 constexpr int kMinTrackRows = 3;
 constexpr int kLeastTrackRows = 1;
+// The piano dock's share once maximised: all the shared height (but the
+// track rows' least height).
+constexpr double kMaximisedShare = 1.0;
+// The share a split gets back that was never laid out before it was
+// maximised.
+constexpr double kEvenShare = 0.5;
 constexpr int kMinPianoKeys = PianoWidget::kKeysInSight;
+// Where the screen has no room for more: one track row, one octave.
+constexpr int kLeastPianoKeys = 12;
 constexpr int kMinSideDockWidth = 160;
 const QByteArray kNoGeometry = QByteArrayLiteral("empty");
 
@@ -95,6 +104,10 @@ CreateMainWindow::CreateMainWindow(QWidget* parent) : QMainWindow(parent) {
     file_flow_->on_edits_given_up = [this] { presenter_->GiveUpEdits(); };
     file_flow_->GetExitSequence()->steps.save_geometry = [this] { SaveWindowGeometry(); };
     seams.frame_margins = [this] { return windowHandle() ? windowHandle()->frameMargins() : QMargins(); };
+    fitting_track_rows_ = kMinTrackRows;
+    fitting_piano_keys_ = kMinPianoKeys;
+    screen_fit_ = new WindowScreenFit(this, [this](const QSize& room) { return MakeRoom(room); });
+    screen_fit_->seams.frame_margins = [this] { return seams.frame_margins(); };
     file_flow_->AddFileActions();
     connect(HomeModuleService::GetInstance(), &HomeModuleService::SnOpenProgramWorkPath, this,
             &CreateMainWindow::SlOpenProgramWorkPath);
@@ -208,11 +221,46 @@ void CreateMainWindow::KeepRoomForViews(PianoArea* piano_area) {
                 [this] { KeepTrackRows(least_track_rows_); });
     }
     if (PianoWidget* piano = piano_area ? piano_area->GetPianoWidget() : nullptr) {
-        piano->setMinimumHeight(
-            piano->HeightForViewport(kMinPianoKeys * static_cast<int>(PianoScaleYAxis::kMinKeyHeight)));
         piano_view_ = piano;
+        KeepPianoKeys();
         piano->viewport()->installEventFilter(this);
     }
+}
+
+void CreateMainWindow::KeepPianoKeys() {
+    if (!piano_view_) {
+        return;
+    }
+    // What else the view needs below the ruler (its scroll bar) it asks for
+    // once laid out (eventFilter).
+    piano_view_->setMinimumHeight(
+        piano_view_->HeightForViewport(fitting_piano_keys_ * static_cast<int>(PianoScaleYAxis::kMinKeyHeight)));
+}
+
+bool CreateMainWindow::MakeRoom(const QSize& room) {
+    const int rows = fitting_track_rows_;
+    const int keys = fitting_piano_keys_;
+    // All of it, where it fits (the least size as last laid out).
+    if (rows == kMinTrackRows && keys == kMinPianoKeys && minimumSizeHint().height() <= room.height()) {
+        return false;
+    }
+    fitting_track_rows_ = kMinTrackRows;
+    fitting_piano_keys_ = kMinPianoKeys;
+    KeepTrackRows(least_track_rows_);
+    KeepPianoKeys();
+    // The track rows give way first, then the second octave.
+    while (screen_fit_->LeastSize().height() > room.height()) {
+        if (fitting_track_rows_ > kLeastTrackRows) {
+            --fitting_track_rows_;
+            KeepTrackRows(least_track_rows_);
+        } else if (fitting_piano_keys_ > kLeastPianoKeys) {
+            fitting_piano_keys_ = kLeastPianoKeys;
+            KeepPianoKeys();
+        } else {
+            break;
+        }
+    }
+    return true;
 }
 
 void CreateMainWindow::KeepTrackRows(int rows) {
@@ -233,7 +281,7 @@ int CreateMainWindow::TrackRowsRoom() const {
     // The rows begin below the song-lane band: one of them at least is in
     // sight under it.
     const int below_band = static_cast<int>(std::ceil(rows->tracks_top())) + rows->TrackHeight();
-    return std::max(least_track_rows_ * rows->TrackHeight(), below_band);
+    return std::max(std::min(least_track_rows_, fitting_track_rows_) * rows->TrackHeight(), below_band);
 }
 
 // ---- The split between the track view and the piano dock ----
@@ -299,14 +347,6 @@ bool CreateMainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (dragging_split_ && event->type() == QEvent::Resize && (watched == piano_dock_ || watched == centralWidget())) {
         TakeSplit();
     }
-    if (fit_when_exposed_ && watched == windowHandle() && event->type() == QEvent::Expose &&
-        windowHandle()->isExposed()) {
-        // On screen: the window system knows the frame now. Fitted again
-        // once its event is done.
-        fit_when_exposed_ = false;
-        windowHandle()->removeEventFilter(this);
-        QMetaObject::invokeMethod(this, &CreateMainWindow::FitToScreen, Qt::QueuedConnection);
-    }
     // When a view's rows get less room than they need, its least height
     // grows by what is missing (its margins and scroll bar are known only
     // once laid out). It only grows, so the layout settles.
@@ -320,7 +360,7 @@ bool CreateMainWindow::eventFilter(QObject* watched, QEvent* event) {
         keep_room(track_view_, TrackRowsRoom());
     }
     // The piano roll itself shrinks its keys to keep two octaves in sight.
-    keep_room(piano_view_, kMinPianoKeys * static_cast<int>(PianoScaleYAxis::kMinKeyHeight));
+    keep_room(piano_view_, fitting_piano_keys_ * static_cast<int>(PianoScaleYAxis::kMinKeyHeight));
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -407,46 +447,24 @@ void CreateMainWindow::ShowMainWindow() {
 void CreateMainWindow::PlaceAndShow() {
     const QByteArray geometry =
         ModelProvider::GetInstance()->GetByteArrayValue(kGeometryGroup, kGeometryKey, kNoGeometry);
-    if (geometry == kNoGeometry) {
-        showMaximized();
-        return;
-    }
     // Qt restores nothing of a geometry stored on a screen of another size
     // (a laptop's after a monitor's): the window then opens as on a first
-    // run.
-    if (!restoreGeometry(geometry)) {
+    // run, maximised.
+    const bool restored = geometry != kNoGeometry && restoreGeometry(geometry);
+    if (geometry != kNoGeometry && !restored) {
         qDebug().noquote() << APP_LOG_LINE(kLogCategory,
                                            QStringLiteral("stored geometry not restored on this screen; maximised"));
+    }
+    // Fitted, title bar included, to the screen it opens on, again once the
+    // window system tells the frame (X11: once on screen); a maximised
+    // window its least size only.
+    if (restored) {
+        screen_fit_->Fit();
+        show();
+    } else {
+        screen_fit_->FitLeastSize();
         showMaximized();
-        return;
     }
-    FitToScreen();
-    // A window system that tells the frame only once the window is on screen
-    // (X11) gets the fit again then, so that the title bar is on the screen.
-    if (QWindow* window = windowHandle()) {
-        fit_when_exposed_ = true;
-        window->installEventFilter(this);
-    }
-    show();
-}
-
-void CreateMainWindow::FitToScreen() {
-    // A maximised or full-screen window takes its screen as it is.
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
-        return;
-    }
-    const QScreen* screen = this->screen();
-    if (!screen) {
-        return;
-    }
-    // The frame is known once the window exists where the window system
-    // tells it before the window is shown; elsewhere only once it is on
-    // screen (the fit is made again then).
-    (void)winId();
-    const QMargins frame = seams.frame_margins();
-    const QSize least = minimumSizeHint().expandedTo(minimumSize()).grownBy(frame);
-    const QRect fitted = ScreenUtil::FitToArea(geometry().marginsAdded(frame), least, screen->availableGeometry());
-    setGeometry(fitted.marginsRemoved(frame));
 }
 
 void CreateMainWindow::SaveWindowGeometry() {
@@ -485,14 +503,38 @@ void CreateMainWindow::OpenWorkFail(QString tips) {
 
 void CreateMainWindow::MaxPianoArea() {
     if (piano_dock_->isFloating()) {
-        piano_dock_->showMaximized();
-    } else {
-        // The user gives the piano roll the track rows' room too, but for
-        // one row; the split keeps so whatever the window's height.
-        KeepTrackRows(kLeastTrackRows);
-        piano_share_ = 1.0;
-        resizeDocks({piano_dock_}, {kMaxDockSize}, Qt::Vertical);
+        // Pressed again: the floating roll's window as it was.
+        if (piano_dock_->isMaximized()) {
+            piano_dock_->showNormal();
+        } else {
+            piano_dock_->showMaximized();
+        }
+        return;
     }
+    if (split_before_max_ && piano_share_ >= kMaximisedShare) {
+        // Pressed again, the split untouched since: the track rows get their
+        // room back, the split as it was.
+        const SplitBeforeMax before = *split_before_max_;
+        split_before_max_.reset();
+        KeepTrackRows(before.rows);
+        piano_share_ = before.share >= 0 ? before.share : kEvenShare;
+        // The same room as then: the heights as they were (also a split
+        // the least heights had forced); else the share for the room now.
+        if (centralWidget() && piano_dock_->height() + centralWidget()->height() == before.room) {
+            resizeDocks({piano_dock_}, {before.piano}, Qt::Vertical);
+        } else {
+            FollowSplit();
+        }
+        return;
+    }
+    // The user gives the piano roll the track rows' room too, but for one
+    // row; the split keeps so whatever the window's height.
+    TakeSplit();
+    const int room = piano_dock_->height() + (centralWidget() ? centralWidget()->height() : 0);
+    split_before_max_ = SplitBeforeMax{piano_share_, least_track_rows_, piano_dock_->height(), room};
+    KeepTrackRows(kLeastTrackRows);
+    piano_share_ = kMaximisedShare;
+    resizeDocks({piano_dock_}, {kMaxDockSize}, Qt::Vertical);
 }
 
 // ---- Recent works (the menu bar's submenu) ----

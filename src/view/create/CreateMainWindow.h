@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "view/create/CreateMainContract.h"
 #include "view/create/EditorFileFlow.h"
@@ -32,6 +33,7 @@ class EditorMenuBar;
 class PianoArea;
 class PianoWidget;
 class TrackWidget;
+class WindowScreenFit;
 
 class CreateMainWindow : public QMainWindow, public CreateMainContract::ViewInterface {
     Q_OBJECT
@@ -92,9 +94,9 @@ protected:
     // Never closes by itself: the exit sequence ends the program, after the
     // save prompt when the work has unsaved edits.
     void closeEvent(QCloseEvent* event) override;
-    // Keeps three track rows and two octaves of the piano roll in sight;
-    // fits a restored window again once its frame is known; takes the split
-    // while a separator is dragged.
+    // Keeps three track rows and two octaves of the piano roll in sight
+    // (fewer where the screen has no room for them); takes the split while a
+    // separator is dragged.
     bool eventFilter(QObject* watched, QEvent* event) override;
     // A press of the mouse on the window itself (not on a view or dock) is
     // one on a dock's separator: while it is held, the split is taken as the
@@ -119,6 +121,13 @@ private:
     // The least heights that keep three track rows and two octaves of the
     // piano roll; the window's least size follows from them.
     void KeepRoomForViews(PianoArea* piano_area);
+    // What the views keep in sight at least, lowered as far as needed (to
+    // one track row and one octave) for the window to fit `room`, the room a
+    // screen leaves inside the window's frame; all of it where it fits.
+    // False when nothing changed.
+    bool MakeRoom(const QSize& room);
+    // The piano roll keeps the keys the screen leaves room for in sight.
+    void KeepPianoKeys();
     // The track view keeps `rows` rows in sight at least (three; one once
     // the piano dock was maximised, until the user gives the view three
     // again).
@@ -133,10 +142,6 @@ private:
     // The split made again from the share for the window's height now,
     // neither view below its least height.
     void FollowSplit();
-    // A restored geometry fitted, frame and title bar included, to the free
-    // area of the screen it opens on, never below the window's least size
-    // (three track rows, two octaves).
-    void FitToScreen();
     // A floating dock that is shown comes back inside the window.
     void PlaceInside(QDockWidget* dock);
     void UpdateWindowTitle();
@@ -159,15 +164,30 @@ private:
     PianoWidget* piano_view_ = nullptr;
     TrackWidget* track_view_ = nullptr;
     EditorFileFlow* file_flow_ = nullptr;
-    // A restored window not yet on screen: fitted again once it is.
-    bool fit_when_exposed_ = false;
+    // Fits the window, frame and title bar included, to the free area of
+    // its screen: its least size (MakeRoom) and a restored geometry.
+    WindowScreenFit* screen_fit_ = nullptr;
     // The rows the track view keeps in sight at least.
     int least_track_rows_ = 0;
+    // The rows and piano keys the screen leaves room for.
+    int fitting_track_rows_ = 0;
+    int fitting_piano_keys_ = 0;
     // The piano dock's share of the height it shares with the track view
     // (its height over theirs), negative until first laid out.
     double piano_share_ = -1.0;
     // A separator is being dragged.
     bool dragging_split_ = false;
+    // The split and the rows kept before the piano dock was maximised
+    // (docked), so that maximising again gives them back; none while not
+    // maximised.
+    struct SplitBeforeMax {
+        double share = -1.0;
+        int rows = 0;
+        // The piano dock's height and the height it shared with the middle.
+        int piano = 0;
+        int room = 0;
+    };
+    std::optional<SplitBeforeMax> split_before_max_;
 };
 
 }  // namespace vynoa

@@ -151,8 +151,11 @@ void EditorFileFlow::SaveWorksToLocal(bool is_save_as) {
     }
     view_->ShowLoading();
     UserWorkCenter* centre = UserWorkCenter::GetInstance();
-    save_index_ = is_save_as ? -1 : modified_.undo_index();
-    centre->SaveWork(centre->GetCurrentWorkId(), target.path, is_save_as);
+    const int id = centre->GetCurrentWorkId();
+    // A save as of a work without a file of its own makes the new file its
+    // file, as a save does; any other writes a copy and leaves it modified.
+    save_index_ = centre->SaveMakesWorkFile(id, is_save_as) ? modified_.undo_index() : -1;
+    centre->SaveWork(id, target.path, is_save_as);
 }
 
 void EditorFileFlow::ShowSaveDialog() {
@@ -209,7 +212,7 @@ void EditorFileFlow::CheckSaveState(bool success) {
 
 void EditorFileFlow::SaveWorkSuccess(bool is_save_as) {
     view_->HideLoading();
-    if (!is_save_as) {
+    if (!is_save_as || save_index_ != -1) {
         // An edit made while the save ran (the overlay gives up after a
         // while) is not in the file: the work stays modified then.
         if (save_index_ == modified_.undo_index()) {

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QLocale>
@@ -31,11 +32,13 @@
 #include "view/common/MenuPlace.h"
 #include "view/common/MenuSetBeat.h"
 #include "view/common/MenuSetTone.h"
+#include "view/common/SidewaysScrollArea.h"
 #include "view/common/NumberField.h"
 #include "view/common/VNToolTip.h"
 #include "view/common/VNToolTiper.h"
 #include "view/common/VnSmLoading.h"
 #include "view/common/VnToast.h"
+#include "view/create/BarBeatField.h"
 #include "view/create/TopBarExport.h"
 #include "view/create/TopBarPresenter.h"
 #include "view/midi/ExportMidiDialog.h"
@@ -105,12 +108,31 @@ void ShowTime(QTimeEdit* field, QTime time) {
 
 TopToolBar::TopToolBar(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TopToolBar>()) {
     ui_->setupUi(this);
+    KeepEndsInSight();
     presenter_ = std::make_unique<TopBarPresenter>(this);
     presenter_->InitSn();
     ui_->tool_container->installEventFilter(this);
     if (UserAccount::GetInstance()->GetChatterList().isEmpty()) {
         ui_->chat_btn->hide();
     }
+}
+
+void TopToolBar::KeepEndsInSight() {
+    // The middle: the transport and the read-outs, the tempo, metre and key.
+    QHBoxLayout* bar = ui_->horizontalLayout_2;
+    const int at = bar->indexOf(ui_->tool_center_wdiget_);
+    auto* middle = new QWidget();
+    middle->setObjectName(QStringLiteral("tool_middle_row"));
+    auto* row = new QHBoxLayout(middle);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(bar->spacing());
+    for (QWidget* part : {ui_->tool_center_wdiget_, ui_->widget}) {
+        bar->removeWidget(part);
+        row->addWidget(part);
+    }
+    auto* scroll = new SidewaysScrollArea(middle);
+    scroll->setObjectName(QStringLiteral("tool_middle_scroll"));
+    bar->insertWidget(at, scroll);
 }
 
 TopToolBar::~TopToolBar() {
@@ -481,17 +503,27 @@ void TopToolBar::CommitBeatField() {
         return;
     }
     // The bar (counted from 1) within the song, the beat (from 0) within
-    // its bar: one past them is told and taken at the nearest.
-    const QTime time = ui_->beat_control->time();
+    // its bar, as typed ("3" is bar 3): one past them is told and taken at
+    // the nearest, a section left without a number is told and keeps what
+    // the field showed.
+    BarBeatField* field = ui_->beat_control;
+    const QString typed_bar = field->TypedBar();
+    const QString typed_beat = field->TypedBeat();
+    // What the field showed before this typing (it keeps its value while
+    // the text is unfinished).
+    const QTime time = field->time();
+    field->interpretText();
     const NumberRule bars = NumberRule::Range(1, work->TickToBar(work->GetDuration()) + 1);
-    const int bar = static_cast<int>(TakeNumber(bars, QString::number(time.msec()), 1)) - 1;
+    const int bar = static_cast<int>(TakeNumber(bars, typed_bar, bars.Mend(time.msec()))) - 1;
     const int tick = work->BarToTick(bar);
     const std::shared_ptr<Beat> beat = work->GetBeatAtTick(tick);
     const int beat_ticks = work->GetBeatTicks(beat);
     const NumberRule beats = NumberRule::Range(0, work->GetBarTicks(beat) / beat_ticks - 1);
-    const int beat_index = static_cast<int>(TakeNumber(beats, QString::number(time.second()), 0));
+    const int beat_index = static_cast<int>(TakeNumber(beats, typed_beat, beats.Mend(time.second())));
     const double seconds = work->TickToTime(tick + beat_ticks * beat_index);
     AudioControl::GetInstance()->Seek(seconds);
+    // What was taken, also when the position stays where it was.
+    RefreshTime();
     qDebug().noquote() << APP_LOG_LINE("LOG_CAT_CREATE",
                                        QStringLiteral(" beat control seek pos: ") + QString::number(seconds));
 }

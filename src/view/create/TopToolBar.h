@@ -85,6 +85,10 @@ private slots:
     void on_metronome_btn_clicked(bool checked);
 
 private:
+    // In a bar narrower than its fields (a small screen, a large scale) the
+    // middle scrolls sideways (SidewaysScrollArea); the singer switch at the
+    // left and the mixer, "导出" and the chat at the right stay in sight.
+    void KeepEndsInSight();
     // Takes the focus from the seek and song fields, which commits them.
     void ClearEditFocus();
     // Seeks to the position typed into a seek field.

@@ -5,10 +5,13 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
+#include <QShowEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
 #include <utility>
 
 #include "common/Constants.h"
@@ -26,6 +29,7 @@
 #include "view/common/ImageUtils.h"
 #include "view/common/ScreenUtil.h"
 #include "view/common/VnToast.h"
+#include "view/common/WindowScreenFit.h"
 #include "view/create/CreateMainWindow.h"
 #include "view/diagnostics/UploadCrashDialog.h"
 #include "view/home/BlackUserDialog.h"
@@ -58,9 +62,28 @@ HomeWidget::HomeWidget(QWidget* parent) : QWidget(parent), ui_(std::make_unique<
     // Toasts and the busy overlay are placed over this window.
     ScreenUtil::GetInstance()->SetAnchorWidget(this);
     setWindowTitle(QStringLiteral("Vynoa 3"));
+    // The page scrolls in a window its screen makes smaller than the page
+    // (a small screen, a large scale); else the window is the page's size.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("home_scroll_"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;border:none;}"));
+    scroll->viewport()->setAutoFillBackground(false);
+    ui_->gridLayout_2->removeWidget(ui_->home_frame_);
+    scroll->setWidget(ui_->home_frame_);
+    scroll->setWidgetResizable(true);
+    ui_->gridLayout_2->addWidget(scroll, 0, 0);
     resize(kWidth, kHeight);
     setMinimumSize(kWidth, kHeight);
     setMaximumSize(kWidth, kHeight);
+    screen_fit_ = new WindowScreenFit(this, [this](const QSize& room) {
+        const QSize least = QSize(kWidth, kHeight).boundedTo(room);
+        if (least == minimumSize()) {
+            return false;
+        }
+        setMinimumSize(least);
+        return true;
+    });
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_TranslucentBackground);
     presenter_ = std::make_unique<HomeWidgetPresenter>(this);
@@ -79,6 +102,10 @@ void HomeWidget::OpenOnceShown(std::function<void()> open) {
 
 void HomeWidget::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        // Inside its screen, title bar included.
+        screen_fit_->Fit();
+    }
     if (open_once_shown_.empty()) {
         return;
     }
@@ -117,10 +144,11 @@ void HomeWidget::InitLogo() {
         label->setPixmap(
             ImageUtils::GetSvgPixmap(QStringLiteral(":/img/home/%1").arg(QLatin1String(name)), label->size(), ratio));
     }
-    // Centred on the primary screen (offset by the screen's own position,
-    // which is not the origin on every multi-screen desktop).
+    // Centred on the primary screen's free area (offset by its position,
+    // which is not the origin on every multi-screen desktop); fitted into it
+    // as it is shown.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
+        const QRect area = screen->availableGeometry();
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     }
 }
@@ -179,16 +207,22 @@ void HomeWidget::ShowRestProject() {
         presenter_->GetLatestCrashWorkId(true);  // nothing to restore: cleared
         return;
     }
-    // The question stays stored until it is answered: declined here, or
-    // answered by the works centre once the restored edits are written again.
-    // A run that ends before (the window closed over the question, a failed
-    // recovery) asks at the next start.
+    // The question stays stored until it is answered: declined here with
+    // "取消" only, or answered by the works centre once the restored edits
+    // are written again. Escape, the question's close button or its window
+    // closed put it off, as does a run that ends before (the window closed
+    // over the question, a failed recovery): it is asked at the next start.
     auto* dialog = new OpSelDialog(tr("恢复工程文件"), tr("检测到程序意外退出，是否打开并恢复上次编辑的工程文件？"), this);
-    connect(dialog, &QDialog::finished, this, [this, work_id](int result) {
+    auto declined = std::make_shared<bool>(false);
+    connect(dialog, &OpSelDialog::SnDeclined, this, [declined] { *declined = true; });
+    connect(dialog, &QDialog::finished, this, [this, work_id, declined](int result) {
         if (result == QDialog::Accepted) {
             JumpToCreate(UserWorkCenter::RECOVER_WORK, work_id, QString());
-        } else {
+        } else if (*declined) {
             presenter_->GetLatestCrashWorkId(true);  // declined: cleared
+        } else {
+            qInfo().noquote() << APP_LOG_LINE("LOG_CAT_WORK",
+                                              QStringLiteral("recovery question put off: asked at the next start"));
         }
     });
     dialog->open();

@@ -36,6 +36,7 @@ class HomeWidget;
 
 class HomeWidgetPresenter;
 class HomeWorksWidget;
+class WindowScreenFit;
 
 class HomeWidget : public QWidget, public HomeWidgetContract::ViewInterface {
     Q_OBJECT
@@ -128,6 +129,9 @@ private:
     // event loop): nothing opens the editor from it any more.
     bool is_closed_ = false;
     std::vector<std::function<void()>> open_once_shown_;
+    // The window fits its screen: on a screen that cannot hold the page at
+    // its full size the window is smaller and the page scrolls in it.
+    WindowScreenFit* screen_fit_ = nullptr;
 };
 
 }  // namespace vynoa

@@ -27,6 +27,7 @@ void OpSelDialog::confirm() {
 }
 
 void OpSelDialog::cancel() {
+    emit SnDeclined();
     reject();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // Asks one question with two answers, "取消" and "确定": a frameless dark
 // card with a title strip and a close button. "确定" accepts (result 1);
-// "取消", the close button and Escape reject (result 0). It deletes itself
-// when it closes, so callers build it on the heap, show it once (open() and
-// `finished`, or exec()) and keep no pointer.
+// "取消", the close button and Escape reject (result 0). Only "取消" also
+// emits SnDeclined first, for a question whose dismissal without an answer
+// means "not now". It deletes itself when it closes, so callers build it on
+// the heap, show it once (open() and `finished`, or exec()) and keep no
+// pointer.
 
 #include <QDialog>
 #include <QString>
@@ -21,6 +23,10 @@ class OpSelDialog : public QDialog {
 public:
     OpSelDialog(const QString& title, const QString& content, QWidget* parent = nullptr);
     ~OpSelDialog() override;
+
+signals:
+    // "取消" was clicked; emitted just before the dialog rejects.
+    void SnDeclined();
 
 private slots:
     void confirm();

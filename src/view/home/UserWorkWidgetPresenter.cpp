@@ -99,12 +99,15 @@ void UserWorkWidgetPresenter::RenameUserWork(int id, QString new_name) {
             view_->ShowToast(kRenameFailed, VnToast::kError);
             return;
         }
-        CompleteRename(id, new_path);
+        CompleteRename(id, new_path, {folder});
         return;
     }
 
-    // The work's own folder: folder first, then the file inside it.
-    const QString new_folder = QDir(QFileInfo(folder).absolutePath()).filePath(new_name);
+    // The work's own folder: folder first, then the file inside it. The
+    // folders whose entries these moves change: the one holding the work's
+    // folder, and the work's folder under its new name.
+    const QString parent = QFileInfo(folder).absolutePath();
+    const QString new_folder = QDir(parent).filePath(new_name);
     if (QFileInfo::exists(new_folder)) {
         view_->ShowToast(new_name + QStringLiteral("目录已存在，请更换名称。"), VnToast::kError);
         return;
@@ -117,7 +120,7 @@ void UserWorkWidgetPresenter::RenameUserWork(int id, QString new_name) {
     const QString new_path = QDir(new_folder).filePath(new_file_name);
     if (QFileInfo::exists(new_path)) {
         if (!seams.rename_folder(new_folder, folder)) {
-            CompleteRename(id, moved_file);
+            CompleteRename(id, moved_file, {parent});
         }
         view_->ShowToast(new_name + QStringLiteral("文件已存在，请更换名称。"), VnToast::kError);
         return;
@@ -126,17 +129,17 @@ void UserWorkWidgetPresenter::RenameUserWork(int id, QString new_name) {
         // Put the folder back; if even that fails the record follows the
         // file to where it now is.
         if (!seams.rename_folder(new_folder, folder)) {
-            CompleteRename(id, moved_file);
+            CompleteRename(id, moved_file, {parent});
         }
         view_->ShowToast(kRenameFailed, VnToast::kError);
         return;
     }
-    CompleteRename(id, new_path);
+    CompleteRename(id, new_path, {parent, new_folder});
 }
 
-void UserWorkWidgetPresenter::CompleteRename(int id, const QString& new_path) {
+void UserWorkWidgetPresenter::CompleteRename(int id, const QString& new_path, const QStringList& moved_in) {
     const QString native = FileUtils::ToNativeSeparators(new_path);
-    centre_->UpdateWorkPath(id, native);
+    centre_->UpdateWorkPath(id, native, moved_in);
     view_->UpdateUserWorkName(id, native);
 }
 

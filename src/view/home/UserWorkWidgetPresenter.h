@@ -10,7 +10,9 @@
 // renamed in its folder, and the folder too only when it is the work's own
 // (named like the file and holding nothing else). When the second of the two
 // moves fails the first is undone; should that fail as well, the record takes
-// the file's actual path, so no record points at a missing file.
+// the file's actual path, so no record points at a missing file. The works
+// database takes a new path only once the folders the moves changed are
+// synced, so that it never outlasts the moves in a power cut.
 
 #include <QList>
 #include <QString>
@@ -59,7 +61,9 @@ private slots:
     void SlModifyTimeChanged();
 
 private:
-    void CompleteRename(int id, const QString& new_path);
+    // The record and the row take `new_path`; the database too once the
+    // folders `moved_in` are synced (off this thread, by the works centre).
+    void CompleteRename(int id, const QString& new_path, const QStringList& moved_in);
     // Tells the view how many works the centre's list holds now.
     void ShowCount();
 

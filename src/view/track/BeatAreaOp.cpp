@@ -1,6 +1,5 @@
 #include "view/track/BeatAreaOp.h"
 
-#include <QCursor>
 #include <QPointer>
 #include <optional>
 #include <utility>
@@ -19,10 +18,10 @@ namespace vynoa {
 
 BeatAreaOp::BeatAreaOp(TrackState* state, QObject* scene)
     : MarkLaneOp(state, scene, {tr("相同位置已存在拍号"), tr("无法操作起始位置拍号"), tr("删除拍号")}) {
-    connect(state, &TrackState::SnInsertBeat, this, &BeatAreaOp::AddAtPlayPosition);
+    connect(state, &TrackState::SnInsertBeat, this, &BeatAreaOp::EditOrAddAtPlayPosition);
 }
 
-void BeatAreaOp::ShowBeatMenu(int index) {
+void BeatAreaOp::ShowBeatMenu(int index, const QPoint& at) {
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     const std::shared_ptr<Beat> mark = work ? work->GetBeat(index) : nullptr;
     if (!mark) {
@@ -32,7 +31,7 @@ void BeatAreaOp::ShowBeatMenu(int index) {
     connect(menu, &MenuSetBeat::SelectBeat, this, [this, index](const QString& text) { SelectBeat(index, text); });
     bool custom = false;
     connect(menu, &MenuSetBeat::StartCustom, menu, [&custom] { custom = true; });
-    state->RunMenu(menu, QCursor::pos());
+    state->RunMenu(menu, at);
     // Once the menu is gone: the dialog is modal too.
     if (custom) {
         OpenTimeSignatureDialog(index);

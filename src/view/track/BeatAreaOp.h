@@ -14,8 +14,8 @@ class BeatAreaOp : public MarkLaneOp {
 public:
     BeatAreaOp(TrackState* state, QObject* scene);
 
-    // The preset menu for the mark at `index`, at the cursor.
-    void ShowBeatMenu(int index);
+    // The preset menu for the mark at `index`, at `at` (global).
+    void ShowBeatMenu(int index, const QPoint& at);
     // Asks a signature and gives it to the mark at `index`, one step.
     void OpenTimeSignatureDialog(int index);
     // Gives the mark at `index` the signature of a preset's text
@@ -31,7 +31,7 @@ protected:
     void MoveMark(Work& work, int index, int key) const override;
     bool AddMark(Work& work, int key) const override;
     bool RemoveMark(Work& work, int index) const override;
-    void OpenValueEditor(int index) override { ShowBeatMenu(index); }
+    void OpenValueEditor(int index, const QPoint& at) override { ShowBeatMenu(index, at); }
     std::function<void(bool before_edit)> NewCommand(QUndoCommand* parent) const override;
 
 private:

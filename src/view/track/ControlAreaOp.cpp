@@ -3,7 +3,9 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include "models/audio/AudioControl.h"
 #include "models/module/TrackModuleService.h"
@@ -12,6 +14,7 @@
 #include "view/track/TempoAreaOp.h"
 #include "view/track/ToneAreaOp.h"
 #include "view/track/TrackState.h"
+#include "view/track/TrackWidget.h"
 
 namespace vynoa {
 
@@ -56,6 +59,10 @@ void ControlAreaOp::LayoutLanes() {
             top += kLaneHeight;
         }
     }
+    // The keyboard's mark goes with its lane.
+    if (MarkLaneOp* focused = FocusedLane(); focused && !WalkedLanes().contains(focused)) {
+        ClearMarkFocus();
+    }
     RepaintBand();
 }
 
@@ -71,6 +78,88 @@ QList<MarkLaneOp*> ControlAreaOp::ShownLanes() const {
     }
     return lanes;
 }
+
+// ---- Keys ----
+
+QList<MarkLaneOp*> ControlAreaOp::WalkedLanes() const {
+    QList<MarkLaneOp*> lanes = ShownLanes();
+    std::reverse(lanes.begin(), lanes.end());
+    return lanes;
+}
+
+MarkLaneOp* ControlAreaOp::FocusedLane() const {
+    for (SongLane lane : {kTempoLane, kBeatLane, kToneLane}) {
+        if (Lane(lane)->FocusedMark() >= 0) {
+            return Lane(lane);
+        }
+    }
+    return nullptr;
+}
+
+void ControlAreaOp::FocusMark(MarkLaneOp* lane, int index) {
+    for (SongLane each : {kTempoLane, kBeatLane, kToneLane}) {
+        if (Lane(each) != lane) {
+            Lane(each)->SetFocusedMark(-1);
+        }
+    }
+    if (!lane) {
+        return;
+    }
+    lane->SetFocusedMark(index);
+    if (TrackWidget* view = state->GetView()) {
+        view->ShowSceneRect(lane->MarkZone(index));
+    }
+}
+
+void ControlAreaOp::ClearMarkFocus() {
+    FocusMark(nullptr, -1);
+}
+
+bool ControlAreaOp::FocusNextMark(bool next) {
+    // The walk as a list of (lane, index); the keyboard's mark in it.
+    QList<std::pair<MarkLaneOp*, int>> marks;
+    int at = -1;
+    for (MarkLaneOp* lane : WalkedLanes()) {
+        const int count = lane->MarkCountNow();
+        for (int i = 0; i < count; ++i) {
+            if (lane->FocusedMark() == i) {
+                at = static_cast<int>(marks.size());
+            }
+            marks.append({lane, i});
+        }
+    }
+    const int to = at < 0 ? (next ? 0 : -1) : at + (next ? 1 : -1);
+    if (to < 0 || to >= marks.size()) {
+        const bool stays = at >= 0 && !next;  // back to the view itself
+        ClearMarkFocus();
+        return stays;
+    }
+    FocusMark(marks.at(to).first, marks.at(to).second);
+    return true;
+}
+
+bool ControlAreaOp::FocusLastMark() {
+    const QList<MarkLaneOp*> lanes = WalkedLanes();
+    for (auto lane = lanes.rbegin(); lane != lanes.rend(); ++lane) {
+        if (const int count = (*lane)->MarkCountNow(); count > 0) {
+            FocusMark(*lane, count - 1);
+            return true;
+        }
+    }
+    ClearMarkFocus();
+    return false;
+}
+
+bool ControlAreaOp::EditFocusedMark() {
+    MarkLaneOp* lane = FocusedLane();
+    if (!lane || !WalkedLanes().contains(lane) || lane->FocusedMark() >= lane->MarkCountNow()) {
+        return false;
+    }
+    lane->EditMark(lane->FocusedMark());
+    return true;
+}
+
+// ---- Painting and the mouse ----
 
 void ControlAreaOp::Paint(QPainter* painter, const QRectF& exposed) {
     for (MarkLaneOp* lane : ShownLanes()) {

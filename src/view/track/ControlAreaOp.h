@@ -5,8 +5,9 @@
 // lanes while the band is open and hands them the scene's mouse events,
 // except while playback runs. It follows the band's and the lanes'
 // settings when the header column changes them, and answers the menu bar's
-// lanes entry by clicking the header column's band button. Created by the
-// track scene. UI thread only.
+// lanes entry by clicking the header column's band button. It holds the
+// keyboard's walk over the marks (Tab in the track view; Return edits the
+// mark reached). Created by the track scene. UI thread only.
 
 #include <array>
 
@@ -35,6 +36,21 @@ public:
     // ranges.
     void LayoutLanes();
 
+    // The keyboard's walk over the marks of the shown lanes (none while the
+    // band is closed): the lanes as they stand (tempo, time signature,
+    // key), each lane's marks in order. Forward from no mark to the first,
+    // past the last to none (false: the focus goes on beyond the view);
+    // back from the first to none, the view itself (false from none).
+    // True while the walk stays in the view.
+    bool FocusNextMark(bool next);
+    // The last mark (Backtab into the view); false when there is none.
+    bool FocusLastMark();
+    void ClearMarkFocus();
+    // The lane of the keyboard's mark, null when none.
+    MarkLaneOp* FocusedLane() const;
+    // Return: the value editor of the keyboard's mark; false when none.
+    bool EditFocusedMark();
+
     TempoAreaOp* TempoLane() const { return tempo; }
     BeatAreaOp* BeatLane() const { return beat; }
     ToneAreaOp* ToneLane() const { return tone; }
@@ -45,6 +61,11 @@ private:
     // signature, tempo; none while the band is closed.
     QList<MarkLaneOp*> ShownLanes() const;
     MarkLaneOp* Lane(SongLane lane) const;
+    // The shown lanes in the order they stand and Tab walks them.
+    QList<MarkLaneOp*> WalkedLanes() const;
+    // The keyboard's mark becomes the mark at `index` of `lane` (null:
+    // none), brought into view.
+    void FocusMark(MarkLaneOp* lane, int index);
     // Forwards to the shown lanes (not while playing) and repaints the band.
     void Forward(QGraphicsSceneMouseEvent* event, void (ControlOp::*handler)(QGraphicsSceneMouseEvent*));
 

@@ -6,6 +6,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QPolygonF>
 #include <QUndoCommand>
 
@@ -15,6 +16,7 @@
 
 #include "models/audio/AudioControl.h"
 #include "models/works/WorkServices.h"
+#include "view/common/StyleConstants.h"
 #include "view/common/VNMenu.h"
 #include "view/common/VnToast.h"
 #include "view/common/timeline/ScaledXAxis.h"
@@ -161,6 +163,9 @@ void MarkLaneOp::Paint(QPainter* painter, const QRectF& exposed) {
     const MarkPress* press = Press();
     const MarkPress* drag = press && press->Drags() ? press : nullptr;
     const bool lane_exposed = exposed.top() <= lane_bottom && exposed.bottom() >= lane_top;
+    // The keyboard's mark is framed while the view has the focus.
+    const TrackWidget* focus_view = state->GetView();
+    const bool keyboard_focus = focused_mark >= 0 && focus_view && focus_view->hasFocus();
     // Hits are kept for every mark the view shows, also when only a part of
     // it is repainted; painted are the marks that meet the exposed rectangle.
     double left = exposed.left();
@@ -206,6 +211,11 @@ void MarkLaneOp::Paint(QPainter* painter, const QRectF& exposed) {
             painter->setPen(Qt::NoPen);
             painter->setOpacity(kMarkLineOpacity);
             painter->drawRect(line);
+            if (i == focused_mark && keyboard_focus) {
+                // Round the mark and its value (as far as its segment goes).
+                const double framed = std::min(w, std::max<double>(kTextZoneEnd, advance + 2 * kTextZoneStart));
+                PaintFocusFrame(painter, QRectF(x0, lane_top, std::max(framed, 2.0 * kKeyboardFocusWidth), height));
+            }
         }
     }
     PaintPreview(painter, *work);
@@ -247,6 +257,71 @@ void MarkLaneOp::PaintPreview(QPainter* painter, const Work& work) {
     painter->setFont(font);
     painter->setPen(kBubbleTextColor);
     painter->drawText(bubble, Qt::AlignCenter, PositionText(target_tick));
+}
+
+QRectF MarkLaneOp::MarkZone(int index) const {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    if (!work || !x_axis || index < 0 || index >= MarkCount(*work)) {
+        return QRectF();
+    }
+    const int tick = KeyToTick(*work, MarkKey(*work, index));
+    const double x0 = x_axis->TickToSceneX(tick);
+    // As far as its value's zone: the segment may run far past the view.
+    return QRectF(x0, lane_top, kTextZoneEnd, lane_bottom - lane_top);
+}
+
+void MarkLaneOp::PaintFocusFrame(QPainter* painter, const QRectF& zone) const {
+    // The buttons' focus frame, inside the lane.
+    painter->setOpacity(1.0);
+    painter->setBrush(Qt::NoBrush);
+    const qreal inset = kKeyboardFocusWidth / 2.0;
+    painter->setPen(QPen(kKeyboardFocusColour, kKeyboardFocusWidth));
+    painter->drawRect(zone.adjusted(inset, inset, -inset, -inset));
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QBrush(Qt::white, Qt::SolidPattern));
+}
+
+// ---- Keys ----
+
+int MarkLaneOp::MarkCountNow() const {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    return work ? MarkCount(*work) : 0;
+}
+
+void MarkLaneOp::SetFocusedMark(int index) {
+    if (focused_mark == index) {
+        return;
+    }
+    focused_mark = index;
+    RepaintBand();
+}
+
+void MarkLaneOp::EditMark(int index) {
+    if (index < 0 || index >= MarkCountNow()) {
+        return;
+    }
+    QPoint at = QCursor::pos();
+    if (TrackWidget* view = state->GetView()) {
+        const QRectF zone = MarkZone(index);
+        view->ShowSceneRect(zone);
+        // A menu opens under the mark's value.
+        at = view->viewport()->mapToGlobal(view->mapFromScene(QPointF(zone.left() + kTextZoneStart, zone.bottom())));
+    }
+    OpenValueEditor(index, at);
+}
+
+void MarkLaneOp::EditOrAddAtPlayPosition() {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    if (!work || !x_axis) {
+        return;
+    }
+    const int key = SnapKey(*work, AudioControl::GetInstance()->play_pos_tick());
+    const int at = LastAtOrBefore(*work, key);
+    if (at >= 0 && MarkKey(*work, at) == key) {
+        EditMark(at);
+        return;
+    }
+    AddAtPlayPosition();
 }
 
 // ---- Gestures ----
@@ -326,7 +401,7 @@ void MarkLaneOp::MouseRelease(QGraphicsSceneMouseEvent* event) {
     if (hit_kind == kHitText && on_mark) {
         host->Abort();
         event->accept();
-        OpenValueEditor(hit_index);
+        OpenValueEditor(hit_index, QCursor::pos());
     } else if (event->button() == Qt::RightButton && InLane(pos.y())) {
         host->Abort();
         event->accept();

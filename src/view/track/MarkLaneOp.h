@@ -16,12 +16,18 @@
 // menu; those edits, and the adds, are steps of their own (EditMarks),
 // made after the dialog or menu. Edits wait for the editing gate.
 //
+// By keys: the band (ControlAreaOp) walks the marks with Tab in the track
+// view and opens the value editor of the one reached on Return; the lane's
+// header button edits the mark at the play position, or adds one there.
+//
 // The lanes differ in their marks and texts only, given by the hooks
 // below. A mark's key is its stored position: a tick in the tempo lane, a
 // bar index in the others. Painting covers the exposed rectangle only: the
 // marks are found by bisection over their keys, and the marks left out get
 // empty hit rectangles. UI thread only.
 
+#include <QPoint>
+#include <QRectF>
 #include <QString>
 
 #include <functional>
@@ -58,6 +64,23 @@ public:
     // the grid in the tempo lane, its bar in the others); the lane's toast
     // when a mark stands there. Nothing while the editing gate is closed.
     void AddAtPlayPosition();
+    // The lane's button: where a mark stands at the play position (as an
+    // add would put it), that mark's value editor; else an add there.
+    void EditOrAddAtPlayPosition();
+    // The value editor of the mark at `index` (the tempo dialog, the
+    // lane's menu under the mark's value), the mark brought into view
+    // first; nothing for an index without a mark.
+    void EditMark(int index);
+
+    // The marks of the open work in this lane.
+    int MarkCountNow() const;
+    // The mark the keyboard reached (Tab in the track view), -1 when none;
+    // drawn framed while the view has the keyboard's focus.
+    int FocusedMark() const { return focused_mark; }
+    void SetFocusedMark(int index);
+    // The scene rectangle of the mark at `index` and its value: from the
+    // mark to the end of its value's zone, the lane's height.
+    QRectF MarkZone(int index) const;
     // The target key of the mark drag running in this lane, -1 when none
     // (or refused).
     int DragTarget() const;
@@ -91,8 +114,9 @@ protected:
     // Adds a mark of the settings' value; false when one stands there.
     virtual bool AddMark(Work& work, int key) const = 0;
     virtual bool RemoveMark(Work& work, int index) const = 0;
-    // The lane's value editor for the mark at `index`.
-    virtual void OpenValueEditor(int index) = 0;
+    // The lane's value editor for the mark at `index`; a menu opens at
+    // `at` (global).
+    virtual void OpenValueEditor(int index, const QPoint& at) = 0;
     // Creates the lane's command under `parent` and returns its snapshot.
     virtual std::function<void(bool before_edit)> NewCommand(QUndoCommand* parent) const = 0;
 
@@ -111,11 +135,15 @@ private:
     // Index of the last mark whose key is at most `key`, -1 when none.
     int LastAtOrBefore(const Work& work, int key) const;
     void PaintPreview(QPainter* painter, const Work& work);
+    // The keyboard's focus frame round `zone`.
+    void PaintFocusFrame(QPainter* painter, const QRectF& zone) const;
     bool InLane(double y) const { return lane_top < y && y < lane_bottom; }
 
     const Texts texts;
     // The mark whose delete menu is open (drawn highlighted), -1 when none.
     int menu_index = -1;
+    // The mark the keyboard reached, -1 when none.
+    int focused_mark = -1;
 };
 
 }  // namespace vynoa

@@ -14,12 +14,9 @@
 
 namespace vynoa {
 
-namespace {
-}  // namespace
-
 TempoAreaOp::TempoAreaOp(TrackState* state, QObject* scene)
     : MarkLaneOp(state, scene, {tr("相同位置已存在曲速"), tr("无法操作起始位置曲速"), tr("删除曲速")}) {
-    connect(state, &TrackState::SnInsertTempo, this, &TempoAreaOp::AddAtPlayPosition);
+    connect(state, &TrackState::SnInsertTempo, this, &TempoAreaOp::EditOrAddAtPlayPosition);
 }
 
 void TempoAreaOp::OpenBpmDialog(int index) {

@@ -2,7 +2,8 @@
 // The tempo lane: one segment per tempo mark, labelled with its BPM (one
 // decimal). Marks stand at ticks; a drag snaps to the grid (not with Ctrl
 // held, nor with the work's snap off) and an add takes the snapped play
-// position and the settings' tempo. The value editor asks the tempo through
+// position and the settings' tempo (the header button edits the mark
+// standing there instead). The value editor asks the tempo through
 // TrackState::seams.ask_tempo. UI thread only.
 
 #include "view/track/MarkLaneOp.h"
@@ -28,7 +29,10 @@ protected:
     void MoveMark(Work& work, int index, int key) const override;
     bool AddMark(Work& work, int key) const override;
     bool RemoveMark(Work& work, int index) const override;
-    void OpenValueEditor(int index) override { OpenBpmDialog(index); }
+    void OpenValueEditor(int index, const QPoint& at) override {
+        Q_UNUSED(at);
+        OpenBpmDialog(index);
+    }
     std::function<void(bool before_edit)> NewCommand(QUndoCommand* parent) const override;
 };
 

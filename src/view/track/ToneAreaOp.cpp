@@ -1,7 +1,5 @@
 #include "view/track/ToneAreaOp.h"
 
-#include <QCursor>
-
 #include "models/provider/ModelProvider.h"
 #include "models/works/NewWorkPreferences.h"
 #include "models/works/WorkServices.h"
@@ -15,10 +13,10 @@ namespace vynoa {
 
 ToneAreaOp::ToneAreaOp(TrackState* state, QObject* scene)
     : MarkLaneOp(state, scene, {tr("相同位置已存在调号"), tr("无法操作起始位置调号"), tr("删除调号")}) {
-    connect(state, &TrackState::SnInsertTone, this, &ToneAreaOp::AddAtPlayPosition);
+    connect(state, &TrackState::SnInsertTone, this, &ToneAreaOp::EditOrAddAtPlayPosition);
 }
 
-void ToneAreaOp::ShowKeyMenu(int index) {
+void ToneAreaOp::ShowKeyMenu(int index, const QPoint& at) {
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     if (!work || !work->GetTone(index)) {
         return;
@@ -27,7 +25,7 @@ void ToneAreaOp::ShowKeyMenu(int index) {
     connect(menu, &MenuSetTone::SetTone, this, [this, index](const QString& key) {
         EditMarks([&](Work& work) { return work.ModifyTone(index, key); });
     });
-    state->RunMenu(menu, QCursor::pos());
+    state->RunMenu(menu, at);
 }
 
 int ToneAreaOp::MarkCount(const Work& work) const {

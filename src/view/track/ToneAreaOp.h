@@ -13,9 +13,9 @@ class ToneAreaOp : public MarkLaneOp {
 public:
     ToneAreaOp(TrackState* state, QObject* scene);
 
-    // The key menu for the mark at `index`, at the cursor; a chosen key is
-    // one step.
-    void ShowKeyMenu(int index);
+    // The key menu for the mark at `index`, at `at` (global); a chosen key
+    // is one step.
+    void ShowKeyMenu(int index, const QPoint& at);
 
 protected:
     int MarkCount(const Work& work) const override;
@@ -24,7 +24,7 @@ protected:
     void MoveMark(Work& work, int index, int key) const override;
     bool AddMark(Work& work, int key) const override;
     bool RemoveMark(Work& work, int index) const override;
-    void OpenValueEditor(int index) override { ShowKeyMenu(index); }
+    void OpenValueEditor(int index, const QPoint& at) override { ShowKeyMenu(index, at); }
     std::function<void(bool before_edit)> NewCommand(QUndoCommand* parent) const override;
 };
 

@@ -1,5 +1,6 @@
 #include "view/track/TrackWidget.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -7,12 +8,18 @@
 #include "view/common/timeline/TrackScaleYAxis.h"
 #include "view/common/timeline/VNTrackHorScrollBar.h"
 #include "view/track/ControlAreaHeight.h"
+#include "view/track/ControlAreaOp.h"
 #include "view/track/TrackScene.h"
 #include "view/track/TrackState.h"
 #include "view/undo/GestureHost.h"
 #include "view/undo/VNClipBoard.h"
 
 namespace vynoa {
+
+namespace {
+// Room left of a mark scrolled into sight.
+constexpr double kShownMargin = 20.0;
+}  // namespace
 
 TrackWidget::TrackWidget(TrackState* state, QWidget* parent) : VNGraphicsWidget(parent), state(state) {
     auto* bar = new VNTrackHorScrollBar(this, Qt::Horizontal);
@@ -71,7 +78,44 @@ void TrackWidget::OnGripScale(double ratio) {
     ScrollTickToViewX(grip_anchor_tick, grip_anchor_x);
 }
 
+void TrackWidget::ShowSceneRect(const QRectF& rect) {
+    if (rect.isEmpty()) {
+        return;
+    }
+    const double left = SceneXToViewX(rect.left());
+    const double right = SceneXToViewX(rect.right());
+    if (left < 0 || right > viewport()->width()) {
+        ScrollSceneXToViewX(rect.left(), kShownMargin);
+    }
+    const double top = ViewYToSceneY(0);
+    const double bottom = ViewYToSceneY(viewport()->height());
+    if (rect.top() < top || rect.bottom() > bottom) {
+        ScrollSceneYToViewY(rect.top(), 0);
+    }
+}
+
+bool TrackWidget::focusNextPrevChild(bool next) {
+    if (hasFocus() && track_scene && track_scene->GetLanes()->FocusNextMark(next)) {
+        return true;
+    }
+    return VNGraphicsWidget::focusNextPrevChild(next);
+}
+
+void TrackWidget::keyPressEvent(QKeyEvent* event) {
+    const bool confirm = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                         (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (confirm && track_scene && track_scene->GetLanes()->EditFocusedMark()) {
+        event->accept();
+        return;
+    }
+    VNGraphicsWidget::keyPressEvent(event);
+}
+
 void TrackWidget::mousePressEvent(QMouseEvent* event) {
+    // The mouse takes over from the keyboard's mark.
+    if (track_scene) {
+        track_scene->GetLanes()->ClearMarkFocus();
+    }
     // A rubber band starts only in the track rows, never in the lane band.
     const double y = ViewYToSceneY(event->position().y());
     setDragMode(y < ControlAreaHeight(false) ? QGraphicsView::NoDrag : QGraphicsView::RubberBandDrag);
@@ -79,6 +123,12 @@ void TrackWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void TrackWidget::focusInEvent(QFocusEvent* event) {
+    // Tab comes in before the marks, Backtab after them.
+    if (track_scene && event->reason() == Qt::TabFocusReason) {
+        track_scene->GetLanes()->ClearMarkFocus();
+    } else if (track_scene && event->reason() == Qt::BacktabFocusReason) {
+        track_scene->GetLanes()->FocusLastMark();
+    }
     VNGraphicsWidget::focusInEvent(event);
     VNClipBoard::GetInstance()->set_focus_type(static_cast<int>(VNClipBoard::FocusType::TrackView));
 }

@@ -2,8 +2,9 @@
 // The graphics view of the track view: the shared timeline view over the
 // track scene, with the track-row scale, the overview bar whose edge grips
 // zoom, the clipboard focus of the track view (2 while it has the keyboard
-// focus, 0 when it leaves) and a rubber band that starts only in the track
-// rows. UI thread only.
+// focus, 0 when it leaves), a rubber band that starts only in the track
+// rows, and the keys of the song lanes' marks (the band's walk). UI thread
+// only.
 
 #include "view/common/timeline/BaseScrollbar.h"
 #include "view/common/timeline/VNGraphicsWidget.h"
@@ -34,6 +35,10 @@ public:
     void OnGripScaleBegin(BaseScrollbar::UserScaleChangeAnchor anchor);
     void OnGripScale(double ratio);
 
+    // Scrolls as little as brings `rect` (scene) into sight: across, and up
+    // and down for what the viewport can hold.
+    void ShowSceneRect(const QRectF& rect);
+
 public slots:
     void SyncScroll() override;
 
@@ -41,6 +46,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // Tab and Backtab walk the song lanes' marks before the focus leaves
+    // the view (Backtab into the view starts at the last mark); Return and
+    // Enter open the value editor of the mark reached.
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     TrackScaleYAxis* y_axis = nullptr;

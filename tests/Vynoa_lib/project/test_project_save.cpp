@@ -18,6 +18,7 @@
 #include "works/project/ProjectFileManager.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,6 +26,8 @@
 #include <cmath>
 #include <atomic>
 #include <thread>
+
+#include <sys/stat.h>
 
 using namespace vynoa;
 
@@ -249,6 +252,83 @@ private slots:
         QCOMPARE(last.edited_pitch_line(20).value(), -1.0f);
         QCOMPARE(last.note_list(0).user_consonant_len(), -7);
         QVERIFY(std::signbit(last.edited_volume_line(0).value()));
+    }
+
+    // Which state of a work a file holds travels with it, and is read back
+    // without loading the file (the tracks skipped over); a file of an older
+    // program, without it, loads as before and reads as the empty stamp.
+    void editStampIsSavedAndReadQuickly_data() {
+        QTest::addColumn<quint64>("session");
+        QTest::addColumn<quint64>("generation");
+        QTest::newRow("a session and its edits") << quint64(0x8000000000000001ULL) << quint64(42);
+        QTest::newRow("opened, not edited") << quint64(7) << quint64(0);
+        QTest::newRow("none (an older program's file)") << quint64(0) << quint64(0);
+    }
+    void editStampIsSavedAndReadQuickly() {
+        QFETCH(quint64, session);
+        QFETCH(quint64, generation);
+        const auto work = test::MakeRichWork(PathFor("none.wav"));
+        work->SetEditStamp({session, generation});
+        work->SetBaseStamp({session / 2, generation + 1});
+        const QString path = PathFor(QStringLiteral("stamped.vynp3"));
+        QVERIFY(manager_.SaveProjectFile(work, path));
+        const QByteArray saved = test::ReadBytes(path);
+        const proto::AppModel model = ParseModel(saved);
+        QCOMPARE(model.edit_session(), session);
+        QCOMPARE(model.edit_generation(), generation);
+        QCOMPARE(model.base_session(), session / 2);
+        QCOMPARE(model.base_generation(), generation + 1);
+        if (session == 0) {
+            // Nothing else is written for it: the bytes an older program
+            // wrote, but for the base.
+            proto::AppModel without = model;
+            without.clear_edit_session();
+            without.clear_edit_generation();
+            QCOMPARE(QByteArray::fromStdString(without.SerializeAsString()), saved);
+        }
+
+        EditStamp read{1, 1};
+        QVERIFY(ProjectFileManager::ReadEditStamp(path, &read));
+        QCOMPARE(read, (EditStamp{session, generation}));
+        QVERIFY(ProjectFileManager::ReadEditStamp(saved, &read));
+        QCOMPARE(read, (EditStamp{session, generation}));
+        WorksParseError error(WorksParseError::kNoError);
+        const auto loaded = manager_.LoadProjectFile(path, &error);
+        QVERIFY(loaded);
+        QCOMPARE(loaded->GetEditStamp(), (EditStamp{session, generation}));
+        QCOMPARE(loaded->GetBaseStamp(), (EditStamp{session / 2, generation + 1}));
+
+        // Not a project's top level, cut short, or not a regular file.
+        QVERIFY(!ProjectFileManager::ReadEditStamp(saved.left(saved.size() / 2), &read));  // inside a track
+        QVERIFY(!ProjectFileManager::ReadEditStamp(QByteArray("\xff\xff\xff"), &read));
+        QVERIFY(!ProjectFileManager::ReadEditStamp(PathFor(QStringLiteral("missing.vynp3")), &read));
+        QVERIFY(!ProjectFileManager::ReadEditStamp(dir_.path(), &read));
+        const QString fifo = PathFor(QStringLiteral("fifo.vynp3"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(!ProjectFileManager::ReadEditStamp(fifo, &read));  // never waits for a writer
+        QFile::remove(fifo);
+    }
+
+    // Of two states of one session the one with more edits holds the other.
+    void editStampCovers_data() {
+        QTest::addColumn<quint64>("session_a");
+        QTest::addColumn<quint64>("generation_a");
+        QTest::addColumn<quint64>("session_b");
+        QTest::addColumn<quint64>("generation_b");
+        QTest::addColumn<bool>("covers");
+        QTest::newRow("more edits") << quint64(5) << quint64(3) << quint64(5) << quint64(2) << true;
+        QTest::newRow("the same") << quint64(5) << quint64(3) << quint64(5) << quint64(3) << true;
+        QTest::newRow("fewer edits") << quint64(5) << quint64(2) << quint64(5) << quint64(3) << false;
+        QTest::newRow("another session") << quint64(6) << quint64(9) << quint64(5) << quint64(1) << false;
+        QTest::newRow("unknown sessions") << quint64(0) << quint64(9) << quint64(0) << quint64(1) << false;
+    }
+    void editStampCovers() {
+        QFETCH(quint64, session_a);
+        QFETCH(quint64, generation_a);
+        QFETCH(quint64, session_b);
+        QFETCH(quint64, generation_b);
+        QFETCH(bool, covers);
+        QCOMPARE((EditStamp{session_a, generation_a}).Covers(EditStamp{session_b, generation_b}), covers);
     }
 
     void bpmIsStoredTimesHundredRounded_data() {

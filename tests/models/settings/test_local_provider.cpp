@@ -7,11 +7,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QMutex>
+#include <QProcess>
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -25,6 +29,8 @@
 #include "models/settings/LocalProvider.h"
 #include "support/ChildProcess.h"
 #include "support/FifoGuard.h"
+#include "support/FileSizeLimit.h"
+#include "support/SyncCallLog.h"
 
 using namespace vynoa;
 
@@ -67,6 +73,25 @@ int RunKilledWrite(const QString& config_dir) {
     ::setrlimit(RLIMIT_FSIZE, &limit);
     store.SetValue("account", "token", QString(kKilledValueBytes, 't'));
     return 3;  // not killed
+}
+
+// The writer beside the starts: `rounds` writes, each of which must land.
+constexpr int kWriterRounds = 150;
+constexpr int kChildWaitMs = 120000;
+
+int RunWrites(const QString& config_dir, int rounds) {
+    LocalProvider store(config_dir);
+    int failed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        if (!store.SetValue("app_setting", "round", round) ||
+            store.GetIntValue("app_setting", "round", -1) != round) {
+            ++failed;
+        }
+    }
+    if (failed > 0) {
+        std::fprintf(stderr, "%d of %d writes failed\n", failed, rounds);
+    }
+    return failed == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -197,6 +222,15 @@ private slots:
         QCOMPARE(reopened.GetDoubleValue("preferences", "preferences_bpm", 120), 96.5);
         QCOMPARE(reopened.GetStringListValue("singer", "singer_collect"),
                  (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    }
+
+    // The first setting of a profile makes the folder it goes into.
+    void firstSettingMakesTheFolder() {
+        QTemporaryDir dir;
+        const QString config = dir.filePath(QStringLiteral("a/Config"));
+        LocalProvider store(config);
+        QVERIFY(store.SetValue("preferences", "preferences_bpm", 90));
+        QCOMPARE(LocalProvider(config).GetIntValue("preferences", "preferences_bpm", 0), 90);
     }
 
     // A value the file already holds is not written again (the file is not
@@ -339,32 +373,145 @@ private slots:
         QCOMPARE(reopened.GetIntValue("ui", "value", -1), 7);
     }
 
-    // What may lie beside the settings file at a start: the names a write
-    // leaves go, whatever else is there stays.
+    // What may lie beside the settings file at a start: the files a write
+    // of a process that is gone named for itself go; those of a running
+    // process, and every name a write does not make, stay.
     void removeLeftovers_data() {
-        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("name");  // %1: the process
+        QTest::addColumn<QString>("maker");  // "gone", "running", "this" or "none"
         QTest::addColumn<bool>("removed");
-        QTest::newRow("QSettings' temporary copy") << QStringLiteral("setting.ini.AbCdEf") << true;
-        QTest::newRow("the earlier file kept") << QStringLiteral("setting.ini.before-write") << true;
-        QTest::newRow("the file read back") << QStringLiteral("setting.ini.check-4242-7") << true;
-        QTest::newRow("kept aside as damaged") << QStringLiteral("setting.ini.corrupt-20240101120000") << false;
-        QTest::newRow("lock file") << QStringLiteral("setting.ini.lock") << false;
-        QTest::newRow("five letters") << QStringLiteral("setting.ini.AbCdE") << false;
-        QTest::newRow("the read-only file's") << QStringLiteral("project_setting.ini.AbCdEf") << false;
+        QTest::newRow("a write's file, its process gone") << "setting.ini.write-%1-3" << "gone" << true;
+        QTest::newRow("its QSettings copy") << "setting.ini.write-%1-3.AbCdEf" << "gone" << true;
+        QTest::newRow("its QSettings lock") << "setting.ini.write-%1-3.lock" << "gone" << true;
+        QTest::newRow("its check") << "setting.ini.write-%1-12.check" << "gone" << true;
+        QTest::newRow("a running program's file") << "setting.ini.write-%1-3" << "running" << false;
+        QTest::newRow("a running program's copy") << "setting.ini.write-%1-3.AbCdEf" << "running" << false;
+        QTest::newRow("this program's file") << "setting.ini.write-%1-3" << "this" << false;
+        QTest::newRow("the user's backup") << "setting.ini.backup" << "none" << false;
+        QTest::newRow("six letters") << "setting.ini.AbCdEf" << "none" << false;
+        QTest::newRow("no process in the name") << "setting.ini.write-x-3" << "none" << false;
+        QTest::newRow("kept aside as damaged") << "setting.ini.corrupt-20240101120000" << "none" << false;
+        QTest::newRow("lock file") << "setting.ini.lock" << "none" << false;
+        QTest::newRow("the read-only file's") << "project_setting.ini.write-%1-3" << "gone" << false;
     }
 
     void removeLeftovers() {
         QFETCH(QString, name);
+        QFETCH(QString, maker);
         QFETCH(bool, removed);
         QTemporaryDir dir;
+        // A process of each kind: one that ran and ended, one that runs.
+        QProcess process;
+        qint64 pid = QCoreApplication::applicationPid();
+        if (maker == "gone" || maker == "running") {
+            process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--wait-for-input")});
+            QVERIFY(process.waitForStarted());
+            pid = process.processId();
+            if (maker == "gone") {
+                process.closeWriteChannel();
+                QVERIFY(process.waitForFinished());
+                QCOMPARE(::kill(static_cast<pid_t>(pid), 0), -1);
+            }
+        }
+        if (name.contains(QLatin1String("%1"))) {
+            name = name.arg(pid);
+        }
         LocalProvider store(dir.path());
         QVERIFY(store.SetValue("app_setting", "kept", 1));
         QFile file(dir.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("[account]\ntoken=secret\n") > 0);
         file.close();
-        store.RemoveLeftovers();
+        LocalProvider next_start(dir.path());
+        next_start.RemoveLeftovers();
         QCOMPARE(QFileInfo::exists(dir.filePath(name)), !removed);
-        QCOMPARE(store.GetIntValue("app_setting", "kept", 0), 1);
+        QCOMPARE(next_start.GetIntValue("app_setting", "kept", 0), 1);
+        if (process.state() != QProcess::NotRunning) {
+            process.closeWriteChannel();
+            QVERIFY(process.waitForFinished());
+        }
+    }
+
+    // Two programs on one settings folder (two sessions of one account): one
+    // writes again and again while the other starts again and again. Every
+    // write of the first lands; no start takes a file of a write in
+    // progress.
+    void startsLeaveARunningWriterAlone() {
+        QTemporaryDir dir;
+        const QString config = dir.filePath(QStringLiteral("Config"));
+        QVERIFY(QDir().mkpath(config));
+        QProcess writer;
+        writer.setProcessEnvironment(test::IsolatedEnvironment(dir.filePath(QStringLiteral("home"))));
+        writer.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--writes"), config, QString::number(kWriterRounds)});
+        QVERIFY(writer.waitForStarted());
+        int starts = 0;
+        QDeadlineTimer deadline(kChildWaitMs);
+        while (writer.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            LocalProvider store(config);
+            store.RemoveLeftovers();
+            ++starts;
+            writer.waitForFinished(0);
+        }
+        QCOMPARE(writer.state(), QProcess::NotRunning);
+        QVERIFY2(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0,
+                 writer.readAllStandardError().constData());
+        QVERIFY(starts > 1);
+        QCOMPARE(LocalProvider(config).GetIntValue("app_setting", "round", -1), kWriterRounds - 1);
+    }
+
+    // After a write that failed (the disk full for a moment), the store
+    // writes again: that call failed alone. Each write with room lands, as
+    // a new store reads it, and nothing of the failed write is left.
+    void writesAgainAfterAFailure_data() {
+        QTest::addColumn<int>("limit");
+        QTest::newRow("nothing fits") << 0;
+        QTest::newRow("the lock fits") << 200;
+        QTest::newRow("part of the file fits") << 1000;
+    }
+
+    void writesAgainAfterAFailure() {
+        QFETCH(int, limit);
+        QTemporaryDir dir;
+        LocalProvider store(dir.path());
+        QVERIFY(store.SetValue("preferences", "preferences_bpm", 100));
+        const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        {
+            test::FileSizeLimit full(static_cast<rlim_t>(limit));
+            QVERIFY(full.ok());
+            QVERIFY(!store.SetValue("preferences", "preferences_tone", QString(kKilledValueBytes, 'f')));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), files);
+        QCOMPARE(store.GetStringValue("preferences", "preferences_tone", QStringLiteral("none")),
+                 QStringLiteral("none"));
+        for (int round = 0; round < 3; ++round) {
+            const QString tone = QStringLiteral("tone %1").arg(round);
+            QVERIFY2(store.SetValue("preferences", "preferences_tone", tone), qPrintable(tone));
+            QCOMPARE(store.GetStringValue("preferences", "preferences_tone", QString()), tone);
+            QCOMPARE(LocalProvider(dir.path()).GetStringValue("preferences", "preferences_tone", QString()), tone);
+            QCOMPARE(LocalProvider(dir.path()).GetIntValue("preferences", "preferences_bpm", 0), 100);
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), files);
+    }
+
+    // A write is on the disk when it returns: the new file synced before
+    // it takes the name, its folder after.
+    void writeIsDurable() {
+        QTemporaryDir dir;
+        LocalProvider store(dir.path());
+        test::SyncCallLog log;
+        QVERIFY(store.SetValue("preferences", "preferences_bpm", 96));
+        QVERIFY2(log.ReplacedDurably(IniPath(dir)), qPrintable(log.Describe()));
+    }
+
+    // Values of the same length written within one millisecond: each is
+    // read back (the store reads a file again by its size and time).
+    void sameSizeValuesInARow() {
+        QTemporaryDir dir;
+        LocalProvider store(dir.path());
+        for (int value = 10; value < 60; ++value) {
+            QVERIFY(store.SetValue("preferences", "preferences_beat_x", value));
+            QCOMPARE(store.GetIntValue("preferences", "preferences_beat_x", -1), value);
+        }
     }
 
     // A real write killed midway (SIGKILL in a child process) leaves copies
@@ -384,9 +531,10 @@ private slots:
             return names;
         };
         // QSettings' temporary copy has no name until it is complete (Qt
-        // makes it with O_TMPFILE where it can), but the earlier file's
-        // second name is left.
-        QVERIFY2(files().size() > 1, qPrintable(files().join(QLatin1Char(' '))));
+        // makes it with O_TMPFILE where it can), but the write's own file
+        // is left, with the killed process in its name.
+        const QString killed = QStringLiteral("setting.ini.write-%1-").arg(run.pid);
+        QVERIFY2(files().filter(killed).size() >= 1, qPrintable(files().join(QLatin1Char(' '))));
 
         LocalProvider store(config);
         store.RemoveLeftovers();
@@ -397,6 +545,17 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--wait-for-input") == 0) {
+        // A process that runs until its input ends.
+        char byte = 0;
+        while (::read(STDIN_FILENO, &byte, 1) > 0) {
+        }
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--writes") == 0) {
+        QCoreApplication app(argc, argv);
+        return RunWrites(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    }
     if (argc == 3 && std::strcmp(argv[1], "--killed-write") == 0) {
         QCoreApplication app(argc, argv);
         return RunKilledWrite(QString::fromLocal8Bit(argv[2]));

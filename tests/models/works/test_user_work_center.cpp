@@ -23,11 +23,13 @@
 #include "models/diagnostics/CrashHandler.h"
 #include "models/diagnostics/DiagnosticsSettings.h"
 #include "models/module/PianoModuleService.h"
+#include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
 #include "models/singer/AISinger.h"
 #include "models/singer/SingerCenter.h"
 #include "models/singer/SingerListCache.h"
 #include "models/support/FakeWorksDatabase.h"
+#include "models/works/UnsavedWorkMarker.h"
 #include "models/works/UserWorkCenter.h"
 #include "support/AudioFixtures.h"
 #include "support/DamagedProjects.h"
@@ -705,7 +707,154 @@ private slots:
         QCOMPARE(db_->Count(FakeWorksDatabase::kInsert), 0);
     }
 
+    // A save as of a work never saved makes the new file the work's file:
+    // its path, a list entry and a row (as a first save), its edits clean
+    // (SaveMakesWorkFile); once it has a file, a save as writes a copy.
+    void saveAsOfANewWorkMakesItsFile() {
+        const Opened fresh = Open(UserWorkCenter::NEW_WORK, -1, QString());
+        QVERIFY(fresh.ok);
+        QVERIFY(centre_->SaveMakesWorkFile(fresh.id, true));
+        QVERIFY(centre_->SaveMakesWorkFile(fresh.id, false));
+        db_->ScriptInserts({51});
+        const QString path = FilePath(QStringLiteral("saved-as.vynp3"));
+        QSignalSpy added(centre_.get(), &UserWorkCenter::SnAddNewWorkInfoByWorkCenter);
+        QCOMPARE(Save(fresh.id, path, true), QString());
+        QCOMPARE(centre_->GetWorkFilePath(centre_->GetCurrentWorkId()), path);
+        QTRY_COMPARE_WITH_TIMEOUT(centre_->GetCurrentWorkId(), 51, kWait);
+        QCOMPARE(db_->Requests(FakeWorksDatabase::kInsert).first().path, path);
+        QCOMPARE(centre_->GetUserWorkInfo(51)->GetPath(), path);
+        QCOMPARE(added.size(), 1);
+        QVERIFY(!centre_->IsNewWork(51));
+        QVERIFY(!centre_->SaveMakesWorkFile(51, true));
+        QVERIFY(centre_->SaveMakesWorkFile(51, false));
+
+        const QString copy = FilePath(QStringLiteral("copy.vynp3"));
+        QCOMPARE(Save(51, copy, true), QString());
+        QVERIFY(QFile::exists(copy));
+        QCOMPARE(centre_->GetWorkFilePath(51), path);
+        QCOMPARE(db_->Count(FakeWorksDatabase::kInsert), 1);
+    }
+
+    // Each opening starts an editing session; every move of the undo stack
+    // counts one edit of the current work; backups and saves carry the state
+    // they were copied at.
+    void editsAreCountedAndTravelWithTheCopies() {
+        const Opened first = Open(UserWorkCenter::NEW_WORK, -1, QString());
+        QVERIFY(first.ok);
+        const EditStamp opened = centre_->GetEditStamp(first.id);
+        QVERIFY(opened.session != 0);
+        QCOMPARE(opened.generation, quint64(0));
+        emit UndoModuleService::GetInstance()->OccursChanged(1);
+        emit UndoModuleService::GetInstance()->OccursChanged(0);  // an undo is a change too
+        QCOMPARE(centre_->GetEditStamp(first.id), (EditStamp{opened.session, 2}));
+        QVERIFY(centre_->BackUpCurrentWorkNow(kWait));
+        EditStamp read;
+        QVERIFY(ProjectFileManager::ReadEditStamp(UserWorkCenter::GetAutoBackupPath(first.id), &read));
+        QCOMPARE(read, (EditStamp{opened.session, 2}));
+        emit UndoModuleService::GetInstance()->OccursChanged(1);
+        const QString path = FilePath(QStringLiteral("counted.vynp3"));
+        QCOMPARE(Save(first.id, path, false), QString());
+        QVERIFY(ProjectFileManager::ReadEditStamp(path, &read));
+        QCOMPARE(read, (EditStamp{opened.session, 3}));
+        // The saved state is what its file holds from now on, as its next
+        // backup says; the work itself is not changed by being counted.
+        QVERIFY(centre_->BackUpCurrentWorkNow(kWait));
+        const auto backup = UserWorkCenter::ParseWorkFile(UserWorkCenter::GetAutoBackupPath(centre_->GetCurrentWorkId()));
+        QVERIFY(backup);
+        QCOMPARE(backup->GetBaseStamp(), (EditStamp{opened.session, 3}));
+        QCOMPARE(first.work->GetEditStamp(), EditStamp());
+
+        // Another opening, even of the same file, is another session.
+        const Opened second = Open(UserWorkCenter::NEW_WORK, -1, QString());
+        QVERIFY(second.ok);
+        QVERIFY(centre_->GetEditStamp(second.id).session != opened.session);
+        QCOMPARE(centre_->GetEditStamp(second.id).generation, quint64(0));
+        QCOMPARE(centre_->GetEditStamp(first.id), EditStamp());  // closed
+    }
+
+    // A save that makes the work's file drops the unsaved work's marker in
+    // its own job, once the file is on the disk; a save as of a copy leaves
+    // it.
+    void saveDropsTheMarkerOnceOnTheDisk() {
+        const QString listed = FilePath(QStringLiteral("listed.vynp3"));
+        QVERIFY(WriteWork(listed, SmallWork(QStringLiteral("voice"), 2)));
+        QVERIFY(SeedList({Row(3, listed, QDateTime::currentDateTime())}));
+        const Opened work = Open(UserWorkCenter::USER_WORK, 3, QString());
+        QVERIFY(work.ok);
+        emit UndoModuleService::GetInstance()->OccursChanged(1);
+        const QString marker = UnsavedWorkMarker::DefaultPath();
+        QVERIFY(QDir().mkpath(QFileInfo(marker).absolutePath()));
+        UnsavedWorkMarker::Mark mark;
+        mark.work_id = 3;
+        mark.edits = centre_->GetEditStamp(3);
+        mark.file = listed;
+        QVERIFY(UnsavedWorkMarker::Write(marker, mark));
+        QCOMPARE(Save(3, FilePath(QStringLiteral("copy.vynp3")), true), QString());
+        QCOMPARE(UnsavedWorkMarker::Read(marker), 3);
+        // Gone when the answer reaches the UI thread.
+        QList<bool> marker_at_answer;
+        const QMetaObject::Connection watch = connect(centre_.get(), &UserWorkCenter::SnSaveWork2FileSuccessByWorkCenter,
+                                                      this, [&] { marker_at_answer << QFileInfo::exists(marker); });
+        centre_->SaveWork(3, listed, false);
+        QTRY_COMPARE_WITH_TIMEOUT(marker_at_answer.size(), 1, kWait);
+        disconnect(watch);
+        QCOMPARE(marker_at_answer, QList<bool>{false});
+    }
+
     // ---- Recovery --------------------------------------------------------------
+
+    // A recovery writes the backup over a listed work's file only while the
+    // file holds the state the backup's session started from, or an earlier
+    // state of that session. A file saved after the backup (a save that
+    // landed before the end) is opened as it is; one saved since by another
+    // session stays, and the edits open without a file, saying why.
+    void recoveryNeverWritesAnOlderBackupOverTheFile_data() {
+        QTest::addColumn<quint64>("file_session");
+        QTest::addColumn<quint64>("file_generation");
+        QTest::addColumn<QString>("outcome");  // "file", "backup", "without file"
+        // The backup: session 77 after 3 edits, started from the file's state (66, 9).
+        QTest::newRow("the file saved after the backup") << quint64(77) << quint64(5) << "file";
+        QTest::newRow("the file saved at the backup's state") << quint64(77) << quint64(3) << "file";
+        QTest::newRow("the file saved before the backup") << quint64(77) << quint64(2) << "backup";
+        QTest::newRow("the file as the session found it") << quint64(66) << quint64(9) << "backup";
+        QTest::newRow("the file saved since by another session") << quint64(88) << quint64(1) << "without file";
+    }
+    void recoveryNeverWritesAnOlderBackupOverTheFile() {
+        QFETCH(quint64, file_session);
+        QFETCH(quint64, file_generation);
+        QFETCH(QString, outcome);
+        const QString path = FilePath(QStringLiteral("listed.vynp3"));
+        const auto file_work = SmallWork(QStringLiteral("voice"), 4);
+        file_work->SetEditStamp({file_session, file_generation});
+        QVERIFY(WriteWork(path, file_work));
+        const QByteArray file_bytes = ReadBytes(path);
+        const auto backup_work = SmallWork(QStringLiteral("voice"), 6);
+        backup_work->SetEditStamp({77, 3});
+        backup_work->SetBaseStamp({66, 9});
+        QVERIFY(WriteWork(UserWorkCenter::GetAutoBackupPath(5), backup_work));
+        QVERIFY(SeedList({Row(5, path, QDateTime::currentDateTime())}));
+        OfferRecovery(5);
+
+        const Opened opened = Open(UserWorkCenter::RECOVER_WORK, 5, QString());
+        QVERIFY(opened.ok);
+        QCOMPARE(opened.id, 5);
+        QCOMPARE(NoteCount(opened.work), outcome == QLatin1String("file") ? 4 : 6);
+        if (outcome == QLatin1String("backup")) {
+            QCOMPARE(ReadBytes(path), ReadBytes(UserWorkCenter::GetAutoBackupPath(5)));
+        } else {
+            QCOMPARE(ReadBytes(path), file_bytes);
+        }
+        if (outcome == QLatin1String("without file")) {
+            QVERIFY(centre_->IsNewWork(5));
+            QCOMPARE(opened.work->TakeLoadNotice(),
+                     QStringLiteral("无法写回工程文件：%1（工程文件在备份之后已另行保存），已作为未保存的工程打开，请另存为~")
+                         .arg(path));
+            QCOMPARE(OfferedRecovery(), 5);  // until its edits are written again
+        } else {
+            QCOMPARE(centre_->GetWorkFilePath(5), path);
+            QCOMPARE(OfferedRecovery(), 0);
+        }
+    }
 
     void recoverUnlistedWork() {
         QVERIFY(WriteWork(UserWorkCenter::GetAutoBackupPath(777), SmallWork(QStringLiteral("voice"), 5)));
@@ -838,6 +987,7 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::newRow("its own backup") << "backup";
         QTest::newRow("a save") << "save";
+        QTest::newRow("a save as") << "save as";
         QTest::newRow("another work opened") << "another";
     }
 
@@ -863,12 +1013,19 @@ private slots:
             return;
         }
         QCOMPARE(OfferedRecovery(), 5);
-        if (how == QLatin1String("save")) {
-            QCOMPARE(Save(5, FilePath(QStringLiteral("copy.vynp3")), true), QString());
-            QCOMPARE(OfferedRecovery(), 5);
+        if (how.startsWith(QLatin1String("save"))) {
+            // Without a file of its own, a save as makes the new file its
+            // file, as a save does.
             const QString elsewhere = FilePath(QStringLiteral("elsewhere.vynp3"));
-            QCOMPARE(Save(5, elsewhere, false), QString());
+            QCOMPARE(Save(5, elsewhere, how == QLatin1String("save as")), QString());
             QCOMPARE(NoteCount(UserWorkCenter::ParseWorkFile(elsewhere)), 7);
+            // (It moves to the row its first save asks for.)
+            const int id = centre_->GetCurrentWorkId();
+            QCOMPARE(centre_->GetWorkFilePath(id), elsewhere);
+            QVERIFY(!centre_->IsNewWork(id));
+            // A copy after that is a copy only.
+            QCOMPARE(Save(id, FilePath(QStringLiteral("copy.vynp3")), true), QString());
+            QCOMPARE(centre_->GetWorkFilePath(centre_->GetCurrentWorkId()), elsewhere);
         } else {
             QVERIFY(Open(UserWorkCenter::NEW_WORK, -1, QString()).ok);
         }
@@ -1002,6 +1159,31 @@ private slots:
         const auto moved = db_->Requests(FakeWorksDatabase::kUpdatePath).first();
         QCOMPARE(moved.id, 1);
         QCOMPARE(moved.path, FilePath("moved.vynp3"));
+    }
+
+    // A work moved twice in a row, each move's folders synced on a pool
+    // thread before the database hears of it: the database's last word is
+    // the later path, whichever sync ends first.
+    void movedTwiceTheDatabaseKeepsTheLaterPath() {
+        QVERIFY(SeedList({Row(1, FilePath("a.vynp3"), QDateTime::currentDateTime())}));
+        const QString folder = QFileInfo(FilePath("a.vynp3")).absolutePath();
+        for (int round = 0; round < 20; ++round) {
+            const QString first = FilePath(QStringLiteral("first-%1.vynp3").arg(round));
+            const QString second = FilePath(QStringLiteral("second-%1.vynp3").arg(round));
+            const QString marker = FilePath(QStringLiteral("marker-%1.vynp3").arg(round));
+            centre_->UpdateWorkPath(1, first, {folder});
+            centre_->UpdateWorkPath(1, second, {folder, folder});
+            QCOMPARE(centre_->GetUserWorkInfo(1)->GetPath(), second);  // the record at once
+            QVERIFY(centre_->WaitForJobs(kWait));
+            // Sent after both: once it arrived, so did whatever they sent.
+            centre_->UpdateWorkPath(1, marker);
+            QTRY_VERIFY_WITH_TIMEOUT(!db_->Requests(FakeWorksDatabase::kUpdatePath).isEmpty() &&
+                                         db_->Requests(FakeWorksDatabase::kUpdatePath).last().path == marker,
+                                     kWait);
+            const auto requests = db_->Requests(FakeWorksDatabase::kUpdatePath);
+            QVERIFY(requests.size() >= 2);
+            QCOMPARE(requests.at(requests.size() - 2).path, second);
+        }
     }
 
     void saveRefreshesAndResortsTheList() {

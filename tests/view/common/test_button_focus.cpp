@@ -8,6 +8,7 @@
 // behaviour here, so the pixels are read.
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -15,7 +16,9 @@
 
 #include <functional>
 
+#include "view/common/ButtonKeys.h"
 #include "view/common/QuietOffscreen.h"
+#include "view/common/StyleConstants.h"
 #include "view/create/AboutVnDialog.h"
 #include "view/create/FeedbackDialog.h"
 #include "view/create/PreferencesSettingDialog.h"
@@ -23,6 +26,7 @@
 #include "view/export/ExportAudioProgressDialog.h"
 #include "view/export/ExportAudioSettingDialog.h"
 #include "view/home/CreateAgreement1Dialog.h"
+#include "view/home/OpSelDialog.h"
 #include "view/home/UserAgreementDialog.h"
 #include "view/midi/ExportMidiDialog.h"
 #include "view/midi/ImportMidiDialog.h"
@@ -166,18 +170,67 @@ private slots:
         delete dialog;
     }
 
-    // Tab after a click shows the frame again; Backtab too.
+    // A dialog opened by Return on a button that Return presses (a
+    // shortcut of the button's: the key never reaches the button as a key
+    // press), after the pointer gave that button its focus, shows the
+    // keyboard's focus where it opens: the recovery question's "确定", the
+    // user agreement's box.
+    void openedByReturnShowsTheFrame_data() {
+        QTest::addColumn<DialogMaker>("make");
+        QTest::addColumn<QString>("opens_on");
+        QTest::newRow("恢复工程文件")
+            << DialogMaker([] { return new OpSelDialog(QStringLiteral("恢复工程文件"), QStringLiteral("?")); })
+            << "confirm_bt";
+        QTest::newRow("用户协议") << DialogMaker([] { return new UserAgreementDialog; }) << "agree_cb";
+        QTest::newRow("工程尚未保存") << DialogMaker([] { return new SaveTipsDialog; }) << "save_bt";
+    }
+    void openedByReturnShowsTheFrame() {
+        QFETCH(DialogMaker, make);
+        QFETCH(QString, opens_on);
+        QWidget window;
+        auto* opener = new QPushButton(QStringLiteral("打开"), &window);
+        ReturnClicks(opener);
+        QPointer<QDialog> dialog;
+        connect(opener, &QPushButton::clicked, &window, [&dialog, &make] {
+            dialog = make();
+            dialog->open();
+        });
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(test::FocusByPress(opener));
+        QTest::keyClick(opener, Qt::Key_Return);
+        QVERIFY(dialog);
+        QVERIFY(test::ShowActive(dialog));
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QCOMPARE(focus->objectName(), opens_on);
+        // Round the whole of a button; round the indicator of a box.
+        int blue = 0;
+        const QImage look = test::Look(focus);
+        for (int y = 0; y < look.height(); ++y) {
+            for (int x = 0; x < look.width(); ++x) {
+                blue += look.pixelColor(x, y) == kKeyboardFocusColour ? 1 : 0;
+            }
+        }
+        QVERIFY2(blue >= 8, qPrintable(QString::number(blue)));
+        delete dialog;
+    }
+
+    // Tab after a click shows the frame again; Backtab too (from "确认",
+    // where the prompt opens, Backtab reaches the close button, the last
+    // stop of the walk from there).
     void keyboardAfterClick() {
         QPointer<QDialog> dialog = new SaveTipsDialog;
         QVERIFY(test::ShowActive(dialog));
         auto* save = dialog->findChild<QPushButton*>(QStringLiteral("save_bt"));
-        auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("cancel_bt"));
+        auto* close = dialog->findChild<QPushButton*>(QStringLiteral("close_bt"));
         QVERIFY(test::FocusByPress(save));
         QVERIFY(!test::ShowsFocusFrame(save));
         QTest::keyClick(save, Qt::Key_Backtab);
-        QVERIFY(cancel->hasFocus());
-        QVERIFY(test::ShowsFocusFrame(cancel));
-        QTest::keyClick(cancel, Qt::Key_Tab);
+        QVERIFY(close->hasFocus());
+        QVERIFY(test::ShowsFocusFrame(close));
+        QTest::keyClick(close, Qt::Key_Tab);
         QVERIFY(save->hasFocus());
         QVERIFY(test::ShowsFocusFrame(save));
         delete dialog;

@@ -1,7 +1,7 @@
 // Every dialog the program opens, walked with real keys: where its focus
 // opens (never on the title bar's close button; a field's value selected),
 // Tab reaching every control it shows (links, the boxes of a menu, the
-// buttons) with the close button last, and Return as opened pressing the
+// buttons) with the close button the last stop of the walk from there, and Return as opened pressing the
 // dialog's default ("确认", "应用", or the close button "关闭" of a dialog
 // that only shows something), which accepts, applies or closes it. Then,
 // dialog by dialog: Return where the focus takes no Return of its own
@@ -303,7 +303,7 @@ private slots:
 
     // Opened as the program opens it, the focus is where the dialog's first
     // answer is (a field's value selected); Tab comes round through every
-    // control the dialog shows, the close button last.
+    // control the dialog shows, the close button last before it comes back.
     void tabReachesEveryControl_data() { AddEveryDialog(); }
     void tabReachesEveryControl() {
         QFETCH(DialogMaker, make);
@@ -318,11 +318,8 @@ private slots:
 
         const QList<QWidget*> stops = TabStops(dialog);
         QVERIFY(!stops.isEmpty());
-        if (auto* close = dialog->findChild<QPushButton*>(QStringLiteral("close_bt"))) {
-            if (close->isVisibleTo(dialog)) {
-                QCOMPARE(NameOf(stops.last()), QStringLiteral("close_bt"));
-            }
-        }
+        auto* close = dialog->findChild<QPushButton*>(QStringLiteral("close_bt"));
+        const bool shows_close = close && close->isVisibleTo(dialog);
         QList<QWidget*> visited;
         for (int tab = 0; tab < kMaxTabs && dialog; ++tab) {
             QWidget* focus = QApplication::focusWidget();
@@ -337,6 +334,11 @@ private slots:
         }
         QVERIFY(dialog);
         QVERIFY2(visited.size() < kMaxTabs, "Tab never came round");
+        // The close button is the last stop of the walk from where the focus
+        // opened, whichever control that is.
+        if (shows_close) {
+            QCOMPARE(NameOf(visited.last()), QStringLiteral("close_bt"));
+        }
         QStringList missed;
         for (QWidget* control : Controls(dialog)) {
             if (!Reached(control, visited)) {

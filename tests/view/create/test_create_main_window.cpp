@@ -56,6 +56,8 @@
 #include "view/piano/PianoToolBar.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/PianoWidget.h"
+#include "view/piano/SingNoteItem.h"
+#include "view/common/timeline/ScaledXAxis.h"
 #include "view/singer/SingerListWidget.h"
 #include "view/support/AppQuit.h"
 #include "view/support/EditorWindows.h"
@@ -686,23 +688,69 @@ private slots:
         }
     }
 
-    // Docked, the piano roll takes all the height the window gives; floating,
-    // its own window is maximised.
+    // Docked, the piano roll takes all the height the window gives, and
+    // "最大化" pressed again (a click, or Space once Tab has reached it) gives
+    // the track rows back as they were; floating, its own window is
+    // maximised and pressed again comes back to its size.
+    void maxPianoArea_data() {
+        QTest::addColumn<bool>("by_key");
+        QTest::addColumn<bool>("smallest");  // the window made as low as it goes
+        QTest::newRow("clicked") << false << false;
+        QTest::newRow("Space") << true << false;
+        // The least heights force the split.
+        QTest::newRow("clicked, the window at its least height") << false << true;
+    }
     void maxPianoArea() {
+        QFETCH(bool, by_key);
+        QFETCH(bool, smallest);
+        QVERIFY(test::LogInForEditor(false));
         Build();
+        QVERIFY(OpenThroughHub(UserWorkCenter::NEW_WORK, QString()));
         QVERIFY(test::ShowAtSize(window_, QSize(1400, 900)));
+        if (smallest) {
+            const int height = window_->minimumSizeHint().expandedTo(window_->minimumSize()).height();
+            window_->resize(1400, height);
+            QTRY_COMPARE_WITH_TIMEOUT(window_->height(), height, test::kViewWaitMs);
+            QCoreApplication::processEvents();  // the split follows, queued
+        }
         QDockWidget* piano = Dock("dock_piano");
+        auto* maximise = piano->findChild<QPushButton*>(QStringLiteral("expend_btn_"));
+        QVERIFY(maximise);
+        const auto press = [&] {
+            if (by_key) {
+                maximise->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(maximise, Qt::Key_Space);
+            } else {
+                QTest::mouseClick(maximise, Qt::LeftButton);
+            }
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(piano->height() > 0 && window_->centralWidget()->height() > 0, test::kViewWaitMs);
         const int before = piano->height();
-        emit CreateModuleService::GetInstance()->SnMaxPianoArea();
-        QTRY_VERIFY_WITH_TIMEOUT(piano->height() > before + 100, test::kViewWaitMs);
+        const int tracks_before = window_->centralWidget()->height();
+        // At its least height the window has little to give.
+        const int gain = smallest ? 20 : 100;
+        press();
+        QTRY_VERIFY_WITH_TIMEOUT(piano->height() > before + gain, test::kViewWaitMs);
         QVERIFY(!piano->isFloating());
-        QVERIFY(window_->centralWidget()->height() < 200);
+        QVERIFY(window_->centralWidget()->height() < (smallest ? tracks_before - gain : 200));
+        press();
+        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(piano->height() - before) <= 2 &&
+                                      std::abs(window_->centralWidget()->height() - tracks_before) <= 2,
+                                  qPrintable(QStringLiteral("%1 %2").arg(piano->height()).arg(
+                                      window_->centralWidget()->height())),
+                                  test::kViewWaitMs);
+        // And once more: maximised again.
+        press();
+        QTRY_VERIFY_WITH_TIMEOUT(piano->height() > before + gain, test::kViewWaitMs);
 
         piano->setFloating(true);
         QVERIFY(QTest::qWaitForWindowExposed(piano));
         QVERIFY(!piano->isMaximized());
         emit CreateModuleService::GetInstance()->SnMaxPianoArea();
         QVERIFY(piano->isMaximized());
+        QVERIFY(piano->isFloating());
+        emit CreateModuleService::GetInstance()->SnMaxPianoArea();
+        QVERIFY(!piano->isMaximized());
         QVERIFY(piano->isFloating());
     }
 
@@ -806,6 +854,88 @@ private slots:
             QTRY_VERIFY2_WITH_TIMEOUT(follows() && usable(), qPrintable(sizes()), test::kViewWaitMs);
         }
         QVERIFY2(std::abs(dock->height() - roll) <= 1, qPrintable(sizes()));
+    }
+
+    // A change of the window's height (the split following it, the piano
+    // roll and the track view resized) leaves the time scale as it was, and
+    // so re-places no note: neither view's time axis is applied again (each
+    // application re-places every note and pattern) nor the piano roll's key
+    // axis, and every note item stays where it was. A wider window that
+    // raises the least zoom (the song fills the view) changes the scale and
+    // re-places the notes for it.
+    void heightChangeMovesNoNote() {
+        QVERIFY(test::LogInForEditor(false));
+        auto blank = test::MakeBlankWork(96000);
+        auto made = test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{0, 19200}});
+        auto sing = std::dynamic_pointer_cast<SingPattern>(made->GetPatterns().first());
+        for (int i = 0; i < 20; ++i) {
+            auto note = std::make_shared<Note>(i * 960, 480, 60 + i % 12);
+            note->SetLyric(QStringLiteral("啦"));
+            sing->AddNote(note);
+        }
+        const QString path = works_dir_.filePath(QStringLiteral("heights.vynp3"));
+        QVERIFY(ProjectFileManager().SaveProjectFile(blank, path));
+        Build();
+        QVERIFY(OpenThroughHub(UserWorkCenter::FILE_WORK, path));
+        const QRect monitor = QGuiApplication::screens().value(kMonitor)->availableGeometry();
+        window_->showNormal();
+        const QRect first(monitor.topLeft(), QSize(1200, 700));
+        window_->setGeometry(first);
+        QTRY_COMPARE_WITH_TIMEOUT(window_->geometry(), first, test::kViewWaitMs);
+        const std::shared_ptr<Work> work = UserWorkCenter::GetInstance()->GetCurrentWork();
+        auto track = std::dynamic_pointer_cast<SingTrack>(work->GetTracks().first());
+        auto pattern = std::dynamic_pointer_cast<SingPattern>(track->GetPatterns().first());
+        emit PianoModuleService::GetInstance()->SwitchPattern(track, pattern);
+        auto* area = qobject_cast<PianoArea*>(Dock("dock_piano")->widget());
+        PianoWidget* piano = area->GetPianoWidget();
+        PianoState* state = area->GetState();
+        QTRY_COMPARE_WITH_TIMEOUT(state->NoteItemCount(), 20, test::kViewWaitMs);
+        auto* tracks = qobject_cast<TrackArea*>(window_->centralWidget())->GetTrackWidget();
+        QCoreApplication::processEvents();
+        const auto places = [state] {
+            QList<QPointF> list;
+            for (SingNoteItem* item : state->SortedNoteItems()) {
+                list.append(item->pos());
+            }
+            return list;
+        };
+        const QList<QPointF> before = places();
+        QSignalSpy piano_time(piano->GetScaledXAxis(), &BaseScale::ScaleChanged);
+        QSignalSpy piano_keys(state->GetYAxis(), &BaseScale::ScaleChanged);
+        QSignalSpy track_time(tracks->GetScaledXAxis(), &BaseScale::ScaleChanged);
+        const double factor = piano->GetScaledXAxis()->scale_factor();
+        const int roll_before = piano->height();
+
+        QWidget* middle = window_->centralWidget();
+        QDockWidget* dock = Dock("dock_piano");
+        for (const int height : {900, 760}) {
+            const int shared = middle->height() + dock->height();
+            const int change = height - window_->height();
+            const int track_height = tracks->height();
+            window_->resize(first.width(), height);
+            // Laid out for the new height; the split then follows it.
+            QTRY_COMPARE_WITH_TIMEOUT(middle->height() + dock->height(), shared + change, test::kViewWaitMs);
+            QCoreApplication::processEvents();
+            QVERIFY(tracks->height() != track_height || piano->height() != roll_before);
+            QCOMPARE(piano_time.count(), 0);
+            QCOMPARE(piano_keys.count(), 0);
+            QCOMPARE(track_time.count(), 0);
+            QCOMPARE(places(), before);
+        }
+
+        // At the least zoom (the song fills the roll), a wider window
+        // raises it: the notes follow the new scale.
+        piano->SetScaleX(0.0);
+        const double least = piano->GetScaledXAxis()->scale_factor();
+        QVERIFY2(least < factor, qPrintable(QString::number(least)));
+        piano_time.clear();
+        window_->resize(first.width() + 400, window_->height());
+        QTRY_VERIFY_WITH_TIMEOUT(piano->GetScaledXAxis()->scale_factor() > least, test::kViewWaitMs);
+        QVERIFY(piano_time.count() >= 1);
+        ScaledXAxis* x_axis = piano->GetScaledXAxis();
+        for (SingNoteItem* item : state->SortedNoteItems()) {
+            QCOMPARE(item->pos().x(), x_axis->TickToSceneX(state->TickInSong(item->Start())));
+        }
     }
 
     // ---- Looks ----

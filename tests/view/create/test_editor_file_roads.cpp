@@ -405,6 +405,24 @@ private slots:
         QCOMPARE(window_->windowTitle(), QStringLiteral("Vynoa 3 - 新歌.vynp3"));
     }
 
+    // "另存为" of a work without a file of its own makes the new file its
+    // file, as "保存" does: the work is clean, the title names the file, the
+    // file is listed.
+    void saveAsOfANewWorkMakesItsFile() {
+        QVERIFY(WaitOpen([&] { Action("action_new_works")->trigger(); }));
+        Edit(140.0f);
+        const QString typed = FilePath(QStringLiteral("另存"));
+        ModalAnswerer answer(ModalAnswerer::ChooseFile(typed), kViewWaitMs, "QFileDialog");
+        QVERIFY(WaitSave([&] { Action("action_save_as_works")->trigger(); }));
+        QCOMPARE(answer.Title(), QStringLiteral("工程另存为"));
+        QCOMPARE(BpmInFile(typed + ".vynp3"), 140.0f);
+        QCOMPARE(test::ShownToast(), QStringLiteral("工程另存成功"));
+        QVERIFY(!Modified());
+        QCOMPARE(CurrentPath(), typed + ".vynp3");
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Vynoa 3 - 另存.vynp3"));
+        QTRY_VERIFY_WITH_TIMEOUT(!Centre()->IsNewWork(Centre()->GetCurrentWorkId()), kViewWaitMs);
+    }
+
     // Keys typed after the save dialog has closed reach the window's
     // shortcuts without a click: the focus came back.
     void keysWorkAfterTheSaveDialog() {

@@ -738,6 +738,65 @@ private slots:
         QCOMPARE(ShownToast(), toast);
     }
 
+    // A bar typed with fewer digits than the field shows is that bar ("3" is
+    // bar 3, not 300 as a fraction of a second would be), whether Return
+    // follows at once, Tab goes on to the beat first, or the focus leaves;
+    // a bar left empty is told and the position stays. Bars 1 and 2 are in
+    // 4/4 (1920 ticks), 6/8 (1440) from bar 3 (3840); 960 ticks a second.
+    void shortBarTyped_data() {
+        QTest::addColumn<double>("from");   // the position before
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<QString>("beat");  // typed after Tab; none: no Tab
+        QTest::addColumn<int>("leave");     // Qt::Key_Return, or 0: focus out
+        QTest::addColumn<double>("expected");
+        QTest::addColumn<QString>("toast");
+        const int last_bar = 2 + (120 * 960 - kSixEightTick) / 1440 + 1;
+        const QString range = QStringLiteral("数字调节范围为：1~%1").arg(last_bar);
+        const int enter = Qt::Key_Return;
+        // From 1 s (bar 1, beat 2): an untouched beat is kept (bar 3, beat 2
+        // in 6/8: 3840 + 480 ticks).
+        QTest::newRow("3, Return") << 1.0 << "3" << QString() << enter << 4.5 << "";
+        QTest::newRow("2, Tab, 3, Return") << 1.0 << "2" << "3" << enter << 3.5 << "";
+        QTest::newRow("12, Tab, 1, focus out") << 1.0 << "12" << "1" << 0 << (3840 + 9 * 1440 + 240) / 960.0 << "";
+        QTest::newRow("003, Return") << 1.0 << "003" << QString() << enter << 4.5 << "";
+        QTest::newRow("bar left empty, Return") << 1.0 << "" << QString() << enter << 1.0 << range;
+        QTest::newRow("bar left empty at bar 3, Return") << 4.5 << "" << QString() << enter << 4.5 << range;
+    }
+    void shortBarTyped() {
+        QFETCH(double, from);
+        QFETCH(QString, bar);
+        QFETCH(QString, beat);
+        QFETCH(int, leave);
+        QFETCH(double, expected);
+        QFETCH(QString, toast);
+        control_->Seek(from);
+        QTimeEdit* field = BeatField();
+        field->setFocus();
+        QVERIFY(field->hasFocus());
+        field->setSelectedSection(QDateTimeEdit::MSecSection);
+        if (bar.isEmpty()) {
+            QTest::keyClick(field, Qt::Key_Backspace);
+        } else {
+            QTest::keyClicks(field, bar);
+        }
+        if (!beat.isNull()) {
+            QTest::keyClick(field, Qt::Key_Tab);
+            QVERIFY(field->hasFocus());
+            QCOMPARE(field->currentSection(), QDateTimeEdit::SecondSection);
+            QTest::keyClicks(field, beat);
+        }
+        if (leave == Qt::Key_Return) {
+            QTest::keyClick(field, Qt::Key_Return);
+        } else {
+            text_field_->setFocus();
+        }
+        QVERIFY(!field->hasFocus());
+        QCOMPARE(control_->play_pos(), expected);
+        if (!toast.isEmpty()) {
+            QCOMPARE(ShownToast(), toast);
+        }
+    }
+
     void pressOnTheBackgroundCommits() {
         control_->Seek(10.0);
         TimeField()->setFocus();

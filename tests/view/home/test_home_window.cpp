@@ -50,6 +50,7 @@
 #include "view/support/EditorWindows.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
+#include "view/support/OffscreenScreens.h"
 #include "view/support/RecordingLifecycle.h"
 #include "view/support/ToastReader.h"
 #include "view/support/ViewTestCase.h"
@@ -175,6 +176,12 @@ private:
 
 class TestHomeWindow : public test::ViewTestCase {
     Q_OBJECT
+public:
+    // Before the application is made: a 1280 x 720 screen, which holds the
+    // page at its full size (the offscreen platform's own is smaller; a
+    // screen that cannot hold it: test_windows_fit_the_screen).
+    static void initMain() { test::UseOffscreenScreens({{QStringLiteral("laptop"), QRect(0, 0, 1280, 720)}}); }
+
 protected:
     void tidyUpAtEnd() override { home_.End(); }
 
@@ -603,22 +610,27 @@ private slots:
     // A crashed work with a backup is offered until the question is
     // answered: "确定" opens its backup in the editor (the works centre
     // clears the stored id once the restored edits are written again);
-    // "取消" or the close button decline it and leave the window as it is,
-    // so a second check asks nothing. Without a backup nothing is asked and
-    // the id goes.
+    // "取消" declines it and leaves the window as it is, so a second check
+    // asks nothing. Escape, the question's close button or its window closed
+    // only put it off: the id stays and the next check asks again. Without a
+    // backup nothing is asked and the id goes.
     void recovery_data() {
         QTest::addColumn<bool>("backup");
-        QTest::addColumn<QString>("button");  // "" when nothing is asked
+        QTest::addColumn<QString>("button");  // a button's name, "Escape", "close"; "" when nothing is asked
         QTest::addColumn<bool>("opens");
-        QTest::newRow("确定") << true << "confirm_bt" << true;
-        QTest::newRow("取消") << true << "cancel_bt" << false;
-        QTest::newRow("close button") << true << "close_bt" << false;
-        QTest::newRow("no backup file") << false << "" << false;
+        QTest::addColumn<bool>("declined");
+        QTest::newRow("确定") << true << "confirm_bt" << true << false;
+        QTest::newRow("取消") << true << "cancel_bt" << false << true;
+        QTest::newRow("close button") << true << "close_bt" << false << false;
+        QTest::newRow("Escape") << true << "Escape" << false << false;
+        QTest::newRow("its window closed") << true << "close" << false << false;
+        QTest::newRow("no backup file") << false << "" << false << false;
     }
     void recovery() {
         QFETCH(bool, backup);
         QFETCH(QString, button);
         QFETCH(bool, opens);
+        QFETCH(bool, declined);
         if (backup) {
             QVERIFY(WriteProject(UserWorkCenter::GetAutoBackupPath(kCrashWorkId)));
         }
@@ -641,7 +653,14 @@ private slots:
         QCOMPARE(prompt->findChild<QLabel*>(QStringLiteral("op_title"))->text(), QStringLiteral("恢复工程文件"));
         QCOMPARE(prompt->findChild<QLabel*>(QStringLiteral("op_content"))->text(),
                  QStringLiteral("检测到程序意外退出，是否打开并恢复上次编辑的工程文件？"));
-        QTest::mouseClick(prompt->findChild<QPushButton*>(button), Qt::LeftButton);
+        if (button == QLatin1String("Escape")) {
+            QTest::keyClick(prompt.data(), Qt::Key_Escape);
+        } else if (button == QLatin1String("close")) {
+            // The window system's close, as a close event.
+            QVERIFY(prompt->close());
+        } else {
+            QTest::mouseClick(prompt->findChild<QPushButton*>(button), Qt::LeftButton);
+        }
         if (opens) {
             // No login is needed to restore a work.
             QCOMPARE(opened.count(), 1);
@@ -649,13 +668,19 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
             return;
         }
-        QCOMPARE(Hub()->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, -1), 0);
+        QCOMPARE(Hub()->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, -1),
+                 declined ? 0 : kCrashWorkId);
         QCOMPARE(opened.count(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(prompt.isNull(), test::kViewWaitMs);
         QVERIFY(home.Window()->isVisible());
-        // A second check finds nothing to restore.
+        // A second check asks again only when the question was put off.
         emit Hub()->SnRepCheckUpdateVersionFailByNet(QString());
-        QVERIFY(!home.Window()->findChild<OpSelDialog*>());
+        QPointer<OpSelDialog> again = home.Window()->findChild<OpSelDialog*>();
+        QCOMPARE(!again.isNull(), !declined);
+        if (again) {
+            QTest::mouseClick(again->findChild<QPushButton*>(QStringLiteral("cancel_bt")), Qt::LeftButton);
+            QCOMPARE(Hub()->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, -1), 0);
+        }
     }
 
     // The run ends over the question (the window closed under it): not

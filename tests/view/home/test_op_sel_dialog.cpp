@@ -22,18 +22,21 @@ private slots:
     void answers_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("result");
-        QTest::newRow("确定") << "confirm_bt" << 1;
-        QTest::newRow("取消") << "cancel_bt" << 0;
-        QTest::newRow("close button") << "close_bt" << 0;
-        QTest::newRow("Escape") << "" << 0;
+        QTest::addColumn<bool>("declined");  // SnDeclined came: "取消" only
+        QTest::newRow("确定") << "confirm_bt" << 1 << false;
+        QTest::newRow("取消") << "cancel_bt" << 0 << true;
+        QTest::newRow("close button") << "close_bt" << 0 << false;
+        QTest::newRow("Escape") << "" << 0 << false;
     }
     void answers() {
         QFETCH(QString, how);
         QFETCH(int, result);
+        QFETCH(bool, declined);
         QWidget parent;
         parent.show();
         QPointer<OpSelDialog> dialog = new OpSelDialog(QStringLiteral("恢复工程文件"), QStringLiteral("是否恢复？"), &parent);
         QSignalSpy finished(dialog.data(), &QDialog::finished);
+        QSignalSpy declines(dialog.data(), &OpSelDialog::SnDeclined);
         dialog->open();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
         QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("op_title"))->text(), QStringLiteral("恢复工程文件"));
@@ -51,6 +54,7 @@ private slots:
         }
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.first().first().toInt(), result);
+        QCOMPARE(declines.count(), declined ? 1 : 0);
         // Deleted once closed.
         QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), test::kViewWaitMs);
     }

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <optional>
 
 #include "models/ModelsTestSupport.h"
@@ -26,6 +27,7 @@
 #include "models/provider/ModelProvider.h"
 #include "models/support/WorksCentreRig.h"
 #include "models/works/UserWorkCenter.h"
+#include "support/SyncCallLog.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/common/RenameLineEdit.h"
 #include "view/common/VNMenu.h"
@@ -344,7 +346,28 @@ private slots:
         }
         auto list = MakeList(1);
         QVERIFY(list);
+        // The folders the moves changed, synced off the UI thread before the
+        // database is asked to store the new path: after a power cut it never
+        // names a path the disk lacks.
+        const QStringList moved_in = own_folder ? QStringList{dir_->path(), FilePath(QStringLiteral("tune"))}
+                                                : QStringList{FilePath(QStringLiteral("shared"))};
+        test::SyncCallLog log;
+        // Asked from a pool thread: counted there, read here once asked.
+        std::atomic<int> asked{0};
+        std::atomic<int> not_synced{0};
+        QObject receiver;
+        connect(
+            hub_, &ModelProvider::SnReqUpdateUserWorkInfoPathByDB, &receiver,
+            [&](int, const QString&) {
+                for (const QString& folder : moved_in) {
+                    not_synced += log.FolderSyncedOffOwnThread(folder) ? 0 : 1;
+                }
+                ++asked;
+            },
+            Qt::DirectConnection);
         RenameRow(*list, 0, QStringLiteral("tune"));
+        QTRY_COMPARE_WITH_TIMEOUT(asked.load(), 1, kViewWaitMs);
+        QVERIFY2(not_synced.load() == 0, qPrintable(log.Describe()));
         const QString new_path =
             FilePath(own_folder ? QStringLiteral("tune/tune.vynp3") : QStringLiteral("shared/tune.vynp3"));
         QVERIFY(QFileInfo::exists(new_path));

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGraphicsSceneMouseEvent>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -25,6 +26,7 @@
 #include "models/audio/AudioControl.h"
 #include "models/module/TrackModuleService.h"
 #include "models/provider/ModelProvider.h"
+#include "view/common/StyleConstants.h"
 #include "view/common/VnToast.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
@@ -39,6 +41,7 @@
 #include "view/track/ControlAreaHeight.h"
 #include "view/track/ControlAreaOp.h"
 #include "view/track/TempoAreaOp.h"
+#include "view/track/TrackArea.h"
 #include "view/track/ToneAreaOp.h"
 #include "view/track/TrackScene.h"
 #include "view/track/TrackState.h"
@@ -209,6 +212,33 @@ private:
         WorksParseError error(-1);
         const std::shared_ptr<Work> reopened = files.LoadProjectData(saved, QStringLiteral("lanes.vynp3"), &error);
         return error.GetCode() == 0 ? reopened : nullptr;
+    }
+    // The view's window active again, as the window system makes it once a
+    // popup menu has gone (the offscreen platform does not).
+    bool Reactivate() const {
+        QApplication::setActiveWindow(view->window());
+        return QTest::qWaitForWindowActive(view->window());
+    }
+    // The lanes' dialogs answer 133 and 7/16, each counted in `asked`.
+    void AnswerDialogs(int* asked) {
+        state->seams.ask_tempo = [asked] {
+            ++*asked;
+            return std::optional<double>(133.0);
+        };
+        state->seams.ask_time_signature = [asked] {
+            ++*asked;
+            return std::optional<std::pair<int, int>>(std::make_pair(7, 16));
+        };
+    }
+    // The lane's header button.
+    QPushButton* AddButton(int lane) const {
+        const char* rows[] = {"vynoa__TempoArea", "vynoa__BeatArea", "vynoa__ToneArea"};
+        for (QWidget* row : area->findChildren<QWidget*>(QString::fromLatin1(rows[lane]))) {
+            if (auto* button = row->findChild<QPushButton*>(QStringLiteral("add_btn"))) {
+                return button;
+            }
+        }
+        return nullptr;
     }
     // The lane's header add: a mark at the play position.
     void AddAtPlayPosition(int lane) {
@@ -559,14 +589,7 @@ private slots:
         QCOMPARE(stack->count(), 0);
 
         int asked = 0;
-        state->seams.ask_tempo = [&asked] {
-            ++asked;
-            return std::optional<double>(133.0);
-        };
-        state->seams.ask_time_signature = [&asked] {
-            ++asked;
-            return std::optional<std::pair<int, int>>(std::make_pair(7, 16));
-        };
+        AnswerDialogs(&asked);
         {
             test::ModalAnswerer menu(test::ModalAnswerer::ChooseEntry(entry), test::kViewWaitMs, "QMenu");
             Click(text);
@@ -723,10 +746,134 @@ private slots:
         QCOMPARE(Value(lane, index), values.at(lane));
         CheckOneStep(lane, before);
 
+        if (!double_click) {
+            return;  // the header button edits the mark there (below)
+        }
         add();
         QCOMPARE(test::ShownToast(), TextsOf(lane).occupied);
         QCOMPARE(stack->count(), 1);
         QCOMPARE(Count(lane), 4);
+    }
+
+    // The lane's header button ("+", Return once Tab has reached it) where
+    // a mark stands at the play position opens that mark's value editor:
+    // what it gives becomes the mark's value in one step, and no mark is
+    // added; where none stands it adds one.
+    void headerButtonEditsTheMarkAtThePlayPosition_data() {
+        QTest::addColumn<int>("lane");
+        QTest::addColumn<QString>("entry");  // of the lane's menu; none for the tempo
+        QTest::addColumn<QString>("value");
+        QTest::newRow("tempo") << int(kTempo) << QString() << "133";
+        QTest::newRow("time signature, preset") << int(kBeat) << "6/8" << "6/8";
+        QTest::newRow("time signature, custom") << int(kBeat) << "自定义" << "7/16";
+        QTest::newRow("key") << int(kTone) << "D小调" << "D小调";
+    }
+    void headerButtonEditsTheMarkAtThePlayPosition() {
+        QFETCH(int, lane);
+        QFETCH(QString, entry);
+        QFETCH(QString, value);
+        int asked = 0;
+        AnswerDialogs(&asked);
+        QPushButton* button = AddButton(lane);
+        QVERIFY(button);
+        const QByteArray before = Bytes();
+        AudioControl::GetInstance()->SeekByTick(kSecondTick);
+        {
+            test::ModalAnswerer menu(test::ModalAnswerer::ChooseEntry(entry), test::kViewWaitMs, "QMenu");
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, Qt::Key_Return);
+            QCOMPARE(menu.Answered(), lane != kTempo);
+        }
+        QCOMPARE(asked, entry.isEmpty() || entry == "自定义" ? 1 : 0);
+        QCOMPARE(Count(lane), 3);
+        QCOMPARE(Value(lane, 1), value);
+        CheckOneStep(lane, before);
+        QCOMPARE(test::ShownToast(), QString());
+
+        // Between marks: an add.
+        QVERIFY(Reactivate());
+        QVERIFY(button->hasFocus());
+        AudioControl::GetInstance()->SeekByTick(kThirdTick + 2 * 1920);
+        QTest::keyClick(button, Qt::Key_Return);
+        QCOMPARE(Count(lane), 4);
+        QCOMPARE(stack->count(), 2);
+    }
+
+    // Tab in the track view walks the marks of the shown lanes (tempo,
+    // time signature, key, each in order), the mark reached framed in the
+    // keyboard's colour; Return opens its value editor, whose answer is one
+    // step. Past the last mark Tab leaves the view; Backtab into the view
+    // starts at the last mark, and back from the first mark is the view
+    // itself.
+    void tabWalksTheMarksAndReturnEdits_data() {
+        QTest::addColumn<int>("lane");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("tempo") << int(kTempo) << QString() << "133";
+        QTest::newRow("time signature") << int(kBeat) << "自定义" << "7/16";
+        QTest::newRow("key") << int(kTone) << "D小调" << "D小调";
+    }
+    void tabWalksTheMarksAndReturnEdits() {
+        QFETCH(int, lane);
+        QFETCH(QString, entry);
+        QFETCH(QString, value);
+        int asked = 0;
+        AnswerDialogs(&asked);
+        const QByteArray before = Bytes();
+        view->setFocus(Qt::TabFocusReason);
+        QVERIFY(view->hasFocus());
+        // Three marks a lane: the second mark of `lane` is Tab 3 x lane + 2.
+        for (int tab = 0; tab < 3 * lane + 2; ++tab) {
+            QTest::keyClick(view, Qt::Key_Tab);
+            QVERIFY(view->hasFocus());
+        }
+        QCOMPARE(LaneOp(lane)->FocusedMark(), 1);
+        for (int other : {kTempo, kBeat, kTone}) {
+            if (other != lane) {
+                QCOMPARE(LaneOp(other)->FocusedMark(), -1);
+            }
+        }
+        // The frame round the mark's value (the look is the behaviour).
+        Repaint();
+        const QImage look = view->viewport()->grab().toImage();
+        const QRect zone = view->mapFromScene(LaneOp(lane)->MarkZone(1)).boundingRect();
+        int framed = 0;
+        for (int x = zone.left(); x <= zone.right(); ++x) {
+            framed += look.pixelColor(x, zone.top() + 1) == kKeyboardFocusColour ? 1 : 0;
+        }
+        QVERIFY2(framed >= 8, qPrintable(QString::number(framed)));
+        {
+            test::ModalAnswerer menu(test::ModalAnswerer::ChooseEntry(entry), test::kViewWaitMs, "QMenu");
+            QTest::keyClick(view, Qt::Key_Return);
+            QCOMPARE(menu.Answered(), lane != kTempo);
+        }
+        QCOMPARE(asked, lane == kTone ? 0 : 1);
+        QCOMPARE(Value(lane, 1), value);
+        CheckOneStep(lane, before);
+        // The window system gives the window back once the menu is gone:
+        // the mark still has the keyboard's focus.
+        QVERIFY(Reactivate());
+        QVERIFY(view->hasFocus());
+        QCOMPARE(LaneOp(lane)->FocusedMark(), 1);
+
+        // On past the last mark: the focus leaves the view.
+        for (int tab = 3 * lane + 2; tab < 9 && view->hasFocus(); ++tab) {
+            QTest::keyClick(view, Qt::Key_Tab);
+        }
+        QCOMPARE(LaneOp(kTone)->FocusedMark(), 2);
+        QTest::keyClick(view, Qt::Key_Tab);
+        QVERIFY(!view->hasFocus());
+        QCOMPARE(Band()->FocusedLane(), nullptr);
+        // Back in: the last mark; back from the first: the view itself.
+        view->setFocus(Qt::BacktabFocusReason);
+        QCOMPARE(LaneOp(kTone)->FocusedMark(), 2);
+        for (int tab = 0; tab < 8; ++tab) {
+            QTest::keyClick(view, Qt::Key_Backtab);
+        }
+        QCOMPARE(LaneOp(kTempo)->FocusedMark(), 0);
+        QTest::keyClick(view, Qt::Key_Backtab);
+        QVERIFY(view->hasFocus());
+        QCOMPARE(Band()->FocusedLane(), nullptr);
     }
 
     // A mark added at the play position takes the settings' value, or the

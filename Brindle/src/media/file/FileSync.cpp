@@ -34,7 +34,11 @@ int FileSync::syncFile(int fd)
 
 int FileSync::syncFolderOf(const std::string& path)
 {
-    const std::string folder = FolderOf(path);
+    return syncFolder(FolderOf(path));
+}
+
+int FileSync::syncFolder(const std::string& folder)
+{
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         // A folder one may write into without reading it (mode -wx) cannot

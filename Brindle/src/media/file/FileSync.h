@@ -19,6 +19,9 @@ class FileSync {
 public:
     // fsync(2) of an open file, retried when interrupted.
     static int syncFile(int fd);
+    // Syncs the folder `folder` itself: its entries (names made, removed or
+    // moved in it) are on the disk afterwards.
+    static int syncFolder(const std::string& folder);
     // Syncs the folder holding `path` ("." for a name without one).
     static int syncFolderOf(const std::string& path);
     // Syncs the written and closed file `temporary`, renames it over

@@ -148,6 +148,8 @@ std::shared_ptr<Work> CloneWork(const std::shared_ptr<Work>& work) {
     copy->SetProjectFilePath(work->GetProjectFilePath());
     copy->SetVersion(work->GetVersion());
     copy->SetWorkId(work->GetWorkId());
+    copy->SetEditStamp(work->GetEditStamp());
+    copy->SetBaseStamp(work->GetBaseStamp());
 
     for (const auto& track : work->GetTracks()) {
         if (auto track_copy = CopyTrack(track)) {

@@ -2,6 +2,7 @@
 // The song in memory: tracks, tempo, time-signature and key lists, the
 // editor and transport settings, and the per-pattern rendering results.
 
+#include "works/bean/EditStamp.h"
 #include "works/bean/FragmentSpan.h"
 #include "works/bean/Master.h"
 #include "works/bean/PatternID.h"
@@ -82,6 +83,15 @@ public:
     // The works centre's id of the open work; -1 until assigned.
     int GetWorkId() const { return work_id_; }
     void SetWorkId(int id) { work_id_ = id; }
+    // Which state of the work this is (EditStamp): read from and written to
+    // the project file; the works centre starts a session when the work
+    // opens and counts its edits.
+    const EditStamp& GetEditStamp() const { return edit_stamp_; }
+    void SetEditStamp(const EditStamp& stamp) { edit_stamp_ = stamp; }
+    // The state of the work's project file its session started from (the
+    // file it opened) or last saved there; empty for none.
+    const EditStamp& GetBaseStamp() const { return base_stamp_; }
+    void SetBaseStamp(const EditStamp& stamp) { base_stamp_ = stamp; }
     Master& GetMaster() { return master_; }
     const Master& GetMaster() const { return master_; }
     // What the loader mended in the file it read, as a text for the user
@@ -258,6 +268,8 @@ private:
     QString load_notice_;
     QVersionNumber version_;
     int work_id_ = -1;
+    EditStamp edit_stamp_;
+    EditStamp base_stamp_;
     Master master_;
     std::atomic<int> duration_{0};
     int piano_cells_ = 8;

@@ -23,6 +23,8 @@
 
 #include <google/protobuf/arena.h>
 #include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/io/zero_copy_stream_impl.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <google/protobuf/wire_format_lite.h>
 
 #include <QDebug>
@@ -31,6 +33,10 @@
 #include <QVersionNumber>
 
 #include <glog/logging.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -612,6 +618,8 @@ std::shared_ptr<Work> BuildWork(const QByteArray& data, const QString& path, con
     auto work = std::make_shared<Work>();
     work->SetProjectFilePath(path);
     work->SetVersion(version);
+    work->SetEditStamp({model.edit_session(), model.edit_generation()});
+    work->SetBaseStamp({model.base_session(), model.base_generation()});
     ReadSettings(model, *work);
     // Tempos come before the tracks: the note checks convert ticks to seconds.
     int dropped = 0;
@@ -703,6 +711,10 @@ void BuildAppModel(const Work& work, const QString& path, proto::AppModel* model
     model->set_is_triplets(work.IsTriplets());
     model->set_is_loop(work.IsLoop());
     model->set_is_last_play(work.IsLastPlay());
+    model->set_edit_session(work.GetEditStamp().session);
+    model->set_edit_generation(work.GetEditStamp().generation);
+    model->set_base_session(work.GetBaseStamp().session);
+    model->set_base_generation(work.GetBaseStamp().generation);
 
     for (int i = 0; i < work.GetTempoCount(); ++i) {
         const auto tempo = work.GetTempo(i);
@@ -815,6 +827,43 @@ bool WriteProject(const Work& work, const QString& path, const ByteSink& write) 
     return put(bytes.data(), bytes.size());
 }
 
+// Walks the top-level fields of a project file of `size` bytes, keeping the
+// last value of each stamp field (as the parser does) and skipping every
+// other field: a length-delimited one (a track, a list element) is skipped
+// over without being read where the stream can seek.
+bool ScanEditStamp(google::protobuf::io::ZeroCopyInputStream* stream, qint64 size, EditStamp* out) {
+    using google::protobuf::internal::WireFormatLite;
+    google::protobuf::io::CodedInputStream input(stream);
+    input.SetTotalBytesLimit(static_cast<int>(std::min<qint64>(size, std::numeric_limits<int>::max())));
+    EditStamp stamp;
+    for (;;) {
+        if (input.CurrentPosition() >= size) {
+            *out = stamp;
+            return true;
+        }
+        const std::uint32_t tag = input.ReadTag();
+        if (tag == 0) {
+            return false;  // a malformed tag, or one cut short
+        }
+        const int field = WireFormatLite::GetTagFieldNumber(tag);
+        const bool varint = WireFormatLite::GetTagWireType(tag) == WireFormatLite::WIRETYPE_VARINT;
+        std::uint64_t value = 0;
+        if (varint && field == proto::AppModel::kEditSessionFieldNumber) {
+            if (!input.ReadVarint64(&value)) {
+                return false;
+            }
+            stamp.session = value;
+        } else if (varint && field == proto::AppModel::kEditGenerationFieldNumber) {
+            if (!input.ReadVarint64(&value)) {
+                return false;
+            }
+            stamp.generation = value;
+        } else if (!WireFormatLite::SkipField(&input, tag)) {
+            return false;
+        }
+    }
+}
+
 // Divides every positive entry by `divisor` when any entry exceeds `limit`.
 void RescaleCurve(QList<float>& curve, float limit, float divisor) {
     if (std::none_of(curve.cbegin(), curve.cend(), [limit](float v) { return v > limit; })) {
@@ -923,6 +972,30 @@ bool ProjectFileManager::SaveProjectFile(const std::shared_ptr<Work>& work, cons
                                     (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')'));
     }
     return saved;
+}
+
+bool ProjectFileManager::ReadEditStamp(const QString& path, EditStamp* out) {
+    // Opened without blocking and read only when it is a regular file.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    bool read = false;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= WorkLimits::kMaxFileBytes) {
+        google::protobuf::io::FileInputStream stream(fd);
+        read = ScanEditStamp(&stream, info.st_size, out);
+    }
+    ::close(fd);
+    return read;
+}
+
+bool ProjectFileManager::ReadEditStamp(const QByteArray& data, EditStamp* out) {
+    if (data.size() > WorkLimits::kMaxFileBytes) {
+        return false;
+    }
+    google::protobuf::io::ArrayInputStream stream(data.constData(), static_cast<int>(data.size()));
+    return ScanEditStamp(&stream, data.size(), out);
 }
 
 void ProjectFileManager::MigrateProjectV300(const std::shared_ptr<Work>& work) const {

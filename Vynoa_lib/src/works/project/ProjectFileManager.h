@@ -25,6 +25,7 @@ class SingingPattern;
 
 class SingPattern;
 class Work;
+struct EditStamp;
 
 // Holds no state: create one where needed. Runs on the caller's thread (the
 // works centre calls it from jobs on Qt's global thread pool). A loaded work
@@ -75,6 +76,15 @@ public:
     // The bytes SaveProjectFile writes for `path`; empty when the message
     // cannot be serialized or the work may not be saved.
     QByteArray SerializeProject(const std::shared_ptr<Work>& work, const QString& path) const;
+
+    // Which state of a work a project file holds (EditStamp), read without
+    // loading it: only the top level of the message is walked, the tracks
+    // are skipped over, so a large file costs a few small reads. A file
+    // without a stamp (an older program's) gives the empty stamp. False when
+    // the file is not a regular file (a FIFO is never waited on), is past
+    // WorkLimits::kMaxFileBytes or is not well formed at its top level.
+    static bool ReadEditStamp(const QString& path, EditStamp* out);
+    static bool ReadEditStamp(const QByteArray& data, EditStamp* out);
 
     // The 3.0.0 upgrade: rescales volume and power curves and bakes each
     // note's vibrato into the pitch curve. Nothing for a null work or another

@@ -26,6 +26,17 @@
 
 namespace vynoa {
 
+namespace {
+
+// The least zoom of a view `width` wide: the whole open song fills it.
+double MinScaleX(int width, const ScaledXAxis& axis) {
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    const int duration = std::max(1, work ? work->GetDuration() : 0);
+    return width / axis.unit_size() / duration;
+}
+
+}  // namespace
+
 VNGraphicsWidget::VNGraphicsWidget(QWidget* parent)
     : BaseGraphicsWidget(parent), x_axis(new ScaledXAxis(this, this, ScaledXAxis::kUnitSize, 1.0)) {
     setDragMode(QGraphicsView::RubberBandDrag);
@@ -115,9 +126,7 @@ void VNGraphicsWidget::OnUserWheel() {
 }
 
 bool VNGraphicsWidget::SetScaleX(double factor) {
-    const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    const int duration = std::max(1, work ? work->GetDuration() : 0);
-    const double min = viewport()->width() / x_axis->unit_size() / duration;
+    const double min = MinScaleX(viewport()->width(), *x_axis);
     if (!std::isfinite(factor)) {
         x_axis->set_scale_factor(std::min(std::max(x_axis->scale_factor(), min), kMaxScaleX));
         return false;
@@ -250,7 +259,16 @@ void VNGraphicsWidget::resizeEvent(QResizeEvent* event) {
     ++resizing;
     BaseGraphicsWidget::resizeEvent(event);
     SyncScroll();
-    SetScaleX(x_axis->scale_factor());
+    // The zoom re-clamped to the new width. Applying a factor re-places
+    // everything drawn on the time axis (every note, every pattern), so a
+    // resize applies it only when the new width changes it: a change of
+    // height, or a narrower view, moves nothing. A forced re-layout (the
+    // same size again) applies it whatever it is.
+    const double factor = x_axis->scale_factor();
+    const double clamped = std::min(std::max(factor, MinScaleX(viewport()->width(), *x_axis)), kMaxScaleX);
+    if (event->size() == event->oldSize() || clamped != factor) {
+        SetScaleX(factor);
+    }
     const QRect area = viewport()->geometry();
     const int left = viewportMargins().left();
     time_scale_widget->setGeometry(left, 0, area.width(), time_scale_widget->height());
