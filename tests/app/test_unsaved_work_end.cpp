@@ -490,7 +490,7 @@ private slots:
         QVERIFY(bpm_before > 0 && bpm_before != kSavedBpm);
         const QString data = env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Kestrine/Vynoa3");
 
-        StepChild first;
+        test::StepChild first(kChildMs);
         QVERIFY(first.Start(env, {QStringLiteral("--first"), song, QStringLiteral("held:") + stage}));
         QCOMPARE(first.WaitFor(QStringLiteral("edited ")), QStringLiteral("modified=yes marker=yes"));
         const QString id = first.WaitFor(QStringLiteral("work id "));
