@@ -134,7 +134,9 @@ public:
         since.start();
         for (;;) {
             out_ += process_.readAllStandardOutput();
-            const ChildResult seen{true, false, QProcess::NormalExit, -1, out_, {}};
+            ChildResult seen;
+            seen.started = true;
+            seen.out = out_;
             const QStringList found = seen.Lines(QStringLiteral("step ") + prefix);
             if (!found.isEmpty()) {
                 return found.first();
@@ -153,6 +155,7 @@ public:
     ChildResult Finish() {
         ChildResult result;
         result.started = true;
+        result.pid = process_.processId();
         result.finished = process_.waitForFinished(timeout_ms_);
         result.status = process_.exitStatus();
         result.exit_code = process_.exitCode();
