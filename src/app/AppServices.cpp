@@ -13,6 +13,7 @@
 #include "models/diagnostics/CrashHandler.h"
 #include "models/diagnostics/SentryCenter.h"
 #include "models/diagnostics/SentryEvent.h"
+#include "models/module/ProcessSingleton.h"
 #include "models/provider/ModelProvider.h"
 #include "models/settings/LocalProvider.h"
 #include "models/works/UnsavedWorkMarker.h"
@@ -82,6 +83,14 @@ void AppServices::PostReportEvent(const ReportEvent& event) {
     Current().post_report_event(event);
 }
 
+void AppServices::HoldReportSending() {
+    Current().hold_report_sending();
+}
+
+bool AppServices::FinishReportQueue(int wait_ms) {
+    return Current().finish_report_queue(wait_ms);
+}
+
 void AppServices::OpenFirstWork() {
     Current().open_first_work();
 }
@@ -137,6 +146,16 @@ AppServices::Functions AppServices::Defaults() {
         }
         SentryCenter::GetInstance()->PostEvent(record);
     };
+    // Only a queue that exists: the end makes none.
+    functions.hold_report_sending = [] {
+        if (SentryCenter* queue = ProcessSingleton<SentryCenter>::Existing()) {
+            queue->HoldSending();
+        }
+    };
+    functions.finish_report_queue = [](int wait_ms) {
+        SentryCenter* queue = ProcessSingleton<SentryCenter>::Existing();
+        return !queue || queue->FinishForExit(wait_ms);
+    };
     functions.open_first_work = [] {
         UserWorkCenter::GetInstance()->OpenWork(UserWorkCenter::NEW_WORK, -1, QString());
     };
@@ -158,6 +177,8 @@ void AppServices::Install(Functions functions) {
     FillEmpty(functions.take_pending_crash, defaults.take_pending_crash);
     FillEmpty(functions.install_crash_handler, defaults.install_crash_handler);
     FillEmpty(functions.post_report_event, defaults.post_report_event);
+    FillEmpty(functions.hold_report_sending, defaults.hold_report_sending);
+    FillEmpty(functions.finish_report_queue, defaults.finish_report_queue);
     FillEmpty(functions.open_first_work, defaults.open_first_work);
     FillEmpty(functions.load_dictionaries, defaults.load_dictionaries);
     FillEmpty(functions.show_home_page, defaults.show_home_page);

@@ -46,6 +46,13 @@ public:
         std::function<void()> install_crash_handler;
         // Posts a task to the crash-report queue and returns at once.
         std::function<void(const ReportEvent&)> post_report_event;
+        // The end has begun: the queue sends nothing more (what is posted
+        // from now on waits in its folder for the next start).
+        std::function<void()> hold_report_sending;
+        // After the event loop, before the process's objects go: the
+        // queue's tasks done; false when its thread still runs after
+        // `wait_ms`.
+        std::function<bool(int wait_ms)> finish_report_queue;
         // The works centre's first job (a new default work on Qt's pool).
         std::function<void()> open_first_work;
         // Phone map, phone set and pronunciation dictionary, in that order (the
@@ -73,6 +80,8 @@ public:
     static void TakePendingCrash();
     static void InstallCrashHandler();
     static void PostReportEvent(const ReportEvent& event);
+    static void HoldReportSending();
+    static bool FinishReportQueue(int wait_ms);
     static void OpenFirstWork();
     static void LoadDictionaries();
     static void ShowHomePage();

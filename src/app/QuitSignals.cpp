@@ -109,6 +109,10 @@ bool QuitSignals::Install() {
     return true;
 }
 
+int QuitSignals::Received() {
+    return g_first.load();
+}
+
 void QuitSignals::Take() {
     char bytes[16];
     while (::read(g_fds[1], bytes, sizeof(bytes)) > 0) {

@@ -48,6 +48,9 @@ public:
 
     // The signal that began the end, 0 for none.
     int Began() const { return began_; }
+    // The first quit signal that came, taken by the event loop or not yet;
+    // 0 for none.
+    static int Received();
     // What the program ends with: 128 + the signal when one began the end
     // (as a shell reports a process that signal ended), else the event
     // loop's code.

@@ -63,6 +63,9 @@ constexpr int kWaitingPathRetryMs = 50;
 constexpr unsigned long kSecondLaunchRetryMs = 50;
 // How long a quit signal's end waits for the open work's backup.
 constexpr int kSignalBackupWaitMs = 3000;
+// How long an end that exit() began waits for the report queue to write
+// what it holds.
+constexpr int kReportQueueExitWaitMs = 2000;
 
 void SwitchOffDefaultLogging() {
     QLoggingCategory* category = QLoggingCategory::defaultCategory();
@@ -512,7 +515,14 @@ void VynoaApplication::QuitApplication() {
 }
 
 void VynoaApplication::ExitStarted() {
+    if (exit_started_) {
+        return;
+    }
+    exit_started_ = true;
     ExitDeadline::Arm(0);
+    // Nothing is sent once the end has begun: a request would look the
+    // system's proxy up and connect while the process's objects go.
+    AppServices::HoldReportSending();
     // A later launch finds no program to hand over to.
     if (channel_) {
         channel_->Close();
@@ -524,9 +534,29 @@ bool VynoaApplication::QuitOnSignal(int signal_number) {
         return false;
     }
     ExitDeadline::Arm(128 + signal_number);
+    ExitStarted();
     AppServices::BackUpOpenWork(kSignalBackupWaitMs);
     ExitApplication();
     return true;
+}
+
+int VynoaApplication::EndOnForeignExit(int signal_number) {
+    if (!ExitDeadline::IsArmed()) {
+        ExitDeadline::Arm(signal_number != 0 ? 128 + signal_number : 1);
+        ExitStarted();
+        // Nothing can be asked now; the edits since the last backup are kept
+        // as at a quit signal (the unsaved work's marker stays).
+        AppServices::BackUpOpenWork(kSignalBackupWaitMs);
+    }
+    if (!quit_requested_) {
+        quit_requested_ = true;
+        PostExitEvent();
+    }
+    // The events posted so far reach the queue's folder (it only writes
+    // now): the next start sends them.
+    ExitDeadline::Step(QStringLiteral("the report queue's thread"));
+    AppServices::FinishReportQueue(kReportQueueExitWaitMs);
+    return ExitDeadline::ExitCode();
 }
 
 void VynoaApplication::QuitOnStartFailure(bool is_successful, const QString& which_failed_reason) {
@@ -538,6 +568,14 @@ void VynoaApplication::ExitApplication() {
     if (quit_requested_) {
         return;
     }
+    // The end begins before the exit event is posted: it waits on disk for
+    // the next start instead of being sent while the program goes.
+    ExitStarted();
+    PostExitEvent();
+    QuitApplication();
+}
+
+void VynoaApplication::PostExitEvent() {
     // Counted from the end of start-up (the home page shown), not from the
     // process start.
     const QDateTime now = QDateTime::currentDateTime();
@@ -545,7 +583,6 @@ void VynoaApplication::ExitApplication() {
                                    {}};
     event.extras.insert(QStringLiteral("using_time"), static_cast<qint64>(start_time_.secsTo(now)));
     AppServices::PostReportEvent(event);
-    QuitApplication();
 }
 
 }  // namespace vynoa

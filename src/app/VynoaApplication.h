@@ -79,13 +79,23 @@ public:
     void QuitOnStartFailure(bool is_successful, const QString& which_failed_reason) override;
     void ExitApplication() override;
     QDateTime GetStartTime() const override { return start_time_; }
-    // Arms the exit deadline (once) and stops listening for later launches.
+    // Once: arms the exit deadline, stops listening for later launches and
+    // holds the report queue's sending (what is posted from now on, the
+    // exit event among it, waits on disk for the next start).
     void ExitStarted() override;
     // A quit signal (QuitSignals): no prompt can be answered, so the open
     // work's backup is written (a bounded wait), then the program ends as
     // ExitApplication ends it, its deadline's code 128 + the signal. False
     // when an end was under way already (it goes on).
     bool QuitOnSignal(int signal_number);
+    // exit() called by a library while the program runs (ForeignExitGuard:
+    // Qt's X11 plugin when the display's connection breaks, as at logout):
+    // an end not begun yet begins here and writes the open work's backup as
+    // a quit signal does; the exit event is posted unless a quit sequence
+    // has run, and the report queue writes what it holds (bounded). Answers
+    // the code the process ends with: the end's when one was under way,
+    // 128 + `signal_number` for a quit signal that came, else 1.
+    int EndOnForeignExit(int signal_number);
 
 protected:
     // A file handed over by the system (QFileOpenEvent) is shown in a toast
@@ -112,9 +122,12 @@ private:
     // The visible main window (home or editor) forward, un-minimised and
     // activated, with a modal dialog it shows above it.
     void RaiseWindow();
+    // The exit usage event with the seconds since the end of start-up.
+    void PostExitEvent();
 
     QDateTime start_time_;
     bool quit_requested_ = false;
+    bool exit_started_ = false;
     int refused_exit_code_ = 0;
     InstanceChannel* channel_ = nullptr;
     // A handed path not yet passed on, and the dialog it waits behind.

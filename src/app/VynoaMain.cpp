@@ -7,9 +7,11 @@
 
 #include "app/AppServices.h"
 #include "app/EngineLog.h"
+#include "app/ForeignExitGuard.h"
 #include "app/QuitSignals.h"
 #include "app/StartupWarmer.h"
 #include "app/VynoaApplication.h"
+#include "models/diagnostics/SentryCenter.h"
 #include "models/log/AppLogLine.h"
 #include "models/module/ExitDeadline.h"
 #include "models/module/ProcessSingleton.h"
@@ -22,26 +24,39 @@ namespace {
 // How long the end waits for the providers' threads, which use the hub and
 // the process's other objects until they have ended.
 constexpr int kProviderThreadsWaitMs = 2000;
+// How long the end waits for the report queue's thread: its tasks only
+// write to its folder once the end has begun.
+constexpr int kReportQueueWaitMs = SentryCenter::kExitWaitMs;
 // How long the end waits for the jobs on Qt's global pool (work open and
 // save, clip waveforms, the session bus connection): the application
 // object's destructor would wait for them without bound.
 constexpr int kBackgroundJobsWaitMs = 3000;
 
 // After the event loop: the end's deadline armed (whatever road ended the
-// loop); the providers' threads waited for (bounded), so the process's
-// objects they use are not destroyed under them; then the waits the
-// application object's end would make, bounded.
+// loop); the providers' threads, the report queue's and the jobs on Qt's
+// global pool waited for (each bounded), so the process's objects they use
+// (the hub, the settings, Qt's and the process's static objects) are not
+// destroyed under them. A thread still running after its wait ends the
+// process at once, naming it: the destructors do not run under it.
 void EndAfterLoop(int code) {
     ExitDeadline::Arm(code);
+    // Whatever road ended the loop: nothing is sent from here on.
+    AppServices::HoldReportSending();
     if (ModelProvider* hub = ProcessSingleton<ModelProvider>::Existing()) {
         ExitDeadline::Step(QStringLiteral("the providers' threads"));
         const QStringList running = hub->WaitForProviderThreads(kProviderThreadsWaitMs);
         if (!running.isEmpty()) {
-            qWarning().noquote() << APP_LOG_LINE("LOG_CAT_APP",
-                                                 QStringLiteral("provider threads did not end within %1 ms: %2")
-                                                     .arg(kProviderThreadsWaitMs)
-                                                     .arg(running.join(QStringLiteral(", "))));
+            ExitDeadline::EndNow(code, APP_LOG_LINE("LOG_CAT_APP",
+                                                    QStringLiteral("provider threads did not end within %1 ms: %2")
+                                                        .arg(kProviderThreadsWaitMs)
+                                                        .arg(running.join(QStringLiteral(", ")))));
         }
+    }
+    ExitDeadline::Step(QStringLiteral("the report queue's thread"));
+    if (!AppServices::FinishReportQueue(kReportQueueWaitMs)) {
+        ExitDeadline::EndNow(code, APP_LOG_LINE("LOG_CAT_APP", QStringLiteral("the report queue's task did not end "
+                                                                              "within %1 ms")
+                                                                   .arg(kReportQueueWaitMs)));
     }
     ExitDeadline::Step(QStringLiteral("background jobs on Qt's global thread pool"));
     if (!QThreadPool::globalInstance()->waitForDone(kBackgroundJobsWaitMs)) {
@@ -90,8 +105,13 @@ int RunVynoa(int argc, char** argv) {
     // own end.
     QuitSignals quit_signals([&app](int signal_number) { return app.QuitOnSignal(signal_number); });
     quit_signals.Install();
+    // A library that calls exit() in the loop (Qt's X11 plugin, the display
+    // gone) ends the process through the application, not through the
+    // static destructors under running threads.
+    ForeignExitGuard::Arm([&app] { return app.EndOnForeignExit(QuitSignals::Received()); });
     const int code = quit_signals.ExitCode(app.exec());
     EndAfterLoop(code);
+    ForeignExitGuard::Release();
     return code;
 }
 

@@ -10,13 +10,22 @@
 //     ...
 //     test::WhenReady([] { return test::FindEditorWindow() != nullptr; },
 //                     [] { test::SayStep("editor open"); });   // the child
+//
+// StepChild runs such a child of the test's own binary step by step: the
+// parent waits for a step line, acts (a signal, a file checked), then waits
+// for the end.
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QString>
 #include <QTimer>
+
+#include <signal.h>
 
 #include <cstdio>
 #include <functional>
@@ -55,6 +64,17 @@ inline CreateMainWindow* FindEditorWindow() {
     return nullptr;
 }
 
+// The shown top-level window of that class (its meta-object's name, such as
+// "vynoa::OpSelDialog"), or null.
+inline QWidget* FindShownWindow(const char* class_name) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits(class_name) && widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
 // A user who logged in before (the tokens in the settings file: no secret
 // service in a test's profile) and silenced the creation notice; usage
 // events go to this machine, where nothing listens. `env` is the child's
@@ -85,5 +105,74 @@ inline QProcessEnvironment ProgramEnvironment(const QString& root, const QString
     StoreLoggedInUser(env);
     return env;
 }
+
+// A child of the test's own binary, run step by step. Every wait is bounded
+// by `timeout_ms`.
+class StepChild {
+public:
+    explicit StepChild(int timeout_ms) : timeout_ms_(timeout_ms) {}
+    StepChild(const StepChild&) = delete;
+    StepChild& operator=(const StepChild&) = delete;
+    ~StepChild() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(timeout_ms_);
+        }
+    }
+
+    // `args`: the scenario and its arguments.
+    bool Start(const QProcessEnvironment& env, const QStringList& args) {
+        process_.setProcessEnvironment(env);
+        process_.start(QCoreApplication::applicationFilePath(), args);
+        return process_.waitForStarted(timeout_ms_);
+    }
+
+    // The rest of the first step line that starts with `prefix`; null when
+    // none came before the time-out or the end.
+    QString WaitFor(const QString& prefix) {
+        QElapsedTimer since;
+        since.start();
+        for (;;) {
+            out_ += process_.readAllStandardOutput();
+            ChildResult seen;
+            seen.started = true;
+            seen.out = out_;
+            const QStringList found = seen.Lines(QStringLiteral("step ") + prefix);
+            if (!found.isEmpty()) {
+                return found.first();
+            }
+            if (process_.state() != QProcess::Running || since.elapsed() > timeout_ms_) {
+                return QString();
+            }
+            process_.waitForReadyRead(50);
+        }
+    }
+
+    qint64 ProcessId() const { return process_.processId(); }
+    void Signal(int signal_number) { ::kill(static_cast<pid_t>(process_.processId()), signal_number); }
+
+    // Waits for the end: its status and code, with what it wrote.
+    ChildResult Finish() {
+        ChildResult result;
+        result.started = true;
+        result.pid = process_.processId();
+        result.finished = process_.waitForFinished(timeout_ms_);
+        result.status = process_.exitStatus();
+        result.exit_code = process_.exitCode();
+        result.out = out_ + process_.readAllStandardOutput();
+        result.err = process_.readAllStandardError();
+        return result;
+    }
+
+    QByteArray Describe() {
+        out_ += process_.readAllStandardOutput();
+        return "--- the run's stdout\n" + out_ + "\n--- its stderr\n" + process_.readAllStandardError();
+    }
+
+private:
+    int timeout_ms_;
+    QProcess process_;
+    QByteArray out_;
+};
 
 }  // namespace vynoa::test

@@ -280,15 +280,6 @@ void WatchTheSongsBackup(const QString& song) {
     });
 }
 
-QWidget* RecoveryQuestion() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->inherits("vynoa::OpSelDialog") && widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
-
 // The home page asks its question, if any, once the update check has
 // answered: then it says what came, answers "确定" and says what the editor
 // shows, or ends the program.
@@ -296,7 +287,7 @@ void AfterUpdateCheck() {
     if (g_next == NextStart::kOpenTheSong) {
         return;  // left to the song's open
     }
-    QWidget* question = RecoveryQuestion();
+    QWidget* question = test::FindShownWindow("vynoa::OpSelDialog");
     if (!question) {
         test::SayStep(QStringLiteral("no question"));
         AppLifecycle::Get()->ExitApplication();
@@ -383,71 +374,10 @@ int RunNext(int argc, char** argv) {
     return code;
 }
 
-// ---------------------------------------------------------------------------
-// The test.
-
-// A run of the program that the test ends itself: this test's child, its
-// step lines read as they come.
-class StepChild {
-public:
-    ~StepChild() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(kChildMs);
-        }
-    }
-
-    // `args`: the scenario ("--first", "--next") and its arguments.
-    bool Start(const QProcessEnvironment& env, const QStringList& args) {
-        process_.setProcessEnvironment(env);
-        process_.start(QCoreApplication::applicationFilePath(), args);
-        return process_.waitForStarted(kChildMs);
-    }
-
-    // The rest of the first step line that starts with `prefix`; null when
-    // none came before the time-out or the end.
-    QString WaitFor(const QString& prefix) {
-        QElapsedTimer since;
-        since.start();
-        for (;;) {
-            out_ += process_.readAllStandardOutput();
-            const test::ChildResult seen{true, false, QProcess::NormalExit, -1, out_, {}};
-            const QStringList found = seen.Lines(QStringLiteral("step ") + prefix);
-            if (!found.isEmpty()) {
-                return found.first();
-            }
-            if (process_.state() != QProcess::Running || since.elapsed() > kChildMs) {
-                return QString();
-            }
-            process_.waitForReadyRead(50);
-        }
-    }
-
-    void Signal(int signal_number) { ::kill(static_cast<pid_t>(process_.processId()), signal_number); }
-
-    // Waits for the end: its status and code, with what it wrote.
-    test::ChildResult Finish() {
-        test::ChildResult result;
-        result.started = true;
-        result.finished = process_.waitForFinished(kChildMs);
-        result.status = process_.exitStatus();
-        result.exit_code = process_.exitCode();
-        result.out = out_ + process_.readAllStandardOutput();
-        result.err = process_.readAllStandardError();
-        return result;
-    }
-
-    QByteArray Describe() {
-        out_ += process_.readAllStandardOutput();
-        return "--- the run's stdout\n" + out_ + "\n--- its stderr\n" + process_.readAllStandardError();
-    }
-
-private:
-    QProcess process_;
-    QByteArray out_;
-};
-
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The test (its runs: test::StepChild).
 
 class TestUnsavedWorkEnd : public QObject {
     Q_OBJECT
@@ -485,7 +415,7 @@ private slots:
         const QString marker = data + QStringLiteral("/auto_backup/unsaved_work.marker");
 
         // The first run: the edit, then its end.
-        StepChild first;
+        test::StepChild first(kChildMs);
         QVERIFY(first.Start(env, {QStringLiteral("--first"), song, how}));
         QCOMPARE(first.WaitFor(QStringLiteral("edited ")), QStringLiteral("modified=yes marker=yes"));
         const QString id = first.WaitFor(QStringLiteral("work id "));
@@ -560,7 +490,7 @@ private slots:
         QVERIFY(bpm_before > 0 && bpm_before != kSavedBpm);
         const QString data = env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Kestrine/Vynoa3");
 
-        StepChild first;
+        test::StepChild first(kChildMs);
         QVERIFY(first.Start(env, {QStringLiteral("--first"), song, QStringLiteral("held:") + stage}));
         QCOMPARE(first.WaitFor(QStringLiteral("edited ")), QStringLiteral("modified=yes marker=yes"));
         const QString id = first.WaitFor(QStringLiteral("work id "));
@@ -613,7 +543,7 @@ private slots:
         const QString data = env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Kestrine/Vynoa3");
 
         // The first run: the edit, then a quit signal (as at logout).
-        StepChild first;
+        test::StepChild first(kChildMs);
         QVERIFY(first.Start(env, {QStringLiteral("--first"), song, QStringLiteral("signal")}));
         QCOMPARE(first.WaitFor(QStringLiteral("edited ")), QStringLiteral("modified=yes marker=yes"));
         const QString id = first.WaitFor(QStringLiteral("work id "));
@@ -630,7 +560,7 @@ private slots:
 
         // The next start.
         if (next == QLatin1String("full")) {
-            StepChild second;
+            test::StepChild second(kChildMs);
             const QString limit = QString::number(song_bytes.size() / 2);
             QVERIFY(second.Start(env, {QStringLiteral("--next"), id, next, limit}));
             QCOMPARE(second.WaitFor(QStringLiteral("restored ")), QStringLiteral("bpm=%1 path=[]").arg(kEditedBpm));

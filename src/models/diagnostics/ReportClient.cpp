@@ -91,6 +91,9 @@ void ReportClient::AbortRequest() {
 }
 
 void ReportClient::Flush() {
+    if (stopping_.load()) {
+        return;  // kept for the next start
+    }
     const QStringList pending = store_->Pending();
     if (pending.isEmpty()) {
         return;

@@ -59,7 +59,9 @@ public:
     void Capture(const SentryEvent& event);
 
     // ---- any thread ----
-    // No request starts after this one (shut-down).
+    // The program is ending: no request starts from now on (no proxy lookup,
+    // no connection). Events captured from now on are still written to the
+    // folder; the next start's Open sends them.
     void Stop();
     // The request in progress, if any, ends now unanswered.
     void AbortRequest();

@@ -102,6 +102,16 @@ void SentryCenter::PostEvent(const SentryEvent& event) {
     pool_->start(new SentryTask(event, config_, client_), 0);
 }
 
+void SentryCenter::HoldSending() {
+    client_->Stop();
+    client_->AbortRequest();
+}
+
+bool SentryCenter::FinishForExit(int timeout_ms) {
+    HoldSending();
+    return pool_->waitForDone(timeout_ms);
+}
+
 bool SentryCenter::WaitForIdle(int timeout_ms) {
     auto done = std::make_shared<QSemaphore>(0);
     pool_->start([done] { done->release(); }, 0);

@@ -15,6 +15,14 @@
 // data folder's sentry_data_base; tests build queues of their own with other
 // settings.
 //
+// Nothing is sent once the program's end has begun (HoldSending): tasks
+// still run in order, but a usage event posted from then on (the exit event)
+// is only written to the folder, and the next start sends it. Before the
+// objects the queue's thread uses go (the application object, Qt's and the
+// process's static objects), the end waits for that thread (FinishForExit,
+// bounded); a thread still busy then is not left running under the static
+// destructors: the caller ends the process at once.
+//
 // At destruction tasks not started are dropped and the running one gets up
 // to 2000 ms in all; a send still in progress then ends unanswered, its
 // event stays in the folder for the next start.
@@ -60,6 +68,16 @@ public:
     // Waits until every task posted before the call has run; false on
     // timeout. For shut-down paths and tests.
     bool WaitForIdle(int timeout_ms);
+
+    // Any thread. The program's end has begun: no request starts from now
+    // on and the one in progress ends unanswered (its event stays in the
+    // folder); usage events are written to the folder for the next start.
+    void HoldSending();
+    // The end, before what the queue's thread uses goes: HoldSending, then
+    // waits at most `timeout_ms` for every task posted so far (they only
+    // write to the folder now). False when one still runs: its thread must
+    // not outlive the process's objects, the caller ends the process.
+    bool FinishForExit(int timeout_ms);
 
 private:
     class SentryTask;

@@ -68,6 +68,12 @@ bool ExitDeadline::IsArmed() {
     return state.armed;
 }
 
+int ExitDeadline::ExitCode() {
+    DeadlineState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.code;
+}
+
 void ExitDeadline::Step(const QString& what) {
     DeadlineState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);

@@ -37,6 +37,8 @@ public:
     // stays).
     static void Arm(int exit_code);
     static bool IsArmed();
+    // The code the armed end ends with; 0 before Arm.
+    static int ExitCode();
     // What the end is waiting for from now on.
     static void Step(const QString& what);
     static QString CurrentStep();

@@ -121,9 +121,17 @@ QStringList ModelProvider::WaitForProviderThreads(int msec) {
     const QDeadlineTimer deadline(msec);
     QStringList running;
     for (auto it = threads_.cbegin(); it != threads_.cend(); ++it) {
-        if (it.value() && !it.value()->wait(deadline)) {
-            running << ProviderName(it.key());
+        QThread* thread = it.value();
+        if (!thread) {
+            continue;
         }
+        if (!thread->wait(deadline)) {
+            running << ProviderName(it.key());
+            continue;
+        }
+        // Ended: its queued deleteLater would run only on a later turn of
+        // the event loop, which at the end of the program never comes.
+        delete thread;
     }
     return running;
 }

@@ -522,6 +522,59 @@ private slots:
         QCOMPARE(ReportStore(settings_->dir).Pending().size(), 1);
     }
 
+    // The program's end: the send under way ends unanswered, nothing more
+    // goes out (no request, no proxy lookup), what is posted from then on
+    // is written to the folder, and the queue's thread is done at once. The
+    // next start sends it all, oldest first.
+    void endHoldsSendingUntilTheNextStart() {
+        QVERIFY2(Serve(), qPrintable(fake_->Error()));
+        QVERIFY(fake_->Command("stall"));
+        auto center = Opened();
+        center->PostEvent(Numbered(0));
+        QVERIFY(fake_->WaitForLines("request ", 1, kWait));  // held by the service
+        center->HoldSending();
+        center->PostEvent(Numbered(1));
+        center->PostEvent(Numbered(2));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(center->FinishForExit(kWait));
+        // Not the 10 s of a request's time-out: the send was cut short.
+        QVERIFY2(clock.elapsed() < ReportClient::kRequestTimeoutMs / 2, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(ReportStore(settings_->dir).Pending().size(), 3);
+        center.reset();
+        QCOMPARE(Requests(*fake_).size(), 1);
+
+        QVERIFY(fake_->Command("release"));
+        auto next = Opened();
+        QVERIFY(fake_->WaitForLines("request ", 4, kWait));
+        QVERIFY(Settle(next.get(), kWait));
+        const QList<QJsonObject> records = Requests(*fake_).mid(1);
+        QCOMPARE(records.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(NumberOf(records[i]), i);
+        }
+        QVERIFY(ReportStore(settings_->dir).Pending().isEmpty());
+    }
+
+    // Held before the first send: the queue opens and writes, but never
+    // sends, even what waited in the folder.
+    void heldQueueOpensWithoutSending() {
+        QVERIFY2(Serve(), qPrintable(fake_->Error()));
+        {
+            ReportStore store(settings_->dir);
+            const QString id = ReportEnvelope::NewEventId();
+            QVERIFY(store.Add(ReportEnvelope::Pack(
+                id, ReportEnvelope::BuildEvent(Numbered(0), id, QDateTime::currentDateTimeUtc(), {}))));
+        }
+        auto center = MakeCenter(settings_);
+        center->HoldSending();
+        center->PostEvent(SentryEvent(SentryEvent::KIND_INIT));
+        center->PostEvent(Numbered(1));
+        QVERIFY(center->FinishForExit(kWait));
+        QCOMPARE(ReportStore(settings_->dir).Pending().size(), 2);
+        QCOMPARE(fake_->Lines("request ").size(), 0);
+    }
+
 private:
     // Starts the fake service (TLS with `args`) and points the DSN at it.
     bool Serve(const QStringList& args = {}) {
