@@ -31,7 +31,7 @@ static void BM_HomeWindowShown(benchmark::State& state) {
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(window->isVisible());
         // The start-up refresh is never answered here.
-        VNLoading::GetInstance()->HideLoading();
+        VNLoading::HideAll();
         delete window;
     }
 }
