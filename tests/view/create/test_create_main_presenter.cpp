@@ -256,7 +256,7 @@ private slots:
         }
         QCOMPARE(calls.size(), 3);
         QVERIFY(calls.at(0).startsWith(QLatin1String("OpenWorkSuccess(")));
-        QCOMPARE(calls.at(1), QStringLiteral("ShowToast(%1,%2)").arg(notice).arg(int(VnToast::kNotice)));
+        QCOMPARE(calls.at(1), QStringLiteral("ShowToast(%1,%2)").arg(notice).arg(int(VnToast::kNotice | VnToast::kUntilClosed)));
         QVERIFY(calls.at(2).startsWith(QLatin1String("OpenWorkSuccess(")));
     }
 
