@@ -257,7 +257,18 @@ private:
         }
         QVERIFY2(server.Start(), qPrintable(server.Error()));
         const test::ChildResult run = server.RunThisProgram({QStringLiteral("closeAroundASave")}, kCloseChildMs);
-        QVERIFY2(run.EndedNormallyWith(0), run.Describe().right(8000).constData());
+        // The run's verdict, the child's own failures and sanitizer reports,
+        // then the end of its output (Qt Test shortens long messages).
+        const QString described = QString::fromUtf8(run.Describe());
+        QStringList summary{described.section(QLatin1Char('\n'), 0, 0)};
+        for (const QString& line : described.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("FAIL!")) || line.startsWith(QLatin1String("   Loc:")) ||
+                line.contains(QLatin1String("Sanitizer"))) {
+                summary << line;
+            }
+        }
+        summary << QStringLiteral("...") + described.right(600);
+        QVERIFY2(run.EndedNormallyWith(0), qPrintable(summary.join(QLatin1Char('\n'))));
     }
 
 protected:
