@@ -182,6 +182,22 @@ private:
         return ProjectFileManager().SaveProjectFile(test::MakeBlankWork(), path) ? path : QString();
     }
 
+    // A project file saved at `name` whose one singing pattern spans `span`
+    // and holds `notes` (start tick, key), each 480 ticks long and sung "啦".
+    QString SavedFileWithNotes(const QString& name, std::pair<int, int> span,
+                               const QList<std::pair<int, int>>& notes) {
+        auto blank = test::MakeBlankWork(96000);
+        auto made = test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {span});
+        auto sing = std::dynamic_pointer_cast<SingPattern>(made->GetPatterns().first());
+        for (const auto& [start, key] : notes) {
+            auto note = std::make_shared<Note>(start, 480, key);
+            note->SetLyric(QStringLiteral("啦"));
+            sing->AddNote(note);
+        }
+        const QString path = works_dir_.filePath(name);
+        return ProjectFileManager().SaveProjectFile(blank, path) ? path : QString();
+    }
+
     QUndoStack* Stack() const {
         auto* history = qobject_cast<UndoWidget*>(Dock("dock_undo_list")->widget());
         return history->GetUndoView()->stack();
@@ -636,16 +652,12 @@ private slots:
     // notes in view still in view.
     void pianoRollKeepsItsPlaceAsTheWindowChanges() {
         QVERIFY(test::LogInForEditor(true));
-        auto blank = test::MakeBlankWork(96000);
-        auto made = test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{1920, 38400}});
-        auto sing = std::dynamic_pointer_cast<SingPattern>(made->GetPatterns().first());
+        QList<std::pair<int, int>> notes;
         for (int key : {70, 72, 73}) {
-            auto note = std::make_shared<Note>(2880 + (key - 70) * 480, 480, key);
-            note->SetLyric(QStringLiteral("啦"));
-            sing->AddNote(note);
+            notes.append({2880 + (key - 70) * 480, key});
         }
-        const QString path = works_dir_.filePath(QStringLiteral("notes.vynp3"));
-        QVERIFY(ProjectFileManager().SaveProjectFile(blank, path));
+        const QString path = SavedFileWithNotes(QStringLiteral("notes.vynp3"), {1920, 38400}, notes);
+        QVERIFY(!path.isEmpty());
         Build();
         QVERIFY(OpenThroughHub(UserWorkCenter::FILE_WORK, path));
         window_->showNormal();
@@ -865,16 +877,12 @@ private slots:
     // re-places the notes for it.
     void heightChangeMovesNoNote() {
         QVERIFY(test::LogInForEditor(false));
-        auto blank = test::MakeBlankWork(96000);
-        auto made = test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{0, 19200}});
-        auto sing = std::dynamic_pointer_cast<SingPattern>(made->GetPatterns().first());
+        QList<std::pair<int, int>> notes;
         for (int i = 0; i < 20; ++i) {
-            auto note = std::make_shared<Note>(i * 960, 480, 60 + i % 12);
-            note->SetLyric(QStringLiteral("啦"));
-            sing->AddNote(note);
+            notes.append({i * 960, 60 + i % 12});
         }
-        const QString path = works_dir_.filePath(QStringLiteral("heights.vynp3"));
-        QVERIFY(ProjectFileManager().SaveProjectFile(blank, path));
+        const QString path = SavedFileWithNotes(QStringLiteral("heights.vynp3"), {0, 19200}, notes);
+        QVERIFY(!path.isEmpty());
         Build();
         QVERIFY(OpenThroughHub(UserWorkCenter::FILE_WORK, path));
         const QRect monitor = QGuiApplication::screens().value(kMonitor)->availableGeometry();
