@@ -44,6 +44,7 @@
 #include "view/ViewModules.h"
 #include "view/common/DialogFocusReturn.h"
 #include "view/common/KeyboardFocusStyle.h"
+#include "view/common/VNLoading.h"
 #include "view/common/VnToast.h"
 #include "view/create/CreateMainWindow.h"
 #include "view/diagnostics/AppMonitorControl.h"
@@ -393,8 +394,8 @@ void VynoaApplication::PassOnWaitingPath() {
         return;
     }
     // A modal dialog is up (the save prompt an earlier path brought, a file
-    // dialog, the busy overlay of a work being opened): the path waits until
-    // it has gone, so that no prompt opens inside another one's loop.
+    // dialog): the path waits until it has gone, so that no prompt opens
+    // inside another one's loop.
     if (QWidget* modal = QApplication::activeModalWidget()) {
         // Its launch is told that the path is held.
         channel_->TellQueued();
@@ -403,6 +404,19 @@ void VynoaApplication::PassOnWaitingPath() {
             modal->installEventFilter(this);
             connect(modal, &QObject::destroyed, this, &VynoaApplication::PassOnWaitingPath, Qt::QueuedConnection);
         }
+        return;
+    }
+    // A window is busy (the work the start or an earlier path asked for is
+    // being opened): the path waits for that open to end, so that the opens
+    // never overlap and the one asked for last is the one that stays.
+    if (VNLoading* busy = VNLoading::AnyBusy()) {
+        channel_->TellQueued();
+        qDebug().noquote() << APP_LOG_LINE("LOG_CAT_APP", QStringLiteral("handed path waits for a busy window: ") +
+                                                              QLatin1String(busy->parentWidget()->metaObject()->className()));
+        connect(busy, &VNLoading::SnIdle, this, &VynoaApplication::PassOnWaitingPath,
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
+        connect(busy, &QObject::destroyed, this, &VynoaApplication::PassOnWaitingPath,
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
         return;
     }
     // Inside a loop of its own with no dialog (a menu, a drag, a dialog's

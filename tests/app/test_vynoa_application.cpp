@@ -48,6 +48,7 @@
 #include "models/provider/ModelProvider.h"
 #include "models/settings/LocalProvider.h"
 #include "support/ChildProcess.h"
+#include "view/common/VNLoading.h"
 #include "view/common/VnToast.h"
 #include "view/create/EditorExitSequence.h"
 #include "view/home/HomeWidget.h"
@@ -246,31 +247,52 @@ int RunScenario(const QString& name, int argc, char** argv) {
             AppLifecycle::Get()->ExitApplication();
             AppLifecycle::Get()->QuitApplication();
         });
-    } else if (name == QLatin1String("hand-over-behind-dialog")) {
+    } else if (name == QLatin1String("hand-over-behind-dialog") ||
+               name == QLatin1String("hand-over-behind-busy-window")) {
         // A later launch hands a path over while a modal dialog is up (the
-        // save prompt an earlier path brought): the path goes on only once
-        // the dialog has gone.
-        functions.show_home_page = HomePage([] {
+        // save prompt an earlier path brought), or while a window is busy
+        // (the work an earlier path asked for is being opened): the path goes
+        // on only once the dialog has gone, or the window's operation ended.
+        const bool busy_window = name.endsWith(QLatin1String("busy-window"));
+        functions.show_home_page = HomePage([busy_window] {
             QObject::connect(HomeModuleService::GetInstance(), &HomeModuleService::SnOpenProgramWorkPath, qApp,
                              [] { QTimer::singleShot(0, qApp, [] { AppLifecycle::Get()->QuitApplication(); }); });
             QTimer::singleShot(60000, qApp, [] { AppLifecycle::Get()->QuitApplication(); });
             auto* channel = qApp->findChild<InstanceChannel*>();
-            QDialog dialog;
-            QObject::connect(channel, &InstanceChannel::SnHandedOver, &dialog, [&dialog](const QString& path) {
-                Say(QStringLiteral("handed over [%1] dialog up=%2")
-                        .arg(path, YesNo(QApplication::activeModalWidget() == &dialog)));
-                QTimer::singleShot(0, &dialog, &QDialog::reject);
-            });
             const QString socket = InstanceChannel::SocketPathBeside(VynoaApplication::LockFilePath());
-            std::thread launch([socket] {
+            auto* launch = new std::thread([socket] {
                 QString error;
                 if (!InstanceChannel::HandOver(socket, QStringLiteral("/w/作品 1.vynp3"), 30000, &error)) {
                     Say(QStringLiteral("hand-over failed: ") + error);
                 }
             });
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, [launch] {
+                launch->join();
+                delete launch;
+            });
+            if (busy_window) {
+                auto* window = new QWidget;
+                window->setAttribute(Qt::WA_DeleteOnClose);
+                window->show();
+                VNLoading::Of(window)->ShowLoading();
+                QObject::connect(channel, &InstanceChannel::SnHandedOver, window, [window](const QString& path) {
+                    Say(QStringLiteral("handed over [%1] held=yes").arg(path));
+                    // The operation goes on a while after the hand-over.
+                    QTimer::singleShot(200, window, [window] {
+                        Say(QStringLiteral("operation ended"));
+                        VNLoading::Of(window)->HideLoading();
+                    });
+                });
+                return;
+            }
+            QDialog dialog;
+            QObject::connect(channel, &InstanceChannel::SnHandedOver, &dialog, [&dialog](const QString& path) {
+                Say(QStringLiteral("handed over [%1] held=%2")
+                        .arg(path, YesNo(QApplication::activeModalWidget() == &dialog)));
+                QTimer::singleShot(0, &dialog, &QDialog::reject);
+            });
             dialog.exec();
-            Say(QStringLiteral("dialog closed"));
-            launch.join();
+            Say(QStringLiteral("operation ended"));
         });
     } else if (name == QLatin1String("exit-late")) {
         // A home page that takes three seconds; the user leaves about 1.2 s
@@ -706,16 +728,25 @@ private slots:
 
     // A path handed over by a later launch while a modal dialog is up (the
     // save prompt an earlier path brought) is passed on only once the dialog
-    // has gone, so that no prompt opens inside another one's loop.
-    void handedPathWaitsBehindADialog() {
+    // has gone, so that no prompt opens inside another one's loop; while a
+    // window is busy (an earlier path's work being opened), only once that
+    // has ended, so that two opens never overlap.
+    void handedPathWaits_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::newRow("behind a dialog") << QStringLiteral("hand-over-behind-dialog");
+        QTest::newRow("behind a busy window") << QStringLiteral("hand-over-behind-busy-window");
+    }
+
+    void handedPathWaits() {
+        QFETCH(QString, scenario);
         const Scenario run;
-        const test::ChildResult result = run.Run(QStringLiteral("hand-over-behind-dialog"));
+        const test::ChildResult result = run.Run(scenario);
         QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
         const QStringList steps = result.Lines("step ");
-        const qsizetype handed = steps.indexOf(QStringLiteral("handed over [/w/作品 1.vynp3] dialog up=yes"));
-        const qsizetype closed = steps.indexOf(QStringLiteral("dialog closed"));
+        const qsizetype handed = steps.indexOf(QStringLiteral("handed over [/w/作品 1.vynp3] held=yes"));
+        const qsizetype ended = steps.indexOf(QStringLiteral("operation ended"));
         const qsizetype opened = steps.indexOf(QStringLiteral("open path [/w/作品 1.vynp3]"));
-        QVERIFY2(handed >= 0 && handed < closed && closed < opened, result.Describe().constData());
+        QVERIFY2(handed >= 0 && handed < ended && ended < opened, result.Describe().constData());
         QCOMPARE(steps.count(QStringLiteral("open path [/w/作品 1.vynp3]")), 1);
     }
 

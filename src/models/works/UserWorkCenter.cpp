@@ -205,30 +205,46 @@ void UserWorkCenter::OpenWork(WorkOpenType type, int work_id, QString path) {
     }
     LogWork(QtDebugMsg, APP_FUNCTION_NAME, __LINE__,
             QStringLiteral("%1，%2，%3").arg(static_cast<int>(type)).arg(work_id).arg(path));
+    const quint64 request = ++open_requests_;
     // Decided on the next turn of the event loop: the outcome never arrives
     // inside this call.
-    Post([this, type, work_id, path] { Dispatch(type, work_id, path); });
+    Post([this, type, work_id, path, request] { Dispatch(type, work_id, path, request); });
 }
 
-void UserWorkCenter::Dispatch(int type, int work_id, const QString& path) {
+void UserWorkCenter::Dispatch(int type, int work_id, const QString& path, quint64 request) {
+    if (Overtaken(request, path)) {
+        return;
+    }
     switch (type) {
         case USER_WORK:
-            OpenUserWork(work_id, path);
+            OpenUserWork(work_id, path, request);
             break;
         case TEMPLATE_WORK:
-            OpenTemplateWork(path);
+            OpenTemplateWork(path, request);
             break;
         case FILE_WORK:
-            OpenWorkFile(path);
+            OpenWorkFile(path, request);
             break;
         case RECOVER_WORK:
-            RecoverWork(work_id);
+            RecoverWork(work_id, request);
             break;
         case NEW_WORK:
         default:
-            CreateNewWork();
+            CreateNewWork(request);
             break;
     }
+}
+
+bool UserWorkCenter::Overtaken(quint64 request, const QString& what) const {
+    if (request == open_requests_) {
+        return false;
+    }
+    // Opens run side by side (a file on the pool, a new row from the
+    // database): without this, the one that ends last would stay open,
+    // whichever the user asked for last.
+    LogWork(QtDebugMsg, APP_FUNCTION_NAME, __LINE__,
+            QStringLiteral("open %1 [%2] overtaken by open %3: dropped").arg(request).arg(what).arg(open_requests_));
+    return true;
 }
 
 std::shared_ptr<Work> UserWorkCenter::ParseWorkFile(const QString& path) {
@@ -242,9 +258,13 @@ std::shared_ptr<Work> UserWorkCenter::ParseWorkFile(const QString& path) {
     return work;
 }
 
-void UserWorkCenter::CreateNewWork() {
+void UserWorkCenter::CreateNewWork(quint64 request) {
     RunJob<std::shared_ptr<Work>>([this] { return CreateDefaultWork(); },
-                                  [this](std::shared_ptr<Work> work) { RegisterOpenWork(NewTempId(), work); });
+                                  [this, request](std::shared_ptr<Work> work) {
+                                      if (!Overtaken(request, QString())) {
+                                          RegisterOpenWork(NewTempId(), work);
+                                      }
+                                  });
 }
 
 std::shared_ptr<Work> UserWorkCenter::CreateDefaultWork() const {
@@ -270,7 +290,7 @@ std::shared_ptr<Work> UserWorkCenter::CreateDefaultWork() const {
     return work;
 }
 
-void UserWorkCenter::OpenUserWork(int id, const QString& path) {
+void UserWorkCenter::OpenUserWork(int id, const QString& path, quint64 request) {
     std::shared_ptr<Work> open;
     std::shared_ptr<UserWorkInfo> entry;
     {
@@ -294,13 +314,16 @@ void UserWorkCenter::OpenUserWork(int id, const QString& path) {
         emit SnOpenWorkFailByWorkCenter(path, kOpenFailed + path);
         return;
     }
-    OpenListedFile(id, entry);
+    OpenListedFile(id, entry, request);
 }
 
-void UserWorkCenter::OpenListedFile(int id, const std::shared_ptr<UserWorkInfo>& entry) {
+void UserWorkCenter::OpenListedFile(int id, const std::shared_ptr<UserWorkInfo>& entry, quint64 request) {
     const QString path = entry->GetPath();
     RunJob<std::shared_ptr<Work>>([path] { return ParseWorkFile(path); },
-                                  [this, id, entry, path](std::shared_ptr<Work> work) {
+                                  [this, id, entry, path, request](std::shared_ptr<Work> work) {
+                                      if (Overtaken(request, path)) {
+                                          return;
+                                      }
                                       if (!work) {
                                           emit SnOpenWorkFailByWorkCenter(path, kOpenFailed + path);
                                           return;
@@ -311,21 +334,24 @@ void UserWorkCenter::OpenListedFile(int id, const std::shared_ptr<UserWorkInfo>&
                                   });
 }
 
-void UserWorkCenter::OpenUnlistedFile(const QString& path) {
+void UserWorkCenter::OpenUnlistedFile(const QString& path, quint64 request) {
     // Loaded before it is listed: a file that does not open (not a project,
     // not a regular file, too large) gets no entry and no row.
     RunJob<std::shared_ptr<Work>>([path] { return ParseWorkFile(path); },
-                                  [this, path](std::shared_ptr<Work> work) {
+                                  [this, path, request](std::shared_ptr<Work> work) {
+                                      if (Overtaken(request, path)) {
+                                          return;
+                                      }
                                       if (!work) {
                                           emit SnOpenWorkFailByWorkCenter(path, kOpenFailed + path);
                                           return;
                                       }
                                       // Opened once the database has given it a row.
-                                      AddNewWorkInfo(-1, path, work);
+                                      AddNewWorkInfo(-1, path, work, request);
                                   });
 }
 
-void UserWorkCenter::OpenTemplateWork(const QString& path) {
+void UserWorkCenter::OpenTemplateWork(const QString& path, quint64 request) {
     RunJob<std::shared_ptr<Work>>(
         [path] {
             std::shared_ptr<Work> work = ParseWorkFile(path);
@@ -347,7 +373,10 @@ void UserWorkCenter::OpenTemplateWork(const QString& path) {
             }
             return work;
         },
-        [this, path](std::shared_ptr<Work> work) {
+        [this, path, request](std::shared_ptr<Work> work) {
+            if (Overtaken(request, path)) {
+                return;
+            }
             if (!work) {
                 emit SnOpenWorkFailByWorkCenter(path, kTemplateFailed + path);
                 return;
@@ -356,9 +385,12 @@ void UserWorkCenter::OpenTemplateWork(const QString& path) {
         });
 }
 
-void UserWorkCenter::OpenWorkFile(const QString& path) {
+void UserWorkCenter::OpenWorkFile(const QString& path, quint64 request) {
     RunJob<bool>([path] { return QFileInfo::exists(path); },
-                 [this, path](bool exists) {
+                 [this, path, request](bool exists) {
+                     if (Overtaken(request, path)) {
+                         return;
+                     }
                      if (!exists) {
                          emit SnOpenWorkFailByWorkCenter(path, kNoProject + path);
                          return;
@@ -374,17 +406,17 @@ void UserWorkCenter::OpenWorkFile(const QString& path) {
                          }
                      }
                      if (entry) {
-                         OpenUserWork(entry->GetId(), entry->GetPath());
+                         OpenUserWork(entry->GetId(), entry->GetPath(), request);
                      } else if (path.endsWith(QStringLiteral(".vynp"))) {
                          // A legacy file always opens as a new, unsaved work.
-                         OpenTemplateWork(path);
+                         OpenTemplateWork(path, request);
                      } else {
-                         OpenUnlistedFile(path);
+                         OpenUnlistedFile(path, request);
                      }
                  });
 }
 
-void UserWorkCenter::RecoverWork(int id) {
+void UserWorkCenter::RecoverWork(int id, quint64 request) {
     const QString backup = GetAutoBackupPath(id);
     QString entry_path;
     {
@@ -451,7 +483,12 @@ void UserWorkCenter::RecoverWork(int id) {
             }
             return work;
         },
-        [this, id, backup](std::shared_ptr<Work> work) {
+        [this, id, backup, request](std::shared_ptr<Work> work) {
+            if (Overtaken(request, backup)) {
+                // The question stays; what the recovery wrote holds the
+                // backup's edits, and the next answer finds it so.
+                return;
+            }
             if (!work) {
                 // The question stays: the backup still holds the edits.
                 emit SnOpenWorkFailByWorkCenter(backup, kRecoverFailed + backup);
@@ -807,7 +844,8 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
 
 // ---- The works list -------------------------------------------------------------
 
-void UserWorkCenter::AddNewWorkInfo(int work_temp_id, const QString& path, const std::shared_ptr<Work>& loaded) {
+void UserWorkCenter::AddNewWorkInfo(int work_temp_id, const QString& path, const std::shared_ptr<Work>& loaded,
+                                    quint64 open_request) {
     auto entry = std::make_shared<UserWorkInfo>();
     entry->SetId(-1);
     entry->SetDuration(0);
@@ -820,7 +858,7 @@ void UserWorkCenter::AddNewWorkInfo(int work_temp_id, const QString& path, const
     // The database writes the new id into the record it is given, on its own
     // thread: it gets a copy, and the reply's id is put into the entry here.
     auto sent = std::make_shared<UserWorkInfo>(*entry);
-    pending_inserts_.append({work_temp_id, sent, entry, loaded});
+    pending_inserts_.append({work_temp_id, sent, entry, loaded, open_request});
     emit hub_->SnReqInsertWorkInfoByDB(work_temp_id, sent);
 }
 
@@ -881,9 +919,12 @@ void UserWorkCenter::SlInsertWorkInfoSuccess(int new_id, int work_temp_id,
         return;
     }
     // A project file opened by path, loaded before it was listed: now it has
-    // its row, it becomes the open work.
+    // its row, it becomes the open work (unless a later open overtook it:
+    // it stays listed).
     UpdateWorkInfo(insert.loaded, insert.entry);
-    RegisterOpenWork(new_id, insert.loaded);
+    if (!Overtaken(insert.open_request, insert.entry->GetPath())) {
+        RegisterOpenWork(new_id, insert.loaded);
+    }
     emit SnAddNewWorkInfoByWorkCenter(new_id, insert.entry);
 }
 
@@ -897,6 +938,9 @@ void UserWorkCenter::SlInsertWorkInfoFail(int work_temp_id, std::shared_ptr<vyno
         // under -1, the "no work" id, when opened.
         QMutexLocker lock(&mutex_);
         works_list_.removeOne(insert.entry);
+    }
+    if (insert.loaded && Overtaken(insert.open_request, insert.entry->GetPath())) {
+        return;
     }
     emit SnOpenWorkFailByWorkCenter(QString(), kInsertRefused);
 }

@@ -84,6 +84,9 @@ public:
     // SnOpenWorkFailByWorkCenter. The piano roll is cleared just before
     // another work replaces the open one; a failed open changes nothing (no
     // list entry, no row, the open work and the piano roll as they were).
+    // Of opens asked for one after another, the last one asked for is the
+    // work open in the end: one overtaken by a later request before its
+    // outcome arrived gives no outcome (the later one answers).
     void OpenWork(WorkOpenType type, int work_id, QString path);
     void OpenWork(int type, int work_id, QString path) { OpenWork(static_cast<WorkOpenType>(type), work_id, path); }
     // Saves (is_save_as false: the work's own path, or the chosen path of a
@@ -194,6 +197,7 @@ private:
         std::shared_ptr<UserWorkInfo> sent;
         std::shared_ptr<UserWorkInfo> entry;
         std::shared_ptr<Work> loaded;  // a file opened by path: its work, loaded before the request
+        quint64 open_request = 0;      // and the open request it answers
     };
 
     // Counts the pool jobs of this centre, so that it outlives them.
@@ -219,17 +223,20 @@ private:
     // True on the centre's own thread; otherwise queues `call` there.
     bool OnOwnThread(const std::function<void()>& call);
 
-    void Dispatch(int type, int work_id, const QString& path);
-    void CreateNewWork();
-    void OpenUserWork(int id, const QString& path);
+    // `request`: the number OpenWork gave the open; each step drops an open
+    // that a later request has overtaken (Overtaken).
+    void Dispatch(int type, int work_id, const QString& path, quint64 request);
+    bool Overtaken(quint64 request, const QString& what) const;
+    void CreateNewWork(quint64 request);
+    void OpenUserWork(int id, const QString& path, quint64 request);
     // Loads the entry's file on the pool and opens it under `id`.
-    void OpenListedFile(int id, const std::shared_ptr<UserWorkInfo>& entry);
+    void OpenListedFile(int id, const std::shared_ptr<UserWorkInfo>& entry, quint64 request);
     // Loads a project file the list does not hold; only a work that loaded
     // is listed (and opened once it has its row).
-    void OpenUnlistedFile(const QString& path);
-    void OpenTemplateWork(const QString& path);
-    void OpenWorkFile(const QString& path);
-    void RecoverWork(int id);
+    void OpenUnlistedFile(const QString& path, quint64 request);
+    void OpenTemplateWork(const QString& path, quint64 request);
+    void OpenWorkFile(const QString& path, quint64 request);
+    void RecoverWork(int id, quint64 request);
     // The recovery question (cl_latest_crash_work_id) offers the backup of
     // work `id` until the user declines it or its edits are written again:
     // to the work's file by the recovery, or, for a work restored without a
@@ -253,7 +260,8 @@ private:
     void BackUp(const std::shared_ptr<Work>& held, const std::shared_ptr<std::atomic<bool>>& writing);
 
     // `loaded`: the work of a file opened by path, opened once the row exists.
-    void AddNewWorkInfo(int work_temp_id, const QString& path, const std::shared_ptr<Work>& loaded = nullptr);
+    void AddNewWorkInfo(int work_temp_id, const QString& path, const std::shared_ptr<Work>& loaded = nullptr,
+                        quint64 open_request = 0);
     void UpdateWorkInfo(const std::shared_ptr<Work>& work, const std::shared_ptr<UserWorkInfo>& entry);
     QStringList UpdateWorkInfoSingers(const std::shared_ptr<Work>& work) const;
     bool TakePendingInsert(const std::shared_ptr<UserWorkInfo>& sent, int work_temp_id, PendingInsert* out);
@@ -283,6 +291,8 @@ private:
     QMap<int, std::shared_ptr<QTimer>> backup_timers_;
     int backup_interval_ms_ = 10000;
     QList<PendingInsert> pending_inserts_;
+    // The number of the last open asked for.
+    quint64 open_requests_ = 0;
     // Open works restored from their backup without a file whose recovery
     // question is not answered yet (see KeepsOfferedBackup).
     QSet<int> restored_without_file_;

@@ -51,6 +51,15 @@ bool VNLoading::AnyShown() {
     });
 }
 
+VNLoading* VNLoading::AnyBusy() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (VNLoading* overlay = Find(window); overlay && overlay->busy_) {
+            return overlay;
+        }
+    }
+    return nullptr;
+}
+
 void VNLoading::HideAll() {
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (VNLoading* overlay = Find(window)) {
@@ -136,6 +145,7 @@ void VNLoading::End(const char* why) {
         focus_before_->setFocus(Qt::OtherFocusReason);
     }
     focus_before_ = nullptr;
+    emit SnIdle();
     if (close_waiting_) {
         LogClose(window_, QStringLiteral("no longer busy (%1), carried out next").arg(QLatin1String(why)));
         // After the operation's own ending, which hid the overlay first.

@@ -41,6 +41,9 @@ public:
     static VNLoading* Find(const QWidget* widget);
     // Whether the overlay of any window of the program is on screen.
     static bool AnyShown();
+    // The overlay of a window of the program that is busy (shown, or to come
+    // up with its window), else null.
+    static VNLoading* AnyBusy();
     // Every overlay hidden, deferred closes dropped (tests' clean-up).
     static void HideAll();
 
@@ -77,6 +80,11 @@ public:
     QRect BoxRect() const;
     // How long the overlay may stay (15 s). Tests shorten it.
     void SetLimitMs(int msec) { limit_ms_ = msec; }
+
+signals:
+    // The window is no longer busy (the operation ended or the limit came);
+    // a close that waited is carried out after this.
+    void SnIdle();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,7 @@
 #include "models/support/FakeWorksDatabase.h"
 
+#include <utility>
+
 namespace vynoa::test {
 
 ModelProvider::ProviderEntry FakeWorksDatabase::Entry(FakeWorksDatabase** created) {
@@ -78,6 +80,35 @@ void FakeWorksDatabase::SlInsertWorkInfo(int work_temp_id, std::shared_ptr<vynoa
     request.path = info->GetPath();
     request.modify_time = info->GetModifyTime();
     Record(request);
+    {
+        QMutexLocker lock(&mutex_);
+        if (hold_inserts_) {
+            held_inserts_.append({work_temp_id, info});
+            return;
+        }
+    }
+    AnswerInsert(work_temp_id, info);
+}
+
+void FakeWorksDatabase::HoldInserts() {
+    QMutexLocker lock(&mutex_);
+    hold_inserts_ = true;
+}
+
+void FakeWorksDatabase::ReleaseInserts() {
+    QMutexLocker lock(&mutex_);
+    hold_inserts_ = false;
+    QMetaObject::invokeMethod(
+        this,
+        [this, held = std::exchange(held_inserts_, {})] {
+            for (const auto& [temp_id, info] : held) {
+                AnswerInsert(temp_id, info);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void FakeWorksDatabase::AnswerInsert(int work_temp_id, const std::shared_ptr<vynoa::UserWorkInfo>& info) {
     int new_id = 0;
     {
         QMutexLocker lock(&mutex_);

@@ -56,6 +56,10 @@ public:
     // The next inserts answer with these ids in turn; a value below 1 refuses
     // the insert. Without a script, inserts get 1, 2, 3...
     void ScriptInserts(const QList<int>& new_ids);
+    // Inserts received from now on are recorded and not answered until
+    // ReleaseInserts, which answers them in order (on the fake's thread).
+    void HoldInserts();
+    void ReleaseInserts();
 
     QList<Request> Requests() const;
     QList<Request> Requests(Kind kind) const;
@@ -70,6 +74,7 @@ private slots:
 
 private:
     void Record(const Request& request);
+    void AnswerInsert(int work_temp_id, const std::shared_ptr<vynoa::UserWorkInfo>& info);
 
     ModelProvider* hub_ = nullptr;
     mutable QMutex mutex_;
@@ -77,6 +82,8 @@ private:
     QQueue<int> scripted_ids_;
     int next_id_ = 1;
     QList<Request> requests_;
+    bool hold_inserts_ = false;
+    QList<std::pair<int, std::shared_ptr<vynoa::UserWorkInfo>>> held_inserts_;
 };
 
 }  // namespace vynoa::test

@@ -503,6 +503,53 @@ private slots:
         QVERIFY(twin.work != opened.work);
     }
 
+    // Opens asked for one after another run side by side; the last one asked
+    // for is the work open in the end, whichever ends first. Here a file
+    // opened by path waits for its row while a later open ends: the earlier
+    // file gets its row and entry, and never replaces the later work; a
+    // later open that fails overtakes it too (the user's last request was
+    // not that file).
+    void laterOpenOvertakesAnEarlierOne_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("name");  // the later open's file
+        QTest::addColumn<bool>("later_opens");
+        QTest::newRow("a new work") << int(UserWorkCenter::NEW_WORK) << QString() << true;
+        QTest::newRow("a listed work") << int(UserWorkCenter::USER_WORK) << QStringLiteral("listed.vynp3") << true;
+        QTest::newRow("a missing file") << int(UserWorkCenter::FILE_WORK) << QStringLiteral("gone.vynp3") << false;
+    }
+
+    void laterOpenOvertakesAnEarlierOne() {
+        QFETCH(int, type);
+        QFETCH(QString, name);
+        QFETCH(bool, later_opens);
+        const QString listed = FilePath(QStringLiteral("listed.vynp3"));
+        QVERIFY(WriteWork(listed, SmallWork(QStringLiteral("voice"), 3)));
+        QVERIFY(SeedList({Row(4, listed, QDateTime::currentDateTime().addDays(-1))}));
+        const QString earlier = FilePath(QStringLiteral("earlier.vynp3"));
+        QVERIFY(WriteWork(earlier, SmallWork(QStringLiteral("voice"), 2)));
+        db_->ScriptInserts({9});
+        db_->HoldInserts();
+        QSignalSpy success(centre_.get(), &UserWorkCenter::SnOpenWorkSuccessByWorkCenter);
+        QSignalSpy fail(centre_.get(), &UserWorkCenter::SnOpenWorkFailByWorkCenter);
+        QSignalSpy added(centre_.get(), &UserWorkCenter::SnAddNewWorkInfoByWorkCenter);
+
+        centre_->OpenWork(UserWorkCenter::FILE_WORK, -1, earlier);
+        QTRY_COMPARE_WITH_TIMEOUT(db_->Count(FakeWorksDatabase::kInsert), 1, kWait);
+        centre_->OpenWork(type, type == UserWorkCenter::USER_WORK ? 4 : -1, name.isEmpty() ? name : FilePath(name));
+        QVERIFY(QTest::qWaitFor([&] { return !success.isEmpty() || !fail.isEmpty(); }, kWait));
+        db_->ReleaseInserts();
+        QVERIFY(added.wait(kWait));
+        QCOMPARE(added[0][0].toInt(), 9);
+        QCOMPARE(centre_->GetUserWorkInfo(9)->GetPath(), earlier);
+        // The centre has handled the row's answer: nothing more is coming.
+        QCOMPARE(success.size(), later_opens ? 1 : 0);
+        QCOMPARE(fail.size(), later_opens ? 0 : 1);
+        QVERIFY(centre_->GetWorkFilePath(centre_->GetCurrentWorkId()) != earlier);
+        if (later_opens) {
+            QCOMPARE(centre_->GetCurrentWorkId(), success[0][0].toInt());
+        }
+    }
+
     // A path that is not a project file, opened by path: the open failure's
     // text and nothing else. It is loaded before it would be listed, so it
     // gets no entry and no row; the open work stays, and the piano roll keeps
