@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 #include <glog/logging.h>
 
@@ -126,6 +128,22 @@ void VNLoading::ShowLoading() {
     setFocus(Qt::OtherFocusReason);
     limit_timer_->start(limit_ms_);
     frame_timer_->start(kFrameMs);
+    CoverFloatingDocks();
+}
+
+void VNLoading::CoverFloatingDocks() {
+    for (QDockWidget* dock : window_->findChildren<QDockWidget*>()) {
+        if (!dock->isFloating() || !dock->isVisible()) {
+            continue;
+        }
+        VNLoading* cover = Of(dock);
+        if (cover == this || cover->busy_) {
+            continue;
+        }
+        cover->limit_ms_ = limit_ms_;
+        cover->ShowLoading();
+        followers_.emplace_back(cover);
+    }
 }
 
 void VNLoading::HideLoading() {
@@ -145,6 +163,11 @@ void VNLoading::End(const char* why) {
         focus_before_->setFocus(Qt::OtherFocusReason);
     }
     focus_before_ = nullptr;
+    for (const QPointer<VNLoading>& cover : std::exchange(followers_, {})) {
+        if (cover) {
+            cover->End(why);
+        }
+    }
     emit SnIdle();
     if (close_waiting_) {
         LogClose(window_, QStringLiteral("no longer busy (%1), carried out next").arg(QLatin1String(why)));

@@ -13,6 +13,9 @@
 // blocked; a close waiting then is carried out too: an owner whose
 // operation may outlast the limit keeps its own guard behind its close.
 //
+// The window's floating docks are windows of their own: while the window is
+// busy each of them is covered too (their own overlays follow this one's).
+//
 // Every close that reaches a busy window and every deferred close carried
 // out is written to the log. UI thread only.
 
@@ -23,6 +26,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 class QTimer;
 
@@ -93,6 +97,7 @@ protected:
 
 private:
     void End(const char* why);
+    void CoverFloatingDocks();
     void ReplayClose();
 
     QWidget* window_;
@@ -109,6 +114,8 @@ private:
     std::function<void()> replay_;
     // Where the keyboard focus was before the overlay took it.
     QPointer<QWidget> focus_before_;
+    // The overlays of the window's floating docks, shown with this one.
+    std::vector<QPointer<VNLoading>> followers_;
 };
 
 }  // namespace vynoa

@@ -1,6 +1,9 @@
 #include <QtTest>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -182,6 +185,53 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), field);
         QTest::keyClicks(field, QStringLiteral("x"));
         QCOMPARE(field->text(), QStringLiteral("x"));
+    }
+
+    // A floating dock is a window of its own: while its window is busy it
+    // is covered too, and given back with the window; a docked one is under
+    // the window's own cover.
+    void floatingDocksAreCoveredWithTheirWindow() {
+        QMainWindow window;
+        window.setCentralWidget(new QWidget);
+        window.resize(600, 400);
+        auto* floating = new QDockWidget(QStringLiteral("历史记录"), &window);
+        auto* floating_field = new QLineEdit;
+        floating->setWidget(floating_field);
+        window.addDockWidget(Qt::RightDockWidgetArea, floating);
+        auto* docked = new QDockWidget(QStringLiteral("歌手列表"), &window);
+        auto* docked_button = new QPushButton(QStringLiteral("x"));
+        docked->setWidget(docked_button);
+        window.addDockWidget(Qt::LeftDockWidgetArea, docked);
+        QSignalSpy docked_clicks(docked_button, &QPushButton::clicked);
+        QVERIFY(test::ShowActive(&window));
+        floating->setFloating(true);
+        QTRY_VERIFY_WITH_TIMEOUT(floating->isWindow() && floating->isVisible(), test::kViewWaitMs);
+
+        VNLoading* overlay = VNLoading::Of(&window);
+        overlay->ShowLoading();
+        VNLoading* dock_cover = VNLoading::Find(floating);
+        QVERIFY(dock_cover && dock_cover != overlay);
+        QVERIFY(dock_cover->IsBusy());
+        QCOMPARE(floating->childAt(floating_field->mapTo(floating, QPoint(5, 5))), dock_cover);
+        QVERIFY(test::ShowActive(floating));
+        QTest::mouseClick(floating->childAt(floating_field->mapTo(floating, QPoint(5, 5))), Qt::LeftButton);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+        QVERIFY(floating_field->text().isEmpty());
+        QVERIFY(test::ShowActive(&window));
+        const QPoint in_button = docked_button->mapTo(&window, docked_button->rect().center());
+        QTest::mouseClick(window.childAt(in_button), Qt::LeftButton, Qt::NoModifier,
+                          window.childAt(in_button)->mapFrom(&window, in_button));
+        QCOMPARE(docked_clicks.count(), 0);
+
+        overlay->HideLoading();
+        QVERIFY(!dock_cover->IsBusy());
+        QVERIFY(!dock_cover->isVisible());
+        QVERIFY(test::ShowActive(floating));
+        floating_field->setFocus();
+        QTest::keyClicks(floating_field, QStringLiteral("ok"));
+        QCOMPARE(floating_field->text(), QStringLiteral("ok"));
+        QTest::mouseClick(docked_button, Qt::LeftButton);
+        QCOMPARE(docked_clicks.count(), 1);
     }
 
     // The views of one window share its overlay; two windows have two.
