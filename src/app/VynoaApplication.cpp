@@ -22,6 +22,8 @@
 #include <memory>
 #include <utility>
 
+#include <glog/logging.h>
+
 #include "app/AppServices.h"
 #include "app/FileAssociationWriter.h"
 #include "app/HandOverRequest.h"
@@ -150,7 +152,7 @@ SecondLaunch HandOverToRunningProgram(const QString& lock_path, int argc, char**
     const auto on_queued = [&what] {
         qInfo().noquote() << APP_LOG_LINE(
             "LOG_CAT_APP", QStringLiteral("the running program has queued the path") + what +
-                               QStringLiteral(": it opens once the dialog open there is closed"));
+                               QStringLiteral(": it opens once the dialog or operation under way there has ended"));
     };
     QString error;
     for (;;) {
@@ -384,9 +386,20 @@ void VynoaApplication::TakeHandedOver(const QString& path, const QByteArray& nat
     }
     if (!path.isEmpty()) {
         // One still waiting gives way: the program holds one work.
+        if (!waiting_path_.isEmpty()) {
+            LogHandOver(QStringLiteral("%1 gives way to %2").arg(waiting_path_, path));
+        } else {
+            LogHandOver(QStringLiteral("handed over: ") + path);
+        }
         waiting_path_ = path;
         PassOnWaitingPath();
     }
+}
+
+void VynoaApplication::LogHandOver(const QString& what) {
+    // Into the program's log file (Qt's debug lines are off in the program):
+    // the order in which handed-over paths reach the windows.
+    LOG(INFO) << "[LOG_CAT_APP] launch: " << what.toStdString();
 }
 
 void VynoaApplication::PassOnWaitingPath() {
@@ -399,6 +412,8 @@ void VynoaApplication::PassOnWaitingPath() {
     if (QWidget* modal = QApplication::activeModalWidget()) {
         // Its launch is told that the path is held.
         channel_->TellQueued();
+        LogHandOver(QStringLiteral("%1 waits for the dialog %2")
+                        .arg(waiting_path_, QLatin1String(modal->metaObject()->className())));
         if (modal != waiting_behind_) {
             waiting_behind_ = modal;
             modal->installEventFilter(this);
@@ -411,8 +426,8 @@ void VynoaApplication::PassOnWaitingPath() {
     // never overlap and the one asked for last is the one that stays.
     if (VNLoading* busy = VNLoading::AnyBusy()) {
         channel_->TellQueued();
-        qDebug().noquote() << APP_LOG_LINE("LOG_CAT_APP", QStringLiteral("handed path waits for a busy window: ") +
-                                                              QLatin1String(busy->parentWidget()->metaObject()->className()));
+        LogHandOver(QStringLiteral("%1 waits for the busy window %2")
+                        .arg(waiting_path_, QLatin1String(busy->parentWidget()->metaObject()->className())));
         connect(busy, &VNLoading::SnIdle, this, &VynoaApplication::PassOnWaitingPath,
                 static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
         connect(busy, &QObject::destroyed, this, &VynoaApplication::PassOnWaitingPath,
@@ -423,10 +438,14 @@ void VynoaApplication::PassOnWaitingPath() {
     // loop on its way out): once that loop has returned.
     if (QThread::currentThread()->loopLevel() > 1) {
         channel_->TellQueued();
+        LogHandOver(QStringLiteral("%1 waits for a loop of level %2")
+                        .arg(waiting_path_)
+                        .arg(QThread::currentThread()->loopLevel()));
         QTimer::singleShot(kWaitingPathRetryMs, this, &VynoaApplication::PassOnWaitingPath);
         return;
     }
     const QString path = std::exchange(waiting_path_, QString());
+    LogHandOver(QStringLiteral("passed on: ") + path);
     // Passing it on may open the save prompt of the open work, whose loop
     // runs until it is answered: from that loop its launch is told that the
     // path is held (a passing on that returns at once tells nothing).

@@ -119,6 +119,7 @@ private:
     void TakeHandedOver(const QString& path, const QByteArray& native_path);
     // The handed path on to its listeners, once no modal dialog is up.
     void PassOnWaitingPath();
+    static void LogHandOver(const QString& what);
     // The visible main window (home or editor) forward, un-minimised and
     // activated, with a modal dialog it shows above it.
     void RaiseWindow();

@@ -1,5 +1,7 @@
 #include "models/works/UserWorkCenter.h"
 
+#include <glog/logging.h>
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -206,6 +208,9 @@ void UserWorkCenter::OpenWork(WorkOpenType type, int work_id, QString path) {
     LogWork(QtDebugMsg, APP_FUNCTION_NAME, __LINE__,
             QStringLiteral("%1，%2，%3").arg(static_cast<int>(type)).arg(work_id).arg(path));
     const quint64 request = ++open_requests_;
+    // Into the program's log file: which open ends as the open work.
+    LOG(INFO) << "[LOG_CAT_WORK] open " << request << ": kind " << static_cast<int>(type) << ", id " << work_id
+              << ", [" << path.toStdString() << "]";
     // Decided on the next turn of the event loop: the outcome never arrives
     // inside this call.
     Post([this, type, work_id, path, request] { Dispatch(type, work_id, path, request); });
@@ -242,8 +247,8 @@ bool UserWorkCenter::Overtaken(quint64 request, const QString& what) const {
     // Opens run side by side (a file on the pool, a new row from the
     // database): without this, the one that ends last would stay open,
     // whichever the user asked for last.
-    LogWork(QtDebugMsg, APP_FUNCTION_NAME, __LINE__,
-            QStringLiteral("open %1 [%2] overtaken by open %3: dropped").arg(request).arg(what).arg(open_requests_));
+    LOG(INFO) << "[LOG_CAT_WORK] open " << request << " [" << what.toStdString() << "] overtaken by open "
+              << open_requests_ << ": dropped";
     return true;
 }
 
