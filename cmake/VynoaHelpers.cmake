@@ -55,13 +55,17 @@ function(vynoa_add_test name)
     # Instrumented code runs several times slower; a hung test still fails.
     math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
   endif()
+  # Qt Test's own watchdog (300 s by default, counted over the whole run in
+  # this Qt) fires a little before ctest's time-out, with the stacks of every
+  # thread.
+  math(EXPR _watchdog_ms "(${T_TIMEOUT} - 10) * 1000")
   set(_home ${CMAKE_BINARY_DIR}/test-home/${name})
   # No test reaches the desktop's session bus (and so its secret store): the
   # address leads nowhere; a test that needs a bus starts its own.
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${_home};XDG_DATA_HOME=${_home}/.local/share;XDG_CONFIG_HOME=${_home}/.config;XDG_CACHE_HOME=${_home}/.cache;VYNOA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;VYNOA_AUDIO_DEVICE=null;DBUS_SESSION_BUS_ADDRESS=unix:path=${_home}/no-session-bus")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${_home};XDG_DATA_HOME=${_home}/.local/share;XDG_CONFIG_HOME=${_home}/.config;XDG_CACHE_HOME=${_home}/.cache;VYNOA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;VYNOA_AUDIO_DEVICE=null;DBUS_SESSION_BUS_ADDRESS=unix:path=${_home}/no-session-bus;QTEST_FUNCTION_TIMEOUT=${_watchdog_ms}")
 endfunction()
 
 # vynoa_add_bench(<name> SOURCES <files...> LIBS <targets...>)

@@ -373,10 +373,12 @@ private slots:
         const double start = audio::getPlayPosition();
         const auto heard = r.render(int(std::ceil((3.5 - start) * to / kBlock)));
 
-        // The next beat after t clicks in the first block that starts at or
-        // after it.
-        const double beat = std::ceil(t * 2.0) / 2.0;
-        const double click = onset(heard, start, to, t, beat + 0.05, 1e-3f);
+        // The next beat clicks in the first block that starts at or after
+        // it. From where the render starts: the clock may have moved on by
+        // up to a block from t (on a loaded machine t can be that close
+        // before a beat).
+        const double beat = std::ceil(start * 2.0) / 2.0;
+        const double click = onset(heard, start, to, start, beat + 0.05, 1e-3f);
         QVERIFY2(click >= beat && click <= beat + block + 2.0 / to,
                  qPrintable(QString("click at %1 for the beat at %2").arg(click).arg(beat)));
         const double clip = onset(heard, start, to, 2.55, 2.95, 0.01f);

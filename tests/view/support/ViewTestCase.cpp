@@ -74,6 +74,10 @@ void ResetProcessState() {
     // Also without a login: a refused or half-done login leaves tokens.
     if (UserAccount* account = ProcessSingleton<UserAccount>::Existing()) {
         account->Logout();
+        // The logout's clearing of the stored tokens runs on the token
+        // thread, after any store an earlier login queued: done before the
+        // next test reads the settings.
+        AccountTokenStore::Flush();
     }
     if (MenuEditObj* palette = MenuEditObj::Existing()) {
         palette->ResetTools();
