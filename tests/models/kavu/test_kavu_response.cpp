@@ -289,10 +289,7 @@ private slots:
     // A reply body past the request's limit fails the request like a
     // network failure: an announced length before the body is read, an
     // unannounced (chunked) body when it passes the limit. The bytes taken
-    // off the connection stay within the limit and one read buffer. An
-    // unannounced body is sometimes held back by Qt's network thread once the
-    // read buffer is full, before the limit is seen here (more often on a
-    // loaded machine): the stall time-out ends it then.
+    // off the connection stay within the limit and one read buffer.
     void bodyPastTheLimitFails_data() {
         QTest::addColumn<QJsonObject>("script");
         QTest::newRow("4 GiB announced") << QJsonObject{{"stream_bytes", 4294967296.0}};
@@ -317,34 +314,82 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(heard.successes, 0);
         QCOMPARE(heard.failures, 1);
-        const bool held_back = heard.error_code == QNetworkReply::TimeoutError && script.value("chunked").toBool();
-        if (!held_back) {
-            QCOMPARE(heard.error_code, QNetworkReply::UnknownContentError);
-            QVERIFY(heard.error_text.contains("limit"));
-        }
+        QCOMPARE(heard.error_code, QNetworkReply::UnknownContentError);
+        QVERIFY(heard.error_text.contains("limit"));
         QVERIFY2(received <= kLimit + kReadBuffer, QByteArray::number(received).constData());
         QVERIFY(!heard.events.contains("retried"));  // the same body would come again
         QCOMPARE(server_.Requests(QStringLiteral("/version/update")).size(), 1);
     }
 
-    // A body of exactly the limit arrives whole, announced or chunked.
+    // A body of exactly the limit arrives whole, announced or chunked, to a
+    // handler of the body or one that takes the reply and reads it.
     void bodyAtTheLimitArrives_data() {
         QTest::addColumn<QJsonObject>("script");
-        QTest::newRow("announced") << QJsonObject{{"stream_bytes", double(kLimit)}};
-        QTest::newRow("chunked") << QJsonObject{{"chunked", true}, {"stream_bytes", double(kLimit)}};
+        QTest::addColumn<bool>("reply_handler");
+        QTest::newRow("announced") << QJsonObject{{"stream_bytes", double(kLimit)}} << false;
+        QTest::newRow("chunked") << QJsonObject{{"chunked", true}, {"stream_bytes", double(kLimit)}} << false;
+        QTest::newRow("chunked, to a reply handler")
+            << QJsonObject{{"chunked", true}, {"stream_bytes", double(kLimit)}} << true;
+        QTest::newRow("chunked in small chunks")
+            << QJsonObject{{"chunked", true}, {"stream_bytes", double(kLimit)}, {"chunk_bytes", 1000}} << false;
     }
     void bodyAtTheLimitArrives() {
         QFETCH(QJsonObject, script);
+        QFETCH(bool, reply_handler);
         script.insert("path", "/version/update");
         QVERIFY(server_.Script(script));
         Heard heard;
         HttpRequest request = client_.get(Url(QStringLiteral("/version/update")));
         request.maxBodySize(kLimit);
         Record(request, &heard);
+        QByteArray read_by_handler;
+        if (reply_handler) {
+            request.onSuccess(HandlerReply([&read_by_handler](QNetworkReply* reply) {
+                read_by_handler = reply->readAll();
+                reply->deleteLater();
+            }));
+        }
         request.exec();
         QTRY_VERIFY_WITH_TIMEOUT(heard.done, kWaitMs);
         QCOMPARE(heard.successes, 1);
-        QCOMPARE(heard.body, vynoa::fake::FakeFileBytes(0, kLimit));
+        QCOMPARE(reply_handler ? read_by_handler : heard.body, vynoa::fake::FakeFileBytes(0, kLimit));
+    }
+
+    // A reply kept in memory whose body is larger than its read buffer
+    // arrives whole although nothing reads it before its end; a handler of
+    // its readyRead reads what it likes as it comes, and the rest reaches
+    // the body handlers.
+    void bodyLargerThanTheReadBufferArrives_data() {
+        QTest::addColumn<QJsonObject>("script");
+        QTest::addColumn<qint64>("read_as_it_comes");  // bytes a readyRead handler reads each time
+        const QJsonObject chunked{{"chunked", true}, {"stream_bytes", double(kLimit)}};
+        QTest::newRow("announced") << QJsonObject{{"stream_bytes", double(kLimit)}} << qint64(0);
+        QTest::newRow("chunked") << chunked << qint64(0);
+        QTest::newRow("chunked, partly read as it comes") << chunked << qint64(1000);
+        QTest::newRow("chunked, read as it comes") << chunked << kLimit;
+    }
+    void bodyLargerThanTheReadBufferArrives() {
+        QFETCH(QJsonObject, script);
+        QFETCH(qint64, read_as_it_comes);
+        script.insert("path", "/version/update");
+        QVERIFY(server_.Script(script));
+        Heard heard;
+        QByteArray read_early;
+        HttpRequest request = client_.get(Url(QStringLiteral("/version/update")));
+        request.readBufferSize(16 * 1024);
+        Record(request, &heard);
+        if (read_as_it_comes > 0) {
+            request.bind(HandleReadyRead, QVariant::fromValue(HandlerReply([&](QNetworkReply* reply) {
+                             read_early += reply->read(read_as_it_comes);
+                         })));
+        }
+        request.exec();
+        QTRY_VERIFY_WITH_TIMEOUT(heard.done, kWaitMs);
+        QCOMPARE(heard.successes, 1);
+        if (read_as_it_comes > 0) {
+            QVERIFY(!read_early.isEmpty());
+        }
+        QCOMPARE(read_early + heard.body, vynoa::fake::FakeFileBytes(0, kLimit));
     }
 
     void authenticationIsAnsweredOnce_data() {
