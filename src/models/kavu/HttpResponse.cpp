@@ -498,6 +498,12 @@ void HttpResponse::onReadyRead() {
         }
         request_.bytes_in_file_ += data.size();
         emit downloadFileProgress(request_.bytes_in_file_, request_.total_size_);
+    } else if (request_.isDownload()) {
+        // An error page (only a 2xx answer is written to the file): read and
+        // dropped as it comes, or its transfer, paused while the read buffer
+        // is full, would wait for good instead of ending with the server's
+        // answer. The transfer stops a page past the limit itself.
+        reply->readAll();
     } else {
         restoreBody(reply);  // what the handlers have not read is theirs again
         if (!checkBodyLimit(reply)) {
