@@ -321,75 +321,66 @@ private slots:
         QCOMPARE(server_.Requests(QStringLiteral("/version/update")).size(), 1);
     }
 
-    // A body of exactly the limit arrives whole, announced or chunked, to a
-    // handler of the body or one that takes the reply and reads it.
-    void bodyAtTheLimitArrives_data() {
+    // A body of exactly the limit arrives whole, announced or chunked, in
+    // large or small chunks, although nothing reads it before its end; so
+    // does a body larger than a read buffer the request sets, without a
+    // limit. A handler taking the reply reads it whole from the reply; a
+    // handler of readyRead reads what it likes as it comes, and the rest
+    // reaches the body handlers.
+    void wholeBodyArrives_data() {
         QTest::addColumn<QJsonObject>("script");
-        QTest::addColumn<bool>("reply_handler");
-        QTest::newRow("announced") << QJsonObject{{"stream_bytes", double(kLimit)}} << false;
-        QTest::newRow("chunked") << QJsonObject{{"chunked", true}, {"stream_bytes", double(kLimit)}} << false;
-        QTest::newRow("chunked, to a reply handler")
-            << QJsonObject{{"chunked", true}, {"stream_bytes", double(kLimit)}} << true;
-        QTest::newRow("chunked in small chunks")
-            << QJsonObject{{"chunked", true}, {"stream_bytes", double(kLimit)}, {"chunk_bytes", 1000}} << false;
+        QTest::addColumn<qint64>("limit");        // 0: none
+        QTest::addColumn<qint64>("read_buffer");  // -1: the request's default
+        QTest::addColumn<QString>("reader");      // "body", "reply", or "readyRead <bytes each time>"
+        const QJsonObject announced{{"stream_bytes", double(kLimit)}};
+        const QJsonObject chunked{{"chunked", true}, {"stream_bytes", double(kLimit)}};
+        QJsonObject small_chunks = chunked;
+        small_chunks.insert("chunk_bytes", 1000);
+        QTest::newRow("at the limit, announced") << announced << kLimit << qint64(-1) << "body";
+        QTest::newRow("at the limit, chunked") << chunked << kLimit << qint64(-1) << "body";
+        QTest::newRow("at the limit, chunked, to a reply handler") << chunked << kLimit << qint64(-1) << "reply";
+        QTest::newRow("at the limit, in small chunks") << small_chunks << kLimit << qint64(-1) << "body";
+        QTest::newRow("read buffer, announced") << announced << qint64(0) << qint64(16 * 1024) << "body";
+        QTest::newRow("read buffer, chunked") << chunked << qint64(0) << qint64(16 * 1024) << "body";
+        QTest::newRow("read buffer, chunked, to a reply handler")
+            << chunked << qint64(0) << qint64(16 * 1024) << "reply";
+        QTest::newRow("read buffer, partly read as it comes")
+            << chunked << qint64(0) << qint64(16 * 1024) << "readyRead 1000";
+        QTest::newRow("at the limit, read as it comes") << chunked << kLimit << qint64(-1) << "readyRead 1048576";
     }
-    void bodyAtTheLimitArrives() {
+    void wholeBodyArrives() {
         QFETCH(QJsonObject, script);
-        QFETCH(bool, reply_handler);
+        QFETCH(qint64, limit);
+        QFETCH(qint64, read_buffer);
+        QFETCH(QString, reader);
         script.insert("path", "/version/update");
         QVERIFY(server_.Script(script));
         Heard heard;
         HttpRequest request = client_.get(Url(QStringLiteral("/version/update")));
-        request.maxBodySize(kLimit);
+        if (limit > 0) {
+            request.maxBodySize(limit);
+        }
+        request.readBufferSize(read_buffer);
         Record(request, &heard);
-        QByteArray read_by_handler;
-        if (reply_handler) {
+        QByteArray read_by_handler;  // by the reply handler, or as it came
+        if (reader == "reply") {
             request.onSuccess(HandlerReply([&read_by_handler](QNetworkReply* reply) {
                 read_by_handler = reply->readAll();
                 reply->deleteLater();
             }));
-        }
-        request.exec();
-        QTRY_VERIFY_WITH_TIMEOUT(heard.done, kWaitMs);
-        QCOMPARE(heard.successes, 1);
-        QCOMPARE(reply_handler ? read_by_handler : heard.body, vynoa::fake::FakeFileBytes(0, kLimit));
-    }
-
-    // A reply kept in memory whose body is larger than its read buffer
-    // arrives whole although nothing reads it before its end; a handler of
-    // its readyRead reads what it likes as it comes, and the rest reaches
-    // the body handlers.
-    void bodyLargerThanTheReadBufferArrives_data() {
-        QTest::addColumn<QJsonObject>("script");
-        QTest::addColumn<qint64>("read_as_it_comes");  // bytes a readyRead handler reads each time
-        const QJsonObject chunked{{"chunked", true}, {"stream_bytes", double(kLimit)}};
-        QTest::newRow("announced") << QJsonObject{{"stream_bytes", double(kLimit)}} << qint64(0);
-        QTest::newRow("chunked") << chunked << qint64(0);
-        QTest::newRow("chunked, partly read as it comes") << chunked << qint64(1000);
-        QTest::newRow("chunked, read as it comes") << chunked << kLimit;
-    }
-    void bodyLargerThanTheReadBufferArrives() {
-        QFETCH(QJsonObject, script);
-        QFETCH(qint64, read_as_it_comes);
-        script.insert("path", "/version/update");
-        QVERIFY(server_.Script(script));
-        Heard heard;
-        QByteArray read_early;
-        HttpRequest request = client_.get(Url(QStringLiteral("/version/update")));
-        request.readBufferSize(16 * 1024);
-        Record(request, &heard);
-        if (read_as_it_comes > 0) {
-            request.bind(HandleReadyRead, QVariant::fromValue(HandlerReply([&](QNetworkReply* reply) {
-                             read_early += reply->read(read_as_it_comes);
+        } else if (reader.startsWith("readyRead ")) {
+            const qint64 each_time = reader.section(' ', 1).toLongLong();
+            request.bind(HandleReadyRead, QVariant::fromValue(HandlerReply([&read_by_handler, each_time](QNetworkReply* reply) {
+                             read_by_handler += reply->read(each_time);
                          })));
         }
         request.exec();
         QTRY_VERIFY_WITH_TIMEOUT(heard.done, kWaitMs);
         QCOMPARE(heard.successes, 1);
-        if (read_as_it_comes > 0) {
-            QVERIFY(!read_early.isEmpty());
+        if (reader != "body") {
+            QVERIFY(!read_by_handler.isEmpty());
         }
-        QCOMPARE(read_early + heard.body, vynoa::fake::FakeFileBytes(0, kLimit));
+        QCOMPARE(read_by_handler + heard.body, vynoa::fake::FakeFileBytes(0, kLimit));
     }
 
     void authenticationIsAnsweredOnce_data() {
