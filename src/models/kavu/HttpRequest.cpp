@@ -291,11 +291,13 @@ HttpResponse* HttpRequest::send(HttpResponse* response) {
     if (buffer < 0 && max_body_size_ > 0) {
         // Qt stops taking bytes off the socket while its buffer is full. The
         // response reads the buffer as it fills (a download into its file, a
-        // reply kept in memory inside a read transaction) and refuses a body
-        // past the limit: no more than the limit and one read buffer is
-        // taken off the connection.
+        // reply kept in memory inside a read transaction, whose buffer is
+        // one read buffer from its final head on) and refuses a body past the
+        // limit: no more than the limit and a margin is taken off the
+        // connection. A redirect's own body is Qt's alone and fits in the
+        // limit and the margin.
         buffer = download_ ? qMin(max_body_size_ + kReadBufferMarginBytes, kDownloadReadBufferBytes)
-                           : kMemoryReadBufferBytes;
+                           : max_body_size_ + kReadBufferMarginBytes;
     }
     if (buffer >= 0) {
         reply->setReadBufferSize(buffer);

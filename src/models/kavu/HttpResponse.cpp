@@ -788,8 +788,18 @@ void HttpResponse::onMetaDataChanged() {
     noteActivity();
     // A memory reply announcing more than it may hold ends before its body
     // is read (a download checks its total once it knows whether it resumes).
-    if (!request_.isDownload() && !checkBodyLimit(request_.reply())) {
+    QNetworkReply* reply = request_.reply();
+    if (!request_.isDownload() && !checkBodyLimit(reply)) {
         return;
+    }
+    // A redirect's own body never reaches the reply: Qt reads it alone, and
+    // hears of room in its buffer only when the reply is read. Until the
+    // final answer's head the buffer holds the limit and a margin; from then
+    // on one read buffer, read as it fills (holdBody).
+    const int status = HttpStatus(reply);
+    if (holdsBody(reply) && request_.readBufferSizeValue() < 0 && request_.maxBodySizeValue() > 0 &&
+        (status < 300 || status >= 400) && reply->readBufferSize() > kMemoryReadBufferBytes) {
+        reply->setReadBufferSize(kMemoryReadBufferBytes);
     }
     emit metaDataChanged();
 }

@@ -347,6 +347,11 @@ private slots:
         QTest::newRow("read buffer, partly read as it comes")
             << chunked << qint64(0) << qint64(16 * 1024) << "readyRead 1000";
         QTest::newRow("at the limit, read as it comes") << chunked << kLimit << qint64(-1) << "readyRead 1048576";
+        // A redirect's own body is no part of the reply's: it is read and
+        // dropped by Qt, whatever its size.
+        QTest::newRow("at the limit, after a redirect with a body")
+            << QJsonObject{{"redirect", "/files/r.bin?size=1048576"}, {"stream_bytes", double(kLimit)}}
+            << kLimit << qint64(-1) << "body";
     }
     void wholeBodyArrives() {
         QFETCH(QJsonObject, script);
