@@ -505,7 +505,9 @@ void HttpResponse::onReadyRead() {
         // answer. The transfer stops a page past the limit itself.
         reply->readAll();
     } else {
-        restoreBody(reply);  // what the handlers have not read is theirs again
+        if (hasReceiver(&HttpResponse::readyRead)) {
+            restoreBody(reply);  // what its handlers have not read is theirs again
+        }
         if (!checkBodyLimit(reply)) {
             return;
         }
