@@ -289,13 +289,13 @@ HttpResponse* HttpRequest::send(HttpResponse* response) {
     }
     qint64 buffer = read_buffer_size_;
     if (buffer < 0 && max_body_size_ > 0) {
-        // Qt stops taking bytes off the socket while its buffer is full: a
-        // reply kept in memory holds at most the limit and a margin (past
-        // the limit the response refuses it); a download's buffer is drained
-        // into its file as it fills. The margin matters: a chunked body that
-        // fills the buffer to the byte leaves Qt waiting for room before it
-        // reads the body's end, and a body of exactly the limit would never
-        // finish.
+        // Qt stops taking bytes off the socket while its buffer is full. The
+        // response reads the buffer as it fills (a download into its file, a
+        // reply kept in memory inside a read transaction, whose buffer is
+        // one read buffer from its final head on) and refuses a body past the
+        // limit: no more than the limit and a margin is taken off the
+        // connection. A redirect's own body is Qt's alone and fits in the
+        // limit and the margin.
         buffer = download_ ? qMin(max_body_size_ + kReadBufferMarginBytes, kDownloadReadBufferBytes)
                            : max_body_size_ + kReadBufferMarginBytes;
     }

@@ -91,6 +91,7 @@ void HttpResponse::initialise(const HttpRequest& request) {
     body_refused_ = false;
     head_seen_ = false;
     expected_size_ = -1;
+    held_bytes_ = 0;
 
     if (reply) {
         connect(reply, &QNetworkReply::finished, this, &HttpResponse::onFinished);
@@ -288,6 +289,7 @@ void HttpResponse::bindHandlers(const HttpRequest& request) {
 void HttpResponse::onFinished() {
     stopStallTimer();
     QNetworkReply* reply = request_.reply();
+    restoreBody(reply);
     if (!reply || reply->error() != QNetworkReply::NoError || file_failed_) {
         return;  // onError has dealt with it
     }
@@ -327,6 +329,7 @@ void HttpResponse::onFinished() {
 void HttpResponse::onError(QNetworkReply::NetworkError code) {
     stopStallTimer();
     QNetworkReply* reply = request_.reply();
+    restoreBody(reply);  // an error page is read whole by the error handlers
     if (file_failed_) {
         scheduleReplyDeletion();  // the download's failure was reported already
         return;
@@ -495,10 +498,52 @@ void HttpResponse::onReadyRead() {
         }
         request_.bytes_in_file_ += data.size();
         emit downloadFileProgress(request_.bytes_in_file_, request_.total_size_);
-    } else if (!checkBodyLimit(reply)) {
+    } else if (request_.isDownload()) {
+        // An error page (only a 2xx answer is written to the file): read and
+        // dropped as it comes, or its transfer, paused while the read buffer
+        // is full, would wait for good instead of ending with the server's
+        // answer. The transfer stops a page past the limit itself.
+        reply->readAll();
+    } else {
+        if (hasReceiver(&HttpResponse::readyRead)) {
+            restoreBody(reply);  // what its handlers have not read is theirs again
+        }
+        if (!checkBodyLimit(reply)) {
+            return;
+        }
+    }
+    const QPointer<HttpResponse> alive(this);
+    emit readyRead(reply);
+    if (alive) {
+        holdBody(reply);
+    }
+}
+
+bool HttpResponse::holdsBody(const QNetworkReply* reply) const {
+    // A download's body goes to its file as it comes, and a download's
+    // transfer (or its probe's) bounds its own buffer (CurlGetReply).
+    return reply && !request_.isDownload() && reply->readBufferSize() > 0 && !qobject_cast<const CurlGetReply*>(reply);
+}
+
+void HttpResponse::holdBody(QNetworkReply* reply) {
+    if (!holdsBody(reply) || !reply->isOpen() || reply->isFinished()) {
         return;
     }
-    emit readyRead(reply);
+    if (!reply->isTransactionStarted()) {
+        reply->startTransaction();
+    }
+    // Reading one byte past what is buffered reaches the reply's own read,
+    // which tells Qt's network thread its buffer is empty; the transaction
+    // keeps every byte for the end.
+    const qint64 skipped = reply->skip(reply->bytesAvailable() + 1);
+    held_bytes_ += qMax<qint64>(0, skipped);
+}
+
+void HttpResponse::restoreBody(QNetworkReply* reply) {
+    if (reply && reply->isTransactionStarted()) {
+        reply->rollbackTransaction();
+    }
+    held_bytes_ = 0;
 }
 
 bool HttpResponse::checkBodyLimit(QNetworkReply* reply) {
@@ -506,7 +551,7 @@ bool HttpResponse::checkBodyLimit(QNetworkReply* reply) {
     if (limit <= 0 || !reply || body_refused_) {
         return !body_refused_;
     }
-    const qint64 size = qMax(reply->bytesAvailable(), AnnouncedLength(reply));
+    const qint64 size = qMax(reply->bytesAvailable() + held_bytes_, AnnouncedLength(reply));
     if (size <= limit) {
         return true;
     }
@@ -745,8 +790,18 @@ void HttpResponse::onMetaDataChanged() {
     noteActivity();
     // A memory reply announcing more than it may hold ends before its body
     // is read (a download checks its total once it knows whether it resumes).
-    if (!request_.isDownload() && !checkBodyLimit(request_.reply())) {
+    QNetworkReply* reply = request_.reply();
+    if (!request_.isDownload() && !checkBodyLimit(reply)) {
         return;
+    }
+    // A redirect's own body never reaches the reply: Qt reads it alone, and
+    // hears of room in its buffer only when the reply is read. Until the
+    // final answer's head the buffer holds the limit and a margin; from then
+    // on one read buffer, read as it fills (holdBody).
+    const int status = HttpStatus(reply);
+    if (holdsBody(reply) && request_.readBufferSizeValue() < 0 && request_.maxBodySizeValue() > 0 &&
+        (status < 300 || status >= 400) && reply->readBufferSize() > kMemoryReadBufferBytes) {
+        reply->setReadBufferSize(kMemoryReadBufferBytes);
     }
     emit metaDataChanged();
 }

@@ -139,6 +139,15 @@ private:
     // A memory reply's announced length or buffered body over the limit:
     // refused; false then.
     bool checkBodyLimit(QNetworkReply* reply);
+    // A reply of Qt's kept in memory with a read buffer: Qt's network thread
+    // takes no more off the connection until the buffer is read, and a body
+    // left in it to the end could wait for good. holdBody reads what came
+    // inside a read transaction of the reply (the buffer counts as emptied,
+    // every byte stays); restoreBody rolls the transaction back, so the
+    // handlers read the body from the reply as ever.
+    bool holdsBody(const QNetworkReply* reply) const;
+    void holdBody(QNetworkReply* reply);
+    void restoreBody(QNetworkReply* reply);
     // Bytes came (or went): the stall clock starts again.
     void noteActivity();
     void restartStallTimer();
@@ -173,6 +182,8 @@ private:
     bool head_seen_ = false;
     // The reply was ended here for its body or a stall (refuse).
     bool body_refused_ = false;
+    // Body bytes read inside the reply's read transaction (holdBody).
+    qint64 held_bytes_ = 0;
     QNetworkReply::NetworkError refusal_code_ = QNetworkReply::NoError;
     QString refusal_text_;
     QTimer* stall_timer_ = nullptr;

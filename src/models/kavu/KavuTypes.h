@@ -80,6 +80,10 @@ using HandlerTable = QMap<int, HandlerList>;
 constexpr qint64 kDownloadReadBufferBytes = 256 * 1024;
 // Room a size-limited reply's read buffer keeps past the limit.
 constexpr qint64 kReadBufferMarginBytes = 64 * 1024;
+// The read buffer of a reply kept in memory with a size limit once its final
+// answer's head has come: what Qt may take off the connection before the
+// response has counted it.
+constexpr qint64 kMemoryReadBufferBytes = 64 * 1024;
 
 // Set (true) on a reply stopped for its size: an announced length or a body
 // past the request's limit. A download's partial file goes then.

@@ -329,6 +329,39 @@ private slots:
         QVERIFY(!QFile::exists(Path("h.bin.part")));
     }
 
+    // An error page longer than the download's read buffer ends the
+    // download with the server's answer (not its stall time-out), with and
+    // without a size limit; an endless one ends at the limit.
+    void longErrorPageFailsWithItsStatus_data() {
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<double>("page");  // bytes; 0: endless
+        QTest::addColumn<QString>("told");
+        QTest::newRow("no limit") << qint64(0) << 600000.0 << "Not Found";
+        QTest::newRow("limit") << qint64(10 * 1024 * 1024) << 600000.0 << "Not Found";
+        QTest::newRow("endless, limit") << qint64(1024 * 1024) << 0.0 << "limit";
+    }
+    void longErrorPageFailsWithItsStatus() {
+        QFETCH(qint64, limit);
+        QFETCH(double, page);
+        QFETCH(QString, told);
+        QJsonObject script{{"path", "/files/e.bin"}, {"status", 404}, {"chunked", true}};
+        if (page > 0) {
+            script.insert("stream_bytes", page);
+        }
+        QVERIFY(server_.Script(script));
+        Outcome outcome;
+        Download(Url("e.bin", 100), Path("e.bin"), &outcome, true, [limit](HttpRequest& request) {
+            request.stallTimeout(15000);
+            if (limit > 0) {
+                request.maxBodySize(limit);
+            }
+        });
+        QVERIFY(outcome.failed);
+        QCOMPARE(outcome.errors.size(), 1);
+        QVERIFY2(outcome.errors.at(0).contains(told), qPrintable(outcome.errors.at(0)));
+        QVERIFY(!QFile::exists(Path("e.bin.part")));
+    }
+
     void unwritableFileFailsOnce() {
         const QString path = Path("no-such-folder/i.bin");
         Outcome outcome;

@@ -289,10 +289,7 @@ private slots:
     // A reply body past the request's limit fails the request like a
     // network failure: an announced length before the body is read, an
     // unannounced (chunked) body when it passes the limit. The bytes taken
-    // off the connection stay within the limit and one read buffer. An
-    // unannounced body is sometimes held back by Qt's network thread once the
-    // read buffer is full, before the limit is seen here (more often on a
-    // loaded machine): the stall time-out ends it then.
+    // off the connection stay within the limit and one read buffer.
     void bodyPastTheLimitFails_data() {
         QTest::addColumn<QJsonObject>("script");
         QTest::newRow("4 GiB announced") << QJsonObject{{"stream_bytes", 4294967296.0}};
@@ -317,34 +314,78 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(heard.successes, 0);
         QCOMPARE(heard.failures, 1);
-        const bool held_back = heard.error_code == QNetworkReply::TimeoutError && script.value("chunked").toBool();
-        if (!held_back) {
-            QCOMPARE(heard.error_code, QNetworkReply::UnknownContentError);
-            QVERIFY(heard.error_text.contains("limit"));
-        }
+        QCOMPARE(heard.error_code, QNetworkReply::UnknownContentError);
+        QVERIFY(heard.error_text.contains("limit"));
         QVERIFY2(received <= kLimit + kReadBuffer, QByteArray::number(received).constData());
         QVERIFY(!heard.events.contains("retried"));  // the same body would come again
         QCOMPARE(server_.Requests(QStringLiteral("/version/update")).size(), 1);
     }
 
-    // A body of exactly the limit arrives whole, announced or chunked.
-    void bodyAtTheLimitArrives_data() {
+    // A body of exactly the limit arrives whole, announced or chunked, in
+    // large or small chunks, although nothing reads it before its end; so
+    // does a body larger than a read buffer the request sets, without a
+    // limit. A handler taking the reply reads it whole from the reply; a
+    // handler of readyRead reads what it likes as it comes, and the rest
+    // reaches the body handlers.
+    void wholeBodyArrives_data() {
         QTest::addColumn<QJsonObject>("script");
-        QTest::newRow("announced") << QJsonObject{{"stream_bytes", double(kLimit)}};
-        QTest::newRow("chunked") << QJsonObject{{"chunked", true}, {"stream_bytes", double(kLimit)}};
+        QTest::addColumn<qint64>("limit");        // 0: none
+        QTest::addColumn<qint64>("read_buffer");  // -1: the request's default
+        QTest::addColumn<QString>("reader");      // "body", "reply", or "readyRead <bytes each time>"
+        const QJsonObject announced{{"stream_bytes", double(kLimit)}};
+        const QJsonObject chunked{{"chunked", true}, {"stream_bytes", double(kLimit)}};
+        QJsonObject small_chunks = chunked;
+        small_chunks.insert("chunk_bytes", 1000);
+        QTest::newRow("at the limit, announced") << announced << kLimit << qint64(-1) << "body";
+        QTest::newRow("at the limit, chunked") << chunked << kLimit << qint64(-1) << "body";
+        QTest::newRow("at the limit, chunked, to a reply handler") << chunked << kLimit << qint64(-1) << "reply";
+        QTest::newRow("at the limit, in small chunks") << small_chunks << kLimit << qint64(-1) << "body";
+        QTest::newRow("read buffer, announced") << announced << qint64(0) << qint64(16 * 1024) << "body";
+        QTest::newRow("read buffer, chunked") << chunked << qint64(0) << qint64(16 * 1024) << "body";
+        QTest::newRow("read buffer, chunked, to a reply handler")
+            << chunked << qint64(0) << qint64(16 * 1024) << "reply";
+        QTest::newRow("read buffer, partly read as it comes")
+            << chunked << qint64(0) << qint64(16 * 1024) << "readyRead 1000";
+        QTest::newRow("at the limit, read as it comes") << chunked << kLimit << qint64(-1) << "readyRead 1048576";
+        // A redirect's own body is no part of the reply's: it is read and
+        // dropped by Qt, whatever its size.
+        QTest::newRow("at the limit, after a redirect with a body")
+            << QJsonObject{{"redirect", "/files/r.bin?size=1048576"}, {"stream_bytes", double(kLimit)}}
+            << kLimit << qint64(-1) << "body";
     }
-    void bodyAtTheLimitArrives() {
+    void wholeBodyArrives() {
         QFETCH(QJsonObject, script);
+        QFETCH(qint64, limit);
+        QFETCH(qint64, read_buffer);
+        QFETCH(QString, reader);
         script.insert("path", "/version/update");
         QVERIFY(server_.Script(script));
         Heard heard;
         HttpRequest request = client_.get(Url(QStringLiteral("/version/update")));
-        request.maxBodySize(kLimit);
+        if (limit > 0) {
+            request.maxBodySize(limit);
+        }
+        request.readBufferSize(read_buffer);
         Record(request, &heard);
+        QByteArray read_by_handler;  // by the reply handler, or as it came
+        if (reader == "reply") {
+            request.onSuccess(HandlerReply([&read_by_handler](QNetworkReply* reply) {
+                read_by_handler = reply->readAll();
+                reply->deleteLater();
+            }));
+        } else if (reader.startsWith("readyRead ")) {
+            const qint64 each_time = reader.section(' ', 1).toLongLong();
+            request.bind(HandleReadyRead, QVariant::fromValue(HandlerReply([&read_by_handler, each_time](QNetworkReply* reply) {
+                             read_by_handler += reply->read(each_time);
+                         })));
+        }
         request.exec();
         QTRY_VERIFY_WITH_TIMEOUT(heard.done, kWaitMs);
         QCOMPARE(heard.successes, 1);
-        QCOMPARE(heard.body, vynoa::fake::FakeFileBytes(0, kLimit));
+        if (reader != "body") {
+            QVERIFY(!read_by_handler.isEmpty());
+        }
+        QCOMPARE(read_by_handler + heard.body, vynoa::fake::FakeFileBytes(0, kLimit));
     }
 
     void authenticationIsAnsweredOnce_data() {

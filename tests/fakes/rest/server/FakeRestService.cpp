@@ -136,6 +136,10 @@ FakeHttpResponse FakeRestService::Handle(const FakeHttpRequest& request) {
     } else if (scripted.contains(QLatin1String("redirect"))) {
         response.status = scripted.value(QLatin1String("status")).toInt(302);
         response.SetHeader("Location", scripted.value(QLatin1String("redirect")).toString().toUtf8());
+        if (scripted.contains(QLatin1String("stream_bytes"))) {  // a redirect with a body
+            response.stream_offset = 0;
+            response.stream_length = static_cast<qint64>(scripted.value(QLatin1String("stream_bytes")).toDouble());
+        }
     } else {
         response = Default(request, scripted);
         if (scripted.contains(QLatin1String("status"))) {
