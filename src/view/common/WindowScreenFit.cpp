@@ -89,9 +89,18 @@ bool WindowScreenFit::FitLeastSize(const QScreen* screen) {
 }
 
 void WindowScreenFit::FitGeometry() {
-    // A maximised or full-screen window takes its screen as it is.
+    // A maximised or full-screen window takes its screen as it is; one its
+    // least size had grown past the screen (a dock opened before the fit)
+    // comes back inside.
     const QScreen* screen = window_->screen();
-    if (!screen || (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+    if (!screen) {
+        return;
+    }
+    if (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        const QSize inside = window_->size().boundedTo(RoomOn(screen));
+        if (inside != window_->size()) {
+            window_->resize(inside);
+        }
         return;
     }
     const QMargins frame = seams.frame_margins();

@@ -33,6 +33,7 @@
 #include "view/create/EditorFileFlow.h"
 #include "view/create/EditorMenuBar.h"
 #include "view/create/HostedViews.h"
+#include "view/create/SideDockRoom.h"
 #include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
 #include "view/piano/PianoArea.h"
@@ -108,6 +109,10 @@ CreateMainWindow::CreateMainWindow(QWidget* parent) : QMainWindow(parent) {
     fitting_track_rows_ = kMinTrackRows;
     fitting_piano_keys_ = kMinPianoKeys;
     screen_fit_ = new WindowScreenFit(this, [this](const QSize& room) { return MakeRoom(room); });
+    side_room_ = new SideDockRoom(this);
+    // A side dock opened, closed or docked again: the window fitted to its
+    // screen again (its docks give way or stand again).
+    side_room_->on_docks_changed = [this] { screen_fit_->Fit(); };
     screen_fit_->seams.frame_margins = [this] { return seams.frame_margins(); };
     file_flow_->AddFileActions();
     // A close that waited while the window was busy takes the road its
@@ -162,8 +167,9 @@ QDockWidget* CreateMainWindow::MakeSideDock(const QString& title, QWidget* (*mak
     if (!content->minimumSizeHint().isValid()) {
         content->setMinimumSize(content->minimumSize().expandedTo(QSize(kMinSideDockWidth, 1)));
     }
-    dock->setWidget(content);
     dock->setObjectName(object_name);
+    // Inside a scroll area: the dock gives way where the screen is narrow.
+    side_room_->Add(dock, content);
     addDockWidget(area, dock, Qt::Horizontal);
     return dock;
 }
@@ -242,11 +248,14 @@ void CreateMainWindow::KeepPianoKeys() {
 }
 
 bool CreateMainWindow::MakeRoom(const QSize& room) {
+    // The side docks give way to the width first (stacked, then narrower).
+    const bool docks = side_room_->GiveWay(room.width(), [this] { return screen_fit_->LeastSize().width(); });
     const int rows = fitting_track_rows_;
     const int keys = fitting_piano_keys_;
     // All of it, where it fits (the least size as last laid out).
-    if (rows == kMinTrackRows && keys == kMinPianoKeys && minimumSizeHint().height() <= room.height()) {
-        return false;
+    const int least_height = docks ? screen_fit_->LeastSize().height() : minimumSizeHint().height();
+    if (rows == kMinTrackRows && keys == kMinPianoKeys && least_height <= room.height()) {
+        return docks;
     }
     fitting_track_rows_ = kMinTrackRows;
     fitting_piano_keys_ = kMinPianoKeys;

@@ -1,0 +1,317 @@
+#include "view/create/SideDockRoom.h"
+
+#include <QDockWidget>
+#include <QEvent>
+#include <QMainWindow>
+#include <QScrollArea>
+
+#include <algorithm>
+
+namespace vynoa {
+
+namespace {
+
+// A dock's least size as its content asks for it.
+QSize ContentLeastSize(const QScrollArea* scroll) {
+    const QWidget* content = scroll->widget();
+    if (!content) {
+        return {};
+    }
+    const QMargins frame = scroll->contentsMargins();
+    return content->minimumSizeHint().expandedTo(content->minimumSize()).grownBy(frame);
+}
+
+}  // namespace
+
+SideDockRoom::SideDockRoom(QMainWindow* window) : QObject(window), window_(window) {
+    // The widths the docks had get their room back as the window grows.
+    window->installEventFilter(this);
+}
+
+void SideDockRoom::Add(QDockWidget* dock, QWidget* content) {
+    auto* scroll = new QScrollArea(dock);
+    scroll->setObjectName(dock->objectName() + QStringLiteral("_scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    // The content's own background (where it paints none, the dock's).
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    dock->setWidget(scroll);
+    sides_.append({dock, scroll, 0});
+    SetFloor(floored_);
+    dock->installEventFilter(this);
+    // The content's least size changed: the dock's follows.
+    scroll->viewport()->installEventFilter(this);
+    connect(dock, &QDockWidget::topLevelChanged, this, [this](bool floating) {
+        if (moving_) {
+            return;
+        }
+        moved_since_ = true;
+        // Docked again: once the dock is in its place (a drag has ended).
+        // Floated: the window only has more room, used at the next fit.
+        if (!floating) {
+            QMetaObject::invokeMethod(this, &SideDockRoom::Changed, Qt::QueuedConnection);
+        }
+    });
+    connect(dock, &QDockWidget::dockLocationChanged, this, [this] {
+        if (!moving_) {
+            moved_since_ = true;
+        }
+    });
+}
+
+SideDockRoom::Side* SideDockRoom::Find(const QObject* dock) {
+    for (Side& side : sides_) {
+        if (side.dock == dock) {
+            return &side;
+        }
+    }
+    return nullptr;
+}
+
+bool SideDockRoom::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_) {
+        if (event->type() == QEvent::Resize && !widths_before_.isEmpty()) {
+            // Once the window's layout has placed the docks for its size.
+            QMetaObject::invokeMethod(this, &SideDockRoom::GiveWidthsBack, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::LayoutRequest) {
+        for (Side& side : sides_) {
+            if (side.scroll && watched == side.scroll->viewport()) {
+                SetFloor(floored_);
+            }
+        }
+    } else if (!moving_ && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+        if (Side* side = Find(watched)) {
+            if (event->type() == QEvent::ShowToParent) {
+                side->opened = ++opened_count_;
+            }
+            Changed();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void SideDockRoom::Changed() {
+    if (on_docks_changed && window_->isVisible()) {
+        on_docks_changed();
+    }
+}
+
+QList<QDockWidget*> SideDockRoom::OpenDocked() const {
+    QList<QDockWidget*> open;
+    for (const Side& side : sides_) {
+        if (side.dock && !side.dock->isHidden() && !side.dock->isFloating() &&
+            window_->dockWidgetArea(side.dock) != Qt::NoDockWidgetArea) {
+            open.append(side.dock);
+        }
+    }
+    return open;
+}
+
+QList<QDockWidget*> SideDockRoom::StackOf(QDockWidget* dock) const {
+    QList<QDockWidget*> stack{dock};
+    for (QDockWidget* other : window_->tabifiedDockWidgets(dock)) {
+        if (!other->isHidden()) {
+            stack.append(other);
+        }
+    }
+    return stack;
+}
+
+bool SideDockRoom::IsStackedForRoom(const QDockWidget* dock) const {
+    return std::any_of(stacked_.begin(), stacked_.end(), [dock](const auto& stacked) { return stacked == dock; });
+}
+
+bool SideDockRoom::GiveWay(int room_width, const std::function<int()>& least_width) {
+    const QList<QDockWidget*> open = OpenDocked();
+    if (stacked_.isEmpty() && !floored_) {
+        if (least_width() <= room_width) {
+            return false;
+        }
+    } else if (room_width == fitted_room_ && open == fitted_open_) {
+        // Given way for this room and these docks already.
+        return false;
+    }
+    bool changed = PutBack();
+    while (least_width() > room_width && StackOne()) {
+        changed = true;
+    }
+    if (least_width() > room_width) {
+        SetFloor(true);
+        changed = true;
+    }
+    fitted_room_ = room_width;
+    fitted_open_ = OpenDocked();
+    return changed;
+}
+
+bool SideDockRoom::StackOne() {
+    QList<QDockWidget*> open = OpenDocked();
+    std::sort(open.begin(), open.end(),
+              [this](QDockWidget* a, QDockWidget* b) { return Find(a)->opened > Find(b)->opened; });
+    for (QDockWidget* dock : open) {
+        // A dock the user stacked stays in its stack.
+        if (StackOf(dock).size() != 1) {
+            continue;
+        }
+        const Qt::DockWidgetArea area = window_->dockWidgetArea(dock);
+        const auto onto = std::find_if(open.begin(), open.end(), [this, dock, area](QDockWidget* other) {
+            return other != dock && window_->dockWidgetArea(other) == area;
+        });
+        if (onto == open.end()) {
+            continue;
+        }
+        if (stacked_.isEmpty()) {
+            // The layout as the user has it, to stand again once there is
+            // room.
+            layout_before_ = window_->saveState();
+            stands_before_.clear();
+            for (QDockWidget* any : window_->findChildren<QDockWidget*>()) {
+                stands_before_.append({any, any->isFloating(), static_cast<int>(window_->dockWidgetArea(any))});
+            }
+            moved_since_ = false;
+            widths_before_.clear();
+            for (QDockWidget* any : open) {
+                if (any->geometry().right() >= 0 && any->geometry().bottom() >= 0) {
+                    widths_before_.append({any, any->width()});
+                }
+            }
+            window_width_before_ = window_->width();
+        }
+        moving_ = true;
+        window_->tabifyDockWidget(*onto, dock);
+        // The dock the user opened last is the one in sight.
+        dock->raise();
+        moving_ = false;
+        stacked_.append(dock);
+        return true;
+    }
+    return false;
+}
+
+bool SideDockRoom::PutBack() {
+    bool changed = false;
+    if (floored_) {
+        SetFloor(false);
+        changed = true;
+    }
+    stacked_.removeAll(nullptr);
+    if (stacked_.isEmpty()) {
+        return changed;
+    }
+    // As the user had it where the user moved nothing since.
+    bool as_before = !moved_since_ && !layout_before_.isEmpty();
+    for (const Stand& stand : stands_before_) {
+        if (stand.dock && (stand.dock->isFloating() != stand.floating ||
+                           static_cast<int>(window_->dockWidgetArea(stand.dock)) != stand.area)) {
+            as_before = false;
+        }
+    }
+    moving_ = true;
+    if (as_before) {
+        RestoreLayout();
+    } else {
+        // Out of its stack, at the end of its area.
+        for (auto it = stacked_.rbegin(); it != stacked_.rend(); ++it) {
+            QDockWidget* dock = *it;
+            if (dock && !dock->isFloating() && StackOf(dock).size() > 1) {
+                window_->addDockWidget(window_->dockWidgetArea(dock), dock, Qt::Horizontal);
+            }
+        }
+    }
+    moving_ = false;
+    stacked_.clear();
+    layout_before_.clear();
+    stands_before_.clear();
+    // Put back in a window narrower than it was then (moved to a larger
+    // screen, not yet made larger), the docks get their widths once it is
+    // as wide again.
+    GiveWidthsBack();
+    return true;
+}
+
+void SideDockRoom::GiveWidthsBack() {
+    if (!stacked_.isEmpty()) {
+        return;
+    }
+    QList<QDockWidget*> docks;
+    QList<int> widths;
+    for (const Width& was : widths_before_) {
+        if (was.dock && !was.dock->isHidden() && !was.dock->isFloating() && StackOf(was.dock).size() == 1) {
+            docks.append(was.dock);
+            widths.append(was.width);
+        }
+    }
+    moving_ = true;
+    window_->resizeDocks(docks, widths, Qt::Horizontal);
+    moving_ = false;
+    if (window_->width() >= window_width_before_) {
+        widths_before_.clear();
+    }
+}
+
+void SideDockRoom::RestoreLayout() {
+    // What the layout does not keep as it is now: which docks are shown (the
+    // user opened or closed some since), where the floating ones stand and
+    // the other docks' sizes (the piano roll's split).
+    struct Now {
+        QPointer<QDockWidget> dock;
+        bool shown = false;
+        QRect geometry;
+    };
+    QList<Now> now;
+    QList<QDockWidget*> across;
+    QList<int> widths;
+    QList<QDockWidget*> down;
+    QList<int> heights;
+    for (QDockWidget* dock : window_->findChildren<QDockWidget*>()) {
+        now.append({dock, !dock->isHidden(), dock->geometry()});
+        if (Find(dock) || dock->isHidden() || dock->isFloating()) {
+            continue;
+        }
+        const Qt::DockWidgetArea area = window_->dockWidgetArea(dock);
+        if (area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea) {
+            down.append(dock);
+            heights.append(dock->height());
+        } else if (area != Qt::NoDockWidgetArea) {
+            across.append(dock);
+            widths.append(dock->width());
+        }
+    }
+    window_->restoreState(layout_before_);
+    for (const Now& was : now) {
+        if (!was.dock) {
+            continue;
+        }
+        if (was.dock->isHidden() == was.shown) {
+            was.dock->setVisible(was.shown);
+        }
+        if (was.dock->isFloating()) {
+            was.dock->setGeometry(was.geometry);
+        }
+    }
+    window_->resizeDocks(down, heights, Qt::Vertical);
+    window_->resizeDocks(across, widths, Qt::Horizontal);
+}
+
+void SideDockRoom::SetFloor(bool floored) {
+    floored_ = floored;
+    for (Side& side : sides_) {
+        if (!side.scroll) {
+            continue;
+        }
+        QSize least = ContentLeastSize(side.scroll);
+        if (floored) {
+            least.setWidth(std::min(least.width(), kFloorWidth));
+        }
+        if (side.scroll->minimumSize() != least) {
+            side.scroll->setMinimumSize(least);
+        }
+    }
+}
+
+}  // namespace vynoa

@@ -1,0 +1,124 @@
+#pragma once
+// Makes a main window's side docks give way when the window's room is
+// narrower than its least width, and puts them back when the room grows.
+//
+// Giving way, in this order, for as long as the window is too wide:
+//  - docks side by side in one dock area are stacked as tabs, the dock the
+//    user opened last first (it is the stack's tab in sight);
+//  - then every docked side dock's least width comes down to a floor, its
+//    content scrolling inside (each dock's content sits in a scroll area).
+// No dock is closed or floated. With more room (another screen, a larger
+// scale) what was stacked only for lack of room stands again as the user
+// had it (the window's dock layout from before the first stack, the docks
+// the user opened or closed since as they are now), and the least widths
+// are the contents' again. Where the user floated or moved a dock since,
+// each dock stacked for room is only taken out of its stack, to the end of
+// its area. The window's saved state is not touched.
+//
+// A child of its window. UI thread only.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QDockWidget;
+class QMainWindow;
+class QScrollArea;
+class QWidget;
+
+namespace vynoa {
+
+class SideDockRoom : public QObject {
+    Q_OBJECT
+public:
+    // The least width a side dock's content comes down to at most: room
+    // for a list's names and a button or two, the rest scrolled to.
+    static constexpr int kFloorWidth = 120;
+
+    explicit SideDockRoom(QMainWindow* window);
+
+    // Makes `content` the dock's widget, inside a scroll area, and lets the
+    // dock give way. The dock is one of the window's.
+    void Add(QDockWidget* dock, QWidget* content);
+
+    // Called when one of the docks is opened, closed, floated or docked
+    // again, once the window is shown: the window's room is to be checked
+    // again.
+    std::function<void()> on_docks_changed;
+
+    // The side docks give way as far as `room_width` needs (the window's
+    // `least_width` is taken afresh after each step), or stand as the user
+    // had them where the room allows. True when a least width changed.
+    bool GiveWay(int room_width, const std::function<int()>& least_width);
+
+    // Whether `dock` stands in a stack only for lack of room.
+    bool IsStackedForRoom(const QDockWidget* dock) const;
+    // Whether the least widths are down at the floor.
+    bool IsFloored() const { return floored_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Side {
+        QPointer<QDockWidget> dock;
+        QPointer<QScrollArea> scroll;
+        // When the user last opened it (larger is later).
+        int opened = 0;
+    };
+    // How a dock stood when the layout was taken.
+    struct Stand {
+        QPointer<QDockWidget> dock;
+        bool floating = false;
+        int area = 0;
+    };
+
+    // The docks shown and docked now.
+    QList<QDockWidget*> OpenDocked() const;
+    // The shown docks that share a stack with `dock`, itself included.
+    QList<QDockWidget*> StackOf(QDockWidget* dock) const;
+    // Stacks one more dock; false when none is left to stack.
+    bool StackOne();
+    // Puts back what was stacked for lack of room and lifts the floor; true
+    // when anything changed.
+    bool PutBack();
+    // The layout from before the first stack, the docks' visibility and the
+    // other docks' sizes kept as they are now.
+    void RestoreLayout();
+    // The docks put back get the widths they had before the first stack.
+    void GiveWidthsBack();
+    void SetFloor(bool floored);
+    Side* Find(const QObject* dock);
+    // Something of the docks changed.
+    void Changed();
+
+    QMainWindow* window_;
+    QList<Side> sides_;
+    QList<QPointer<QDockWidget>> stacked_;
+    int opened_count_ = 0;
+    bool floored_ = false;
+    // The window's dock layout before the first stack, and how each dock
+    // stood then.
+    QByteArray layout_before_;
+    QList<Stand> stands_before_;
+    // The docks' widths then, given back as the window is as wide as it
+    // was then.
+    struct Width {
+        QPointer<QDockWidget> dock;
+        int width = 0;
+    };
+    QList<Width> widths_before_;
+    int window_width_before_ = 0;
+    // A dock was moved by the user since the layout was taken.
+    bool moved_since_ = false;
+    // The docks are being moved here (their signals are not the user's).
+    bool moving_ = false;
+    // The room and the open docks the docks last gave way for.
+    int fitted_room_ = -1;
+    QList<QDockWidget*> fitted_open_;
+};
+
+}  // namespace vynoa
