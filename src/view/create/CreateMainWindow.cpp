@@ -167,9 +167,10 @@ QDockWidget* CreateMainWindow::MakeSideDock(const QString& title, QWidget* (*mak
     if (!content->minimumSizeHint().isValid()) {
         content->setMinimumSize(content->minimumSize().expandedTo(QSize(kMinSideDockWidth, 1)));
     }
+    dock->setWidget(content);
     dock->setObjectName(object_name);
-    // Inside a scroll area: the dock gives way where the screen is narrow.
-    side_room_->Add(dock, content);
+    // It gives way where the screen is narrow.
+    side_room_->Add(dock);
     addDockWidget(area, dock, Qt::Horizontal);
     return dock;
 }

@@ -3,46 +3,20 @@
 #include <QDockWidget>
 #include <QEvent>
 #include <QMainWindow>
-#include <QScrollArea>
 
 #include <algorithm>
 
 namespace vynoa {
-
-namespace {
-
-// A dock's least size as its content asks for it.
-QSize ContentLeastSize(const QScrollArea* scroll) {
-    const QWidget* content = scroll->widget();
-    if (!content) {
-        return {};
-    }
-    const QMargins frame = scroll->contentsMargins();
-    return content->minimumSizeHint().expandedTo(content->minimumSize()).grownBy(frame);
-}
-
-}  // namespace
 
 SideDockRoom::SideDockRoom(QMainWindow* window) : QObject(window), window_(window) {
     // The widths the docks had get their room back as the window grows.
     window->installEventFilter(this);
 }
 
-void SideDockRoom::Add(QDockWidget* dock, QWidget* content) {
-    auto* scroll = new QScrollArea(dock);
-    scroll->setObjectName(dock->objectName() + QStringLiteral("_scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    // The content's own background (where it paints none, the dock's).
-    scroll->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    dock->setWidget(scroll);
-    sides_.append({dock, scroll, 0});
-    SetFloor(floored_);
+void SideDockRoom::Add(QDockWidget* dock) {
+    QWidget* content = dock->widget();
+    sides_.append({dock, content, content ? content->minimumWidth() : 0, 0});
     dock->installEventFilter(this);
-    // The content's least size changed: the dock's follows.
-    scroll->viewport()->installEventFilter(this);
     connect(dock, &QDockWidget::topLevelChanged, this, [this](bool floating) {
         if (moving_) {
             return;
@@ -78,13 +52,7 @@ bool SideDockRoom::eventFilter(QObject* watched, QEvent* event) {
         }
         return QObject::eventFilter(watched, event);
     }
-    if (event->type() == QEvent::LayoutRequest) {
-        for (Side& side : sides_) {
-            if (side.scroll && watched == side.scroll->viewport()) {
-                SetFloor(floored_);
-            }
-        }
-    } else if (!moving_ && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+    if (!moving_ && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
         if (Side* side = Find(watched)) {
             if (event->type() == QEvent::ShowToParent) {
                 side->opened = ++opened_count_;
@@ -301,15 +269,18 @@ void SideDockRoom::RestoreLayout() {
 void SideDockRoom::SetFloor(bool floored) {
     floored_ = floored;
     for (Side& side : sides_) {
-        if (!side.scroll) {
+        if (!side.content) {
             continue;
         }
-        QSize least = ContentLeastSize(side.scroll);
+        // A content's own least width (its form's) comes down to what its
+        // layout needs (its lists scroll inside), the floor at least.
+        int least = side.own_least_width;
         if (floored) {
-            least.setWidth(std::min(least.width(), kFloorWidth));
+            const int laid_out = side.content->minimumSizeHint().width();
+            least = std::min(least, std::max(kFloorWidth, laid_out));
         }
-        if (side.scroll->minimumSize() != least) {
-            side.scroll->setMinimumSize(least);
+        if (side.content->minimumWidth() != least) {
+            side.content->setMinimumWidth(least);
         }
     }
 }

@@ -5,8 +5,9 @@
 // Giving way, in this order, for as long as the window is too wide:
 //  - docks side by side in one dock area are stacked as tabs, the dock the
 //    user opened last first (it is the stack's tab in sight);
-//  - then every docked side dock's least width comes down to a floor, its
-//    content scrolling inside (each dock's content sits in a scroll area).
+//  - then the least width a dock's content sets itself (its form's) comes
+//    down to what its layout needs, a floor at least: its lists scroll
+//    inside, its fields are narrower.
 // No dock is closed or floated. With more room (another screen, a larger
 // scale) what was stacked only for lack of room stands again as the user
 // had it (the window's dock layout from before the first stack, the docks
@@ -26,7 +27,6 @@
 
 class QDockWidget;
 class QMainWindow;
-class QScrollArea;
 class QWidget;
 
 namespace vynoa {
@@ -40,9 +40,9 @@ public:
 
     explicit SideDockRoom(QMainWindow* window);
 
-    // Makes `content` the dock's widget, inside a scroll area, and lets the
-    // dock give way. The dock is one of the window's.
-    void Add(QDockWidget* dock, QWidget* content);
+    // Lets the dock give way; its widget is set. The dock is one of the
+    // window's.
+    void Add(QDockWidget* dock);
 
     // Called when one of the docks is opened, closed, floated or docked
     // again, once the window is shown: the window's room is to be checked
@@ -65,7 +65,9 @@ protected:
 private:
     struct Side {
         QPointer<QDockWidget> dock;
-        QPointer<QScrollArea> scroll;
+        QPointer<QWidget> content;
+        // The least width the content set itself.
+        int own_least_width = 0;
         // When the user last opened it (larger is later).
         int opened = 0;
     };
