@@ -1,7 +1,10 @@
 #include "view/create/SideDockRoom.h"
 
+#include "view/create/SideDock.h"
+
 #include <QDockWidget>
 #include <QEvent>
+#include <QLayout>
 #include <QMainWindow>
 
 #include <algorithm>
@@ -13,7 +16,12 @@ SideDockRoom::SideDockRoom(QMainWindow* window) : QObject(window), window_(windo
     window->installEventFilter(this);
 }
 
-void SideDockRoom::Add(QDockWidget* dock) {
+void SideDockRoom::Add(SideDock* dock) {
+    // Shown in a shown window, the dock has the window's layout give the
+    // window its new least size at once (a maximised one would grow past its
+    // screen, and the window system let it out of its state): held until
+    // the docks have given way (the fit runs as the dock opens).
+    dock->around_open = [this](const std::function<void()>& open) { Holding(open); };
     QWidget* content = dock->widget();
     sides_.append({dock, content, content ? content->minimumWidth() : 0, 0});
     dock->installEventFilter(this);
@@ -63,6 +71,27 @@ bool SideDockRoom::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+void SideDockRoom::Holding(const std::function<void()>& change) {
+    if (holding_ || !window_->isVisible()) {
+        change();
+        return;
+    }
+    holding_ = true;
+    // Made the window's own (explicit) least size, which the layout leaves
+    // as it is; Qt marks it so only when it changes.
+    const QSize held = window_->minimumSize();
+    window_->setMinimumSize(0, 0);
+    window_->setMinimumSize(held);
+    change();
+    // The layout's again.
+    window_->setMinimumSize(0, 0);
+    if (QLayout* layout = window_->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
+    holding_ = false;
+}
+
 void SideDockRoom::Changed() {
     if (on_docks_changed && window_->isVisible()) {
         on_docks_changed();
@@ -104,14 +133,18 @@ bool SideDockRoom::GiveWay(int room_width, const std::function<int()>& least_wid
         // Given way for this room and these docks already.
         return false;
     }
-    bool changed = PutBack();
-    while (least_width() > room_width && StackOne()) {
-        changed = true;
-    }
-    if (least_width() > room_width) {
-        SetFloor(true);
-        changed = true;
-    }
+    bool changed = false;
+    // Put back and given way again without the window growing between.
+    Holding([&] {
+        changed = PutBack();
+        while (least_width() > room_width && StackOne()) {
+            changed = true;
+        }
+        if (least_width() > room_width) {
+            SetFloor(true);
+            changed = true;
+        }
+    });
     fitted_room_ = room_width;
     fitted_open_ = OpenDocked();
     return changed;
@@ -180,9 +213,11 @@ bool SideDockRoom::PutBack() {
         }
     }
     moving_ = true;
-    if (as_before) {
-        RestoreLayout();
-    } else {
+    Holding([this, as_before] {
+        if (as_before) {
+            RestoreLayout();
+            return;
+        }
         // Out of its stack, at the end of its area.
         for (auto it = stacked_.rbegin(); it != stacked_.rend(); ++it) {
             QDockWidget* dock = *it;
@@ -190,7 +225,7 @@ bool SideDockRoom::PutBack() {
                 window_->addDockWidget(window_->dockWidgetArea(dock), dock, Qt::Horizontal);
             }
         }
-    }
+    });
     moving_ = false;
     stacked_.clear();
     layout_before_.clear();

@@ -31,6 +31,8 @@ class QWidget;
 
 namespace vynoa {
 
+class SideDock;
+
 class SideDockRoom : public QObject {
     Q_OBJECT
 public:
@@ -41,8 +43,10 @@ public:
     explicit SideDockRoom(QMainWindow* window);
 
     // Lets the dock give way; its widget is set. The dock is one of the
-    // window's.
-    void Add(QDockWidget* dock);
+    // window's. While it opens the window's least size is held as it was,
+    // so that the window does not grow past its screen before the docks
+    // have given way (on_docks_changed, called as it opens).
+    void Add(SideDock* dock);
 
     // Called when one of the docks is opened, closed, floated or docked
     // again, once the window is shown: the window's room is to be checked
@@ -94,6 +98,10 @@ private:
     void GiveWidthsBack();
     void SetFloor(bool floored);
     Side* Find(const QObject* dock);
+    // Makes `change` with the window's least size held as it is (its
+    // layout's again afterwards): the window does not grow while docks
+    // move or open, before they have given way.
+    void Holding(const std::function<void()>& change);
     // Something of the docks changed.
     void Changed();
 
@@ -116,6 +124,7 @@ private:
     int window_width_before_ = 0;
     // A dock was moved by the user since the layout was taken.
     bool moved_since_ = false;
+    bool holding_ = false;
     // The docks are being moved here (their signals are not the user's).
     bool moving_ = false;
     // The room and the open docks the docks last gave way for.
