@@ -119,10 +119,6 @@ QList<QDockWidget*> SideDockRoom::StackOf(QDockWidget* dock) const {
     return stack;
 }
 
-bool SideDockRoom::IsStackedForRoom(const QDockWidget* dock) const {
-    return std::any_of(stacked_.begin(), stacked_.end(), [dock](const auto& stacked) { return stacked == dock; });
-}
-
 bool SideDockRoom::GiveWay(int room_width, const std::function<int()>& least_width) {
     const QList<QDockWidget*> open = OpenDocked();
     if (stacked_.isEmpty() && !floored_) {

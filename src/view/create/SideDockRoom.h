@@ -36,8 +36,9 @@ class SideDock;
 class SideDockRoom : public QObject {
     Q_OBJECT
 public:
-    // The least width a side dock's content comes down to at most: room
-    // for a list's names and a button or two, the rest scrolled to.
+    // The least width a side dock's content comes down to where its layout
+    // needs no more: room for a list's names and a button or two, the rest
+    // scrolled to.
     static constexpr int kFloorWidth = 120;
 
     explicit SideDockRoom(QMainWindow* window);
@@ -48,20 +49,15 @@ public:
     // have given way (on_docks_changed, called as it opens).
     void Add(SideDock* dock);
 
-    // Called when one of the docks is opened, closed, floated or docked
-    // again, once the window is shown: the window's room is to be checked
-    // again.
+    // Called when one of the docks is opened, closed or docked again, once
+    // the window is shown: the window's room is to be checked again (a dock
+    // floated only leaves more room, used at the next check).
     std::function<void()> on_docks_changed;
 
     // The side docks give way as far as `room_width` needs (the window's
     // `least_width` is taken afresh after each step), or stand as the user
     // had them where the room allows. True when a least width changed.
     bool GiveWay(int room_width, const std::function<int()>& least_width);
-
-    // Whether `dock` stands in a stack only for lack of room.
-    bool IsStackedForRoom(const QDockWidget* dock) const;
-    // Whether the least widths are down at the floor.
-    bool IsFloored() const { return floored_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
