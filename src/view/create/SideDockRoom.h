@@ -3,8 +3,9 @@
 // narrower than its least width, and puts them back when the room grows.
 //
 // Giving way, in this order, for as long as the window is too wide:
-//  - docks side by side in one dock area are stacked as tabs, the dock the
-//    user opened last first (it is the stack's tab in sight);
+//  - docks of one dock area are stacked as tabs, the dock the user opened
+//    last first (it is the stack's tab in sight); a stack the user made is
+//    joined, never split;
 //  - then the least width a dock's content sets itself (its form's) comes
 //    down to what its layout needs, a floor at least: its lists scroll
 //    inside, its fields are narrower.
