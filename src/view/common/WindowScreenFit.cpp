@@ -12,6 +12,13 @@
 
 namespace vynoa {
 
+namespace {
+
+// Pixels by which a maximised window may pass its room by rounding alone.
+constexpr int kRoundingSlack = 1;
+
+}  // namespace
+
 WindowScreenFit::WindowScreenFit(QWidget* window, std::function<bool(const QSize& room)> make_room)
     : QObject(window), window_(window), make_room_(std::move(make_room)) {
     window->installEventFilter(this);
@@ -89,10 +96,23 @@ bool WindowScreenFit::FitLeastSize(const QScreen* screen) {
 }
 
 void WindowScreenFit::FitGeometry() {
-    // A maximised or full-screen window takes its screen as it is.
+    // A maximised or full-screen window takes its screen as it is; one its
+    // least size had grown past the screen (a dock docked again before the
+    // fit; the window system may have let it out of its maximised state) is
+    // fitted inside as any other.
     const QScreen* screen = window_->screen();
-    if (!screen || (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+    if (!screen) {
         return;
+    }
+    if (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        // Its frame is the window system's business (often none at the
+        // sides), and at a scale that is no whole number the window and the
+        // screen's area are a pixel apart: that is no growth.
+        const QSize room =
+            screen->availableGeometry().size().grownBy(QMargins(0, 0, kRoundingSlack, kRoundingSlack));
+        if (window_->size().boundedTo(room) == window_->size()) {
+            return;
+        }
     }
     const QMargins frame = seams.frame_margins();
     const QSize least = window_->minimumSizeHint().expandedTo(window_->minimumSize()).grownBy(frame);

@@ -10,7 +10,9 @@
 // screen (X11) gets the fit again then, once; a window moved to another
 // screen makes its least size fit that one. A maximised or full-screen window
 // keeps the geometry its screen gives it; its least size is fitted all the
-// same, so that the window system can keep it inside the screen.
+// same, so that the window system can keep it inside the screen, and a Fit
+// brings it back inside the screen where its least size had grown past it
+// (a dock opened before the fit).
 //
 // A child and event filter of its window. UI thread only.
 

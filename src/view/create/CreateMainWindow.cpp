@@ -33,6 +33,8 @@
 #include "view/create/EditorFileFlow.h"
 #include "view/create/EditorMenuBar.h"
 #include "view/create/HostedViews.h"
+#include "view/create/SideDock.h"
+#include "view/create/SideDockRoom.h"
 #include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/common/timeline/TrackScaleYAxis.h"
 #include "view/piano/PianoArea.h"
@@ -108,6 +110,20 @@ CreateMainWindow::CreateMainWindow(QWidget* parent) : QMainWindow(parent) {
     fitting_track_rows_ = kMinTrackRows;
     fitting_piano_keys_ = kMinPianoKeys;
     screen_fit_ = new WindowScreenFit(this, [this](const QSize& room) { return MakeRoom(room); });
+    side_room_ = new SideDockRoom(this);
+    // A side dock opened, closed or docked again: the window's least size
+    // fitted to its screen again (its docks give way or stand again). A
+    // window that grew past its screen before (a dock docked again by a
+    // drag) is fitted inside; one the user made as large as the screen
+    // stays as it is.
+    side_room_->on_docks_changed = [this] {
+        screen_fit_->FitLeastSize();
+        const QScreen* on = screen();
+        const QSize area = on ? on->availableGeometry().size() : QSize();
+        if (on && (width() > area.width() || height() > area.height())) {
+            screen_fit_->Fit();
+        }
+    };
     screen_fit_->seams.frame_margins = [this] { return seams.frame_margins(); };
     file_flow_->AddFileActions();
     // A close that waited while the window was busy takes the road its
@@ -153,7 +169,7 @@ void CreateMainWindow::InitTopBar() {
 
 QDockWidget* CreateMainWindow::MakeSideDock(const QString& title, QWidget* (*make_content)(QWidget*),
                                             const QString& object_name, Qt::DockWidgetArea area) {
-    auto* dock = new QDockWidget();
+    auto* dock = new SideDock();
     dock->setWindowTitle(title);
     QWidget* content = make_content(dock);
     InitHostedView(content);
@@ -164,6 +180,8 @@ QDockWidget* CreateMainWindow::MakeSideDock(const QString& title, QWidget* (*mak
     }
     dock->setWidget(content);
     dock->setObjectName(object_name);
+    // It gives way where the screen is narrow.
+    side_room_->Add(dock);
     addDockWidget(area, dock, Qt::Horizontal);
     return dock;
 }
@@ -242,11 +260,14 @@ void CreateMainWindow::KeepPianoKeys() {
 }
 
 bool CreateMainWindow::MakeRoom(const QSize& room) {
+    // The side docks give way to the width first (stacked, then narrower).
+    const bool docks = side_room_->GiveWay(room.width(), [this] { return screen_fit_->LeastSize().width(); });
     const int rows = fitting_track_rows_;
     const int keys = fitting_piano_keys_;
     // All of it, where it fits (the least size as last laid out).
-    if (rows == kMinTrackRows && keys == kMinPianoKeys && minimumSizeHint().height() <= room.height()) {
-        return false;
+    const int least_height = docks ? screen_fit_->LeastSize().height() : minimumSizeHint().height();
+    if (rows == kMinTrackRows && keys == kMinPianoKeys && least_height <= room.height()) {
+        return docks;
     }
     fitting_track_rows_ = kMinTrackRows;
     fitting_piano_keys_ = kMinPianoKeys;

@@ -32,6 +32,7 @@ class DockToolBar;
 class EditorMenuBar;
 class PianoArea;
 class PianoWidget;
+class SideDockRoom;
 class TrackWidget;
 class WindowScreenFit;
 
@@ -123,8 +124,9 @@ private:
     void KeepRoomForViews(PianoArea* piano_area);
     // What the views keep in sight at least, lowered as far as needed (to
     // one track row and one octave) for the window to fit `room`, the room a
-    // screen leaves inside the window's frame; all of it where it fits.
-    // False when nothing changed.
+    // screen leaves inside the window's frame; all of it where it fits. The
+    // side docks give way to the width first (SideDockRoom). False when
+    // nothing changed.
     bool MakeRoom(const QSize& room);
     // The piano roll keeps the keys the screen leaves room for in sight.
     void KeepPianoKeys();
@@ -167,6 +169,8 @@ private:
     // Fits the window, frame and title bar included, to the free area of
     // its screen: its least size (MakeRoom) and a restored geometry.
     WindowScreenFit* screen_fit_ = nullptr;
+    // Makes the side docks give way on a narrow screen (MakeRoom).
+    SideDockRoom* side_room_ = nullptr;
     // The rows the track view keeps in sight at least.
     int least_track_rows_ = 0;
     // The rows and piano keys the screen leaves room for.
