@@ -173,7 +173,8 @@ private:
         }
         auto* response = qobject_cast<HttpResponse*>(request.exec());
         if (wait) {
-            QTest::qWaitFor([outcome] { return outcome->Done(); }, kWaitMs);
+            // The callers check the outcome, an unfinished one included.
+            static_cast<void>(QTest::qWaitFor([outcome] { return outcome->Done(); }, kWaitMs));
             QTest::qWait(50);  // a second report would come now
         }
         return response;

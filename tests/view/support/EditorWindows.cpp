@@ -83,7 +83,7 @@ void SendWindowSystemClose(QWidget* window) {
                     xcb_intern_atom(connection, 0, static_cast<quint16>(qstrlen(name)), name);
                 const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
                     xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
-                return reply ? reply->atom : XCB_ATOM_NONE;
+                return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
             };
             xcb_client_message_event_t message{};
             message.response_type = XCB_CLIENT_MESSAGE;
