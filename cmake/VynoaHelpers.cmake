@@ -62,8 +62,11 @@ function(vynoa_add_test name)
   set(_home ${CMAKE_BINARY_DIR}/test-home/${name})
   # No test reaches the desktop's session bus (and so its secret store): the
   # address leads nowhere; a test that needs a bus starts its own.
+  # The long tests (a larger time-out) start first: a clean clone has no
+  # record of the last run's times for ctest to order them by.
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
+    COST ${T_TIMEOUT}
     LABELS "${T_LABELS}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${_home};XDG_DATA_HOME=${_home}/.local/share;XDG_CONFIG_HOME=${_home}/.config;XDG_CACHE_HOME=${_home}/.cache;VYNOA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;VYNOA_AUDIO_DEVICE=null;DBUS_SESSION_BUS_ADDRESS=unix:path=${_home}/no-session-bus;QTEST_FUNCTION_TIMEOUT=${_watchdog_ms}")
 endfunction()
