@@ -137,6 +137,19 @@ private:
 
     QDockWidget* Dock(const char* name) const { return window_->findChild<QDockWidget*>(QLatin1String(name)); }
 
+    // The open work's first singing pattern (into *shown) shown in the piano
+    // roll; the roll's area.
+    PianoArea* ShowFirstPattern(std::shared_ptr<SingPattern>* shown = nullptr) {
+        const std::shared_ptr<Work> work = UserWorkCenter::GetInstance()->GetCurrentWork();
+        auto track = std::dynamic_pointer_cast<SingTrack>(work->GetTracks().first());
+        auto pattern = std::dynamic_pointer_cast<SingPattern>(track->GetPatterns().first());
+        emit PianoModuleService::GetInstance()->SwitchPattern(track, pattern);
+        if (shown) {
+            *shown = pattern;
+        }
+        return qobject_cast<PianoArea*>(Dock("dock_piano")->widget());
+    }
+
     // The track rows the user sees: as much of the track view's viewport as
     // nothing cuts off or covers, in rows.
     int TrackRowsInSight() const {
@@ -663,12 +676,8 @@ private slots:
         window_->showNormal();
         window_->setGeometry(QRect(0, 0, 1280, 720));
         QTRY_COMPARE_WITH_TIMEOUT(window_->size(), QSize(1280, 720), test::kViewWaitMs);
-        const std::shared_ptr<Work> work = UserWorkCenter::GetInstance()->GetCurrentWork();
-        auto track = std::dynamic_pointer_cast<SingTrack>(work->GetTracks().first());
-        auto pattern = std::dynamic_pointer_cast<SingPattern>(track->GetPatterns().first());
-        emit PianoModuleService::GetInstance()->SwitchPattern(track, pattern);
-
-        auto* area = qobject_cast<PianoArea*>(Dock("dock_piano")->widget());
+        std::shared_ptr<SingPattern> pattern;
+        PianoArea* area = ShowFirstPattern(&pattern);
         PianoWidget* piano = area->GetPianoWidget();
         constexpr int kLeftTick = 2400;
         constexpr double kCentrePitch = 71.5;
@@ -890,11 +899,7 @@ private slots:
         const QRect first(monitor.topLeft(), QSize(1200, 700));
         window_->setGeometry(first);
         QTRY_COMPARE_WITH_TIMEOUT(window_->geometry(), first, test::kViewWaitMs);
-        const std::shared_ptr<Work> work = UserWorkCenter::GetInstance()->GetCurrentWork();
-        auto track = std::dynamic_pointer_cast<SingTrack>(work->GetTracks().first());
-        auto pattern = std::dynamic_pointer_cast<SingPattern>(track->GetPatterns().first());
-        emit PianoModuleService::GetInstance()->SwitchPattern(track, pattern);
-        auto* area = qobject_cast<PianoArea*>(Dock("dock_piano")->widget());
+        PianoArea* area = ShowFirstPattern();
         PianoWidget* piano = area->GetPianoWidget();
         PianoState* state = area->GetState();
         QTRY_COMPARE_WITH_TIMEOUT(state->NoteItemCount(), 20, test::kViewWaitMs);
