@@ -17,6 +17,7 @@
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/PianoWidget.h"
+#include "view/piano/PixelSpace.h"
 #include "view/piano/CurveStroke.h"
 #include "view/undo/GestureHost.h"
 #include "view/undo/command/params/AnchorCommand.h"
@@ -27,18 +28,19 @@
 namespace vynoa {
 
 namespace {
-// How far from an anchor's centre a press still takes it (scene pixels).
+// Sizes in screen pixels, the same at every key height.
+// How far from an anchor's centre a press still takes it.
 constexpr double kHitReach = 5.0;
 // The panel reaches this far past the outermost anchors, and is never
 // smaller than the minimum size (room for the two buttons).
-constexpr int kPanelMargin = 30;
-constexpr int kPanelMinWidth = 64;
-constexpr int kPanelMinHeight = 32;
+constexpr double kPanelMargin = 30;
+constexpr double kPanelMinWidth = 64;
+constexpr double kPanelMinHeight = 32;
 constexpr double kPanelRadius = 4.0;
 constexpr int kButtonSize = 24;
-constexpr int kButtonTop = 4;
-constexpr int kCancelFromRight = 30;
-constexpr int kApplyFromRight = kCancelFromRight + kButtonSize;
+constexpr double kButtonTop = 4;
+constexpr double kCancelFromRight = 30;
+constexpr double kApplyFromRight = kCancelFromRight + kButtonSize;
 constexpr double kOuterRadius = 5.0;
 constexpr double kInnerRadius = 3.0;
 constexpr double kPathWidth = 1.5;
@@ -164,82 +166,96 @@ double AnchorLayer::PitchOnCurve(const AnchorState& anchors, int tick) {
 
 // ---- Hit tests ----
 
+double AnchorLayer::ScenePerPixel() const {
+    return y_axis->PixelsToSceneY(1.0);
+}
+
 std::shared_ptr<QPointF> AnchorLayer::AnchorAt(QPointF pos) {
     RebuildAnchorPath(live);
+    const double reach_y = kHitReach * ScenePerPixel();
     for (const std::shared_ptr<QPointF>& point : live.points) {
         const QPointF at = ScenePoint(live, *point);
-        if (std::abs(pos.x() - at.x()) <= kHitReach && std::abs(pos.y() - at.y()) <= kHitReach) {
+        if (std::abs(pos.x() - at.x()) <= kHitReach && std::abs(pos.y() - at.y()) <= reach_y) {
             return point;
         }
     }
     return nullptr;
 }
 
-QRect AnchorLayer::PanelRect() const {
+QRectF AnchorLayer::PanelRect() const {
     if (live.points.isEmpty()) {
-        return QRect();
+        return QRectF();
     }
-    int min_x = 0;
-    int max_x = 0;
-    int min_y = 0;
-    int max_y = 0;
-    for (qsizetype i = 0; i < live.points.size(); ++i) {
-        const QPointF at = ScenePoint(live, *live.points[i]);
-        const int x = static_cast<int>(at.x());
-        const int y = static_cast<int>(at.y());
-        min_x = i == 0 ? x : std::min(min_x, x);
-        max_x = i == 0 ? x : std::max(max_x, x);
-        min_y = i == 0 ? y : std::min(min_y, y);
-        max_y = i == 0 ? y : std::max(max_y, y);
+    const QPointF first = ScenePoint(live, *live.points.first());
+    double min_x = first.x();
+    double max_x = min_x;
+    double min_y = first.y();
+    double max_y = min_y;
+    for (const std::shared_ptr<QPointF>& point : live.points) {
+        const QPointF at = ScenePoint(live, *point);
+        min_x = std::min(min_x, at.x());
+        max_x = std::max(max_x, at.x());
+        min_y = std::min(min_y, at.y());
+        max_y = std::max(max_y, at.y());
     }
-    return QRect(min_x - kPanelMargin, min_y - kPanelMargin,
-                 std::max(max_x - min_x + 2 * kPanelMargin, kPanelMinWidth),
-                 std::max(max_y - min_y + 2 * kPanelMargin, kPanelMinHeight));
+    const double py = ScenePerPixel();
+    const double width = std::max(max_x - min_x + 2 * kPanelMargin, kPanelMinWidth);
+    const double height = std::max(max_y - min_y + 2 * kPanelMargin * py, kPanelMinHeight * py);
+    return QRectF(min_x - kPanelMargin, min_y - kPanelMargin * py, width, height);
 }
 
-QRect AnchorLayer::CancelRect() const {
-    const QRect panel = PanelRect();
-    return panel.isValid() ? QRect(panel.right() - kCancelFromRight, panel.top() + kButtonTop, kButtonSize, kButtonSize)
-                           : QRect();
+QRectF AnchorLayer::ButtonRect(double from_right) const {
+    const QRectF panel = PanelRect();
+    const double py = ScenePerPixel();
+    return panel.isValid() ? QRectF(panel.right() - from_right, panel.top() + kButtonTop * py, kButtonSize,
+                                    kButtonSize * py)
+                           : QRectF();
 }
 
-QRect AnchorLayer::ApplyRect() const {
-    const QRect panel = PanelRect();
-    return panel.isValid() ? QRect(panel.right() - kApplyFromRight, panel.top() + kButtonTop, kButtonSize, kButtonSize)
-                           : QRect();
+QRectF AnchorLayer::CancelRect() const {
+    return ButtonRect(kCancelFromRight);
+}
+
+QRectF AnchorLayer::ApplyRect() const {
+    return ButtonRect(kApplyFromRight);
 }
 
 bool AnchorLayer::IsOverControl(QPointF pos) {
-    return QRectF(ApplyRect()).contains(pos) || QRectF(CancelRect()).contains(pos) || AnchorAt(pos) != nullptr;
+    return ApplyRect().contains(pos) || CancelRect().contains(pos) || AnchorAt(pos) != nullptr;
 }
 
 // ---- Painting ----
 
 void AnchorLayer::Paint(QPainter* painter) {
     RebuildAnchorPath(live);
-    const QRect panel = PanelRect();
+    const QRectF panel = PanelRect();
     if (!panel.isValid()) {
         return;
     }
+    // The anchors stand on their pitches; the panel's margins, its buttons,
+    // the dots and the lines keep their pixel sizes at every key height.
+    const double py = ScenePerPixel();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setBrush(kPanelColor);
-    painter->setPen(QPen(Qt::white, 1.0));
-    painter->drawRoundedRect(panel, kPanelRadius, kPanelRadius);
-    painter->drawPixmap(CancelRect().topLeft(), cancel_pixmap);
-    painter->drawPixmap(ApplyRect().topLeft(), apply_pixmap);
+    painter->setPen(CosmeticPen(Qt::white, 1.0));
+    painter->drawRoundedRect(panel, kPanelRadius, kPanelRadius * py);
+    for (const auto& [button, pixmap] : {std::pair(CancelRect(), &cancel_pixmap), std::pair(ApplyRect(), &apply_pixmap)}) {
+        const PixelSpace pixels(painter, button.topLeft(), py);
+        painter->drawPixmap(QPointF(0, 0), *pixmap);
+    }
 
     painter->setPen(Qt::NoPen);
     for (const std::shared_ptr<QPointF>& point : live.points) {
         const QPointF at = ScenePoint(live, *point);
         painter->setBrush(Qt::white);
-        painter->drawEllipse(at, kOuterRadius, kOuterRadius);
+        painter->drawEllipse(at, kOuterRadius, kOuterRadius * py);
         painter->setBrush(kAnchorColor);
-        painter->drawEllipse(at, kInnerRadius, kInnerRadius);
+        painter->drawEllipse(at, kInnerRadius, kInnerRadius * py);
     }
     if (live.points.size() >= 2) {
         painter->setBrush(Qt::NoBrush);
-        painter->setPen(QPen(Qt::white, kPathWidth));
+        painter->setPen(CosmeticPen(Qt::white, kPathWidth));
         painter->drawPath(live.path);
     }
     painter->restore();
@@ -354,18 +370,18 @@ void AnchorLayer::MousePress(QGraphicsSceneMouseEvent* event) {
         host->Abort();  // the release of the last press never came
     }
     const QPointF pos = event->scenePos();
-    if (QRectF(ApplyRect()).contains(pos)) {
+    if (ApplyRect().contains(pos)) {
         ApplyAnchors();
         return;
     }
-    const bool cancel = QRectF(CancelRect()).contains(pos);
+    const bool cancel = CancelRect().contains(pos);
     host->Begin([this, pos, cancel] { return std::make_unique<Edit>(this, pos, cancel); }, this);
 }
 
 void AnchorLayer::MouseMove(QGraphicsSceneMouseEvent* event) {
     const QPointF pos = event->scenePos();
     if (!IsPressing()) {
-        const bool over_button = QRectF(ApplyRect()).contains(pos) || QRectF(CancelRect()).contains(pos);
+        const bool over_button = ApplyRect().contains(pos) || CancelRect().contains(pos);
         SetViewportCursor(over_button || AnchorAt(pos) ? Qt::PointingHandCursor : Qt::CrossCursor);
         return;
     }

@@ -8,7 +8,8 @@
 //
 // An anchor is a song tick and a pitch (AnchorState); the scene positions
 // are derived at every paint and hit test, so the anchors keep their pitch
-// at every zoom. Between two neighbouring anchors a and b the curve is the
+// at every zoom. The dots, the panel's margins and buttons and the reach of
+// a press keep their pixel sizes at every key height. Between two neighbouring anchors a and b the curve is the
 // cubic from a to b with both control points at their middle tick, one at
 // a's pitch and one at b's.
 //
@@ -29,7 +30,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <QPointF>
-#include <QRect>
+#include <QRectF>
 
 #include <memory>
 
@@ -68,14 +69,15 @@ public:
 
     // The shown anchors.
     const AnchorState& Anchors() const { return live; }
-    // The anchor within 5 pixels of scene position `pos` (the first in tick
-    // order), null when none.
+    // The anchor within 5 screen pixels of scene position `pos` (the first
+    // in tick order), null when none.
     std::shared_ptr<QPointF> AnchorAt(QPointF pos);
-    // The panel around the anchors (invalid without anchors) and its two
-    // buttons, in scene coordinates.
-    QRect PanelRect() const;
-    QRect CancelRect() const;
-    QRect ApplyRect() const;
+    // The panel around the anchors (30 px past them, at least 64 x 32 px;
+    // invalid without anchors) and its two buttons (24 px, 4 px below its
+    // top, 30 and 54 px left of its right edge), in scene coordinates.
+    QRectF PanelRect() const;
+    QRectF CancelRect() const;
+    QRectF ApplyRect() const;
 
     // AnchorView: the undo stack's road back to the anchors.
     void ShowAnchors(const AnchorState& anchors) override;
@@ -105,6 +107,10 @@ private:
     class Apply;
 
     QGraphicsScene* Scene() const;
+    // The scene height of a screen pixel at the current key height.
+    double ScenePerPixel() const;
+    // A button `from_right` pixels left of the panel's right edge.
+    QRectF ButtonRect(double from_right) const;
     void UpdateScene() const;
     void SetViewportCursor(Qt::CursorShape shape) const;
     // The apply button's work.

@@ -45,7 +45,6 @@ PianoScene::PianoScene(PianoState* state, QObject* parent)
     // and every item taken out of the scene walks all of them, while a
     // gesture changes only a few.
     setItemIndexMethod(QGraphicsScene::BspTreeIndex);
-    connect(y_axis, &BaseScale::ScaleChanged, this, &VNGraphicsScene::SyncSceneRect);
     connect(EditWordManager::GetInstance(), &EditWordManager::EditModeChanged, this, [this] { update(); });
     SyncSceneRect();
 }
@@ -53,7 +52,8 @@ PianoScene::PianoScene(PianoState* state, QObject* parent)
 PianoScene::~PianoScene() = default;
 
 double PianoScene::SceneHeight() {
-    return kPitchCount * y_axis->KeyHeight();
+    // The rows' height, the same at every key height (the view scales them).
+    return kPitchCount * PianoScaleYAxis::kUnitSize;
 }
 
 bool PianoScene::IsInPattern(QPointF pos) const {
@@ -191,7 +191,9 @@ void PianoScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
 }
 
 void PianoScene::drawBackground(QPainter* painter, const QRectF& rect) {
-    const double kh = y_axis->KeyHeight();
+    // Rows in scene units, the octave lines a pixel high at every key height.
+    const double kh = PianoScaleYAxis::kUnitSize;
+    const double pixel = y_axis->PixelsToSceneY(1.0);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->fillRect(rect, QColor(0x1C, 0x1F, 0x22));
@@ -208,8 +210,8 @@ void PianoScene::drawBackground(QPainter* painter, const QRectF& rect) {
     painter->setOpacity(0.36);
     const QRectF scene = sceneRect();
     for (int key = kLowestPitch; key <= kHighestPitch; key += 12) {
-        painter->drawRect(QRectF(scene.left(), y_axis->PitchToY(key) - 0.5, scene.width(), 1));
-        painter->drawRect(QRectF(scene.left(), y_axis->PitchToY(key + 5) - 0.5, scene.width(), 1));
+        painter->drawRect(QRectF(scene.left(), y_axis->PitchToY(key) - pixel / 2, scene.width(), pixel));
+        painter->drawRect(QRectF(scene.left(), y_axis->PitchToY(key + 5) - pixel / 2, scene.width(), pixel));
     }
     painter->setOpacity(1.0);
     DrawOtherPatterns(painter, rect);
@@ -223,6 +225,8 @@ void PianoScene::DrawOtherPatterns(QPainter* painter, const QRectF& rect) const 
     if (!work || !x) {
         return;
     }
+    // Bars 3 pixels high through the rows' middle.
+    const double bar = y_axis->PixelsToSceneY(3.0);
     const int first_tick = x->SceneXToTick(rect.left());
     const int last_tick = x->SceneXToTick(rect.right());
     painter->setRenderHint(QPainter::Antialiasing, true);
@@ -246,8 +250,8 @@ void PianoScene::DrawOtherPatterns(QPainter* painter, const QRectF& rect) const 
                 if (end < first_tick || start > last_tick) {
                     continue;
                 }
-                painter->drawRect(QRectF(x->TickToSceneX(start), y_axis->PitchToY(note->GetKey() + 0.5) - 1.5,
-                                         x->TickToSceneX(note->GetWidth()), 3));
+                painter->drawRect(QRectF(x->TickToSceneX(start), y_axis->PitchToY(note->GetKey() + 0.5) - bar / 2,
+                                         x->TickToSceneX(note->GetWidth()), bar));
             }
         }
     }

@@ -78,11 +78,10 @@ void PianoState::SetAxes(ScaledXAxis* x, PianoScaleYAxis* y) {
 void PianoState::SetScene(PianoScene* new_scene) {
     scene = new_scene;
     connect(EditWordManager::GetInstance(), &EditWordManager::EditModeChanged, this, &PianoState::UpdateLyricTexts);
+    // The time zoom places every note again; the key height is the view's
+    // vertical scale and places none.
     if (x_axis) {
         connect(x_axis, &BaseScale::ScaleChanged, this, &PianoState::UpdateAllNoteItems);
-    }
-    if (y_axis) {
-        connect(y_axis, &BaseScale::ScaleChanged, this, &PianoState::UpdateAllNoteItems);
     }
     if (!scene) {
         return;

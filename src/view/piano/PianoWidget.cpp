@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QTransform>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -67,6 +68,12 @@ PianoWidget::PianoWidget(PianoState* state, QWidget* parent) : VNGraphicsWidget(
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     y_axis = new PianoScaleYAxis(this, 1.0);
+    // First of all that follows the key height: the rows, then what is
+    // placed beside and over them.
+    connect(y_axis, &BaseScale::ScaleChanged, this, &PianoWidget::ScaleRows);
+    // A change of the key height keeps the scroll position; the rule that
+    // changed it puts the kept pitch back in place.
+    setTransformationAnchor(QGraphicsView::NoAnchor);
     connect(y_axis, &BaseScale::OtherWidgetScrollChanged, this, [this](QWheelEvent* event) { wheelEvent(event); });
     connect(y_axis, &BaseScale::OtherWidgetScaleYChanged, this,
             [this](double angle, QPointF pos) { WheelScaleY(angle, pos); });
@@ -174,6 +181,10 @@ void PianoWidget::ShowKeys() {
         y_axis->set_scale_factor(factor);
     }
     shown_key_factor = y_axis->scale_factor();
+}
+
+void PianoWidget::ScaleRows() {
+    setTransform(QTransform::fromScale(1.0, y_axis->scale_factor()));
 }
 
 void PianoWidget::SetBottomMargin(int margin) {

@@ -14,6 +14,11 @@
 // margin and scrolls with the rows; the view tells it the key under the
 // pointer, -1 once the pointer has left the view.
 //
+// The key height is the view's vertical scale: the scene's rows are fixed
+// (PianoScaleYAxis), and a change of the key height changes only how the
+// view shows them, so that it costs the rows in view, not the pattern's
+// length: no note item moves.
+//
 // When its size changes it keeps the pitch at its vertical centre (and the
 // base keeps the time at its left edge). Two octaves stay in sight: when the
 // view gets too short for them, the keys shrink (down to the least key
@@ -100,6 +105,8 @@ private:
     // the user zoomed closer), never below the least key height. A view not
     // laid out yet shows the factor chosen.
     void ShowKeys();
+    // The view's vertical scale made the key factor.
+    void ScaleRows();
     void ApplyTool();
     std::optional<QCursor> CursorOfTool(bool pitch_mode, int tool) const;
     // Beside the rows, scrolled with them; then the hovered key again.

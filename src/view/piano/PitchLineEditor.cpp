@@ -19,6 +19,7 @@
 #include "view/piano/CurveStroke.h"
 #include "view/piano/EditableCurvePattern.h"
 #include "view/piano/PianoState.h"
+#include "view/piano/PixelSpace.h"
 #include "view/piano/VibratoLayer.h"
 #include "view/undo/GestureHost.h"
 #include "works/bean/Work.h"
@@ -169,10 +170,11 @@ void PitchLineEditor::PaintLines(QPainter* painter, const QRectF& rect) {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(kRenderedColor, kRenderedWidth));
+    // Pixel widths whatever the key height (the view scales the rows).
+    painter->setPen(CosmeticPen(kRenderedColor, kRenderedWidth));
     Smooth(rendered_line, smoothing);
     runs.DrawPolylines(*painter, smoothing, first, 0, columns - 1);
-    painter->setPen(QPen(QBrush(Qt::white), kEffectiveWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter->setPen(CosmeticPen(Qt::white, kEffectiveWidth));
     Smooth(effective_line, smoothing);
     runs.DrawPolylines(*painter, smoothing, first, 0, columns - 1);
     painter->restore();

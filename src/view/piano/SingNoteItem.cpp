@@ -21,6 +21,7 @@
 #include "view/piano/NoteDrag.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/PianoWidget.h"
+#include "view/piano/PixelSpace.h"
 #include "view/piano/TextEditItem.h"
 #include "view/undo/CopyCommit.h"
 #include "view/undo/GestureHost.h"
@@ -38,6 +39,8 @@ namespace vynoa {
 namespace {
 constexpr double kNearEdge = 4.0;
 constexpr double kMinLyricWidth = 18.0;
+// A key's row in the scene.
+constexpr double kRow = PianoScaleYAxis::kUnitSize;
 
 const QColor kBreathRed(0xFF, 0x3A, 0x3A);
 }  // namespace
@@ -152,8 +155,8 @@ double SingNoteItem::X(int ticks) const {
     return state->GetXAxis()->TickToSceneX(ticks);
 }
 
-double SingNoteItem::KeyHeight() const {
-    return state->GetYAxis()->KeyHeight();
+double SingNoteItem::ScenePerPixel() const {
+    return state->GetYAxis()->PixelsToSceneY(1.0);
 }
 
 bool SingNoteItem::IsFocus() const {
@@ -162,8 +165,7 @@ bool SingNoteItem::IsFocus() const {
 
 void SingNoteItem::UpdateGeometry() {
     prepareGeometryChange();
-    const double kh = KeyHeight();
-    setPos(X(state->TickInSong(Start())), state->GetYAxis()->PitchToY(Key()) - kh);
+    setPos(X(state->TickInSong(Start())), PianoScaleYAxis::PitchToY(Key()) - kRow);
     ShowText(lyric_text, true,
              BodyRect().width() >= kMinLyricWidth || EditWordManager::GetInstance()->IsEditMode());
     // Kept until the next placement: the scene asks every item's bounds on
@@ -207,65 +209,67 @@ void SingNoteItem::ShowText(TextEditItem*& text, bool is_lyric, bool visible) {
     if (!text) {
         // Made when first shown: most notes of a long pattern never show
         // their pronunciation, and none shows its lyric while zoomed out.
-        text = new TextEditItem(is_lyric, this);
+        text = new TextEditItem(is_lyric, state->GetYAxis(), this);
         text->SetText(is_lyric ? Lyric() : Pronunciation());
         text->SetBoxShown(EditWordManager::GetInstance()->IsEditMode());
     }
-    const double h = TextEditItem::kEditorHeight;
-    text->setPos(0, is_lyric ? KeyHeight() * 0.5 - h * 0.5 : -(h + 10));
+    // The lyric centred on the row, the pronunciation above the note.
+    text->setPos(0, is_lyric ? kRow / 2 : 0.0);
     text->setVisible(visible);
 }
 
+SingNoteItem::Parts SingNoteItem::PartsAt(double py) const {
+    Parts parts;
+    parts.body = QRectF(0, 0, X(Width()), kRow);
+    const bool phoneme = state->IsPhonemeMode();
+    const bool focus = IsFocus();
+    if (const int len = ConsonantLen(); len != 0) {
+        const double left = X(-len);
+        if (phoneme || focus) {
+            parts.consonant = QRectF(left, 0, std::abs(left), kRow);
+        }
+        if (phoneme) {
+            parts.consonant_line = QRectF(left - 1, -8 * py, 2, kRow + 16 * py);
+            parts.consonant_handle = QRectF(left - 4, -16 * py, 8, 8 * py);
+        }
+    }
+    if (const int len = SpLen(); len != 0 && focus) {
+        parts.breath = QRectF(X(-len), 0, std::abs(X(len)), kRow);
+        parts.breath_handle = QRectF(X(-len) - 2, 0, 4, kRow + 10 * py);
+    }
+    if (note->GetSpLen() > 0) {
+        const double x = focus ? -7 - X(SpLen()) : -7;
+        parts.breath_mark = QRectF(x, -16 * py, 14, 16 * py);
+    }
+    return parts;
+}
+
 QRectF SingNoteItem::BodyRect() const {
-    return QRectF(0, 0, X(Width()), KeyHeight());
+    return PartsAt(ScenePerPixel()).body;
 }
 
 QRectF SingNoteItem::ConsonantRect() const {
-    const int len = ConsonantLen();
-    if (!(state->IsPhonemeMode() || IsFocus()) || len == 0) {
-        return {};
-    }
-    return QRectF(X(-len), 0, std::abs(X(-len)), KeyHeight());
+    return PartsAt(ScenePerPixel()).consonant;
 }
 
 QRectF SingNoteItem::ConsonantLineRect() const {
-    const int len = ConsonantLen();
-    if (!state->IsPhonemeMode() || len == 0) {
-        return {};
-    }
-    return QRectF(X(-len) - 1, -8, 2, KeyHeight() + 16);
+    return PartsAt(ScenePerPixel()).consonant_line;
 }
 
 QRectF SingNoteItem::ConsonantHandleRect() const {
-    const int len = ConsonantLen();
-    if (!state->IsPhonemeMode() || len == 0) {
-        return {};
-    }
-    return QRectF(X(-len) - 4, -16, 8, 8);
+    return PartsAt(ScenePerPixel()).consonant_handle;
 }
 
 QRectF SingNoteItem::BreathRect() const {
-    const int len = SpLen();
-    if (len == 0 || !IsFocus()) {
-        return {};
-    }
-    return QRectF(X(-len), 0, std::abs(X(len)), KeyHeight());
+    return PartsAt(ScenePerPixel()).breath;
 }
 
 QRectF SingNoteItem::BreathHandleRect() const {
-    const int len = SpLen();
-    if (len == 0 || !IsFocus()) {
-        return {};
-    }
-    return QRectF(X(-len) - 2, 0, 4, KeyHeight() + 10);
+    return PartsAt(ScenePerPixel()).breath_handle;
 }
 
 QRectF SingNoteItem::BreathMarkRect() const {
-    if (note->GetSpLen() <= 0) {
-        return {};
-    }
-    const double x = IsFocus() ? -7 - X(SpLen()) : -7;
-    return QRectF(x, -16, 14, 16);
+    return PartsAt(ScenePerPixel()).breath_mark;
 }
 
 QRectF SingNoteItem::boundingRect() const {
@@ -274,14 +278,15 @@ QRectF SingNoteItem::boundingRect() const {
 
 QPainterPath SingNoteItem::shape() const {
     QPainterPath path;
-    path.addRect(NoteRect());
+    path.addRect(NoteRect(ScenePerPixel()));
     return path;
 }
 
-QRectF SingNoteItem::NoteRect() const {
-    QRectF rect = BodyRect();
-    for (const QRectF& part : {ConsonantRect(), ConsonantLineRect(), ConsonantHandleRect(), BreathRect(),
-                               BreathHandleRect(), BreathMarkRect()}) {
+QRectF SingNoteItem::NoteRect(double py) const {
+    const Parts parts = PartsAt(py);
+    QRectF rect = parts.body;
+    for (const QRectF& part : {parts.consonant, parts.consonant_line, parts.consonant_handle, parts.breath,
+                               parts.breath_handle, parts.breath_mark}) {
         if (!part.isNull()) {
             rect |= part;
         }
@@ -290,7 +295,10 @@ QRectF SingNoteItem::NoteRect() const {
 }
 
 QRectF SingNoteItem::ComputeBounds() const {
-    QRectF rect = NoteRect();
+    // The marks at the least key height reach furthest into the scene:
+    // bounds that hold them there hold them at every key height, which thus
+    // changes no bounds.
+    QRectF rect = NoteRect(state->GetYAxis()->MostSceneYPerPixel());
     for (const TextEditItem* text : {lyric_text, pronunciation_text}) {
         if (text && text->isVisible()) {
             rect |= text->mapRectToParent(text->boundingRect());
@@ -300,11 +308,14 @@ QRectF SingNoteItem::ComputeBounds() const {
 }
 
 void SingNoteItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    // Rows scale with the keys; lines, marks and texts keep their pixels.
+    const double py = ScenePerPixel();
+    const Parts parts = PartsAt(py);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     QColor outline(Qt::white);
     outline.setAlphaF(isSelected() ? 1.0 : 0.6);
-    painter->setPen(QPen(outline, isSelected() ? 1.0 : 0.5));
+    painter->setPen(CosmeticPen(outline, isSelected() ? 1.0 : 0.5));
     const std::shared_ptr<SingTrack>& track = state->GetTrack();
     QColor fill(track ? track->GetColor() : QStringLiteral("#FFFFFF"));
     const int status = note->GetStatus();
@@ -312,14 +323,14 @@ void SingNoteItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
         fill.setAlphaF(0.3);
     }
     painter->setBrush(fill);
-    const QRectF body = BodyRect();
+    const QRectF body = parts.body;
     painter->drawRect(body);
 
     if (status == Note::kOk) {
         if (IsFocus()) {
-            PaintBreathTag(painter);
-            const QRectF breath = BreathRect();
-            const QRectF consonant = ConsonantRect();
+            PaintBreathTag(painter, parts.breath_mark, py);
+            const QRectF breath = parts.breath;
+            const QRectF consonant = parts.consonant;
             painter->setPen(Qt::NoPen);
             painter->setOpacity(0.6);
             painter->setBrush(QColor(0xF1, 0xE9, 0xF6));
@@ -331,7 +342,7 @@ void SingNoteItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
             painter->drawRect(consonant);
             QColor white86(Qt::white);
             white86.setAlphaF(0.86);
-            QPen edge(white86, 1);
+            QPen edge = CosmeticPen(white86, 1);
             painter->setPen(edge);
             painter->setBrush(Qt::NoBrush);
             painter->drawLine(consonant.topLeft(), consonant.topRight());
@@ -339,28 +350,29 @@ void SingNoteItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
             edge.setDashPattern({3, 3});
             edge.setWidthF(1.5);
             painter->setPen(edge);
-            painter->drawLine(QPointF(consonant.left(), consonant.top() - 10),
-                              QPointF(consonant.left(), consonant.bottom() + 10));
-            QPen red(kBreathRed, 1);
+            painter->drawLine(QPointF(consonant.left(), consonant.top() - 10 * py),
+                              QPointF(consonant.left(), consonant.bottom() + 10 * py));
+            QPen red = CosmeticPen(kBreathRed, 1);
             painter->setPen(red);
             painter->drawLine(QPointF(breath.left(), breath.top()), QPointF(consonant.left(), breath.top()));
             painter->drawLine(QPointF(breath.left(), breath.bottom()), QPointF(consonant.left(), breath.bottom()));
             red.setWidthF(1.5);
             painter->setPen(red);
-            painter->drawLine(QPointF(breath.left(), breath.top()), QPointF(breath.left(), breath.bottom() + 10));
+            painter->drawLine(QPointF(breath.left(), breath.top()),
+                              QPointF(breath.left(), breath.bottom() + 10 * py));
         } else {
             if (state->IsPhonemeMode() && ConsonantLen() != 0) {
                 painter->setPen(Qt::NoPen);
                 painter->setBrush(Qt::white);
                 painter->setOpacity(0.36);
-                painter->drawRect(ConsonantRect());
+                painter->drawRect(parts.consonant);
                 painter->setOpacity(0.86);
-                painter->drawRect(ConsonantLineRect());
-                painter->drawEllipse(ConsonantHandleRect());
+                painter->drawRect(parts.consonant_line);
+                painter->drawEllipse(parts.consonant_handle);
                 painter->setOpacity(1.0);
             }
             if (note->GetSpLen() > 0) {
-                PaintBreathTag(painter);
+                PaintBreathTag(painter, parts.breath_mark, py);
             }
         }
     } else if (!warning.isEmpty()) {
@@ -369,28 +381,30 @@ void SingNoteItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
             f.setPixelSize(10);
             return f;
         }();
+        const PixelSpace pixels(painter, body.topLeft(), py);
         painter->setFont(font);
         painter->setPen(Qt::white);
         painter->setOpacity(0.85);
-        painter->drawText(QPointF(body.left(), std::floor(body.top() - 10)), warning);
+        painter->drawText(QPointF(0, -10), warning);
     }
     painter->restore();
 }
 
-void SingNoteItem::PaintBreathTag(QPainter* painter) const {
-    const QRectF mark = BreathMarkRect();
+void SingNoteItem::PaintBreathTag(QPainter* painter, const QRectF& mark, double py) const {
     if (mark.isNull()) {
         return;
     }
-    painter->save();
+    // In pixels from the mark's top left: a tag pointing down with a "V".
+    const PixelSpace pixels(painter, mark.topLeft(), py);
+    const QRectF tag(0, 0, mark.width(), mark.height() / py);
     painter->setPen(Qt::NoPen);
     painter->setBrush(kBreathRed);
     QPainterPath path;
-    path.moveTo(mark.topLeft());
-    path.lineTo(mark.topRight());
-    path.lineTo(mark.right(), mark.bottom() - 5);
-    path.lineTo(mark.center().x(), mark.bottom());
-    path.lineTo(mark.left(), mark.bottom() - 5);
+    path.moveTo(tag.topLeft());
+    path.lineTo(tag.topRight());
+    path.lineTo(tag.right(), tag.bottom() - 5);
+    path.lineTo(tag.center().x(), tag.bottom());
+    path.lineTo(tag.left(), tag.bottom() - 5);
     path.closeSubpath();
     painter->drawPath(path);
     static const QFont font = [] {
@@ -400,8 +414,7 @@ void SingNoteItem::PaintBreathTag(QPainter* painter) const {
     }();
     painter->setFont(font);
     painter->setPen(Qt::white);
-    painter->drawText(mark.adjusted(0, 0, 0, -4), Qt::AlignCenter, QStringLiteral("V"));
-    painter->restore();
+    painter->drawText(tag.adjusted(0, 0, 0, -4), Qt::AlignCenter, QStringLiteral("V"));
 }
 
 void SingNoteItem::RepaintViewport() const {

@@ -5,6 +5,12 @@
 // gesture the item keeps an edit copy of the note's values and draws from
 // it; CommitTempEdit turns the copy into note commands. Created and deleted
 // only by PianoState.
+//
+// It stands on its key's row among the scene's fixed rows (PianoScaleYAxis):
+// a change of the key height neither moves it nor changes its bounds. Its
+// marks, lines and texts keep their pixel sizes at every key height (the
+// rectangles below follow the current one; the bounds hold them at the
+// least).
 
 #include <QGraphicsItem>
 #include <QString>
@@ -73,7 +79,8 @@ public:
     void RefreshTexts();
     void SetPronunciationVisible(bool visible);
 
-    // ---- Rectangles in item coordinates (empty when absent) ----
+    // ---- Rectangles in item coordinates at the current key height (empty
+    // when absent) ----
     QRectF BodyRect() const;
     QRectF ConsonantRect() const;
     QRectF ConsonantLineRect() const;
@@ -112,14 +119,27 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
-    QRectF NoteRect() const;
+    // The note's rectangles with `py` scene units per screen pixel.
+    struct Parts {
+        QRectF body;
+        QRectF consonant;
+        QRectF consonant_line;
+        QRectF consonant_handle;
+        QRectF breath;
+        QRectF breath_handle;
+        QRectF breath_mark;
+    };
+    Parts PartsAt(double py) const;
+    // Their union.
+    QRectF NoteRect(double py) const;
     QRectF ComputeBounds() const;
     // Shows or hides a text, making it on its first showing.
     void ShowText(TextEditItem*& text, bool is_lyric, bool visible);
     double X(int ticks) const;
-    double KeyHeight() const;
+    // The scene height of a screen pixel at the current key height.
+    double ScenePerPixel() const;
     bool IsFocus() const;
-    void PaintBreathTag(QPainter* painter) const;
+    void PaintBreathTag(QPainter* painter, const QRectF& mark, double py) const;
     void RepaintViewport() const;
     void RepaintScene() const;
     // ---- The classification's target ----

@@ -3,13 +3,17 @@
 #include <QFontMetrics>
 #include <QGraphicsProxyWidget>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStaticText>
+#include <QTransform>
 #include <QWidget>
 
 #include <algorithm>
 #include <utility>
 
+#include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/piano/EditWordManager.h"
+#include "view/piano/PixelSpace.h"
 
 namespace vynoa {
 
@@ -18,7 +22,8 @@ constexpr int kPadding = 4;
 constexpr int kPixelSize = 12;
 }  // namespace
 
-TextEditItem::TextEditItem(bool is_lyric, QGraphicsItem* parent) : QGraphicsItem(parent), is_lyric(is_lyric) {}
+TextEditItem::TextEditItem(bool is_lyric, const PianoScaleYAxis* rows, QGraphicsItem* parent)
+    : QGraphicsItem(parent), is_lyric(is_lyric), rows(rows) {}
 
 TextEditItem::~TextEditItem() {
     EditWordManager::GetInstance()->ItemGone(this);
@@ -39,8 +44,17 @@ void TextEditItem::SetEditor(QWidget* editor) {
     if (editor) {
         proxy = new QGraphicsProxyWidget(this);
         proxy->setWidget(editor);
-        proxy->setPos(0, 0);
+        PlaceProxy();
+        // Until the proxy goes.
+        QObject::connect(rows, &BaseScale::ScaleChanged, proxy, [this] { PlaceProxy(); });
     }
+}
+
+void TextEditItem::PlaceProxy() {
+    // Scaled back against the view: the editor is as large as ever.
+    const double py = rows->PixelsToSceneY(1.0);
+    proxy->setTransform(QTransform::fromScale(1.0, py));
+    proxy->setPos(0, PixelBox().top() * py);
 }
 
 void TextEditItem::SetText(const QString& value) {
@@ -79,17 +93,35 @@ void TextEditItem::SetBoxShown(bool shown) {
     update();
 }
 
-QRectF TextEditItem::boundingRect() const {
+QRectF TextEditItem::PixelBox() const {
     // In the lyric entry the box is at least as wide as the editor, so that
     // an empty text can still be clicked.
     const double width = TextWidth() + 2 * kPadding;
-    return QRectF(0, 0, box_shown ? std::max(width, double(kEditorWidth)) : width, kEditorHeight);
+    const double top = is_lyric ? -kEditorHeight / 2.0 : -(kEditorHeight + kPronunciationRise);
+    return QRectF(0, top, box_shown ? std::max(width, double(kEditorWidth)) : width, kEditorHeight);
+}
+
+QRectF TextEditItem::BoxAt(double py) const {
+    const QRectF box = PixelBox();
+    return QRectF(box.left(), box.top() * py, box.width(), box.height() * py);
+}
+
+QRectF TextEditItem::boundingRect() const {
+    // The box's extent is farthest from the origin at one end of the key
+    // heights.
+    return BoxAt(rows->MostSceneYPerPixel()) | BoxAt(rows->LeastSceneYPerPixel());
+}
+
+QPainterPath TextEditItem::shape() const {
+    QPainterPath path;
+    path.addRect(BoxAt(rows->PixelsToSceneY(1.0)));
+    return path;
 }
 
 void TextEditItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    painter->save();
+    const PixelSpace pixels(painter, QPointF(0, 0), rows->PixelsToSceneY(1.0));
+    const QRectF box = PixelBox();
     if (box_shown) {
-        const QRectF box = boundingRect();
         painter->setPen(Qt::NoPen);
         painter->setBrush(Qt::white);
         painter->setOpacity(is_lyric ? 1.0 : 0.12);
@@ -109,9 +141,8 @@ void TextEditItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
         // The line is centred in the box, as a vertically centred drawText
         // puts it.
         static const double top = (kEditorHeight - QFontMetricsF(Font()).height()) / 2.0;
-        painter->drawStaticText(QPointF(kPadding, top), laid_out);
+        painter->drawStaticText(QPointF(kPadding, box.top() + top), laid_out);
     }
-    painter->restore();
 }
 
 }  // namespace vynoa

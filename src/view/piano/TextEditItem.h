@@ -1,8 +1,13 @@
 #pragma once
 // The lyric or pronunciation text of a note item: a single line of white
-// text in a box the height of the lyric editor, drawn from the item's left.
-// While it is edited it carries the lyric editor in a child proxy; the
+// text in a box the height of the lyric editor, drawn from the item's left:
+// a lyric's box centred on the item's origin, a pronunciation's 10 px above
+// it. While it is edited it carries the lyric editor in a child proxy; the
 // editor belongs to the lyric entry, never to the item or its proxy.
+//
+// The box, its text and the editor keep their pixel sizes at every key
+// height (the view scales the rows, PianoScaleYAxis); the bounds hold the
+// box at every key height, so that a change of it changes no bounds.
 
 #include <QGraphicsItem>
 #include <QStaticText>
@@ -13,6 +18,8 @@ class QWidget;
 
 namespace vynoa {
 
+class PianoScaleYAxis;
+
 class TextEditItem : public QGraphicsItem {
 public:
     // Height of the lyric editor; the text box has the same.
@@ -20,7 +27,11 @@ public:
     // Width of the lyric editor; a box is at least that wide.
     static constexpr int kEditorWidth = 36;
 
-    TextEditItem(bool is_lyric, QGraphicsItem* parent);
+    // Above the pronunciation's anchor, in pixels.
+    static constexpr int kPronunciationRise = 10;
+
+    // `rows`: the roll's pitch axis (the key height), which outlives it.
+    TextEditItem(bool is_lyric, const PianoScaleYAxis* rows, QGraphicsItem* parent);
     // Hands an embedded editor back before the item goes, whatever deletes
     // it (an undo removing the note, a pattern switch, the scene's end).
     ~TextEditItem() override;
@@ -41,12 +52,22 @@ public:
     bool IsBoxShown() const { return box_shown; }
 
     QRectF boundingRect() const override;
+    // The box at the current key height: what a click in the lyric entry
+    // hits.
+    QPainterPath shape() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
     static const QFont& Font();
+    // The box in pixels from the origin, and in item coordinates with `py`
+    // scene units per screen pixel.
+    QRectF PixelBox() const;
+    QRectF BoxAt(double py) const;
+    // The editor's proxy kept at its pixel size below the box's top.
+    void PlaceProxy();
 
     const bool is_lyric;
+    const PianoScaleYAxis* rows;
     QString text;
     int text_width = 0;
     QStaticText laid_out;

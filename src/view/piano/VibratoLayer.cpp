@@ -20,6 +20,7 @@
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/PianoWidget.h"
+#include "view/piano/PixelSpace.h"
 #include "view/piano/CurveStroke.h"
 #include "view/undo/GestureHost.h"
 #include "view/undo/command/params/VibratoEditCommand.h"
@@ -84,8 +85,10 @@ std::shared_ptr<Vibrato> ClearedVibrato() {
                                      kDefaultReleaseLevel);
 }
 
-QRectF Around(QPointF centre, double size) {
-    return QRectF(centre.x() - size / 2, centre.y() - size / 2, size, size);
+// A square of `size` pixels about a scene point, with `py` scene units per
+// pixel up and down.
+QRectF Around(QPointF centre, double size, double py) {
+    return QRectF(centre.x() - size / 2, centre.y() - size / 2 * py, size, size * py);
 }
 
 // A fraction of a width or span as stored, kept within 0 .. 1 (a loaded
@@ -202,18 +205,20 @@ VibratoLayer::Geometry VibratoLayer::GeometryOf(const SingPattern& pattern, cons
 }
 
 void VibratoLayer::UpdateAreas(const Geometry& g, const Vibrato& vibrato) {
+    // The knobs keep their pixel size at every key height.
+    const double py = state->GetYAxis()->PixelsToSceneY(1.0);
     const double width = g.Width();
     const double height = g.Height();
     const QPointF attack(g.x0 + vibrato.GetAttackLen() * width, g.bottom - vibrato.GetAttackVol() * height);
     const QPointF release(g.x1 - vibrato.GetReleaseLen() * width, g.bottom - vibrato.GetReleaseVol() * height);
-    areas[kAttack] = Around(attack, 2 * kEnvelopeKnobRadius);
-    areas[kRelease] = Around(release, 2 * kEnvelopeKnobRadius);
+    areas[kAttack] = Around(attack, 2 * kEnvelopeKnobRadius, py);
+    areas[kRelease] = Around(release, 2 * kEnvelopeKnobRadius, py);
     areas[kStart] = QRectF(g.x0 - kBarOverhang, g.top, 2 * kBarOverhang, height);
     areas[kEnd] = QRectF(g.x1 - kBarOverhang, g.top, 2 * kBarOverhang, height);
     areas[kBand] = QRectF(g.x0, g.top, width, height);
-    areas[kAmplitude] = Around(QPointF(g.x0 + width / 2, g.top), 2 * kKnobRadius);
-    areas[kFrequency] = Around(QPointF(g.x1, g.bottom), 2 * kKnobRadius);
-    areas[kPhase] = Around(QPointF(g.x0, g.bottom), 2 * kKnobRadius);
+    areas[kAmplitude] = Around(QPointF(g.x0 + width / 2, g.top), 2 * kKnobRadius, py);
+    areas[kFrequency] = Around(QPointF(g.x1, g.bottom), 2 * kKnobRadius, py);
+    areas[kPhase] = Around(QPointF(g.x0, g.bottom), 2 * kKnobRadius, py);
 }
 
 VibratoLayer::Handle VibratoLayer::HandleAt(QPointF pos) const {
@@ -241,11 +246,13 @@ void VibratoLayer::Paint(QPainter* painter) {
     const PianoScaleYAxis* y_axis = state->GetYAxis();
     const double width = g.Width();
     const double height = g.Height();
+    // Rows scale with the keys; lines, knobs and the label keep their pixels.
+    const double py = y_axis->PixelsToSceneY(1.0);
 
     painter->save();
     // The band.
     painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->setPen(QPen(kLineColor, 1.0));
+    painter->setPen(CosmeticPen(kLineColor, 1.0));
     painter->setBrush(Qt::NoBrush);
     painter->drawRect(QRectF(g.x0, g.top, width, height));
 
@@ -276,29 +283,30 @@ void VibratoLayer::Paint(QPainter* painter) {
     // The start and end bars.
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setBrush(kLineColor);
-    painter->drawRect(QRectF(g.x0 - kBarHalfWidth, g.top - kBarOverhang, 2 * kBarHalfWidth, height + 2 * kBarOverhang));
-    painter->drawRect(QRectF(g.x1 - kBarHalfWidth, g.top - kBarOverhang, 2 * kBarHalfWidth, height + 2 * kBarOverhang));
+    const double overhang = kBarOverhang * py;
+    painter->drawRect(QRectF(g.x0 - kBarHalfWidth, g.top - overhang, 2 * kBarHalfWidth, height + 2 * overhang));
+    painter->drawRect(QRectF(g.x1 - kBarHalfWidth, g.top - overhang, 2 * kBarHalfWidth, height + 2 * overhang));
 
     // The attack and release knobs.
     painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setPen(QPen(Qt::white, 1.0));
+    painter->setPen(CosmeticPen(Qt::white, 1.0));
     painter->setBrush(hovered == kAttack ? kShapeColor : kLineColor);
-    painter->drawEllipse(attack, kEnvelopeKnobRadius, kEnvelopeKnobRadius);
+    painter->drawEllipse(attack, kEnvelopeKnobRadius, kEnvelopeKnobRadius * py);
     painter->setBrush(hovered == kRelease ? kShapeColor : kLineColor);
-    painter->drawEllipse(release, kEnvelopeKnobRadius, kEnvelopeKnobRadius);
+    painter->drawEllipse(release, kEnvelopeKnobRadius, kEnvelopeKnobRadius * py);
 
     // Amplitude, phase and frequency.
     painter->setPen(Qt::NoPen);
     for (const Handle handle : {kAmplitude, kPhase, kFrequency}) {
         painter->setBrush(hovered == handle ? kKnobHoverColor : kKnobColor);
-        painter->drawEllipse(areas[handle].center(), kKnobRadius, kKnobRadius);
+        painter->drawEllipse(areas[handle].center(), kKnobRadius, kKnobRadius * py);
     }
 
-    DrawLabel(painter, g, vibrato);
+    DrawLabel(painter, g, vibrato, py);
     painter->restore();
 }
 
-void VibratoLayer::DrawLabel(QPainter* painter, const Geometry& g, const Vibrato& vibrato) {
+void VibratoLayer::DrawLabel(QPainter* painter, const Geometry& g, const Vibrato& vibrato, double py) {
     QString text;
     switch (hovered) {
         case kAttack:
@@ -321,13 +329,14 @@ void VibratoLayer::DrawLabel(QPainter* painter, const Geometry& g, const Vibrato
         default:
             return;
     }
+    // In pixels above the band's top middle.
+    const PixelSpace pixels(painter, QPointF(g.x0 + g.Width() / 2, g.top), py);
     painter->setRenderHint(QPainter::TextAntialiasing, true);
     QFont font = painter->font();
     font.setPointSizeF(kLabelPointSize);
     painter->setFont(font);
     const double text_width = QFontMetricsF(font).horizontalAdvance(text);
-    const QRectF box(g.x0 + g.Width() / 2 - (text_width + kLabelPadding) / 2, g.top - kLabelRise,
-                     text_width + kLabelPadding, kLabelHeight);
+    const QRectF box(-(text_width + kLabelPadding) / 2, -kLabelRise, text_width + kLabelPadding, kLabelHeight);
     painter->setPen(Qt::NoPen);
     painter->setBrush(kLabelColor);
     painter->drawRoundedRect(box, kLabelRadius, kLabelRadius);
@@ -580,13 +589,11 @@ void VibratoLayer::Drag(Handle handle, QPointF press, const Vibrato& snapshot, Q
             }
             break;
         }
-        case kAmplitude: {
-            const double key_height = state->GetYAxis()->KeyHeight();
-            if (key_height > 0.0) {
-                live.SetAmp(static_cast<float>(std::clamp(snapshot.GetAmp() - dy / key_height, 0.0, kMaxAmp)));
-            }
+        case kAmplitude:
+            // A row's height a semitone.
+            live.SetAmp(static_cast<float>(
+                std::clamp(snapshot.GetAmp() - dy / PianoScaleYAxis::kUnitSize, 0.0, kMaxAmp)));
             break;
-        }
         case kFrequency:
             live.SetFreq(static_cast<float>(std::clamp(snapshot.GetFreq() + dx / kPixelsPerUnit, kMinFreq, kMaxFreq)));
             break;

@@ -90,7 +90,8 @@ private:
     // A vibrato baked into the pitch curve: one "提交颤音".
     class Bake;
 
-    // Scene geometry of the current note's vibrato.
+    // Scene geometry of the current note's vibrato (the knobs and the label
+    // keep their pixel sizes at every key height).
     struct Geometry {
         double x0 = 0.0;
         double x1 = 0.0;
@@ -116,7 +117,8 @@ private:
     double BpmAt(int tick) const;
     // The default vibrato of a click at pattern tick `tick`, written live.
     static void SetDefaultVibrato(Note& note, int tick);
-    void DrawLabel(QPainter* painter, const Geometry& geometry, const Vibrato& vibrato);
+    // `py`: scene units per screen pixel.
+    void DrawLabel(QPainter* painter, const Geometry& geometry, const Vibrato& vibrato, double py);
     void UpdateScene();
 
     PianoState* state;

@@ -155,7 +155,8 @@ private slots:
         QTest::newRow("top at factor 1") << 1.0 << 128.0 << 0.0;
         QTest::newRow("top at factor 3") << 3.0 << 128.0 << 0.0;
         QTest::newRow("middle C") << 1.0 << 60.0 << 1292.0;
-        QTest::newRow("middle C at factor 2") << 2.0 << 60.0 << 2584.0;
+        // The rows stay where they are at every factor: the view scales them.
+        QTest::newRow("middle C at factor 2") << 2.0 << 60.0 << 1292.0;
         QTest::newRow("fractional pitch") << 1.0 << 57.5 << 1339.5;
         QTest::newRow("below pitch 0") << 1.0 << -1.0 << 2451.0;
     }
@@ -167,8 +168,11 @@ private slots:
         QCOMPARE(scale.KeyHeight(), 19.0 * factor);
         QCOMPARE(scale.PitchToY(pitch), y);
         QCOMPARE(scale.YToPitch(y), pitch);
-        // Not rounded: half a key below pitch 60 is 59.5.
-        QCOMPARE(scale.YToPitch(scale.PitchToY(60.0) + scale.KeyHeight() / 2), 59.5);
+        // Not rounded: half a row below pitch 60 is 59.5.
+        QCOMPARE(scale.YToPitch(scale.PitchToY(60.0) + PianoScaleYAxis::kUnitSize / 2), 59.5);
+        // A key's height on screen is a row in the scene.
+        QCOMPARE(scale.PixelsToSceneY(scale.KeyHeight()), PianoScaleYAxis::kUnitSize);
+        QCOMPARE(scale.SceneYToPixels(PianoScaleYAxis::kUnitSize), scale.KeyHeight());
     }
 };
 

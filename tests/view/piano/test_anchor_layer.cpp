@@ -8,6 +8,7 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -53,6 +54,17 @@ QList<QPointF> Values(const AnchorState& anchors) {
     return values;
 }
 
+// The same rectangle within a hundredth of a pixel.
+bool Near(const QRectF& a, const QRectF& b) {
+    constexpr double kSlack = 0.01;
+    return std::abs(a.left() - b.left()) < kSlack && std::abs(a.top() - b.top()) < kSlack &&
+           std::abs(a.width() - b.width()) < kSlack && std::abs(a.height() - b.height()) < kSlack;
+}
+
+QString Text(const QRectF& r) {
+    return QStringLiteral("%1, %2, %3 x %4").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height());
+}
+
 }  // namespace
 
 class TestAnchorLayer : public test::PianoTestBase {
@@ -80,8 +92,8 @@ private:
                        state->GetYAxis()->PitchToY(anchor.y()));
     }
     QPoint ViewOf(const QPointF& anchor) const { return view->mapFromScene(SceneOf(anchor)); }
-    QPoint ApplyButton() const { return view->mapFromScene(QRectF(Layer()->ApplyRect()).center()); }
-    QPoint CancelButton() const { return view->mapFromScene(QRectF(Layer()->CancelRect()).center()); }
+    QPoint ApplyButton() const { return view->mapFromScene(Layer()->ApplyRect().center()); }
+    QPoint CancelButton() const { return view->mapFromScene(Layer()->CancelRect().center()); }
     QList<float> Pitch() const { return pattern->GetCurve(kCurvePitch); }
 
     void Click(QPoint p, Qt::MouseButton button = Qt::LeftButton) {
@@ -244,8 +256,8 @@ private slots:
         QCOMPARE(Shown(), placed);
     }
 
-    // The panel reaches 30 pixels past the outermost anchors, at least 64 x
-    // 32; its buttons sit in its top right corner.
+    // On screen, the panel reaches 30 pixels past the outermost anchors, at
+    // least 64 x 32; its 24-pixel buttons sit in its top right corner.
     void panelAndButtons_data() {
         QTest::addColumn<QList<QPoint>>("anchors");  // ticks and tenths of a pitch
         QTest::newRow("one") << QList<QPoint>{{1200, 625}};
@@ -261,18 +273,23 @@ private slots:
         }
         Place(points);
 
-        int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN;
+        // In viewport pixels.
+        const QTransform shown = view->viewportTransform();
+        double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
         for (const QPointF& anchor : Shown()) {
-            const QPointF at = SceneOf(anchor);
-            left = std::min(left, int(at.x()));
-            right = std::max(right, int(at.x()));
-            top = std::min(top, int(at.y()));
-            bottom = std::max(bottom, int(at.y()));
+            const QPointF at = shown.map(SceneOf(anchor));
+            left = std::min(left, at.x());
+            right = std::max(right, at.x());
+            top = std::min(top, at.y());
+            bottom = std::max(bottom, at.y());
         }
-        const QRect panel = Layer()->PanelRect();
-        QCOMPARE(panel, QRect(left - 30, top - 30, std::max(right - left + 60, 64), std::max(bottom - top + 60, 32)));
-        QCOMPARE(Layer()->CancelRect(), QRect(panel.right() - 30, panel.top() + 4, 24, 24));
-        QCOMPARE(Layer()->ApplyRect(), QRect(panel.right() - 54, panel.top() + 4, 24, 24));
+        const QRectF panel = shown.mapRect(Layer()->PanelRect());
+        const QRectF wanted(left - 30, top - 30, std::max(right - left + 60, 64.0), std::max(bottom - top + 60, 32.0));
+        QVERIFY2(Near(panel, wanted), qPrintable(Text(panel)));
+        const QRectF cancel = shown.mapRect(Layer()->CancelRect());
+        QVERIFY2(Near(cancel, QRectF(panel.right() - 30, panel.top() + 4, 24, 24)), qPrintable(Text(cancel)));
+        const QRectF apply = shown.mapRect(Layer()->ApplyRect());
+        QVERIFY2(Near(apply, QRectF(panel.right() - 54, panel.top() + 4, 24, 24)), qPrintable(Text(apply)));
         QCOMPARE(Layer()->Anchors().path.isEmpty(), anchors.size() == 1);
         if (anchors.size() > 1) {
             QCOMPARE(Layer()->Anchors().path.elementCount(), 1 + 3 * (anchors.size() - 1));

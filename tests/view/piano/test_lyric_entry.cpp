@@ -74,9 +74,10 @@ private:
         const QRectF body = item->BodyRect();
         return view->mapFromScene(item->mapToScene(QPointF(body.left() + body.width() * 0.6, body.center().y())));
     }
-    // A viewport point inside a text box.
+    // A viewport point inside a text box (its shape: the bounds hold the box
+    // at every key height).
     QPoint OnBox(TextEditItem* box) const {
-        return view->mapFromScene(box->mapToScene(box->boundingRect().center()));
+        return view->mapFromScene(box->mapToScene(box->shape().boundingRect().center()));
     }
 
     // Double-clicks note `index` and checks that its lyric box took the

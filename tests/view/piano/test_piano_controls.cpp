@@ -351,9 +351,11 @@ private slots:
         // The 76th white key lies above the top row, out of the widget.
         QVERIFY(Keys()->WhiteKeyRect(75).bottom() <= 0.0);
         QCOMPARE(Keys()->WhiteKeyRect(35), QRectF(0, full - 36 * white, 82, white));
-        // A black key is exactly its row.
-        QCOMPARE(Keys()->BlackKeyRect(61), QRectF(0, State()->GetYAxis()->PitchToY(62), 50, h));
-        QCOMPARE(Keys()->BlackKeyRect(61).bottom(), State()->GetYAxis()->PitchToY(61));
+        // A black key is exactly its row as the view shows it (scaled from
+        // the scene's rows).
+        const PianoScaleYAxis* rows = State()->GetYAxis();
+        QCOMPARE(Keys()->BlackKeyRect(61), QRectF(0, rows->SceneYToPixels(rows->PitchToY(62)), 50, h));
+        QCOMPARE(Keys()->BlackKeyRect(61).bottom(), rows->SceneYToPixels(rows->PitchToY(61)));
         QVERIFY(PianoRollWidget::IsBlackKey(61) && PianoRollWidget::IsBlackKey(70));
         QVERIFY(!PianoRollWidget::IsBlackKey(64) && !PianoRollWidget::IsBlackKey(65));
     }

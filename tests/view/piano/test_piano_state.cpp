@@ -503,6 +503,7 @@ private slots:
         QCOMPARE(lyric->Text(), QStringLiteral("你"));
         QVERIFY(item->boundingRect().contains(lyric->mapRectToParent(lyric->boundingRect())));
         QCOMPARE(item->shape().boundingRect(), item->BodyRect());
+        const QRectF with_lyric = item->boundingRect();
 
         item->SetPronunciationVisible(true);
         TextEditItem* pronunciation = item->PronunciationText();
@@ -511,7 +512,8 @@ private slots:
         QVERIFY(item->boundingRect().contains(pronunciation->mapRectToParent(pronunciation->boundingRect())));
         item->SetPronunciationVisible(false);
         QVERIFY(!pronunciation->isVisible());
-        QVERIFY(!item->boundingRect().intersects(pronunciation->mapRectToParent(pronunciation->boundingRect())));
+        QCOMPARE(item->boundingRect(), with_lyric);
+        QVERIFY(!item->boundingRect().contains(pronunciation->mapRectToParent(pronunciation->boundingRect())));
     }
 
     void refusedNotesAndOuterKeysLookFainter() {

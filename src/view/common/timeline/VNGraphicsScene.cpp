@@ -48,19 +48,24 @@ void VNGraphicsScene::drawBackground(QPainter* painter, const QRectF& rect) {
     if (!work || !scene_x_axis) {
         return;
     }
+    // Scene y per pixel: a view may scale its rows (the piano roll does),
+    // the dashes keep their pixel lengths.
+    const double sy = std::abs(painter->worldTransform().m22());
+    const double per_pixel = sy > 0.0 ? 1.0 / sy : 1.0;
+    const double period = kDashPeriod * per_pixel;
     // Lines reach the bottom of the view even when the content is shorter.
     QRectF extent = sceneRect();
     double height = std::max(rect.height(), extent.height());
     if (const QList<QGraphicsView*> shown_in = views(); !shown_in.isEmpty()) {
-        height = std::max(height, static_cast<double>(shown_in.first()->height()));
+        height = std::max(height, shown_in.first()->height() * per_pixel);
     }
     extent.setHeight(height);
 
     // Only the exposed rows are stroked, from a start on the dash period
     // counted from the line extent's top, so a partial repaint draws the
     // dashes exactly where a full one does.
-    const double top = extent.top() + std::floor(std::max(0.0, rect.top() - extent.top()) / kDashPeriod) * kDashPeriod;
-    const double bottom = std::min(extent.bottom(), rect.bottom() + 1.0);
+    const double top = extent.top() + std::floor(std::max(0.0, rect.top() - extent.top()) / period) * period;
+    const double bottom = std::min(extent.bottom(), rect.bottom() + per_pixel);
     if (bottom <= top) {
         return;
     }
@@ -81,6 +86,7 @@ void VNGraphicsScene::drawBackground(QPainter* painter, const QRectF& rect) {
     QColor colour(Qt::white);
     colour.setAlphaF(kGridOpacity);
     QPen pen(colour);
+    pen.setCosmetic(true);
     painter->setPen(pen);
     painter->drawLines(solid.constData(), static_cast<int>(solid.size()));
     pen.setDashPattern({kDashOn, kDashOff});

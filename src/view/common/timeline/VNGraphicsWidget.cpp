@@ -313,8 +313,10 @@ void VNGraphicsWidget::ScrollSceneXToViewX(double x, double view_x) {
 }
 
 void VNGraphicsWidget::ScrollSceneYToViewY(double y, double view_y) {
+    // Through the view's transform: the piano roll scales its rows.
     QScrollBar* bar = verticalScrollBar();
-    bar->setValue(bar->value() - static_cast<int>(std::lround(ViewYToSceneY(view_y) - y)));
+    const double shown_at = viewportTransform().map(QPointF(0.0, y)).y();
+    bar->setValue(bar->value() + static_cast<int>(std::lround(shown_at - view_y)));
 }
 
 }  // namespace vynoa
