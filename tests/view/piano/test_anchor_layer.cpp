@@ -120,6 +120,9 @@ protected:
     }
 
 private slots:
+    // Every case at two key heights (keys of 19 px, keys shrunk).
+    void initTestCase_data() { AddKeyHeightRows(); }
+
     void init() {
         Palette()->SetTool(MenuEditObj::kPitchKind, kToolAnchor);
         auto blank = test::MakeBlankWork();
@@ -136,6 +139,7 @@ private slots:
         // viewport x 176 .. 560.
         view->SetScaleX(4.0);
         view->ScrollTickToViewX(0, 80);
+        ShowKeysOfTheRow();
         view->AlignPitchToY(62, 300);
         QCoreApplication::processEvents();
         QVERIFY(Layer());
@@ -179,9 +183,10 @@ private slots:
         }
     }
 
-    // An anchor is hit within 5 pixels on each axis of its centre.
+    // An anchor is hit within 5 screen pixels on each axis of its centre,
+    // whatever the key height.
     void hitWithinFivePixels_data() {
-        QTest::addColumn<QPointF>("offset");
+        QTest::addColumn<QPointF>("offset");  // in pixels
         QTest::addColumn<bool>("hit");
         QTest::newRow("centre") << QPointF(0, 0) << true;
         QTest::newRow("4.9 right") << QPointF(4.9, 0) << true;
@@ -194,7 +199,8 @@ private slots:
         QFETCH(bool, hit);
         Place({At(1200, 62.5)});
         const std::shared_ptr<QPointF> anchor = Layer()->Anchors().points.first();
-        QCOMPARE(Layer()->AnchorAt(SceneOf(*anchor) + offset), hit ? anchor : nullptr);
+        const QPointF scene_offset(offset.x(), state->GetYAxis()->PixelsToSceneY(offset.y()));
+        QCOMPARE(Layer()->AnchorAt(SceneOf(*anchor) + scene_offset), hit ? anchor : nullptr);
     }
 
     // A press on an anchor drags that very point object, but never onto or

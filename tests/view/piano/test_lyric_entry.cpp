@@ -98,6 +98,9 @@ private slots:
     // The tables as start-up loads them.
     void initTestCase() { QVERIFY(test::LoadPhoneTables()); }
 
+    // Every case at two key heights (keys of 19 px, keys shrunk).
+    void initTestCase_data() { AddKeyHeightRows(); }
+
     void init() {
         auto blank = test::MakeBlankWork();
         auto made = test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{0, 3840}});
@@ -116,6 +119,7 @@ private slots:
         QVERIFY(pattern);
         state->SwitchPattern(track, pattern);
         QCOMPARE(state->NoteItemCount(), 4);
+        ShowKeysOfTheRow();
         view->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(view));
     }

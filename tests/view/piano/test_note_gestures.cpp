@@ -112,6 +112,9 @@ protected:
 private slots:
     void initTestCase() { QVERIFY(test::LoadPhoneTables()); }
 
+    // Every case at two key heights (keys of 19 px, keys shrunk).
+    void initTestCase_data() { AddKeyHeightRows(); }
+
     void init() {
         AudioControl::GetInstance()->Seek(0.0);
         auto blank = test::MakeBlankWork();
@@ -136,6 +139,7 @@ private slots:
         // 0.2 pixels per tick, the pattern's start 80 pixels in.
         view->SetScaleX(4.0);
         view->ScrollTickToViewX(0, 80);
+        ShowKeysOfTheRow();
         view->AlignPitchToY(62, 300);
         view->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(view));

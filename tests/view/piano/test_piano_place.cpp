@@ -1,9 +1,14 @@
 // The piano roll keeps its place when its size changes: the pitch at the
 // view's vertical centre and the time at its left edge stay, the notes that
 // were in view stay in view, and the keys shrink (and grow back) to keep two
-// octaves in sight. The view is a shown top-level window resized as a window
-// manager resizes it (a dock opened or closed, a maximise).
+// octaves in sight. At the editor's short roll heights, where every change of
+// height changes the key height, the notes stand on their keys' rows and
+// take clicks there, and the change touches nothing in the scene. The view
+// is a shown top-level window resized as a window manager resizes it (a dock
+// opened or closed, a maximise).
+#include <QGraphicsScene>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <algorithm>
@@ -11,9 +16,12 @@
 #include <memory>
 
 #include "view/common/timeline/PianoScaleYAxis.h"
+#include "view/common/timeline/ScaledXAxis.h"
 #include "view/piano/PianoRollWidget.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/PianoWidget.h"
+#include "view/piano/SingNoteItem.h"
+#include "view/piano/TextEditItem.h"
 #include "view/support/PianoTestBase.h"
 #include "view/support/ViewPlace.h"
 #include "view/support/WidgetInput.h"
@@ -34,6 +42,8 @@ constexpr double kCentrePitch = 71.5;
 // Keys that stay in sight whatever the height.
 constexpr int kKeysInSight = 24;
 constexpr int kPatternStart = 1920;
+// What two mappings of one place may differ by, in pixels.
+constexpr double kSlack = 0.01;
 
 }  // namespace
 
@@ -59,6 +69,20 @@ private:
     double KeyHeightFor(double wanted) const {
         const double fit = view->viewport()->height() / static_cast<double>(kKeysInSight);
         return std::max(PianoScaleYAxis::kMinKeyHeight, std::min(wanted, fit));
+    }
+
+    // The row of `key` on the keyboard beside the view, in viewport
+    // coordinates.
+    QRectF KeyRow(int key) const {
+        PianoRollWidget* keys = view->GetKeyboard();
+        const QRectF row = keys->BlackKeyRect(key);  // a black key spans its row
+        const QPointF top = view->viewport()->mapFrom(view, keys->mapTo(view, row.topLeft()));
+        return QRectF(top, row.size());
+    }
+
+    // A scene rectangle as the view shows it, in viewport coordinates.
+    QRectF Shown(const QGraphicsItem* item, const QRectF& rect) const {
+        return view->viewportTransform().mapRect(item->mapRectToScene(rect));
     }
 
     // The place is where it was: the same tick at the left edge (within a
@@ -153,6 +177,106 @@ private slots:
             VerifyPlace(QStringLiteral("at %1 x %2").arg(size.width()).arg(size.height()));
             QCOMPARE(YAxis()->KeyHeight(), zoomed);
         }
+    }
+
+    // Between the editor's roll heights (524 and 390 px, and shorter still)
+    // every change of height shrinks or grows the keys: 390 px leave too
+    // little room for two octaves of 19-pixel keys. At each height, every
+    // note in view stands on its key's row of the keyboard and at its time
+    // on the ruler, its lyric box keeps its 22 pixels on the row's middle,
+    // and a click on the row at the note's time selects that note alone.
+    void editorHeightsKeepNotesOnTheirRows_data() {
+        QTest::addColumn<QList<int>>("heights");  // of the view, in turn
+        QTest::newRow("shorter") << QList<int>{524, 390};
+        QTest::newRow("taller") << QList<int>{390, 524};
+        QTest::newRow("to the least keys and back") << QList<int>{524, 180, 390};
+    }
+    void editorHeightsKeepNotesOnTheirRows() {
+        QFETCH(QList<int>, heights);
+        const ScaledXAxis* time = view->GetScaledXAxis();
+        double keys_before = 0.0;
+        for (const int height : heights) {
+            QVERIFY(ResizeTo(QSize(kStartSize.width(), height)));
+            const QString when = QStringLiteral("at %1 px").arg(height);
+            const double keys = YAxis()->KeyHeight();
+            QVERIFY2(std::abs(keys - KeyHeightFor(PianoScaleYAxis::kUnitSize)) < 1e-6 && keys != keys_before,
+                     qPrintable(QStringLiteral("%1: keys of %2 px").arg(when).arg(keys)));
+            keys_before = keys;
+            VerifyPlace(when);
+            QCOMPARE(NotesInView(), (QList<int>{70, 72, 73}));
+            for (const std::shared_ptr<Note>& note : pattern->GetNotes()) {
+                const int key = note->GetKey();
+                if (key == 30 || note->GetStart() > 10000) {
+                    continue;  // out of view
+                }
+                SingNoteItem* item = state->NoteItem(note);
+                const QRectF body = Shown(item, item->BodyRect());
+                const QRectF row = KeyRow(key);
+                const QString which = QStringLiteral("%1, key %2: note at %3 + %4, row at %5 + %6")
+                                          .arg(when)
+                                          .arg(key)
+                                          .arg(body.top())
+                                          .arg(body.height())
+                                          .arg(row.top())
+                                          .arg(row.height());
+                QVERIFY2(std::abs(body.top() - row.top()) < kSlack && std::abs(body.height() - keys) < kSlack &&
+                             std::abs(row.height() - keys) < kSlack,
+                         qPrintable(which));
+                QVERIFY2(std::abs(body.left() - time->TickToViewXF(kPatternStart + note->GetStart())) < kSlack,
+                         qPrintable(which));
+                const TextEditItem* lyric = item->LyricText();
+                QVERIFY2(lyric && lyric->isVisible(), qPrintable(which));
+                const QRectF box = Shown(lyric, lyric->shape().boundingRect());
+                QVERIFY2(std::abs(box.height() - TextEditItem::kEditorHeight) < kSlack &&
+                             std::abs(box.center().y() - row.center().y()) < kSlack,
+                         qPrintable(QStringLiteral("%1: lyric box at %2 + %3").arg(which).arg(box.top()).arg(box.height())));
+
+                view->scene()->clearSelection();
+                const QPoint click(static_cast<int>(body.center().x()), static_cast<int>(row.center().y()));
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, click);
+                QVERIFY2(item->isSelected() && state->SelectedNoteItems().size() == 1, qPrintable(which));
+            }
+        }
+    }
+
+    // A change of the key height touches nothing in the scene: the first
+    // change the scene reports after it is one made here, and every note
+    // item keeps its place and its bounds. Only the view's mapping follows
+    // the keys.
+    void aKeyHeightChangeTouchesNothingInTheScene() {
+        QVERIFY(ResizeTo(QSize(kStartSize.width(), 524)));
+        QGraphicsScene* scene = view->scene();
+        QList<QPointF> places;
+        QList<QRectF> bounds;
+        for (SingNoteItem* item : state->SortedNoteItems()) {
+            places.append(item->pos());
+            bounds.append(item->sceneBoundingRect());
+        }
+        const double keys = YAxis()->KeyHeight();
+        const QRectF row = KeyRow(72);
+        // What the scene has pending (opening the pattern repainted it) is
+        // reported first.
+        QSignalSpy changed(scene, &QGraphicsScene::changed);
+        QVERIFY(changed.isValid());
+        scene->update(QRectF(-9.0, -9.0, 1.0, 1.0));
+        QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), test::kViewWaitMs);
+        changed.clear();
+
+        QVERIFY(ResizeTo(QSize(kStartSize.width(), 390)));
+        QVERIFY2(YAxis()->KeyHeight() < keys, qPrintable(QString::number(YAxis()->KeyHeight())));
+        QVERIFY(KeyRow(72).height() < row.height());
+        const QRectF mark(-5.0, -5.0, 1.0, 1.0);
+        scene->update(mark);
+        QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), test::kViewWaitMs);
+        QCOMPARE(changed.first().first().value<QList<QRectF>>(), QList<QRectF>{mark});
+        QList<QPointF> places_after;
+        QList<QRectF> bounds_after;
+        for (SingNoteItem* item : state->SortedNoteItems()) {
+            places_after.append(item->pos());
+            bounds_after.append(item->sceneBoundingRect());
+        }
+        QCOMPARE(places_after, places);
+        QCOMPARE(bounds_after, bounds);
     }
 
     // A resize of the same size (the view laid out again, as on a change of

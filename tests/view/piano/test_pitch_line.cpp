@@ -55,25 +55,35 @@ MenuEditObj* Palette() {
 
 // What the grabbed viewport shows around a row.
 // Pixels: the two lines differ only by their colours (grey rendered pitch,
-// white sung pitch), so the colour is the behaviour.
+// white sung pitch), so the colour is the behaviour. A line is told by its
+// ink down the column near the row (its light over the dark rows, summed):
+// antialiasing splits a line between two pixel rows wherever it does not
+// fall on one, but keeps its ink: 1.5 px of white is about 340, 1 px of
+// grey about 165.
 enum class Seen { kNothing, kWhite, kGrey, kLight };
 
 Seen SeenAt(const QImage& image, int x, int y) {
-    bool white = false;
-    bool grey = false;
-    bool light = false;
-    for (int dy = -2; dy <= 2; ++dy) {
+    constexpr int kRows = 3;
+    constexpr int kDark = 28;  // the rows' darkest channel, about
+    int ink = 0;
+    for (int dy = -kRows; dy <= kRows; ++dy) {
         if (y + dy < 0 || y + dy >= image.height() || x < 0 || x >= image.width()) {
             continue;
         }
         const QColor c = image.pixelColor(x, y + dy);
         const int low = std::min({c.red(), c.green(), c.blue()});
         const int high = std::max({c.red(), c.green(), c.blue()});
-        white = white || low >= 235;
-        grey = grey || (low >= 170 && high <= 215 && high - low <= 6);
-        light = light || low >= 150;
+        if (high - low <= 12) {  // grey or white, not a note's colour
+            ink += std::max(0, low - kDark);
+        }
     }
-    return white ? Seen::kWhite : grey ? Seen::kGrey : light ? Seen::kLight : Seen::kNothing;
+    if (ink >= 270) {
+        return Seen::kWhite;
+    }
+    if (ink >= 120 && ink <= 215) {
+        return Seen::kGrey;
+    }
+    return ink >= 40 ? Seen::kLight : Seen::kNothing;
 }
 
 // The region a widget repainted, collected from its paint events.
@@ -138,6 +148,9 @@ protected:
     }
 
 private slots:
+    // Every case at two key heights (keys of 19 px, keys shrunk).
+    void initTestCase_data() { AddKeyHeightRows(); }
+
     void init() {
         auto blank = test::MakeBlankWork();
         auto made = test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{kPatternStart, kPatternLength}});
@@ -157,6 +170,7 @@ private slots:
         // viewport x 176 .. 560.
         view->SetScaleX(4.0);
         view->ScrollTickToViewX(0, 80);
+        ShowKeysOfTheRow();
         view->AlignPitchToY(62, 300);
         QCoreApplication::processEvents();
     }

@@ -210,6 +210,9 @@ protected:
     }
 
 private slots:
+    // Every case at two key heights (keys of 19 px, keys shrunk).
+    void initTestCase_data() { AddKeyHeightRows(); }
+
     void init() {
         Palette()->SetTool(MenuEditObj::kPitchKind, kToolVibrato);
         auto blank = test::MakeBlankWork();
@@ -229,6 +232,7 @@ private slots:
         // 0.5 pixels per tick, the pattern from viewport x 60 to 1020.
         QVERIFY(view->SetScaleX(10.0));
         view->ScrollTickToViewX(kPatternStart, 60);
+        ShowKeysOfTheRow();
         view->AlignPitchToY(kNoteKey, 300);
         QCoreApplication::processEvents();
     }

@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QUndoStack>
 
+#include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/PianoWidget.h"
 #include "works/bean/Work.h"
@@ -46,6 +47,20 @@ void PianoTestBase::ClosePianoRig() {
     track.reset();
     work.reset();
     fixture.reset();
+}
+
+void PianoTestBase::AddKeyHeightRows() {
+    QTest::addColumn<double>("keyFactor");
+    QTest::newRow("keys of 19 px") << 1.0;
+    QTest::newRow("keys of 11.4 px") << 0.6;
+}
+
+void PianoTestBase::ShowKeysOfTheRow() {
+    QFETCH_GLOBAL(double, keyFactor);
+    const double centre = view->viewport()->height() / 2.0;
+    const double pitch = view->GetYAxis()->YToPitch(view->ViewYToSceneY(centre));
+    view->ChooseKeyFactor(keyFactor, false);
+    view->AlignPitchToY(pitch, centre);
 }
 
 QByteArray PianoTestBase::Bytes() const {

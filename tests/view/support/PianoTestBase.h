@@ -54,6 +54,15 @@ protected:
 
     // The open work as its project file holds it.
     QByteArray Bytes() const;
+
+    // Global data rows of the key height (from a suite's
+    // initTestCase_data): each case runs with keys of 19 px and with keys
+    // shrunk as in a short roll, where the view scales the rows and what has
+    // a pixel size must keep it.
+    static void AddKeyHeightRows();
+    // Shows the keys of the running row, the pitch at the view's centre
+    // kept (from init, once the pattern is open).
+    void ShowKeysOfTheRow();
 };
 
 }  // namespace test
