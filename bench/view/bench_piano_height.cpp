@@ -128,7 +128,7 @@ void BM_PlainViewHeightChange(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PianoHeightChange)->Arg(1000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PianoTallHeightChange)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PianoTallHeightChange)->Arg(1000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainViewHeightChange)->Arg(1000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
