@@ -19,6 +19,7 @@
 
 #include "models/audio/AudioControl.h"
 #include "models/support/RenderingWorks.h"
+#include "view/common/timeline/PianoScaleYAxis.h"
 #include "view/piano/EditWordManager.h"
 #include "view/piano/PianoState.h"
 #include "view/piano/PianoWidget.h"
@@ -272,6 +273,34 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!Words()->IsEditMode(), test::kViewWaitMs);
         QCOMPARE(pattern->GetNote(3)->GetLyric(), QStringLiteral("啊"));
         QCOMPARE(stack->count(), 2);
+    }
+
+    // The keys change height while the editor is open (a resize of the
+    // roll, a zoom): the editor keeps its pixel size on the note's row and
+    // still takes the text.
+    void editorKeepsItsSizeOnItsRow() {
+        QVERIFY(StartOn(1));
+        for (const double factor : {0.45, 1.2}) {
+            view->ChooseKeyFactor(factor, false);
+            const QTransform shown = view->viewportTransform();
+            const QRectF editor = shown.mapRect(Editor()->graphicsProxyWidget()->sceneBoundingRect());
+            const QRectF body = shown.mapRect(ItemAt(1)->mapRectToScene(ItemAt(1)->BodyRect()));
+            const QString where = QStringLiteral("keys of %1 px: editor at %2 + %3, note at %4 + %5")
+                                      .arg(state->GetYAxis()->KeyHeight())
+                                      .arg(editor.top())
+                                      .arg(editor.height())
+                                      .arg(body.top())
+                                      .arg(body.height());
+            QVERIFY2(std::abs(editor.height() - Editor()->height()) < 0.01 &&
+                         std::abs(editor.width() - Editor()->width()) < 0.01 &&
+                         std::abs(editor.center().y() - body.center().y()) < 0.01 &&
+                         std::abs(editor.left() - body.left()) < 0.01,
+                     qPrintable(where));
+        }
+        test::TypeText(Editor(), QStringLiteral("银"));
+        QTest::keyClick(Editor(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!Words()->IsEditMode(), test::kViewWaitMs);
+        QCOMPARE(pattern->GetNote(1)->GetLyric(), QStringLiteral("银"));
     }
 
     // The editor shows the whole text being typed: it grows with the text,
