@@ -3,7 +3,8 @@
 // long as the song at the current zoom (recomputed on every zoom of the
 // axis) and as high as the derived scene's content; its background is the
 // timeline grid: bar and beat lines solid, grid-unit lines dashed, white at
-// low opacity, thinned to at least 20 pixels apart.
+// low opacity, thinned to at least 20 pixels apart; lines and dashes keep
+// their pixel sizes in a view that scales the scene's rows (the piano roll).
 //
 // Qt's item index is off (NoIndex): the editors move and reshape many items
 // on every drag, which a BSP tree would have to rebuild each time. The piano
