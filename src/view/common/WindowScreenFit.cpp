@@ -1,6 +1,5 @@
 #include "view/common/WindowScreenFit.h"
 
-#include <QDebug>
 #include <QEvent>
 #include <QLayout>
 #include <QScreen>
@@ -9,6 +8,8 @@
 
 #include <cstdlib>
 #include <utility>
+
+#include <glog/logging.h>
 
 #include "view/common/ScreenUtil.h"
 
@@ -19,6 +20,17 @@ namespace {
 // Pixels by which a maximised window may pass its room by rounding alone.
 constexpr int kRoundingSlack = 1;
 constexpr Qt::WindowStates kTakesTheScreen = Qt::WindowMaximized | Qt::WindowFullScreen;
+
+// A line of the program's log: what the fit saw and did.
+void Log(const QString& text) {
+    LOG(INFO) << "[LOG_CAT_APP] " << text.toStdString();
+}
+
+// The window's name in the log: its object name, else its class.
+QString NameOf(const QWidget* window) {
+    return window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
+                                          : window->objectName();
+}
 
 QString Shown(const QRect& rect) {
     return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
@@ -92,11 +104,11 @@ void WindowScreenFit::RefitSoon(const QString& why) {
         [this] {
             refit_queued_ = false;
             const QScreen* screen = window_->screen();
-            qDebug().noquote() << "window" << window_->objectName() << "fitted again:"
-                               << refit_reasons_.join(QStringLiteral(", ")) << "; screen"
-                               << (screen ? screen->name() : QString()) << (screen ? Shown(screen->geometry()) : QString())
-                               << "free" << (screen ? Shown(screen->availableGeometry()) : QString()) << "ratio"
-                               << (screen ? screen->devicePixelRatio() : 0.0);
+            Log(QStringLiteral("window %1 fitted again (%2): screen %3 %4 free %5 ratio %6")
+                    .arg(NameOf(window_), refit_reasons_.join(QStringLiteral(", ")),
+                         screen ? screen->name() : QString(), screen ? Shown(screen->geometry()) : QString(),
+                         screen ? Shown(screen->availableGeometry()) : QString())
+                    .arg(screen ? screen->devicePixelRatio() : 0.0));
             refit_reasons_.clear();
             Refit();
         },
@@ -138,8 +150,8 @@ void WindowScreenFit::FollowScreen(QScreen* screen) {
     screen_connections_ = {
         connect(screen, &QScreen::geometryChanged, this, changed(QStringLiteral("screen size"))),
         connect(screen, &QScreen::availableGeometryChanged, this, changed(QStringLiteral("free area"))),
-        connect(screen, &QScreen::logicalDotsPerInchChanged, this, changed(QStringLiteral("scale"))),
-        connect(screen, &QScreen::physicalDotsPerInchChanged, this, changed(QStringLiteral("dots per inch"))),
+        connect(screen, &QScreen::logicalDotsPerInchChanged, this, changed(QStringLiteral("logical dots per inch"))),
+        connect(screen, &QScreen::physicalDotsPerInchChanged, this, changed(QStringLiteral("physical dots per inch"))),
     };
 }
 
@@ -192,8 +204,8 @@ void WindowScreenFit::FitGeometry() {
         const QRect given = (state & Qt::WindowFullScreen) ? screen->geometry() : screen->availableGeometry();
         const QRect framed = window_->geometry().marginsAdded(frame);
         if (!Near(framed, given) && window_->isVisible() && window_->windowHandle()) {
-            qDebug().noquote() << "window" << window_->objectName() << "at" << Shown(framed)
-                               << "maximised again in" << Shown(given);
+            Log(QStringLiteral("window %1 at %2: maximised again in %3")
+                    .arg(NameOf(window_), Shown(framed), Shown(given)));
             window_->windowHandle()->setWindowStates(state & ~Qt::WindowActive);
         }
         return;
@@ -213,8 +225,8 @@ void WindowScreenFit::FitGeometry() {
     const QRect fitted = ScreenUtil::FitToArea(bounded, least, screen->availableGeometry());
     // A window that fits stays as it was placed.
     if (fitted != framed) {
-        qDebug().noquote() << "window" << window_->objectName() << "at" << Shown(framed) << "fitted to"
-                           << Shown(fitted) << "in" << Shown(screen->availableGeometry());
+        Log(QStringLiteral("window %1 at %2 fitted to %3 in %4")
+                .arg(NameOf(window_), Shown(framed), Shown(fitted), Shown(screen->availableGeometry())));
         window_->setGeometry(fitted.marginsRemoved(frame));
     }
 }
