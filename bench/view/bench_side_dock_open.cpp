@@ -7,12 +7,14 @@
 //
 // One iteration: the menu item triggered (the dock shown, the window fitted
 // to its screen again as it opens) and the events that follow processed
-// until the dock is painted. Its close, the next item, is not timed.
+// until the dock is painted; its time, and the CPU time the UI thread spent
+// on it (ui_cpu_ms, which a loaded machine disturbs less). Its close, the
+// next item, is not timed.
 //
 // Goal: the open with the large song costs about what it costs with the
 // empty work (the window's room has not changed: the docks give way to
 // nothing, and nothing of the window is measured afresh). The ratio of the
-// two is printed after the table.
+// two (time and UI thread CPU) is printed after the table.
 //
 //     build/bench/view/bench_side_dock_open 2>/dev/null   (the offscreen platform warns at every show)
 #include <QAction>
@@ -26,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include "LargeWork.h"
@@ -53,6 +56,14 @@ constexpr int kEmpty = 0;
 // The turns of the event loop a work's open takes to settle, or a dock's
 // close.
 constexpr int kMostTurns = 200;
+
+// The CPU time the UI thread has used, in milliseconds: what an open costs
+// that thread whatever else the machine runs.
+double UiThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
 
 // The editor as the home window opens it, maximised, the work of the
 // benchmark open in it; one for the process (its services are).
@@ -137,13 +148,16 @@ void DockOpen(benchmark::State& state) {
         state.SkipWithError("no closed history dock");
         return;
     }
+    double ui_cpu_ms = 0.0;
     for (auto _ : state) {
         bench::PaintCounter painted(dock->widget());
         QElapsedTimer timer;
+        const double cpu_before = UiThreadCpuMs();
         timer.start();
         item->trigger();
         painted.WaitBeyond(0);
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) * 1e-9);
+        ui_cpu_ms += UiThreadCpuMs() - cpu_before;
         if (painted.Count() == 0 || dock->isHidden()) {
             state.SkipWithError("the dock did not open");
             return;
@@ -154,6 +168,7 @@ void DockOpen(benchmark::State& state) {
         }
         QCoreApplication::processEvents();
     }
+    state.counters["ui_cpu_ms"] = benchmark::Counter(ui_cpu_ms, benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(DockOpen)->Arg(kEmpty)->Arg(bench::kLargeWorkNotes)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -170,6 +185,8 @@ int main(int argc, char** argv) {
     return bench::RunWidgetBenchmarks(argc, argv, [](const bench::RatioReporter& reporter) {
         reporter.PrintRatio("history dock open, large song vs empty work", "DockOpen/20000/manual_time",
                             "DockOpen/0/manual_time");
+        reporter.PrintCounterRatio("its UI thread's CPU time, large song vs empty work", "DockOpen/20000/manual_time",
+                                   "DockOpen/0/manual_time", "ui_cpu_ms", "ms");
         std::fflush(stdout);
     });
 }
