@@ -40,6 +40,7 @@
 #include <memory>
 #include <vector>
 
+#include "PaintCounter.h"
 #include "WidgetBenchMain.h"
 #include "common/FileUtils.h"
 #include "models/singer/AISinger.h"
@@ -55,34 +56,6 @@ constexpr int kSizes[] = {200, 2000, 20000};
 constexpr int kPictures = 16;
 // The dock as the editor first shows it, and its list inside it.
 const QSize kDockSize(260, 900);
-
-// Counts the paints of one widget.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
-    ~PaintCounter() override { widget_->removeEventFilter(this); }
-    int Count() const { return count_; }
-
-    // Runs the event loop until the widget has painted once more than
-    // `before` (every paint asked for is delivered within a few turns).
-    void WaitBeyond(int before) const {
-        for (int turn = 0; turn < 100 && count_ <= before; ++turn) {
-            QCoreApplication::processEvents();
-        }
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget_ && event->type() == QEvent::Paint) {
-            ++count_;
-        }
-        return false;
-    }
-
-private:
-    QWidget* widget_;
-    int count_ = 0;
-};
 
 struct Catalogue {
     QTemporaryDir data;
@@ -143,7 +116,7 @@ std::unique_ptr<SingerListWidget> OpenDock(const QList<std::shared_ptr<AISinger>
     dock->InitConnect();  // the process catalogue is empty: no rows yet
     dock->ShowSingerList(singers);
     dock->resize(kDockSize);
-    PaintCounter painted(dock->ListWidget()->viewport());
+    bench::PaintCounter painted(dock->ListWidget()->viewport());
     dock->show();
     painted.WaitBeyond(0);
     return dock;
@@ -161,7 +134,7 @@ std::unique_ptr<QListWidget> OpenPlain(const QList<std::shared_ptr<AISinger>>& s
         list->addItem(new QListWidgetItem(icon.value(), singer->GetName()));
     }
     list->resize(size);
-    PaintCounter painted(list->viewport());
+    bench::PaintCounter painted(list->viewport());
     list->show();
     painted.WaitBeyond(0);
     return list;
@@ -203,7 +176,7 @@ static void BM_PlainOpen(benchmark::State& state) {
 static void BM_DockKeystroke(benchmark::State& state) {
     const auto dock = OpenDock(FirstSingers(static_cast<int>(state.range(0))));
     QLineEdit* line = dock->SearchWidget()->LineEdit();
-    PaintCounter painted(dock->ListWidget()->viewport());
+    bench::PaintCounter painted(dock->ListWidget()->viewport());
     int turn = 0;
     for (auto _ : state) {
         // The line edit's own editing is not timed.
@@ -222,7 +195,7 @@ static void BM_DockKeystroke(benchmark::State& state) {
 
 static void BM_PlainKeystroke(benchmark::State& state) {
     const auto list = OpenPlain(FirstSingers(static_cast<int>(state.range(0))), DockListSize());
-    PaintCounter painted(list->viewport());
+    bench::PaintCounter painted(list->viewport());
     int turn = 0;
     for (auto _ : state) {
         const QString& text = kTexts[turn];

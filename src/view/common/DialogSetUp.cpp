@@ -11,6 +11,7 @@
 #include <QTextEdit>
 
 #include "view/common/ButtonKeys.h"
+#include "view/common/WindowScreenFit.h"
 
 namespace vynoa {
 
@@ -49,6 +50,9 @@ void SelectText(QWidget* widget) {
 DialogSetUp::DialogSetUp(QDialog* dialog) : QObject(dialog), dialog_(dialog) {
     setObjectName(QStringLiteral("dialog_set_up"));
     dialog_->installEventFilter(this);
+    // Inside its screen's free area as it shows, and again while it is up
+    // whenever the screen changes under it.
+    (new WindowScreenFit(dialog))->FitEachShow();
 }
 
 DialogSetUp* DialogSetUp::Apply(QDialog* dialog, FramelessWindowKind kind) {

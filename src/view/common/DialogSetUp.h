@@ -12,6 +12,8 @@
 // What every dialog then has:
 // - Frameless, deleted once closed (SetUpFramelessWindow), or the platform's
 //   frame for the developers' dialogs (ApplyFramed).
+// - Inside its screen's free area as it shows and while it is up, the screen
+//   changing under it (WindowScreenFit).
 // - Title: the window title is the title bar's text (NameWindowAfterTitle;
 //   a dialog that changes that text calls it again).
 // - Close: the title bar's close button has the one look

@@ -1,24 +1,50 @@
 #pragma once
-// Keeps a top-level window inside the free area of the screen it opens on,
-// its frame and title bar included: no larger than that area, its title bar
-// never above or left of it (ScreenUtil::FitToArea).
+// Keeps a top-level window inside the free area of its screen, its frame and
+// title bar included: no larger than that area, its title bar never above or
+// left of it (ScreenUtil::FitToArea), for as long as the window lives.
 //
 // Before a window is shown, Fit makes its least size fit the screen (the
 // window's own `make_room`, given the room inside the frame, lowers the least
 // sizes of what can do with less), then its frame into the screen's free
 // area. A window system that tells the frame only once the window is on
-// screen (X11) gets the fit again then, once; a window moved to another
-// screen makes its least size fit that one. A maximised or full-screen window
-// keeps the geometry its screen gives it; its least size is fitted all the
-// same, so that the window system can keep it inside the screen, and a Fit
-// brings it back inside the screen where its least size had grown past it
-// (a dock opened before the fit).
+// screen (X11) gets the fit again then, once. A maximised or full-screen
+// window takes the area its screen gives it; its least size is fitted all the
+// same, so that the window system can keep it inside the screen.
+//
+// Afterwards the window is fitted again (Refit: its least size for the room
+// its screen leaves now, then its frame) whenever what it was fitted to
+// changes under it:
+//
+//   what changed                                    what is fitted again
+//   the screen's size or free area (a mode, a       least size; frame (a maximised
+//   panel), its scale (dots per inch)               window: its screen's area asked
+//                                                   for again)
+//   the screen the window is on (moved there)      the same, for the new screen
+//   the window resized: restored from maximised    its frame, once the window
+//   (its window system puts it back where it       system is done
+//   stood, grown to the least size it got since),
+//   grown by its layout, sized by the user
+//   its layout (`Refit` called by the window: a    the same as a screen change
+//   dock opened)
+//
+// A window only moved (dragged by the user) stays where it is put, partly
+// off its screen too, until one of these comes.
+//
+// Changes that come together (a mode change tells the size, the free area
+// and the scale one by one) are fitted once, on the next turn of the event
+// loop. A hidden window is fitted as it shows (a dialog placed by Qt as it
+// shows: FitEachShow). A minimised one gets its least size only.
 //
 // A child and event filter of its window. UI thread only.
 
 #include <QMargins>
+#include <QList>
+#include <QMetaObject>
 #include <QObject>
+#include <QPointer>
+#include <QRect>
 #include <QSize>
+#include <QStringList>
 
 #include <functional>
 
@@ -49,11 +75,20 @@ public:
     void Fit();
     // Only its least size (a window about to be maximised).
     void FitLeastSize();
+    // The window is fitted each time it is shown (Fit), where Qt placed it
+    // then (a dialog centred on its parent).
+    void FitEachShow();
+    // A shown window fitted again to its screen as it is now: its least
+    // size, then its frame (a maximised one is given its screen's area
+    // again where it does not have it).
+    void Refit();
 
     // The room `screen` leaves the window inside its frame now.
     QSize RoomOn(const QScreen* screen) const;
-    // The least size the window's layout asks for now, every least size of
-    // its widgets taken afresh (shown or not yet); not yet the window's own.
+    // The least size the window's layout asks for now; not yet the
+    // window's own. Before the window is shown every least size of its
+    // widgets is taken afresh (a widget not shown tells its layout nothing
+    // when it changes); once shown, the layouts know every change already.
     QSize LeastSize() const;
 
 protected:
@@ -62,14 +97,30 @@ protected:
 private:
     // The least size made to fit `screen`; true when there is one.
     bool FitLeastSize(const QScreen* screen);
-    // Follows the native window's screen.
+    // Follows the native window and its screen.
     void WatchScreen();
+    // The screen's changes fit the window again; those of the screen it
+    // was on before no longer do.
+    void FollowScreen(QScreen* screen);
+    // A Refit on the next turn of the event loop, once for changes that
+    // come together.
+    void RefitSoon(const QString& why);
     void FitGeometry();
+    // The frame fitted on the next turn of the event loop, once for the
+    // resizes that come together.
+    void FitGeometrySoon();
 
     QWidget* window_;
     std::function<bool(const QSize&)> make_room_;
     bool fit_when_exposed_ = false;
+    bool fit_each_show_ = false;
     bool watching_ = false;
+    bool refit_queued_ = false;
+    // What changed since the last Refit (its log line).
+    QStringList refit_reasons_;
+    bool geometry_fit_queued_ = false;
+    QPointer<QScreen> followed_;
+    QList<QMetaObject::Connection> screen_connections_;
 };
 
 }  // namespace vynoa

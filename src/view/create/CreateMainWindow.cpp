@@ -111,19 +111,11 @@ CreateMainWindow::CreateMainWindow(QWidget* parent) : QMainWindow(parent) {
     fitting_piano_keys_ = kMinPianoKeys;
     screen_fit_ = new WindowScreenFit(this, [this](const QSize& room) { return MakeRoom(room); });
     side_room_ = new SideDockRoom(this);
-    // A side dock opened, closed or docked again: the window's least size
-    // fitted to its screen again (its docks give way or stand again). A
-    // window that grew past its screen before (a dock docked again by a
-    // drag) is fitted inside; one the user made as large as the screen
-    // stays as it is.
-    side_room_->on_docks_changed = [this] {
-        screen_fit_->FitLeastSize();
-        const QScreen* on = screen();
-        const QSize area = on ? on->availableGeometry().size() : QSize();
-        if (on && (width() > area.width() || height() > area.height())) {
-            screen_fit_->Fit();
-        }
-    };
+    // A side dock opened, closed or docked again: the window fitted to its
+    // screen again (its docks give way or stand again); a window its layout
+    // grew past the screen's free area comes back inside, one that fits
+    // stays where the user put it.
+    side_room_->on_docks_changed = [this] { screen_fit_->Refit(); };
     screen_fit_->seams.frame_margins = [this] { return seams.frame_margins(); };
     file_flow_->AddFileActions();
     // A close that waited while the window was busy takes the road its

@@ -122,7 +122,12 @@ QList<QDockWidget*> SideDockRoom::StackOf(QDockWidget* dock) const {
 bool SideDockRoom::GiveWay(int room_width, const std::function<int()>& least_width) {
     const QList<QDockWidget*> open = OpenDocked();
     if (stacked_.isEmpty() && !floored_) {
-        if (least_width() <= room_width) {
+        // Nothing given way: where the window's layout, as it is now, fits
+        // the room, nothing is measured afresh (a dock opened in a shown
+        // window has had its layout and the window's laid out as it showed;
+        // before the window is shown they know nothing yet).
+        const int least_now = window_->isVisible() ? window_->minimumSizeHint().width() : least_width();
+        if (least_now <= room_width) {
             return false;
         }
     } else if (room_width == fitted_room_ && open == fitted_open_) {

@@ -57,7 +57,10 @@ public:
 
     // The side docks give way as far as `room_width` needs (the window's
     // `least_width` is taken afresh after each step), or stand as the user
-    // had them where the room allows. True when a least width changed.
+    // had them where the room allows. True when a least width changed. A
+    // shown window whose docks have not given way and whose layout fits the
+    // room as it is (a dock opened on a wide screen) costs no more than
+    // that look at its layout.
     bool GiveWay(int room_width, const std::function<int()>& least_width);
 
 protected:

@@ -85,6 +85,8 @@ HomeWidget::HomeWidget(QWidget* parent) : QWidget(parent), ui_(std::make_unique<
         setMinimumSize(least);
         return true;
     });
+    // Inside its screen, title bar included, each time it shows.
+    screen_fit_->FitEachShow();
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_TranslucentBackground);
     presenter_ = std::make_unique<HomeWidgetPresenter>(this);
@@ -103,10 +105,6 @@ void HomeWidget::OpenOnceShown(std::function<void()> open) {
 
 void HomeWidget::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!event->spontaneous()) {
-        // Inside its screen, title bar included.
-        screen_fit_->Fit();
-    }
     if (open_once_shown_.empty()) {
         return;
     }

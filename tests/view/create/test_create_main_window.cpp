@@ -150,6 +150,13 @@ private:
         return qobject_cast<PianoArea*>(Dock("dock_piano")->widget());
     }
 
+    // The window's geometry whose frame, title bar included, is `frame`: a
+    // window the window manager makes as large as a screen's free area
+    // (nothing of it past the area, where the fit would bring it back).
+    QRect FramedAs(const QRect& frame) const {
+        return frame.marginsRemoved(window_->windowHandle() ? window_->windowHandle()->frameMargins() : QMargins());
+    }
+
     // The track rows the user sees: as much of the track view's viewport as
     // nothing cuts off or covers, in rows.
     int TrackRowsInSight() const {
@@ -380,6 +387,8 @@ private slots:
         QFETCH(QSize, size);
         QVERIFY(test::LogInForEditor(true));
         Build();
+        // On the monitor, where the window's frame has room round 1280 x 720.
+        window_->move(QGuiApplication::screens().value(kMonitor)->availableGeometry().topLeft() + QPoint(40, 40));
         QVERIFY(test::ShowAtSize(window_, QSize(1280, 720)));
         // Every switch on: singer (on at start), chat, history.
         emit CreateModuleService::GetInstance()->SnShowOrHideChatDock(true);
@@ -674,7 +683,10 @@ private slots:
         Build();
         QVERIFY(OpenThroughHub(UserWorkCenter::FILE_WORK, path));
         window_->showNormal();
-        window_->setGeometry(QRect(0, 0, 1280, 720));
+        // On the monitor, where each change below has room to change the
+        // roll's size (on the laptop the chat gives way to the history).
+        const QRect monitor = QGuiApplication::screens().value(kMonitor)->availableGeometry();
+        window_->setGeometry(QRect(monitor.topLeft() + QPoint(40, 40), QSize(1280, 720)));
         QTRY_COMPARE_WITH_TIMEOUT(window_->size(), QSize(1280, 720), test::kViewWaitMs);
         std::shared_ptr<SingPattern> pattern;
         PianoArea* area = ShowFirstPattern(&pattern);
@@ -806,8 +818,8 @@ private slots:
         const QRect monitor = QGuiApplication::screens().value(kMonitor)->availableGeometry();
         const QRect laptop = QGuiApplication::screens().value(kLaptop)->availableGeometry();
         window_->showNormal();
-        window_->setGeometry(monitor);
-        QTRY_COMPARE_WITH_TIMEOUT(window_->geometry(), monitor, test::kViewWaitMs);
+        window_->setGeometry(FramedAs(monitor));
+        QTRY_COMPARE_WITH_TIMEOUT(window_->geometry(), FramedAs(monitor), test::kViewWaitMs);
         QDockWidget* dock = Dock("dock_piano");
         QWidget* middle = window_->centralWidget();
         auto* piano = qobject_cast<PianoArea*>(dock->widget())->GetPianoWidget();
@@ -869,7 +881,8 @@ private slots:
 
         // The laptop's screen (the window maximised there by the window
         // manager), then smaller still (un-maximised), then the monitor.
-        for (const QRect& place : {laptop, QRect(laptop.topLeft() + QPoint(40, 40), QSize(1200, 640)), monitor}) {
+        for (const QRect& frame : {laptop, QRect(laptop.topLeft() + QPoint(40, 40), QSize(1200, 640)), monitor}) {
+            const QRect place = FramedAs(frame);
             window_->setGeometry(place);
             QTRY_COMPARE_WITH_TIMEOUT(window_->geometry(), place, test::kViewWaitMs);
             QTRY_VERIFY2_WITH_TIMEOUT(follows() && usable(), qPrintable(sizes()), test::kViewWaitMs);
@@ -896,7 +909,7 @@ private slots:
         QVERIFY(OpenThroughHub(UserWorkCenter::FILE_WORK, path));
         const QRect monitor = QGuiApplication::screens().value(kMonitor)->availableGeometry();
         window_->showNormal();
-        const QRect first(monitor.topLeft(), QSize(1200, 700));
+        const QRect first = FramedAs(QRect(monitor.topLeft(), QSize(1200, 700)));
         window_->setGeometry(first);
         QTRY_COMPARE_WITH_TIMEOUT(window_->geometry(), first, test::kViewWaitMs);
         PianoArea* area = ShowFirstPattern();

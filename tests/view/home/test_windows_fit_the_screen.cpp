@@ -7,6 +7,13 @@
 // inside the screen, every dock still open, and once the window is on a
 // larger screen again the docks stand as they stood there before.
 //
+// Rows that change things under the shown windows: the maximised editor
+// restored by its window system after docks were opened (it comes back
+// inside the screen), the screen's mode or scale changed while the editor
+// and a dialog are up (both fitted again, the docks giving way; with the
+// room back the docks stand as before), the editor moved to a screen of
+// another size and scale.
+//
 // A scale is fixed for the life of a process (QT_SCALE_FACTOR is read as the
 // application is made), so each row of the table runs this binary again as
 // a child with the row's screen (the offscreen platform's screen, in device
@@ -28,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -68,6 +76,15 @@ constexpr char kScreenVariable[] = "VYNOA_TEST_FIT_SCREEN";
 // window is moved to and back from.
 constexpr char kDocksVariable[] = "VYNOA_TEST_FIT_DOCKS";
 constexpr char kLargerVariable[] = "VYNOA_TEST_FIT_LARGER";
+// What the row changes under the shown windows: "restore" (the maximised
+// editor restored), "mode:1366x768" (the screen's mode, and back),
+// "dpi:144" (the screen's scale, and back), "move:1366x768@144" (the editor
+// moved to a second screen of that size and dots per inch, and back).
+constexpr char kChangeVariable[] = "VYNOA_TEST_FIT_CHANGE";
+constexpr char kRestore[] = "restore";
+constexpr char kModePrefix[] = "mode:";
+constexpr char kDpiPrefix[] = "dpi:";
+constexpr char kMovePrefix[] = "move:";
 constexpr int kChildWaitMs = 120000;
 
 QSize SizeIn(const char* variable) {
@@ -78,6 +95,26 @@ QSize SizeIn(const char* variable) {
 // The screen the child is given, else none (a run of its own).
 QSize ChildScreen() {
     return SizeIn(kScreenVariable);
+}
+
+QString ChildChange() {
+    return qEnvironmentVariable(kChangeVariable);
+}
+
+QSize SizeOf(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('x'));
+    return parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
+}
+
+// The second screen of a "move:WxH@dpi" row (its size in device pixels and
+// its dots per inch), else none.
+std::pair<QSize, int> ChildOtherScreen() {
+    const QString change = ChildChange();
+    if (!change.startsWith(QLatin1String(kMovePrefix))) {
+        return {QSize(), 0};
+    }
+    const QStringList parts = change.mid(int(qstrlen(kMovePrefix))).split(QLatin1Char('@'));
+    return {SizeOf(parts.value(0)), parts.value(1).toInt()};
 }
 
 QStringList ChildDocks() {
@@ -134,9 +171,13 @@ public:
     static void initMain() {
         const QSize screen = ChildScreen();
         const QSize larger = SizeIn(kLargerVariable);
+        const auto [other, other_dpi] = ChildOtherScreen();
         if (screen.isValid() && larger.isValid()) {
             test::UseOffscreenScreens({{QStringLiteral("screen"), QRect(QPoint(), screen)},
                                        {QStringLiteral("larger"), QRect(QPoint(screen.width(), 0), larger)}});
+        } else if (screen.isValid() && other.isValid()) {
+            test::UseOffscreenScreens({{QStringLiteral("screen"), QRect(QPoint(), screen)},
+                                       {QStringLiteral("other"), QRect(QPoint(screen.width(), 0), other), other_dpi}});
         } else if (screen.isValid()) {
             test::UseOffscreenScreens({{QStringLiteral("screen"), QRect(QPoint(), screen)}});
         }
@@ -284,24 +325,44 @@ private slots:
         QTest::addColumn<QString>("docks");
         // A larger screen the editor goes to and comes back from.
         QTest::addColumn<QSize>("larger");
-        QTest::newRow("1366x768 at 150 %") << QSize(1366, 768) << "1.5" << QString() << QSize();
-        QTest::newRow("1920x1080 at 200 %") << QSize(1920, 1080) << "2" << QString() << QSize();
-        QTest::newRow("1280x720 at 150 %") << QSize(1280, 720) << "1.5" << QString() << QSize();
-        QTest::newRow("1366x768 at 125 %") << QSize(1366, 768) << "1.25" << QString() << QSize();
-        QTest::newRow("1280x800 at 150 %") << QSize(1280, 800) << "1.5" << QString() << QSize();
-        QTest::newRow("1920x1200 at 200 %") << QSize(1920, 1200) << "2" << QString() << QSize();
-        QTest::newRow("1920x1080 at 100 %") << QSize(1920, 1080) << "1" << QString() << QSize();
-        QTest::newRow("2560x1440 at 200 %") << QSize(2560, 1440) << "2" << QString() << QSize();
+        // What changes under the shown windows (kChangeVariable).
+        QTest::addColumn<QString>("change");
+        QTest::newRow("1366x768 at 150 %") << QSize(1366, 768) << "1.5" << QString() << QSize() << QString();
+        QTest::newRow("1920x1080 at 200 %") << QSize(1920, 1080) << "2" << QString() << QSize() << QString();
+        QTest::newRow("1280x720 at 150 %") << QSize(1280, 720) << "1.5" << QString() << QSize() << QString();
+        QTest::newRow("1366x768 at 125 %") << QSize(1366, 768) << "1.25" << QString() << QSize() << QString();
+        QTest::newRow("1280x800 at 150 %") << QSize(1280, 800) << "1.5" << QString() << QSize() << QString();
+        QTest::newRow("1920x1200 at 200 %") << QSize(1920, 1200) << "2" << QString() << QSize() << QString();
+        QTest::newRow("1920x1080 at 100 %") << QSize(1920, 1080) << "1" << QString() << QSize() << QString();
+        QTest::newRow("2560x1440 at 200 %") << QSize(2560, 1440) << "2" << QString() << QSize() << QString();
         const QString history_chat = QStringLiteral("dock_undo_list,dock_chat");
         const QString all = QStringLiteral("dock_undo_list,dock_chat,dock_works_list");
-        QTest::newRow("1366x768 at 150 %, history and chat") << QSize(1366, 768) << "1.5" << history_chat << QSize();
-        QTest::newRow("1366x768 at 150 %, history, chat, works") << QSize(1366, 768) << "1.5" << all << QSize();
-        QTest::newRow("1280x720 at 150 %, history, chat, works") << QSize(1280, 720) << "1.5" << all << QSize();
-        QTest::newRow("1280x720 at 100 %, history, chat, works") << QSize(1280, 720) << "1" << all << QSize();
-        QTest::newRow("1366x768 at 125 %, history and chat") << QSize(1366, 768) << "1.25" << history_chat << QSize();
-        QTest::newRow("1366x768 at 125 %, history, chat, works") << QSize(1366, 768) << "1.25" << all << QSize();
+        QTest::newRow("1366x768 at 150 %, history and chat")
+            << QSize(1366, 768) << "1.5" << history_chat << QSize() << QString();
+        QTest::newRow("1366x768 at 150 %, history, chat, works")
+            << QSize(1366, 768) << "1.5" << all << QSize() << QString();
+        QTest::newRow("1280x720 at 150 %, history, chat, works")
+            << QSize(1280, 720) << "1.5" << all << QSize() << QString();
+        QTest::newRow("1280x720 at 100 %, history, chat, works")
+            << QSize(1280, 720) << "1" << all << QSize() << QString();
+        QTest::newRow("1366x768 at 125 %, history and chat")
+            << QSize(1366, 768) << "1.25" << history_chat << QSize() << QString();
+        QTest::newRow("1366x768 at 125 %, history, chat, works")
+            << QSize(1366, 768) << "1.25" << all << QSize() << QString();
         QTest::newRow("1366x768 at 150 %, docks, to a larger screen and back")
-            << QSize(1366, 768) << "1.5" << all << QSize(2560, 1440);
+            << QSize(1366, 768) << "1.5" << all << QSize(2560, 1440) << QString();
+        QTest::newRow("1366x768 at 150 %, history and chat, restored from maximised")
+            << QSize(1366, 768) << "1.5" << history_chat << QSize() << QString::fromLatin1(kRestore);
+        QTest::newRow("1366x768 at 100 %, history, chat, works, restored from maximised")
+            << QSize(1366, 768) << "1" << all << QSize() << QString::fromLatin1(kRestore);
+        QTest::newRow("1920x1080 at 150 %, history and chat, a dialog, the mode 1366x768 and back")
+            << QSize(1920, 1080) << "1.5" << history_chat << QSize() << QStringLiteral("mode:1366x768");
+        QTest::newRow("1920x1080 at 150 %, a dialog, the mode 1280x720 and back")
+            << QSize(1920, 1080) << "1.5" << QString() << QSize() << QStringLiteral("mode:1280x720");
+        QTest::newRow("1920x1080 at 100 %, history and chat, a dialog, the scale 200 % and back")
+            << QSize(1920, 1080) << "1" << history_chat << QSize() << QStringLiteral("dpi:192");
+        QTest::newRow("1920x1080 at 100 %, history and chat, to a 1366x768 screen at 150 % and back")
+            << QSize(1920, 1080) << "1" << history_chat << QSize() << QStringLiteral("move:1366x768@144");
     }
 
     void windowsFitTheScreen() {
@@ -312,6 +373,7 @@ private slots:
         QFETCH(QString, scale);
         QFETCH(QString, docks);
         QFETCH(QSize, larger);
+        QFETCH(QString, change);
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QLatin1String(kScreenVariable),
@@ -322,6 +384,7 @@ private slots:
             environment.insert(QLatin1String(kLargerVariable),
                                QStringLiteral("%1x%2").arg(larger.width()).arg(larger.height()));
         }
+        environment.insert(QLatin1String(kChangeVariable), change);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
@@ -382,6 +445,17 @@ private slots:
             CheckDocksOnALargerScreen(editor);
             QVERIFY(!QTest::currentTestFailed());
         }
+        const QString change = ChildChange();
+        if (change == QLatin1String(kRestore)) {
+            CheckRestoredFromMaximised(editor);
+        } else if (change.startsWith(QLatin1String(kModePrefix))) {
+            CheckScreenChanging(editor, SizeOf(change.mid(int(qstrlen(kModePrefix)))), test::kUnscaledDpi);
+        } else if (change.startsWith(QLatin1String(kDpiPrefix))) {
+            CheckScreenChanging(editor, ChildScreen(), change.mid(int(qstrlen(kDpiPrefix))).toInt());
+        } else if (change.startsWith(QLatin1String(kMovePrefix))) {
+            CheckMovedToAnotherScreen(editor);
+        }
+        QVERIFY(!QTest::currentTestFailed());
 
         // The larger dialogs, over the editor.
         const QList<std::pair<QString, std::function<QWidget*(QWidget*)>>> dialogs = {
@@ -459,11 +533,9 @@ private:
         const QString before = DocksStand(editor);
         qInfo().noquote() << "on the larger screen:" << before;
 
-        // Moved there as it is, then made the size of that screen.
+        // Moved there as it is: fitted inside that screen.
         editor->move(small.topLeft());
         QTRY_COMPARE_WITH_TIMEOUT(editor->screen(), screens[0], test::kViewWaitMs);
-        editor->setGeometry(small);
-        QTRY_COMPARE_WITH_TIMEOUT(editor->geometry(), small, test::kViewWaitMs);
         CheckEveryWindow(QStringLiteral("editor back on the small screen"));
         CheckExportInSight(editor);
         CheckDocksOpen(editor, docks);
@@ -476,6 +548,173 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(editor->geometry(), normal, test::kViewWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(DocksStand(editor), before, test::kViewWaitMs);
         CheckDocksOpen(editor, docks);
+    }
+
+    // The side docks stand side by side, none stacked.
+    static void CheckDocksSideBySide(CreateMainWindow* editor) {
+        for (const QString& name : ChildDocks()) {
+            auto* dock = editor->findChild<QDockWidget*>(name);
+            QTRY_VERIFY2_WITH_TIMEOUT(editor->tabifiedDockWidgets(dock).isEmpty(),
+                                      qPrintable(name + QStringLiteral(": ") + DocksStand(editor)), test::kViewWaitMs);
+        }
+    }
+
+    // The side docks closed from the menu "视图" (the works list hidden).
+    static void CloseDocks(CreateMainWindow* editor) {
+        for (const QString& name : ChildDocks()) {
+            auto* dock = editor->findChild<QDockWidget*>(name);
+            const QString item = name == QLatin1String("dock_undo_list") ? QStringLiteral("action_view_history")
+                                 : name == QLatin1String("dock_chat")    ? QStringLiteral("action_view_chat")
+                                                                         : QString();
+            if (item.isEmpty()) {
+                dock->hide();
+            } else {
+                auto* action = editor->findChild<QAction*>(item);
+                QVERIFY2(action && action->isChecked(), qPrintable(item));
+                action->trigger();
+            }
+            QVERIFY2(dock->isHidden(), qPrintable(name));
+        }
+    }
+
+    // The editor put where a window manager puts a new window (in the
+    // middle of the screen, two thirds of it large) and maximised by the
+    // user, its docks opened while it is so, then restored by its window
+    // system (a double click on the title bar): put back where it stood,
+    // grown to the least size the docks gave it, it comes inside the screen
+    // again, its docks open, "导出" in sight. Then without the docks,
+    // maximised and restored once more: the same.
+    void CheckRestoredFromMaximised(CreateMainWindow* editor) {
+        const QRect area = editor->screen()->availableGeometry();
+        CloseDocks(editor);
+        editor->showNormal();
+        // Laid out without the docks (a posted layout request).
+        QCoreApplication::processEvents();
+        const QMargins frame = editor->windowHandle()->frameMargins();
+        const QSize size = (area.size() * 2 / 3).expandedTo(editor->minimumSize().grownBy(frame));
+        editor->setGeometry(QRect(area.center() - QPoint(size.width(), size.height()) / 2, size).marginsRemoved(frame));
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isMaximized() && area.contains(editor->frameGeometry()), test::kViewWaitMs);
+        test::KeepLeastSizeAsWindowManagers(editor);
+        editor->showMaximized();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->isMaximized() && Near(editor->frameGeometry(), area), test::kViewWaitMs);
+        OpenDocks(editor, ChildDocks());
+        CheckDocksOpen(editor, ChildDocks());
+        QVERIFY(!QTest::currentTestFailed());
+
+        editor->showNormal();
+        WaitRestored(editor, area);
+        qInfo().noquote() << "restored:" << Shown(editor->frameGeometry()) << DocksStand(editor);
+        CheckEveryWindow(QStringLiteral("editor restored from maximised, docks open"));
+        CheckExportInSight(editor);
+        CheckDocksOpen(editor, ChildDocks());
+        QVERIFY(!QTest::currentTestFailed());
+
+        CloseDocks(editor);
+        editor->showMaximized();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->isMaximized() && Near(editor->frameGeometry(), area), test::kViewWaitMs);
+        editor->showNormal();
+        WaitRestored(editor, area);
+        qInfo().noquote() << "restored again, docks closed:" << Shown(editor->frameGeometry());
+        CheckEveryWindow(QStringLiteral("editor restored again, docks closed"));
+        CheckExportInSight(editor);
+    }
+
+    // The window system has put the editor back from maximised (no longer
+    // the screen's area) and grown it to its least size.
+    static void WaitRestored(CreateMainWindow* editor, const QRect& area) {
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isMaximized() && !Near(editor->frameGeometry(), area) &&
+                                     editor->width() >= editor->minimumWidth() &&
+                                     editor->height() >= editor->minimumHeight(),
+                                 test::kViewWaitMs);
+    }
+
+    // The maximised editor (its docks side by side) and a dialog over it; the
+    // screen's mode or scale changes to `mode` at `dpi`, as when a laptop is
+    // taken off its monitor: both windows fitted inside the screen again,
+    // the docks open and given way. Then the screen as it was: the docks
+    // stand as they stood before.
+    void CheckScreenChanging(CreateMainWindow* editor, const QSize& mode, int dpi) {
+        QScreen* screen = editor->screen();
+        CheckDocksSideBySide(editor);
+        QCoreApplication::processEvents();
+        const QString before = DocksStand(editor);
+        QPointer<QWidget> dialog = new PreferencesSettingDialog(editor, false);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
+        qInfo().noquote() << "before:" << Shown(editor->frameGeometry()) << before << "; dialog"
+                          << Shown(dialog->frameGeometry());
+
+        QSignalSpy changed(screen, &QScreen::geometryChanged);
+        QVERIFY(test::ChangeOffscreenScreen(QStringLiteral("screen"), QRect(QPoint(), mode), dpi));
+        QVERIFY(changed.wait(test::kViewWaitMs));
+        qInfo().noquote() << "screen now" << Shown(screen->geometry()) << "ratio" << screen->devicePixelRatio();
+        CheckEveryWindow(QStringLiteral("screen changed"));
+        CheckExportInSight(editor);
+        CheckDocksOpen(editor, ChildDocks());
+        if (ChildDocks().size() > 1) {
+            auto* first = editor->findChild<QDockWidget*>(ChildDocks().first());
+            QTRY_VERIFY2_WITH_TIMEOUT(!editor->tabifiedDockWidgets(first).isEmpty(), qPrintable(DocksStand(editor)),
+                                      test::kViewWaitMs);
+        }
+        qInfo().noquote() << "changed:" << Shown(editor->frameGeometry()) << DocksStand(editor) << "; dialog"
+                          << Shown(dialog->frameGeometry());
+        QVERIFY(!QTest::currentTestFailed());
+
+        changed.clear();
+        QVERIFY(test::ChangeOffscreenScreen(QStringLiteral("screen"), QRect(QPoint(), ChildScreen()),
+                                            test::kUnscaledDpi));
+        QVERIFY(changed.wait(test::kViewWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(DocksStand(editor), before, test::kViewWaitMs);
+        CheckEveryWindow(QStringLiteral("screen as it was"));
+        CheckExportInSight(editor);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->isMaximized() && Near(editor->frameGeometry(), screen->availableGeometry()),
+                                 test::kViewWaitMs);
+        delete dialog.data();
+    }
+
+    // The editor, not maximised, its docks side by side on the first
+    // screen, is moved to the other one (smaller, another scale): fitted
+    // inside it, the docks given way. Moved back and made as large as it
+    // was: the docks stand as before.
+    void CheckMovedToAnotherScreen(CreateMainWindow* editor) {
+        QList<QScreen*> screens = QGuiApplication::screens();
+        QCOMPARE(screens.size(), 2);
+        if (screens[0]->geometry().topLeft() != QPoint()) {
+            std::swap(screens[0], screens[1]);
+        }
+        const QRect first = screens[0]->availableGeometry();
+        const QRect other = screens[1]->availableGeometry();
+        const QRect normal(first.topLeft() + QPoint(40, 40), first.size() - QSize(80, 80));
+        editor->showNormal();
+        editor->setGeometry(normal);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->geometry(), normal, test::kViewWaitMs);
+        CheckDocksSideBySide(editor);
+        QCoreApplication::processEvents();
+        const QString before = DocksStand(editor);
+        qInfo().noquote() << "on the first screen:" << Shown(editor->frameGeometry()) << before;
+
+        editor->move(other.topLeft() + QPoint(20, 20));
+        QTRY_COMPARE_WITH_TIMEOUT(editor->screen(), screens[1], test::kViewWaitMs);
+        CheckEveryWindow(QStringLiteral("editor moved to the other screen"));
+        CheckExportInSight(editor);
+        CheckDocksOpen(editor, ChildDocks());
+        qInfo().noquote() << "on the other screen:" << Shown(editor->frameGeometry()) << "in" << Shown(other)
+                          << DocksStand(editor);
+        QVERIFY(!QTest::currentTestFailed());
+
+        editor->move(normal.topLeft());
+        QTRY_COMPARE_WITH_TIMEOUT(editor->screen(), screens[0], test::kViewWaitMs);
+        editor->setGeometry(normal);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->geometry(), normal, test::kViewWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(DocksStand(editor), before, test::kViewWaitMs);
+        CheckEveryWindow(QStringLiteral("editor back on the first screen"));
+    }
+
+    // Within a pixel of each other, edge by edge (the rounding of a scale
+    // that is no whole number).
+    static bool Near(const QRect& a, const QRect& b) {
+        return std::abs(a.left() - b.left()) <= 1 && std::abs(a.top() - b.top()) <= 1 &&
+               std::abs(a.right() - b.right()) <= 1 && std::abs(a.bottom() - b.bottom()) <= 1;
     }
 };
 
