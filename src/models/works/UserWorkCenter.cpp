@@ -525,11 +525,14 @@ void UserWorkCenter::RegisterOpenWork(int id, const std::shared_ptr<Work>& work,
     {
         QMutexLocker lock(&mutex_);
         work->SetWorkId(id);
-        // The state it was loaded in is the state its file holds (none for
-        // a work without a file). Kept here, not in the work: what the work
-        // holds (and so its bytes) is not changed by being counted.
+        // The state it was loaded in is the state its file holds. A work
+        // without a file keeps the one it was loaded with (none for a new
+        // work; for one restored without its file, the state of the listed
+        // file its edits started from, so that a later recovery still finds
+        // that file its own). Kept here, not in the work: what the work holds
+        // (and so its bytes) is not changed by being counted.
         EditState& state = edit_states_[work.get()];
-        state.base = work->GetProjectFilePath().isEmpty() ? EditStamp() : work->GetEditStamp();
+        state.base = work->GetProjectFilePath().isEmpty() ? work->GetBaseStamp() : work->GetEditStamp();
         state.edits = {session, 0};
         open_works_.insert(id, work);
     }
@@ -585,13 +588,15 @@ int UserWorkCenter::NewTempId() const {
     for (;;) {
         // The first field of a random UUID as a signed 32-bit number, made
         // positive; 0 and INT_MIN (which has no positive counterpart) are
-        // drawn again, as is any id already in use.
+        // drawn again, as is any id already in use (an offered work's too:
+        // its backup holds edits).
         const auto raw = static_cast<qint32>(QUuid::createUuid().data1);
         if (raw == 0 || raw == std::numeric_limits<qint32>::min()) {
             continue;
         }
         const int id = raw < 0 ? -raw : raw;
-        if (!open_works_.contains(id) && FindUserWorkInfo(id) < 0 && !pending.contains(id)) {
+        if (!open_works_.contains(id) && FindUserWorkInfo(id) < 0 && !pending.contains(id) &&
+            !keeper_->IsOffered(id)) {
             return id;
         }
     }

@@ -1041,6 +1041,20 @@ private slots:
         QVERIFY(centre_->BackUpCurrentWorkNow(kWait));
         QCOMPARE(NoteCount(UserWorkCenter::ParseWorkFile(backup)), 7);
         QVERIFY(Offered(5));
+        if (how == QLatin1String("folder")) {
+            return;
+        }
+
+        // Restored again once the file can take it (the disk has room, the
+        // folder its rights): the file is still the work's own, and takes it.
+        QVERIFY(Open(UserWorkCenter::NEW_WORK, -1, QString()).ok);
+        const Opened again = Open(UserWorkCenter::RECOVER_WORK, 5, QString());
+        QVERIFY(again.ok);
+        QCOMPARE(again.work->TakeLoadNotice(), QString());
+        QCOMPARE(centre_->GetWorkFilePath(5), path);
+        QCOMPARE(NoteCount(UserWorkCenter::ParseWorkFile(path)), 7);
+        QCOMPARE(ReadBytes(path), ReadBytes(backup));
+        QVERIFY(!Offered(5));
     }
 
     // A work restored without a file stays offered until its edits are saved
