@@ -48,6 +48,9 @@ public:
     void ShowBlackUserDialog() override { calls << QStringLiteral("blocked"); }
 };
 
+// Bounds a wait for the unsaved work's writer on a busy machine.
+constexpr int kWriteWaitMs = 30000;
+
 ModelProvider* Hub() {
     return ModelProvider::GetInstance();
 }
@@ -215,6 +218,7 @@ private slots:
             QVERIFY(backup.open(QIODevice::WriteOnly));
             offers.append({id, EditStamp(), QString()});
         }
+        QVERIFY(UnsavedWorkKeeper::WaitForWrites(kWriteWaitMs));
         QVERIFY(UnsavedWorkMarker::WriteList(keeper->OffersPath(), offers));
         keeper->TakePending();
         QCOMPARE(presenter_->GetRecoveryOffers(), (QList<int>{43, 44}));

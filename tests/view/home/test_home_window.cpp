@@ -122,7 +122,9 @@ bool OfferRecovery(const QList<int>& ids) {
         offer.work_id = id;
         offers.append(offer);
     }
-    // Nothing else: no marker of an earlier case.
+    // Nothing else: no marker of an earlier case, and none of its writes
+    // still to come.
+    UnsavedWorkKeeper::WaitForWrites(test::kViewWaitMs);
     QFile::remove(keeper->MarkerPath());
     return UnsavedWorkMarker::WriteList(keeper->OffersPath(), offers) && keeper->TakePending() == ids;
 }
