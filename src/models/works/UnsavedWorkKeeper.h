@@ -75,6 +75,10 @@
 //                 another work opened)
 //                 closed clean (no prompt)       Offered
 //
+// A quit signal (or the display gone) is a backup where the table allows one,
+// then kill -9. A crash is kill -9 (its handler records only what the crash
+// log's upload reads).
+//
 // tests/app/test_unsaved_work_end.cpp walks this table with the program in
 // child processes and kill -9; tests/models/works/test_unsaved_work_keeper.cpp
 // holds the rules one by one.
