@@ -16,7 +16,7 @@
 #include "models/module/ProcessSingleton.h"
 #include "models/provider/ModelProvider.h"
 #include "models/settings/LocalProvider.h"
-#include "models/works/UnsavedWorkMarker.h"
+#include "models/works/UnsavedWorkKeeper.h"
 #include "models/works/UserWorkCenter.h"
 #include "util/pinyin/phone_map.h"
 #include "util/pinyin/pinyin_util.h"
@@ -130,8 +130,8 @@ AppServices::Functions AppServices::Defaults() {
     functions.init_providers = [] { ModelProvider::GetInstance()->Init(); };
     functions.take_pending_crash = [] {
         CrashHandler::TakePendingCrash();
-        // Edits the last run ended with, unanswered: the same recovery offer.
-        UnsavedWorkMarker::TakePending();
+        // Edits the last runs ended with, unanswered: the recovery offers.
+        UnsavedWorkKeeper::GetInstance()->TakePending(ModelProvider::GetInstance());
         // Copies of the settings a write cut short by a kill left.
         if (LocalProvider* settings = ModelProvider::GetInstance()->GetLocalProvider()) {
             settings->RemoveLeftovers();

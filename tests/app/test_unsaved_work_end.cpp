@@ -1,33 +1,38 @@
-// Unsaved edits at an end that skips the save prompt, as the user meets it:
-// the whole program in a child process of this test (its own profile, the
-// null audio device, the local stand-in of the REST server; a user who
-// logged in before) opens a song given on the command line and makes one
-// edit (the tempo). Then the run ends one of these ways:
+// Unsaved work at the ends of runs, as the user meets it: the table of the
+// unsaved work's keeper (src/models/works/UnsavedWorkKeeper.h) walked with
+// the whole program in child processes of this test (each its own profile,
+// the null audio device, the local stand-in of the REST server, a user who
+// logged in before), ended by kill -9, a quit signal or a close.
 //
-//   - a quit signal from outside (SIGTERM as at logout, SIGINT, SIGHUP): the
-//     program writes the work's backup and ends through its own quit, with
-//     128 + the signal;
-//   - kill -9 once the backup holds the edit;
-//   - a clean close: the editor closed, the save prompt answered "不保存" or
-//     "保存".
+// A row is a list of runs, each a list of steps the child takes in order
+// (its first step answers the recovery question, if one comes), and between
+// them what the test does to the files. A run's last step says how it ends:
+// "kill" (kill -9 once the child is ready), "signal:N" or "prompt:N" (signal
+// N with the editor, or its save prompt, open), else a clean end. A step
+// whose check fails says so and ends the run with code 3.
 //
-// The next start (another child) says whether the recovery question came;
-// when it did, it answers "确定" and says what the editor restored. After
-// every end that skipped the prompt's answer the question comes and the
-// edit is back (the song's file too: it is a listed work); after a clean
-// close it does not.
-//
-// A kill at each stage of a save made after the backup took an earlier
-// edit (the save's job held there through the sync-call log): the next start
-// asks only while the song had not taken the save.
-//
-// A recovery whose song cannot take the backup, after a quit signal: on a
-// full disk (a file-size limit smaller than the song in the next start) the
-// editor restores the edit as an unsaved work and says why; killed then,
-// before anything wrote the edit again, the start after asks again and, the
-// disk free, restores the song. A start that opens the song itself (the
-// command line) while the question waits unanswered writes no backup over
-// the edit, and the start after asks again too.
+// The child's steps:
+//   interval:MS          backups every MS (200 unless given; before the start)
+//   full:BYTES           no file larger than BYTES can be written (before the start)
+//   ask:A,B..|none       the questions that come, one per answer (confirm, cancel,
+//                        escape), and no more; "confirm" waits for the editor
+//   open:P, new          a project file handed over (as the file manager does),
+//                        a new work ("开始创作")
+//   edit:BPM             one edit (the first tempo)
+//   backup, backup-now   the backup timer, or the quit signal's backup, has
+//                        written the open work as it is now
+//   nobackup             a backup now is refused, the backup file unchanged
+//   save, saveas:P, savefail:P   the editor's "保存" / "另存为" (failing)
+//   save-held:STAGE      "保存", stopped for good at a stage of putting the file in
+//                        place (before-named, named, folder-synced, marker-gone)
+//   answer:B             the save prompts from now on answered with button B
+//   close[:dontsave|:save]  the editor's window closed (the program ends)
+//   work:BPM:P|nofile    the open work has that tempo and that file, or none
+//   toast:TEXT           a toast beginning with TEXT is shown
+// The test's steps: "!elsewhere:P" (P saved since by another session: a
+// restore cannot go over it), "!song:P=BPM|orig" (what P holds).
+// Paths: A, B the songs (listed once opened), L a song larger than every
+// other file, C a new file, X a path no file can take; HALF is half L's size.
 #include <QtTest>
 
 #include <QDir>
@@ -36,16 +41,18 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTimer>
 
 #include <signal.h>
 
-#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "FakeRestServer.h"
 #include "app/VynoaMain.h"
+#include "models/account/UserAccount.h"
 #include "models/module/AppLifecycle.h"
 #include "models/module/HomeModuleService.h"
 #include "models/module/UndoModuleService.h"
@@ -59,9 +66,10 @@
 #include "view/create/CreateMainPresenter.h"
 #include "view/create/CreateMainWindow.h"
 #include "view/create/EditorFileFlow.h"
+#include "view/home/HomeWidget.h"
 #include "view/support/FixtureWork.h"
-#include "view/support/ToastReader.h"
 #include "view/support/TempoEdit.h"
+#include "view/support/ToastReader.h"
 #include "works/bean/Tempo.h"
 #include "works/bean/Work.h"
 #include "works/project/ProjectFileManager.h"
@@ -72,21 +80,14 @@ namespace {
 
 // Start-up, the login and the open work on a busy machine, or sanitized.
 constexpr int kChildMs = 180000;
-// The tempo of the unsaved edit.
-constexpr float kEditedBpm = 200.0f;
-// The tempo of a second edit, made after the first was backed up, and saved.
-constexpr float kSavedBpm = 150.0f;
-// Bounds the wait for the unsaved work's marker on a busy machine.
-constexpr int kMarkerWaitMs = 20000;
-// Tempo marks that make the song larger than any other file a run writes
-// (the settings, the works database): a file-size limit between the two is
-// a disk too full for the song only.
+// A step's own wait (a backup, a toast) before it says it failed.
+constexpr int kStepMs = 60000;
+constexpr int kDefaultBackupMs = 200;
+// Tempo marks that make a song larger than any other file a run writes (the
+// settings, the works database): a file-size limit between the two is a disk
+// too full for the song only.
 constexpr int kPaddingTempoMarks = 8000;
 constexpr int kTicksPerQuarter = 480;
-// The backup interval of a start that opens the song, and how long it
-// watches: a few intervals.
-constexpr int kShortBackupMs = 200;
-constexpr int kWatchedMs = 5 * kShortBackupMs;
 
 // The first tempo of a project file; -1 when it does not load.
 float BpmInFile(const QString& path) {
@@ -95,30 +96,38 @@ float BpmInFile(const QString& path) {
     return work && work->GetTempoCount() > 0 ? work->GetTempo(0)->GetBpm() : -1.0f;
 }
 
-// A blank song at `path`, for a first run to open; its tempo (not the
-// edited one), or -1 when it could not be written.
-float WriteSong(const QString& path) {
-    if (!ProjectFileManager().SaveProjectFile(test::MakeBlankWork(), path)) {
-        return -1.0f;
-    }
-    const float bpm = BpmInFile(path);
-    return bpm > 0 && bpm != kEditedBpm ? bpm : -1.0f;
-}
-
 // ---------------------------------------------------------------------------
-// The first run (a child of this test).
+// A run (a child of this test).
 
 QString CurrentPath() {
     const std::shared_ptr<Work> work = UserWorkCenter::GetInstance()->GetCurrentWork();
     return work ? work->GetProjectFilePath() : QString();
 }
 
-// Says when the save prompt shows, then answers it with the button named
-// `button` (none: leaves it open and says "ready").
+int CurrentId() {
+    return UserWorkCenter::GetInstance()->GetCurrentWorkId();
+}
+
+QString BackupOfCurrent() {
+    return UserWorkCenter::GetAutoBackupPath(CurrentId());
+}
+
+EditStamp StampIn(const QString& path) {
+    EditStamp stamp;
+    ProjectFileManager::ReadEditStamp(path, &stamp);
+    return stamp;
+}
+
+bool EditorShows(const std::function<bool()>& also) {
+    CreateMainWindow* editor = test::FindEditorWindow();
+    return editor && editor->isVisible() && UserWorkCenter::GetInstance()->GetCurrentWork() && also();
+}
+
+// Answers the save prompts with a button ("" leaves it open and says
+// "ready": the test ends the run then).
 class SavePromptAnswerer : public QObject {
 public:
-    SavePromptAnswerer(const QString& button, const QString& backup, QObject* parent)
-        : QObject(parent), button_(button), backup_(backup) {}
+    SavePromptAnswerer(const QString& button, QObject* parent) : QObject(parent), button_(button) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -126,11 +135,10 @@ protected:
             test::SayStep(QStringLiteral("save prompt"));
             QPointer<QWidget> prompt = static_cast<QWidget*>(watched);
             const QString button = button_;
-            const QString backup = backup_;
             // Within the prompt's own loop.
-            QTimer::singleShot(0, qApp, [prompt, button, backup] {
+            QTimer::singleShot(0, qApp, [prompt, button] {
                 if (button.isEmpty()) {
-                    test::SayStep(QStringLiteral("ready backup=%1").arg(BpmInFile(backup)));
+                    test::SayStep(QStringLiteral("ready"));
                 } else if (prompt) {
                     QTest::mouseClick(prompt->findChild<QPushButton*>(button), Qt::LeftButton);
                 }
@@ -141,234 +149,276 @@ protected:
 
 private:
     QString button_;
-    QString backup_;
 };
 
-// The first edit is backed up (the backup timer stops then); a second edit
-// is saved through "保存", whose job stops for good at `stage` of putting the
-// song in place (the test kills the run there): "before-named",
-// "named", "folder-synced", or "marker-gone" (the marker removed and the
-// backup folder synced, in the same job).
-void SaveHeldAt(const QString& stage, const QString& backup) {
-    UserWorkCenter* centre = UserWorkCenter::GetInstance();
-    const bool backed_up = centre->BackUpCurrentWorkNow(kChildMs);
-    test::SayStep(QStringLiteral("backed up %1 bpm=%2").arg(backed_up ? "yes" : "no").arg(BpmInFile(backup)));
-    emit UndoModuleService::GetInstance()->PushCommand(new test::TempoEdit(centre->GetCurrentWork(), kSavedBpm));
-    const QString song = CurrentPath();
-    static auto* log = new test::SyncCallLog;  // lives until the kill
-    const auto held = [stage] { test::SayStep(QStringLiteral("held ") + stage); };
-    if (stage == QLatin1String("before-named")) {
-        log->HoldAt(song, test::SyncCallLog::Stage::kBeforeNamed, held);
-    } else if (stage == QLatin1String("named")) {
-        log->HoldAt(song, test::SyncCallLog::Stage::kNamed, held);
-    } else if (stage == QLatin1String("folder-synced")) {
-        log->HoldAt(song, test::SyncCallLog::Stage::kFolderSynced, held);
-    } else {
-        log->HoldAtFolderSync(QFileInfo(backup).absolutePath(), song, held);
-    }
-    test::FindEditorWindow()->findChild<EditorFileFlow*>()->SaveAction()->trigger();
-}
+class Run : public QObject {
+public:
+    explicit Run(QStringList steps) : steps_(std::move(steps)) {}
 
-// Once the editor shows the song: one edit, said with the marker's state;
-// then the run's end is prepared as `how` asks.
-void EditThenEnd(const QString& song, const QString& how) {
-    test::WhenReady([song] { return test::FindEditorWindow() != nullptr && CurrentPath() == song; }, [how] {
-        CreateMainWindow* editor = test::FindEditorWindow();
-        UserWorkCenter* centre = UserWorkCenter::GetInstance();
-        const int id = centre->GetCurrentWorkId();
-        const QString backup = UserWorkCenter::GetAutoBackupPath(id);
-        emit UndoModuleService::GetInstance()->PushCommand(new test::TempoEdit(centre->GetCurrentWork(), kEditedBpm));
-        // The marker is written off the UI thread.
-        UnsavedWorkMarker::WaitForWrites(kMarkerWaitMs);
-        test::SayStep(QStringLiteral("edited modified=%1 marker=%2")
-                          .arg(editor->GetPresenter()->IsWorkModified() ? QStringLiteral("yes") : QStringLiteral("no"))
-                          .arg(UnsavedWorkMarker::Read(UnsavedWorkMarker::DefaultPath()) == id ? QStringLiteral("yes")
-                                                                                              : QStringLiteral("no")));
-        test::SayStep(QStringLiteral("work id %1").arg(id));
-        if (how.startsWith(QLatin1String("held:"))) {
-            SaveHeldAt(how.mid(5), backup);
-        } else if (how == QLatin1String("kill9")) {
-            // The backup timer (shortened) writes the edit; then the test
-            // kills the process.
-            test::WhenReady([backup] { return BpmInFile(backup) == kEditedBpm; },
-                            [] { test::SayStep(QStringLiteral("backed up")); });
-        } else if (how != QLatin1String("signal")) {
-            const QString button = how == QLatin1String("save")       ? QStringLiteral("save_bt")
-                                   : how == QLatin1String("dontsave") ? QStringLiteral("not_save_bt")
-                                                                      : QString();
-            qApp->installEventFilter(new SavePromptAnswerer(button, backup, qApp));
-            editor->close();
-        } else {
-            // Nothing has written the edit's backup before the signal.
-            test::SayStep(QStringLiteral("ready backup=%1").arg(BpmInFile(backup)));
+    // Once the update check has answered (the recovery question comes after).
+    void UpdateChecked() { update_checked_ = true; }
+    void Start() { Next(); }
+
+private:
+    void Next() {
+        if (steps_.isEmpty()) {
+            return;
         }
-    });
-}
-
-// argv: the program, the song (the command line's project path), how the
-// run ends.
-int RunFirst(int argc, char** argv) {
-    if (argc < 3) {
-        return 2;
+        const QString step = steps_.takeFirst();
+        const QString name = step.section(QLatin1Char(':'), 0, 0);
+        const QString arg = step.section(QLatin1Char(':'), 1);
+        // Each step runs on a turn of the event loop of its own.
+        QTimer::singleShot(0, this, [this, step, name, arg] { Do(step, name, arg); });
     }
-    const QString song = QString::fromUtf8(argv[1]);
-    const QString how = QString::fromUtf8(argv[2]);
+
+    void Fail(const QString& why) {
+        test::SayStep(QStringLiteral("failed: ") + why);
+        std::fflush(stdout);
+        ::_exit(3);
+    }
+
+    // Polls `ready` on the event loop; fails after kStepMs.
+    void Await(const QString& what, std::function<bool()> ready, std::function<void()> then) {
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        test::WhenReady(
+            [this, what, ready, clock] {
+                if (!ready() && clock->elapsed() > kStepMs) {
+                    Fail(QStringLiteral("no ") + what);
+                }
+                return ready();
+            },
+            std::move(then));
+    }
+
+    void Do(const QString& step, const QString& name, const QString& arg) {
+        UserWorkCenter* centre = UserWorkCenter::GetInstance();
+        if (name == QLatin1String("interval") || name == QLatin1String("full")) {
+            Next();  // taken before the start
+        } else if (name == QLatin1String("ask")) {
+            Await(QStringLiteral("update check"), [this] { return update_checked_; },
+                  [this, arg] { Ask(arg == QLatin1String("none") ? QStringList() : arg.split(QLatin1Char(',')), 1); });
+        } else if (name == QLatin1String("open")) {
+            emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(arg);
+            Await(QStringLiteral("open of ") + arg, [arg] { return EditorShows([arg] { return CurrentPath() == arg; }); },
+                  [this] {
+                      test::SayStep(QStringLiteral("opened %1").arg(CurrentId()));
+                      Next();
+                  });
+        } else if (name == QLatin1String("new")) {
+            Await(
+                QStringLiteral("login"),
+                [] { return UserAccount::GetInstance()->IsLogin() && !UserAccount::GetInstance()->IsRefreshingToken(); },
+                [this] {
+                    auto* home = qobject_cast<HomeWidget*>(test::FindShownWindow("vynoa::HomeWidget"));
+                    if (!home) {
+                        Fail(QStringLiteral("home window"));
+                    }
+                    QTest::mouseClick(home->findChild<QPushButton*>(QStringLiteral("jump_studio_")), Qt::LeftButton);
+                    Await(QStringLiteral("new work"), [] { return EditorShows([] { return CurrentPath().isEmpty(); }); },
+                          [this] { Next(); });
+                });
+        } else if (name == QLatin1String("edit")) {
+            emit UndoModuleService::GetInstance()->PushCommand(new test::TempoEdit(centre->GetCurrentWork(), arg.toFloat()));
+            // The marker is written off the UI thread.
+            UnsavedWorkMarker::WaitForWrites(kStepMs);
+            Next();
+        } else if (name == QLatin1String("backup")) {
+            Await(QStringLiteral("backup"), [] {
+                return StampIn(BackupOfCurrent()) == UserWorkCenter::GetInstance()->GetEditStamp(CurrentId());
+            }, [this] {
+                // Its job's answer handled, and what it asked written.
+                UserWorkCenter::GetInstance()->WaitForJobs(kStepMs);
+                QTimer::singleShot(0, this, [this] {
+                    UnsavedWorkMarker::WaitForWrites(kStepMs);
+                    Next();
+                });
+            });
+        } else if (name == QLatin1String("backup-now") || name == QLatin1String("nobackup")) {
+            const bool wanted = name == QLatin1String("backup-now");
+            const QByteArray before = ReadAll(BackupOfCurrent());
+            if (centre->BackUpCurrentWorkNow(kStepMs) != wanted) {
+                Fail(wanted ? QStringLiteral("backup written") : QStringLiteral("backup refused"));
+            }
+            if (!wanted && ReadAll(BackupOfCurrent()) != before) {
+                Fail(QStringLiteral("backup left as it was"));
+            }
+            UnsavedWorkMarker::WaitForWrites(kStepMs);
+            Next();
+        } else if (name == QLatin1String("save") || name == QLatin1String("saveas") ||
+                   name == QLatin1String("savefail")) {
+            EditorFileFlow* flow = test::FindEditorWindow()->findChild<EditorFileFlow*>();
+            const bool fails = name == QLatin1String("savefail");
+            auto* once = new QObject(this);
+            connect(centre, &UserWorkCenter::SnSaveWork2FileSuccessByWorkCenter, once, [this, once, fails] {
+                delete once;
+                if (fails) {
+                    Fail(QStringLiteral("failed save"));
+                }
+                UnsavedWorkMarker::WaitForWrites(kStepMs);
+                Next();
+            });
+            connect(centre, &UserWorkCenter::SnSaveWork2FileFailByWorkCenter, once, [this, once, fails] {
+                delete once;
+                if (!fails) {
+                    Fail(QStringLiteral("save"));
+                }
+                Next();
+            });
+            if (name == QLatin1String("save")) {
+                flow->SaveAction()->trigger();
+            } else {
+                flow->dialogs.choose_save_path = [arg](QWidget*, const QString&) { return arg; };
+                flow->SaveAsAction()->trigger();
+            }
+        } else if (name == QLatin1String("save-held")) {
+            HoldTheSave(arg);
+            test::FindEditorWindow()->findChild<EditorFileFlow*>()->SaveAction()->trigger();
+        } else if (name == QLatin1String("answer")) {
+            qApp->installEventFilter(new SavePromptAnswerer(arg, qApp));
+            Next();
+        } else if (name == QLatin1String("close")) {
+            if (!arg.isEmpty()) {
+                qApp->installEventFilter(
+                    new SavePromptAnswerer(arg == QLatin1String("save") ? QStringLiteral("save_bt")
+                                                                        : QStringLiteral("not_save_bt"),
+                                           qApp));
+            }
+            if (CreateMainWindow* editor = test::FindEditorWindow()) {
+                editor->close();
+            } else {
+                AppLifecycle::Get()->ExitApplication();
+            }
+        } else if (name == QLatin1String("prompt")) {
+            qApp->installEventFilter(new SavePromptAnswerer(QString(), qApp));
+            test::FindEditorWindow()->close();
+        } else if (name == QLatin1String("kill") || name == QLatin1String("signal")) {
+            test::SayStep(QStringLiteral("ready"));
+        } else if (name == QLatin1String("work")) {
+            const QString bpm = arg.section(QLatin1Char(':'), 0, 0);
+            const QString path = arg.section(QLatin1Char(':'), 1);
+            const std::shared_ptr<Work> work = centre->GetCurrentWork();
+            const QString seen = QStringLiteral("%1:%2").arg(work->GetTempo(0)->GetBpm()).arg(
+                work->GetProjectFilePath().isEmpty() ? QStringLiteral("nofile") : work->GetProjectFilePath());
+            if (seen != QStringLiteral("%1:%2").arg(bpm.toFloat()).arg(path)) {
+                Fail(QStringLiteral("work %1, the editor has %2").arg(arg, seen));
+            }
+            Next();
+        } else if (name == QLatin1String("toast")) {
+            Await(QStringLiteral("toast ") + arg, [arg] { return test::ShownToast().startsWith(arg); }, [this] {
+                test::SayStep(QStringLiteral("toast ") + test::ShownToast());
+                Next();
+            });
+        } else {
+            Fail(QStringLiteral("no such step: ") + step);
+        }
+    }
+
+    // The questions: answer `number` of `answers`, and no more.
+    void Ask(QStringList answers, int number) {
+        QWidget* question = test::FindShownWindow("vynoa::OpSelDialog");
+        if (answers.isEmpty()) {
+            if (question) {
+                Fail(QStringLiteral("question %1 came").arg(number));
+            }
+            test::SayStep(QStringLiteral("questions %1").arg(number - 1));
+            Next();
+            return;
+        }
+        if (!question) {
+            Fail(QStringLiteral("question %1").arg(number));
+        }
+        const QString title = question->findChild<QLabel*>(QStringLiteral("op_title"))->text();
+        const QString text = question->findChild<QLabel*>(QStringLiteral("op_content"))->text();
+        if (title != QStringLiteral("恢复工程文件") ||
+            text != QStringLiteral("检测到程序意外退出，是否打开并恢复上次编辑的工程文件？")) {
+            Fail(QStringLiteral("the question's texts: ") + title + QLatin1Char('|') + text);
+        }
+        const QString answer = answers.takeFirst();
+        test::SayStep(QStringLiteral("question %1 %2").arg(number).arg(answer));
+        if (answer == QLatin1String("escape")) {
+            QTest::keyClick(question, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(question->findChild<QPushButton*>(answer == QLatin1String("confirm")
+                                                                    ? QStringLiteral("confirm_bt")
+                                                                    : QStringLiteral("cancel_bt")),
+                              Qt::LeftButton);
+        }
+        if (answer == QLatin1String("confirm")) {
+            // The restored work in the editor; nothing else is asked then.
+            Await(QStringLiteral("restored work"), [] { return EditorShows([] { return true; }); }, [this, number] {
+                test::SayStep(QStringLiteral("questions %1").arg(number));
+                Next();
+            });
+            return;
+        }
+        // The next question comes at once, if any.
+        QTimer::singleShot(0, this, [this, answers, number] { Ask(answers, number + 1); });
+    }
+
+    // "保存" stops for good at `stage` of putting the song in place.
+    void HoldTheSave(const QString& stage) {
+        const QString song = CurrentPath();
+        static auto* log = new test::SyncCallLog;  // lives until the kill
+        const auto held = [this, stage] {
+            test::SayStep(QStringLiteral("held ") + stage);
+            QMetaObject::invokeMethod(this, [this] { Next(); }, Qt::QueuedConnection);
+        };
+        if (stage == QLatin1String("before-named")) {
+            log->HoldAt(song, test::SyncCallLog::Stage::kBeforeNamed, held);
+        } else if (stage == QLatin1String("named")) {
+            log->HoldAt(song, test::SyncCallLog::Stage::kNamed, held);
+        } else if (stage == QLatin1String("folder-synced")) {
+            log->HoldAt(song, test::SyncCallLog::Stage::kFolderSynced, held);
+        } else {
+            log->HoldAtFolderSync(QFileInfo(BackupOfCurrent()).absolutePath(), song, held);
+        }
+    }
+
+    static QByteArray ReadAll(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QStringList steps_;
+    bool update_checked_ = false;
+};
+
+// argv: the program, then the run's steps.
+int RunSteps(int argc, char** argv) {
+    QStringList steps;
+    for (int i = 1; i < argc; ++i) {
+        steps << QString::fromUtf8(argv[i]);
+    }
     // Whatever the test was started with (a shell's background job ignores
     // SIGINT, nohup SIGHUP): the program as a desktop starts it.
     for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
         ::signal(signal_number, SIG_DFL);
     }
-    QObject::connect(HomeModuleService::GetInstance(), &HomeModuleService::SnShowHomePageByHomeService, [song, how] {
-        // Before the song opens: only the kill -9 run has the timer write
-        // its backup (soon); in the others nothing writes it on a timer.
-        UserWorkCenter::GetInstance()->SetAutoBackupInterval(how == QLatin1String("kill9") ? 200 : 3600 * 1000);
-        QTimer::singleShot(0, qApp, [song, how] { EditThenEnd(song, how); });
-    });
-    int program_argc = 2;
-    const int code = RunVynoa(program_argc, argv);
-    test::SayStep(QStringLiteral("exit code %1").arg(code));
-    return code;
-}
-
-// ---------------------------------------------------------------------------
-// The next start (a child of this test).
-
-// The work the question would restore (the first run's).
-int g_restored_id = 0;
-
-// What the next start does (its second argument).
-enum class NextStart {
-    kAnswer,       // "answer": answers the question "确定", closes the restored work
-    kFullDisk,     // "full <bytes>": the same on a disk with no room for a larger file, then waits for kill -9
-    kOpenTheSong,  // "open <song>": the song opens from the command line; the question is left
-};
-NextStart g_next = NextStart::kAnswer;
-
-// Once the editor shows the restored work and its notice: what it shows,
-// then "ready" (the test kills the run).
-void SayWhatTheEditorShows(const std::shared_ptr<Work>& work) {
-    test::WhenReady(
-        [work] {
-            return test::FindEditorWindow() != nullptr &&
-                   UserWorkCenter::GetInstance()->GetCurrentWork() == work && !test::ShownToast().isEmpty();
-        },
-        [] {
-            CreateMainWindow* editor = test::FindEditorWindow();
-            test::SayStep(
-                QStringLiteral("editor modified=%1 title=%2")
-                    .arg(editor->GetPresenter()->IsWorkModified() ? QStringLiteral("yes") : QStringLiteral("no"),
-                         editor->windowTitle()));
-            test::SayStep(QStringLiteral("toast ") + test::ShownToast());
-            test::SayStep(QStringLiteral("ready"));
-        });
-}
-
-// Once the editor shows the song: a few backup intervals later, what its
-// backup holds and whether a backup now is written; then the editor closes
-// (nothing to save).
-void WatchTheSongsBackup(const QString& song) {
-    test::WhenReady([song] { return test::FindEditorWindow() != nullptr && CurrentPath() == song; }, [] {
-        QTimer::singleShot(kWatchedMs, qApp, [] {
-            UserWorkCenter* centre = UserWorkCenter::GetInstance();
-            const QString backup = UserWorkCenter::GetAutoBackupPath(centre->GetCurrentWorkId());
-            const bool now = centre->BackUpCurrentWorkNow(kChildMs);
-            test::SayStep(QStringLiteral("backup bpm=%1 now=%2")
-                              .arg(BpmInFile(backup))
-                              .arg(now ? QStringLiteral("written") : QStringLiteral("refused")));
-            test::FindEditorWindow()->close();
-        });
-    });
-}
-
-// The home page asks its question, if any, once the update check has
-// answered: then it says what came, answers "确定" and says what the editor
-// shows, or ends the program.
-void AfterUpdateCheck() {
-    if (g_next == NextStart::kOpenTheSong) {
-        return;  // left to the song's open
-    }
-    QWidget* question = test::FindShownWindow("vynoa::OpSelDialog");
-    if (!question) {
-        test::SayStep(QStringLiteral("no question"));
-        AppLifecycle::Get()->ExitApplication();
-        return;
-    }
-    test::SayStep(QStringLiteral("question %1|%2")
-                      .arg(question->findChild<QLabel*>(QStringLiteral("op_title"))->text(),
-                           question->findChild<QLabel*>(QStringLiteral("op_content"))->text()));
-    // The work start-up opened is the current one until the restored one
-    // has opened.
-    auto* once = new QObject(qApp);
-    QObject::connect(UserWorkCenter::GetInstance(), &UserWorkCenter::SnOpenWorkSuccessByWorkCenter, once,
-                     [once](int work_id, const std::shared_ptr<Work>& work) {
-                         if (work_id != g_restored_id) {
-                             return;
-                         }
-                         once->deleteLater();
-                         test::SayStep(QStringLiteral("restored bpm=%1 path=[%2]")
-                                           .arg(work->GetTempo(0)->GetBpm())
-                                           .arg(work->GetProjectFilePath()));
-                         if (g_next == NextStart::kFullDisk) {
-                             SayWhatTheEditorShows(work);
-                             return;
-                         }
-                         test::WhenReady(
-                             [work] {
-                                 return test::FindEditorWindow() != nullptr &&
-                                        UserWorkCenter::GetInstance()->GetCurrentWork() == work;
-                             },
-                             // Nothing asks: the restored listed work is its
-                             // file again.
-                             [] { test::FindEditorWindow()->close(); });
-                     });
-    // Answered as a user does: not before the work start-up opens is open.
-    const QPointer<QWidget> asked(question);
-    test::WhenReady([] { return UserWorkCenter::GetInstance()->GetCurrentWorkId() != -1; }, [asked] {
-        if (asked) {
-            QTest::mouseClick(asked->findChild<QPushButton*>(QStringLiteral("confirm_bt")), Qt::LeftButton);
-        }
-    });
-}
-
-// argv: the program, the first run's work id, what the start does
-// (NextStart) and its argument.
-int RunNext(int argc, char** argv) {
-    if (argc < 3) {
-        return 2;
-    }
-    g_restored_id = QByteArray(argv[1]).toInt();
-    const QByteArray mode(argv[2]);
+    int interval = kDefaultBackupMs;
     std::unique_ptr<test::FileSizeLimit> full_disk;
-    int program_argc = 1;
-    if (mode == "full" && argc >= 4) {
-        g_next = NextStart::kFullDisk;
-        full_disk = std::make_unique<test::FileSizeLimit>(QByteArray(argv[3]).toULongLong());
-        if (!full_disk->ok()) {
-            return 2;
+    for (const QString& step : std::as_const(steps)) {
+        if (step.startsWith(QLatin1String("interval:"))) {
+            interval = step.section(QLatin1Char(':'), 1).toInt();
+        } else if (step.startsWith(QLatin1String("full:"))) {
+            full_disk = std::make_unique<test::FileSizeLimit>(step.section(QLatin1Char(':'), 1).toULongLong());
+            if (!full_disk->ok()) {
+                return 2;
+            }
         }
-    } else if (mode == "open" && argc >= 4) {
-        g_next = NextStart::kOpenTheSong;
-        const QString song = QString::fromUtf8(argv[3]);
-        argv[1] = argv[3];  // the program's command line: the song
-        program_argc = 2;
-        QObject::connect(HomeModuleService::GetInstance(), &HomeModuleService::SnShowHomePageByHomeService, [song] {
-            UserWorkCenter::GetInstance()->SetAutoBackupInterval(kShortBackupMs);
-            QTimer::singleShot(0, qApp, [song] { WatchTheSongsBackup(song); });
-        });
-    } else if (mode != "answer") {
-        return 2;
     }
-    if (g_next == NextStart::kFullDisk) {
-        // Nothing writes the restored work again before the kill.
-        QObject::connect(HomeModuleService::GetInstance(), &HomeModuleService::SnShowHomePageByHomeService,
-                         [] { UserWorkCenter::GetInstance()->SetAutoBackupInterval(3600 * 1000); });
-    }
-    // Connected before the start-up sends the check, after which the
-    // home window's own handling (connected later) runs first.
+    auto* run = new Run(steps);
+    QObject::connect(HomeModuleService::GetInstance(), &HomeModuleService::SnShowHomePageByHomeService, [run, interval] {
+        UserWorkCenter::GetInstance()->SetAutoBackupInterval(interval);
+        run->Start();
+    });
+    // Connected before the start-up sends the check, after which the home
+    // window's own handling (connected later) runs first.
     ModelProvider* hub = ModelProvider::GetInstance();
-    const auto answered = [] { QTimer::singleShot(0, qApp, &AfterUpdateCheck); };
+    const auto answered = [run] { QTimer::singleShot(0, qApp, [run] { run->UpdateChecked(); }); };
     QObject::connect(hub, &ModelProvider::SnRepCheckUpdateVersionSuccessByNet, hub, answered);
     QObject::connect(hub, &ModelProvider::SnRepCheckUpdateVersionFailByNet, hub, answered);
+    int program_argc = 1;
     const int code = RunVynoa(program_argc, argv);
     test::SayStep(QStringLiteral("exit code %1").arg(code));
     return code;
@@ -384,217 +434,155 @@ class TestUnsavedWorkEnd : public QObject {
 private slots:
     void initTestCase() { QVERIFY(rest_.Start()); }
 
-    void nextStartAsksOnlyAfterAnEndWithoutAnswer_data() {
-        QTest::addColumn<QString>("how");
-        QTest::addColumn<int>("signal_number");  // sent by the test; 0 for none
-        QTest::addColumn<bool>("asked");         // the recovery question comes
-        QTest::addColumn<bool>("saved");         // the first run saved the edit to the song's file
-        QTest::newRow("SIGTERM") << "signal" << int(SIGTERM) << true << false;
-        QTest::newRow("SIGINT") << "signal" << int(SIGINT) << true << false;
-        QTest::newRow("SIGHUP") << "signal" << int(SIGHUP) << true << false;
-        // The user was being asked when the session ended.
-        QTest::newRow("SIGTERM at the save prompt") << "prompt" << int(SIGTERM) << true << false;
-        QTest::newRow("kill -9 after a backup") << "kill9" << int(SIGKILL) << true << false;
-        QTest::newRow("closed, don't save") << "dontsave" << 0 << false << false;
-        QTest::newRow("closed, saved") << "save" << 0 << false << true;
+    void everyEndOffersTheNewestUnsavedEdits_data() {
+        QTest::addColumn<QStringList>("runs");
+        const QString first = QStringLiteral("ask:none open:A edit:200 ");
+        // Unsaved, and an end that skips the save prompt's answer: the next
+        // start offers the edit, and "确定" writes it into the song.
+        for (const auto& [row, signal_number] : {std::pair{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}}) {
+            QTest::newRow(row) << QStringList{"interval:3600000 " + first + "signal:" + QString::number(signal_number),
+                                              "ask:confirm work:200:A close", "!song:A=200"};
+        }
+        QTest::newRow("SIGTERM at the save prompt")
+            << QStringList{"interval:3600000 " + first + "prompt:15", "ask:confirm work:200:A close", "!song:A=200"};
+        QTest::newRow("kill -9 after a backup")
+            << QStringList{first + "backup kill", "ask:confirm work:200:A close", "ask:none close", "!song:A=200"};
+        QTest::newRow("kill -9 before a backup")
+            << QStringList{"interval:3600000 " + first + "kill", "ask:none close", "!song:A=orig"};
+        QTest::newRow("closed, 不保存") << QStringList{first + "backup close:dontsave", "ask:none close", "!song:A=orig"};
+        QTest::newRow("closed, 保存") << QStringList{first + "backup close:save", "ask:none close", "!song:A=200"};
+        // A kill at each stage of a save made after the backup took the
+        // first edit: asked only while the song had not taken the save, and
+        // never with content older than the song.
+        QTest::newRow("kill during a save: before the song is named")
+            << QStringList{first + "backup-now edit:150 save-held:before-named kill", "ask:confirm work:200:A close",
+                           "!song:A=200"};
+        for (const char* stage : {"named", "folder-synced", "marker-gone"}) {
+            QTest::newRow(qPrintable(QStringLiteral("kill during a save: %1").arg(stage)))
+                << QStringList{first + "backup-now edit:150 save-held:" + stage + " kill", "ask:none close",
+                               "!song:A=150"};
+        }
+        // A song the disk has no room for: restored without its file, said
+        // why; killed before anything wrote the edit again, asked again.
+        QTest::newRow("a full disk at the restore")
+            << QStringList{"interval:3600000 ask:none open:L edit:200 signal:15",
+                           "interval:3600000 full:HALF ask:confirm work:200:nofile toast:无法写回工程文件：L kill",
+                           "ask:confirm work:200:L close", "!song:L=200"};
+        // Issue 121 (a): a work restored without its file, its own backup
+        // (a new session at count 0), killed: asked again.
+        QTest::newRow("restored without its file, backed up, killed")
+            << QStringList{first + "backup kill", "!elsewhere:A", "ask:confirm work:200:nofile backup kill",
+                           "ask:confirm work:200:nofile kill", "!song:A=orig"};
+        QTest::newRow("a new work restored, backed up, killed")
+            << QStringList{"ask:none new edit:200 backup kill", "ask:confirm work:200:nofile backup kill",
+                           "ask:confirm work:200:nofile kill"};
+        QTest::newRow("restored without its file, saved as")
+            << QStringList{first + "backup kill", "!elsewhere:A", "ask:confirm work:200:nofile saveas:C kill",
+                           "ask:none close", "!song:C=200"};
+        QTest::newRow("restored without its file, its save failed")
+            << QStringList{first + "backup kill", "!elsewhere:A", "ask:confirm work:200:nofile savefail:X kill",
+                           "ask:confirm work:200:nofile kill"};
+        QTest::newRow("restored without its file, 不保存 at the close")
+            << QStringList{first + "backup kill", "!elsewhere:A", "ask:confirm work:200:nofile close:dontsave",
+                           "ask:none close"};
+        QTest::newRow("restored without its file, 不保存 for another work")
+            << QStringList{first + "backup kill", "!elsewhere:A",
+                           "ask:confirm work:200:nofile answer:not_save_bt open:B kill", "ask:none close"};
+        // Issue 121 (b): put off, the same work opened again and edited, its
+        // backup written, killed: the later edits are restored.
+        QTest::newRow("put off, opened again, edited, backed up, killed")
+            << QStringList{first + "backup kill", "ask:escape open:A edit:150 backup kill",
+                           "ask:confirm work:150:A close", "!song:A=150"};
+        QTest::newRow("put off, opened again, no edits: asked again")
+            << QStringList{first + "backup kill", "ask:escape open:A nobackup close", "ask:confirm work:200:A close",
+                           "!song:A=200"};
+        QTest::newRow("put off, opened again, edited and saved: the offered edit stays offered")
+            << QStringList{first + "backup kill", "interval:3600000 ask:escape open:A edit:150 save close",
+                           "ask:confirm work:200:nofile kill", "!song:A=150"};
+        // Issue 121 (c): put off, another work edited and killed: both are
+        // asked, the newer first; "取消" strikes one.
+        QTest::newRow("put off, another work ended uncleanly")
+            << QStringList{first + "backup kill", "ask:escape open:B edit:150 backup kill",
+                           "ask:cancel,confirm work:200:A close", "ask:none close", "!song:A=200", "!song:B=orig"};
     }
 
-    void nextStartAsksOnlyAfterAnEndWithoutAnswer() {
-        QFETCH(QString, how);
-        QFETCH(int, signal_number);
-        QFETCH(bool, asked);
-        QFETCH(bool, saved);
-
+    void everyEndOffersTheNewestUnsavedEdits() {
+        QFETCH(QStringList, runs);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QProcessEnvironment env = test::ProgramEnvironment(dir.path(), rest_.BaseUrl());
-        const QString song = dir.filePath(QStringLiteral("song.vynp3"));
-        const float bpm_before = WriteSong(song);
-        QVERIFY(bpm_before > 0);
-        const QString data = env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Kestrine/Vynoa3");
-        const QString marker = data + QStringLiteral("/auto_backup/unsaved_work.marker");
-
-        // The first run: the edit, then its end.
-        test::StepChild first(kChildMs);
-        QVERIFY(first.Start(env, {QStringLiteral("--first"), song, how}));
-        QCOMPARE(first.WaitFor(QStringLiteral("edited ")), QStringLiteral("modified=yes marker=yes"));
-        const QString id = first.WaitFor(QStringLiteral("work id "));
-        const QString backup = data + QStringLiteral("/auto_backup/") + id + QStringLiteral(".vynp3");
-        if (how == QLatin1String("signal") || how == QLatin1String("prompt")) {
-            // No backup holds the edit yet: the signal's end writes it.
-            const QString ready = first.WaitFor(QStringLiteral("ready backup="));
-            QVERIFY2(!ready.isNull() && ready.toFloat() != kEditedBpm, first.Describe().constData());
-            first.Signal(signal_number);
-            const test::ChildResult run = first.Finish();
-            QVERIFY2(run.EndedNormallyWith(128 + signal_number), run.Describe().constData());
-            QVERIFY2(run.Lines(QStringLiteral("step exit code ")) == QStringList{QString::number(128 + signal_number)},
-                     run.Describe().constData());
-            QVERIFY2(run.Lines(QStringLiteral("step save prompt")).size() == (how == QLatin1String("prompt") ? 1 : 0),
-                     run.Describe().constData());
-        } else if (how == QLatin1String("kill9")) {
-            QVERIFY2(!first.WaitFor(QStringLiteral("backed up")).isNull(), first.Describe().constData());
-            first.Signal(SIGKILL);
-            const test::ChildResult run = first.Finish();
-            QVERIFY2(run.finished && run.status == QProcess::CrashExit, run.Describe().constData());
-        } else {
-            const test::ChildResult run = first.Finish();
-            QVERIFY2(run.EndedNormallyWith(0), run.Describe().constData());
-            QVERIFY2(run.Lines(QStringLiteral("step save prompt")).size() == 1, run.Describe().constData());
-        }
-        QCOMPARE(BpmInFile(song), saved ? kEditedBpm : bpm_before);
-        QCOMPARE(QFileInfo::exists(marker), asked);
-        if (asked) {
-            QCOMPARE(BpmInFile(backup), kEditedBpm);
-        }
-
-        // The next start.
-        const test::ChildResult next = test::RunChild(QCoreApplication::applicationFilePath(),
-                                                      {QStringLiteral("--next"), id, QStringLiteral("answer")}, env,
-                                                      kChildMs);
-        QVERIFY2(next.EndedNormallyWith(0), next.Describe().constData());
-        if (asked) {
-            QVERIFY2(next.Lines(QStringLiteral("step question ")) ==
-                         QStringList{QStringLiteral("恢复工程文件|检测到程序意外退出，是否打开并恢复上次编辑的工程文件？")},
-                     next.Describe().constData());
-            QCOMPARE(next.Lines(QStringLiteral("step restored ")),
-                     QStringList{QStringLiteral("bpm=%1 path=[%2]").arg(kEditedBpm).arg(song)});
-            QCOMPARE(BpmInFile(song), kEditedBpm);
-        } else {
-            QVERIFY2(next.Lines(QStringLiteral("step no question")).size() == 1, next.Describe().constData());
-        }
-        // Asked once: the marker is gone.
-        QVERIFY(!QFileInfo::exists(marker));
-    }
-
-    // A kill at any stage of a save, after the backup took an earlier edit:
-    // the next start never offers the backup over a song that holds its
-    // edits already; it asks only while the save had not put the song in
-    // place, and then restores content the song lacks.
-    void killDuringASaveNeverOffersOlderContent_data() {
-        QTest::addColumn<QString>("stage");
-        QTest::addColumn<bool>("saved");  // the song holds the save
-        QTest::newRow("before the song is named") << "before-named" << false;
-        QTest::newRow("the song named") << "named" << true;
-        QTest::newRow("its folder synced") << "folder-synced" << true;
-        QTest::newRow("the marker dropped") << "marker-gone" << true;
-    }
-
-    void killDuringASaveNeverOffersOlderContent() {
-        QFETCH(QString, stage);
-        QFETCH(bool, saved);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QProcessEnvironment env = test::ProgramEnvironment(dir.path(), rest_.BaseUrl());
-        const QString song = dir.filePath(QStringLiteral("song.vynp3"));
-        const float bpm_before = WriteSong(song);
-        QVERIFY(bpm_before > 0 && bpm_before != kSavedBpm);
-        const QString data = env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Kestrine/Vynoa3");
-
-        test::StepChild first(kChildMs);
-        QVERIFY(first.Start(env, {QStringLiteral("--first"), song, QStringLiteral("held:") + stage}));
-        QCOMPARE(first.WaitFor(QStringLiteral("edited ")), QStringLiteral("modified=yes marker=yes"));
-        const QString id = first.WaitFor(QStringLiteral("work id "));
-        const QString backup = data + QStringLiteral("/auto_backup/") + id + QStringLiteral(".vynp3");
-        QCOMPARE(first.WaitFor(QStringLiteral("backed up ")), QStringLiteral("yes bpm=%1").arg(kEditedBpm));
-        QVERIFY2(first.WaitFor(QStringLiteral("held ")) == stage, first.Describe().constData());
-        first.Signal(SIGKILL);
-        const test::ChildResult killed = first.Finish();
-        QVERIFY2(killed.finished && killed.status == QProcess::CrashExit, killed.Describe().constData());
-        QCOMPARE(BpmInFile(song), saved ? kSavedBpm : bpm_before);
-        QCOMPARE(BpmInFile(backup), kEditedBpm);  // older than the saved song
-
-        const test::ChildResult next = test::RunChild(QCoreApplication::applicationFilePath(),
-                                                      {QStringLiteral("--next"), id, QStringLiteral("answer")}, env,
-                                                      kChildMs);
-        QVERIFY2(next.EndedNormallyWith(0), next.Describe().constData());
-        if (saved) {
-            QVERIFY2(next.Lines(QStringLiteral("step no question")).size() == 1, next.Describe().constData());
-            QCOMPARE(BpmInFile(song), kSavedBpm);
-        } else {
-            // The song never took the save: the backup's edit is newer than
-            // what it holds.
-            QVERIFY2(next.Lines(QStringLiteral("step question ")).size() == 1, next.Describe().constData());
-            QCOMPARE(next.Lines(QStringLiteral("step restored ")),
-                     QStringList{QStringLiteral("bpm=%1 path=[%2]").arg(kEditedBpm).arg(song)});
-            QCOMPARE(BpmInFile(song), kEditedBpm);
-        }
-        QVERIFY(!QFileInfo::exists(data + QStringLiteral("/auto_backup/unsaved_work.marker")));
-    }
-
-    // A recovery whose song cannot take the backup (see the top).
-    void recoveryThatCannotReplaceTheSongKeepsTheEdit_data() {
-        QTest::addColumn<QString>("next");  // what the next start does (NextStart)
-        QTest::newRow("a full disk") << "full";
-        QTest::newRow("the song opened, the question unanswered") << "open";
-    }
-
-    void recoveryThatCannotReplaceTheSongKeepsTheEdit() {
-        QFETCH(QString, next);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QProcessEnvironment env = test::ProgramEnvironment(dir.path(), rest_.BaseUrl());
-        const QString song = dir.filePath(QStringLiteral("song.vynp3"));
+        QMap<QString, QString> paths{{"A", dir.filePath("a.vynp3")}, {"B", dir.filePath("b.vynp3")},
+                                     {"L", dir.filePath("large.vynp3")}, {"C", dir.filePath("saved_as.vynp3")},
+                                     {"X", dir.filePath("not_a_folder/x.vynp3")}};
+        QVERIFY(ProjectFileManager().SaveProjectFile(test::MakeBlankWork(), paths["A"]));
+        QVERIFY(QFile::copy(paths["A"], paths["B"]));
         const std::shared_ptr<Work> large = test::MakeBlankWork((kPaddingTempoMarks + 1) * kTicksPerQuarter);
         for (int i = 1; i <= kPaddingTempoMarks; ++i) {
             large->AddTempo(i * kTicksPerQuarter, large->GetTempo(0)->GetBpm());
         }
-        QVERIFY(ProjectFileManager().SaveProjectFile(large, song));
-        const float bpm_before = BpmInFile(song);
-        const QString data = env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Kestrine/Vynoa3");
+        QVERIFY(ProjectFileManager().SaveProjectFile(large, paths["L"]));
+        QFile not_a_folder(dir.filePath("not_a_folder"));
+        QVERIFY(not_a_folder.open(QIODevice::WriteOnly));
+        not_a_folder.close();
+        const float orig = BpmInFile(paths["A"]);
+        QVERIFY(orig > 0 && orig != 200.0f && orig != 150.0f);
+        const auto substitute = [&](QString text) {
+            text.replace(QStringLiteral("HALF"), QString::number(QFileInfo(paths["L"]).size() / 2));
+            for (auto it = paths.cbegin(); it != paths.cend(); ++it) {
+                text.replace(QStringLiteral(":") + it.key(), QStringLiteral(":") + it.value());
+                text.replace(QStringLiteral("：") + it.key(), QStringLiteral("：") + it.value());
+            }
+            return text;
+        };
 
-        // The first run: the edit, then a quit signal (as at logout).
-        test::StepChild first(kChildMs);
-        QVERIFY(first.Start(env, {QStringLiteral("--first"), song, QStringLiteral("signal")}));
-        QCOMPARE(first.WaitFor(QStringLiteral("edited ")), QStringLiteral("modified=yes marker=yes"));
-        const QString id = first.WaitFor(QStringLiteral("work id "));
-        QVERIFY2(!first.WaitFor(QStringLiteral("ready backup=")).isNull(), first.Describe().constData());
-        first.Signal(SIGTERM);
-        const test::ChildResult ended = first.Finish();
-        QVERIFY2(ended.EndedNormallyWith(128 + SIGTERM), ended.Describe().constData());
-        const QString backup = data + QStringLiteral("/auto_backup/") + id + QStringLiteral(".vynp3");
-        QCOMPARE(BpmInFile(backup), kEditedBpm);
-        QFile song_file(song);
-        QVERIFY(song_file.open(QIODevice::ReadOnly));
-        const QByteArray song_bytes = song_file.readAll();
-        song_file.close();
-
-        // The next start.
-        if (next == QLatin1String("full")) {
-            test::StepChild second(kChildMs);
-            const QString limit = QString::number(song_bytes.size() / 2);
-            QVERIFY(second.Start(env, {QStringLiteral("--next"), id, next, limit}));
-            QCOMPARE(second.WaitFor(QStringLiteral("restored ")), QStringLiteral("bpm=%1 path=[]").arg(kEditedBpm));
-            QCOMPARE(second.WaitFor(QStringLiteral("editor ")),
-                     QStringLiteral("modified=yes title=Vynoa 3 - 未命名工程"));
-            QCOMPARE(second.WaitFor(QStringLiteral("toast ")),
-                     QStringLiteral("无法写回工程文件：%1（文件超过系统允许的大小），已作为未保存的工程打开，请另存为~")
-                         .arg(song));
-            QVERIFY2(!second.WaitFor(QStringLiteral("ready")).isNull(), second.Describe().constData());
-            second.Signal(SIGKILL);
-            const test::ChildResult killed = second.Finish();
-            QVERIFY2(killed.finished && killed.status == QProcess::CrashExit, killed.Describe().constData());
-        } else {
-            const test::ChildResult opened = test::RunChild(QCoreApplication::applicationFilePath(),
-                                                            {QStringLiteral("--next"), id, next, song}, env, kChildMs);
-            QVERIFY2(opened.EndedNormallyWith(0), opened.Describe().constData());
-            QCOMPARE(opened.Lines(QStringLiteral("step backup ")),
-                     QStringList{QStringLiteral("bpm=%1 now=refused").arg(kEditedBpm)});
+        int number = 0;
+        for (const QString& item : std::as_const(runs)) {
+            const QString what = substitute(item);
+            if (what.startsWith(QLatin1String("!song:"))) {
+                const QString path = what.section(QLatin1Char(':'), 1).section(QLatin1Char('='), 0, 0);
+                const QString bpm = what.section(QLatin1Char('='), 1);
+                QCOMPARE(BpmInFile(path), bpm == QLatin1String("orig") ? orig : bpm.toFloat());
+                continue;
+            }
+            if (what.startsWith(QLatin1String("!elsewhere:"))) {
+                // Saved since by another session: a restore leaves it alone.
+                const QString path = what.section(QLatin1Char(':'), 1);
+                WorksParseError error{};
+                const std::shared_ptr<Work> work = ProjectFileManager().LoadProjectFile(path, &error);
+                QVERIFY(work);
+                work->SetEditStamp({QRandomGenerator::global()->generate64() | 1, 1});
+                QVERIFY(ProjectFileManager().SaveProjectFile(work, path));
+                continue;
+            }
+            ++number;
+            const QStringList steps = what.split(QLatin1Char(' '));
+            const QString last = steps.constLast();
+            test::StepChild run(kChildMs);
+            QVERIFY(run.Start(env, QStringList{QStringLiteral("--run")} + steps));
+            int signal_number = 0;
+            if (last == QLatin1String("kill")) {
+                signal_number = SIGKILL;
+            } else if (last.startsWith(QLatin1String("signal:")) || last.startsWith(QLatin1String("prompt:"))) {
+                signal_number = last.section(QLatin1Char(':'), 1).toInt();
+            }
+            if (signal_number != 0) {
+                QVERIFY2(!run.WaitFor(QStringLiteral("ready")).isNull(),
+                         qPrintable(QStringLiteral("run %1 [%2]\n").arg(number).arg(item) + run.Describe()));
+                run.Signal(signal_number);
+            }
+            const test::ChildResult ended = run.Finish();
+            const QString where = QStringLiteral("run %1 [%2]\n").arg(number).arg(item);
+            QVERIFY2(ended.Lines(QStringLiteral("step failed: ")).isEmpty(),
+                     qPrintable(where + ended.Describe()));
+            if (signal_number == SIGKILL) {
+                QVERIFY2(ended.finished && ended.status == QProcess::CrashExit, qPrintable(where + ended.Describe()));
+            } else {
+                const int code = signal_number == 0 ? 0 : 128 + signal_number;
+                QVERIFY2(ended.EndedNormallyWith(code), qPrintable(where + ended.Describe()));
+                QVERIFY2(ended.Lines(QStringLiteral("step exit code ")) == QStringList{QString::number(code)},
+                         qPrintable(where + ended.Describe()));
+            }
         }
-        QVERIFY(song_file.open(QIODevice::ReadOnly));
-        QCOMPARE(song_file.readAll(), song_bytes);
-        song_file.close();
-        QCOMPARE(BpmInFile(backup), kEditedBpm);
-
-        // The start after: asked again, and now the song takes the edit.
-        const test::ChildResult after = test::RunChild(QCoreApplication::applicationFilePath(),
-                                                       {QStringLiteral("--next"), id, QStringLiteral("answer")}, env,
-                                                       kChildMs);
-        QVERIFY2(after.EndedNormallyWith(0), after.Describe().constData());
-        QVERIFY2(after.Lines(QStringLiteral("step question ")).size() == 1, after.Describe().constData());
-        QCOMPARE(after.Lines(QStringLiteral("step restored ")),
-                 QStringList{QStringLiteral("bpm=%1 path=[%2]").arg(kEditedBpm).arg(song)});
-        QCOMPARE(BpmInFile(song), kEditedBpm);
-        QVERIFY(bpm_before != kEditedBpm);
     }
 
 private:
@@ -602,13 +590,9 @@ private:
 };
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "--first") == 0) {
+    if (argc >= 2 && std::strcmp(argv[1], "--run") == 0) {
         argv[1] = argv[0];
-        return RunFirst(argc - 1, argv + 1);
-    }
-    if (argc >= 2 && std::strcmp(argv[1], "--next") == 0) {
-        argv[1] = argv[0];
-        return RunNext(argc - 1, argv + 1);
+        return RunSteps(argc - 1, argv + 1);
     }
     QCoreApplication app(argc, argv);
     TestUnsavedWorkEnd test;

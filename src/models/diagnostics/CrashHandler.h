@@ -13,7 +13,11 @@
 // prepared by Install, and touches neither the heap nor Qt. A fault inside
 // the handler ends the process at once. The settings are written at the
 // next start instead: TakePendingCrash turns the marker into the two
-// crash_with_log settings the crash-log upload reads.
+// crash_with_log settings the crash-log upload reads (the work's backup goes
+// with the dump). The recovery of the work's unsaved edits does not read
+// them: the unsaved work's marker outlives a crash as it outlives any unclean
+// end, and its keeper (UnsavedWorkKeeper) offers those edits at the next
+// start.
 //
 // Other threads may crash too (the handler runs on the faulting thread), but
 // only the thread that called Install has the spare signal stack, so a
@@ -44,7 +48,8 @@ public:
 
     // At the next start, once the settings store exists: when the marker
     // names a dump that exists, stores its id as cl_latest_crash_dump_id and
-    // the work id as cl_latest_crash_work_id; then deletes the marker.
+    // the work id as cl_latest_crash_work_id (for the upload only); then
+    // deletes the marker.
     // Returns the dump id stored (empty when none). Without a settings store
     // on the hub nothing is done and the marker stays.
     static QString TakePendingCrash();

@@ -22,7 +22,6 @@
 #include "common/AtomicFileWriter.h"
 #include "common/FileUtils.h"
 #include "models/diagnostics/CrashHandler.h"
-#include "models/diagnostics/DiagnosticsSettings.h"
 #include "models/log/AppLogLine.h"
 #include "models/module/PianoModuleService.h"
 #include "models/module/UndoModuleService.h"
@@ -30,7 +29,7 @@
 #include "models/singer/AISinger.h"
 #include "models/singer/SingerCenter.h"
 #include "models/works/NewWorkPreferences.h"
-#include "models/works/UnsavedWorkMarker.h"
+#include "models/works/UnsavedWorkKeeper.h"
 #include "works/bean/DeepCopy.h"
 #include "works/bean/pattern/SingPattern.h"
 #include "works/bean/track/SingTrack.h"
@@ -169,7 +168,8 @@ UserWorkCenter* UserWorkCenter::GetInstance() {
 
 UserWorkCenter::UserWorkCenter() : UserWorkCenter(ModelProvider::GetInstance(), SingerCenter::GetInstance()) {}
 
-UserWorkCenter::UserWorkCenter(ModelProvider* hub, SingerCenter* singers) : hub_(hub), singers_(singers) {
+UserWorkCenter::UserWorkCenter(ModelProvider* hub, SingerCenter* singers, UnsavedWorkKeeper* keeper)
+    : hub_(hub), singers_(singers), keeper_(keeper ? keeper : UnsavedWorkKeeper::GetInstance()) {
     static const bool registered = (RegisterMetaTypes(), true);
     Q_UNUSED(registered);
     connect(hub_, &ModelProvider::SnRepGetUserWorksSuccessByDB, this, &UserWorkCenter::SlLoadUserWorkInfosSuccess);
@@ -490,48 +490,54 @@ void UserWorkCenter::RecoverWork(int id, quint64 request) {
         },
         [this, id, backup, request](std::shared_ptr<Work> work) {
             if (Overtaken(request, backup)) {
-                // The question stays; what the recovery wrote holds the
-                // backup's edits, and the next answer finds it so.
+                // Still offered; what the recovery wrote holds the backup's
+                // edits, and the next answer finds it so.
                 return;
             }
             if (!work) {
-                // The question stays: the backup still holds the edits.
+                // Still offered: the backup still holds the edits.
                 emit SnOpenWorkFailByWorkCenter(backup, kRecoverFailed + backup);
                 return;
             }
-            if (work->GetProjectFilePath().isEmpty()) {
-                // Its edits are in the backup only, until they are written
-                // again (its own backup, a save).
-                restored_without_file_.insert(id);
-            } else {
-                AnswerRecoveryQuestion(id);  // its file holds the edits now
-            }
+            // With a file, the file holds the edits now; without one, the
+            // open work does, until it is saved or its edits given up.
+            const EditStamp restored = work->GetEditStamp();
+            const bool file_holds = !work->GetProjectFilePath().isEmpty();
             // The restored work keeps its id, database or temporary.
-            RegisterOpenWork(id, work);
+            RegisterOpenWork(id, work, [this, id, restored, file_holds](const EditStamp& live) {
+                keeper_->Restored(id, restored, live, file_holds);
+            });
         });
 }
 
-void UserWorkCenter::RegisterOpenWork(int id, const std::shared_ptr<Work>& work) {
+void UserWorkCenter::RegisterOpenWork(int id, const std::shared_ptr<Work>& work,
+                                      const std::function<void(const EditStamp&)>& opened) {
     // The piano roll lets go of the pattern it shows only now that another
     // work replaces the open one: an open that fails leaves it as it was.
     emit PianoModuleService::GetInstance()->SwitchPattern(nullptr, nullptr);
+    // A new editing session: its saves and backups are told apart from those
+    // of every other opening of the same file by the session, and from each
+    // other by the edits counted.
+    quint64 session = 0;
+    while (session == 0) {
+        session = QRandomGenerator::system()->generate64();
+    }
     {
         QMutexLocker lock(&mutex_);
         work->SetWorkId(id);
-        // A new editing session: its saves and backups are told apart from
-        // those of every other opening of the same file by the session, and
-        // from each other by the edits counted.
-        quint64 session = 0;
-        while (session == 0) {
-            session = QRandomGenerator::system()->generate64();
-        }
-        // The state it was loaded in is the state its file holds (none for
-        // a work without a file). Kept here, not in the work: what the work
-        // holds (and so its bytes) is not changed by being counted.
+        // The state it was loaded in is the state its file holds. A work
+        // without a file keeps the one it was loaded with (none for a new
+        // work; for one restored without its file, the state of the listed
+        // file its edits started from, so that a later recovery still finds
+        // that file its own). Kept here, not in the work: what the work holds
+        // (and so its bytes) is not changed by being counted.
         EditState& state = edit_states_[work.get()];
-        state.base = work->GetProjectFilePath().isEmpty() ? EditStamp() : work->GetEditStamp();
+        state.base = work->GetProjectFilePath().isEmpty() ? work->GetBaseStamp() : work->GetEditStamp();
         state.edits = {session, 0};
         open_works_.insert(id, work);
+    }
+    if (opened) {
+        opened(EditStamp{session, 0});
     }
     SetCurrentWorkId(id);
     emit SnOpenWorkSuccessByWorkCenter(id, work, false);
@@ -582,13 +588,15 @@ int UserWorkCenter::NewTempId() const {
     for (;;) {
         // The first field of a random UUID as a signed 32-bit number, made
         // positive; 0 and INT_MIN (which has no positive counterpart) are
-        // drawn again, as is any id already in use.
+        // drawn again, as is any id already in use (an offered work's too:
+        // its backup holds edits).
         const auto raw = static_cast<qint32>(QUuid::createUuid().data1);
         if (raw == 0 || raw == std::numeric_limits<qint32>::min()) {
             continue;
         }
         const int id = raw < 0 ? -raw : raw;
-        if (!open_works_.contains(id) && FindUserWorkInfo(id) < 0 && !pending.contains(id)) {
+        if (!open_works_.contains(id) && FindUserWorkInfo(id) < 0 && !pending.contains(id) &&
+            !keeper_->IsOffered(id)) {
             return id;
         }
     }
@@ -600,13 +608,18 @@ void UserWorkCenter::SlCloseWorkById(int id, bool is_remove) {
     if (const std::shared_ptr<QTimer> timer = backup_timers_.take(id)) {
         timer->stop();
     }
-    if (is_remove && restored_without_file_.remove(id)) {
-        // Another work took its place, which the editor allows only once its
-        // save prompt was answered: its edits were saved or given up.
-        AnswerRecoveryQuestion(id);
-    }
     std::shared_ptr<Work> closed;
     if (is_remove) {
+        EditStamp live;
+        {
+            QMutexLocker lock(&mutex_);
+            if (const std::shared_ptr<Work> open = open_works_.value(id)) {
+                live = edit_states_.value(open.get()).edits;
+            }
+        }
+        // Another work takes its place, which the editor allows only once
+        // its save prompt was answered.
+        keeper_->Closed(id, live);
         QMutexLocker lock(&mutex_);
         closed = open_works_.take(id);
         if (closed && !std::any_of(open_works_.cbegin(), open_works_.cend(),
@@ -638,9 +651,7 @@ void UserWorkCenter::BackUp(const std::shared_ptr<Work>& held, const std::shared
         return;  // closed meanwhile
     }
     const int id = work->GetWorkId();
-    if (KeepsOfferedBackup(id)) {
-        LogWork(QtDebugMsg, APP_FUNCTION_NAME, __LINE__,
-                QStringLiteral("backup of work %1 not written: its recovery is still offered").arg(id));
+    if (!MayBackUp(id, EditsOf(work))) {
         return;
     }
     if (writing->exchange(true)) {
@@ -649,43 +660,34 @@ void UserWorkCenter::BackUp(const std::shared_ptr<Work>& held, const std::shared
     // The copy is made here, on the UI thread, where nothing edits the work
     // meanwhile; the pool only writes it.
     std::shared_ptr<Work> copy = StampedCopy(work);
+    const EditStamp stamp = copy->GetEditStamp();
+    const QString file = work->GetProjectFilePath();
     const QString path = GetAutoBackupPath(id);
-    RunJob<bool>(
-        [copy, path, writing]() mutable {
-            const bool saved = ProjectFileManager().SaveProjectFile(copy, path);
-            if (!saved) {
-                LogWork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__, QStringLiteral("自动备份失败：") + path);
-            }
-            copy.reset();  // freed here, not on the UI thread
-            writing->store(false);
-            return saved;
-        },
-        [this, id](bool saved) {
-            if (saved) {
-                BackedUp(id);
-            }
-        });
+    RunJob([this, copy, path, writing, id, stamp, file]() mutable {
+        if (ProjectFileManager().SaveProjectFile(copy, path)) {
+            // Once it is on the disk.
+            keeper_->BackedUp(id, stamp, file);
+        } else {
+            LogWork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__, QStringLiteral("自动备份失败：") + path);
+        }
+        copy.reset();  // freed here, not on the UI thread
+        writing->store(false);
+    });
 }
 
-void UserWorkCenter::BackedUp(int id) {
-    if (restored_without_file_.remove(id)) {
-        // The restored edits are in a backup written after the editor marked
-        // them unsaved: the next start offers them again if need be.
-        AnswerRecoveryQuestion(id);
+bool UserWorkCenter::MayBackUp(int id, const EditStamp& copy) const {
+    if (keeper_->MayBackUp(id, copy)) {
+        return true;
     }
+    // Its file's state would go over edits nobody has saved or given up.
+    LogWork(QtDebugMsg, APP_FUNCTION_NAME, __LINE__,
+            QStringLiteral("backup of work %1 not written: its recovery is offered").arg(id));
+    return false;
 }
 
-bool UserWorkCenter::KeepsOfferedBackup(int id) const {
-    // A restored work writes its own edits; any other work of that id would
-    // write its file's state over edits nobody has saved or given up.
-    return !restored_without_file_.contains(id) &&
-           hub_->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, 0) == id;
-}
-
-void UserWorkCenter::AnswerRecoveryQuestion(int id) {
-    if (hub_->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, 0) == id) {
-        hub_->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, 0);
-    }
+EditStamp UserWorkCenter::EditsOf(const std::shared_ptr<Work>& work) const {
+    QMutexLocker lock(&mutex_);
+    return edit_states_.value(work.get()).edits;
 }
 
 bool UserWorkCenter::BackUpCurrentWorkNow(int wait_ms) {
@@ -705,7 +707,7 @@ bool UserWorkCenter::BackUpCurrentWorkNow(int wait_ms) {
         timer->stop();
     }
     const QString path = GetAutoBackupPath(id);
-    if (KeepsOfferedBackup(id)) {
+    if (!MayBackUp(id, EditsOf(work))) {
         LogWork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__,
                 QStringLiteral("自动备份失败：") + path + QStringLiteral(" (its recovery is still offered)"));
         return false;
@@ -716,9 +718,14 @@ bool UserWorkCenter::BackUpCurrentWorkNow(int wait_ms) {
         return false;
     }
     std::shared_ptr<Work> copy = StampedCopy(work);
+    const EditStamp stamp = copy->GetEditStamp();
+    const QString file = work->GetProjectFilePath();
     auto written = std::make_shared<std::atomic<bool>>(false);
-    RunJob([copy, path, written]() mutable {
-        written->store(ProjectFileManager().SaveProjectFile(copy, path));
+    RunJob([this, copy, path, written, id, stamp, file]() mutable {
+        if (ProjectFileManager().SaveProjectFile(copy, path)) {
+            keeper_->BackedUp(id, stamp, file);
+            written->store(true);
+        }
         copy.reset();
     });
     const qint64 left = std::max<qint64>(0, wait_ms - clock.elapsed());
@@ -727,7 +734,6 @@ bool UserWorkCenter::BackUpCurrentWorkNow(int wait_ms) {
         return false;
     }
     LogWork(QtInfoMsg, APP_FUNCTION_NAME, __LINE__, QStringLiteral("backup written: ") + path);
-    BackedUp(id);
     return true;
 }
 
@@ -769,13 +775,13 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
     const EditStamp saved_state = copy->GetEditStamp();
     // The job's answer: empty when saved, else what the user is told.
     RunJob<QString>(
-        [this, copy, live = std::weak_ptr<Work>(work), path, makes_work_file]() mutable {
+        [this, copy, work_id, path, makes_work_file]() mutable {
             const EditStamp saved_stamp = copy->GetEditStamp();
-            const QString marker = UnsavedWorkMarker::DefaultPath();
             if (makes_work_file) {
-                // A kill from here on finds the marker naming this file, and
-                // compares the backup with what the file holds then.
-                UnsavedWorkMarker::SavingTo(marker, saved_stamp, path);
+                // A kill from here on finds the marker and the offer naming
+                // this file, and the next start compares the backup with what
+                // the file holds then.
+                keeper_->SavingTo(work_id, saved_stamp, path);
             }
             WorkLimits::Breach breach = WorkLimits::Breach::kNone;
             QString reason;
@@ -788,17 +794,10 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
                 return AtomicFileWriter::WithReason(kSaveFailed, reason);
             }
             if (makes_work_file) {
-                // The file is in place and its folder synced: the marker goes
-                // in this same job, unless edits were made since the copy.
-                EditStamp now = saved_stamp;  // a work closed meanwhile has no later edits
-                if (const std::shared_ptr<Work> work = live.lock()) {
-                    QMutexLocker lock(&mutex_);
-                    const auto state = edit_states_.constFind(work.get());
-                    if (state != edit_states_.constEnd()) {
-                        now = state->edits;
-                    }
-                }
-                UnsavedWorkMarker::Saved(marker, saved_stamp, now);
+                // The file is in place and its folder synced: in this same
+                // job the marker names only edits made since the copy, and
+                // an offer the save holds goes.
+                keeper_->Saved(work_id, saved_stamp, path);
             }
             return QString();
         },
@@ -814,9 +813,6 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
             }
             // A save, or a save as of a work without a file of its own: the
             // new file is the work's file from now on.
-            if (restored_without_file_.remove(work->GetWorkId())) {
-                AnswerRecoveryQuestion(work->GetWorkId());  // its edits have a file now
-            }
             // Decided now, not when the save was asked for: of two saves of a
             // new work in a row, only the first asks for a row.
             const bool first_save = work->GetProjectFilePath().isEmpty();

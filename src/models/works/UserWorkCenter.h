@@ -9,8 +9,9 @@
 // A recovery writes the backup over the listed work's file, then opens it;
 // when the file cannot take it (a full disk, a read-only medium, a folder
 // without rights) the work opens without a file, as one never saved, and
-// its load notice says why. A backup the recovery question still offers is
-// never written over (see KeepsOfferedBackup).
+// its load notice says why. What is offered, and which backups may be
+// written meanwhile, the unsaved work's keeper decides (UnsavedWorkKeeper):
+// the centre tells it of every restore, backup, save and close.
 
 #include <QHash>
 #include <QList>
@@ -18,7 +19,6 @@
 #include <QMetaType>
 #include <QMutex>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWaitCondition>
@@ -38,6 +38,7 @@ namespace vynoa {
 
 class ModelProvider;
 class SingerCenter;
+class UnsavedWorkKeeper;
 class Work;
 
 // Threads. The centre lives on the UI thread (start-up creates it there).
@@ -57,7 +58,7 @@ class Work;
 // Saves and backups write a private deep copy made on the UI thread
 // (CloneWork), never the live work the editors change. Each copy carries the
 // work's EditStamp, so that a backup, a save and the unsaved work's marker
-// can tell which holds the later state (see UnsavedWorkMarker): a recovery
+// can tell which holds the later state (see UnsavedWorkKeeper): a recovery
 // never writes a backup over a file that holds all of its edits.
 class UserWorkCenter : public QObject {
     Q_OBJECT
@@ -74,9 +75,10 @@ public:
 
     static UserWorkCenter* GetInstance();
 
-    // The program's centre uses the process-wide hub and singer catalogue;
-    // tests may build centres of their own on a hub of their own.
-    UserWorkCenter(ModelProvider* hub, SingerCenter* singers);
+    // The program's centre uses the process-wide hub, singer catalogue and
+    // unsaved work's keeper; tests may build centres of their own on a hub
+    // of their own (null `keeper`: the program's).
+    UserWorkCenter(ModelProvider* hub, SingerCenter* singers, UnsavedWorkKeeper* keeper = nullptr);
     ~UserWorkCenter() override;
 
     // ---- UI thread ----
@@ -175,8 +177,8 @@ signals:
     void SnRemoveWorkAutoBackupByWorkCenter(int work_id, bool is_remove);
 
 public slots:
-    // Drops the work's backup timer and, with is_remove, the work itself (a
-    // work restored without a file answers its recovery question then). No
+    // Drops the work's backup timer and, with is_remove, the work itself (the
+    // keeper is told: a restored work closed after "不保存" is declined). No
     // file is touched: backups are never deleted.
     void SlCloseWorkById(int id, bool is_remove = true);
 
@@ -237,19 +239,15 @@ private:
     void OpenTemplateWork(const QString& path, quint64 request);
     void OpenWorkFile(const QString& path, quint64 request);
     void RecoverWork(int id, quint64 request);
-    // The recovery question (cl_latest_crash_work_id) offers the backup of
-    // work `id` until the user declines it or its edits are written again:
-    // to the work's file by the recovery, or, for a work restored without a
-    // file, by its own next backup or save, or given up when another work
-    // takes its place. Meanwhile no other work of that id writes over the
-    // backup.
-    bool KeepsOfferedBackup(int id) const;
-    void AnswerRecoveryQuestion(int id);
-    // A backup of the open work `id` was written.
-    void BackedUp(int id);
+    // A backup of work `id` in state `copy` may be written (the keeper's
+    // rule); logs when not.
+    bool MayBackUp(int id, const EditStamp& copy) const;
     std::shared_ptr<Work> CreateDefaultWork() const;
 
-    void RegisterOpenWork(int id, const std::shared_ptr<Work>& work);
+    // `opened`: called with the work's new state before the open is
+    // announced (a restore tells the keeper).
+    void RegisterOpenWork(int id, const std::shared_ptr<Work>& work,
+                          const std::function<void(const EditStamp&)>& opened = nullptr);
     // One more edit of the current work (the undo stack moved).
     void CountEdit();
     // A deep copy of an open work (CloneWork) that carries the work's
@@ -258,6 +256,8 @@ private:
     void SetCurrentWorkId(int id);
     int NewTempId() const;
     void BackUp(const std::shared_ptr<Work>& held, const std::shared_ptr<std::atomic<bool>>& writing);
+    // The work's state and file, read under the lock.
+    EditStamp EditsOf(const std::shared_ptr<Work>& work) const;
 
     // `loaded`: the work of a file opened by path, opened once the row exists.
     void AddNewWorkInfo(int work_temp_id, const QString& path, const std::shared_ptr<Work>& loaded = nullptr,
@@ -272,6 +272,7 @@ private:
 
     ModelProvider* hub_;
     SingerCenter* singers_;
+    UnsavedWorkKeeper* keeper_;
 
     // Written on the UI thread only, always under mutex_; read under it from
     // any thread.
@@ -293,9 +294,6 @@ private:
     QList<PendingInsert> pending_inserts_;
     // The number of the last open asked for.
     quint64 open_requests_ = 0;
-    // Open works restored from their backup without a file whose recovery
-    // question is not answered yet (see KeepsOfferedBackup).
-    QSet<int> restored_without_file_;
 
     std::atomic<qint64> render_stamp_{0};
     JobCounter jobs_;

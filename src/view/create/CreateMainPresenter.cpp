@@ -7,7 +7,7 @@
 #include "models/log/AppLogLine.h"
 #include "models/module/CreateModuleService.h"
 #include "models/module/UndoModuleService.h"
-#include "models/works/UnsavedWorkMarker.h"
+#include "models/works/UnsavedWorkKeeper.h"
 #include "view/common/VnToast.h"
 #include "works/bean/Work.h"
 
@@ -102,13 +102,6 @@ void CreateMainPresenter::InitSn() {
         qDebug().noquote() << APP_LOG_LINE(kLogCategory,
                                            QStringLiteral("save works success: %1").arg(CurrentWorkPath()));
         view_->SaveWorkSuccess(is_save_as);
-        if (!clean_) {
-            // Edits made while it was written are not in the file, and the
-            // save's job let go of the marker only when there were none:
-            // named again for them.
-            marked_work_id_ = 0;
-            FollowUnsavedEdits();
-        }
     });
     connect(centre, &UserWorkCenter::SnSaveWork2FileFailByWorkCenter, this,
             [this](const QString& file_path, const QString& tips, bool is_save_as) {
@@ -136,17 +129,16 @@ void CreateMainPresenter::SetClean(bool clean) {
 
 void CreateMainPresenter::FollowUnsavedEdits() {
     const int work_id = clean_ ? 0 : UserWorkCenter::GetInstance()->GetCurrentWorkId();
-    if (work_id == marked_work_id_ || work_id == -1) {
+    if (work_id == -1) {
         return;
     }
-    // Written off the UI thread; a failure is logged there.
-    UnsavedWorkMarker::Follow(work_id);
-    marked_work_id_ = work_id;
+    // The keeper writes the marker off the UI thread; a failure is logged
+    // there. (A save that lands keeps it naming only the edits made since.)
+    UnsavedWorkKeeper::GetInstance()->Follow(work_id);
 }
 
 void CreateMainPresenter::GiveUpEdits() {
-    UnsavedWorkMarker::Follow(0);
-    marked_work_id_ = 0;
+    UnsavedWorkKeeper::GetInstance()->GiveUp();
 }
 
 void CreateMainPresenter::SetWorkModified(bool modified) {

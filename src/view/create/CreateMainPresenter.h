@@ -8,8 +8,8 @@
 //
 // Unsaved edits are the undo stack's clean state: the work is modified
 // exactly while the stack is away from the position of the last save (or of
-// the open), so an undo back past a save counts as a change too. While it is
-// modified the unsaved work's marker (UnsavedWorkMarker) names it, so that an
+// the open), so an undo back past a save counts as a change too. The unsaved
+// work's keeper (UnsavedWorkKeeper) is told whenever that changes, so that an
 // end that skips the save prompt leads to the recovery question at the next
 // start. UI thread.
 
@@ -45,7 +45,8 @@ public:
     // The undo stack's position as last reported (0: nothing to undo).
     int GetUndoIndex() const { return undo_index_; }
     // The user gave the edits up at the save prompt on the way out: nothing
-    // is offered at the next start.
+    // of them is offered at the next start (a restored work's offer is
+    // declined).
     void GiveUpEdits();
 
     // What tests replace; the program's defaults are set at construction.
@@ -69,7 +70,7 @@ private:
     // letter case or separators is another file as far as the list knows).
     QList<std::shared_ptr<UserWorkInfo>> RecentWorks(const QList<std::shared_ptr<UserWorkInfo>>& works) const;
     void SetClean(bool clean);
-    // The marker follows the modified state and the open work's id.
+    // The keeper follows the modified state and the open work's id.
     void FollowUnsavedEdits();
 
     CreateMainContract::ViewInterface* view_;
@@ -78,8 +79,6 @@ private:
     // The window came up with its first work.
     bool window_shown_ = false;
     bool clean_ = true;
-    // The work the marker names now, 0 for none.
-    int marked_work_id_ = 0;
     // The work the home page's recovery is opening, 0 for none.
     int recovering_id_ = 0;
     int undo_index_ = 0;

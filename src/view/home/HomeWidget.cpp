@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 
@@ -179,7 +180,7 @@ void HomeWidget::InitConnect() {
     } else {
         // The update check (and after it the recovery prompt) waits until
         // the user has answered the crash-log question, whatever the answer.
-        auto* dialog = new UploadCrashDialog(dump_id, presenter_->GetLatestCrashWorkId(false), this);
+        auto* dialog = new UploadCrashDialog(dump_id, presenter_->GetLatestCrashWorkId(), this);
         connect(dialog, &QDialog::finished, presenter_.get(), [this] { presenter_->CheckAppUpdate(); });
         // A window of its own: it opens over the home window once that is on
         // screen, never before it.
@@ -194,31 +195,36 @@ void HomeWidget::InitConnect() {
 }
 
 void HomeWidget::ShowRestProject() {
-    const int work_id = presenter_->GetLatestCrashWorkId(false);
-    const bool has_backup = UserWorkCenter::HasAutoBackup(work_id);
-    qDebug().noquote() << APP_LOG_LINE("LOG_CAT_WORK", QStringLiteral("恢复工程检测：%1，%2")
-                                           .arg(work_id)
-                                           .arg(has_backup ? QStringLiteral("true") : QStringLiteral("false")));
-    if (work_id == 0) {
+    // The keeper strikes an offer whose backup is gone (nothing to restore).
+    const QList<int> offered = presenter_->GetRecoveryOffers();
+    QStringList ids;
+    for (int id : offered) {
+        ids << QString::number(id);
+    }
+    qDebug().noquote() << APP_LOG_LINE("LOG_CAT_WORK", QStringLiteral("恢复工程检测：%1").arg(ids.join(QLatin1Char(','))));
+    AskRecovery(offered);
+}
+
+void HomeWidget::AskRecovery(QList<int> offered) {
+    if (offered.isEmpty()) {
         return;
     }
-    if (!has_backup) {
-        presenter_->GetLatestCrashWorkId(true);  // nothing to restore: cleared
-        return;
-    }
-    // The question stays stored until it is answered: declined here with
-    // "取消" only, or answered by the works centre once the restored edits
-    // are written again. Escape, the question's close button or its window
-    // closed put it off, as does a run that ends before (the window closed
-    // over the question, a failed recovery): it is asked at the next start.
+    const int work_id = offered.takeFirst();
+    // Each offer stays until it is answered: declined here with "取消" only,
+    // or by the keeper once the restored edits are saved or given up.
+    // Escape, the question's close button or its window closed put it off,
+    // with the works after it, as does a run that ends before (the window
+    // closed over the question, a failed recovery): asked at the next start.
     auto* dialog = new OpSelDialog(tr("恢复工程文件"), tr("检测到程序意外退出，是否打开并恢复上次编辑的工程文件？"), this);
     auto declined = std::make_shared<bool>(false);
     connect(dialog, &OpSelDialog::SnDeclined, this, [declined] { *declined = true; });
-    connect(dialog, &QDialog::finished, this, [this, work_id, declined](int result) {
+    connect(dialog, &QDialog::finished, this, [this, work_id, offered, declined](int result) {
         if (result == QDialog::Accepted) {
+            // The others stay offered: one work opens at a time.
             JumpToCreate(UserWorkCenter::RECOVER_WORK, work_id, QString());
         } else if (*declined) {
-            presenter_->GetLatestCrashWorkId(true);  // declined: cleared
+            presenter_->DeclineRecovery(work_id);
+            AskRecovery(offered);
         } else {
             qInfo().noquote() << APP_LOG_LINE("LOG_CAT_WORK",
                                               QStringLiteral("recovery question put off: asked at the next start"));

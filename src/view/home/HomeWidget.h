@@ -12,6 +12,7 @@
 // deletes itself when closed. Its presenter (HomeWidgetPresenter) owns the
 // settings and the requests. UI thread only.
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -94,6 +95,10 @@ private:
     // editor comes up and this window closes for good. A work that does not
     // open leaves this window as it was, with the reason (StayAfterFailedOpen).
     void JumpToCreate(int type, int work_id, const QString& path);
+    // The recovery prompt for the first of `offered` (newest first): "确定"
+    // restores it, "取消" declines it and asks for the next, Escape, its X or
+    // its window closed put it and the rest off to the next start.
+    void AskRecovery(QList<int> offered);
     // Makes the editor window (hidden, its views built), which then takes the
     // open request (CreateModuleService::SnOpenProjectByCreateService).
     CreateMainWindow* CreateEditorWindow();

@@ -4,6 +4,7 @@
 // view interface; the presenter owns the home page's settings and requests
 // and answers through the view interface. UI thread only.
 
+#include <QList>
 #include <QString>
 #include <QtPlugin>
 
@@ -18,7 +19,8 @@ namespace HomeWidgetContract {
 
 class ViewInterface : public BaseViewInterface {
 public:
-    // The recovery prompt after an unexpected exit (offered once per crash).
+    // The recovery prompt after an unexpected exit: once for each offered
+    // work, newest first.
     virtual void ShowRestProject() = 0;
     // The update check's answer: true opens the update dialog with the
     // release, false goes on to the recovery prompt.
@@ -39,10 +41,14 @@ class PresenterInterface : public BasePresenterInterface {
 public:
     explicit PresenterInterface(QObject* parent = nullptr) : BasePresenterInterface(parent) {}
 
-    // Settings of the crash-log upload and the recovery prompt.
+    // Settings of the crash-log upload: the dump, and the work open at the
+    // crash (whose backup goes with the upload).
     virtual QString GetLatestCrashDumpId() = 0;
-    // `clear`: the stored id is reset to 0 once read.
-    virtual int GetLatestCrashWorkId(bool clear) = 0;
+    virtual int GetLatestCrashWorkId() = 0;
+    // The recovery prompt: the works whose unsaved edits are offered, newest
+    // first (UnsavedWorkKeeper), and "取消" for one of them.
+    virtual QList<int> GetRecoveryOffers() = 0;
+    virtual void DeclineRecovery(int work_id) = 0;
     virtual bool IsNotRemindUploadCrashTips() = 0;
     // The account's consents: the creation notice silenced for good, the
     // user agreement and privacy policy accepted.

@@ -5,6 +5,7 @@
 #include "models/diagnostics/DiagnosticsSettings.h"
 #include "models/module/HomeModuleService.h"
 #include "models/provider/ModelProvider.h"
+#include "models/works/UnsavedWorkKeeper.h"
 #include "view/common/VnToast.h"
 
 namespace vynoa {
@@ -58,12 +59,16 @@ QString HomeWidgetPresenter::GetLatestCrashDumpId() {
     return Hub()->GetStringValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_DUMP_ID, QString());
 }
 
-int HomeWidgetPresenter::GetLatestCrashWorkId(bool clear) {
-    const int work_id = Hub()->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, 0);
-    if (clear && work_id != 0) {
-        Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, 0);
-    }
-    return work_id;
+int HomeWidgetPresenter::GetLatestCrashWorkId() {
+    return Hub()->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, 0);
+}
+
+QList<int> HomeWidgetPresenter::GetRecoveryOffers() {
+    return UnsavedWorkKeeper::GetInstance()->Offered();
+}
+
+void HomeWidgetPresenter::DeclineRecovery(int work_id) {
+    UnsavedWorkKeeper::GetInstance()->Decline(work_id);
 }
 
 bool HomeWidgetPresenter::IsNotRemindUploadCrashTips() {
@@ -88,7 +93,7 @@ void HomeWidgetPresenter::SetAgreeUserAgreementAndPrivacyPolicy(bool value) {
 
 void HomeWidgetPresenter::UploadCrashLog(const QString& dump_id) {
     const bool with_project = Hub()->GetBoolValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_IS_UPLOAD_CRASH_PRO_FILE, false);
-    CrashLogUtils::GetInstance()->UploadCrashLogWithProFile(dump_id, GetLatestCrashWorkId(false), with_project);
+    CrashLogUtils::GetInstance()->UploadCrashLogWithProFile(dump_id, GetLatestCrashWorkId(), with_project);
 }
 
 void HomeWidgetPresenter::CheckAppUpdate() {

@@ -1,9 +1,10 @@
 #pragma once
 // The home window's presenter: the start checks' settings (crash log,
-// consents, the ignored release), the update-check and account-refresh
-// requests, and what their replies mean for the window. It keeps no state of
-// its own; everything that lasts is in the settings. Created by the home
-// window with no parent and deleted by it. UI thread.
+// consents, the ignored release), the recovery offers (the unsaved work's
+// keeper), the update-check and account-refresh requests, and what their
+// replies mean for the window. It keeps no state of its own; everything that
+// lasts is in the settings and the keeper. Created by the home window with no
+// parent and deleted by it. UI thread.
 
 #include <QString>
 
@@ -32,7 +33,9 @@ public:
     void InitSn() override;
 
     QString GetLatestCrashDumpId() override;
-    int GetLatestCrashWorkId(bool clear) override;
+    int GetLatestCrashWorkId() override;
+    QList<int> GetRecoveryOffers() override;
+    void DeclineRecovery(int work_id) override;
     bool IsNotRemindUploadCrashTips() override;
     bool IsHaveShowCreateAgreement1() override;
     bool IsAgreeUserAgreementAndPrivacyPolicy() override;

@@ -21,7 +21,6 @@
 #include "common/FileUtils.h"
 #include "models/ModelsTestSupport.h"
 #include "models/diagnostics/CrashHandler.h"
-#include "models/diagnostics/DiagnosticsSettings.h"
 #include "models/module/PianoModuleService.h"
 #include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
@@ -29,6 +28,7 @@
 #include "models/singer/SingerCenter.h"
 #include "models/singer/SingerListCache.h"
 #include "models/support/FakeWorksDatabase.h"
+#include "models/works/UnsavedWorkKeeper.h"
 #include "models/works/UnsavedWorkMarker.h"
 #include "models/works/UserWorkCenter.h"
 #include "support/AudioFixtures.h"
@@ -141,6 +141,7 @@ private:
     FakeWorksDatabase* db_ = nullptr;
     std::unique_ptr<SingerListCache> cache_;
     std::unique_ptr<SingerCenter> singers_;
+    std::unique_ptr<UnsavedWorkKeeper> keeper_;
     std::unique_ptr<UserWorkCenter> centre_;
 
     QString FilePath(const QString& name) const { return dir_->filePath(name); }
@@ -175,10 +176,17 @@ private:
         return loaded.wait(kWait);
     }
 
-    // The work the recovery question offers (0: none), as the home page and
-    // the start-up store it.
-    void OfferRecovery(int id) { hub_->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, id); }
-    int OfferedRecovery() const { return hub_->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, 0); }
+    // Work `id`, whose backup is written, is offered by the recovery question,
+    // as a start after an unclean end leaves it.
+    bool OfferRecovery(int id) {
+        UnsavedWorkMarker::Mark offer;
+        offer.work_id = id;
+        return UnsavedWorkMarker::WriteList(keeper_->OffersPath(), {offer}) &&
+               keeper_->TakePending() == QList<int>{id};
+    }
+    bool Offered(int id) const { return keeper_->IsOffered(id); }
+    // The editor has the open work `id` marked unsaved.
+    void MarkUnsaved(int id) { keeper_->Follow({id, centre_->GetEditStamp(id), centre_->GetWorkFilePath(id)}); }
 
     // Saves and waits for the outcome: empty tips on success.
     QString Save(int id, const QString& path, bool is_save_as) {
@@ -213,13 +221,15 @@ private slots:
         hub_->Init({test::SettingsIn(dir_->filePath(QStringLiteral("config"))), FakeWorksDatabase::Entry(&db_)});
         cache_ = std::make_unique<SingerListCache>();
         singers_ = std::make_unique<SingerCenter>(hub_.get(), cache_.get());
-        centre_ = std::make_unique<UserWorkCenter>(hub_.get(), singers_.get());
+        keeper_ = std::make_unique<UnsavedWorkKeeper>(FileUtils::GetAutoBackupDir());
+        centre_ = std::make_unique<UserWorkCenter>(hub_.get(), singers_.get(), keeper_.get());
         // No backup unless a test asks for one.
         centre_->SetAutoBackupInterval(3600 * 1000);
     }
 
     void cleanup() {
         centre_.reset();
+        keeper_.reset();
         singers_.reset();
         cache_.reset();
         QVERIFY(test::ReleaseProviders(*hub_, kWait));
@@ -819,33 +829,39 @@ private slots:
         QCOMPARE(centre_->GetEditStamp(first.id), EditStamp());  // closed
     }
 
-    // A save that makes the work's file drops the unsaved work's marker in
-    // its own job, once the file is on the disk; a save as of a copy leaves
-    // it.
-    void saveDropsTheMarkerOnceOnTheDisk() {
+    // A save that makes the work's file leaves the unsaved work's marker,
+    // in its own job once the file is on the disk, naming only edits made
+    // after the save (none yet: the next start offers nothing); a save as of
+    // a copy leaves it as it was.
+    void saveMovesTheMarkerPastTheSavedEdits() {
         const QString listed = FilePath(QStringLiteral("listed.vynp3"));
         QVERIFY(WriteWork(listed, SmallWork(QStringLiteral("voice"), 2)));
         QVERIFY(SeedList({Row(3, listed, QDateTime::currentDateTime())}));
         const Opened work = Open(UserWorkCenter::USER_WORK, 3, QString());
         QVERIFY(work.ok);
         emit UndoModuleService::GetInstance()->OccursChanged(1);
-        const QString marker = UnsavedWorkMarker::DefaultPath();
-        QVERIFY(QDir().mkpath(QFileInfo(marker).absolutePath()));
-        UnsavedWorkMarker::Mark mark;
-        mark.work_id = 3;
-        mark.edits = centre_->GetEditStamp(3);
-        mark.file = listed;
-        QVERIFY(UnsavedWorkMarker::Write(marker, mark));
+        MarkUnsaved(3);
+        QVERIFY(UnsavedWorkKeeper::WaitForWrites(kWait));
+        const EditStamp edited = centre_->GetEditStamp(3);
+        UnsavedWorkMarker::Mark read;
         QCOMPARE(Save(3, FilePath(QStringLiteral("copy.vynp3")), true), QString());
-        QCOMPARE(UnsavedWorkMarker::Read(marker), 3);
-        // Gone when the answer reaches the UI thread.
-        QList<bool> marker_at_answer;
-        const QMetaObject::Connection watch = connect(centre_.get(), &UserWorkCenter::SnSaveWork2FileSuccessByWorkCenter,
-                                                      this, [&] { marker_at_answer << QFileInfo::exists(marker); });
+        QVERIFY(UnsavedWorkMarker::ReadMark(keeper_->MarkerPath(), &read));
+        QCOMPARE(read.edits, edited);
+        // Moved on when the answer reaches the UI thread.
+        QList<EditStamp> marker_at_answer;
+        const QMetaObject::Connection watch =
+            connect(centre_.get(), &UserWorkCenter::SnSaveWork2FileSuccessByWorkCenter, this, [&] {
+                UnsavedWorkMarker::Mark at_answer;
+                UnsavedWorkMarker::ReadMark(keeper_->MarkerPath(), &at_answer);
+                marker_at_answer << at_answer.edits;
+            });
         centre_->SaveWork(3, listed, false);
         QTRY_COMPARE_WITH_TIMEOUT(marker_at_answer.size(), 1, kWait);
         disconnect(watch);
-        QCOMPARE(marker_at_answer, QList<bool>{false});
+        QCOMPARE(marker_at_answer, (QList<EditStamp>{{edited.session, edited.generation + 1}}));
+        QVERIFY(centre_->BackUpCurrentWorkNow(kWait));
+        UnsavedWorkKeeper next(FileUtils::GetAutoBackupDir());
+        QCOMPARE(next.TakePending(), QList<int>{});
     }
 
     // ---- Recovery --------------------------------------------------------------
@@ -880,7 +896,7 @@ private slots:
         backup_work->SetBaseStamp({66, 9});
         QVERIFY(WriteWork(UserWorkCenter::GetAutoBackupPath(5), backup_work));
         QVERIFY(SeedList({Row(5, path, QDateTime::currentDateTime())}));
-        OfferRecovery(5);
+        QVERIFY(OfferRecovery(5));
 
         const Opened opened = Open(UserWorkCenter::RECOVER_WORK, 5, QString());
         QVERIFY(opened.ok);
@@ -896,10 +912,10 @@ private slots:
             QCOMPARE(opened.work->TakeLoadNotice(),
                      QStringLiteral("无法写回工程文件：%1（工程文件在备份之后已另行保存），已作为未保存的工程打开，请另存为~")
                          .arg(path));
-            QCOMPARE(OfferedRecovery(), 5);  // until its edits are written again
+            QVERIFY(Offered(5));  // until its edits are saved or given up
         } else {
             QCOMPARE(centre_->GetWorkFilePath(5), path);
-            QCOMPARE(OfferedRecovery(), 0);
+            QVERIFY(!Offered(5));  // the file holds them
         }
     }
 
@@ -920,7 +936,7 @@ private slots:
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
         QVERIFY(SeedList({Row(5, path, QDateTime::currentDateTime())}));
 
-        OfferRecovery(5);
+        QVERIFY(OfferRecovery(5));
 
         const Opened opened = Open(UserWorkCenter::RECOVER_WORK, 5, QString());
         QVERIFY(opened.ok);
@@ -931,8 +947,8 @@ private slots:
         QCOMPARE(ReadBytes(path), ReadBytes(UserWorkCenter::GetAutoBackupPath(5)));
         QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::ReadGroup);
         QCOMPARE(QDir(dir_->path()).entryList({"listed.vynp3.*"}, QDir::Files | QDir::Hidden), QStringList());
-        // The file holds the edits: the question is answered.
-        QCOMPARE(OfferedRecovery(), 0);
+        // The file holds the edits: no longer offered.
+        QVERIFY(!Offered(5));
     }
 
     // A backup that does not load: nothing opens, the file stays, and the
@@ -944,7 +960,7 @@ private slots:
         QVERIFY(WriteWork(path, SmallWork(QStringLiteral("voice"), 1)));
         const QByteArray before = ReadBytes(path);
         QVERIFY(SeedList({Row(5, path, QDateTime::currentDateTime())}));
-        OfferRecovery(5);
+        QVERIFY(OfferRecovery(5));
 
         const Opened opened = Open(UserWorkCenter::RECOVER_WORK, 5, QString());
         QVERIFY(opened.arrived);
@@ -954,13 +970,13 @@ private slots:
         QCOMPARE(ReadBytes(path), before);
         QCOMPARE(ReadBytes(backup), QByteArray("damaged backup"));
         QCOMPARE(QDir(dir_->path()).entryList({"listed.vynp3.*"}, QDir::Files | QDir::Hidden), QStringList());
-        QCOMPARE(OfferedRecovery(), 5);
+        QVERIFY(Offered(5));
     }
 
     // The listed work's file cannot take the backup: the work opens without
     // a file, as one never saved, with the reason; the file and the backup
-    // keep their bytes, and the question stays until the restored edits are
-    // written again (here by the backup at a quit signal).
+    // keep their bytes, and the work stays offered, its own backups too (here
+    // the one at a quit signal).
     void recoveryThatCannotReplaceTheFileOpensWithoutIt_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("reason");
@@ -989,7 +1005,7 @@ private slots:
         }
         const QByteArray before = ReadBytes(path);
         QVERIFY(SeedList({Row(5, path, QDateTime::currentDateTime())}));
-        OfferRecovery(5);
+        QVERIFY(OfferRecovery(5));
 
         Opened opened;
         {
@@ -1019,47 +1035,77 @@ private slots:
         QCOMPARE(ReadBytes(backup), backup_bytes);
         // Its list entry and row keep the file.
         QCOMPARE(centre_->GetUserWorkInfo(5)->GetPath(), path);
-        QCOMPARE(OfferedRecovery(), 5);
+        QVERIFY(Offered(5));
 
         opened.work->GetAllSingPatterns().first()->AddNote(std::make_shared<Note>(7680, 480, 60));
         QVERIFY(centre_->BackUpCurrentWorkNow(kWait));
         QCOMPARE(NoteCount(UserWorkCenter::ParseWorkFile(backup)), 7);
-        QCOMPARE(OfferedRecovery(), 0);
+        QVERIFY(Offered(5));
+        if (how == QLatin1String("folder")) {
+            return;
+        }
+
+        // Restored again once the file can take it (the disk has room, the
+        // folder its rights): the file is still the work's own, and takes it.
+        QVERIFY(Open(UserWorkCenter::NEW_WORK, -1, QString()).ok);
+        const Opened again = Open(UserWorkCenter::RECOVER_WORK, 5, QString());
+        QVERIFY(again.ok);
+        QCOMPARE(again.work->TakeLoadNotice(), QString());
+        QCOMPARE(centre_->GetWorkFilePath(5), path);
+        QCOMPARE(NoteCount(UserWorkCenter::ParseWorkFile(path)), 7);
+        QCOMPARE(ReadBytes(path), ReadBytes(backup));
+        QVERIFY(!Offered(5));
     }
 
-    // A work restored without a file keeps the question until its edits are
-    // written again or given up: its own backup, a save (a copy elsewhere is
-    // not enough), another work in its place. Its backups go on meanwhile.
-    void restoredWorkWithoutFileAnswersTheQuestion_data() {
+    // A work restored without a file stays offered until its edits are saved
+    // (a save, or a save as: it has no file of its own; a copy elsewhere
+    // after that is not enough) or given up at the save prompt when another
+    // work takes its place. Its own backups go on meanwhile and keep it
+    // offered; another work in its place without that prompt (the restored
+    // work was clean again) leaves it offered.
+    void restoredWorkWithoutFileStaysOfferedUntilSaved_data() {
         QTest::addColumn<QString>("how");
-        QTest::newRow("its own backup") << "backup";
-        QTest::newRow("a save") << "save";
-        QTest::newRow("a save as") << "save as";
-        QTest::newRow("another work opened") << "another";
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("its own backups") << "backup" << true;
+        QTest::newRow("a save") << "save" << false;
+        QTest::newRow("a save as") << "save as" << false;
+        QTest::newRow("another work opened after \"不保存\"") << "another" << false;
+        QTest::newRow("another work opened, clean") << "another, clean" << true;
     }
 
-    void restoredWorkWithoutFileAnswersTheQuestion() {
+    void restoredWorkWithoutFileStaysOfferedUntilSaved() {
         QFETCH(QString, how);
+        QFETCH(bool, offered);
         const QString backup = UserWorkCenter::GetAutoBackupPath(5);
         QVERIFY(WriteWork(backup, SmallWork(QStringLiteral("voice"), 6)));
         const QString path = FilePath(QStringLiteral("listed.vynp3"));
         QVERIFY(QDir().mkpath(path));  // the file cannot be replaced
         QVERIFY(SeedList({Row(5, path, QDateTime::currentDateTime())}));
-        OfferRecovery(5);
+        QVERIFY(OfferRecovery(5));
         if (how == QLatin1String("backup")) {
             centre_->SetAutoBackupInterval(50);
         }
         const Opened opened = Open(UserWorkCenter::RECOVER_WORK, 5, QString());
         QVERIFY(opened.ok);
         QVERIFY(centre_->IsNewWork(5));
+        if (how != QLatin1String("another, clean")) {
+            MarkUnsaved(5);  // as the editor marks a restored work without a file
+        }
         opened.work->GetAllSingPatterns().first()->AddNote(std::make_shared<Note>(7680, 480, 60));
+        emit UndoModuleService::GetInstance()->OccursChanged(1);
 
         if (how == QLatin1String("backup")) {
             QTRY_COMPARE_WITH_TIMEOUT(NoteCount(UserWorkCenter::ParseWorkFile(backup)), 7, kWait);
-            QTRY_COMPARE_WITH_TIMEOUT(OfferedRecovery(), 0, kWait);
+            QVERIFY(centre_->WaitForJobs(kWait));
+            QVERIFY(UnsavedWorkKeeper::WaitForWrites(kWait));
+            QVERIFY(Offered(5));
+            // What a start after a kill now offers: the restored work, its
+            // backup of this session.
+            UnsavedWorkKeeper next(QFileInfo(backup).absolutePath());
+            QCOMPARE(next.TakePending(), QList<int>{5});
             return;
         }
-        QCOMPARE(OfferedRecovery(), 5);
+        QVERIFY(Offered(5));
         if (how.startsWith(QLatin1String("save"))) {
             // Without a file of its own, a save as makes the new file its
             // file, as a save does.
@@ -1076,21 +1122,29 @@ private slots:
         } else {
             QVERIFY(Open(UserWorkCenter::NEW_WORK, -1, QString()).ok);
         }
-        QCOMPARE(OfferedRecovery(), 0);
+        QCOMPARE(Offered(5), offered);
         QCOMPARE(NoteCount(UserWorkCenter::ParseWorkFile(backup)), 6);
     }
 
-    // A work whose backup the question still offers, opened from its file
-    // (the question not answered yet): nothing writes over the backup, on
-    // the timer or at a quit signal, until the question is answered.
-    void offeredBackupIsNotWrittenOver() {
+    // A work whose backup is offered, opened from its file: nothing writes
+    // its file's state over the backup, on the timer or at a quit signal,
+    // until it has edits of its own (the newer edits win) or the offer is
+    // declined.
+    void offeredBackupIsWrittenOverOnlyByNewerEdits_data() {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("edited") << "edited";
+        QTest::newRow("declined") << "declined";
+    }
+
+    void offeredBackupIsWrittenOverOnlyByNewerEdits() {
+        QFETCH(QString, then);
         const QString backup = UserWorkCenter::GetAutoBackupPath(5);
         QVERIFY(WriteWork(backup, SmallWork(QStringLiteral("voice"), 6)));
         const QByteArray backup_bytes = ReadBytes(backup);
         const QString path = FilePath(QStringLiteral("listed.vynp3"));
         QVERIFY(WriteWork(path, SmallWork(QStringLiteral("voice"), 1)));
         QVERIFY(SeedList({Row(5, path, QDateTime::currentDateTime())}));
-        OfferRecovery(5);
+        QVERIFY(OfferRecovery(5));
         centre_->SetAutoBackupInterval(50);
 
         const Opened opened = Open(UserWorkCenter::USER_WORK, 5, path);
@@ -1100,12 +1154,23 @@ private slots:
         QVERIFY(centre_->WaitForJobs(kWait));
         QVERIFY(!centre_->BackUpCurrentWorkNow(kWait));
         QCOMPARE(ReadBytes(backup), backup_bytes);
-        QCOMPARE(OfferedRecovery(), 5);
+        QVERIFY(Offered(5));
 
-        // Declined: the work's own backups are written again.
-        OfferRecovery(0);
+        if (then == QLatin1String("declined")) {
+            keeper_->Decline(5);
+            QVERIFY(centre_->BackUpCurrentWorkNow(kWait));
+            QCOMPARE(NoteCount(UserWorkCenter::ParseWorkFile(backup)), 1);
+            return;
+        }
+        opened.work->GetAllSingPatterns().first()->AddNote(std::make_shared<Note>(7680, 480, 60));
+        emit UndoModuleService::GetInstance()->OccursChanged(1);
+        MarkUnsaved(5);
         QVERIFY(centre_->BackUpCurrentWorkNow(kWait));
-        QCOMPARE(NoteCount(UserWorkCenter::ParseWorkFile(backup)), 1);
+        QCOMPARE(NoteCount(UserWorkCenter::ParseWorkFile(backup)), 2);
+        QVERIFY(Offered(5));
+        // Offered now with these edits; saved, they are no longer offered.
+        QCOMPARE(Save(5, path, false), QString());
+        QVERIFY(!Offered(5));
     }
 
     // ---- Backups and closing -----------------------------------------------------

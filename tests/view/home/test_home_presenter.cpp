@@ -2,6 +2,7 @@
 // account answers and the home hub's notices become, and the settings it
 // owns. Replies are emitted on the hub as the network provider's would
 // arrive on the UI thread.
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +13,8 @@
 #include "models/diagnostics/DiagnosticsSettings.h"
 #include "models/module/HomeModuleService.h"
 #include "models/provider/ModelProvider.h"
+#include "models/works/UnsavedWorkKeeper.h"
+#include "models/works/UnsavedWorkMarker.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/home/HomeWidgetPresenter.h"
 #include "view/support/ToastReader.h"
@@ -44,6 +47,9 @@ public:
     void UpdateUserAvatar() override { calls << QStringLiteral("avatar"); }
     void ShowBlackUserDialog() override { calls << QStringLiteral("blocked"); }
 };
+
+// Bounds a wait for the unsaved work's writer on a busy machine.
+constexpr int kWriteWaitMs = 30000;
 
 ModelProvider* Hub() {
     return ModelProvider::GetInstance();
@@ -199,13 +205,26 @@ private slots:
         QCOMPARE(view_->calls, QStringList{"avatar"});
     }
 
-    // The crashed work's id is reset only when asked and when there is one.
-    void crashWorkIdIsReadOnce() {
+    // The crashed work's id is the upload's and is read as it is; the
+    // recovery's offers are the keeper's, and "取消" strikes one.
+    void crashWorkAndRecoveryOffers() {
         Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, 42);
-        QCOMPARE(presenter_->GetLatestCrashWorkId(false), 42);
-        QCOMPARE(presenter_->GetLatestCrashWorkId(true), 42);
-        QCOMPARE(presenter_->GetLatestCrashWorkId(true), 0);
-        QCOMPARE(Hub()->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, -1), 0);
+        QCOMPARE(presenter_->GetLatestCrashWorkId(), 42);
+        QCOMPARE(presenter_->GetLatestCrashWorkId(), 42);
+        UnsavedWorkKeeper* keeper = UnsavedWorkKeeper::GetInstance();
+        QList<UnsavedWorkMarker::Mark> offers;
+        for (int id : {43, 44}) {
+            QFile backup(keeper->BackupPath(id));
+            QVERIFY(backup.open(QIODevice::WriteOnly));
+            offers.append({id, EditStamp(), QString()});
+        }
+        QVERIFY(UnsavedWorkKeeper::WaitForWrites(kWriteWaitMs));
+        QVERIFY(UnsavedWorkMarker::WriteList(keeper->OffersPath(), offers));
+        keeper->TakePending();
+        QCOMPARE(presenter_->GetRecoveryOffers(), (QList<int>{43, 44}));
+        presenter_->DeclineRecovery(43);
+        QCOMPARE(presenter_->GetRecoveryOffers(), QList<int>{44});
+        QCOMPARE(Hub()->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, -1), 42);
     }
 
 private:

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "models/account/UserAccount.h"
@@ -31,6 +32,8 @@
 #include "models/provider/ModelProvider.h"
 #include "models/records/TemplateWorkInfo.h"
 #include "models/support/RecordingUploadNet.h"
+#include "models/works/UnsavedWorkKeeper.h"
+#include "models/works/UnsavedWorkMarker.h"
 #include "models/works/UserWorkCenter.h"
 #include "support/DamagedProjects.h"
 #include "view/common/AvatarIcon.h"
@@ -107,6 +110,27 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
 bool WriteProject(const QString& path) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     return ProjectFileManager().SaveProjectFile(test::MakeBlankWork(), path);
+}
+
+// The works a start after an unclean end offers, newest first (their backups
+// written before).
+bool OfferRecovery(const QList<int>& ids) {
+    UnsavedWorkKeeper* keeper = UnsavedWorkKeeper::GetInstance();
+    QList<UnsavedWorkMarker::Mark> offers;
+    for (int id : ids) {
+        UnsavedWorkMarker::Mark offer;
+        offer.work_id = id;
+        offers.append(offer);
+    }
+    // Nothing else: no marker of an earlier case, and none of its writes
+    // still to come.
+    UnsavedWorkKeeper::WaitForWrites(test::kViewWaitMs);
+    QFile::remove(keeper->MarkerPath());
+    return UnsavedWorkMarker::WriteList(keeper->OffersPath(), offers) && keeper->TakePending() == ids;
+}
+
+QList<int> Offered() {
+    return UnsavedWorkKeeper::GetInstance()->Offered();
 }
 
 // The editor windows that exist, shown or not.
@@ -194,6 +218,7 @@ private slots:
         Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_IS_NR_SHOW_UPLOAD_CRASH_TIPS, false);
         Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_IS_UPLOAD_CRASH_PRO_FILE, false);
         QFile::remove(UserWorkCenter::GetAutoBackupPath(kCrashWorkId));
+        QVERIFY(OfferRecovery({}));
         // The creation notice has its own tests (test_home_account).
         SilenceCreationNotice();
         home_.lifecycle->SetObserver(nullptr);
@@ -607,13 +632,13 @@ private slots:
 
     // ---- The recovery prompt
 
-    // A crashed work with a backup is offered until the question is
-    // answered: "确定" opens its backup in the editor (the works centre
-    // clears the stored id once the restored edits are written again);
-    // "取消" declines it and leaves the window as it is, so a second check
-    // asks nothing. Escape, the question's close button or its window closed
-    // only put it off: the id stays and the next check asks again. Without a
-    // backup nothing is asked and the id goes.
+    // A work with unsaved edits in its backup is offered until the question
+    // is answered: "确定" opens its backup in the editor (the keeper strikes
+    // it once the restored edits are saved); "取消" declines it and leaves the
+    // window as it is, so a second check asks nothing. Escape, the
+    // question's close button or its window closed only put it off: it
+    // stays offered and the next check asks again. Without a backup nothing
+    // is asked and the offer goes.
     void recovery_data() {
         QTest::addColumn<bool>("backup");
         QTest::addColumn<QString>("button");  // a button's name, "Escape", "close"; "" when nothing is asked
@@ -631,10 +656,11 @@ private slots:
         QFETCH(QString, button);
         QFETCH(bool, opens);
         QFETCH(bool, declined);
-        if (backup) {
-            QVERIFY(WriteProject(UserWorkCenter::GetAutoBackupPath(kCrashWorkId)));
+        QVERIFY(WriteProject(UserWorkCenter::GetAutoBackupPath(kCrashWorkId)));
+        QVERIFY(OfferRecovery({kCrashWorkId}));
+        if (!backup) {
+            QVERIFY(QFile::remove(UserWorkCenter::GetAutoBackupPath(kCrashWorkId)));
         }
-        Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, kCrashWorkId);
         const Home home;
         QVERIFY(home.Ready(false));
         QSignalSpy opened(CreateModuleService::GetInstance(), &CreateModuleService::SnOpenProjectByCreateService);
@@ -643,10 +669,9 @@ private slots:
         QPointer<OpSelDialog> prompt = home.Window()->findChild<OpSelDialog*>();
         if (button.isEmpty()) {
             QVERIFY(prompt.isNull());
-            QCOMPARE(Hub()->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, -1), 0);
+            QCOMPARE(Offered(), QList<int>{});
             return;
         }
-        QCOMPARE(Hub()->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, -1), kCrashWorkId);
         QVERIFY(prompt);
         QVERIFY(QTest::qWaitForWindowExposed(prompt.data()));
         QCOMPARE(prompt->windowModality(), Qt::WindowModal);
@@ -668,8 +693,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
             return;
         }
-        QCOMPARE(Hub()->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, -1),
-                 declined ? 0 : kCrashWorkId);
+        QCOMPARE(Offered(), declined ? QList<int>{} : QList<int>{kCrashWorkId});
         QCOMPARE(opened.count(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(prompt.isNull(), test::kViewWaitMs);
         QVERIFY(home.Window()->isVisible());
@@ -679,22 +703,74 @@ private slots:
         QCOMPARE(!again.isNull(), !declined);
         if (again) {
             QTest::mouseClick(again->findChild<QPushButton*>(QStringLiteral("cancel_bt")), Qt::LeftButton);
-            QCOMPARE(Hub()->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, -1), 0);
+            QCOMPARE(Offered(), QList<int>{});
         }
+    }
+
+    // Several works offered (unclean ends of several runs): asked one after
+    // another, the newest first, with the same texts. "取消" strikes one and
+    // asks about the next; Escape puts it and the rest off; "确定" restores
+    // one and the rest wait for the next start.
+    void severalOfferedWorksAreAskedInTurn_data() {
+        QTest::addColumn<QStringList>("answers");  // a button's name or "Escape", one per question
+        QTest::addColumn<int>("restored");         // 0: none
+        QTest::addColumn<QList<int>>("offered");   // after
+        QTest::newRow("取消, 取消, 取消") << QStringList{"cancel_bt", "cancel_bt", "cancel_bt"} << 0 << QList<int>{};
+        QTest::newRow("取消, 确定") << QStringList{"cancel_bt", "confirm_bt"} << 81 << QList<int>{81, 82};
+        QTest::newRow("取消, Escape") << QStringList{"cancel_bt", "Escape"} << 0 << QList<int>{81, 82};
+        QTest::newRow("Escape") << QStringList{"Escape"} << 0 << QList<int>{80, 81, 82};
+    }
+    void severalOfferedWorksAreAskedInTurn() {
+        QFETCH(QStringList, answers);
+        QFETCH(int, restored);
+        QFETCH(QList<int>, offered);
+        for (int id : {80, 81, 82}) {
+            QVERIFY(WriteProject(UserWorkCenter::GetAutoBackupPath(id)));
+        }
+        QVERIFY(OfferRecovery({80, 81, 82}));
+        const Home home;
+        QVERIFY(home.Ready(false));
+        QSignalSpy opened(CreateModuleService::GetInstance(), &CreateModuleService::SnOpenProjectByCreateService);
+        emit Hub()->SnRepCheckUpdateVersionFailByNet(QString());
+        for (const QString& answer : std::as_const(answers)) {
+            QPointer<OpSelDialog> prompt;
+            for (OpSelDialog* dialog : home.Window()->findChildren<OpSelDialog*>()) {
+                if (dialog->isVisible()) {
+                    QVERIFY2(!prompt, "one question at a time");
+                    prompt = dialog;
+                }
+            }
+            QVERIFY(prompt);
+            QCOMPARE(prompt->findChild<QLabel*>(QStringLiteral("op_content"))->text(),
+                     QStringLiteral("检测到程序意外退出，是否打开并恢复上次编辑的工程文件？"));
+            if (answer == QLatin1String("Escape")) {
+                QTest::keyClick(prompt.data(), Qt::Key_Escape);
+            } else {
+                QTest::mouseClick(prompt->findChild<QPushButton*>(answer), Qt::LeftButton);
+            }
+        }
+        const auto shown = home.Window()->findChildren<OpSelDialog*>();
+        QVERIFY(std::none_of(shown.cbegin(), shown.cend(), [](OpSelDialog* dialog) { return dialog->isVisible(); }));
+        QCOMPARE(opened.count(), restored != 0 ? 1 : 0);
+        if (restored != 0) {
+            QCOMPARE(opened.first().at(1).toInt(), restored);
+            QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
+        }
+        QCOMPARE(Offered(), offered);
     }
 
     // The run ends over the question (the window closed under it): not
     // answered, it is asked at the next start.
     void unansweredRecoveryIsAskedAgain() {
         QVERIFY(WriteProject(UserWorkCenter::GetAutoBackupPath(kCrashWorkId)));
-        Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, kCrashWorkId);
+        QVERIFY(OfferRecovery({kCrashWorkId}));
         {
             const Home home;
             QVERIFY(home.Ready(false));
             emit Hub()->SnRepCheckUpdateVersionFailByNet(QString());
             QVERIFY(home.Window()->findChild<OpSelDialog*>());
         }
-        QCOMPARE(Hub()->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, -1), kCrashWorkId);
+        QCOMPARE(Offered(), QList<int>{kCrashWorkId});
         const Home next;
         QVERIFY(next.Ready(false));
         emit Hub()->SnRepCheckUpdateVersionFailByNet(QString());
@@ -705,7 +781,7 @@ private slots:
     // it keeps its build id and leads on to the recovery prompt.
     void offeredReleaseLeadsToTheRecoveryPrompt() {
         QVERIFY(WriteFile(UserWorkCenter::GetAutoBackupPath(kCrashWorkId), "project"));
-        Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, kCrashWorkId);
+        QVERIFY(OfferRecovery({kCrashWorkId}));
         Hub()->SetValue("app_version", "app_version_ignore_version_code", -1);
         const Home home;
         auto release = std::make_shared<AppVersionInfo>();
