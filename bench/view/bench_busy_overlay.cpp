@@ -9,7 +9,8 @@
 //                        window, as the overlay's frames did while it
 //                        repainted everything it covered (the comparison).
 //   BM_BusySecond:       one real second with the overlay up, its timers
-//                        running; the CPU time of the process.
+//                        running (the show not counted); the CPU time of
+//                        the process.
 //
 // Goal: a busy second costs the same whatever the work holds (the frames at
 // 100,000 notes near those at 20,000), far below the whole window's. The
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "LargeWork.h"
 #include "WidgetBenchMain.h"
@@ -98,10 +100,15 @@ struct EditorLikeWindow {
     VNLoading* overlay = nullptr;
 };
 
-// One rig per size, kept for the whole run (building it takes seconds).
-EditorLikeWindow& Rig(int notes) {
+// One rig per size, kept for the whole run (building it takes seconds);
+// cleared before the application goes.
+std::map<int, std::unique_ptr<EditorLikeWindow>>& Rigs() {
     static std::map<int, std::unique_ptr<EditorLikeWindow>> rigs;
-    std::unique_ptr<EditorLikeWindow>& rig = rigs[notes];
+    return rigs;
+}
+
+EditorLikeWindow& Rig(int notes) {
+    std::unique_ptr<EditorLikeWindow>& rig = Rigs()[notes];
     if (!rig) {
         rig = std::make_unique<EditorLikeWindow>(notes);
     }
@@ -156,7 +163,10 @@ void BM_WholeWindowFrames(benchmark::State& state) {
 void BM_BusySecond(benchmark::State& state) {
     EditorLikeWindow& rig = Rig(static_cast<int>(state.range(0)));
     for (auto _ : state) {
+        // The show is BM_BusyShow's.
+        state.PauseTiming();
         rig.Show();
+        state.ResumeTiming();
         QEventLoop loop;
         QTimer::singleShot(kSecondMs, &loop, &QEventLoop::quit);
         loop.exec();
@@ -178,6 +188,7 @@ BENCHMARK(BM_BusySecond)->Arg(20000)->Arg(100000)->Iterations(3)->MeasureProcess
 
 int main(int argc, char** argv) {
     return vynoa::bench::RunWidgetBenchmarks(argc, argv, [](const vynoa::bench::RatioReporter& reporter) {
+        Rigs().clear();
         std::printf("\nGoal: a busy second's cost does not grow with the work.\n");
         reporter.PrintRatio("busy frames, 100,000 / 20,000 notes", "BM_BusyFrames/100000", "BM_BusyFrames/20000");
         reporter.PrintRatio("busy show, 100,000 / 20,000 notes", "BM_BusyShow/100000", "BM_BusyShow/20000");
@@ -185,5 +196,12 @@ int main(int argc, char** argv) {
                             "BM_BusyFrames/20000");
         reporter.PrintRatio("whole-window frames / busy frames, 100,000 notes", "BM_WholeWindowFrames/100000",
                             "BM_BusyFrames/100000");
+        for (const char* notes : {"20000", "100000"}) {
+            const double cpu =
+                reporter.CpuSeconds(std::string("BM_BusySecond/") + notes + "/iterations:3/process_time");
+            if (cpu >= 0) {
+                std::printf("CPU of one busy second, %s notes: %.1f ms\n", notes, cpu * 1000.0);
+            }
+        }
     });
 }

@@ -240,7 +240,10 @@ void VNLoading::Begin() {
     focus_before_ = focus != this ? focus : nullptr;
     raise();
     show();
-    setFocus(Qt::OtherFocusReason);
+    // Borrowed (IsFocusBorrowed), as a menu borrows it: the widget that had
+    // it keeps its role (the editing view stays the target of the edits) and
+    // gets it back at the end.
+    setFocus(Qt::PopupFocusReason);
     limit_timer_->start(limit_ms_);
     frame_timer_->start(kFrameMs);
     PlaceBoxSoon();
@@ -307,16 +310,21 @@ void VNLoading::End(const char* why) {
     }
     late_ = false;
     setAccessibleDescription(QString());
-    const bool had_focus = hasFocus();
+    // The focus goes back before the cover goes: hiding the widget that has
+    // it would pass it on to the next one first (which repaints on the way).
+    if (hasFocus()) {
+        if (focus_before_ && focus_before_->window() == window_) {
+            focus_before_->setFocus(Qt::PopupFocusReason);
+        } else {
+            clearFocus();
+        }
+    }
+    focus_before_ = nullptr;
     if (box_) {
         box_->hide();
     }
     backdrop_ = QPixmap();
     hide();
-    if (had_focus && focus_before_ && focus_before_->window() == window_) {
-        focus_before_->setFocus(Qt::OtherFocusReason);
-    }
-    focus_before_ = nullptr;
     // The docks' covers go with this one.
     followers_.clear();
     emit SnIdle();

@@ -28,6 +28,8 @@
 //             | runs for the wait  |             |             |                    |              |
 //   W+H+L     | nothing            | W+H+L       | H+L         | W (its limit runs) | H+L          | waits
 //
+// The cover takes the keyboard focus as a menu does, borrowed
+// (IsFocusBorrowed): the widget that had it keeps its role meanwhile.
 // Leaving for idle uncovers the window (the keyboard focus goes back where it
 // was), emits SnIdle and carries out a close that waited, on the next turn of
 // the event loop, after the operation's own ending. A close that reaches the
