@@ -255,8 +255,9 @@ void EditorFileFlow::SaveWorkSuccess(bool is_save_as) {
         if (UserWorkCenter::GetInstance()->GetEditStamp(saved_work_id_) == *saved) {
             modified_.mark_saved();
         } else {
-            qDebug().noquote() << APP_LOG_LINE(kLogCategory,
-                                               QStringLiteral("edits made while the save ran: the work stays modified"));
+            // Into the program's log: why a saved work still asks at its close.
+            qInfo().noquote() << APP_LOG_LINE(kLogCategory,
+                                              QStringLiteral("edits made while the save ran: the work stays modified"));
             modified_.keep_modified();
         }
         if (on_saved) {
