@@ -39,6 +39,7 @@
 #include "view/create/EditorExitSequence.h"
 #include "view/create/EditorFileFlow.h"
 #include "view/support/AppQuit.h"
+#include "view/support/BeforeFirstReply.h"
 #include "view/support/DisplayServer.h"
 #include "view/support/EditorWindows.h"
 #include "view/support/FixtureWork.h"
@@ -55,6 +56,7 @@
 using namespace vynoa;
 using test::FakeRenderingProvider;
 using test::kViewWaitMs;
+using test::BeforeFirstReply;
 using test::ModalAnswerer;
 
 namespace {
@@ -110,36 +112,6 @@ QTimer* LimitTimer(const VNLoading* overlay) {
 // What the busy overlay says once an operation holding the work has
 // outlasted its time limit (for screen readers too).
 const QString kStillWorking = QStringLiteral("仍在处理，请稍候…");
-
-// Runs `step` once, inside the delivery of the first queued call to
-// `target` (the works centre's reply to a job), before that call runs: what
-// happens while the job is not answered yet.
-class BeforeFirstReply : public QObject {
-public:
-    BeforeFirstReply(QObject* target, std::function<void()> step) : target_(target), step_(std::move(step)) {
-        target_->installEventFilter(this);
-    }
-    ~BeforeFirstReply() override {
-        if (target_) {
-            target_->removeEventFilter(this);
-        }
-    }
-    bool Ran() const { return ran_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!ran_ && watched == target_ && event->type() == QEvent::MetaCall) {
-            ran_ = true;
-            step_();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QPointer<QObject> target_;
-    std::function<void()> step_;
-    bool ran_ = false;
-};
 
 }  // namespace
 
