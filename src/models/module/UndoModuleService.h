@@ -2,7 +2,7 @@
 // Signal hub of the one undo stack; anybody may emit. The undo presenter,
 // which owns the stack, registers as the stack's owner while it lives,
 // connects to the request signals (PushCommand, Undo, Redo, ClearUndoStack,
-// SetClean) and relays the stack's own notifications through the others.
+// SetClean, ResetClean) and relays the stack's own notifications through the others.
 // A command pushed while no owner is registered is deleted unrun, with one
 // warning; listeners of PushCommand that are not the owner (a logger, a
 // test's spy) change nothing about that. Everything runs on the UI thread.
@@ -50,6 +50,10 @@ signals:
     // The work was saved: the stack's present position becomes its clean
     // state.
     void SetClean();
+    // The work's file holds none of the stack's positions (a save took a
+    // state the stack has moved from since): the stack is not clean again
+    // until the next SetClean.
+    void ResetClean();
     // The stack reached (true) or left (false) its clean state; the work is
     // modified exactly while it is not clean, so an undo back past a save
     // counts as a change too.

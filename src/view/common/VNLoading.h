@@ -4,24 +4,57 @@
 // eight dots circling in a dark 150 x 150 box in its middle, shown while a
 // longer operation of that window runs. Other windows stay usable.
 //
-// While busy, the window's own close waits: a close that reaches the window
-// (the title bar's X, Alt+F4, the taskbar, a logout: whatever sent it, on
-// any window system) is refused and carried out once the operation has
-// ended (HideLoading), on the next turn of the event loop, after the
-// operation's own ending. The overlay gives up after a time limit (15 s), so
-// that an operation that never reports its end cannot leave the window
-// blocked; a close waiting then is carried out too: an owner whose
-// operation may outlast the limit keeps its own guard behind its close.
+// Two kinds of operation keep a window busy:
+// - a wait that holds no work (a list or an account from the network):
+//   ShowLoading, then HideLoading when it answers. It ends at the time limit
+//   (15 s) at the latest, so that a reply that never comes cannot leave the
+//   window blocked;
+// - an operation that holds the window's work (an open, a save, a restore):
+//   a WorkHold from HoldForWork, released when the operation answers
+//   (success, failure, or overtaken by a later open). The limit never ends
+//   it: an edit let in while it runs would be dropped by its answer. Past
+//   the limit the box says that it is still working (kStillWorking).
+//
+// W: a wait is up; H: a hold lives; L: the limit has passed while held.
+//
+//   state     | ShowLoading        | HoldForWork | HideLoading | last hold released | the limit    | a close
+//   idle      | W: covered, limit  | H: covered, | stops the   | -                  | -            | goes through
+//             | starts             | limit starts| timers      |                    |              |
+//   W         | nothing (the limit | W+H         | idle        | -                  | idle         | waits
+//             | is not restarted)  |             |             |                    |              |
+//   H         | W+H                | H           | nothing     | idle               | H+L: notice  | waits
+//   W+H       | nothing            | W+H         | H           | W                  | H+L          | waits
+//   H+L       | W+H+L, the limit   | H+L         | nothing     | idle               | -            | waits
+//             | runs for the wait  |             |             |                    |              |
+//   W+H+L     | nothing            | W+H+L       | H+L         | W (its limit runs) | H+L          | waits
+//
+// The cover takes the keyboard focus as a menu does, borrowed
+// (IsFocusBorrowed): the widget that had it keeps its role meanwhile.
+// Leaving for idle uncovers the window (the keyboard focus goes back where it
+// was), emits SnIdle and carries out a close that waited, on the next turn of
+// the event loop, after the operation's own ending. A close that reaches the
+// window while busy (the title bar's X, Alt+F4, the taskbar, a logout:
+// whatever sent it, on any window system) is refused until then.
+//
+// The cover paints nothing and is shown without a repaint of the window;
+// the box is a small opaque child of the window above it, painted over a
+// copy of what the window shows beneath it (taken when the box is placed:
+// shown, or the window resized). Each animation frame repaints the box
+// alone: the window beneath is not painted again, whatever it holds.
 //
 // The window's floating docks are windows of their own: while the window is
 // busy each of them is covered too (their own overlays follow this one's).
 //
-// Every close that reaches a busy window and every deferred close carried
-// out is written to the log. UI thread only.
+// Every close that reaches a busy window, every deferred close carried out
+// and every operation still held past the limit is written to the log. UI
+// thread only.
 
 #include <QColor>
+#include <QElapsedTimer>
+#include <QPixmap>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <array>
@@ -32,11 +65,39 @@ class QTimer;
 
 namespace vynoa {
 
+class BusyBox;
+
 class VNLoading : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kDotCount = 8;
     static constexpr int kSide = 150;
+    // What the box says once an operation holding the work has outlasted the
+    // limit.
+    static const QString& StillWorkingText();
+
+    // An operation that holds the window's work keeps the window busy while
+    // its hold lives: Release when the operation has answered (or let it
+    // go). Moved, never copied; a hold given a new one releases the old one
+    // after the new one is taken, so the window stays covered between two
+    // operations that follow each other.
+    class WorkHold {
+    public:
+        WorkHold() = default;
+        WorkHold(WorkHold&& other) noexcept;
+        WorkHold& operator=(WorkHold&& other) noexcept;
+        WorkHold(const WorkHold&) = delete;
+        WorkHold& operator=(const WorkHold&) = delete;
+        ~WorkHold();
+        void Release();
+        bool IsHeld() const;
+
+    private:
+        friend class VNLoading;
+        WorkHold(VNLoading* overlay, quint64 id);
+        QPointer<VNLoading> overlay_;
+        quint64 id_ = 0;
+    };
 
     // The overlay of the window `widget` is in, made on first use as that
     // window's child; null without a widget.
@@ -48,22 +109,32 @@ public:
     // The overlay of a window of the program that is busy (shown, or to come
     // up with its window), else null.
     static VNLoading* AnyBusy();
-    // Every overlay hidden, deferred closes dropped (tests' clean-up).
+    // Every overlay hidden, its waits and holds dropped, deferred closes
+    // dropped (tests' clean-up).
     static void HideAll();
 
     // The overlay of `window` (a window: a widget without parent); the
     // window owns it. The program uses Of.
     explicit VNLoading(QWidget* window);
+    ~VNLoading() override;
 
-    // Covers the window, takes its input and starts the animation and the
-    // time limit. Does nothing while it is shown: in particular the limit is
-    // not restarted. On a window not shown yet it comes up with the window.
+    // A wait that holds no work: covers the window, takes its input and
+    // starts the animation and the time limit. Does nothing while a wait is
+    // up: in particular the limit is not restarted. On a window not shown
+    // yet it comes up with the window.
     void ShowLoading();
-    // The operation has ended: stops the timers, uncovers the window (the
-    // keyboard focus goes back where it was) and carries out a close that
-    // waited.
+    // The wait has answered (or the window is done with waiting): the window
+    // is uncovered unless an operation holding its work still runs.
     void HideLoading();
-    bool IsBusy() const { return busy_; }
+    // An operation holding the window's work begins: the window is covered
+    // until the hold is released, past the limit too.
+    [[nodiscard]] WorkHold HoldForWork();
+    bool IsBusy() const { return waiting_ || !holds_.isEmpty(); }
+    // An operation holding the work keeps the window busy.
+    bool IsHeld() const { return !holds_.isEmpty(); }
+    // What the box says under its dots: StillWorkingText once an operation
+    // holding the work has outlasted the limit, else empty.
+    QString Notice() const;
     // One animation step: the dots' sizes move one place clockwise.
     void NextFrame();
 
@@ -80,9 +151,11 @@ public:
 
     // The radius of each dot, in the order of the dot centres.
     const std::array<int, kDotCount>& DotRadii() const { return dot_radii_; }
-    // The box with the dots, in the overlay's coordinates.
+    // The box with the dots, in the overlay's coordinates (the window's: the
+    // overlay covers it from its corner).
     QRect BoxRect() const;
-    // How long the overlay may stay (15 s). Tests shorten it.
+    // How long a wait may stay, and after how long an operation holding the
+    // work is said to be still working (15 s). Tests shorten it.
     void SetLimitMs(int msec) { limit_ms_ = msec; }
 
 signals:
@@ -91,16 +164,34 @@ signals:
     void SnIdle();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    friend class BusyBox;
+
+    // Idle to busy: the cover, the timers, the box once placed, the docks.
+    void Begin();
+    void Release(quint64 hold);
+    void LimitReached();
     void End(const char* why);
     void CoverFloatingDocks();
     void ReplayClose();
+    // The box placed in the middle (on the next turn of the event loop, when
+    // the window's layout has settled), over a fresh copy of what lies
+    // beneath it.
+    void PlaceBoxSoon();
+    void PlaceBox();
+    void PaintBox(QPainter& painter) const;
 
     QWidget* window_;
+    QPointer<BusyBox> box_;
+    // What the window shows beneath the box.
+    QPixmap backdrop_;
+    bool place_pending_ = false;
+    // The box is being left out of the copy of what lies beneath it.
+    bool copying_backdrop_ = false;
     std::array<QColor, kDotCount> dot_colors_;
     std::array<QPoint, kDotCount> dot_centers_;
     int ring_radius_ = 30;
@@ -109,13 +200,20 @@ private:
     QTimer* frame_timer_;
     QTimer* limit_timer_;
     int limit_ms_ = 15000;
-    bool busy_ = false;
+    // Covered: busy since Begin, until End.
+    bool covered_ = false;
+    bool waiting_ = false;
+    QSet<quint64> holds_;
+    quint64 next_hold_ = 0;
+    // Held past the limit: the notice shows.
+    bool late_ = false;
+    QElapsedTimer busy_since_;
     bool close_waiting_ = false;
     std::function<void()> replay_;
     // Where the keyboard focus was before the overlay took it.
     QPointer<QWidget> focus_before_;
-    // The overlays of the window's floating docks, shown with this one.
-    std::vector<QPointer<VNLoading>> followers_;
+    // The window's floating docks, covered while this one is.
+    std::vector<WorkHold> followers_;
 };
 
 }  // namespace vynoa

@@ -149,6 +149,12 @@ void CreateMainPresenter::SetWorkModified(bool modified) {
     }
 }
 
+void CreateMainPresenter::KeepModifiedUntilSaved() {
+    // The stack answers with CleanChanged(false) when it was clean.
+    emit UndoModuleService::GetInstance()->ResetClean();
+    SetClean(false);
+}
+
 QString CreateMainPresenter::CurrentWorkPath() const {
     const std::shared_ptr<Work> work = UserWorkCenter::GetInstance()->GetCurrentWork();
     return work ? work->GetProjectFilePath() : QString();

@@ -42,6 +42,10 @@ public:
     // false: the present position of the undo stack becomes its saved state.
     // true: the work counts as modified until the stack is next clean.
     void SetWorkModified(bool modified);
+    // The work counts as modified until it is next saved, whatever position
+    // the undo stack comes back to: its file holds a state the stack has
+    // moved from (a save that an edit or an undo overtook).
+    void KeepModifiedUntilSaved();
     // The undo stack's position as last reported (0: nothing to undo).
     int GetUndoIndex() const { return undo_index_; }
     // The user gave the edits up at the save prompt on the way out: nothing

@@ -100,8 +100,8 @@ CreateMainWindow::CreateMainWindow(QWidget* parent) : QMainWindow(parent) {
     presenter_->InitSn();
     file_flow_ = new EditorFileFlow(this, this,
                                     {[this] { return presenter_->IsWorkModified(); },
-                                     [this] { return presenter_->GetUndoIndex(); },
-                                     [this] { presenter_->SetWorkModified(false); }});
+                                     [this] { presenter_->SetWorkModified(false); },
+                                     [this] { presenter_->KeepModifiedUntilSaved(); }});
     // A work saved for the first time gets its name in the title.
     file_flow_->on_saved = [this] { UpdateWindowTitle(); };
     file_flow_->on_edits_given_up = [this] { presenter_->GiveUpEdits(); };
@@ -500,7 +500,7 @@ void CreateMainWindow::UpdateWindowTitle() {
 
 void CreateMainWindow::OpenWorkSuccess(std::shared_ptr<Work> work) {
     Q_UNUSED(work);
-    HideLoading();
+    file_flow_->OpenWorkEnded();
     UpdateWindowTitle();
     // The new work starts clean at once: the bridge drops the previous work's
     // history as it is asked to load this one into the engine.
@@ -514,7 +514,7 @@ void CreateMainWindow::FirstOpenFail(QString tips) {
 }
 
 void CreateMainWindow::OpenWorkFail(QString tips) {
-    HideLoading();
+    file_flow_->OpenWorkEnded();
     ShowToast(tips, VnToast::kInfo);
 }
 

@@ -72,7 +72,7 @@ void EditorFileFlow::Leave(CheckSaveType::Value pending, const std::function<voi
 
 void EditorFileFlow::NewWork() {
     Pause();
-    Leave(CheckSaveType::NewWorks, [] { UserWorkCenter::GetInstance()->OpenWork(UserWorkCenter::NEW_WORK, -1, QString()); });
+    Leave(CheckSaveType::NewWorks, [this] { StartOpen(UserWorkCenter::NEW_WORK, -1, QString()); });
 }
 
 void EditorFileFlow::OpenWorkFromDialog() {
@@ -84,9 +84,7 @@ void EditorFileFlow::RequestOpenWork(bool from_list, int work_id, const QString&
     Pause();
     pending_path_ = path;
     Leave(CheckSaveType::OpenRecent, [this, from_list, work_id, path] {
-        view_->ShowLoading();
-        UserWorkCenter::GetInstance()->OpenWork(from_list ? UserWorkCenter::USER_WORK : UserWorkCenter::FILE_WORK,
-                                                work_id, path);
+        StartOpen(from_list ? UserWorkCenter::USER_WORK : UserWorkCenter::FILE_WORK, work_id, path);
     });
 }
 
@@ -125,8 +123,18 @@ void EditorFileFlow::OpenExistWorks() {
     if (path.isEmpty()) {
         return;
     }
-    view_->ShowLoading();
-    UserWorkCenter::GetInstance()->OpenWork(UserWorkCenter::FILE_WORK, -1, path);
+    StartOpen(UserWorkCenter::FILE_WORK, -1, path);
+}
+
+void EditorFileFlow::StartOpen(int type, int work_id, const QString& path) {
+    // Until the answer: an edit made meanwhile would go with the work the
+    // open replaces.
+    open_hold_ = VNLoading::Of(window_)->HoldForWork();
+    UserWorkCenter::GetInstance()->OpenWork(type, work_id, path);
+}
+
+void EditorFileFlow::OpenWorkEnded() {
+    open_hold_.Release();
 }
 
 void EditorFileFlow::SaveWorks() {
@@ -136,15 +144,24 @@ void EditorFileFlow::SaveWorks() {
         SaveWorksToLocal(false);
         return;
     }
-    save_index_ = modified_.undo_index();
     StartSave(centre->GetWorkFilePath(id), false);
 }
 
 void EditorFileFlow::StartSave(const QString& path, bool is_save_as) {
-    view_->ShowLoading();
+    // Until the answer: an edit made meanwhile is not in the file.
+    save_hold_ = VNLoading::Of(window_)->HoldForWork();
     saving_ = true;
     UserWorkCenter* centre = UserWorkCenter::GetInstance();
-    centre->SaveWork(centre->GetCurrentWorkId(), path, is_save_as);
+    const int id = centre->GetCurrentWorkId();
+    // A save as of a work with a file of its own writes a copy and leaves
+    // the work as it is; any other save makes the file the work's, in the
+    // state the centre copies now.
+    saved_work_id_ = id;
+    saved_stamp_.reset();
+    if (centre->SaveMakesWorkFile(id, is_save_as)) {
+        saved_stamp_ = centre->GetEditStamp(id);
+    }
+    centre->SaveWork(id, path, is_save_as);
 }
 
 void EditorFileFlow::SaveEnded() {
@@ -175,10 +192,6 @@ void EditorFileFlow::SaveWorksToLocal(bool is_save_as) {
         view_->ShowToast(target.refusal, VnToast::kNotice);
         return;
     }
-    UserWorkCenter* centre = UserWorkCenter::GetInstance();
-    // A save as of a work without a file of its own makes the new file its
-    // file, as a save does; any other writes a copy and leaves it modified.
-    save_index_ = centre->SaveMakesWorkFile(centre->GetCurrentWorkId(), is_save_as) ? modified_.undo_index() : -1;
     StartSave(target.path, is_save_as);
 }
 
@@ -219,13 +232,12 @@ void EditorFileFlow::CheckSaveState(bool success) {
         case CheckSaveType::NewWorks:
             qDebug().noquote() << APP_LOG_LINE(kLogCategory,
                                                QStringLiteral("save works for new works: ") + SuccessText(success));
-            UserWorkCenter::GetInstance()->OpenWork(UserWorkCenter::NEW_WORK, -1, QString());
+            StartOpen(UserWorkCenter::NEW_WORK, -1, QString());
             break;
         case CheckSaveType::OpenRecent:
             qDebug().noquote() << APP_LOG_LINE(kLogCategory,
                                                QStringLiteral("save works for open recent: ") + SuccessText(success));
-            view_->ShowLoading();
-            UserWorkCenter::GetInstance()->OpenWork(UserWorkCenter::FILE_WORK, -1, pending_path_);
+            StartOpen(UserWorkCenter::FILE_WORK, -1, pending_path_);
             break;
         default:
             break;
@@ -235,14 +247,19 @@ void EditorFileFlow::CheckSaveState(bool success) {
 // ---- Save replies ----
 
 void EditorFileFlow::SaveWorkSuccess(bool is_save_as) {
-    view_->HideLoading();
-    if (!is_save_as || save_index_ != -1) {
-        // An edit made while the save ran (the overlay gives up after a
-        // while) is not in the file: the work stays modified then.
-        if (save_index_ == modified_.undo_index()) {
+    save_hold_.Release();
+    if (const std::optional<EditStamp> saved = std::exchange(saved_stamp_, std::nullopt)) {
+        // The file holds the state the save copied. Any move of the undo
+        // stack since (an edit, an undo: the window is covered, but the
+        // stack has other roads) counted in the stamp, and is not in it.
+        if (UserWorkCenter::GetInstance()->GetEditStamp(saved_work_id_) == *saved) {
             modified_.mark_saved();
+        } else {
+            // Into the program's log: why a saved work still asks at its close.
+            qInfo().noquote() << APP_LOG_LINE(kLogCategory,
+                                              QStringLiteral("edits made while the save ran: the work stays modified"));
+            modified_.keep_modified();
         }
-        save_index_ = -1;
         if (on_saved) {
             on_saved();
         }
@@ -257,8 +274,8 @@ void EditorFileFlow::SaveWorkSuccess(bool is_save_as) {
 
 void EditorFileFlow::SaveWorkFail(const QString& file_path, const QString& tips) {
     Q_UNUSED(file_path);
-    view_->HideLoading();
-    save_index_ = -1;
+    save_hold_.Release();
+    saved_stamp_.reset();
     // The request that waited behind the save is dropped: carrying it out
     // would throw the unsaved edits away.
     pending_ = CheckSaveType::None;

@@ -14,19 +14,34 @@
 // that waited behind it is dropped, and the editor stays on the work with
 // its unsaved state.
 //
+// Every open and save it asks the works centre for holds the window's work
+// (VNLoading::HoldForWork): the window stays covered until the centre
+// answers, however long that takes, so that no edit is made that the answer
+// would drop (an open replacing the work, a save marking it saved), and a
+// project file handed over meanwhile waits for the answer too.
+//
+// Whether a save leaves the work clean is decided by the works centre's edit
+// stamp alone: clean when the stamp is still the one the save copied, else
+// the work stays modified until its next save (an edit or an undo made while
+// the file was written is not in it).
+//
 // A close made while a save runs waits for the save's reply and is then
 // carried out (the save prompt or the end): a save is never given up by a
-// close, even one that outlasts the busy overlay's time limit. (While the
-// overlay is up the window's own busy state holds the close back first.)
+// close. (The window's own busy state holds the close back first.)
 //
-// The window owns it (a child) and forwards its slots and the save replies;
-// the presenter's modified state comes in through `modified`. The dialogs
-// and the save prompt are replaceable (`dialogs`) for tests. UI thread.
+// The window owns it (a child) and forwards its slots, the open and the save
+// replies; the presenter's modified state comes in through `modified`. The
+// dialogs and the save prompt are replaceable (`dialogs`) for tests. UI
+// thread.
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <optional>
+
+#include "view/common/VNLoading.h"
+#include "works/bean/EditStamp.h"
 
 class QAction;
 class QWidget;
@@ -53,10 +68,11 @@ public:
     // The open work's modified state, as the presenter keeps it.
     struct Modified {
         std::function<bool()> is_modified;
-        // The undo stack's position as last reported.
-        std::function<int()> undo_index;
         // The present position becomes the saved state.
         std::function<void()> mark_saved;
+        // The work counts as modified until it is next saved: its file holds
+        // none of the states the undo stack can go back or forth to.
+        std::function<void()> keep_modified;
     };
 
     struct Dialogs {
@@ -98,9 +114,12 @@ public:
     void ShowSaveDialog();
     void CheckSaveState(bool success);
 
-    // ---- Works centre's save replies ----
+    // ---- Works centre's replies ----
     void SaveWorkSuccess(bool is_save_as);
     void SaveWorkFail(const QString& file_path, const QString& tips);
+    // An open answered (opened, failed, or the work asked for was open
+    // already): the window is no longer held for it.
+    void OpenWorkEnded();
 
     // A CheckSaveType value.
     int GetPending() const { return pending_; }
@@ -108,6 +127,8 @@ public:
     EditorExitSequence* GetExitSequence() const { return exit_; }
     // A save runs (asked for, not answered yet).
     bool IsSaving() const { return saving_; }
+    // An open this flow asked for runs (not answered yet).
+    bool IsOpening() const { return open_hold_.IsHeld(); }
     // A close came while a save ran and waits for its reply.
     bool HoldsClose() const { return close_waiting_; }
 
@@ -120,6 +141,9 @@ public:
 
 private:
     void Leave(CheckSaveType::Value pending, const std::function<void()>& when_unmodified);
+    // The works centre is asked to open; the window is held until it answers
+    // (OpenWorkEnded).
+    void StartOpen(int type, int work_id, const QString& path);
     // The works centre is asked to save; its reply ends it (SaveEnded).
     void StartSave(const QString& path, bool is_save_as);
     // After a save's reply: a close that waited for it is carried out.
@@ -133,9 +157,13 @@ private:
     bool close_waiting_ = false;
     CheckSaveType::Value pending_ = CheckSaveType::None;
     QString pending_path_;
-    // The undo position when the running plain save was asked for; -1 when
-    // no plain save runs.
-    int save_index_ = -1;
+    // The work's edit stamp when the running save that makes the work's file
+    // was asked for (a plain save, or a save as of a work without a file);
+    // none for a copy elsewhere.
+    std::optional<EditStamp> saved_stamp_;
+    int saved_work_id_ = -1;
+    VNLoading::WorkHold open_hold_;
+    VNLoading::WorkHold save_hold_;
     QAction* new_action_ = nullptr;
     QAction* open_action_ = nullptr;
     QAction* save_action_ = nullptr;

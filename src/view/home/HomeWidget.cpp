@@ -357,6 +357,7 @@ void HomeWidget::JumpToCreate(int type, int work_id, const QString& path) {
         opening_editor_ = nullptr;
         is_jump_to_create_ = true;
         // The open has ended: this window is no longer busy, and goes.
+        open_hold_.Release();
         HideLoading();
         close();  // deleted on the next turn of the event loop
     });
@@ -365,9 +366,11 @@ void HomeWidget::JumpToCreate(int type, int work_id, const QString& path) {
     connect(opening_editor_, &CreateMainWindow::SnFirstOpenFailed, this, &HomeWidget::StayAfterFailedOpen,
             Qt::QueuedConnection);
     // The new editor took the toast: it stays over this window, busy, until
-    // the editor comes up.
+    // the editor comes up or the open fails (past the overlay's time limit
+    // too: the work being opened or restored is not renamed or deleted from
+    // the list meanwhile).
     ScreenUtil::GetInstance()->SetAnchorWidget(this);
-    ShowLoading();
+    open_hold_ = VNLoading::Of(this)->HoldForWork();
     emit CreateModuleService::GetInstance()->SnOpenProjectByCreateService(
         static_cast<UserWorkCenter::WorkOpenType>(type), work_id, path);
 }
@@ -383,6 +386,7 @@ CreateMainWindow* HomeWidget::CreateEditorWindow() {
 void HomeWidget::StayAfterFailedOpen(const QString& tips) {
     delete opening_editor_.data();
     opening_editor_ = nullptr;
+    open_hold_.Release();
     HideLoading();
     ShowToast(tips, VnToast::kInfo);
     // Later paths come here again, as before the open.

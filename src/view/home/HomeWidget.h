@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "view/common/VNLoading.h"
 #include "view/home/HomeWidgetContract.h"
 #include "view/login/LoginNewDialog.h"
 
@@ -124,6 +125,9 @@ private:
     // The editor made for a work being opened, until it comes up or is
     // deleted because the work did not open.
     QPointer<CreateMainWindow> opening_editor_;
+    // The work being opened holds this window, covered until the open has
+    // answered (the editor up, or the open failed), however long it takes.
+    VNLoading::WorkHold open_hold_;
     // A pending path waits for its timer; every other way into the editor
     // is refused meanwhile.
     bool is_opening_pending_work_ = false;

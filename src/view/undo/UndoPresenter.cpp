@@ -44,6 +44,7 @@ void UndoPresenter::InitSn() {
     // QUndoStack::clear makes the empty stack clean by itself.
     connect(stack, &QUndoStack::cleanChanged, hub, &UndoModuleService::CleanChanged);
     connect(hub, &UndoModuleService::SetClean, stack, &QUndoStack::setClean);
+    connect(hub, &UndoModuleService::ResetClean, stack, &QUndoStack::resetClean);
 }
 
 bool UndoPresenter::CanMoveStack() const {

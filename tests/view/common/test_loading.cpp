@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QMainWindow>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QShortcut>
@@ -45,6 +47,54 @@ QTimer* LimitTimer(const VNLoading& overlay) {
     return overlay.findChild<QTimer*>(QStringLiteral("limitTimer"));
 }
 
+// The dots' box of the busy window `window`: a child of the window.
+QWidget* Box(const QWidget& window) {
+    return window.findChild<QWidget*>(QStringLiteral("busy_box"));
+}
+
+// Counts the paint events of a widget (a filter: the widget paints as it
+// would).
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+    int Count() const { return count_; }
+    // What the counted paints covered, in the widget's coordinates.
+    QRegion Painted() const { return painted_; }
+    void Reset() {
+        count_ = 0;
+        painted_ = QRegion();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_ && event->type() == QEvent::Paint) {
+            ++count_;
+            painted_ += static_cast<QPaintEvent*>(event)->region();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* widget_;
+    int count_ = 0;
+    QRegion painted_;
+};
+
+// A widget that paints itself a plain colour, everywhere.
+class Plain : public QWidget {
+public:
+    Plain(QWidget* parent, QColor colour) : QWidget(parent), colour_(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), colour_);
+    }
+
+private:
+    QColor colour_;
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Radii)
@@ -58,45 +108,79 @@ private slots:
     void initTestCase() { test::QuietOffscreenWarnings(); }
 
     // A script of steps on an overlay, then its state. Steps: "show",
-    // "hide", "frames:N" (N animation steps), "limit" (wait until the time
-    // limit closes it), "show-again" (once the limit has run a little, show
-    // again: the limit must not restart).
+    // "hide" (a wait that holds no work), "hold", "release" (an operation
+    // that holds the window's work), "frames:N" (N animation steps), "limit"
+    // (wait until the time limit closes it), "limit passes" (wait until the
+    // limit has run out), "show-again" (once the limit has run a little, show
+    // again: the limit must not restart). The rows walk the table of
+    // VNLoading.h: a wait ends at the limit, a hold does not; past the limit
+    // a hold says that it is still working.
     void overlay_data() {
         QTest::addColumn<QStringList>("script");
         QTest::addColumn<bool>("visible");
+        QTest::addColumn<bool>("limit_runs");
+        QTest::addColumn<bool>("notice");
         QTest::addColumn<int>("rotation");
 
-        QTest::newRow("shown") << QStringList{"show"} << true << 0;
-        QTest::newRow("shown then hidden") << QStringList{"show", "hide"} << false << 0;
-        QTest::newRow("hidden while hidden") << QStringList{"hide"} << false << 0;
+        QTest::newRow("shown") << QStringList{"show"} << true << true << false << 0;
+        QTest::newRow("shown then hidden") << QStringList{"show", "hide"} << false << false << false << 0;
+        QTest::newRow("hidden while hidden") << QStringList{"hide"} << false << false << false << 0;
         // The animation runs while these wait: its step is not checked (-1).
-        QTest::newRow("shown twice keeps the limit") << QStringList{"show", "show-again"} << true << -1;
-        QTest::newRow("the limit closes it") << QStringList{"show", "limit"} << false << -1;
-        QTest::newRow("three frames") << QStringList{"frames:3"} << false << 3;
-        QTest::newRow("eight frames come round") << QStringList{"frames:8"} << false << 0;
+        QTest::newRow("shown twice keeps the limit")
+            << QStringList{"show", "show-again"} << true << true << false << -1;
+        QTest::newRow("the limit closes it") << QStringList{"show", "limit"} << false << false << false << -1;
+        QTest::newRow("three frames") << QStringList{"frames:3"} << false << false << false << 3;
+        QTest::newRow("eight frames come round") << QStringList{"frames:8"} << false << false << false << 0;
         QTest::newRow("shown again continues where it stopped")
-            << QStringList{"show", "frames:2", "hide", "frames:3", "show"} << true << 5;
+            << QStringList{"show", "frames:2", "hide", "frames:3", "show"} << true << true << false << 5;
+
+        QTest::newRow("held") << QStringList{"hold"} << true << true << false << 0;
+        QTest::newRow("held then released") << QStringList{"hold", "release"} << false << false << false << 0;
+        QTest::newRow("a hold outlasts the limit")
+            << QStringList{"hold", "limit passes"} << true << false << true << -1;
+        QTest::newRow("released past the limit")
+            << QStringList{"hold", "limit passes", "release"} << false << false << false << -1;
+        QTest::newRow("a hide leaves the hold") << QStringList{"hold", "show", "hide"} << true << true << false << 0;
+        QTest::newRow("a release leaves the wait")
+            << QStringList{"show", "hold", "release"} << true << true << false << 0;
+        QTest::newRow("the limit ends the wait, not the hold")
+            << QStringList{"show", "hold", "limit passes"} << true << false << true << -1;
+        QTest::newRow("a wait past the limit has a limit of its own")
+            << QStringList{"hold", "limit passes", "show"} << true << true << true << -1;
+        QTest::newRow("released past the limit, the wait ends at its own")
+            << QStringList{"hold", "limit passes", "show", "release", "limit"} << false << false << false << -1;
     }
     void overlay() {
         QFETCH(QStringList, script);
         QFETCH(bool, visible);
+        QFETCH(bool, limit_runs);
+        QFETCH(bool, notice);
         QFETCH(int, rotation);
 
         QWidget window;
         window.resize(400, 300);
         QVERIFY(test::ShowActive(&window));
         VNLoading overlay(&window);
-        // The limit row waits for it; the others must not meet it.
-        overlay.SetLimitMs(QTest::currentDataTag() == QByteArray("the limit closes it") ? 200 : 600000);
+        // The rows that wait for the limit meet it; the others must not.
+        const bool meets_limit = script.contains("limit") || script.contains("limit passes");
         QTimer* frames = FrameTimer(overlay);
         QTimer* limit = LimitTimer(overlay);
         QVERIFY(frames && limit);
+        VNLoading::WorkHold hold;
 
         for (const QString& step : script) {
+            // Set before each step: a wait after the limit has its own.
+            overlay.SetLimitMs(meets_limit ? 200 : 600000);
             if (step == "show") {
                 overlay.ShowLoading();
             } else if (step == "hide") {
                 overlay.HideLoading();
+            } else if (step == "hold") {
+                hold = overlay.HoldForWork();
+                QVERIFY(hold.IsHeld());
+            } else if (step == "release") {
+                hold.Release();
+                QVERIFY(!hold.IsHeld());
             } else if (step.startsWith("frames:")) {
                 // Stop the clock so that only these steps count.
                 const bool running = frames->isActive();
@@ -109,6 +193,8 @@ private slots:
                 }
             } else if (step == "limit") {
                 QTRY_VERIFY_WITH_TIMEOUT(!overlay.isVisible(), test::kViewWaitMs);
+            } else if (step == "limit passes") {
+                QTRY_VERIFY_WITH_TIMEOUT(!limit->isActive(), test::kViewWaitMs);
             } else if (step == "show-again") {
                 const int before = limit->remainingTime();
                 QTRY_VERIFY_WITH_TIMEOUT(limit->remainingTime() < before, test::kViewWaitMs);
@@ -121,13 +207,50 @@ private slots:
         frames->stop();  // the state below, not what the clock adds meanwhile
         QCOMPARE(overlay.isVisible(), visible);
         QCOMPARE(overlay.IsBusy(), visible);
-        QCOMPARE(limit->isActive(), visible);
+        QCOMPARE(limit->isActive(), limit_runs);
+        // What the box says, and what screen readers are told.
+        QCOMPARE(overlay.Notice(), notice ? VNLoading::StillWorkingText() : QString());
+        QCOMPARE(overlay.accessibleDescription(), overlay.Notice());
         if (rotation >= 0) {
             QCOMPARE(overlay.DotRadii(), Rotated(rotation));
         }
         overlay.HideLoading();
+        hold.Release();
         QVERIFY(!overlay.isVisible());
         QVERIFY(!limit->isActive());
+        QVERIFY(overlay.Notice().isEmpty());
+    }
+
+    // A hold given a new one (one operation's answer starts the next) keeps
+    // the window covered between the two: no idle in between. Holds outlive
+    // neither their overlay nor a clean-up.
+    void holdsFollowEachOther() {
+        QWidget window;
+        QVERIFY(test::ShowActive(&window));
+        VNLoading* overlay = VNLoading::Of(&window);
+        QSignalSpy idle(overlay, &VNLoading::SnIdle);
+        VNLoading::WorkHold hold = overlay->HoldForWork();
+        hold = overlay->HoldForWork();
+        QVERIFY(overlay->IsHeld());
+        QCOMPARE(idle.count(), 0);
+        VNLoading::WorkHold moved(std::move(hold));
+        QVERIFY(!hold.IsHeld());
+        QVERIFY(moved.IsHeld());
+        moved.Release();
+        QVERIFY(!overlay->IsBusy());
+        QCOMPARE(idle.count(), 1);
+
+        VNLoading::WorkHold cleared = overlay->HoldForWork();
+        VNLoading::HideAll();
+        QVERIFY(!overlay->IsBusy());
+        QVERIFY(!cleared.IsHeld());
+        cleared.Release();
+        QCOMPARE(idle.count(), 2);
+
+        VNLoading::WorkHold orphan = overlay->HoldForWork();
+        delete overlay;
+        QVERIFY(!orphan.IsHeld());
+        orphan.Release();
     }
 
     // The overlay is the window's own: a child that covers it whole (and
@@ -263,7 +386,8 @@ private slots:
         QTest::addColumn<QString>("sender");
         QTest::addColumn<QString>("ending");
         for (const char* sender : {"window system", "QWidget::close", "close event"}) {
-            for (const char* ending : {"hide", "limit", "hidden and shown again in one turn"}) {
+            for (const char* ending :
+                 {"hide", "limit", "hidden and shown again in one turn", "held past the limit, then released"}) {
                 QTest::addRow("%s, %s", sender, ending) << QString::fromLatin1(sender) << QString::fromLatin1(ending);
             }
         }
@@ -275,8 +399,14 @@ private slots:
         window.resize(300, 200);
         QVERIFY(test::ShowActive(&window));
         VNLoading* overlay = VNLoading::Of(&window);
-        overlay->SetLimitMs(ending == QLatin1String("limit") ? 100 : 600000);
-        overlay->ShowLoading();
+        const bool held = ending.startsWith(QLatin1String("held"));
+        overlay->SetLimitMs(ending == QLatin1String("limit") || held ? 100 : 600000);
+        VNLoading::WorkHold hold;
+        if (held) {
+            hold = overlay->HoldForWork();
+        } else {
+            overlay->ShowLoading();
+        }
 
         if (sender == QLatin1String("window system")) {
             test::SendWindowSystemClose(&window);
@@ -301,6 +431,16 @@ private slots:
             QVERIFY(window.isVisible());
             QVERIFY(overlay->HoldsClose());
             overlay->HideLoading();
+        } else if (held) {
+            // The limit does not let the close through: it waits for the
+            // operation's answer.
+            QTRY_VERIFY_WITH_TIMEOUT(!LimitTimer(*overlay)->isActive(), test::kViewWaitMs);
+            QCoreApplication::processEvents();
+            QVERIFY(window.isVisible());
+            QVERIFY(overlay->isVisible());
+            QVERIFY(overlay->HoldsClose());
+            QCOMPARE(overlay->Notice(), VNLoading::StillWorkingText());
+            hold.Release();
         }
         QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), test::kViewWaitMs);
         QVERIFY(!overlay->HoldsClose());
@@ -330,6 +470,54 @@ private slots:
         test::SendWindowSystemClose(&window);
         QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), test::kViewWaitMs);
         QCOMPARE(replayed, 1);
+    }
+
+    // The animation repaints its box alone: showing the overlay paints the
+    // window beneath only where the box goes (the copy it is painted over),
+    // and its frames paint nothing beneath it, however much the window
+    // holds; the box shows what lies beneath it, shaded. Resized, the box
+    // goes to the middle again.
+    void framesRepaintOnlyTheBox() {
+        QWidget window;
+        window.resize(800, 600);
+        const QColor beneath(255, 0, 0);
+        auto* big = new Plain(&window, beneath);
+        big->setGeometry(window.rect());
+        PaintCount big_paints(big);
+        QVERIFY(test::ShowActive(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(big_paints.Count() > 0, test::kViewWaitMs);
+        QCoreApplication::processEvents();
+        big_paints.Reset();
+
+        VNLoading* overlay = VNLoading::Of(&window);
+        overlay->ShowLoading();
+        QTRY_VERIFY_WITH_TIMEOUT(Box(window) && Box(window)->isVisible(), test::kViewWaitMs);
+        QWidget* box = Box(window);
+        QCOMPARE(box->geometry(), overlay->BoxRect());
+        PaintCount box_paints(box);
+        QTRY_VERIFY_WITH_TIMEOUT(box_paints.Count() > 0, test::kViewWaitMs);
+        QVERIFY2(big_paints.Count() <= 1, qPrintable(QString::number(big_paints.Count())));
+        QVERIFY(overlay->BoxRect().contains(big_paints.Painted().boundingRect()));
+
+        big_paints.Reset();
+        box_paints.Reset();
+        QSignalSpy frames(FrameTimer(*overlay), &QTimer::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 6 && box_paints.Count() >= 5, test::kViewWaitMs);
+        QCOMPARE(big_paints.Count(), 0);
+
+        // Pixels: the box is shaded over what the window shows, not a box
+        // of its own colour (the look is the behaviour here). A point below
+        // the dots, inside the rounded corners.
+        const QColor shaded = box->grab().toImage().pixelColor(20, VNLoading::kSide - 20);
+        QVERIFY2(qAbs(shaded.red() - 155) <= 2 && shaded.green() <= 2 && shaded.blue() <= 2,
+                 qPrintable(shaded.name()));
+
+        window.resize(600, 400);
+        QTRY_COMPARE_WITH_TIMEOUT(box->geometry(), overlay->BoxRect(), test::kViewWaitMs);
+        QCOMPARE(overlay->BoxRect(), QRect(300 - 75, 200 - 75, 150, 150));
+
+        overlay->HideLoading();
+        QVERIFY(!box->isVisible());
     }
 
     void spinnerTurnsOneDegreeAndWraps() {

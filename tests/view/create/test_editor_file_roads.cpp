@@ -39,6 +39,7 @@
 #include "view/create/EditorExitSequence.h"
 #include "view/create/EditorFileFlow.h"
 #include "view/support/AppQuit.h"
+#include "view/support/BeforeFirstReply.h"
 #include "view/support/DisplayServer.h"
 #include "view/support/EditorWindows.h"
 #include "view/support/FixtureWork.h"
@@ -55,6 +56,7 @@
 using namespace vynoa;
 using test::FakeRenderingProvider;
 using test::kViewWaitMs;
+using test::BeforeFirstReply;
 using test::ModalAnswerer;
 
 namespace {
@@ -102,35 +104,14 @@ ModalAnswerer::Answer Prompt(const QString& way) {
     };
 }
 
-// Runs `step` once, inside the delivery of the first queued call to
-// `target` (the works centre's reply to a job), before that call runs: what
-// happens while the job is not answered yet.
-class BeforeFirstReply : public QObject {
-public:
-    BeforeFirstReply(QObject* target, std::function<void()> step) : target_(target), step_(std::move(step)) {
-        target_->installEventFilter(this);
-    }
-    ~BeforeFirstReply() override {
-        if (target_) {
-            target_->removeEventFilter(this);
-        }
-    }
-    bool Ran() const { return ran_; }
+// The busy overlay's time limit timer.
+QTimer* LimitTimer(const VNLoading* overlay) {
+    return overlay->findChild<QTimer*>(QStringLiteral("limitTimer"));
+}
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!ran_ && watched == target_ && event->type() == QEvent::MetaCall) {
-            ran_ = true;
-            step_();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QPointer<QObject> target_;
-    std::function<void()> step_;
-    bool ran_ = false;
-};
+// What the busy overlay says once an operation holding the work has
+// outlasted its time limit (for screen readers too).
+const QString kStillWorking = QStringLiteral("仍在处理，请稍候…");
 
 }  // namespace
 
@@ -187,6 +168,19 @@ private:
         // work once it is handled.
         QCoreApplication::sendPostedEvents(AudioBridge::GetInstance(), QEvent::MetaCall);
         return failed.isEmpty() && opened.count() == 1;
+    }
+
+    // A project file handed over by a second launch, passed on as the launch
+    // road passes it on (VynoaApplication::PassOnWaitingPath): at once when
+    // no window is busy, else once the busy window is idle again.
+    void HandOver(const QString& path) {
+        if (VNLoading* busy = VNLoading::AnyBusy()) {
+            connect(
+                busy, &VNLoading::SnIdle, this, [this, path] { HandOver(path); },
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+            return;
+        }
+        emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(path);
     }
 
     // Runs `save` and waits for the works centre's answer: true on success.
@@ -792,10 +786,20 @@ private slots:
     // "工程保存成功", while a save runs that an edit made meanwhile leaves
     // modified (the prompt, 不保存), while the overlay of a save answered at
     // the prompt of 最近打开 is hidden and shown again in one turn for the
-    // open, and while a save runs longer than the overlay's time limit, edited
-    // after the limit (the prompt comes only once the save has ended: 不保存
-    // then gives up the later edit, never the running save). Every close
-    // reaches the program's end, once, and every save lands in the file.
+    // open.
+    //
+    // Then operations that outlast the overlay's time limit (their replies
+    // held at their delivery): the window stays covered and says it is
+    // still working, the user's undo key does not reach the work, the close
+    // waits for the answer. A save longer than the limit; one that the undo
+    // stack moved away from meanwhile, by an undo alone or an undo and a new
+    // edit (the work stays modified: the prompt comes once the save has
+    // landed, and 不保存 then gives up the later state, never the running
+    // save); one during which a project file is handed over (no prompt over
+    // the work being saved: the handed work opens once, after it); an open
+    // of a handed-over file longer than the limit over a saved work (no edit
+    // is made that the open would drop). Every close reaches the program's
+    // end, once, and every save lands in the file.
     void closeAroundASave_data() {
         QTest::addColumn<QString>("sender");
         QTest::addColumn<QString>("timing");
@@ -803,7 +807,11 @@ private slots:
             for (const char* timing :
                  {"while the save runs", "after 工程保存成功", "while a save runs, edited meanwhile",
                   "while the overlay turns from the save to a recent work",
-                  "during a save longer than the overlay's limit, then 不保存"}) {
+                  "during a save longer than the overlay's limit",
+                  "during a long save, undone meanwhile, then 不保存",
+                  "during a long save, undone and edited meanwhile, then 不保存",
+                  "during a long save, a path handed over",
+                  "during an open longer than the overlay's limit"}) {
                 QTest::addRow("%s, %s", sender, timing)
                     << QString::fromUtf8(sender) << QString::fromUtf8(timing);
             }
@@ -813,6 +821,11 @@ private slots:
         QFETCH(QString, sender);
         QFETCH(QString, timing);
         const auto is = [&timing](const char* start) { return timing.startsWith(QString::fromUtf8(start)); };
+        const bool long_open = is("during an open longer");
+        const bool held = is("during a save longer") || is("during a long save") || long_open;
+        const bool handed = is("during a long save, a path handed over") || long_open;
+        // The prompt comes (and is answered 不保存) once the save has landed.
+        const bool prompt_after_save = is("while a save runs, edited") || is("during a long save, undone");
         const QString path = CurrentPath();
         for (int round = 0; round < kCloseRounds; ++round) {
             if (!window_) {
@@ -839,7 +852,8 @@ private slots:
             // The saves answered when the prompt came.
             int saved_at_prompt = -1;
             QString recent;
-            if (is("while a save runs, edited") || is("during a save longer")) {
+            const QString other = handed ? WriteWork(QStringLiteral("handed-%1.vynp3").arg(round)) : QString();
+            if (prompt_after_save) {
                 prompt = std::make_unique<ModalAnswerer>(
                     [&](QWidget* modal) {
                         saved_at_prompt = static_cast<int>(saved.count());
@@ -850,8 +864,12 @@ private slots:
                 recent = WriteWork(QStringLiteral("recent-%1.vynp3").arg(round));
                 prompt = std::make_unique<ModalAnswerer>(Prompt(QStringLiteral("save_bt")), kViewWaitMs,
                                                          "vynoa::SaveTipsDialog");
+            } else if (held) {
+                // None may come: one would be cancelled here.
+                prompt = std::make_unique<ModalAnswerer>(Prompt(QStringLiteral("cancel_bt")), kViewWaitMs,
+                                                         "vynoa::SaveTipsDialog");
             }
-            if (is("after")) {
+            if (is("after") || long_open) {
                 QVERIFY(WaitSave([&] { Action("action_save_works")->trigger(); }));
                 QCOMPARE(test::ShownToast(), QStringLiteral("工程保存成功"));
             }
@@ -878,27 +896,55 @@ private slots:
                     window_->RequestOpenWork(false, -1, recent);
                     QVERIFY(prompt->Answered());
                     QVERIFY(overlay->isVisible());
-                } else if (is("during a save longer")) {
-                    // The save's reply is held at its delivery while the
-                    // overlay gives up, the work is edited and the close
-                    // comes: the close waits for the save.
+                } else if (held) {
+                    // The reply is held at its delivery while the limit
+                    // passes; then what the row does, and the close.
                     overlay->SetLimitMs(1);
                     held_reply = std::make_unique<BeforeFirstReply>(Centre(), [&] {
-                        QVERIFY(Flow()->IsSaving());
-                        QVERIFY(QTest::qWaitFor([&] { return !overlay->isVisible(); }, kViewWaitMs));
-                        Edit(bpm + 0.5f);
+                        QVERIFY(long_open || Flow()->IsSaving());
+                        QVERIFY(QTest::qWaitFor([&] { return !LimitTimer(overlay)->isActive(); }, kViewWaitMs));
+                        QCoreApplication::processEvents();
+                        QVERIFY(overlay->isVisible());
+                        QCOMPARE(overlay->accessibleDescription(), kStillWorking);
+                        if (is("during a long save, undone")) {
+                            // The stack moved by another road while the file
+                            // is written.
+                            emit UndoModuleService::GetInstance()->Undo();
+                            if (is("during a long save, undone and edited")) {
+                                Edit(bpm + 0.5f);
+                            }
+                        } else if (is("during a long save, a path handed over")) {
+                            HandOver(other);
+                            QCoreApplication::processEvents();
+                            QCOMPARE(opened.count(), 0);
+                        } else {
+                            // The user's undo key does not reach the work.
+                            const int index = window_->GetPresenter()->GetUndoIndex();
+                            QWidget* focus = QApplication::focusWidget();
+                            QTest::keyClick(focus ? focus : window_.data(), Qt::Key_Z, Qt::ControlModifier);
+                            QCOMPARE(window_->GetPresenter()->GetUndoIndex(), index);
+                        }
                         close();
-                        QVERIFY(QTest::qWaitFor([&] { return Flow()->HoldsClose(); }, kViewWaitMs));
+                        QVERIFY(QTest::qWaitFor([&] { return overlay->HoldsClose() || Flow()->HoldsClose(); },
+                                                kViewWaitMs));
                         QVERIFY(!prompt->Answered());
-                        QCOMPARE(saved.count(), 0);
+                        QCOMPARE(saved.count(), long_open ? 1 : 0);
+                        QVERIFY(window_->isVisible());
                     });
-                    Action("action_save_works")->trigger();
+                    if (long_open) {
+                        // Handed over while the work is saved: no prompt.
+                        HandOver(other);
+                    } else {
+                        Action("action_save_works")->trigger();
+                    }
                     return;
                 }
                 close();
             });
             if (held_reply) {
                 QVERIFY(held_reply->Ran());
+            }
+            if (prompt_after_save) {
                 // Not given up: the prompt came once the save had landed.
                 QCOMPARE(saved_at_prompt, 1);
             }
@@ -907,12 +953,17 @@ private slots:
             QCOMPARE(saved.count(), 1);
             QCOMPARE(BpmInFile(path), bpm);
             if (prompt) {
-                QVERIFY(prompt->Answered());
+                QCOMPARE(prompt->Answered(), !held || prompt_after_save);
             }
             if (is("while the overlay turns")) {
                 // The close waited for the open too.
                 QCOMPARE(opened.count(), 1);
                 QCOMPARE(CurrentPath(), recent);
+            }
+            if (handed) {
+                // Opened once, after the save; the close waited for it.
+                QCOMPARE(opened.count(), 1);
+                QCOMPARE(CurrentPath(), other);
             }
             rendering_->Drain();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -49,6 +50,7 @@
 #include "view/home/UserWorkWidget.h"
 #include "view/home/OpSelDialog.h"
 #include "view/home/UpdateVersionDialog.h"
+#include "view/support/BeforeFirstReply.h"
 #include "HomeProcess.h"
 #include "view/support/EditorWindows.h"
 #include "view/support/FixtureWork.h"
@@ -314,6 +316,31 @@ private slots:
         // The window gave way for good, without ending the program.
         QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
         QCOMPARE(home_.lifecycle->Calls(), QStringList{});
+    }
+
+    // The work being opened holds the window: past the overlay's time limit
+    // it stays covered and says it is still working, and the answer of a
+    // wait that holds no work (the works list, the account) does not uncover
+    // it; the open's answer does (the editor up, the window gone).
+    void openHoldsTheWindowPastTheLimit() {
+        const Home home;
+        QVERIFY(home.Ready(false));
+        LogIn();
+        SilenceCreationNotice();
+        VNLoading* overlay = VNLoading::Of(home.Window());
+        overlay->SetLimitMs(1);
+        test::BeforeFirstReply held(UserWorkCenter::GetInstance(), [&] {
+            auto* limit = overlay->findChild<QTimer*>(QStringLiteral("limitTimer"));
+            QVERIFY(QTest::qWaitFor([&] { return !limit->isActive(); }, test::kViewWaitMs));
+            QVERIFY(overlay->isVisible());
+            QCOMPARE(overlay->Notice(), VNLoading::StillWorkingText());
+            home.Window()->HideLoading();
+            QVERIFY(overlay->isVisible());
+            QVERIFY(!home.Gone());
+        });
+        QTest::mouseClick(home.StartButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
+        QVERIFY(held.Ran());
     }
 
     // ---- The works panel
