@@ -479,6 +479,15 @@ void TopToolBar::ClearEditFocus() {
     }
 }
 
+void TopToolBar::SeekTyped(double seconds) {
+    AudioControl* control = AudioControl::GetInstance();
+    const double before = control->play_pos();
+    control->Seek(seconds);
+    if (control->play_pos() != before) {
+        emit TopBarModuleService::GetInstance()->SnPlayPositionTyped();
+    }
+}
+
 void TopToolBar::CommitTimeField() {
     const QTime time = ui_->time_control_->time();
     const double seconds = time.minute() * 60 + time.second() + time.msec() / 1000.0;
@@ -492,7 +501,7 @@ void TopToolBar::CommitTimeField() {
                                               tr("时间调节范围为：00:00:000~%1").arg(last));
         }
     }
-    AudioControl::GetInstance()->Seek(seconds);
+    SeekTyped(seconds);
     qDebug().noquote() << APP_LOG_LINE("LOG_CAT_CREATE",
                                        QStringLiteral(" time control seek pos: ") + QString::number(seconds));
 }
@@ -521,7 +530,7 @@ void TopToolBar::CommitBeatField() {
     const NumberRule beats = NumberRule::Range(0, work->GetBarTicks(beat) / beat_ticks - 1);
     const int beat_index = static_cast<int>(TakeNumber(beats, typed_beat, beats.Mend(time.second())));
     const double seconds = work->TickToTime(tick + beat_ticks * beat_index);
-    AudioControl::GetInstance()->Seek(seconds);
+    SeekTyped(seconds);
     // What was taken, also when the position stays where it was.
     RefreshTime();
     qDebug().noquote() << APP_LOG_LINE("LOG_CAT_CREATE",
