@@ -11,6 +11,7 @@
 #include <QTextEdit>
 
 #include "view/common/ButtonKeys.h"
+#include "view/common/KeyboardFocusStyle.h"
 
 namespace vynoa {
 
@@ -83,6 +84,14 @@ DialogSetUp* DialogSetUp::Close(QPushButton* close) {
 DialogSetUp* DialogSetUp::Default(QPushButton* button) {
     default_ = button;
     button->setDefault(true);
+    return this;
+}
+
+DialogSetUp* DialogSetUp::OpensUnasked() {
+    unasked_ = true;
+    if (prepared_ && dialog_->focusWidget()) {
+        KeyboardFocusStyle::ShowFocusAsKeyboards(dialog_->focusWidget());
+    }
     return this;
 }
 
@@ -159,6 +168,9 @@ void DialogSetUp::GiveFirstFocus(QWidget* target) {
     if (target) {
         target->setFocus(Qt::OtherFocusReason);
         SelectText(target);
+        if (unasked_) {
+            KeyboardFocusStyle::ShowFocusAsKeyboards(target);
+        }
         return;
     }
     // The body: no control has the focus; Return gives the default, Tab the

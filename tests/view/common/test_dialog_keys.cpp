@@ -8,8 +8,10 @@
 // presses the default, and a focused button answers Return itself. In the
 // MIDI import, Tab goes through the rows of the track list (each row's box
 // shows the keyboard's focus and scrolls into view) on to the boxes and
-// buttons under it.
+// buttons under it. Every control the focus can reach has a name for screen
+// readers, and a dialog the program opens by itself shows its first focus.
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -32,6 +34,8 @@
 
 #include "models/records/AppVersionInfo.h"
 #include "models/records/SimpleMidiTrack.h"
+#include "view/common/DialogSetUp.h"
+#include "view/common/KeyboardFocusStyle.h"
 #include "view/common/OpEditDialog.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/common/StyleConstants.h"
@@ -347,6 +351,66 @@ private slots:
         }
         QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
         QCOMPARE(browser.urls, QList<QUrl>{});
+        delete dialog;
+    }
+
+    // Screen readers can name every control the focus can reach: each
+    // widget of the dialog that takes the focus has an accessible name (its
+    // own, its text, or that of a label whose buddy it is). A field's own
+    // line edit stands for its field.
+    void everyFocusableControlHasAName_data() { AddEveryDialog(); }
+    void everyFocusableControlHasAName() {
+        QFETCH(DialogMaker, make);
+        QPointer<QDialog> dialog = make();
+        QVERIFY(test::ShowActive(dialog));
+        QStringList nameless;
+        for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+            if (widget->window() != dialog || !widget->isVisibleTo(dialog) || widget->focusPolicy() == Qt::NoFocus ||
+                widget->focusProxy()) {
+                continue;
+            }
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(accessible);
+            if (accessible->text(QAccessible::Name).trimmed().isEmpty()) {
+                nameless << NameOf(widget);
+            }
+        }
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral(", "))));
+        delete dialog;
+    }
+
+    // A dialog the program opens by itself (at start, on the server's word)
+    // shows the focus it opens with framed, though the mouse was used last:
+    // the user sees what Return answers. One a click opened does not.
+    void unaskedDialogShowsItsFirstFocus_data() {
+        QTest::addColumn<DialogMaker>("make");
+        QTest::addColumn<bool>("framed");
+        QTest::newRow("恢复工程文件") << DialogMaker([] {
+            auto* question = new OpSelDialog(QStringLiteral("恢复工程文件"), QStringLiteral("?"));
+            DialogSetUp::Of(question)->OpensUnasked();  // as the home window opens it
+            return question;
+        }) << true;
+        QTest::newRow("问题日志上传") << DialogMaker([] { return new UploadCrashDialog(QStringLiteral("dump"), 1); })
+                                << true;
+        QTest::newRow("版本更新")
+            << DialogMaker([] { return new UpdateVersionDialog(std::make_shared<AppVersionInfo>()); }) << true;
+        QTest::newRow("账号已关闭") << DialogMaker([] { return new BlackUserDialog; }) << true;
+        QTest::newRow("删除轨道, opened by a click")
+            << DialogMaker([] { return new OpSelDialog(QStringLiteral("删除轨道"), QStringLiteral("?")); }) << false;
+    }
+    void unaskedDialogShowsItsFirstFocus() {
+        QFETCH(DialogMaker, make);
+        QFETCH(bool, framed);
+        // The mouse used last: a click in another window.
+        QWidget other;
+        QVERIFY(test::ShowActive(&other));
+        QTest::mouseClick(&other, Qt::LeftButton);
+        QPointer<QDialog> dialog = make();
+        QVERIFY(test::ShowActive(dialog));
+        auto* focus = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        QVERIFY(focus && dialog->isAncestorOf(focus));
+        QCOMPARE(KeyboardFocusStyle::ShowsKeyboardFocus(focus), framed);
+        QCOMPARE(test::ShowsFocusFrame(focus), framed);
         delete dialog;
     }
 
