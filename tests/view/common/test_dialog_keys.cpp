@@ -9,7 +9,8 @@
 // MIDI import, Tab goes through the rows of the track list (each row's box
 // shows the keyboard's focus and scrolls into view) on to the boxes and
 // buttons under it. Every control the focus can reach has a name for screen
-// readers, and a dialog the program opens by itself shows its first focus.
+// readers, a dialog the program opens by itself shows its first focus, and
+// no control touches a dialog's sides at 100, 150 or 200 %.
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -28,6 +30,7 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -67,6 +70,7 @@
 #include "view/midi/ImportPreDialog.h"
 #include "view/midi/ItemImportMidi.h"
 #include "view/support/FocusFrame.h"
+#include "view/support/OffscreenScreens.h"
 #include "view/support/UrlRecorder.h"
 #include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
@@ -82,6 +86,15 @@ namespace {
 constexpr int kStaysOpen = -100;
 // More Tabs than any dialog has stops: a walk that never comes round fails.
 constexpr int kMaxTabs = 64;
+// The room every control keeps from a dialog's left and right sides.
+constexpr int kSideRoom = 8;
+// Set in the children that run controlsClearOfTheSides at a scale.
+constexpr char kScaledChildVariable[] = "VYNOA_TEST_DIALOG_SCALE_CHILD";
+constexpr int kChildWaitMs = 120000;
+
+bool ScaledChild() {
+    return qEnvironmentVariableIsSet(kScaledChildVariable);
+}
 
 QList<std::shared_ptr<SimpleMidiTrack>> Records(int count) {
     QList<std::shared_ptr<SimpleMidiTrack>> records;
@@ -294,6 +307,14 @@ void AddEveryDialog() {
 
 class TestDialogKeys : public test::ViewTestCase {
     Q_OBJECT
+public:
+    // A child run at a scale gets a screen large enough for every dialog.
+    static void initMain() {
+        if (ScaledChild()) {
+            test::UseOffscreenScreens({{QStringLiteral("monitor"), QRect(0, 0, 3840, 2160)}});
+        }
+    }
+
 private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
@@ -411,6 +432,73 @@ private slots:
         QVERIFY(focus && dialog->isAncestorOf(focus));
         QCOMPARE(KeyboardFocusStyle::ShowsKeyboardFocus(focus), framed);
         QCOMPARE(test::ShowsFocusFrame(focus), framed);
+        delete dialog;
+    }
+
+    // No field or button of a dialog touches its sides: each keeps
+    // kSideRoom from the left and right edges, at the scales laptops and monitors use. A
+    // scale is fixed for the life of a process (QT_SCALE_FACTOR is read as
+    // the application is made), so each row runs this binary again as a
+    // child at that scale, which runs controlsClearOfTheSides.
+    void controlsClearOfTheSidesAtEachScale_data() {
+        QTest::addColumn<QString>("scale");
+        QTest::newRow("100 %") << "1";
+        QTest::newRow("150 %") << "1.5";
+        QTest::newRow("200 %") << "2";
+    }
+    void controlsClearOfTheSidesAtEachScale() {
+        if (ScaledChild()) {
+            QSKIP("the child runs controlsClearOfTheSides only");
+        }
+        QFETCH(QString, scale);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(kScaledChildVariable), QStringLiteral("1"));
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("controlsClearOfTheSides")});
+        QVERIFY(child.waitForStarted(kChildWaitMs));
+        const bool ended = child.waitForFinished(kChildWaitMs);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(kChildWaitMs);
+        }
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        QVERIFY2(ended, qPrintable(output));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+        QVERIFY2(!output.contains(QLatin1String("FAIL!")) && output.contains(QLatin1String("Totals:")),
+                 qPrintable(output));
+    }
+    void controlsClearOfTheSides_data() { AddEveryDialog(); }
+    void controlsClearOfTheSides() {
+        if (!ScaledChild()) {
+            QSKIP("run by controlsClearOfTheSidesAtEachScale at each scale");
+        }
+        QFETCH(DialogMaker, make);
+        QPointer<QDialog> dialog = make();
+        QVERIFY(test::ShowActive(dialog));
+        QStringList touching;
+        for (QWidget* control : Controls(dialog)) {
+            // A list, a tab bar or a text box of many lines is a pane, not a
+            // field: it may run from side to side (its text set in).
+            if (qobject_cast<QAbstractItemView*>(control) || qobject_cast<QTabBar*>(control) ||
+                qobject_cast<QTextEdit*>(control) || qobject_cast<QPlainTextEdit*>(control)) {
+                continue;
+            }
+            // A check box or radio button shows no more than its hint.
+            const bool marked = qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control);
+            const int shown = marked ? std::min(control->width(), control->sizeHint().width()) : control->width();
+            const QRect place(control->mapTo(dialog, QPoint(0, 0)), QSize(shown, control->height()));
+            if (place.left() < kSideRoom || place.right() > dialog->width() - 1 - kSideRoom) {
+                touching << QStringLiteral("%1 at %2..%3 of %4")
+                                .arg(NameOf(control))
+                                .arg(place.left())
+                                .arg(place.right())
+                                .arg(dialog->width());
+            }
+        }
+        QVERIFY2(touching.isEmpty(), qPrintable(touching.join(QStringLiteral(", "))));
         delete dialog;
     }
 
