@@ -21,7 +21,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -37,6 +37,7 @@
 
 #include "models/records/AppVersionInfo.h"
 #include "models/records/SimpleMidiTrack.h"
+#include "support/ChildProcess.h"
 #include "view/common/DialogSetUp.h"
 #include "view/common/KeyboardFocusStyle.h"
 #include "view/common/OpEditDialog.h"
@@ -436,8 +437,8 @@ private slots:
     }
 
     // No field or button of a dialog touches its sides: each keeps
-    // kSideRoom from the left and right edges, at the scales laptops and monitors use. A
-    // scale is fixed for the life of a process (QT_SCALE_FACTOR is read as
+    // kSideRoom from the left and right edges, at the scales laptops and
+    // monitors use. A scale is fixed for the life of a process (QT_SCALE_FACTOR is read as
     // the application is made), so each row runs this binary again as a
     // child at that scale, which runs controlsClearOfTheSides.
     void controlsClearOfTheSidesAtEachScale_data() {
@@ -451,24 +452,12 @@ private slots:
             QSKIP("the child runs controlsClearOfTheSides only");
         }
         QFETCH(QString, scale);
-        QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QLatin1String(kScaledChildVariable), QStringLiteral("1"));
         environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("controlsClearOfTheSides")});
-        QVERIFY(child.waitForStarted(kChildWaitMs));
-        const bool ended = child.waitForFinished(kChildWaitMs);
-        if (!ended) {
-            child.kill();
-            child.waitForFinished(kChildWaitMs);
-        }
-        const QString output = QString::fromLocal8Bit(child.readAll());
-        QVERIFY2(ended, qPrintable(output));
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
-        QVERIFY2(!output.contains(QLatin1String("FAIL!")) && output.contains(QLatin1String("Totals:")),
-                 qPrintable(output));
+        const test::ChildResult run = test::RunChild(QCoreApplication::applicationFilePath(),
+                                                     {QStringLiteral("controlsClearOfTheSides")}, environment, kChildWaitMs);
+        QVERIFY2(run.EndedNormallyWith(0), run.Describe().constData());
     }
     void controlsClearOfTheSides_data() { AddEveryDialog(); }
     void controlsClearOfTheSides() {
