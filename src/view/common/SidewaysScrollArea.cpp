@@ -36,6 +36,7 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setAutoRepeat(true);
         setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);  // drawn anew as the pointer comes and goes
         setAccessibleName(end ? QStringLiteral("向右滚动") : QStringLiteral("向左滚动"));
     }
 
