@@ -869,6 +869,35 @@ private slots:
         QCOMPARE(test::ShownToast(), toast);
     }
 
+    // A digit the beat section cannot take (one past its length) is
+    // refused and told with what the bar typed takes (bar 1 in 4/4, bar 3
+    // in 6/8); the window closed over the field takes nothing.
+    void refusedDigitTellsTheSongsRange_data() {
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<QString>("beat");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("a third beat digit in 4/4") << "1" << "123" << "数字调节范围为：0~3";
+        QTest::newRow("a third beat digit in 6/8") << "3" << "123" << "数字调节范围为：0~5";
+    }
+    void refusedDigitTellsTheSongsRange() {
+        QFETCH(QString, bar);
+        QFETCH(QString, beat);
+        QFETCH(QString, toast);
+        control_->Seek(1.0);
+        QTimeEdit* field = BeatField();
+        field->setFocus(Qt::TabFocusReason);
+        test::CloseShownToast();
+        QTest::keyClicks(field, bar);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QTest::keyClicks(field, beat);
+        QCOMPARE(test::ShownToast(), toast);
+        test::CloseShownToast();
+        rig_.Close();
+        bar_ = nullptr;
+        QCOMPARE(test::ShownToast(), QString());
+        QCOMPARE(control_->play_pos(), 1.0);
+    }
+
     // A position typed into a seek field that moves the play head tells the
     // timeline views to show it; one that leaves it where it stood (Tab
     // passing through the field) does not.
