@@ -11,6 +11,7 @@
 #include <QTextEdit>
 
 #include "view/common/ButtonKeys.h"
+#include "view/common/KeyboardFocusStyle.h"
 #include "view/common/WindowScreenFit.h"
 
 namespace vynoa {
@@ -90,6 +91,14 @@ DialogSetUp* DialogSetUp::Default(QPushButton* button) {
     return this;
 }
 
+DialogSetUp* DialogSetUp::OpensUnasked() {
+    unasked_ = true;
+    if (prepared_ && dialog_->focusWidget()) {
+        KeyboardFocusStyle::ShowFocusAsKeyboards(dialog_->focusWidget());
+    }
+    return this;
+}
+
 DialogSetUp* DialogSetUp::FirstFocus(QWidget* widget) {
     first_focus_ = widget;
     return this;
@@ -163,6 +172,9 @@ void DialogSetUp::GiveFirstFocus(QWidget* target) {
     if (target) {
         target->setFocus(Qt::OtherFocusReason);
         SelectText(target);
+        if (unasked_) {
+            KeyboardFocusStyle::ShowFocusAsKeyboards(target);
+        }
         return;
     }
     // The body: no control has the focus; Return gives the default, Tab the

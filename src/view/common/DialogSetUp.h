@@ -34,6 +34,11 @@
 //   the default button; a dialog whose default is its close button opens
 //   with the focus on its body (no control framed), where Return closes it
 //   and Tab goes on to its first control.
+// - OpensUnasked: the program opens the dialog by itself (a question at
+//   start, a notice of the server), not as the answer to a click: its first
+//   focus shows the keyboard's frame whichever input was used last, so that
+//   the user sees what Return answers. Said by the one who opens it, before
+//   it is shown.
 // The Tab order, the buttons' Return and the first focus are settled when
 // the dialog is first shown, so that rows added after the constructor
 // count. UI thread only.
@@ -64,6 +69,7 @@ public:
     // Also later, when the dialog's default changes (the tab shown).
     DialogSetUp* Default(QPushButton* button);
     DialogSetUp* FirstFocus(QWidget* widget);
+    DialogSetUp* OpensUnasked();
 
     // The set-up of `dialog`, if it has one.
     static DialogSetUp* Of(const QDialog* dialog);
@@ -88,6 +94,7 @@ private:
     QPointer<QPushButton> default_;
     QPointer<QWidget> first_focus_;
     bool prepared_ = false;
+    bool unasked_ = false;
 };
 
 }  // namespace vynoa

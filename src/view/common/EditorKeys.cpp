@@ -4,14 +4,12 @@ namespace vynoa {
 
 namespace {
 
-// The platform's first binding of a standard key (none: empty list).
-QList<QKeySequence> First(QKeySequence::StandardKey key) {
-    const QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
-    return bindings.isEmpty() ? QList<QKeySequence>() : QList<QKeySequence>{bindings.first()};
-}
-
 QKeySequence Ctrl(Qt::Key key) {
     return QKeySequence(QKeyCombination(Qt::ControlModifier, key));
+}
+
+QKeySequence CtrlShift(Qt::Key key) {
+    return QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, key));
 }
 
 QKeySequence Shift(Qt::Key key) {
@@ -27,37 +25,37 @@ QList<QKeySequence> Key(Qt::Key key) {
 QList<QKeySequence> EditorKeys::Bindings(EditorCommand command) {
     switch (command) {
         case EditorCommand::kNew:
-            return First(QKeySequence::New);
+            return {Ctrl(Qt::Key_N)};
         case EditorCommand::kOpen:
-            return First(QKeySequence::Open);
+            return {Ctrl(Qt::Key_O)};
         case EditorCommand::kSave:
-            return First(QKeySequence::Save);
+            return {Ctrl(Qt::Key_S)};
         case EditorCommand::kSaveAs:
-            return First(QKeySequence::SaveAs);
+            return {CtrlShift(Qt::Key_S)};
         case EditorCommand::kQuit:
             // Closing the editor passes the save prompt; no key does it by
             // accident.
             return {};
         case EditorCommand::kPreferences:
-            return First(QKeySequence::Preferences);
+            return {Ctrl(Qt::Key_Comma)};
         case EditorCommand::kSelectAll:
-            return First(QKeySequence::SelectAll);
+            return {Ctrl(Qt::Key_A)};
         case EditorCommand::kDeselect:
-            return First(QKeySequence::Cancel);
+            return Key(Qt::Key_Escape);
         case EditorCommand::kUndo:
-            return First(QKeySequence::Undo);
+            return {Ctrl(Qt::Key_Z)};
         case EditorCommand::kRedo:
-            return {Ctrl(Qt::Key_Y), QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z))};
+            return {Ctrl(Qt::Key_Y), CtrlShift(Qt::Key_Z)};
         case EditorCommand::kCut:
-            return First(QKeySequence::Cut);
+            return {Ctrl(Qt::Key_X)};
         case EditorCommand::kCopy:
-            return First(QKeySequence::Copy);
+            return {Ctrl(Qt::Key_C)};
         case EditorCommand::kPaste:
-            return First(QKeySequence::Paste);
+            return {Ctrl(Qt::Key_V)};
         case EditorCommand::kClone:
             return {Ctrl(Qt::Key_D)};
         case EditorCommand::kDelete:
-            return First(QKeySequence::Delete) << QKeySequence(Qt::Key_Backspace);
+            return {QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)};
         case EditorCommand::kSplit:
             return {Ctrl(Qt::Key_E)};
         case EditorCommand::kPlayPause:

@@ -5,11 +5,13 @@
 // grid, mode and tool keys and the piano view its note keys; the shortcut
 // list shows the same table, so what the list says is what the keys do.
 //
-// A "standard" key is the platform's first binding of that QKeySequence
-// standard key, with two fixed exceptions: redo is Ctrl+Y and Ctrl+Shift+Z
-// (the redo key of Linux desktops, whatever the key scheme puts first), and
-// quit has no key. No two commands share a key (one key on two actions fires
-// neither).
+// Every key is the program's own, the same on every desktop: none is taken
+// from the platform's key scheme, whose standard keys differ between
+// desktops and are empty where no desktop session names them (save-as
+// under a bare window manager). The file and edit keys are the usual ones
+// (Ctrl+N, Ctrl+O, Ctrl+S, Ctrl+Shift+S, Ctrl+Z; redo Ctrl+Y and
+// Ctrl+Shift+Z; preferences Ctrl+,); quit has no key. No two commands share
+// a key (one key on two actions fires neither).
 
 #include <QKeyCombination>
 #include <QKeySequence>
@@ -78,7 +80,7 @@ public:
     };
 
     // Every key of the command, the one to show first; empty when the
-    // command has no key on this platform.
+    // command has no key.
     static QList<QKeySequence> Bindings(EditorCommand command);
     // The first binding in portable text ("Ctrl+Z"); empty without a key.
     static QString KeyText(EditorCommand command);

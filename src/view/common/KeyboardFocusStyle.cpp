@@ -129,6 +129,11 @@ void KeyboardFocusStyle::ForgetKeyboardUse() {
     }
 }
 
+void KeyboardFocusStyle::ShowFocusAsKeyboards(QWidget* widget) {
+    widget->setProperty(kFocusSourceProperty, kFromKeyboard);
+    widget->update();
+}
+
 bool KeyboardFocusStyle::ShowsKeyboardFocus(const QWidget* widget) {
     if (!widget || !widget->hasFocus()) {
         return false;

@@ -49,6 +49,11 @@ public:
     // own style sheet's rules; the frame's room is kept clear when it does
     // not show, so that nothing moves. The widget has an object name.
     static void MakeFramedTabStop(QWidget* widget, const QString& look);
+    // The focus `widget` has (or is given next, by the program or as its
+    // window opens) shows as the keyboard's, whichever input was used last:
+    // a window the program opens by itself shows where Return acts. A click
+    // or the keyboard moving the focus again decides anew.
+    static void ShowFocusAsKeyboards(QWidget* widget);
     // Whether `widget` has the focus and shows it as the keyboard's (the
     // frame above): the focus that Tab gave, not a click's. Without this
     // style installed, whether it has the focus.

@@ -26,6 +26,8 @@ OpEditDialog::~OpEditDialog() = default;
 void OpEditDialog::SetTitle(const QString& title) {
     ui_->op_title->setText(title);
     NameWindowAfterTitle(ui_->op_title);
+    // The field is what the title asks for.
+    ui_->content_line_edit->setAccessibleName(title);
 }
 
 void OpEditDialog::SetContent(const QString& content) {

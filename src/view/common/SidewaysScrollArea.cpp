@@ -1,11 +1,72 @@
 #include "view/common/SidewaysScrollArea.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace vynoa {
 
-SidewaysScrollArea::SidewaysScrollArea(QWidget* row, QWidget* parent) : QScrollArea(parent) {
+namespace {
+
+// The room of an arrow at each end of a cut row.
+constexpr int kArrowWidth = 14;
+// The chevron drawn in it.
+constexpr double kChevronHalfHeight = 5.0;
+constexpr double kChevronDepth = 4.0;
+constexpr double kChevronPen = 1.6;
+constexpr double kShownOpacity = 0.9;
+constexpr double kGreyedOpacity = 0.25;
+constexpr double kHoverOpacity = 0.12;
+// Room left beside a control scrolled into sight.
+constexpr int kShownMargin = 4;
+// A press (and each repeat while held) scrolls by this share of the view.
+constexpr int kStepShare = 4;
+constexpr int kMinStep = 20;
+
+// A chevron pointing to the start or the end of the row.
+class EdgeArrow : public QAbstractButton {
+public:
+    EdgeArrow(bool end, QWidget* parent) : QAbstractButton(parent), end_(end) {
+        setFocusPolicy(Qt::NoFocus);
+        setAutoRepeat(true);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);  // drawn anew as the pointer comes and goes
+        setAccessibleName(end ? QStringLiteral("向右滚动") : QStringLiteral("向左滚动"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        if (isEnabled() && underMouse()) {
+            painter.setOpacity(kHoverOpacity);
+            painter.fillRect(rect(), Qt::white);
+        }
+        painter.setOpacity(isEnabled() ? kShownOpacity : kGreyedOpacity);
+        const QPointF centre = QRectF(rect()).center();
+        const double tip = end_ ? kChevronDepth / 2 : -kChevronDepth / 2;
+        QPainterPath chevron;
+        chevron.moveTo(centre.x() - tip, centre.y() - kChevronHalfHeight);
+        chevron.lineTo(centre.x() + tip, centre.y());
+        chevron.lineTo(centre.x() - tip, centre.y() + kChevronHalfHeight);
+        painter.setPen(QPen(Qt::white, kChevronPen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(chevron);
+    }
+
+private:
+    const bool end_;
+};
+
+}  // namespace
+
+SidewaysScrollArea::SidewaysScrollArea(QWidget* row, QWidget* parent)
+    : QScrollArea(parent), start_arrow_(new EdgeArrow(false, this)), end_arrow_(new EdgeArrow(true, this)) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -16,6 +77,24 @@ SidewaysScrollArea::SidewaysScrollArea(QWidget* row, QWidget* parent) : QScrollA
     setWidgetResizable(true);
     setWidget(row);
     row->setAutoFillBackground(false);
+    // The row's needs change with what it shows.
+    row->installEventFilter(this);
+
+    QScrollBar* bar = horizontalScrollBar();
+    const auto step = [this](int sign) {
+        QScrollBar* scroll = horizontalScrollBar();
+        scroll->setValue(scroll->value() + sign * std::max(kMinStep, viewport()->width() / kStepShare));
+    };
+    connect(start_arrow_, &QAbstractButton::clicked, this, [step] { step(-1); });
+    connect(end_arrow_, &QAbstractButton::clicked, this, [step] { step(1); });
+    connect(bar, &QAbstractSlider::valueChanged, this, &SidewaysScrollArea::UpdateArrows);
+    connect(bar, &QAbstractSlider::rangeChanged, this, &SidewaysScrollArea::UpdateArrows);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && widget() && widget()->isAncestorOf(now)) {
+            ShowFocused(now);
+        }
+    });
+    UpdateArrows();
 }
 
 QSize SidewaysScrollArea::sizeHint() const {
@@ -24,6 +103,61 @@ QSize SidewaysScrollArea::sizeHint() const {
 
 QSize SidewaysScrollArea::minimumSizeHint() const {
     return QSize(0, widget() ? widget()->minimumSizeHint().height() : 0);
+}
+
+bool SidewaysScrollArea::IsCut() const {
+    const QWidget* row = widget();
+    return row && std::max(row->minimumWidth(), row->minimumSizeHint().width()) > width();
+}
+
+void SidewaysScrollArea::UpdateArrows() {
+    const bool cut = IsCut();
+    const int room = cut ? kArrowWidth : 0;
+    if (viewportMargins() != QMargins(room, 0, room, 0)) {
+        setViewportMargins(room, 0, room, 0);
+    }
+    start_arrow_->setGeometry(0, 0, kArrowWidth, height());
+    end_arrow_->setGeometry(width() - kArrowWidth, 0, kArrowWidth, height());
+    start_arrow_->setVisible(cut);
+    end_arrow_->setVisible(cut);
+    const QScrollBar* bar = horizontalScrollBar();
+    start_arrow_->setEnabled(bar->value() > bar->minimum());
+    end_arrow_->setEnabled(bar->value() < bar->maximum());
+}
+
+void SidewaysScrollArea::ShowFocused(QWidget* focus) {
+    // The control whose focus this is: a field's own line edit stands for
+    // the whole field.
+    QWidget* control = focus;
+    for (QWidget* outer = focus->parentWidget(); outer && outer != widget(); outer = outer->parentWidget()) {
+        if (outer->focusProxy() == control) {
+            control = outer;
+        }
+    }
+    // The whole control: Qt's ensureWidgetVisible shows only a field's text
+    // cursor.
+    const QRect place(control->mapTo(widget(), QPoint(0, 0)), control->size());
+    ensureVisible(place.center().x(), place.center().y(), place.width() / 2 + kShownMargin, 0);
+}
+
+bool SidewaysScrollArea::focusNextPrevChild(bool next) {
+    // The focus change shows the control (above); QScrollArea's own would
+    // then show a field's text cursor with room beside it that a cut row
+    // does not have, pushing the field's end out again.
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+void SidewaysScrollArea::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    UpdateArrows();
+}
+
+bool SidewaysScrollArea::eventFilter(QObject* watched, QEvent* event) {
+    const bool handled = QScrollArea::eventFilter(watched, event);
+    if (watched == widget() && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)) {
+        UpdateArrows();
+    }
+    return handled;
 }
 
 void SidewaysScrollArea::wheelEvent(QWheelEvent* event) {

@@ -1,14 +1,23 @@
 #pragma once
 // A row of controls that scrolls sideways when it is given less width than
 // it needs (a small screen, a large scale), without a scroll bar: the wheel
-// (either way) moves it, and a control the keyboard's focus goes to is
-// brought into sight. It asks the layout for the row's own width and height
-// and can do with no width at all; given the row's width or more, it is the
-// row as it was.
+// (either way) moves it, and a control inside that takes the focus (by Tab,
+// by a click, by the program) is scrolled wholly into sight. While the row
+// is cut, a small arrow button stands at each end, outside the row's view,
+// as a tab bar's scroll buttons do: it says that more lies that way (greyed
+// at an end with nothing beyond) and scrolls there while pressed (held, it
+// goes on). The arrows take no focus (the keyboard reaches the controls by Tab) and are
+// named for screen readers ("向左滚动", "向右滚动").
+//
+// It asks the layout for the row's own width and height and can do with no
+// width at all; given the row's width or more, it is the row as it was,
+// without arrows.
 //
 // UI thread only.
 
 #include <QScrollArea>
+
+class QAbstractButton;
 
 namespace vynoa {
 
@@ -21,8 +30,26 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Whether the row is cut (the arrows show).
+    bool IsCut() const;
+    // The arrow at the start (left) or the end (right).
+    QAbstractButton* Arrow(bool end) const { return end ? end_arrow_ : start_arrow_; }
+
 protected:
+    bool focusNextPrevChild(bool next) override;
     void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Shows or hides the arrows (and their room) for the row's width, and
+    // greys the one at an end the row is scrolled to.
+    void UpdateArrows();
+    // Scrolls so that the control holding the focus in `focus` shows whole.
+    void ShowFocused(QWidget* focus);
+
+    QAbstractButton* start_arrow_;
+    QAbstractButton* end_arrow_;
 };
 
 }  // namespace vynoa

@@ -22,6 +22,9 @@ BPMSettingDialog::BPMSettingDialog(QWidget* parent) : QDialog(parent), ui_(std::
 
     bpm_field_ = new NumberField(ui_->bpm_et_, NumberRule::Range(WorkLimits::kMinBpm, WorkLimits::kMaxBpm, kBpmDecimals));
     bpm_field_->Show(NewWorkPreferences::Read(ModelProvider::GetInstance()).bpm);
+    // For screen readers: the caption beside it, and what it takes.
+    ui_->bpm_et_->setAccessibleName(ui_->label->text());
+    ui_->bpm_et_->setAccessibleDescription(ui_->label_2->text());
     // Opens in the field with the tempo selected: typing replaces it and
     // Return confirms.
     DialogSetUp::Apply(this, FramelessWindowKind::kWindow)

@@ -57,6 +57,13 @@ PreferencesSettingDialog::PreferencesSettingDialog(QWidget* parent, bool is_devi
     ui_->bpm_line_edit->setContextMenuPolicy(Qt::NoContextMenu);
     ui_->tone_text_label->setContextMenuPolicy(Qt::NoContextMenu);
     ui_->beat_line_edit->setContextMenuPolicy(Qt::NoContextMenu);
+    // For screen readers each box goes by the caption beside it; the value
+    // it shows is its description (kept when it changes).
+    ui_->bpm_line_edit->setAccessibleName(ui_->label_3->text());
+    ui_->beat_line_edit->setAccessibleName(ui_->label_8->text());
+    ui_->beat_click_bt->setAccessibleName(ui_->label_8->text());
+    ui_->tone_click_bt->setAccessibleName(ui_->label_5->text());
+    ui_->out_dev_click_bt->setAccessibleName(ui_->label_18->text());
 
     // Return applies: the "应用" of the tab shown is the default. The dialog
     // opens in the tempo field, its value selected, or, when the device list
@@ -97,7 +104,7 @@ void PreferencesSettingDialog::InitGeneralTab() {
     RefreshBeatText();
 
     tone_ = stored.tone;
-    ui_->tone_text_label->setText(tone_);
+    ShowTone();
     ui_->tone_layout->installEventFilter(this);
     ui_->tone_click_bt->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(ui_->tone_click_bt, &QPushButton::clicked, this, [this] { ShowToneMenu(UnderBox(ui_->tone_layout)); });
@@ -151,6 +158,7 @@ bool PreferencesSettingDialog::eventFilter(QObject* watched, QEvent* event) {
 
 void PreferencesSettingDialog::RefreshBeatText() {
     ui_->beat_line_edit->setText(BeatPart(beat_x_, true) + QLatin1Char('/') + BeatPart(beat_y_, false));
+    ui_->beat_click_bt->setAccessibleDescription(QStringLiteral("%1/%2").arg(beat_x_).arg(beat_y_));
 }
 
 void PreferencesSettingDialog::ParseBeatText(const QString& text) {
@@ -180,7 +188,7 @@ void PreferencesSettingDialog::ShowToneMenu(const QPoint& at) {
     auto* menu = new MenuSetTone(this, ui_->tone_text_label->text());
     connect(menu, &MenuSetTone::SetTone, this, [this](const QString& tone) {
         tone_ = tone;
-        ui_->tone_text_label->setText(tone_);
+        ShowTone();
     });
     menu->exec(at);
 }
@@ -195,8 +203,14 @@ void PreferencesSettingDialog::ShowDeviceMenu(const QPoint& at) {
     menu->exec(at);
 }
 
+void PreferencesSettingDialog::ShowTone() {
+    ui_->tone_text_label->setText(tone_);
+    ui_->tone_click_bt->setAccessibleDescription(tone_);
+}
+
 void PreferencesSettingDialog::ShowDeviceName() {
     ui_->out_dev_text_label->setText(out_device_name_.isEmpty() ? tr("无") : out_device_name_);
+    ui_->out_dev_click_bt->setAccessibleDescription(ui_->out_dev_text_label->text());
 }
 
 void PreferencesSettingDialog::onDeviceChange(QAction* action) {

@@ -75,6 +75,8 @@ private:
     void ShowBeatMenu(const QPoint& at);
     void ShowToneMenu(const QPoint& at);
     void ShowDeviceMenu(const QPoint& at);
+    // The key and the device shown, also to screen readers.
+    void ShowTone();
     void ShowDeviceName();
     // Switches to the device shown (none when there is no device) and says
     // so when the engine did not switch.

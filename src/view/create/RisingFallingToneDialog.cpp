@@ -29,6 +29,9 @@ RisingFallingToneDialog::RisingFallingToneDialog(int tone, QWidget* parent)
     field_ = new NumberField(ui_->tone_edit, NumberRule::Range(kMinTone, kMaxTone));
     // As it is, even when the pattern's transposition is out of the range.
     ui_->tone_edit->setText(QString::number(tone_));
+    // For screen readers: the caption beside them.
+    ui_->tone_edit->setAccessibleName(ui_->label_2->text());
+    ui_->tone_sel_click->setAccessibleName(tr("选择%1").arg(ui_->label_2->text()));
     DialogSetUp::Apply(this, FramelessWindowKind::kTool)
         ->Title(ui_->label)
         ->Close(ui_->close_bt)

@@ -104,6 +104,7 @@ ShortcutKeyShowDialog::ShortcutKeyShowDialog(QWidget* parent)
         ->Default(ui_->close_bt)
         ->FirstFocus(ui_->list_widget);
     ui_->list_widget->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ui_->list_widget->setAccessibleName(ui_->label->text());
     // The rows take no part (they are neither selected nor current): the
     // arrows and the page keys scroll the list.
     ui_->list_widget->installEventFilter(this);

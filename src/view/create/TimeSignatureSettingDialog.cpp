@@ -36,6 +36,14 @@ TimeSignatureSettingDialog::TimeSignatureSettingDialog(QWidget* parent)
     const NewWorkPreferences preferences = NewWorkPreferences::Read(ModelProvider::GetInstance());
     numerator_->Show(preferences.beat_x);
     denominator_->Show(preferences.beat_y);
+    // For screen readers: the caption the fields stand beside, which part
+    // each one is, and what they take.
+    ui_->ts1_et_->setAccessibleName(tr("%1分子").arg(ui_->label->text()));
+    ui_->ts2_et_->setAccessibleName(tr("%1分母").arg(ui_->label->text()));
+    ui_->sel_bt_->setAccessibleName(tr("选择%1分母").arg(ui_->label->text()));
+    for (QWidget* field : {static_cast<QWidget*>(ui_->ts1_et_), static_cast<QWidget*>(ui_->ts2_et_)}) {
+        field->setAccessibleDescription(ui_->label_2->text());
+    }
     DialogSetUp::Apply(this, FramelessWindowKind::kWindow)
         ->Title(ui_->label_5)
         ->Close(ui_->close_bt)

@@ -14,6 +14,8 @@
 #include <QTime>
 
 #include <cmath>
+#include <memory>
+#include <optional>
 
 #include "common/AtomicFileWriter.h"
 #include "models/account/UserAccount.h"
@@ -60,11 +62,36 @@ constexpr char kTimeFormat[] = "mm:ss:zzz";
 constexpr int kMaxMinuteOrSecond = 59;
 constexpr int kMaxMsec = 999;
 
+// The bars of `work`, counted from 1: the last is the one the song's end
+// stands in.
+NumberRule SongBars(const Work& work) {
+    return NumberRule::Range(1, work.TickToBar(work.GetDuration()) + 1);
+}
+
+// The beats of the bar starting at `tick`, counted from 0.
+NumberRule BarBeats(const Work& work, int tick) {
+    const std::shared_ptr<Beat> beat = work.GetBeatAtTick(tick);
+    return NumberRule::Range(0, work.GetBarTicks(beat) / work.GetBeatTicks(beat) - 1);
+}
+
 // What the section being typed into takes: the minutes, seconds and
-// milliseconds of the time, the bar (from 1, in the millisecond part) and
-// the beat (from 0, in the seconds part) of the bar | beat read-out.
+// milliseconds of the time; the bar (from 1, in the millisecond part) and
+// the beat (from 0, in the seconds part) of the bar | beat read-out, as the
+// open work has them (the beats of the bar typed, or else shown).
 NumberRule SectionRule(const QTimeEdit* field, bool bar_and_beat) {
-    if (field->currentSection() == QDateTimeEdit::MSecSection) {
+    const bool first = field->currentSection() == QDateTimeEdit::MSecSection;
+    const auto* bar_field = qobject_cast<const BarBeatField*>(field);
+    if (bar_and_beat && bar_field) {
+        if (const std::shared_ptr<Work> work = WorkServices::OpenWork()) {
+            const NumberRule bars = SongBars(*work);
+            if (first) {
+                return bars;
+            }
+            const double bar = NumberRule::Read(bar_field->TypedBar()).value_or(field->time().msec());
+            return BarBeats(*work, work->BarToTick(static_cast<int>(bars.Mend(bar)) - 1));
+        }
+    }
+    if (first) {
         return NumberRule::Range(bar_and_beat ? 1 : 0, kMaxMsec);
     }
     return NumberRule::Range(0, kMaxMinuteOrSecond);
@@ -479,6 +506,15 @@ void TopToolBar::ClearEditFocus() {
     }
 }
 
+void TopToolBar::SeekTyped(double seconds) {
+    AudioControl* control = AudioControl::GetInstance();
+    const double before = control->play_pos();
+    control->Seek(seconds);
+    if (control->play_pos() != before) {
+        emit TopBarModuleService::GetInstance()->SnPlayPositionTyped();
+    }
+}
+
 void TopToolBar::CommitTimeField() {
     const QTime time = ui_->time_control_->time();
     const double seconds = time.minute() * 60 + time.second() + time.msec() / 1000.0;
@@ -492,7 +528,7 @@ void TopToolBar::CommitTimeField() {
                                               tr("时间调节范围为：00:00:000~%1").arg(last));
         }
     }
-    AudioControl::GetInstance()->Seek(seconds);
+    SeekTyped(seconds);
     qDebug().noquote() << APP_LOG_LINE("LOG_CAT_CREATE",
                                        QStringLiteral(" time control seek pos: ") + QString::number(seconds));
 }
@@ -513,15 +549,14 @@ void TopToolBar::CommitBeatField() {
     // the text is unfinished).
     const QTime time = field->time();
     field->interpretText();
-    const NumberRule bars = NumberRule::Range(1, work->TickToBar(work->GetDuration()) + 1);
+    const NumberRule bars = SongBars(*work);
     const int bar = static_cast<int>(TakeNumber(bars, typed_bar, bars.Mend(time.msec()))) - 1;
     const int tick = work->BarToTick(bar);
-    const std::shared_ptr<Beat> beat = work->GetBeatAtTick(tick);
-    const int beat_ticks = work->GetBeatTicks(beat);
-    const NumberRule beats = NumberRule::Range(0, work->GetBarTicks(beat) / beat_ticks - 1);
+    const int beat_ticks = work->GetBeatTicks(work->GetBeatAtTick(tick));
+    const NumberRule beats = BarBeats(*work, tick);
     const int beat_index = static_cast<int>(TakeNumber(beats, typed_beat, beats.Mend(time.second())));
     const double seconds = work->TickToTime(tick + beat_ticks * beat_index);
-    AudioControl::GetInstance()->Seek(seconds);
+    SeekTyped(seconds);
     // What was taken, also when the position stays where it was.
     RefreshTime();
     qDebug().noquote() << APP_LOG_LINE("LOG_CAT_CREATE",
@@ -558,6 +593,12 @@ bool TopToolBar::eventFilter(QObject* watched, QEvent* event) {
             // A popup (the time-signature menu opened from the field being
             // typed in) only borrows the focus: nothing is committed.
             if (IsFocusBorrowed(*static_cast<QFocusEvent*>(event))) {
+                break;
+            }
+            // Nor when the window goes (hidden, closed, being deleted): what
+            // a close left typed is dropped, and nothing is told into a
+            // window on its way out.
+            if (window()->isHidden()) {
                 break;
             }
             if (watched == ui_->time_control_) {

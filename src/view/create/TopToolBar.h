@@ -94,6 +94,9 @@ private:
     // Seeks to the position typed into a seek field.
     void CommitTimeField();
     void CommitBeatField();
+    // Seeks to `seconds`; when the play head moved, the timeline views are
+    // told to bring it into view.
+    void SeekTyped(double seconds);
     void OnLevels(int id, float left, float right);
     // The widgets the toolbar filters (its background and the fields).
     QList<QObject*> FilteredWidgets() const;

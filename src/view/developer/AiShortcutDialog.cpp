@@ -20,6 +20,7 @@ AiShortcutDialog::AiShortcutDialog(QWidget* parent)
     // Opens in the text box: Return breaks its lines, Ctrl+Return confirms,
     // Tab goes on to the buttons.
     DialogSetUp::ApplyFramed(this)->Default(ui_->ok_btn_)->FirstFocus(ui_->info_input_);
+    ui_->info_input_->setAccessibleName(tr("AI快捷设置"));
 }
 
 AiShortcutDialog::~AiShortcutDialog() = default;

@@ -37,6 +37,7 @@ InternalServerSelDialog::InternalServerSelDialog(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<::Ui::InternalServerSelDialog>()) {
     ui_->setupUi(this);
     DialogSetUp::Apply(this, FramelessWindowKind::kTool)->Title(ui_->label)->Default(ui_->post_bt);
+    ui_->list_view->setAccessibleName(ui_->tips1_text->text());
     ui_->list_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ui_->list_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(ui_->post_bt, &QPushButton::clicked, this, &InternalServerSelDialog::onPost);

@@ -18,7 +18,8 @@ UploadCrashDialog::UploadCrashDialog(const QString& dump_id, int work_id, QWidge
     DialogSetUp::Apply(this, FramelessWindowKind::kTool)
         ->Title(ui_->label)
         ->Close(ui_->close_bt)
-        ->Default(ui_->post_bt);
+        ->Default(ui_->post_bt)
+        ->OpensUnasked();  // asked at start
     connect(ui_->cancel_bt, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->post_bt, &QPushButton::clicked, this, &UploadCrashDialog::onPost);
     connect(ui_->open_log_bt, &QPushButton::clicked, this, &UploadCrashDialog::onOpenLog);

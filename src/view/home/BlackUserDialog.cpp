@@ -100,7 +100,8 @@ void BlackUserDialog::BuildForm() {
     root->addWidget(body);
 
     connect(post_bt, &QPushButton::clicked, this, &BlackUserDialog::onPost);
-    DialogSetUp::Apply(this, FramelessWindowKind::kWindow)->Title(title)->Close(close_bt)->Default(post_bt);
+    // The server's notice, not an answer to a click.
+    DialogSetUp::Apply(this, FramelessWindowKind::kWindow)->Title(title)->Close(close_bt)->Default(post_bt)->OpensUnasked();
 }
 
 void BlackUserDialog::onPost() {

@@ -27,6 +27,7 @@
 #include "models/works/UserWorkCenter.h"
 #include "ui_HomeWidget.h"
 #include "view/common/ButtonKeys.h"
+#include "view/common/DialogSetUp.h"
 #include "view/common/ImageUtils.h"
 #include "view/common/ScreenUtil.h"
 #include "view/common/VnToast.h"
@@ -216,6 +217,7 @@ void HomeWidget::AskRecovery(QList<int> offered) {
     // with the works after it, as does a run that ends before (the window
     // closed over the question, a failed recovery): asked at the next start.
     auto* dialog = new OpSelDialog(tr("恢复工程文件"), tr("检测到程序意外退出，是否打开并恢复上次编辑的工程文件？"), this);
+    DialogSetUp::Of(dialog)->OpensUnasked();
     auto declined = std::make_shared<bool>(false);
     connect(dialog, &OpSelDialog::SnDeclined, this, [declined] { *declined = true; });
     connect(dialog, &QDialog::finished, this, [this, work_id, offered, declined](int result) {

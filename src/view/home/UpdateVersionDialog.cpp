@@ -89,7 +89,8 @@ UpdateVersionDialog::UpdateVersionDialog(std::shared_ptr<AppVersionInfo> version
     DialogSetUp::Apply(this, FramelessWindowKind::kTool)
         ->Title(ui_->label_4)
         ->Close(ui_->close_bt)
-        ->Default(ui_->post_bt);
+        ->Default(ui_->post_bt)
+        ->OpensUnasked();  // offered at start
 
     SetDownloading(false);
     connect(ui_->ignore_bt, &QPushButton::clicked, this, &UpdateVersionDialog::onIgnore);
@@ -102,6 +103,8 @@ UpdateVersionDialog::UpdateVersionDialog(std::shared_ptr<AppVersionInfo> version
     ui_->version_name_label->setText(QStringLiteral("当前版本：") + QCoreApplication::applicationVersion());
     ui_->version_num_label->setText(QStringLiteral("更新版本：") + version_info_->GetName());
     ui_->content_label->setText(version_info_->GetContent());
+    // The notes' box (the keys scroll it) goes by the version it tells of.
+    ui_->scrollArea->setAccessibleName(ui_->version_num_label->text());
 
     ModelProvider* hub = Hub();
     connect(hub, &ModelProvider::SnRepDownloadProgressChangedByNet, this,

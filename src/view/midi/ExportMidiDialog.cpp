@@ -68,6 +68,7 @@ ExportMidiDialog::ExportMidiDialog(QWidget* parent) : QDialog(parent) {
     name_row->addWidget(Caption(tr("文件名称"), body));
     file_name_edit_ = new QLineEdit(body);
     file_name_edit_->setObjectName(QStringLiteral("file_name_edit"));
+    file_name_edit_->setAccessibleName(tr("文件名称"));
     file_name_edit_->setMaxLength(kMaxNameLength);
     file_name_edit_->setStyleSheet(kEditStyle);
     name_row->addWidget(file_name_edit_, 1);
@@ -88,6 +89,7 @@ ExportMidiDialog::ExportMidiDialog(QWidget* parent) : QDialog(parent) {
     folder_layout->addWidget(file_path_label_, 1);
     file_save_bt_ = new QPushButton(folder_box);
     file_save_bt_->setObjectName(QStringLiteral("file_save_bt"));
+    file_save_bt_->setAccessibleName(tr("选择导出目录"));
     file_save_bt_->setFixedSize(kFolderButtonSize, kFolderButtonSize);
     file_save_bt_->setStyleSheet(kFolderButtonStyle);
     const qreal ratio = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1.0;

@@ -33,6 +33,11 @@ public:
     // The value-text zone of a mark, in pixels right of the mark.
     static constexpr int kTextZoneStart = 15;
     static constexpr int kTextZoneEnd = 50;
+    // How far the track scene reaches past the song's end: the value of a
+    // mark standing at the end (the widest, a key's name, with the text
+    // zone's start before and after it) and room beside it, so that the
+    // mark can be shown whole.
+    static constexpr int kRoomPastSongEnd = 120;
 
     ControlOp(TrackState* state, QObject* parent);
     ~ControlOp() override;

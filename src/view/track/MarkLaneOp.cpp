@@ -185,9 +185,12 @@ void MarkLaneOp::Paint(QPainter* painter, const QRectF& exposed) {
         const int last = LastAtOrBefore(*work, KeyAtTick(*work, last_tick));
         int tick = KeyToTick(*work, MarkKey(*work, first));
         for (int i = first; i <= last; ++i) {
-            const int next_tick = i + 1 < count ? KeyToTick(*work, MarkKey(*work, i + 1)) : work->GetDuration();
+            const bool last_mark = i + 1 >= count;
+            const int next_tick = last_mark ? work->GetDuration() : KeyToTick(*work, MarkKey(*work, i + 1));
             const double x0 = x_axis->TickToSceneX(tick);
-            const double w = x_axis->TickToSceneX(next_tick) - x0;
+            const QString label = MarkLabel(*work, i);
+            const int advance = metrics.horizontalAdvance(label);
+            const auto [w, framed] = Widths(x0, x_axis->TickToSceneX(next_tick), advance, last_mark);
             tick = next_tick;
             const QRect segment(static_cast<int>(x0), lane_top, static_cast<int>(w), height);
             hit_rects[i] = segment;
@@ -200,8 +203,6 @@ void MarkLaneOp::Paint(QPainter* painter, const QRectF& exposed) {
             painter->setPen(Qt::NoPen);
             painter->drawRect(segment);
 
-            const QString label = MarkLabel(*work, i);
-            const int advance = metrics.horizontalAdvance(label);
             if (w > advance + kTextZoneStart) {
                 painter->setOpacity(hit_kind == kHitText && i == hit_index ? kHoveredTextOpacity : 1.0);
                 painter->setPen(Qt::white);
@@ -212,9 +213,7 @@ void MarkLaneOp::Paint(QPainter* painter, const QRectF& exposed) {
             painter->setOpacity(kMarkLineOpacity);
             painter->drawRect(line);
             if (i == focused_mark && keyboard_focus) {
-                // Round the mark and its value (as far as its segment goes).
-                const double framed = std::min(w, std::max<double>(kTextZoneEnd, advance + 2 * kTextZoneStart));
-                PaintFocusFrame(painter, QRectF(x0, lane_top, std::max(framed, 2.0 * kKeyboardFocusWidth), height));
+                PaintFocusFrame(painter, QRectF(x0, lane_top, framed, height));
             }
         }
     }
@@ -259,15 +258,27 @@ void MarkLaneOp::PaintPreview(QPainter* painter, const Work& work) {
     painter->drawText(bubble, Qt::AlignCenter, PositionText(target_tick));
 }
 
+std::pair<double, double> MarkLaneOp::Widths(double x0, double end_x, int advance, bool last) {
+    const double value_room = std::max<double>(kTextZoneEnd, advance + 2 * kTextZoneStart);
+    const double segment = last ? std::max(end_x - x0, value_room) : end_x - x0;
+    return {segment, std::max(std::min(segment, value_room), 2.0 * kKeyboardFocusWidth)};
+}
+
 QRectF MarkLaneOp::MarkZone(int index) const {
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
-    if (!work || !x_axis || index < 0 || index >= MarkCount(*work)) {
+    const int count = work ? MarkCount(*work) : 0;
+    if (!x_axis || index < 0 || index >= count) {
         return QRectF();
     }
-    const int tick = KeyToTick(*work, MarkKey(*work, index));
-    const double x0 = x_axis->TickToSceneX(tick);
-    // As far as its value's zone: the segment may run far past the view.
-    return QRectF(x0, lane_top, kTextZoneEnd, lane_bottom - lane_top);
+    // As painted (the segment may run far past the view).
+    const double x0 = x_axis->TickToSceneX(KeyToTick(*work, MarkKey(*work, index)));
+    const bool last = index + 1 >= count;
+    const int end_tick = last ? work->GetDuration() : KeyToTick(*work, MarkKey(*work, index + 1));
+    QFont font;
+    font.setPointSize(kLabelPointSize);
+    const int advance = QFontMetrics(font).horizontalAdvance(MarkLabel(*work, index));
+    const double framed = Widths(x0, x_axis->TickToSceneX(end_tick), advance, last).second;
+    return QRectF(x0, lane_top, framed, lane_bottom - lane_top);
 }
 
 void MarkLaneOp::PaintFocusFrame(QPainter* painter, const QRectF& zone) const {

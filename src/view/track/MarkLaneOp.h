@@ -32,6 +32,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "view/track/ControlOp.h"
 
@@ -78,8 +79,9 @@ public:
     // drawn framed while the view has the keyboard's focus.
     int FocusedMark() const { return focused_mark; }
     void SetFocusedMark(int index);
-    // The scene rectangle of the mark at `index` and its value: from the
-    // mark to the end of its value's zone, the lane's height.
+    // The scene rectangle of the mark at `index` and its value, as its
+    // focus frame rounds it: from the mark to the end of its value's zone
+    // (no further than its segment goes), the lane's height.
     QRectF MarkZone(int index) const;
     // The target key of the mark drag running in this lane, -1 when none
     // (or refused).
@@ -137,6 +139,13 @@ private:
     void PaintPreview(QPainter* painter, const Work& work);
     // The keyboard's focus frame round `zone`.
     void PaintFocusFrame(QPainter* painter, const QRectF& zone) const;
+    // The widths of a mark's segment and of the zone its focus frame
+    // rounds, for a mark at scene x `x0` whose segment would end at `end_x`
+    // (the next mark, or the song's end) and whose value is `advance` px
+    // wide: the last mark's segment reaches at least as far as its value's
+    // room (past the song's end if need be), and the frame rounds the mark
+    // and its value as far as the segment goes.
+    static std::pair<double, double> Widths(double x0, double end_x, int advance, bool last);
     bool InLane(double y) const { return lane_top < y && y < lane_bottom; }
 
     const Texts texts;

@@ -82,6 +82,8 @@ TrackScene::TrackScene(TrackState* state, QObject* parent) : VNGraphicsScene(sta
     if (TrackScaleYAxis* y_axis = state->GetYAxis()) {
         connect(y_axis, &BaseScale::ScaleChanged, this, &VNGraphicsScene::SyncSceneRect);
     }
+    // A song mark standing at the song's end shows its value past it.
+    scene_right_margin = ControlOp::kRoomPastSongEnd;
     SyncSceneRect();
     lanes = new ControlAreaOp(state, this);
 }

@@ -86,6 +86,25 @@ TrackSingerList::TrackSingerList(TrackState* state, QWidget* parent)
     }
     // Heads follow the rows in view.
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, &TrackSingerList::PlaceHeads);
+    // A control of a row that takes the focus by keys (Tab onto a head below
+    // the view, a lane's button above it) is shown whole; a press keeps the
+    // rows where they are under the pointer.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && viewport()->isAncestorOf(now) && QApplication::mouseButtons() == Qt::NoButton) {
+            ShowControl(now);
+        }
+    });
+}
+
+void TrackSingerList::ShowControl(QWidget* control) {
+    TrackWidget* view = state->GetView();
+    if (!view) {
+        return;
+    }
+    // The list follows the view's bar pixel for pixel: a y of its content is
+    // that y of the scene. Up and down only.
+    const QRect place(control->mapTo(viewport(), QPoint(0, 0)), control->size());
+    view->ShowSceneRect(QRectF(0.0, place.top() + verticalScrollBar()->value(), 0.0, place.height()));
 }
 
 TrackSingerList::~TrackSingerList() {

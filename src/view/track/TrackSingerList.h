@@ -17,7 +17,8 @@
 // height, its track) at once; a row's head is made when the row first comes
 // near the view, so a work of a thousand tracks opens at about the cost of
 // the heads on screen. Heads that left the view are kept for their return,
-// up to a bound; beyond it the farthest go. Screen readers are handed every
+// up to a bound; beyond it the farthest go. A control of a row that takes
+// the focus is scrolled into sight (through the track view). Screen readers are handed every
 // head, made when they ask. UI thread only.
 
 #include <QListWidget>
@@ -111,6 +112,9 @@ private:
     // Every made head.
     QList<SingerHeadItem*> Heads() const;
     void ClearDropHint();
+    // Scrolls the track view (which this list follows) up or down to show
+    // `control`, a widget of a row, whole.
+    void ShowControl(QWidget* control);
 
     QWidget* lane_header = nullptr;
     TrackState* state;

@@ -16,11 +16,6 @@
 
 namespace vynoa {
 
-namespace {
-// Room left of a mark scrolled into sight.
-constexpr double kShownMargin = 20.0;
-}  // namespace
-
 TrackWidget::TrackWidget(TrackState* state, QWidget* parent) : VNGraphicsWidget(parent), state(state) {
     auto* bar = new VNTrackHorScrollBar(this, Qt::Horizontal);
     bar->SetScaleGripsEnabled(true);
@@ -76,22 +71,6 @@ void TrackWidget::OnGripScale(double ratio) {
     }
     SetScaleX(scale_at_grip_press / ratio);
     ScrollTickToViewX(grip_anchor_tick, grip_anchor_x);
-}
-
-void TrackWidget::ShowSceneRect(const QRectF& rect) {
-    if (rect.isEmpty()) {
-        return;
-    }
-    const double left = SceneXToViewX(rect.left());
-    const double right = SceneXToViewX(rect.right());
-    if (left < 0 || right > viewport()->width()) {
-        ScrollSceneXToViewX(rect.left(), kShownMargin);
-    }
-    const double top = ViewYToSceneY(0);
-    const double bottom = ViewYToSceneY(viewport()->height());
-    if (rect.top() < top || rect.bottom() > bottom) {
-        ScrollSceneYToViewY(rect.top(), 0);
-    }
 }
 
 bool TrackWidget::focusNextPrevChild(bool next) {

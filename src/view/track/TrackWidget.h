@@ -35,10 +35,6 @@ public:
     void OnGripScaleBegin(BaseScrollbar::UserScaleChangeAnchor anchor);
     void OnGripScale(double ratio);
 
-    // Scrolls as little as brings `rect` (scene) into sight: across, and up
-    // and down for what the viewport can hold.
-    void ShowSceneRect(const QRectF& rect);
-
 public slots:
     void SyncScroll() override;
 

@@ -8,8 +8,11 @@
 // presses the default, and a focused button answers Return itself. In the
 // MIDI import, Tab goes through the rows of the track list (each row's box
 // shows the keyboard's focus and scrolls into view) on to the boxes and
-// buttons under it.
+// buttons under it. Every control the focus can reach has a name for screen
+// readers, a dialog the program opens by itself shows its first focus, and
+// no control touches a dialog's sides at 100, 150 or 200 %.
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -18,6 +21,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -26,12 +30,16 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "models/records/AppVersionInfo.h"
 #include "models/records/SimpleMidiTrack.h"
+#include "support/ChildProcess.h"
+#include "view/common/DialogSetUp.h"
+#include "view/common/KeyboardFocusStyle.h"
 #include "view/common/OpEditDialog.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/common/StyleConstants.h"
@@ -63,6 +71,7 @@
 #include "view/midi/ImportPreDialog.h"
 #include "view/midi/ItemImportMidi.h"
 #include "view/support/FocusFrame.h"
+#include "view/support/OffscreenScreens.h"
 #include "view/support/UrlRecorder.h"
 #include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
@@ -78,6 +87,15 @@ namespace {
 constexpr int kStaysOpen = -100;
 // More Tabs than any dialog has stops: a walk that never comes round fails.
 constexpr int kMaxTabs = 64;
+// The room every control keeps from a dialog's left and right sides.
+constexpr int kSideRoom = 8;
+// Set in the children that run controlsClearOfTheSides at a scale.
+constexpr char kScaledChildVariable[] = "VYNOA_TEST_DIALOG_SCALE_CHILD";
+constexpr int kChildWaitMs = 120000;
+
+bool ScaledChild() {
+    return qEnvironmentVariableIsSet(kScaledChildVariable);
+}
 
 QList<std::shared_ptr<SimpleMidiTrack>> Records(int count) {
     QList<std::shared_ptr<SimpleMidiTrack>> records;
@@ -290,6 +308,14 @@ void AddEveryDialog() {
 
 class TestDialogKeys : public test::ViewTestCase {
     Q_OBJECT
+public:
+    // A child run at a scale gets a screen large enough for every dialog.
+    static void initMain() {
+        if (ScaledChild()) {
+            test::UseOffscreenScreens({{QStringLiteral("monitor"), QRect(0, 0, 3840, 2160)}});
+        }
+    }
+
 private slots:
     void initTestCase() {
         test::QuietOffscreenWarnings();
@@ -347,6 +373,121 @@ private slots:
         }
         QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
         QCOMPARE(browser.urls, QList<QUrl>{});
+        delete dialog;
+    }
+
+    // Screen readers can name every control the focus can reach: each
+    // widget of the dialog that takes the focus has an accessible name (its
+    // own, its text, or that of a label whose buddy it is). A field's own
+    // line edit stands for its field.
+    void everyFocusableControlHasAName_data() { AddEveryDialog(); }
+    void everyFocusableControlHasAName() {
+        QFETCH(DialogMaker, make);
+        QPointer<QDialog> dialog = make();
+        QVERIFY(test::ShowActive(dialog));
+        QStringList nameless;
+        for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+            if (widget->window() != dialog || !widget->isVisibleTo(dialog) || widget->focusPolicy() == Qt::NoFocus ||
+                widget->focusProxy()) {
+                continue;
+            }
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(accessible);
+            if (accessible->text(QAccessible::Name).trimmed().isEmpty()) {
+                nameless << NameOf(widget);
+            }
+        }
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral(", "))));
+        delete dialog;
+    }
+
+    // A dialog the program opens by itself (at start, on the server's word)
+    // shows the focus it opens with framed, though the mouse was used last:
+    // the user sees what Return answers. One a click opened does not.
+    void unaskedDialogShowsItsFirstFocus_data() {
+        QTest::addColumn<DialogMaker>("make");
+        QTest::addColumn<bool>("framed");
+        QTest::newRow("恢复工程文件") << DialogMaker([] {
+            auto* question = new OpSelDialog(QStringLiteral("恢复工程文件"), QStringLiteral("?"));
+            DialogSetUp::Of(question)->OpensUnasked();  // as the home window opens it
+            return question;
+        }) << true;
+        QTest::newRow("问题日志上传") << DialogMaker([] { return new UploadCrashDialog(QStringLiteral("dump"), 1); })
+                                << true;
+        QTest::newRow("版本更新")
+            << DialogMaker([] { return new UpdateVersionDialog(std::make_shared<AppVersionInfo>()); }) << true;
+        QTest::newRow("账号已关闭") << DialogMaker([] { return new BlackUserDialog; }) << true;
+        QTest::newRow("删除轨道, opened by a click")
+            << DialogMaker([] { return new OpSelDialog(QStringLiteral("删除轨道"), QStringLiteral("?")); }) << false;
+    }
+    void unaskedDialogShowsItsFirstFocus() {
+        QFETCH(DialogMaker, make);
+        QFETCH(bool, framed);
+        // The mouse used last: a click in another window.
+        QWidget other;
+        QVERIFY(test::ShowActive(&other));
+        QTest::mouseClick(&other, Qt::LeftButton);
+        QPointer<QDialog> dialog = make();
+        QVERIFY(test::ShowActive(dialog));
+        auto* focus = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        QVERIFY(focus && dialog->isAncestorOf(focus));
+        QCOMPARE(KeyboardFocusStyle::ShowsKeyboardFocus(focus), framed);
+        QCOMPARE(test::ShowsFocusFrame(focus), framed);
+        delete dialog;
+    }
+
+    // No field or button of a dialog touches its sides: each keeps
+    // kSideRoom from the left and right edges, at the scales laptops and
+    // monitors use. A scale is fixed for the life of a process (QT_SCALE_FACTOR is read as
+    // the application is made), so each row runs this binary again as a
+    // child at that scale, which runs controlsClearOfTheSides.
+    void controlsClearOfTheSidesAtEachScale_data() {
+        QTest::addColumn<QString>("scale");
+        QTest::newRow("100 %") << "1";
+        QTest::newRow("150 %") << "1.5";
+        QTest::newRow("200 %") << "2";
+    }
+    void controlsClearOfTheSidesAtEachScale() {
+        if (ScaledChild()) {
+            QSKIP("the child runs controlsClearOfTheSides only");
+        }
+        QFETCH(QString, scale);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(kScaledChildVariable), QStringLiteral("1"));
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+        const test::ChildResult run = test::RunChild(QCoreApplication::applicationFilePath(),
+                                                     {QStringLiteral("controlsClearOfTheSides")}, environment, kChildWaitMs);
+        QVERIFY2(run.EndedNormallyWith(0), run.Describe().constData());
+    }
+    void controlsClearOfTheSides_data() { AddEveryDialog(); }
+    void controlsClearOfTheSides() {
+        if (!ScaledChild()) {
+            QSKIP("run by controlsClearOfTheSidesAtEachScale at each scale");
+        }
+        QFETCH(DialogMaker, make);
+        QPointer<QDialog> dialog = make();
+        QVERIFY(test::ShowActive(dialog));
+        QStringList touching;
+        for (QWidget* control : Controls(dialog)) {
+            // A list, a tab bar or a text box of many lines is a pane, not a
+            // field: it may run from side to side (its text set in).
+            if (qobject_cast<QAbstractItemView*>(control) || qobject_cast<QTabBar*>(control) ||
+                qobject_cast<QTextEdit*>(control) || qobject_cast<QPlainTextEdit*>(control)) {
+                continue;
+            }
+            // A check box or radio button shows no more than its hint.
+            const bool marked = qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control);
+            const int shown = marked ? std::min(control->width(), control->sizeHint().width()) : control->width();
+            const QRect place(control->mapTo(dialog, QPoint(0, 0)), QSize(shown, control->height()));
+            if (place.left() < kSideRoom || place.right() > dialog->width() - 1 - kSideRoom) {
+                touching << QStringLiteral("%1 at %2..%3 of %4")
+                                .arg(NameOf(control))
+                                .arg(place.left())
+                                .arg(place.right())
+                                .arg(dialog->width());
+            }
+        }
+        QVERIFY2(touching.isEmpty(), qPrintable(touching.join(QStringLiteral(", "))));
         delete dialog;
     }
 

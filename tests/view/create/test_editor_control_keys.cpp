@@ -6,10 +6,12 @@
 // playback, Return presses it too, and Return on a button or read-out that
 // opens a menu opens it under the control, wherever the pointer is; on the
 // master volume it opens its typing box; on a lane's "+" it adds the mark.
+// Every key the shortcut list names reaches its binding in the window.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
+#include <QHash>
 #include <QDebug>
 #include <QDockWidget>
 #include <QJsonArray>
@@ -19,6 +21,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,7 +38,10 @@
 #include "view/common/KeyboardFocusStyle.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/create/CreateMainWindow.h"
+#include "view/create/ShortcutKeyShowDialog.h"
 #include "view/create/TopToolBar.h"
+#include "view/piano/PianoState.h"
+#include "view/piano/PianoWidget.h"
 #include "view/singer/SingerListWidget.h"
 #include "view/support/EditorWindows.h"
 #include "view/support/FixtureWork.h"
@@ -314,6 +320,105 @@ private slots:
         // opened but the one asked for.
         QVERIFY(!transport->is_play());
         QCOMPARE(answer.Answered(), effect == Effect::kMenuUnder);
+    }
+
+    // The shortcut list's keys hold in the editor, on any desktop: each key
+    // a row names, pressed as a real key event (in the track view, or the
+    // piano roll for its note keys), reaches exactly one binding, and the
+    // one of that row: the menu entry of that name, or a shortcut of the
+    // piano toolbar, the piano roll or the top bar. Only "退出工程/软件" has
+    // no key; "另存为" has Ctrl+Shift+S where no desktop session names one.
+    // What the bindings then do is each one's own test: here the key's
+    // arrival is taken and recorded (every binding enabled for it).
+    void everyListedKeyReachesItsBinding() {
+        QVERIFY(ShowEditorWith(test::MakeBlankWork()));
+        // Where each row's binding lives: a menu entry ("entry:" and its
+        // text) or the class of the shortcut's owner.
+        const QString toolbar = QStringLiteral("vynoa::PianoToolBar");
+        const QString roll = QStringLiteral("vynoa::PianoWidget");
+        const QHash<QString, QStringList> where{
+            {"删除", {"entry:删除"}},       {"撤销", {"entry:撤销"}},       {"恢复", {"entry:恢复"}},
+            {"复制", {"entry:复制"}},       {"粘贴", {"entry:粘贴"}},       {"克隆", {"entry:克隆"}},
+            {"剪切", {"entry:剪切"}},       {"全选", {"entry:全选"}},       {"取消选择", {"entry:取消选择"}},
+            {"分割", {"entry:分割", toolbar}},
+            {"新建工程", {"entry:新建"}},   {"打开工程", {"entry:打开工程"}}, {"保存", {"entry:保存"}},
+            {"另存为", {"entry:另存为"}},   {"偏好设置", {"entry:偏好设置"}},
+            {"选中", {toolbar}},            {"画笔", {toolbar}},            {"橡皮", {toolbar}},
+            {"锚点", {toolbar}},            {"颤音", {toolbar}},            {"吸附", {toolbar}},
+            {"1/4 音符", {toolbar}},        {"1/8 音符", {toolbar}},        {"1/16 音符", {toolbar}},
+            {"1/32 音符", {toolbar}},       {"1/64 音符", {toolbar}},       {"1/128 音符", {toolbar}},
+            {"三连音", {toolbar}},          {"音高调节", {toolbar}},        {"音素调节", {toolbar}},
+            {"参数调节", {toolbar}},        {"添加换气", {roll}},           {"升八度", {roll}},
+            {"降八度", {roll}},             {"升半音", {roll}},             {"降半音", {roll}},
+            {"左移一格", {roll}},           {"右移一格", {roll}},
+            {"播放/暂停", {QStringLiteral("vynoa::TopToolBar")}},
+        };
+        // The bindings take the key's arrival and nothing runs.
+        struct Arrivals : QObject {
+            QList<QObject*> taken;
+            bool ambiguous = false;
+            bool eventFilter(QObject* watched, QEvent* event) override {
+                if (event->type() != QEvent::Shortcut) {
+                    return false;
+                }
+                taken << watched;
+                ambiguous = ambiguous || static_cast<QShortcutEvent*>(event)->isAmbiguous();
+                return true;
+            }
+        } arrivals;
+        for (QAction* action : window_->findChildren<QAction*>()) {
+            action->setEnabled(true);
+            action->installEventFilter(&arrivals);
+        }
+        for (QShortcut* shortcut : window_->findChildren<QShortcut*>()) {
+            shortcut->setEnabled(true);
+            shortcut->installEventFilter(&arrivals);
+        }
+        const auto place = [](QObject* binding) {
+            if (auto* action = qobject_cast<QAction*>(binding)) {
+                return QStringLiteral("entry:") + action->text();
+            }
+            return binding->parent() ? QString::fromLatin1(binding->parent()->metaObject()->className()) : QString();
+        };
+        auto* tracks = qobject_cast<TrackArea*>(window_->centralWidget())->GetTrackWidget();
+        auto* piano = window_->findChild<PianoWidget*>();
+        QVERIFY(piano);
+
+        QPointer<ShortcutKeyShowDialog> list = new ShortcutKeyShowDialog;
+        QStringList keyless;
+        int pressed = 0;
+        for (const QWidget* row : list->findChildren<QWidget*>(QStringLiteral("vynoa__ItemShortCutKeyShow"))) {
+            const QString name = row->findChild<QLabel*>(QStringLiteral("name_lb"))->text();
+            const QString cap = row->findChild<QLabel*>(QStringLiteral("key_lb"))->text();
+            if (cap == QStringLiteral("暂无")) {
+                keyless << name;
+                continue;
+            }
+            QVERIFY2(where.contains(name), qPrintable(name));
+            QWidget* focus = where.value(name).contains(roll) ? static_cast<QWidget*>(piano) : tracks;
+            for (const QString& text : cap.split(QStringLiteral(" / "))) {
+                const QKeySequence key = text == QStringLiteral("back")  ? QKeySequence(Qt::Key_Backspace)
+                                         : text == QStringLiteral("del") ? QKeySequence(Qt::Key_Delete)
+                                                                        : QKeySequence::fromString(text);
+                QVERIFY2(!key.isEmpty(), qPrintable(text));
+                focus->setFocus(Qt::OtherFocusReason);
+                QTRY_VERIFY_WITH_TIMEOUT(focus->hasFocus(), test::kViewWaitMs);
+                arrivals.taken.clear();
+                arrivals.ambiguous = false;
+                QTest::keySequence(focus, key);
+                const QString said = QStringLiteral("%1 (%2)").arg(name, text);
+                QVERIFY2(!arrivals.ambiguous, qPrintable(said));
+                QVERIFY2(arrivals.taken.size() == 1, qPrintable(QStringLiteral("%1 reached %2 bindings")
+                                                                    .arg(said)
+                                                                    .arg(arrivals.taken.size())));
+                QVERIFY2(where.value(name).contains(place(arrivals.taken.first())),
+                         qPrintable(QStringLiteral("%1 reached %2").arg(said, place(arrivals.taken.first()))));
+                ++pressed;
+            }
+        }
+        delete list;
+        QCOMPARE(keyless, QStringList{QStringLiteral("退出工程/软件")});
+        QVERIFY(pressed >= where.size());
     }
 
     // A toggle that a click focused leaves Space to the window: it plays.

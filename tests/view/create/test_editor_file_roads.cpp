@@ -32,6 +32,7 @@
 #include "support/FileSizeLimit.h"
 #include "models/works/UserWorkCenter.h"
 #include "support/DamagedProjects.h"
+#include "view/common/EditorKeys.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/common/VNLoading.h"
 #include "view/create/CreateMainPresenter.h"
@@ -323,23 +324,23 @@ private slots:
         const struct {
             const char* name;
             const char* text;
-            QKeySequence::StandardKey key;
-        } rows[] = {{"action_new_works", "新建", QKeySequence::New},
-                    {"action_open_works", "打开工程", QKeySequence::Open},
-                    {"action_save_works", "保存", QKeySequence::Save},
-                    {"action_save_as_works", "另存为", QKeySequence::SaveAs}};
+            EditorCommand command;
+        } rows[] = {{"action_new_works", "新建", EditorCommand::kNew},
+                    {"action_open_works", "打开工程", EditorCommand::kOpen},
+                    {"action_save_works", "保存", EditorCommand::kSave},
+                    {"action_save_as_works", "另存为", EditorCommand::kSaveAs}};
         for (const auto& row : rows) {
             QAction* action = Action(row.name);
             QVERIFY2(action, row.name);
             QCOMPARE(action->text(), QString::fromUtf8(row.text));
-            QCOMPARE(action->shortcuts(), QKeySequence::keyBindings(row.key));
+            QCOMPARE(action->shortcuts(), EditorKeys::Bindings(row.command));
             QVERIFY(window_->actions().contains(action));
         }
         // The key works without a menu bar.
         Edit(130.0f);
         window_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window_.data()));
-        QVERIFY(WaitSave([&] { QTest::keySequence(window_.data(), QKeySequence::Save); }));
+        QVERIFY(WaitSave([&] { QTest::keySequence(window_.data(), QKeySequence(QStringLiteral("Ctrl+S"))); }));
         QCOMPARE(BpmInFile(CurrentPath()), 130.0f);
     }
 

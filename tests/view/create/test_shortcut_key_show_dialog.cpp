@@ -3,10 +3,12 @@
 // no selection or click, key caps that name keys as words on one line, the
 // keys shown being the table's (octaves on Shift+Up and Shift+Down, snap on
 // the backquote, the play key and the anchor and vibrato tools listed, no
-// pause row), the table's fixed keys (redo Ctrl+Y, no quit key) with no key
-// on two commands, and the close button ending exec() as it deletes the
-// dialog. That the table is what the window binds is tested with the window
-// (test_editor_menu_bar).
+// pause row), the table's own keys, the same on every desktop (save-as
+// Ctrl+Shift+S, redo Ctrl+Y, no quit key) with no key on two commands, and
+// the close button ending exec() as it deletes the dialog. That the table
+// is what the window binds is tested with the window (test_editor_menu_bar),
+// that each listed key reaches its binding there in
+// test_editor_control_keys.
 #include <QHash>
 #include <QKeySequence>
 #include <QLabel>
@@ -145,7 +147,16 @@ private slots:
         QCOMPARE(keys.value("克隆"), QStringLiteral("Ctrl+D"));
         QCOMPARE(RowTexts(list, 9), qMakePair(QStringLiteral("分割"), QStringLiteral("Ctrl+E")));
         QCOMPARE(keys.value("取消选择"), QStringLiteral("Esc"));
-        QCOMPARE(keys.value("新建工程"), EditorKeys::KeyText(EditorCommand::kNew));
+        // The program's own keys, whatever the desktop's key scheme names.
+        QCOMPARE(keys.value("新建工程"), QStringLiteral("Ctrl+N"));
+        QCOMPARE(keys.value("打开工程"), QStringLiteral("Ctrl+O"));
+        QCOMPARE(keys.value("保存"), QStringLiteral("Ctrl+S"));
+        QCOMPARE(keys.value("另存为"), QStringLiteral("Ctrl+Shift+S"));
+        QCOMPARE(keys.value("偏好设置"), QStringLiteral("Ctrl+,"));
+        QCOMPARE(keys.value("全选"), QStringLiteral("Ctrl+A"));
+        QCOMPARE(keys.value("剪切"), QStringLiteral("Ctrl+X"));
+        QCOMPARE(keys.value("复制"), QStringLiteral("Ctrl+C"));
+        QCOMPARE(keys.value("粘贴"), QStringLiteral("Ctrl+V"));
         QCOMPARE(keys.value("退出工程/软件"), QStringLiteral("暂无"));
         QCOMPARE(RowTexts(list, 18), qMakePair(QStringLiteral("选中"), QStringLiteral("F1")));
         QCOMPARE(RowTexts(list, 21), qMakePair(QStringLiteral("分割"), QStringLiteral("F4")));

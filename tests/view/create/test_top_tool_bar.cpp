@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimeEdit>
 #include <QUndoStack>
@@ -36,6 +37,7 @@
 #include "models/support/RenderingWorks.h"
 #include "support/SyncCallLog.h"
 #include "view/common/QuietOffscreen.h"
+#include "view/common/SidewaysScrollArea.h"
 #include "view/common/VNToolTip.h"
 #include "view/common/VNToolTiper.h"
 #include "view/common/VnSmLoading.h"
@@ -795,6 +797,189 @@ private slots:
         if (!toast.isEmpty()) {
             QCOMPARE(ShownToast(), toast);
         }
+    }
+
+    // Digits start a new number in the section they are typed into,
+    // however the field was reached: all of its text selected, a caret put
+    // by a click (before, in or after the bar, in the beat), Tab from the
+    // time field; a bar past the song is told as one before it is. From
+    // 1 s (bar 1, beat 2); bar 3 beat 2 in 6/8 is 3840 + 480 ticks.
+    void digitsStartANewNumber_data() {
+        QTest::addColumn<QString>("reached");  // "all", "tab", or a click: "bar start", "bar end", "beat"
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("expected");
+        QTest::addColumn<QString>("toast");
+        const int last_bar = 2 + (120 * 960 - kSixEightTick) / 1440 + 1;
+        const QString range = QStringLiteral("数字调节范围为：1~%1").arg(last_bar);
+        // Beat 2 of the last bar (6/8, from bar 3 at tick 3840).
+        const double last_bar_beat_2 = (kSixEightTick + (last_bar - 3) * 1440 + 480) / 960.0;
+        QTest::newRow("all selected, 3") << "all" << "3" << 4.5 << "";
+        QTest::newRow("all selected, 12") << "all" << "12" << (3840 + 9 * 1440 + 480) / 960.0 << "";
+        QTest::newRow("caret before the bar, 3") << "bar start" << "3" << 4.5 << "";
+        QTest::newRow("caret after the bar, 3") << "bar end" << "3" << 4.5 << "";
+        QTest::newRow("caret in the beat, 1") << "beat" << "1" << 0.5 << "";
+        QTest::newRow("by Tab, 3") << "tab" << "3" << 4.5 << "";
+        QTest::newRow("all selected, 999") << "all" << "999" << last_bar_beat_2 << range;
+        QTest::newRow("caret after the bar, 999") << "bar end" << "999" << last_bar_beat_2 << range;
+        QTest::newRow("by Tab, 0") << "tab" << "0" << 1.0 << range;
+    }
+    void digitsStartANewNumber() {
+        QFETCH(QString, reached);
+        QFETCH(QString, typed);
+        QFETCH(double, expected);
+        QFETCH(QString, toast);
+        control_->Seek(1.0);
+        QTimeEdit* field = BeatField();
+        auto* line = field->findChild<QLineEdit*>();
+        QVERIFY(line);
+        if (reached == QLatin1String("tab")) {
+            // From the time field's last section.
+            TimeField()->setFocus(Qt::TabFocusReason);
+            TimeField()->setCurrentSection(QDateTimeEdit::MSecSection);
+            QTest::keyClick(TimeField(), Qt::Key_Tab);
+        } else if (reached == QLatin1String("all")) {
+            field->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QCOMPARE(line->selectedText(), line->text());
+        } else {
+            // The caret where the click puts it: first at the start, the
+            // bar's end (before the blank and the bar) or the beat's middle.
+            const int at = reached == QLatin1String("bar start") ? 0
+                           : reached == QLatin1String("bar end") ? 3
+                                                                 : line->text().size() - 1;
+            QPoint point;
+            for (int x = 0; x < line->width() && point.isNull(); ++x) {
+                if (line->cursorPositionAt(QPoint(x, line->height() / 2)) == at) {
+                    point = QPoint(x, line->height() / 2);
+                }
+            }
+            QVERIFY(!point.isNull());
+            QTest::mouseClick(line, Qt::LeftButton, Qt::NoModifier, point);
+            QVERIFY(field->hasFocus());
+            QCOMPARE(line->cursorPosition(), at);
+            QVERIFY(!line->hasSelectedText());
+        }
+        QVERIFY(field->hasFocus());
+        test::CloseShownToast();
+        QTest::keyClicks(field, typed);
+        QCOMPARE(test::ShownToast(), QString());  // no digit refused
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(!field->hasFocus());
+        QCOMPARE(control_->play_pos(), expected);
+        QCOMPARE(test::ShownToast(), toast);
+    }
+
+    // A digit the beat section cannot take (one past its length) is
+    // refused and told with what the bar typed takes (bar 1 in 4/4, bar 3
+    // in 6/8); the window closed over the field takes nothing.
+    void refusedDigitTellsTheSongsRange_data() {
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<QString>("beat");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("a third beat digit in 4/4") << "1" << "123" << "数字调节范围为：0~3";
+        QTest::newRow("a third beat digit in 6/8") << "3" << "123" << "数字调节范围为：0~5";
+    }
+    void refusedDigitTellsTheSongsRange() {
+        QFETCH(QString, bar);
+        QFETCH(QString, beat);
+        QFETCH(QString, toast);
+        control_->Seek(1.0);
+        QTimeEdit* field = BeatField();
+        field->setFocus(Qt::TabFocusReason);
+        test::CloseShownToast();
+        QTest::keyClicks(field, bar);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QTest::keyClicks(field, beat);
+        QCOMPARE(test::ShownToast(), toast);
+        test::CloseShownToast();
+        rig_.Close();
+        bar_ = nullptr;
+        QCOMPARE(test::ShownToast(), QString());
+        QCOMPARE(control_->play_pos(), 1.0);
+    }
+
+    // A position typed into a seek field that moves the play head tells the
+    // timeline views to show it; one that leaves it where it stood (Tab
+    // passing through the field) does not.
+    void typedPositionIsShown() {
+        QSignalSpy shown(TopBarModuleService::GetInstance(), &TopBarModuleService::SnPlayPositionTyped);
+        control_->Seek(1.0);
+        QTimeEdit* field = BeatField();
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(control_->play_pos(), 1.0);
+        QCOMPARE(shown.count(), 0);
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(field, QStringLiteral("40"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(control_->play_pos(), (kSixEightTick + 37 * 1440 + 480) / 960.0);  // bar 40, beat 2
+        QCOMPARE(shown.count(), 1);
+        TimeField()->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(TimeField(), QStringLiteral("00"));
+        QTest::keyClick(TimeField(), Qt::Key_Return);
+        QCOMPARE(shown.count(), 2);
+    }
+
+    // In a window narrower than the bar the middle is cut: arrows at its
+    // ends say so (the one at an end it is scrolled to greyed) and scroll it
+    // while pressed; each control Tab reaches there is scrolled wholly into
+    // sight. Wide enough, the middle is whole and shows no arrow.
+    void cutMiddleShowsItselfAndTheFocus() {
+        auto* middle = rig_.Child<SidewaysScrollArea>("tool_middle_scroll");
+        QVERIFY(middle);
+        rig_.Window()->setFixedWidth(2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!middle->IsCut(), test::kViewWaitMs);
+        QVERIFY(!middle->Arrow(false)->isVisible() && !middle->Arrow(true)->isVisible());
+        rig_.Window()->setFixedWidth(900);
+        QTRY_VERIFY_WITH_TIMEOUT(middle->IsCut(), test::kViewWaitMs);
+        QAbstractButton* start = middle->Arrow(false);
+        QAbstractButton* end = middle->Arrow(true);
+        QTRY_VERIFY_WITH_TIMEOUT(start->isVisible() && end->isVisible(), test::kViewWaitMs);
+        QVERIFY(start->focusPolicy() == Qt::NoFocus && end->focusPolicy() == Qt::NoFocus);
+        QVERIFY(!start->accessibleName().isEmpty() && !end->accessibleName().isEmpty());
+        // Arrows beside the row, not over it.
+        QVERIFY(middle->viewport()->geometry().left() >= start->geometry().right());
+        QVERIFY(middle->viewport()->geometry().right() <= end->geometry().left());
+        QScrollBar* bar = middle->horizontalScrollBar();
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(!start->isEnabled());
+        QVERIFY(end->isEnabled());
+        QTest::mouseClick(end, Qt::LeftButton);
+        QVERIFY(bar->value() > 0);
+        QVERIFY(start->isEnabled());
+        bar->setValue(bar->maximum());
+        QVERIFY(!end->isEnabled());
+        QTest::mouseClick(start, Qt::LeftButton);
+        QVERIFY(bar->value() < bar->maximum());
+
+        // Tab from the first control to the last of the middle: each one
+        // shows whole in the middle's view.
+        bar->setValue(bar->maximum());
+        QWidget* row = middle->widget();
+        Button("redo_btn_")->setFocus(Qt::TabFocusReason);
+        QStringList walked;
+        for (int tab = 0; tab < 40; ++tab) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus || !row->isAncestorOf(focus)) {
+                break;
+            }
+            walked << focus->objectName();
+            const QRect place(focus->mapTo(middle->viewport(), QPoint(0, 0)), focus->size());
+            QVERIFY2(middle->viewport()->rect().contains(place),
+                     qPrintable(QStringLiteral("%1 at %2..%3 of %4")
+                                    .arg(focus->objectName())
+                                    .arg(place.left())
+                                    .arg(place.right())
+                                    .arg(middle->viewport()->width())));
+        }
+        QVERIFY2(walked.contains(QStringLiteral("beat_control")), qPrintable(walked.join(QLatin1Char(' '))));
+        QVERIFY2(walked.contains(QStringLiteral("tone_edit")), qPrintable(walked.join(QLatin1Char(' '))));
+
+        rig_.Window()->setFixedWidth(2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!middle->IsCut(), test::kViewWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!start->isVisible() && !end->isVisible(), test::kViewWaitMs);
+        QCOMPARE(middle->viewport()->geometry(), middle->rect());
     }
 
     void pressOnTheBackgroundCommits() {

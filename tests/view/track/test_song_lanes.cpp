@@ -14,16 +14,19 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
 #include "models/ModelsTestSupport.h"
 #include "models/audio/AudioControl.h"
+#include "models/module/TopBarModuleService.h"
 #include "models/module/TrackModuleService.h"
 #include "models/provider/ModelProvider.h"
 #include "view/common/StyleConstants.h"
@@ -874,6 +877,97 @@ private slots:
         QTest::keyClick(view, Qt::Key_Backtab);
         QVERIFY(view->hasFocus());
         QCOMPARE(Band()->FocusedLane(), nullptr);
+    }
+
+    // The mark Tab reaches is scrolled wholly into sight, its value and
+    // the frame round it, also at the song's very end (the scene reaches
+    // past it for that); Backtab back to a mark far left of the view shows
+    // that one whole too. The view zoomed in, shown at the song's start.
+    void tabShowsEachMarkWhole_data() {
+        QTest::addColumn<int>("lane");
+        QTest::addColumn<bool>("at_end");  // the fourth mark at the song's end, else mid-song
+        QTest::newRow("tempo at the song's end") << int(kTempo) << true;
+        QTest::newRow("time signature in the last bar") << int(kBeat) << true;
+        QTest::newRow("key in the last bar") << int(kTone) << true;
+        QTest::newRow("tempo past the view") << int(kTempo) << false;
+        QTest::newRow("key past the view") << int(kTone) << false;
+    }
+    void tabShowsEachMarkWhole() {
+        QFETCH(int, lane);
+        QFETCH(bool, at_end);
+        const int end = work->GetDuration();
+        const int tick = at_end ? end : end / 2;
+        if (lane == kTempo) {
+            QVERIFY(work->AddTempo(tick, 96.5f));
+        } else if (lane == kBeat) {
+            QVERIFY(work->AddBeat(work->TickToBar(tick), 7, 8));
+        } else {
+            QVERIFY(work->AddTone(work->TickToBar(tick), QStringLiteral("F♯大调")));
+        }
+        view->SetScaleX(4.0);
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->minimum());
+        Repaint();
+        const QRect viewport = view->viewport()->rect();
+        // The frame shows whole where the mark stands: its left and right
+        // edges in the keyboard's colour, inside the viewport.
+        const auto shown_whole = [&](int index) {
+            Repaint();
+            const QRect zone = view->mapFromScene(LaneOp(lane)->MarkZone(index)).boundingRect();
+            if (!viewport.contains(zone)) {
+                qWarning().noquote() << "mark" << index << "at" << zone << "of" << viewport;
+                return false;
+            }
+            const QImage look = view->viewport()->grab().toImage();
+            const int middle = zone.center().y();
+            const auto framed_near = [&](int x) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (look.pixelColor(x + dx, middle) == kKeyboardFocusColour) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            return framed_near(zone.left() + 1) && framed_near(zone.right() - 1);
+        };
+        view->setFocus(Qt::TabFocusReason);
+        for (int tab = 0; tab < 3 * lane + 4; ++tab) {
+            QTest::keyClick(view, Qt::Key_Tab);
+        }
+        QCOMPARE(LaneOp(lane)->FocusedMark(), 3);
+        QVERIFY(shown_whole(3));
+        // Back to the third mark, bar 4: far left of the view now.
+        QTest::keyClick(view, Qt::Key_Backtab);
+        QCOMPARE(LaneOp(lane)->FocusedMark(), 2);
+        QVERIFY(shown_whole(2));
+    }
+
+    // A position typed into the top bar is brought into view (the play
+    // head kShownMargin clear of the edge it was past); one in view stays
+    // where it is.
+    void typedPositionIsBroughtIntoView_data() {
+        QTest::addColumn<double>("share");  // of the song
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("the song's end") << 1.0 << true;
+        QTest::newRow("its middle") << 0.5 << true;
+        QTest::newRow("in view") << 0.0 << false;
+    }
+    void typedPositionIsBroughtIntoView() {
+        QFETCH(double, share);
+        QFETCH(bool, scrolls);
+        view->SetScaleX(4.0);
+        QScrollBar* bar = view->horizontalScrollBar();
+        bar->setValue(bar->minimum());
+        const int before = bar->value();
+        AudioControl::GetInstance()->SeekByTick(static_cast<int>(work->GetDuration() * share));
+        emit TopBarModuleService::GetInstance()->SnPlayPositionTyped();
+        QCOMPARE(bar->value() != before, scrolls);
+        const double x = view->SceneXToViewX(
+            state->GetXAxis()->TimeToSceneX(AudioControl::GetInstance()->play_pos()));
+        QVERIFY2(x >= 0.0 && x < view->viewport()->width(), qPrintable(QString::number(x)));
+        if (scrolls) {
+            QVERIFY(std::abs(x - (view->viewport()->width() - VNGraphicsWidget::kShownMargin)) <= 1.0);
+        }
+        AudioControl::GetInstance()->Seek(0.0);
     }
 
     // A mark added at the play position takes the settings' value, or the

@@ -1,14 +1,17 @@
 // The track header column of a shown track view over a fixture work of
 // four singing tracks, each with one pattern: its rows, reordering by
 // synthetic drag events carrying a track index, scrolling with the track
-// view, the clipboard focus, its menus (answered as modal menus) and the
-// lane-band button; the engine runs on the null device.
+// view, the clipboard focus, its menus (answered as modal menus), the
+// lane-band button and Tab through the heads (each control reached in
+// sight); the engine runs on the null device.
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -352,6 +355,60 @@ private slots:
         test::Wheel(Port(), HeadPoint(1, 0.5), QPoint(0, -120));
         QTRY_VERIFY(bar->value() > 0);
         QCOMPARE(List()->verticalScrollBar()->value(), bar->value());
+    }
+
+    // Tab walks the heads' controls down past the view's bottom: each
+    // control it reaches is scrolled wholly into sight (the track view
+    // scrolls, the column with it), so the walk reaches the last track;
+    // Backtab brings the first head's controls back in sight.
+    void tabShowsEachHeadControl() {
+        constexpr int kTracks = 14;
+        auto blank = test::MakeBlankWork(96000);
+        for (int row = 0; row < kTracks; ++row) {
+            test::AddSingTrack(*blank, QStringLiteral("#EC8E59"), {{0, 1920}})->SetName(QStringLiteral("轨%1").arg(row));
+        }
+        QVERIFY(OpenTrackWork(blank));
+        area->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(area));
+        QAbstractSlider* bar = view->GetVerScrollBar();
+        QCOMPARE(bar->value(), 0);
+        // `focus` whole in the column, which stands level with the view.
+        const auto shown = [this](QWidget* focus) {
+            const QRect place(focus->mapTo(Port(), QPoint(0, 0)), focus->size());
+            if (Port()->rect().contains(place) &&
+                List()->verticalScrollBar()->value() == view->GetVerScrollBar()->value()) {
+                return true;
+            }
+            qWarning().noquote() << focus->objectName() << "at" << place.top() << ".." << place.bottom() << "of"
+                                 << Port()->height();
+            return false;
+        };
+        List()->setFocus(Qt::TabFocusReason);
+        QSet<SingerHeadItem*> heads;
+        for (int press = 0; press < 400 && !heads.contains(List()->MadeHeadAt(kTracks - 1)); ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            if (!Port()->isAncestorOf(focus)) {
+                continue;
+            }
+            QVERIFY(shown(focus));
+            for (QWidget* up = focus; up; up = up->parentWidget()) {
+                if (auto* head = qobject_cast<SingerHeadItem*>(up)) {
+                    heads << head;
+                }
+            }
+        }
+        QVERIFY2(heads.contains(List()->MadeHeadAt(kTracks - 1)), qPrintable(QString::number(heads.size())));
+        QVERIFY(bar->value() > 0);
+        // Back up to the first head.
+        for (int press = 0; press < 400 && bar->value() > 0; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            if (Port()->isAncestorOf(QApplication::focusWidget())) {
+                QVERIFY(shown(QApplication::focusWidget()));
+            }
+        }
+        QCOMPARE(bar->value(), 0);
     }
 
     // A work of more tracks than the view shows: every track has its row at

@@ -34,6 +34,7 @@
 #include "view/support/ViewPlace.h"
 #include "view/support/WidgetInput.h"
 #include "view/track/BasePatternItem.h"
+#include "view/track/ControlOp.h"
 #include "view/track/TrackArea.h"
 #include "view/track/TrackScene.h"
 #include "view/track/TrackState.h"
@@ -487,7 +488,8 @@ private slots:
         scene->ExpandWorksDurationWhenNeed(20000);
         QCOMPARE(work->GetDuration(), 25760);
         QCOMPARE(expanded.count(), 1);
-        QCOMPARE(scene->sceneRect().right(), state->GetXAxis()->TickToSceneX(25760));
+        // With the room a song mark at the end shows its value in.
+        QCOMPARE(scene->sceneRect().right(), state->GetXAxis()->TickToSceneX(25760) + ControlOp::kRoomPastSongEnd);
         work->SetDuration(20000);
         scene->ExpandWorksDurationWhenNeed(20000);
         QCOMPARE(work->GetDuration(), 20000);

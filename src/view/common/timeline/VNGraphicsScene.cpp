@@ -38,7 +38,8 @@ ScaledXAxis* VNGraphicsScene::x_axis() const {
 void VNGraphicsScene::SyncSceneRect() {
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     const int duration = work ? work->GetDuration() : 0;
-    const double width = duration >= 1 && scene_x_axis ? scene_x_axis->TickToSceneX(duration) : 0.0;
+    const double width =
+        duration >= 1 && scene_x_axis ? scene_x_axis->TickToSceneX(duration) + scene_right_margin : 0.0;
     setSceneRect(-scene_left_margin, 0.0, width, SceneHeight());
 }
 

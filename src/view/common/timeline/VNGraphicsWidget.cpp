@@ -16,10 +16,12 @@
 #include <cmath>
 
 #include "models/audio/AudioControl.h"
+#include "models/module/TopBarModuleService.h"
 #include "models/works/WorkServices.h"
 #include "view/common/timeline/ScaledXAxis.h"
 #include "view/common/timeline/TimeLineWidget.h"
 #include "view/common/timeline/TimeScaleWidget.h"
+#include "view/common/timeline/VNGraphicsScene.h"
 #include "view/common/BorrowedFocus.h"
 #include "view/common/StyleConstants.h"
 #include "works/bean/Work.h"
@@ -28,11 +30,33 @@ namespace vynoa {
 
 namespace {
 
-// The least zoom of a view `width` wide: the whole open song fills it.
+// How far to scroll (in viewport pixels, forward positive) to show the span
+// from `start` to `end` of a viewport `size` long, `margin` clear of the edge
+// it was past where the viewport has the room: not at all when it shows,
+// else as little as it takes; a span longer than the viewport shows its
+// start.
+double ScrollToShow(double start, double end, double size, double margin) {
+    const double room = std::min(margin, std::max(0.0, (size - (end - start)) / 2.0));
+    if (end - start > size - 2.0 * room || start < room) {
+        return start - room;
+    }
+    if (end > size - room) {
+        return end - (size - room);
+    }
+    return 0.0;
+}
+
+// Scrolls `bar` by `pixels`, a part of a pixel as a whole one.
+void ScrollBy(QScrollBar* bar, double pixels) {
+    bar->setValue(bar->value() + static_cast<int>(pixels < 0 ? std::floor(pixels) : std::ceil(pixels)));
+}
+
+// The least zoom of a view `width` wide: the whole open song fills it
+// (`width` without the scene's room beside the song).
 double MinScaleX(int width, const ScaledXAxis& axis) {
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
     const int duration = std::max(1, work ? work->GetDuration() : 0);
-    return width / axis.unit_size() / duration;
+    return std::max(1, width) / axis.unit_size() / duration;
 }
 
 }  // namespace
@@ -70,6 +94,9 @@ VNGraphicsWidget::VNGraphicsWidget(QWidget* parent)
     AudioControl* control = AudioControl::GetInstance();
     connect(control, &AudioControl::PosChanged, this, [this] { OnPlayPosChanged(); });
     connect(control, &AudioControl::StateChanged, this, [this] { ForceResize(); });
+    // A position typed into the top bar's seek fields is shown.
+    connect(TopBarModuleService::GetInstance(), &TopBarModuleService::SnPlayPositionTyped, this,
+            &VNGraphicsWidget::ShowPlayhead);
 
     follow_resume_timer = new QTimer(this);
     connect(follow_resume_timer, &QTimer::timeout, this, [this] {
@@ -125,8 +152,14 @@ void VNGraphicsWidget::OnUserWheel() {
     }
 }
 
+int VNGraphicsWidget::SongWidthAtLeastZoom() const {
+    const auto* timeline = qobject_cast<const VNGraphicsScene*>(scene());
+    const int room = timeline ? timeline->left_margin() + timeline->right_margin() : 0;
+    return viewport()->width() - room;
+}
+
 bool VNGraphicsWidget::SetScaleX(double factor) {
-    const double min = MinScaleX(viewport()->width(), *x_axis);
+    const double min = MinScaleX(SongWidthAtLeastZoom(), *x_axis);
     if (!std::isfinite(factor)) {
         x_axis->set_scale_factor(std::min(std::max(x_axis->scale_factor(), min), kMaxScaleX));
         return false;
@@ -265,7 +298,7 @@ void VNGraphicsWidget::resizeEvent(QResizeEvent* event) {
     // height, or a narrower view, moves nothing. A forced re-layout (the
     // same size again) applies it whatever it is.
     const double factor = x_axis->scale_factor();
-    const double clamped = std::min(std::max(factor, MinScaleX(viewport()->width(), *x_axis)), kMaxScaleX);
+    const double clamped = std::min(std::max(factor, MinScaleX(SongWidthAtLeastZoom(), *x_axis)), kMaxScaleX);
     if (event->size() == event->oldSize() || clamped != factor) {
         SetScaleX(factor);
     }
@@ -305,6 +338,21 @@ void VNGraphicsWidget::KeepVerticalPlace() {
 
 void VNGraphicsWidget::RestoreVerticalPlace() {
     ScrollSceneYToViewY(kept_top_y, 0.0);
+}
+
+void VNGraphicsWidget::ShowSceneRect(const QRectF& rect, double margin) {
+    const QRectF shown = viewportTransform().mapRect(rect);
+    if (shown.width() > 0.0) {
+        ScrollBy(horizontalScrollBar(), ScrollToShow(shown.left(), shown.right(), viewport()->width(), margin));
+    }
+    if (shown.height() > 0.0) {
+        ScrollBy(verticalScrollBar(), ScrollToShow(shown.top(), shown.bottom(), viewport()->height(), margin));
+    }
+}
+
+void VNGraphicsWidget::ShowPlayhead() {
+    // A pixel wide, no height: across only.
+    ShowSceneRect(QRectF(x_axis->TimeToSceneX(AudioControl::GetInstance()->play_pos()), 0.0, 1.0, 0.0));
 }
 
 void VNGraphicsWidget::ScrollSceneXToViewX(double x, double view_x) {

@@ -4,7 +4,7 @@
 // viewport and the transparent playhead overlay over both. It zooms with
 // Ctrl+wheel about the pointer and with a pinch about the viewport's centre,
 // keeps the playhead in view while playing (paused for 1800 ms after the user
-// scrolls), and moves the play position on a plain click on empty scene
+// scrolls) and when a position typed into the top bar moved it, and moves the play position on a plain click on empty scene
 // space.
 //
 // It keeps its place when its size changes (a dock opened or closed, a
@@ -65,9 +65,10 @@ public:
     void SetFollowPlayhead(bool on) { follow_playhead = on; }
     QTimer* GetFollowResumeTimer() const { return follow_resume_timer; }
 
-    // Clamps the factor between the one at which the whole song fills the
-    // viewport and 30 (30 wins), applies it; true when `factor` lay inside.
-    // A song shorter than a tick counts as one tick.
+    // Clamps the factor between the one at which the whole song (with the
+    // scene's room beside it) fills the viewport and 30 (30 wins), applies
+    // it; true when `factor` lay inside. A song shorter than a tick counts
+    // as one tick.
     bool SetScaleX(double factor);
     // Zoom by a wheel angle (120: ×1.2, −120: ×0.8) keeping the tick under
     // viewport position `pos` in place; always true.
@@ -81,6 +82,20 @@ public:
     void FollowPlayhead();
     // The user scrolled: following pauses (for 1800 ms while playing).
     void OnUserWheel();
+
+    // Scrolls as little as it takes to show scene rectangle `rect` whole,
+    // `margin` pixels clear of the edge it was past where the viewport has
+    // the room (less where it has not); a rectangle wider or higher than the
+    // viewport shows its start; a rectangle without width (or height)
+    // leaves the view as it stands across (or up and down). What takes the
+    // keyboard's focus in the view, or beside it in step with it, is shown
+    // by it. As far as the scene reaches.
+    void ShowSceneRect(const QRectF& rect, double margin = kShownMargin);
+    // The room ShowSceneRect leaves by default.
+    static constexpr double kShownMargin = 20.0;
+    // Scrolls across as little as it takes to show the play position,
+    // kShownMargin clear of the edge (a position typed into the top bar).
+    void ShowPlayhead();
 
     double SceneXToViewX(double x) const;
     double ViewXToSceneX(double x) const;
@@ -124,6 +139,8 @@ protected:
 
 private:
     void RestorePlace();
+    // The viewport's width less the scene's room beside the song.
+    int SongWidthAtLeastZoom() const;
     // The focus frame is drawn: the view has the focus, which came by Tab.
     bool IsFocusFrameShown() const;
 
