@@ -735,7 +735,9 @@ private:
     // The history dock floated by a double click on its title (docks side
     // by side in the maximised editor). "mode:": placed partly off the
     // screen (where a move alone leaves it), the screen's mode changes
-    // under it: it comes back inside; then the mode as it was. "move:":
+    // under it: it comes back inside; then the mode as it was; the same
+    // with the dock closed by the menu before the change and opened again
+    // after it (fitted as it shows). "move:":
     // made larger than the other screen and moved there: fitted inside it.
     // Then docked again by a double click: no native window of its own
     // left, the docks standing as before.
@@ -760,26 +762,42 @@ private:
         if (change.startsWith(QLatin1String(kModePrefix))) {
             QScreen* screen = editor->screen();
             const QRect area = screen->availableGeometry();
-            const QPoint placed(area.right() - dock->width() / 2, area.bottom() - dock->height() / 2);
-            dock->move(placed);
-            QTRY_COMPARE_WITH_TIMEOUT(dock->pos(), placed, test::kViewWaitMs);
-            QCoreApplication::processEvents();
-            QCOMPARE(dock->pos(), placed);
+            auto* history = editor->findChild<QAction*>(QStringLiteral("action_view_history"));
+            QVERIFY(history && history->isChecked());
+            // Shown through the change; then closed by the menu before it
+            // and opened again after (fitted as it shows).
+            for (const bool closed : {false, true}) {
+                const QPoint placed(area.right() - dock->width() / 2, area.bottom() - dock->height() / 2);
+                dock->move(placed);
+                QTRY_COMPARE_WITH_TIMEOUT(dock->pos(), placed, test::kViewWaitMs);
+                QCoreApplication::processEvents();
+                QCOMPARE(dock->pos(), placed);
+                if (closed) {
+                    history->trigger();
+                    QTRY_VERIFY_WITH_TIMEOUT(dock->isHidden() && dock->isFloating(), test::kViewWaitMs);
+                }
 
-            QSignalSpy changed(screen, &QScreen::geometryChanged);
-            QVERIFY(test::ChangeOffscreenScreen(QStringLiteral("screen"),
-                                                QRect(QPoint(), SizeOf(change.mid(int(qstrlen(kModePrefix))))),
-                                                test::kUnscaledDpi));
-            QVERIFY(changed.wait(test::kViewWaitMs));
-            CheckEveryWindow(QStringLiteral("screen changed under the floating history"));
-            qInfo().noquote() << "screen changed:" << Shown(dock->frameGeometry()) << "in"
-                              << Shown(screen->availableGeometry());
-            QVERIFY(!QTest::currentTestFailed());
-            changed.clear();
-            QVERIFY(test::ChangeOffscreenScreen(QStringLiteral("screen"), QRect(QPoint(), ChildScreen()),
-                                                test::kUnscaledDpi));
-            QVERIFY(changed.wait(test::kViewWaitMs));
-            QTRY_VERIFY_WITH_TIMEOUT(editor->isMaximized() && Near(editor->frameGeometry(), area), test::kViewWaitMs);
+                QSignalSpy changed(screen, &QScreen::geometryChanged);
+                QVERIFY(test::ChangeOffscreenScreen(QStringLiteral("screen"),
+                                                    QRect(QPoint(), SizeOf(change.mid(int(qstrlen(kModePrefix))))),
+                                                    test::kUnscaledDpi));
+                QVERIFY(changed.wait(test::kViewWaitMs));
+                if (closed) {
+                    history->trigger();
+                    QTRY_VERIFY_WITH_TIMEOUT(dock->isVisible() && dock->isFloating(), test::kViewWaitMs);
+                }
+                CheckEveryWindow(closed ? QStringLiteral("floating history opened again on a smaller screen")
+                                        : QStringLiteral("screen changed under the floating history"));
+                qInfo().noquote() << (closed ? "opened again:" : "screen changed:") << Shown(dock->frameGeometry())
+                                  << "in" << Shown(screen->availableGeometry());
+                QVERIFY(!QTest::currentTestFailed());
+                changed.clear();
+                QVERIFY(test::ChangeOffscreenScreen(QStringLiteral("screen"), QRect(QPoint(), ChildScreen()),
+                                                    test::kUnscaledDpi));
+                QVERIFY(changed.wait(test::kViewWaitMs));
+                QTRY_VERIFY_WITH_TIMEOUT(editor->isMaximized() && Near(editor->frameGeometry(), area),
+                                         test::kViewWaitMs);
+            }
         } else {
             const QList<QScreen*> screens = FirstAndOtherScreen();
             QCOMPARE(screens.size(), 2);
