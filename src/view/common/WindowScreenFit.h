@@ -38,7 +38,9 @@
 // A dock widget is a window only while it floats: FitWhileFloating gives it
 // a fit of its own then (fitted as it floats and each time it shows), and
 // takes it away as it is docked again. A widget that is no window (a dock
-// docked) is never fitted nor given a native window of its own.
+// docked) is never fitted nor given a native window of its own. A dock
+// dropped floating after a drag is shown again by Qt (its window flags
+// change): it is fitted where it was dropped, unlike a window only moved.
 //
 // A child and event filter of its window. UI thread only.
 
