@@ -1,5 +1,6 @@
 #include "view/common/WindowScreenFit.h"
 
+#include <QDockWidget>
 #include <QEvent>
 #include <QLayout>
 #include <QScreen>
@@ -54,7 +55,36 @@ QSize WindowScreenFit::RoomOn(const QScreen* screen) const {
     return screen ? screen->availableGeometry().size().shrunkBy(seams.frame_margins()) : QSize();
 }
 
+void WindowScreenFit::FitWhileFloating(QDockWidget* dock) {
+    const auto follow = [dock](bool floating) {
+        auto* fit = dock->findChild<WindowScreenFit*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!floating) {
+            // Docked again: its main window's layout places it.
+            delete fit;
+            return;
+        }
+        if (!fit) {
+            fit = new WindowScreenFit(dock);
+            // Shown again floating (from a menu, with its main window).
+            fit->FitEachShow();
+        }
+        // A dock floated hidden gets its native window as it shows, fitted
+        // then: made here, it would be kept once the dock is docked again.
+        if (dock->isVisible()) {
+            Log(QStringLiteral("dock %1 floats").arg(NameOf(dock)));
+            fit->Fit();
+        }
+    };
+    QObject::connect(dock, &QDockWidget::topLevelChanged, dock, follow);
+    if (dock->isFloating()) {
+        follow(true);
+    }
+}
+
 void WindowScreenFit::Fit() {
+    if (!window_->isWindow()) {
+        return;
+    }
     // The frame is known once the native window exists where the window
     // system tells it before the window is shown; elsewhere only once it is
     // on screen (the fit is made again then).
@@ -81,7 +111,7 @@ void WindowScreenFit::FitEachShow() {
 }
 
 void WindowScreenFit::Refit() {
-    if (!window_->isVisible()) {
+    if (!window_->isVisible() || !window_->isWindow()) {
         // Fitted as it shows.
         return;
     }
@@ -116,13 +146,23 @@ void WindowScreenFit::RefitSoon(const QString& why) {
 }
 
 void WindowScreenFit::WatchScreen() {
+    // A widget that is no window would be made a native child window.
+    if (!window_->isWindow()) {
+        return;
+    }
     (void)window_->winId();
     QWindow* native = window_->windowHandle();
-    if (native && !watching_) {
-        watching_ = true;
+    // The native window is made again where the window's flags change (a
+    // dock dropped floating after a drag): the new one is followed.
+    if (native && native != watched_) {
+        if (watched_) {
+            watched_->removeEventFilter(this);
+            disconnect(watched_connection_);
+        }
+        watched_ = native;
         native->installEventFilter(this);
         // Another screen: the window fitted to that one.
-        connect(native, &QWindow::screenChanged, this, [this](QScreen* screen) {
+        watched_connection_ = connect(native, &QWindow::screenChanged, this, [this](QScreen* screen) {
             FollowScreen(screen);
             RefitSoon(QStringLiteral("on another screen"));
         });
@@ -189,7 +229,7 @@ bool WindowScreenFit::FitLeastSize(const QScreen* screen) {
 
 void WindowScreenFit::FitGeometry() {
     const QScreen* screen = window_->screen();
-    if (!screen) {
+    if (!screen || !window_->isWindow()) {
         return;
     }
     const QMargins frame = seams.frame_margins();
@@ -248,6 +288,10 @@ void WindowScreenFit::FitGeometrySoon() {
 }
 
 bool WindowScreenFit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && !window_->isWindow()) {
+        // A dock being docked again (shown as it is, before it tells so).
+        return QObject::eventFilter(watched, event);
+    }
     if (watched == window_) {
         switch (event->type()) {
         case QEvent::Show:

@@ -35,6 +35,13 @@
 // loop. A hidden window is fitted as it shows (a dialog placed by Qt as it
 // shows: FitEachShow). A minimised one gets its least size only.
 //
+// A dock widget is a window only while it floats: FitWhileFloating gives it
+// a fit of its own then (fitted as it floats and each time it shows), and
+// takes it away as it is docked again. A widget that is no window (a dock
+// docked) is never fitted nor given a native window of its own. A dock
+// dropped floating after a drag is shown again by Qt (its window flags
+// change): it is fitted where it was dropped, unlike a window only moved.
+//
 // A child and event filter of its window. UI thread only.
 
 #include <QMargins>
@@ -48,8 +55,10 @@
 
 #include <functional>
 
+class QDockWidget;
 class QScreen;
 class QWidget;
+class QWindow;
 
 namespace vynoa {
 
@@ -83,6 +92,11 @@ public:
     // again where it does not have it).
     void Refit();
 
+    // `dock` fitted as every other window for as long as it floats (a
+    // window of its own then: floated by the user, shown again floating);
+    // docked, it is its main window's to place.
+    static void FitWhileFloating(QDockWidget* dock);
+
     // The room `screen` leaves the window inside its frame now.
     QSize RoomOn(const QScreen* screen) const;
     // The least size the window's layout asks for now; not yet the
@@ -114,7 +128,9 @@ private:
     std::function<bool(const QSize&)> make_room_;
     bool fit_when_exposed_ = false;
     bool fit_each_show_ = false;
-    bool watching_ = false;
+    // The native window followed, its screen's changes.
+    QPointer<QWindow> watched_;
+    QMetaObject::Connection watched_connection_;
     bool refit_queued_ = false;
     // What changed since the last Refit (its log line).
     QStringList refit_reasons_;

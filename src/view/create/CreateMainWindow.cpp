@@ -215,6 +215,13 @@ void CreateMainWindow::InitDocks() {
     if (QWidget* middle = centralWidget()) {
         middle->installEventFilter(this);
     }
+    // A dock floated by the user is a window of its own: kept inside its
+    // screen as every window is.
+    for (QDockWidget* dock : {piano_dock_, singer_dock_, works_dock_, history_dock_, chat_dock_}) {
+        if (dock) {
+            WindowScreenFit::FitWhileFloating(dock);
+        }
+    }
 }
 
 void CreateMainWindow::KeepRoomForViews(PianoArea* piano_area) {

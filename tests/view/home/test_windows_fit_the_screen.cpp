@@ -12,7 +12,10 @@
 // inside the screen), the screen's mode or scale changed while the editor
 // and a dialog are up (both fitted again, the docks giving way; with the
 // room back the docks stand as before), the editor moved to a screen of
-// another size and scale.
+// another size and scale; the history dock floated by the user (a window
+// of its own then) through a change of mode or moved to a smaller screen
+// (fitted inside it as every window is), then docked again (no native
+// window of its own left, the docks standing as before).
 //
 // A scale is fixed for the life of a process (QT_SCALE_FACTOR is read as the
 // application is made), so each row of the table runs this binary again as
@@ -85,6 +88,8 @@ constexpr char kRestore[] = "restore";
 constexpr char kModePrefix[] = "mode:";
 constexpr char kDpiPrefix[] = "dpi:";
 constexpr char kMovePrefix[] = "move:";
+// Before the change (a mode or a move) the history dock is floated.
+constexpr char kFloatPrefix[] = "float/";
 constexpr int kChildWaitMs = 120000;
 
 QSize SizeIn(const char* variable) {
@@ -98,7 +103,13 @@ QSize ChildScreen() {
 }
 
 QString ChildChange() {
-    return qEnvironmentVariable(kChangeVariable);
+    const QString change = qEnvironmentVariable(kChangeVariable);
+    return change.startsWith(QLatin1String(kFloatPrefix)) ? change.mid(int(qstrlen(kFloatPrefix))) : change;
+}
+
+// Whether the history dock is floated before the change.
+bool ChildFloatsADock() {
+    return qEnvironmentVariable(kChangeVariable).startsWith(QLatin1String(kFloatPrefix));
 }
 
 QSize SizeOf(const QString& text) {
@@ -189,12 +200,14 @@ private:
     test::FakeWorksDatabase* database_ = nullptr;
     bool services_ = false;
 
-    // Every window on screen (not a toast, a menu or a tool tip) has its
-    // frame, title bar included, inside its screen's free area.
+    // Every window on screen (not a toast, a menu or a tool tip; a floating
+    // dock) has its frame, title bar included, inside its screen's free
+    // area.
     static void CheckEveryWindow(const QString& when) {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             const Qt::WindowType type = widget->windowType();
-            if (!widget->isVisible() || (type != Qt::Window && type != Qt::Dialog)) {
+            if (!widget->isVisible() ||
+                (type != Qt::Window && type != Qt::Dialog && !qobject_cast<QDockWidget*>(widget))) {
                 continue;
             }
             QRect area = widget->screen()->availableGeometry();
@@ -363,6 +376,10 @@ private slots:
             << QSize(1920, 1080) << "1" << history_chat << QSize() << QStringLiteral("dpi:192");
         QTest::newRow("1920x1080 at 100 %, history and chat, to a 1366x768 screen at 150 % and back")
             << QSize(1920, 1080) << "1" << history_chat << QSize() << QStringLiteral("move:1366x768@144");
+        QTest::newRow("1920x1080 at 150 %, history floated partly off the screen, the mode 1366x768 and back, docked")
+            << QSize(1920, 1080) << "1.5" << history_chat << QSize() << QStringLiteral("float/mode:1366x768");
+        QTest::newRow("1920x1080 at 100 %, history floated, to a 1366x768 screen at 150 %, docked")
+            << QSize(1920, 1080) << "1" << history_chat << QSize() << QStringLiteral("float/move:1366x768@144");
     }
 
     void windowsFitTheScreen() {
@@ -446,7 +463,9 @@ private slots:
             QVERIFY(!QTest::currentTestFailed());
         }
         const QString change = ChildChange();
-        if (change == QLatin1String(kRestore)) {
+        if (ChildFloatsADock()) {
+            CheckFloatingDock(editor, change);
+        } else if (change == QLatin1String(kRestore)) {
             CheckRestoredFromMaximised(editor);
         } else if (change.startsWith(QLatin1String(kModePrefix))) {
             CheckScreenChanging(editor, SizeOf(change.mid(int(qstrlen(kModePrefix)))), test::kUnscaledDpi);
@@ -504,11 +523,8 @@ private:
     void CheckDocksOnALargerScreen(CreateMainWindow* editor) {
         // The small screen at the desk's origin, the larger one right of it
         // (whichever the platform made its primary one).
-        QList<QScreen*> screens = QGuiApplication::screens();
+        const QList<QScreen*> screens = FirstAndOtherScreen();
         QCOMPARE(screens.size(), 2);
-        if (screens[0]->geometry().topLeft() != QPoint()) {
-            std::swap(screens[0], screens[1]);
-        }
         const QStringList docks = ChildDocks();
         const QRect small = screens[0]->availableGeometry();
         const QRect large = screens[1]->availableGeometry();
@@ -672,16 +688,22 @@ private:
         delete dialog.data();
     }
 
+    // The screens of a "move:" row, the one at the origin first.
+    static QList<QScreen*> FirstAndOtherScreen() {
+        QList<QScreen*> screens = QGuiApplication::screens();
+        if (screens.size() == 2 && screens[0]->geometry().topLeft() != QPoint()) {
+            std::swap(screens[0], screens[1]);
+        }
+        return screens;
+    }
+
     // The editor, not maximised, its docks side by side on the first
     // screen, is moved to the other one (smaller, another scale): fitted
     // inside it, the docks given way. Moved back and made as large as it
     // was: the docks stand as before.
     void CheckMovedToAnotherScreen(CreateMainWindow* editor) {
-        QList<QScreen*> screens = QGuiApplication::screens();
+        const QList<QScreen*> screens = FirstAndOtherScreen();
         QCOMPARE(screens.size(), 2);
-        if (screens[0]->geometry().topLeft() != QPoint()) {
-            std::swap(screens[0], screens[1]);
-        }
         const QRect first = screens[0]->availableGeometry();
         const QRect other = screens[1]->availableGeometry();
         const QRect normal(first.topLeft() + QPoint(40, 40), first.size() - QSize(80, 80));
@@ -708,6 +730,98 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(editor->geometry(), normal, test::kViewWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(DocksStand(editor), before, test::kViewWaitMs);
         CheckEveryWindow(QStringLiteral("editor back on the first screen"));
+    }
+
+    // The history dock floated by a double click on its title (docks side
+    // by side in the maximised editor). "mode:": placed partly off the
+    // screen (where a move alone leaves it), the screen's mode changes
+    // under it: it comes back inside; then the mode as it was; the same
+    // with the dock closed by the menu before the change and opened again
+    // after it (fitted as it shows). "move:":
+    // made larger than the other screen and moved there: fitted inside it.
+    // Then docked again by a double click: no native window of its own
+    // left, the docks standing as before.
+    void CheckFloatingDock(CreateMainWindow* editor, const QString& change) {
+        CheckDocksSideBySide(editor);
+        QCoreApplication::processEvents();
+        const QString before = DocksStand(editor);
+        auto* dock = editor->findChild<QDockWidget*>(QStringLiteral("dock_undo_list"));
+        QVERIFY(dock && dock->titleBarWidget());
+        QVERIFY(!dock->testAttribute(Qt::WA_NativeWindow) && !dock->windowHandle());
+        auto* title = dock->titleBarWidget()->findChild<QWidget*>(QStringLiteral("title"));
+        QVERIFY(title);
+        QTest::mouseDClick(title, Qt::LeftButton, Qt::NoModifier, title->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(dock->isFloating() && dock->isVisible(), test::kViewWaitMs);
+        QVERIFY(QTest::qWaitForWindowExposed(dock));
+        // Its fit once on screen (posted as it was exposed) done.
+        QCoreApplication::processEvents();
+        CheckEveryWindow(QStringLiteral("history floated"));
+        qInfo().noquote() << "floated:" << Shown(dock->frameGeometry()) << DocksStand(editor);
+        QVERIFY(!QTest::currentTestFailed());
+
+        if (change.startsWith(QLatin1String(kModePrefix))) {
+            QScreen* screen = editor->screen();
+            const QRect area = screen->availableGeometry();
+            auto* history = editor->findChild<QAction*>(QStringLiteral("action_view_history"));
+            QVERIFY(history && history->isChecked());
+            // Shown through the change; then closed by the menu before it
+            // and opened again after (fitted as it shows).
+            for (const bool closed : {false, true}) {
+                const QPoint placed(area.right() - dock->width() / 2, area.bottom() - dock->height() / 2);
+                dock->move(placed);
+                QTRY_COMPARE_WITH_TIMEOUT(dock->pos(), placed, test::kViewWaitMs);
+                QCoreApplication::processEvents();
+                QCOMPARE(dock->pos(), placed);
+                if (closed) {
+                    history->trigger();
+                    QTRY_VERIFY_WITH_TIMEOUT(dock->isHidden() && dock->isFloating(), test::kViewWaitMs);
+                }
+
+                QSignalSpy changed(screen, &QScreen::geometryChanged);
+                QVERIFY(test::ChangeOffscreenScreen(QStringLiteral("screen"),
+                                                    QRect(QPoint(), SizeOf(change.mid(int(qstrlen(kModePrefix))))),
+                                                    test::kUnscaledDpi));
+                QVERIFY(changed.wait(test::kViewWaitMs));
+                if (closed) {
+                    history->trigger();
+                    QTRY_VERIFY_WITH_TIMEOUT(dock->isVisible() && dock->isFloating(), test::kViewWaitMs);
+                }
+                CheckEveryWindow(closed ? QStringLiteral("floating history opened again on a smaller screen")
+                                        : QStringLiteral("screen changed under the floating history"));
+                qInfo().noquote() << (closed ? "opened again:" : "screen changed:") << Shown(dock->frameGeometry())
+                                  << "in" << Shown(screen->availableGeometry());
+                QVERIFY(!QTest::currentTestFailed());
+                changed.clear();
+                QVERIFY(test::ChangeOffscreenScreen(QStringLiteral("screen"), QRect(QPoint(), ChildScreen()),
+                                                    test::kUnscaledDpi));
+                QVERIFY(changed.wait(test::kViewWaitMs));
+                QTRY_VERIFY_WITH_TIMEOUT(editor->isMaximized() && Near(editor->frameGeometry(), area),
+                                         test::kViewWaitMs);
+            }
+        } else {
+            const QList<QScreen*> screens = FirstAndOtherScreen();
+            QCOMPARE(screens.size(), 2);
+            const QRect first = screens[0]->availableGeometry();
+            const QRect other = screens[1]->availableGeometry();
+            // Room on the first screen, more than the other one has.
+            const QRect large(first.topLeft() + QPoint(40, 40), other.size() + QSize(80, 80));
+            QVERIFY(first.contains(large));
+            dock->setGeometry(large);
+            QTRY_COMPARE_WITH_TIMEOUT(dock->geometry(), large, test::kViewWaitMs);
+            dock->move(other.topLeft() + QPoint(20, 20));
+            QTRY_COMPARE_WITH_TIMEOUT(dock->screen(), screens[1], test::kViewWaitMs);
+            CheckEveryWindow(QStringLiteral("floating history moved to the other screen"));
+            qInfo().noquote() << "on the other screen:" << Shown(dock->frameGeometry()) << "in" << Shown(other);
+            QVERIFY(!QTest::currentTestFailed());
+        }
+
+        QTest::mouseDClick(title, Qt::LeftButton, Qt::NoModifier, title->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(!dock->isFloating() && dock->isVisible(), test::kViewWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(DocksStand(editor), before, test::kViewWaitMs);
+        QVERIFY(!dock->testAttribute(Qt::WA_NativeWindow));
+        QVERIFY(!dock->windowHandle());
+        CheckDocksOpen(editor, ChildDocks());
+        CheckEveryWindow(QStringLiteral("history docked again"));
     }
 
     // Within a pixel of each other, edge by edge (the rounding of a scale
