@@ -1,20 +1,21 @@
 #include "models/works/UnsavedWorkMarker.h"
 
-#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QThreadPool>
-#include <QWaitCondition>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "common/AtomicFileWriter.h"
 #include "common/FileUtils.h"
 #include "media/file/FileSync.h"
 #include "models/log/AppLogLine.h"
+#include "models/module/ThreadHandOff.h"
 
 namespace vynoa {
 namespace {
@@ -35,28 +36,34 @@ bool PlainNumber(const QByteArray& number, bool allow_sign) {
            std::all_of(number.begin() + (sign ? 1 : 0), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+class Steps;
+Steps& PendingSteps();
+
 // The steps of Queue, run in order by one job at a time on Qt's global
 // pool; InOrder's steps take their turn among them.
 class Steps {
 public:
     void Add(std::function<void()> step) {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         waiting_.append(std::move(step));
         if (!runner_started_) {
             runner_started_ = true;
-            QThreadPool::globalInstance()->start([this] { Run(); });
+            // The job captures nothing and is made before the hand-off, so
+            // what it reads and frees on the pool's thread was written before
+            // the hand-off the sanitizer is told of.
+            QRunnable* job = QRunnable::create([] { PendingSteps().Run(); });
+            ThreadHandOff::Give(this);
+            QThreadPool::globalInstance()->start(job);
         }
     }
 
     bool Wait(int msec) {
-        const QDeadlineTimer deadline = msec < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(msec);
-        QMutexLocker lock(&mutex_);
-        while (Busy()) {
-            if (!idle_.wait(&mutex_, deadline)) {
-                return !Busy();
-            }
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (msec < 0) {
+            idle_.wait(lock, [this] { return !Busy(); });
+            return true;
         }
-        return true;
+        return idle_.wait_for(lock, std::chrono::milliseconds(msec), [this] { return !Busy(); });
     }
 
     void InOrder(const std::function<void()>& step) {
@@ -74,10 +81,8 @@ private:
     // Waits until no thread runs steps, then takes the turn and the steps
     // waiting.
     QList<std::function<void()>> Claim() {
-        QMutexLocker lock(&mutex_);
-        while (running_) {
-            idle_.wait(&mutex_);
-        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        idle_.wait(lock, [this] { return !running_; });
         running_ = true;
         QList<std::function<void()>> batch;
         batch.swap(waiting_);
@@ -85,21 +90,20 @@ private:
     }
 
     void Release() {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         running_ = false;
-        idle_.wakeAll();
+        idle_.notify_all();
     }
 
     void Run() {
+        ThreadHandOff::Take(this);
         for (;;) {
             {
-                QMutexLocker lock(&mutex_);
-                while (running_) {
-                    idle_.wait(&mutex_);
-                }
+                std::unique_lock<std::mutex> lock(mutex_);
+                idle_.wait(lock, [this] { return !running_; });
                 if (waiting_.isEmpty()) {
                     runner_started_ = false;
-                    idle_.wakeAll();
+                    idle_.notify_all();
                     return;
                 }
             }
@@ -111,8 +115,9 @@ private:
         }
     }
 
-    QMutex mutex_;
-    QWaitCondition idle_;
+    // Standard primitives, whose hand-offs the thread sanitizer follows.
+    std::mutex mutex_;
+    std::condition_variable idle_;
     QList<std::function<void()>> waiting_;
     bool runner_started_ = false;  // a job of the pool is queued or running
     bool running_ = false;         // a thread is running steps

@@ -16,6 +16,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <limits>
 
@@ -99,25 +100,20 @@ void LogWork(QtMsgType level, std::string_view method, int line, const QString& 
 // ---- Jobs -------------------------------------------------------------------
 
 void UserWorkCenter::JobCounter::Start() {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     ++running_;
 }
 
 void UserWorkCenter::JobCounter::Finish() {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (--running_ == 0) {
-        idle_.wakeAll();
+        idle_.notify_all();
     }
 }
 
 bool UserWorkCenter::JobCounter::Wait(unsigned long msec) const {
-    QMutexLocker lock(&mutex_);
-    while (running_ > 0) {
-        if (!idle_.wait(&mutex_, msec)) {
-            return running_ == 0;
-        }
-    }
-    return true;
+    std::unique_lock<std::mutex> lock(mutex_);
+    return idle_.wait_for(lock, std::chrono::milliseconds(msec), [this] { return running_ == 0; });
 }
 
 template <class Result>

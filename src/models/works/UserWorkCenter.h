@@ -21,12 +21,13 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QWaitCondition>
 
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "models/module/ProcessSingleton.h"
 #include "models/records/UserWorkInfo.h"
@@ -210,8 +211,9 @@ private:
         bool Wait(unsigned long msec) const;
 
     private:
-        mutable QMutex mutex_;
-        mutable QWaitCondition idle_;
+        // Standard primitives, whose hand-offs the thread sanitizer follows.
+        mutable std::mutex mutex_;
+        mutable std::condition_variable idle_;
         int running_ = 0;
     };
 

@@ -20,6 +20,7 @@
 
 #include "models/ModelsTestSupport.h"
 #include "models/diagnostics/DiagnosticsSettings.h"
+#include "models/module/ThreadHandOff.h"
 #include "models/provider/ModelProvider.h"
 #include "models/works/UnsavedWorkKeeper.h"
 #include "models/works/UnsavedWorkMarker.h"
@@ -37,6 +38,9 @@ constexpr int kWaitMs = 20000;
 // The work of the rows.
 constexpr int kWork = 5;
 
+// What the pool's jobs are handed over by (for the thread sanitizer).
+const int kHandOff = 0;
+
 // Keeps every thread of Qt's global pool busy while it lives, so that a job
 // started meanwhile waits.
 class BusyPool {
@@ -45,11 +49,14 @@ public:
         // The jobs hold the gates themselves: a job woken by the release
         // may still be inside the semaphore when this pool is gone.
         for (int i = 0; i < threads_; ++i) {
-            QThreadPool::globalInstance()->start([gates = gates_] {
+            QRunnable* job = QRunnable::create([gates = gates_] {
+                ThreadHandOff::Take(&kHandOff);
                 gates->started.release();
                 gates->gate.acquire();
                 gates->left.release();
             });
+            ThreadHandOff::Give(&kHandOff);
+            QThreadPool::globalInstance()->start(job);
         }
         all_started_ = gates_->started.tryAcquire(threads_, kWaitMs);
     }
