@@ -522,7 +522,9 @@ void CreateMainWindow::FirstOpenFail(QString tips) {
 
 void CreateMainWindow::OpenWorkFail(QString tips) {
     file_flow_->OpenWorkEnded();
-    ShowToast(tips, VnToast::kInfo);
+    // It says why the open was refused (most often naming the file), after a
+    // wait that may have been long: it stays until the user closes it.
+    ShowToast(tips, VnToast::kInfo | VnToast::kUntilClosed);
 }
 
 void CreateMainWindow::MaxPianoArea() {

@@ -390,7 +390,9 @@ void HomeWidget::StayAfterFailedOpen(const QString& tips) {
     opening_editor_ = nullptr;
     open_hold_.Release();
     HideLoading();
-    ShowToast(tips, VnToast::kInfo);
+    // The reason and the file, after a wait that may have been long: it stays
+    // until the user closes it.
+    ShowToast(tips, VnToast::kInfo | VnToast::kUntilClosed);
     // Later paths come here again, as before the open.
     connect(HomeModuleService::GetInstance(), &HomeModuleService::SnOpenProgramWorkPath, this,
             &HomeWidget::SlOpenProgramWorkPath, Qt::UniqueConnection);

@@ -35,6 +35,7 @@
 #include "view/common/EditorKeys.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/common/VNLoading.h"
+#include "view/common/VnToast.h"
 #include "view/create/CreateMainPresenter.h"
 #include "view/create/CreateMainWindow.h"
 #include "view/create/EditorExitSequence.h"
@@ -415,6 +416,8 @@ private slots:
         emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(damaged);
         QVERIFY(failed.wait(kViewWaitMs));
         QCOMPARE(test::ShownToast(), QStringLiteral("打开工程失败，请重试：") + damaged);
+        // It names the file: it stays until the user closes it.
+        QVERIFY(VnToast::GetInstance()->IsLasting());
         Settle();
         QCOMPARE(listed_paths(), listed);
         QCOMPARE(Centre()->GetCurrentWork(), work);

@@ -40,6 +40,7 @@
 #include "view/common/AvatarIcon.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/common/VNLoading.h"
+#include "view/common/VnToast.h"
 #include "view/create/CreateMainWindow.h"
 #include "view/diagnostics/UploadCrashDialog.h"
 #include "view/home/HomeManager.h"
@@ -511,6 +512,8 @@ private slots:
         emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(damaged);
         QTRY_COMPARE_WITH_TIMEOUT(test::ShownToast(), QStringLiteral("打开工程失败，请重试：") + damaged,
                                   test::kViewWaitMs);
+        // It names the file: it stays until the user closes it.
+        QVERIFY(VnToast::GetInstance()->IsLasting());
         QVERIFY(home.StayedAfterAFailedOpen());
         QCOMPARE(home_.database->Count(test::FakeWorksDatabase::kInsert), inserts);
         QCOMPARE(UserWorkCenter::GetInstance()->GetUserWorkInfos().size(), listed);
