@@ -81,7 +81,6 @@ void EndAfterLoop(int code) {
                                                                               "within %1 ms")
                                                                    .arg(kSettingsWritesWaitMs)));
     }
-    ExitDeadline::Step(QStringLiteral("the start-up warmer, the application object and the static objects"));
 }
 
 // The message handler EndOnPlatformFailure stands in front of.
@@ -123,7 +122,17 @@ int RunVynoa(int argc, char** argv) {
     // Qt says so with a fatal message, which would abort the process (a
     // crash, and its core): it ends with 1 instead, the message said.
     g_previous_handler = qInstallMessageHandler(&EndOnPlatformFailure);
+    // The end's last steps, each named in the log with its time (they run
+    // in the reverse order of their guards): the warmer's stop, the
+    // application object (its windows and the platform's connection), then
+    // the static objects.
+    const auto step_statics = qScopeGuard([] {
+        ExitDeadline::Step(QStringLiteral("the start-up warmer's thread and the static objects"));
+    });
     VynoaApplication app(argc, argv);
+    const auto step_application = qScopeGuard([] {
+        ExitDeadline::Step(QStringLiteral("the application object (its windows, the platform's connection)"));
+    });
     qInstallMessageHandler(std::exchange(g_previous_handler, nullptr));
     // First of all, as soon as the application's identity names the data
     // folder: the engine's and the library's info lines go to files there,
@@ -137,7 +146,10 @@ int RunVynoa(int argc, char** argv) {
     const auto release_guard = qScopeGuard([&exit_guard] { exit_guard.Release(); });
     // The warmer's later steps (the engine log's file among them) begin.
     warmer.ApplicationReady();
-    const auto stop_warmer = qScopeGuard([&warmer] { warmer.Stop(); });
+    const auto stop_warmer = qScopeGuard([&warmer] {
+        ExitDeadline::Step(QStringLiteral("the start-up warmer's stop"));
+        warmer.Stop();
+    });
     if (!app.InitVynoa(argc, argv)) {
         return app.RefusedExitCode();
     }

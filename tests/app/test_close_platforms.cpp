@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QAction>
@@ -144,6 +145,20 @@ private slots:
         QVERIFY2(!ended.err.contains("did not end within") && !ended.err.contains("still waiting for"),
                  ended.Describe().constData());
         qInfo() << platform << "close to process end:" << took << "ms";
+        // The end's steps, each with its time since the end began: what an
+        // end waited for, by name.
+        // (Named after the program: this test's binary.)
+        const QDir logs(env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Kestrine/Vynoa3/log"));
+        QFile log(logs.filePath(QCoreApplication::applicationName() + QStringLiteral(".INFO")));
+        QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(logs.entryList().join(QLatin1Char(' '))));
+        QByteArrayList steps;
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            if (line.contains("[LOG_CAT_APP] end")) {
+                steps.append(line.mid(line.indexOf("[LOG_CAT_APP] end")));
+            }
+        }
+        qInfo().noquote() << steps.join('\n');
+        QVERIFY2(!steps.isEmpty() && steps.last().contains("static objects"), steps.join('\n').constData());
         QVERIFY2(took < kExitBoundMs, ended.Describe().constData());
     }
 
