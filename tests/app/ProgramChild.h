@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <signal.h>
+#include <sys/prctl.h>
 
 #include <cstdio>
 #include <functional>
@@ -202,6 +203,7 @@ public:
         if (program.isEmpty()) {
             return false;
         }
+        EndsWithThisProcess();
         process_.start(program, args);
         if (!process_.waitForStarted(timeout_ms_)) {
             return false;
@@ -225,6 +227,7 @@ public:
             return false;
         }
         process_.setProcessEnvironment(env);
+        EndsWithThisProcess();
         process_.start(program, args);
         if (!process_.waitForStarted(timeout_ms_)) {
             return false;
@@ -249,6 +252,12 @@ public:
     }
 
 private:
+    // Killed when the test's process ends whatever way (a fatal error skips
+    // the destructor): no server is left behind.
+    void EndsWithThisProcess() {
+        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    }
+
     int timeout_ms_;
     QProcess process_;
 };
