@@ -128,6 +128,11 @@ private slots:
             QVERIFY2(test::StartWayland(&display, env.value(QStringLiteral("XDG_RUNTIME_DIR")), &socket),
                      "weston did not start");
             env.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
+            // No GPU buffers (the program's windows are drawn in shared
+            // memory either way): Mesa's EGL, loaded for them and unloaded
+            // at the end, leaves an allocation LeakSanitizer can only name
+            // as an unknown module.
+            env.insert(QStringLiteral("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"), QStringLiteral("none"));
         }
         const QString song = dir.filePath(QStringLiteral("song.vynp3"));
         test::SongSpec spec;

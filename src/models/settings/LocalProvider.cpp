@@ -2,24 +2,24 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMap>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QThreadPool>
-#include <QWaitCondition>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -34,6 +34,7 @@
 #include "media/file/FileSync.h"
 #include "models/log/AppLogLine.h"
 #include "models/log/WarnInLog.h"
+#include "models/module/ThreadHandOff.h"
 #include "models/provider/ModelProvider.h"
 
 namespace vynoa {
@@ -254,9 +255,11 @@ struct LocalProvider::Waiter {
 
 struct LocalProvider::State {
     // Guards everything below but `disk`; held only for the in-memory steps.
-    QMutex mutex;
+    // (The standard library's: a wait on it is seen whole by the thread
+    // sanitizer, which Qt's own wait condition is not.)
+    std::mutex mutex;
     // A write has ended (its waiters have their outcome).
-    QWaitCondition settled;
+    std::condition_variable settled;
     // The file as it was last read or written ("group/key" to value).
     QMap<QString, QVariant> values;
     // Stored, not yet taken by a write; and in the write under way. The
@@ -441,18 +444,18 @@ LocalProvider::~LocalProvider() {
                                                "they go on without it")
                                     .arg(kExitWaitMs));
     }
-    QMutexLocker lock(&state_->mutex);
+    std::unique_lock<std::mutex> lock(state_->mutex);
     state_->on_failure = nullptr;
 }
 
 void LocalProvider::InitSn(ModelProvider* hub) {
-    QMutexLocker lock(&state_->mutex);
+    std::unique_lock<std::mutex> lock(state_->mutex);
     state_->on_failure = [hub](const QString& reason) { emit hub->SnSettingNotSaved(reason); };
 }
 
 QVariant LocalProvider::Read(const char* group, const char* key, const QVariant& default_value, bool* present) {
     const QString name = FullName(group, key);
-    QMutexLocker lock(&state_->mutex);
+    std::unique_lock<std::mutex> lock(state_->mutex);
     for (const QMap<QString, QVariant>* layer : {&state_->pending, &state_->writing, &state_->values}) {
         const auto found = layer->constFind(name);
         if (found != layer->cend()) {
@@ -469,7 +472,7 @@ QVariant LocalProvider::Read(const char* group, const char* key, const QVariant&
 }
 
 QVariant LocalProvider::ReadProject(const char* group, const char* key, const QVariant& default_value) {
-    QMutexLocker lock(&state_->mutex);
+    std::unique_lock<std::mutex> lock(state_->mutex);
     return state_->project_values.value(FullName(group, key), default_value);
 }
 
@@ -510,10 +513,8 @@ void LocalProvider::Store(const char* group, const char* key, const QVariant& va
 bool LocalProvider::SetValue(const char* group, const char* key, const QVariant& value, QString* reason) {
     const auto waiter = std::make_shared<Waiter>();
     Enqueue(FullName(group, key), value, waiter);
-    QMutexLocker lock(&state_->mutex);
-    while (!waiter->done) {
-        state_->settled.wait(&state_->mutex);
-    }
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    state_->settled.wait(lock, [&waiter] { return waiter->done; });
     if (reason) {
         *reason = waiter->reason;
     }
@@ -522,7 +523,7 @@ bool LocalProvider::SetValue(const char* group, const char* key, const QVariant&
 
 void LocalProvider::Enqueue(const QString& full_name, const QVariant& value, const std::shared_ptr<Waiter>& waiter) {
     {
-        QMutexLocker lock(&state_->mutex);
+        std::unique_lock<std::mutex> lock(state_->mutex);
         state_->pending.insert(full_name, value);
         if (waiter) {
             state_->pending_waiters.push_back(waiter);
@@ -533,7 +534,22 @@ void LocalProvider::Enqueue(const QString& full_name, const QVariant& value, con
     }
     std::shared_ptr<State> state = state_;
     if (QThreadPool* pool = g_writer_pool()) {
-        pool->start([state] { RunWrites(state); });
+        // A task made whole before the hand-off through Qt's pool, which is
+        // told to the thread sanitizer.
+        class WriteTask : public QRunnable {
+        public:
+            explicit WriteTask(std::shared_ptr<State> state) : state_(std::move(state)) {}
+            void run() override {
+                ThreadHandOff::Take(this);
+                RunWrites(state_);
+            }
+
+        private:
+            std::shared_ptr<State> state_;
+        };
+        auto* task = new WriteTask(std::move(state));
+        ThreadHandOff::Give(task);
+        pool->start(task);
     } else {
         // The process's static objects are going: nothing else runs.
         RunWrites(state);
@@ -544,10 +560,10 @@ void LocalProvider::RunWrites(const std::shared_ptr<State>& state) {
     for (;;) {
         QMap<QString, QVariant> batch;
         {
-            QMutexLocker lock(&state->mutex);
+            std::unique_lock<std::mutex> lock(state->mutex);
             if (state->pending.isEmpty()) {
                 state->job_queued = false;
-                state->settled.wakeAll();
+                state->settled.notify_all();
                 return;
             }
             state->writing = std::exchange(state->pending, {});
@@ -557,7 +573,7 @@ void LocalProvider::RunWrites(const std::shared_ptr<State>& state) {
         const WriteOutcome outcome = WriteBatch(state->disk.get(), batch);
         std::function<void(const QString&)> tell;
         {
-            QMutexLocker lock(&state->mutex);
+            std::unique_lock<std::mutex> lock(state->mutex);
             if (outcome.written) {
                 state->values = outcome.values;
             } else {
@@ -572,7 +588,7 @@ void LocalProvider::RunWrites(const std::shared_ptr<State>& state) {
                 waiter->reason = outcome.reason;
             }
             state->writing_waiters.clear();
-            state->settled.wakeAll();
+            state->settled.notify_all();
         }
         if (tell) {
             tell(outcome.reason);
@@ -581,14 +597,8 @@ void LocalProvider::RunWrites(const std::shared_ptr<State>& state) {
 }
 
 bool LocalProvider::WaitForWrites(int msec) {
-    const QDeadlineTimer deadline(msec);
-    QMutexLocker lock(&state_->mutex);
-    while (state_->job_queued) {
-        if (!state_->settled.wait(&state_->mutex, deadline)) {
-            return !state_->job_queued;
-        }
-    }
-    return true;
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    return state_->settled.wait_for(lock, std::chrono::milliseconds(msec), [this] { return !state_->job_queued; });
 }
 
 bool LocalProvider::WaitForAllWrites(int msec) {

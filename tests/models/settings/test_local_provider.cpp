@@ -12,7 +12,6 @@
 #include <QLockFile>
 #include <QMutex>
 #include <QProcess>
-#include <QSignalSpy>
 
 #include <atomic>
 #include <csignal>
@@ -576,7 +575,11 @@ private slots:
         hub.Init({test::SettingsIn(dir.path())});
         LocalProvider* store = hub.GetLocalProvider();
         QVERIFY(store);
-        QSignalSpy told(&hub, &ModelProvider::SnSettingNotSaved);
+        // Told on the writer's thread: counted here, as the program's toast
+        // hears of it (queued to this thread).
+        int told = 0;
+        QObject context;
+        connect(&hub, &ModelProvider::SnSettingNotSaved, &context, [&told] { ++told; }, Qt::QueuedConnection);
         QVERIFY(hub.SetValue("preferences", "preferences_bpm", 100));
         QVERIFY(store->WaitForWrites(kChildWaitMs));
         {
@@ -587,14 +590,15 @@ private slots:
             QVERIFY(hub.SetValue("preferences", "preferences_tone", QStringLiteral("D大调")));
             QVERIFY(store->WaitForWrites(kChildWaitMs));
         }
-        QTRY_COMPARE(told.count(), 1);
+        QTRY_COMPARE(told, 1);
         QCOMPARE(hub.GetStringValue("preferences", "preferences_tone", QStringLiteral("none")), QStringLiteral("none"));
         QCOMPARE(hub.GetIntValue("preferences", "preferences_bpm", 0), 100);
         QVERIFY(hub.SetValue("preferences", "preferences_tone", QStringLiteral("E大调")));
         QVERIFY(store->WaitForWrites(kChildWaitMs));
         QCOMPARE(LocalProvider(dir.path()).GetStringValue("preferences", "preferences_tone", QString()),
                  QStringLiteral("E大调"));
-        QCOMPARE(told.count(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(told, 1);
         QVERIFY(test::ReleaseProviders(hub));
     }
 
