@@ -23,7 +23,7 @@ struct Guard {
         armed = false;
         const int code = on_exit ? on_exit() : 1;
         ExitDeadline::EndNow(code, APP_LOG_LINE("LOG_CAT_APP",
-                                                QStringLiteral("exit() called while the program ran (the display's "
+                                                QStringLiteral("exit() called by a library (the display's "
                                                                "connection lost?): ended with %1 without running "
                                                                "the process's destructors under its threads")
                                                     .arg(code)));

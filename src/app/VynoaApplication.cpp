@@ -574,16 +574,26 @@ bool VynoaApplication::QuitOnSignal(int signal_number) {
 }
 
 int VynoaApplication::EndOnForeignExit(int signal_number) {
+    // During the start nothing has been edited yet, and the start's objects
+    // may not all exist: nothing is made now (no works centre, no report
+    // queue); the end only writes down what exists.
+    const bool started = start_time_.isValid();
+    LOG(INFO) << "[LOG_CAT_APP] exit() called by a library " << (started ? "while the program ran" : "during the start")
+              << ": the end begins";
     if (!ExitDeadline::IsArmed()) {
         ExitDeadline::Arm(signal_number != 0 ? 128 + signal_number : 1);
         ExitStarted();
         // Nothing can be asked now; the edits since the last backup are kept
         // as at a quit signal (the unsaved work's marker stays).
-        AppServices::BackUpOpenWork(kSignalBackupWaitMs);
+        if (started) {
+            AppServices::BackUpOpenWork(kSignalBackupWaitMs);
+        }
     }
     if (!quit_requested_) {
         quit_requested_ = true;
-        PostExitEvent();
+        if (started) {
+            PostExitEvent();
+        }
     }
     // The events posted so far reach the queue's folder (it only writes
     // now): the next start sends them.

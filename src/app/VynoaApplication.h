@@ -88,11 +88,13 @@ public:
     // ExitApplication ends it, its deadline's code 128 + the signal. False
     // when an end was under way already (it goes on).
     bool QuitOnSignal(int signal_number);
-    // exit() called by a library while the program runs (ForeignExitGuard:
-    // Qt's X11 plugin when the display's connection breaks, as at logout):
-    // an end not begun yet begins here and writes the open work's backup as
-    // a quit signal does; the exit event is posted unless a quit sequence
-    // has run, and the report queue writes what it holds (bounded). Answers
+    // exit() called by a library while the program runs or starts
+    // (ForeignExitGuard: Qt's X11 plugin when the display's connection
+    // breaks, as at logout): an end not begun yet begins here and, once the
+    // start has ended, writes the open work's backup as a quit signal does
+    // and posts the exit event unless a quit sequence has run; the report
+    // queue, if it exists, writes what it holds (bounded). During the start
+    // nothing is made that does not exist yet. Answers
     // the code the process ends with: the end's when one was under way,
     // 128 + `signal_number` for a quit signal that came, else 1.
     int EndOnForeignExit(int signal_number);

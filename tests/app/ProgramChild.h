@@ -19,13 +19,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <signal.h>
+#include <sys/prctl.h>
 
 #include <cstdio>
 #include <functional>
@@ -150,6 +154,11 @@ public:
 
     qint64 ProcessId() const { return process_.processId(); }
     void Signal(int signal_number) { ::kill(static_cast<pid_t>(process_.processId()), signal_number); }
+    // Writes `line` and a line end to the child's standard input.
+    bool Send(const QByteArray& line) {
+        process_.write(line + '\n');
+        return process_.waitForBytesWritten(timeout_ms_);
+    }
 
     // Waits for the end: its status and code, with what it wrote.
     ChildResult Finish() {
@@ -160,19 +169,127 @@ public:
         result.status = process_.exitStatus();
         result.exit_code = process_.exitCode();
         result.out = out_ + process_.readAllStandardOutput();
-        result.err = process_.readAllStandardError();
+        result.err = err_ + process_.readAllStandardError();
         return result;
     }
 
+    // What it wrote so far (kept: Finish still has all of it).
     QByteArray Describe() {
         out_ += process_.readAllStandardOutput();
-        return "--- the run's stdout\n" + out_ + "\n--- its stderr\n" + process_.readAllStandardError();
+        err_ += process_.readAllStandardError();
+        return "--- the run's stdout\n" + out_ + "\n--- its stderr\n" + err_;
     }
 
 private:
     int timeout_ms_;
     QProcess process_;
     QByteArray out_;
+    QByteArray err_;
 };
+
+// A program a test starts and kills (Xvfb, dbus-daemon, weston): the first
+// line it prints is read (Xvfb's display number with -displayfd 1, the bus'
+// address with --print-address=1).
+class HelperProgram {
+public:
+    explicit HelperProgram(int timeout_ms) : timeout_ms_(timeout_ms) {}
+    HelperProgram(const HelperProgram&) = delete;
+    HelperProgram& operator=(const HelperProgram&) = delete;
+    ~HelperProgram() { Kill(); }
+
+    // False when the program is not installed or printed no line.
+    bool Start(const QString& name, const QStringList& args, QString* first_line) {
+        const QString program = QStandardPaths::findExecutable(name);
+        if (program.isEmpty()) {
+            return false;
+        }
+        EndsWithThisProcess();
+        process_.start(program, args);
+        if (!process_.waitForStarted(timeout_ms_)) {
+            return false;
+        }
+        QElapsedTimer since;
+        since.start();
+        while (!process_.canReadLine() && since.elapsed() < timeout_ms_ && process_.state() == QProcess::Running) {
+            process_.waitForReadyRead(100);
+        }
+        *first_line = QString::fromUtf8(process_.readLine()).trimmed();
+        return !first_line->isEmpty();
+    }
+
+    // Starts it with `env` and waits until `ready` says it is (a program that
+    // prints nothing: its socket is there). False when it is not installed,
+    // ended, or was not ready within the time-out.
+    bool StartUntil(const QString& name, const QStringList& args, const QProcessEnvironment& env,
+                    const std::function<bool()>& ready) {
+        const QString program = QStandardPaths::findExecutable(name);
+        if (program.isEmpty()) {
+            return false;
+        }
+        process_.setProcessEnvironment(env);
+        EndsWithThisProcess();
+        process_.start(program, args);
+        if (!process_.waitForStarted(timeout_ms_)) {
+            return false;
+        }
+        QElapsedTimer since;
+        since.start();
+        while (!ready()) {
+            if (process_.state() != QProcess::Running || since.elapsed() > timeout_ms_) {
+                return false;
+            }
+            process_.waitForFinished(50);
+        }
+        return true;
+    }
+
+    // Killed (SIGKILL, as a crashing server goes) and waited for.
+    void Kill() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(timeout_ms_);
+        }
+    }
+
+private:
+    // Killed when the test's process ends whatever way (a fatal error skips
+    // the destructor): no server is left behind.
+    void EndsWithThisProcess() {
+        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    }
+
+    int timeout_ms_;
+    QProcess process_;
+};
+
+// A private X server: Xvfb on a free display number (tools/install-deps.sh
+// installs it). The display's name (":<n>") in `display`.
+inline bool StartXServer(HelperProgram* server, QString* display) {
+    QString number;
+    if (!server->Start(QStringLiteral("Xvfb"),
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("1280x800x24")},
+                       &number)) {
+        return false;
+    }
+    *display = QStringLiteral(":") + number;
+    return true;
+}
+
+// A private Wayland compositor: weston without a screen (headless; tools/
+// install-deps.sh installs it), its socket in `runtime_dir` (the client's
+// XDG_RUNTIME_DIR). The socket's name in `socket`.
+inline bool StartWayland(HelperProgram* compositor, const QString& runtime_dir, QString* socket) {
+    *socket = QStringLiteral("wayland-test");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_dir);
+    const QString path = QDir(runtime_dir).filePath(*socket);
+    return compositor->StartUntil(QStringLiteral("weston"),
+                                  {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--socket=") + *socket,
+                                   QStringLiteral("--width=1280"), QStringLiteral("--height=800"),
+                                   QStringLiteral("--idle-time=0")},
+                                  env, [path] { return QFileInfo::exists(path); });
+}
 
 }  // namespace vynoa::test

@@ -117,42 +117,6 @@ int RunProgram(int argc, char** argv) {
 // ---------------------------------------------------------------------------
 // The parent.
 
-// A program the test starts and kills (Xvfb, dbus-daemon): the first line it
-// prints is read.
-class Helper {
-public:
-    ~Helper() { Kill(); }
-
-    bool Start(const QString& name, const QStringList& args, QString* first_line) {
-        const QString program = QStandardPaths::findExecutable(name);
-        if (program.isEmpty()) {
-            return false;
-        }
-        process_.start(program, args);
-        if (!process_.waitForStarted(kChildMs)) {
-            return false;
-        }
-        QElapsedTimer since;
-        since.start();
-        while (!process_.canReadLine() && since.elapsed() < kChildMs &&
-               process_.state() == QProcess::Running) {
-            process_.waitForReadyRead(100);
-        }
-        *first_line = QString::fromUtf8(process_.readLine()).trimmed();
-        return !first_line->isEmpty();
-    }
-
-    void Kill() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(kChildMs);
-        }
-    }
-
-private:
-    QProcess process_;
-};
-
 QString DataFolder(const QProcessEnvironment& env) {
     return env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Kestrine/Vynoa3");
 }
@@ -219,15 +183,10 @@ private slots:
         QProcessEnvironment env = Environment(dir.path());
         // The session: a display and a bus of the test's own (xvfb and
         // dbus-daemon come with tools/install-deps.sh).
-        Helper display;
-        QString display_number;
-        QVERIFY2(display.Start(QStringLiteral("Xvfb"),
-                               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                QStringLiteral("1280x800x24")},
-                               &display_number),
-                 "Xvfb did not start");
-        Helper bus;
+        test::HelperProgram display(kChildMs);
+        QString display_name;
+        QVERIFY2(test::StartXServer(&display, &display_name), "Xvfb did not start");
+        test::HelperProgram bus(kChildMs);
         QString bus_address;
         QVERIFY2(bus.Start(QStringLiteral("dbus-daemon"),
                            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
@@ -235,7 +194,7 @@ private slots:
                            &bus_address),
                  "dbus-daemon did not start");
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + display_number);
+        env.insert(QStringLiteral("DISPLAY"), display_name);
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_address);
 
         test::StepChild run(kChildMs);

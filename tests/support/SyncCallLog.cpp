@@ -275,6 +275,15 @@ void SyncCallLog::HoldAtFolderSync(const QString& folder, const QString& after, 
     recording->hold = std::move(hold);
 }
 
+int SyncCallLog::TimesNamed(const QString& path) const {
+    Recording* recording = g_recording.load();
+    std::lock_guard<std::mutex> lock(recording->mutex);
+    const std::string target = Canonical(path);
+    return static_cast<int>(std::count_if(recording->calls.cbegin(), recording->calls.cend(), [&](const Call& call) {
+        return call.kind == Call::kNamed && call.path == target;
+    }));
+}
+
 int SyncCallLog::SyncsOnOwnThread() const {
     Recording* recording = g_recording.load();
     std::lock_guard<std::mutex> lock(recording->mutex);

@@ -30,6 +30,9 @@ public:
     // `path` took its name (a rename or link, the last one to it) as a file
     // synced before, and its folder was synced after that.
     bool ReplacedDurably(const QString& path) const;
+    // How often `path` took a name (a rename or link to it): the replaces
+    // of that file.
+    int TimesNamed(const QString& path) const;
     // fsync and fdatasync calls made on the log's own thread.
     int SyncsOnOwnThread() const;
     // The folder `folder` itself was synced, on a thread other than the

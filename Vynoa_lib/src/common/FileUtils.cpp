@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -255,22 +257,114 @@ QString CopyToWorkAudioDir(const QString& path, const std::function<bool()>& sto
     return QString();
 }
 
-ReadResult ReadRegularFile(const QString& path, qint64 limit, QByteArray* data) {
+namespace {
+
+QString KindText(mode_t mode) {
+    if (S_ISFIFO(mode)) {
+        return QStringLiteral("it is a FIFO");
+    }
+    if (S_ISDIR(mode)) {
+        return QStringLiteral("it is a folder");
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return QStringLiteral("it is a device");
+    }
+    if (S_ISSOCK(mode)) {
+        return QStringLiteral("it is a socket");
+    }
+    return QStringLiteral("it is not a regular file");
+}
+
+QString ErrorText(const char* what, int error) {
+    return QStringLiteral("it cannot be %1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(error)));
+}
+
+void Say(QString* why, const QString& text) {
+    if (why) {
+        *why = text;
+    }
+}
+
+// Opens `path` for reading when it is a regular file of at most `limit`
+// bytes (see ReadRegularFile); the descriptor, or -1 with the result.
+int OpenRegular(const QString& path, qint64 limit, struct stat* info, ReadResult* result, QString* why) {
+    *result = ReadResult::kNotOpened;
+    const QByteArray name = QFile::encodeName(path);
+    // A reference to the file that opens nothing: a FIFO's or a device's
+    // own open is never run.
+    const int reference = ::open(name.constData(), O_PATH | O_CLOEXEC);
+    if (reference < 0) {
+        Say(why, errno == ENOENT ? QStringLiteral("it does not exist") : ErrorText("opened", errno));
+        return -1;
+    }
+    if (::fstat(reference, info) != 0) {
+        Say(why, ErrorText("looked at", errno));
+        ::close(reference);
+        return -1;
+    }
+    if (!S_ISREG(info->st_mode)) {
+        Say(why, KindText(info->st_mode));
+        ::close(reference);
+        return -1;
+    }
+    if (info->st_size > limit) {
+        Say(why, QStringLiteral("it is larger than %1 bytes (%2)").arg(limit).arg(qint64(info->st_size)));
+        *result = ReadResult::kTooLarge;
+        ::close(reference);
+        return -1;
+    }
+    // The very file looked at, opened again through its reference (the
+    // permissions are checked as for any open).
+    const QByteArray again = "/proc/self/fd/" + QByteArray::number(reference);
+    int fd = ::open(again.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int error = errno;
+    if (fd < 0 && error == ENOENT) {
+        // No /proc: the path again, the file compared with the one looked at.
+        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        error = errno;
+        struct stat opened {};
+        if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_dev != info->st_dev || opened.st_ino != info->st_ino)) {
+            ::close(fd);
+            ::close(reference);
+            Say(why, QStringLiteral("it was replaced while it was opened"));
+            return -1;
+        }
+    }
+    ::close(reference);
+    if (fd < 0) {
+        Say(why, ErrorText("opened", error));
+        return -1;
+    }
+    *result = ReadResult::kRead;
+    return fd;
+}
+
+}  // namespace
+
+ReadResult CheckRegularFile(const QString& path, qint64 limit, QString* why) {
+    struct stat info {};
+    ReadResult result = ReadResult::kNotOpened;
+    const int fd = OpenRegular(path, limit, &info, &result, why);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return result;
+}
+
+ReadResult ReadRegularFile(const QString& path, qint64 limit, QByteArray* data, QString* why) {
     constexpr qint64 kChunkBytes = 1 << 20;
     data->clear();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return ReadResult::kNotOpened;
-    }
     struct stat info {};
-    QFile file;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return ReadResult::kNotOpened;
+    ReadResult result = ReadResult::kNotOpened;
+    const int fd = OpenRegular(path, limit, &info, &result, why);
+    if (fd < 0) {
+        return result;
     }
-    if (info.st_size > limit) {
-        return ReadResult::kTooLarge;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        Say(why, QStringLiteral("it cannot be opened: ") + file.errorString());
+        return ReadResult::kNotOpened;
     }
     // Read straight into the result, as much as the file held when opened.
     qint64 total = 0;
@@ -292,11 +386,13 @@ ReadResult ReadRegularFile(const QString& path, qint64 limit, QByteArray* data) 
         data->append(chunk);
         if (data->size() > limit) {
             data->clear();
+            Say(why, QStringLiteral("it grew past %1 bytes while it was read").arg(limit));
             return ReadResult::kTooLarge;
         }
     }
     if (file.error() != QFileDevice::NoError) {
         data->clear();
+        Say(why, QStringLiteral("it cannot be read: ") + file.errorString());
         return ReadResult::kUnreadable;
     }
     return ReadResult::kRead;

@@ -73,13 +73,27 @@ bool RenameFile(const QString& old_path, const QString& new_path, bool overwrite
 QString CopyToWorkAudioDir(const QString& path, const std::function<bool()>& stopped = {},
                            QString* reason = nullptr);
 
+// The one careful reader of the files the program finds on the disk (its
+// markers, settings, database, templates, queued reports): only a regular
+// file is ever opened for reading. The path is first opened as a reference
+// that reads nothing (O_PATH) and checked there; the file read is then that
+// same file, opened again through its reference without blocking. A FIFO, a
+// device or a folder (or a file swapped for one between a look and the open)
+// is therefore never opened at all, nothing waits on a FIFO's writer and no
+// device is read for ever.
 enum class ReadResult { kRead, kNotOpened, kTooLarge, kUnreadable };
-// Reads a whole regular file of at most `limit` bytes into `data`. The file
-// is opened without blocking and checked on the open descriptor, so a FIFO or
-// a device (or a file swapped for one between a check and the open) is
-// refused (kNotOpened) rather than waited on or read forever. A file that
-// grows past the limit while it is read is kTooLarge too.
-ReadResult ReadRegularFile(const QString& path, qint64 limit, QByteArray* data);
+// Reads a whole regular file of at most `limit` bytes into `data`. kNotOpened:
+// missing, not a regular file, or not openable (no permission); kTooLarge: over
+// `limit`, or grown past it while read; kUnreadable: a read failed. `why`,
+// when given, receives a short text for a log line on anything but kRead
+// ("it is a FIFO", "it is larger than 4194304 bytes (9000000000)", ...).
+ReadResult ReadRegularFile(const QString& path, qint64 limit, QByteArray* data, QString* why = nullptr);
+// The same rule for a file a library opens by its path itself (QSettings,
+// SQLite, QuaZip), asked just before the library gets the path: kRead when
+// the path is a regular file of at most `limit` bytes that this process may
+// open for reading (it is opened and closed again, nothing is read); else as
+// ReadRegularFile answers, with `why`.
+ReadResult CheckRegularFile(const QString& path, qint64 limit, QString* why = nullptr);
 
 }  // namespace FileUtils
 }  // namespace vynoa

@@ -14,6 +14,7 @@
 #include "models/database/WorkInfoRow.h"
 #include "models/database/WorksDatabaseSalvage.h"
 #include "models/log/AppLogLine.h"
+#include "models/log/WarnInLog.h"
 #include "models/provider/ModelProvider.h"
 #include "models/settings/AppConfigFile.h"
 
@@ -30,6 +31,8 @@ const QString kCommitFailed = QStringLiteral("提交事务失败");
 // extended codes, whose low byte is the primary one).
 constexpr int kSqliteCorrupt = 11;
 constexpr int kSqliteNotADatabase = 26;
+// Far more than any list of works takes: a larger file is not the program's.
+constexpr qint64 kMaxDatabaseBytes = qint64(256) << 20;
 
 std::atomic<int> g_next_connection{0};
 
@@ -118,8 +121,10 @@ std::shared_ptr<UserWorkInfo> RecordFromRow(const QSqlQuery& query) {
     return info;
 }
 
+// Into the program's log file too: a database moved aside is something the
+// user may ask about.
 void LogCritical(std::string_view method, int line, const QString& text) {
-    qCritical().noquote() << AppLogLine(kLogCategory, method, line, text);
+    WarnInLog(AppLogLine(kLogCategory, method, line, text), QtCriticalMsg);
 }
 
 }  // namespace
@@ -196,6 +201,18 @@ void DatabaseProvider::SlThreadInit() {
 QString DatabaseProvider::OpenAndCheck() {
     const bool existed = QFileInfo::exists(db_path_);
     if (existed) {
+        // SQLite opens the file and its journal itself: each is looked at by
+        // the careful reader's rule first (a FIFO would hold this thread for
+        // ever, a device or a huge file be read without end); anything else
+        // is damage, moved aside as a damaged file is.
+        for (const QString& suffix : QStringList{QString()} + Companions()) {
+            QString why;
+            const QString path = db_path_ + suffix;
+            if ((suffix.isEmpty() || QFileInfo::exists(path) || QFileInfo(path).isSymLink()) &&
+                FileUtils::CheckRegularFile(path, kMaxDatabaseBytes, &why) != FileUtils::ReadResult::kRead) {
+                return QStringLiteral("\"%1\" cannot be used: %2").arg(path, why);
+            }
+        }
         const QString damage = CheckAsFound();
         if (!damage.isEmpty()) {
             return damage;

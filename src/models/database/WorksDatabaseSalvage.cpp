@@ -12,12 +12,15 @@
 #include <climits>
 
 #include "common/Constants.h"
+#include "common/FileUtils.h"
 
 namespace vynoa {
 namespace {
 
 constexpr char kSqliteMagic[] = "SQLite format 3";  // and its terminating zero: 16 bytes
 constexpr int kHeaderBytes = 100;
+// As the works database opens: a larger file is not the program's.
+constexpr qint64 kMaxSalvageBytes = qint64(256) << 20;
 constexpr int kPageCountOffset = 28;
 
 // Ids tried beyond the highest known one when the scan stopped early: the
@@ -217,6 +220,13 @@ void ReadFile(const QString& path, const QString& connection_name, bool read_onl
 
 WorksDatabaseSalvage::Result WorksDatabaseSalvage::Read(const QString& file_path, const QString& connection_name) {
     Result result;
+    // Only a regular file of a sane size is read (the careful reader's rule):
+    // a FIFO or a device moved aside holds nothing to salvage.
+    QString why;
+    if (FileUtils::CheckRegularFile(file_path, kMaxSalvageBytes, &why) != FileUtils::ReadResult::kRead) {
+        result.error = why;
+        return result;
+    }
     // Read from a scratch copy (with the journal or log the file left), so
     // the file itself stays exactly as it was found.
     QTemporaryFile scratch(file_path + QStringLiteral(".salvage-XXXXXX"));
@@ -230,7 +240,8 @@ WorksDatabaseSalvage::Result WorksDatabaseSalvage::Read(const QString& file_path
     // saved: SQLite plays it back (or reads it) in the copy.
     const QString copy_base = scratch.fileName();
     for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral("-wal")}) {
-        if (QFileInfo::exists(file_path + suffix)) {
+        if (QFileInfo::exists(file_path + suffix) &&
+            FileUtils::CheckRegularFile(file_path + suffix, kMaxSalvageBytes) == FileUtils::ReadResult::kRead) {
             QFile copy(copy_base + suffix);
             if (!copy.open(QIODevice::WriteOnly) || !CopyInto(file_path + suffix, &copy)) {
                 copy.remove();

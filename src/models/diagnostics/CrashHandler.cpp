@@ -23,6 +23,7 @@
 #include "models/diagnostics/CrashMarker.h"
 #include "models/diagnostics/DiagnosticsSettings.h"
 #include "models/log/AppLogLine.h"
+#include "models/log/WarnInLog.h"
 #include "models/provider/ModelProvider.h"
 
 namespace vynoa {
@@ -367,11 +368,13 @@ QString CrashHandler::TakePendingCrash(ModelProvider* hub, const QString& dump_d
     if (!hub || !hub->GetLocalProvider() || !QFileInfo::exists(marker_path)) {
         return QString();
     }
-    QFile file(marker_path);
+    // Through the careful reader: a FIFO put at the marker's path would
+    // hold the start for ever, a device or a huge file be read without end.
+    constexpr qint64 kMaxMarkerBytes = 4096;  // as CrashMarker::Parse takes
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) {
-        bytes = file.read(4097);
-        file.close();
+    QString why;
+    if (FileUtils::ReadRegularFile(marker_path, kMaxMarkerBytes, &bytes, &why) != FileUtils::ReadResult::kRead) {
+        WarnInLog(APP_LOG_LINE("LOG_CAT_APP", QStringLiteral("crash marker \"%1\" not read: %2").arg(marker_path, why)));
     }
     CrashMarker marker;
     QString taken;

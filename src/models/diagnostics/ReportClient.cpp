@@ -2,18 +2,19 @@
 
 #include <QDateTime>
 #include <QEventLoop>
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QTimer>
 
+#include "common/FileUtils.h"
 #include "models/diagnostics/ReportEnvelope.h"
 #include "models/diagnostics/ReportStore.h"
 #include "models/diagnostics/SentryEvent.h"
 #include "models/kavu/SecretMask.h"
 #include "models/log/AppLogLine.h"
+#include "models/log/WarnInLog.h"
 
 namespace vynoa {
 namespace {
@@ -104,17 +105,20 @@ void ReportClient::Flush() {
         if (stopping_.load()) {
             return;
         }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            // Gone meanwhile, or unreadable: it would block the queue forever.
-            Warn(APP_FUNCTION_NAME, __LINE__, QStringLiteral("cannot read %1; dropped").arg(path));
+        // The careful reader: never more than the folder's bound in memory,
+        // whatever lies there, and a FIFO never opened.
+        QByteArray body;
+        QString why;
+        const FileUtils::ReadResult read = FileUtils::ReadRegularFile(path, ReportStore::kMaxBytes, &body, &why);
+        if (read != FileUtils::ReadResult::kRead) {
+            // Gone meanwhile, unreadable, or larger than any event: it would
+            // block the queue forever.
+            WarnInLog(AppLogLine("LOG_CAT_NETWORK", APP_FUNCTION_NAME, __LINE__,
+                                 QStringLiteral("queued report \"%1\" not read (%2); dropped").arg(path, why)));
             store_->Remove(path);
             continue;
         }
-        // Never more than the folder's bound in memory, whatever lies there.
-        const QByteArray body = file.read(ReportStore::kMaxBytes + 1);
-        file.close();
-        if (body.size() > ReportStore::kMaxBytes || !ReportEnvelope::IsWellFormed(body)) {
+        if (!ReportEnvelope::IsWellFormed(body)) {
             // Damaged, or not written by us: the service would refuse it, and
             // it may hold anything.
             Warn(APP_FUNCTION_NAME, __LINE__, QStringLiteral("%1 is not an event; dropped").arg(path));

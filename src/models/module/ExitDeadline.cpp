@@ -21,7 +21,14 @@ struct DeadlineState {
     bool armed = false;
     int code = 0;
     QString step;
+    std::chrono::steady_clock::time_point armed_at;
 };
+
+// Milliseconds since the end began.
+long long SinceArmed(const DeadlineState& state) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - state.armed_at)
+        .count();
+}
 
 // Never destroyed: the watchdog may still read it while the process runs its
 // static destructors.
@@ -41,7 +48,10 @@ void ExitDeadline::Arm(int exit_code) {
         }
         state.armed = true;
         state.code = exit_code;
+        state.armed_at = std::chrono::steady_clock::now();
     }
+    // The end's steps, with their times, in the program's log file.
+    LOG(INFO) << "[LOG_CAT_APP] end begun, code " << exit_code;
     const Functions functions = InstalledSeam<Functions>();
     // Detached: the process ends before it or through it; nobody joins it.
     std::thread([functions] {
@@ -78,6 +88,9 @@ void ExitDeadline::Step(const QString& what) {
     DeadlineState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.step = what;
+    if (state.armed) {
+        LOG(INFO) << "[LOG_CAT_APP] end, +" << SinceArmed(state) << " ms: waits for " << what.toStdString();
+    }
 }
 
 QString ExitDeadline::CurrentStep() {

@@ -11,6 +11,10 @@
 //     ExitDeadline::Arm(0);                           // the application, once
 //     ExitDeadline::Step("the rendering provider's release");
 //
+// Once armed, each step goes to the program's log file with the time since
+// the end began ("end, +120 ms: waits for ..."): the log tells what an end
+// waited for, and how long.
+//
 // Any thread. Before Arm, Step only records (tests of one window never arm:
 // only the application object does).
 

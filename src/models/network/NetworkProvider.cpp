@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
-#include <QFile>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +22,7 @@
 #include <openssl/pem.h>
 
 #include "common/Constants.h"
+#include "common/FileUtils.h"
 #include "models/kavu/HttpClient.h"
 #include "models/kavu/HttpRequest.h"
 #include "models/kavu/HttpResponse.h"
@@ -664,11 +664,15 @@ QString NetworkProvider::SignParams(const QVariantMap& params) const {
     if (Setting(SETTING_MUSIC_API_CLIENT_ID).isEmpty()) {
         return QString();
     }
-    QFile key_file(Setting(SETTING_MUSIC_API_KEY_FILE));
-    if (key_file.fileName().isEmpty() || !key_file.open(QIODevice::ReadOnly)) {
+    // The careful reader: a FIFO named there would hold the network's
+    // thread for ever.
+    constexpr qint64 kMaxKeyBytes = 64 * 1024;
+    const QString key_path = Setting(SETTING_MUSIC_API_KEY_FILE);
+    QByteArray pem;
+    if (key_path.isEmpty() ||
+        FileUtils::ReadRegularFile(key_path, kMaxKeyBytes, &pem) != FileUtils::ReadResult::kRead) {
         return QString();
     }
-    QByteArray pem = key_file.readAll();
     const QString signature = RsaSha256SignBase64(pem, JoinSignContent(params).toUtf8());
     pem.fill('\0');
     return signature;

@@ -212,17 +212,12 @@ QVariant ModelProvider::GetProjectValue(const char* group, const char* key, cons
 }
 
 bool ModelProvider::SetValue(const char* group, const char* key, const QVariant& value) {
-    QString reason;
-    bool present = false;
-    const bool written = WithSettings(false, [&](LocalProvider* local) {
-        present = true;
-        return local->SetValue(group, key, value, &reason);
+    // Taken at once; the store writes it on its own thread and tells a
+    // failed write through SnSettingNotSaved.
+    return WithSettings(false, [&](LocalProvider* local) {
+        local->Store(group, key, value);
+        return true;
     });
-    if (present && !written) {
-        // Outside the lock: a direct receiver may read the settings.
-        emit SnSettingNotSaved(reason);
-    }
-    return written;
 }
 
 QString ModelProvider::GetAesKeyText() const {

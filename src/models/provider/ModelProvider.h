@@ -92,8 +92,11 @@ public:
 
     // Settings store (any thread). Without a settings provider (before Init,
     // after release) the getters return their defaults and SetValue does
-    // nothing (and returns false). A value that could not be written (a full
-    // disk) gives false and SnSettingNotSaved; the next call writes afresh.
+    // nothing (and returns false). SetValue never waits for the disk: the
+    // value is taken at once (true; every getter gives it from then on) and
+    // written by the store's writer (LocalProvider); a write that fails (a
+    // full disk) takes its values back and gives SnSettingNotSaved; the next
+    // value writes afresh.
     bool GetBoolValue(const char* group, const char* key, bool default_value) const;
     QByteArray GetByteArrayValue(const char* group, const char* key, const QByteArray& default_value) const;
     double GetDoubleValue(const char* group, const char* key, double default_value) const;
@@ -191,7 +194,7 @@ signals:
     // Settings store.
     // A settings value could not be written; `reason` is a short text for
     // the user ("磁盘空间不足"), empty when no cause is known. Emitted on the
-    // thread that called SetValue.
+    // settings writer's thread, once per failed write.
     void SnSettingNotSaved(QString reason);
 
 private:

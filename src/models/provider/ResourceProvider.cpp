@@ -1,5 +1,6 @@
 #include "models/provider/ResourceProvider.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -12,11 +13,17 @@
 #include <algorithm>
 
 #include "common/FileUtils.h"
+#include "models/log/AppLogLine.h"
+#include "models/log/WarnInLog.h"
 #include "models/provider/ModelProvider.h"
 #include "models/provider/ZipUnpacker.h"
 
 namespace vynoa {
 namespace {
+
+// Far more than the program's own archive and list take.
+constexpr qint64 kMaxArchiveBytes = qint64(64) << 20;
+constexpr qint64 kMaxListBytes = qint64(1) << 20;
 
 QStringList ToStringList(const QJsonValue& value) {
     QStringList out;
@@ -65,7 +72,13 @@ const QString ResourceProvider::kListFileName = QStringLiteral("template_project
 ResourceProvider::ResourceProvider(QObject* parent) : ResourceProvider(QString(), kArchiveResource, parent) {}
 
 ResourceProvider::ResourceProvider(QString template_dir, QString archive, QObject* parent)
-    : ModelProviderInterface(parent), template_dir_(std::move(template_dir)), archive_(std::move(archive)) {}
+    : ResourceProvider(std::move(template_dir), std::move(archive), Functions(), parent) {}
+
+ResourceProvider::ResourceProvider(QString template_dir, QString archive, Functions seams, QObject* parent)
+    : ModelProviderInterface(parent),
+      template_dir_(std::move(template_dir)),
+      archive_(std::move(archive)),
+      seams_(std::move(seams)) {}
 
 void ResourceProvider::InitSn(ModelProvider* hub) {
     hub_ = hub;
@@ -87,17 +100,18 @@ QString ResourceProvider::TemplateDir() const {
 std::optional<ResourceProvider::TemplateList> ResourceProvider::LoadTemplateWorks() const {
     const QDir root(TemplateDir());
     const QString folder = root.filePath(kFolderName);
-    if (!QFileInfo::exists(root.filePath(kArchiveFileName)) || !QFileInfo::exists(folder)) {
+    if (!QFileInfo::exists(root.filePath(kArchiveFileName)) || !QFileInfo(folder).isDir()) {
         // A failure leaves no folder, or the older one: the list read below
         // then is missing, or the older one.
         Unpack(root.path());
     }
-    QFile list(QDir(folder).filePath(kListFileName));
-    if (!list.open(QIODevice::ReadOnly)) {
+    const QString list = QDir(folder).filePath(kListFileName);
+    QByteArray data;
+    QString why;
+    if (FileUtils::ReadRegularFile(list, kMaxListBytes, &data, &why) != FileUtils::ReadResult::kRead) {
+        WarnInLog(APP_LOG_LINE("LOG_CAT_APP", QStringLiteral("template works: no list, \"%1\" not read: %2").arg(list, why)));
         return std::nullopt;
     }
-    const QByteArray data = list.readAll();
-    list.close();
     std::optional<TemplateList> works = ParseTemplateList(data, folder);
     if (works) {
         std::stable_sort(works->begin(), works->end(),
@@ -150,6 +164,17 @@ bool ResourceProvider::Unpack(const QString& template_dir) const {
         return false;
     }
     const QString archive_copy = root.filePath(kArchiveFileName);
+    QString why;
+    const bool copy_there = QFileInfo::exists(archive_copy) || QFileInfo(archive_copy).isSymLink();
+    if (copy_there &&
+        FileUtils::CheckRegularFile(archive_copy, kMaxArchiveBytes, &why) != FileUtils::ReadResult::kRead) {
+        // Not an archive this program made (a FIFO would hold the unpack for
+        // ever): made again from the program's own.
+        WarnInLog(APP_LOG_LINE("LOG_CAT_APP", QStringLiteral("template works: the archive copy \"%1\" is made again, "
+                                                             "the one there not read: %2")
+                                                  .arg(archive_copy, why)));
+        QFile::remove(archive_copy);
+    }
     if (!QFileInfo::exists(archive_copy)) {
         // QFile::copy writes a temporary file and renames it: no half copy.
         if (!QFile::copy(archive_, archive_copy)) {
@@ -167,12 +192,18 @@ bool ResourceProvider::Unpack(const QString& template_dir) const {
         QFile::remove(archive_copy);
         return false;
     }
-    QFile archive(archive_copy);
+    // Read whole through the careful reader (a few hundred kilobytes), then
+    // unpacked from memory.
+    QByteArray bytes;
     ZipUnpacker::Result result = ZipUnpacker::Result::kUnreadable;
-    if (archive.open(QIODevice::ReadOnly)) {
-        result = ZipUnpacker::Unpack(&archive, staging.path());
+    if (FileUtils::ReadRegularFile(archive_copy, kMaxArchiveBytes, &bytes, &why) == FileUtils::ReadResult::kRead) {
+        QBuffer archive(&bytes);
+        archive.open(QIODevice::ReadOnly);
+        result = ZipUnpacker::Unpack(&archive, staging.path(), seams_.before_entry);
+    } else {
+        WarnInLog(APP_LOG_LINE("LOG_CAT_APP",
+                               QStringLiteral("template works: \"%1\" not read: %2").arg(archive_copy, why)));
     }
-    archive.close();
     const QDir staged(staging.path());
     const QString unpacked = staged.filePath(kFolderName);
     const QString folder = root.filePath(kFolderName);

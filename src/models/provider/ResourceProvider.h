@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,11 +29,20 @@ public:
     static const QString kFolderName;
     static const QString kListFileName;
 
+    // The seam: what a test watches of the unpack.
+    struct Functions {
+        // Called on the provider's thread with each entry's name before it
+        // is written (a test holds the unpack there).
+        std::function<void(const QString& entry)> before_entry;
+    };
+
     // Unpacks into the data folder's template folder (looked up at every
     // request).
     explicit ResourceProvider(QObject* parent = nullptr);
-    // Unpacks `archive` (a file or resource path) into `template_dir`.
+    // Unpacks `archive` (a file or resource path) into `template_dir` (empty:
+    // the data folder's).
     ResourceProvider(QString template_dir, QString archive, QObject* parent = nullptr);
+    ResourceProvider(QString template_dir, QString archive, Functions seams, QObject* parent = nullptr);
 
     void InitSn(ModelProvider* hub) override;
 
@@ -62,6 +72,7 @@ private:
     ModelProvider* hub_ = nullptr;
     QString template_dir_;  // empty: the data folder's
     QString archive_;
+    Functions seams_;
 };
 
 }  // namespace vynoa

@@ -73,7 +73,8 @@ bool ZipUnpacker::IsSafeEntryName(const QString& name) {
     return !parts.contains(QStringLiteral(".."));
 }
 
-ZipUnpacker::Result ZipUnpacker::Unpack(QIODevice* archive, const QString& target) {
+ZipUnpacker::Result ZipUnpacker::Unpack(QIODevice* archive, const QString& target,
+                                        const std::function<void(const QString& name)>& before_entry) {
     QuaZip zip(archive);
     zip.setFileNameCodec("UTF-8");
     if (!zip.open(QuaZip::mdUnzip)) {
@@ -92,6 +93,9 @@ ZipUnpacker::Result ZipUnpacker::Unpack(QIODevice* archive, const QString& targe
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         const QString name = zip.getCurrentFileName();
         const QString path = root.filePath(name);
+        if (before_entry) {
+            before_entry(name);
+        }
         if (IsFolderEntry(name)) {
             if (!QDir().mkpath(path)) {
                 return Result::kWriteFailed;

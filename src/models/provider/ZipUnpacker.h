@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QIODevice;
 
 namespace vynoa {
@@ -25,7 +27,10 @@ public:
     // an unsafe name leaves `target` untouched. Entries become folders and
     // regular files only (never links). On a later failure the entries
     // written so far stay under `target`; the caller removes it.
-    static Result Unpack(QIODevice* archive, const QString& target);
+    // `before_entry`, when given, is called with each entry's name before
+    // it is written.
+    static Result Unpack(QIODevice* archive, const QString& target,
+                         const std::function<void(const QString& name)>& before_entry = {});
 
     // True when `name`, taken as a path below a folder, stays inside it: not
     // empty, no leading separator or drive letter, no ".." component

@@ -5,9 +5,17 @@
 #include <QFile>
 
 #include "common/FileUtils.h"
+#include "models/log/AppLogLine.h"
+#include "models/log/WarnInLog.h"
 #include "models/module/ProcessSingleton.h"
 
 namespace vynoa {
+namespace {
+
+// Far more than a list of recent projects takes.
+constexpr qint64 kMaxBytes = qint64(4) << 20;
+
+}  // namespace
 
 AppConfigFile* AppConfigFile::GetInstance() {
     return ProcessSingleton<AppConfigFile>::Get();
@@ -24,12 +32,15 @@ const google::protobuf::RepeatedPtrField<proto::RecentProject>& AppConfigFile::L
     if (!QFile::exists(file_path_)) {
         return config_.recent_project_list();
     }
-    QFile file(file_path_);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << file_path_ + QStringLiteral(": File not found. Creating a new file.");
+    // The careful reader: a FIFO there would hold the works database's
+    // thread for ever, a device or a huge file be read without end.
+    QByteArray bytes;
+    QString why;
+    if (FileUtils::ReadRegularFile(file_path_, kMaxBytes, &bytes, &why) != FileUtils::ReadResult::kRead) {
+        WarnInLog(APP_LOG_LINE("LOG_CAT_SETTINGS",
+                               QStringLiteral("application settings file \"%1\" not read: %2").arg(file_path_, why)));
         return config_.recent_project_list();
     }
-    const QByteArray bytes = file.readAll();
     config_.Clear();
     // MergeFromString keeps what was read before a parse error.
     if (!config_.MergeFromString(std::string(bytes.constData(), static_cast<size_t>(bytes.size())))) {

@@ -7,13 +7,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -25,15 +33,15 @@
 #include "common/FileUtils.h"
 #include "media/file/FileSync.h"
 #include "models/log/AppLogLine.h"
+#include "models/log/WarnInLog.h"
+#include "models/module/ThreadHandOff.h"
+#include "models/provider/ModelProvider.h"
 
 namespace vynoa {
 namespace {
 
 // Read back to check a write; far more than the settings hold.
 constexpr qint64 kMaxSettingsBytes = qint64(4) << 20;
-
-// How long a write waits for another program's write to end.
-constexpr int kLockWaitMs = 5000;
 
 // The name each write gives the file it makes: "<file>.write-<pid>-<n>".
 // QSettings adds its own temporary copy (".XXXXXX") and lock (".lock") to it,
@@ -172,25 +180,57 @@ bool AlreadyStored(const QVariant& stored, const QVariant& value) {
     return IsPlain(stored) && IsPlain(value) && stored.toString() == value.toString();
 }
 
+// Every key of `settings` with its value, as QSettings gives them.
+QMap<QString, QVariant> AllValues(const QSettings& settings) {
+    QMap<QString, QVariant> values;
+    const QStringList keys = settings.allKeys();
+    for (const QString& key : keys) {
+        values.insert(key, settings.value(key));
+    }
+    return values;
+}
+
+// "<group>/<key>", as QSettings names a key of a group: no empty part (no
+// slash at either end, none doubled; a group may be a path, as the project
+// settings' are).
+QString FullName(const char* group, const char* key) {
+    return (QString::fromUtf8(group) + QLatin1Char('/') + QString::fromUtf8(key))
+        .split(QLatin1Char('/'), Qt::SkipEmptyParts)
+        .join(QLatin1Char('/'));
+}
+
+// The settings' writer: one thread, so that the writes of a store run one
+// after the other, in the order their values came.
+class WriterPool : public QThreadPool {
+public:
+    WriterPool() {
+        setMaxThreadCount(1);
+        setObjectName(QStringLiteral("settings writer"));
+    }
+};
+Q_GLOBAL_STATIC(WriterPool, g_writer_pool)
+
 }  // namespace
 
 QString LocalProvider::PrepareSettingsFile(const QString& path, bool private_file) {
     const QFileInfo info(path);
-    if ((info.exists() || info.isSymLink()) && !info.isFile()) {
-        // QSettings would block for ever opening a FIFO, and a device or a
-        // folder holds no settings: whatever is there is kept aside and the
-        // program goes on with fresh settings.
+    QString why;
+    if ((info.exists() || info.isSymLink()) &&
+        FileUtils::CheckRegularFile(path, kMaxSettingsBytes, &why) != FileUtils::ReadResult::kRead) {
+        // QSettings would block for ever opening a FIFO, read a huge file
+        // whole, and a device or a folder holds no settings: whatever is
+        // there is kept aside and the program goes on with fresh settings.
         const QString kept = CorruptName(path);
         const bool moved = QFile::rename(path, kept);
         const QString text =
-            moved ? QStringLiteral("settings file \"%1\" is not a regular file; moved aside as \"%2\". Only the "
+            moved ? QStringLiteral("settings file \"%1\" cannot be used (%2); moved aside as \"%3\". Only the "
                                    "settings are lost (works, projects and recordings are untouched); starting with "
                                    "fresh settings")
-                        .arg(path, kept)
-                  : QStringLiteral("settings file \"%1\" is not a regular file and cannot be moved aside; starting "
+                        .arg(path, why, kept)
+                  : QStringLiteral("settings file \"%1\" cannot be used (%2) and cannot be moved aside; starting "
                                    "with fresh settings that are not kept")
-                        .arg(path);
-        qCritical().noquote() << APP_LOG_LINE("LOG_CAT_SETTINGS", text);
+                        .arg(path, why);
+        WarnInLog(APP_LOG_LINE("LOG_CAT_SETTINGS", text), QtCriticalMsg);
         if (!moved) {
             // A file of this run only, so that nothing blocks.
             return QDir::temp().filePath(QStringLiteral("vynoa-settings-%1-%2")
@@ -198,134 +238,64 @@ QString LocalProvider::PrepareSettingsFile(const QString& path, bool private_fil
                                              .arg(QFileInfo(path).fileName()));
         }
     }
-    if (private_file && info.isFile()) {
+    if (private_file && QFileInfo(path).isFile()) {
         // Kept readable by its owner only (an older version wrote it 0644).
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     return path;
 }
 
-LocalProvider::LocalProvider(const QString& config_dir) {
-    const QDir dir(config_dir.isEmpty() ? FileUtils::GetConfigDir() : config_dir);
-    settings_ = std::make_unique<QSettings>(PrepareSettingsFile(dir.filePath(QStringLiteral("setting.ini")), true),
-                                            QSettings::IniFormat);
-    project_settings_ = std::make_unique<QSettings>(
-        PrepareSettingsFile(dir.filePath(QStringLiteral("project_setting.ini")), false), QSettings::IniFormat);
-    // A changed QSettings also flushes itself later, from an event it posts
-    // to itself and handles on its own thread: outside the mutex, while other
-    // threads use the object. Taken off every thread's event loop, the two
-    // objects never get that event; SetValue flushes under the mutex instead.
-    settings_->moveToThread(nullptr);
-    project_settings_->moveToThread(nullptr);
-}
+// What a caller of SetValue waits for: the outcome of the write that carries
+// its value.
+struct LocalProvider::Waiter {
+    bool done = false;
+    bool written = false;
+    QString reason;
+};
 
-LocalProvider::~LocalProvider() = default;
+struct LocalProvider::State {
+    // Guards everything below but `disk`; held only for the in-memory steps.
+    // (The standard library's: a wait on it is seen whole by the thread
+    // sanitizer, which Qt's own wait condition is not.)
+    std::mutex mutex;
+    // A write has ended (its waiters have their outcome).
+    std::condition_variable settled;
+    // The file as it was last read or written ("group/key" to value).
+    QMap<QString, QVariant> values;
+    // Stored, not yet taken by a write; and in the write under way. The
+    // getters look here first, newest first.
+    QMap<QString, QVariant> pending;
+    QMap<QString, QVariant> writing;
+    std::vector<std::shared_ptr<Waiter>> pending_waiters;
+    std::vector<std::shared_ptr<Waiter>> writing_waiters;
+    // A writer's job is queued or runs: it takes what is pending until
+    // nothing is.
+    bool job_queued = false;
+    // Told of each failed write, on the writer's thread.
+    std::function<void(const QString& reason)> on_failure;
+    QMap<QString, QVariant> project_values;
+    QString path;
+    // "setting.ini", read again by each write. The writer's alone once the
+    // store is made (never flushed: nothing is set on it).
+    std::unique_ptr<QSettings> disk;
+};
 
-QVariant LocalProvider::Read(QSettings* settings, const char* group, const char* key,
-                             const QVariant& default_value, bool* present) {
-    QMutexLocker lock(&mutex_);
-    settings->beginGroup(QString::fromUtf8(group));
-    const QString name = QString::fromUtf8(key);
-    if (present) {
-        *present = settings->contains(name);
-    }
-    QVariant value = settings->value(name, default_value);
-    settings->endGroup();
-    return value;
-}
+namespace {
 
-bool LocalProvider::GetBoolValue(const char* group, const char* key, bool default_value) {
-    return Read(settings_.get(), group, key, default_value).toBool();
-}
+struct WriteOutcome {
+    bool written = false;
+    QString reason;
+    QMap<QString, QVariant> values;  // the file as written, when written
+};
 
-QByteArray LocalProvider::GetByteArrayValue(const char* group, const char* key, const QByteArray& default_value) {
-    return Read(settings_.get(), group, key, default_value).toByteArray();
-}
-
-double LocalProvider::GetDoubleValue(const char* group, const char* key, double default_value) {
-    return Read(settings_.get(), group, key, default_value).toDouble();
-}
-
-int LocalProvider::GetIntValue(const char* group, const char* key, int default_value) {
-    return Read(settings_.get(), group, key, default_value).toInt();
-}
-
-QString LocalProvider::GetStringValue(const char* group, const char* key, const QString& default_value) {
-    return Read(settings_.get(), group, key, default_value).toString();
-}
-
-QStringList LocalProvider::GetStringListValue(const char* group, const char* key) {
-    bool present = false;
-    const QVariant value = Read(settings_.get(), group, key, QVariant(), &present);
-    return present ? value.toStringList() : QStringList();
-}
-
-QVariant LocalProvider::GetProjectValue(const char* group, const char* key, const QVariant& default_value) {
-    return Read(project_settings_.get(), group, key, default_value);
-}
-
-bool LocalProvider::SetValue(const char* group, const char* key, const QVariant& value, QString* reason) {
-    QMutexLocker lock(&mutex_);
-    const QString path = settings_->fileName();
-    const QString name = QString::fromUtf8(key);
-    // Writing a value the file already holds would rewrite and sync the
-    // whole file for nothing; start-up stores several such values on the UI
-    // thread. The comparison is with the file as it is now: sync() re-reads
-    // a file changed since it was read (settings_ holds nothing unwritten).
-    settings_->sync();
-    settings_->beginGroup(QString::fromUtf8(group));
-    const bool unchanged = QFileInfo::exists(path) && AlreadyStored(settings_->value(name), value);
-    const QString full_name = settings_->group() + QLatin1Char('/') + name;
-    settings_->endGroup();
-    if (unchanged) {
-        return true;
-    }
-
-    // One write at a time among every program on the folder: each writes
-    // the whole file from what it has just read, so a key another program
-    // wrote meanwhile is kept.
-    // The folder made as QSettings makes it: a profile's first setting.
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QLockFile lock_file(path + QStringLiteral(".lock"));
-    QString failure;
-    int error = 0;
-    if (!lock_file.tryLock(kLockWaitMs)) {
-        failure = lock_file.error() == QLockFile::LockFailedError
-                      ? QStringLiteral("another program held the settings' lock file too long")
-                      : QStringLiteral("the settings' lock file could not be made");
-        if (lock_file.error() != QLockFile::LockFailedError) {
-            error = LikelyWriteError(QFileInfo(path).absolutePath(), QFileInfo(path).size());
-        }
-    } else {
-        settings_->sync();
-        error = WriteWholeFile(full_name, value);
-        if (error < 0) {
-            failure = QStringLiteral("the file written was not whole");
-            error = LikelyWriteError(QFileInfo(path).absolutePath(),
-                                     QFileInfo(path).size() + value.toString().toUtf8().size());
-        } else if (error > 0) {
-            failure = QString::fromLocal8Bit(std::strerror(error));
-        } else {
-            // Now read from the new file (see WriteWholeFile on its time).
-            settings_->sync();
-            return true;
-        }
-    }
-    const QString text = AtomicFileWriter::ReasonText(error);
-    if (reason) {
-        *reason = text;
-    }
-    qCritical().noquote() << APP_LOG_LINE(
-        "LOG_CAT_SETTINGS", QStringLiteral("settings file \"%1\" could not be written (%2%3); it is kept as it was, "
-                                           "without the change of %4")
-                                .arg(path, failure, text.isEmpty() ? QString() : QStringLiteral(": ") + text,
-                                     full_name));
-    return false;
-}
-
-int LocalProvider::WriteWholeFile(const QString& full_name, const QVariant& value) {
+// Writes every key of `disk`, with `batch` on top, into a file of its own
+// and puts it in place (see the class comment). 0 when done; else the file
+// is as it was and the result the system's error number of the step that
+// failed, or -1 when QSettings' write was not whole. Called with the lock
+// file held.
+int WriteWholeFile(QSettings* disk, const QMap<QString, QVariant>& batch) {
     static std::atomic<int> next_write{0};
-    const QString path = settings_->fileName();
+    const QString path = disk->fileName();
     const QString written = path + QLatin1String(kWriterInfix) +
                             QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(++next_write);
     const QByteArray written_name = QFile::encodeName(written);
@@ -342,11 +312,13 @@ int LocalProvider::WriteWholeFile(const QString& full_name, const QVariant& valu
     {
         QSettings writer(written, QSettings::IniFormat);
         writer.moveToThread(nullptr);  // flushed here, never from an event
-        const QStringList keys = settings_->allKeys();
+        const QStringList keys = disk->allKeys();
         for (const QString& key : keys) {
-            writer.setValue(key, settings_->value(key));
+            writer.setValue(key, disk->value(key));
         }
-        writer.setValue(full_name, value);
+        for (auto it = batch.cbegin(); it != batch.cend(); ++it) {
+            writer.setValue(it.key(), it.value());
+        }
         writer.sync();
         // QSettings writes through a QSaveFile, whose commit in Qt 6.4 does
         // not see a failed last flush: on a full disk the file could be a
@@ -363,7 +335,7 @@ int LocalProvider::WriteWholeFile(const QString& full_name, const QVariant& valu
     }
     int error = whole ? 0 : -1;
     if (whole) {
-        // settings_ reads the file again only when its size or time (to the
+        // The file is read again only when its size or time (to the
         // millisecond) changed: a new file of the same size written within
         // the same millisecond gets a later time.
         struct stat before {};
@@ -388,9 +360,254 @@ int LocalProvider::WriteWholeFile(const QString& full_name, const QVariant& valu
     return error;
 }
 
+// One write of `batch` into the file of `disk` (the writer's thread).
+WriteOutcome WriteBatch(QSettings* disk, const QMap<QString, QVariant>& batch) {
+    WriteOutcome outcome;
+    const QString path = disk->fileName();
+    // Values the file already holds are not written again: the file is
+    // compared as it is now (sync() reads a file changed since it was read).
+    disk->sync();
+    const bool unchanged = QFileInfo::exists(path) && std::all_of(batch.keyBegin(), batch.keyEnd(), [&](const QString& key) {
+                               return AlreadyStored(disk->value(key), batch.value(key));
+                           });
+    if (unchanged) {
+        outcome.written = true;
+        outcome.values = AllValues(*disk);
+        return outcome;
+    }
+    // One write at a time among every program on the folder: each writes
+    // the whole file from what it has just read, so a key another program
+    // wrote meanwhile is kept.
+    // The folder made as QSettings makes it: a profile's first setting.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QLockFile lock_file(path + QStringLiteral(".lock"));
+    QString failure;
+    int error = 0;
+    if (!lock_file.tryLock(LocalProvider::kLockWaitMs)) {
+        failure = lock_file.error() == QLockFile::LockFailedError
+                      ? QStringLiteral("another program held the settings' lock file too long")
+                      : QStringLiteral("the settings' lock file could not be made");
+        if (lock_file.error() != QLockFile::LockFailedError) {
+            error = LikelyWriteError(QFileInfo(path).absolutePath(), QFileInfo(path).size());
+        }
+    } else {
+        disk->sync();
+        error = WriteWholeFile(disk, batch);
+        if (error < 0) {
+            failure = QStringLiteral("the file written was not whole");
+            qint64 bytes = QFileInfo(path).size();
+            for (const QVariant& value : batch) {
+                bytes += value.toString().toUtf8().size();
+            }
+            error = LikelyWriteError(QFileInfo(path).absolutePath(), bytes);
+        } else if (error > 0) {
+            failure = QString::fromLocal8Bit(std::strerror(error));
+        } else {
+            // Now read from the new file (see WriteWholeFile on its time).
+            disk->sync();
+            outcome.written = true;
+            outcome.values = AllValues(*disk);
+            return outcome;
+        }
+    }
+    outcome.reason = AtomicFileWriter::ReasonText(error);
+    const QString text =
+        QStringLiteral("settings file \"%1\" could not be written (%2%3); it is kept as it was, without the change "
+                       "of %4")
+            .arg(path, failure, outcome.reason.isEmpty() ? QString() : QStringLiteral(": ") + outcome.reason,
+                 QStringList(batch.keys()).join(QStringLiteral(", ")));
+    WarnInLog(APP_LOG_LINE("LOG_CAT_SETTINGS", text), QtCriticalMsg);
+    return outcome;
+}
+
+}  // namespace
+
+LocalProvider::LocalProvider(const QString& config_dir) : state_(std::make_shared<State>()) {
+    const QDir dir(config_dir.isEmpty() ? FileUtils::GetConfigDir() : config_dir);
+    state_->disk = std::make_unique<QSettings>(PrepareSettingsFile(dir.filePath(QStringLiteral("setting.ini")), true),
+                                               QSettings::IniFormat);
+    // A QSettings object also flushes itself later, from an event it posts
+    // to itself: never, taken off every thread's event loop (nothing is set
+    // on it anyway; the writes make files of their own).
+    state_->disk->moveToThread(nullptr);
+    state_->path = state_->disk->fileName();
+    state_->values = AllValues(*state_->disk);
+    const QSettings project(PrepareSettingsFile(dir.filePath(QStringLiteral("project_setting.ini")), false),
+                            QSettings::IniFormat);
+    state_->project_values = AllValues(project);
+}
+
+LocalProvider::~LocalProvider() {
+    if (!WaitForWrites(kExitWaitMs)) {
+        qCritical().noquote() << APP_LOG_LINE(
+            "LOG_CAT_SETTINGS", QStringLiteral("settings writes still under way after %1 ms at the store's end; "
+                                               "they go on without it")
+                                    .arg(kExitWaitMs));
+    }
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    state_->on_failure = nullptr;
+}
+
+void LocalProvider::InitSn(ModelProvider* hub) {
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    state_->on_failure = [hub](const QString& reason) { emit hub->SnSettingNotSaved(reason); };
+}
+
+QVariant LocalProvider::Read(const char* group, const char* key, const QVariant& default_value, bool* present) {
+    const QString name = FullName(group, key);
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    for (const QMap<QString, QVariant>* layer : {&state_->pending, &state_->writing, &state_->values}) {
+        const auto found = layer->constFind(name);
+        if (found != layer->cend()) {
+            if (present) {
+                *present = true;
+            }
+            return found.value();
+        }
+    }
+    if (present) {
+        *present = false;
+    }
+    return default_value;
+}
+
+QVariant LocalProvider::ReadProject(const char* group, const char* key, const QVariant& default_value) {
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    return state_->project_values.value(FullName(group, key), default_value);
+}
+
+bool LocalProvider::GetBoolValue(const char* group, const char* key, bool default_value) {
+    return Read(group, key, default_value).toBool();
+}
+
+QByteArray LocalProvider::GetByteArrayValue(const char* group, const char* key, const QByteArray& default_value) {
+    return Read(group, key, default_value).toByteArray();
+}
+
+double LocalProvider::GetDoubleValue(const char* group, const char* key, double default_value) {
+    return Read(group, key, default_value).toDouble();
+}
+
+int LocalProvider::GetIntValue(const char* group, const char* key, int default_value) {
+    return Read(group, key, default_value).toInt();
+}
+
+QString LocalProvider::GetStringValue(const char* group, const char* key, const QString& default_value) {
+    return Read(group, key, default_value).toString();
+}
+
+QStringList LocalProvider::GetStringListValue(const char* group, const char* key) {
+    bool present = false;
+    const QVariant value = Read(group, key, QVariant(), &present);
+    return present ? value.toStringList() : QStringList();
+}
+
+QVariant LocalProvider::GetProjectValue(const char* group, const char* key, const QVariant& default_value) {
+    return ReadProject(group, key, default_value);
+}
+
+void LocalProvider::Store(const char* group, const char* key, const QVariant& value) {
+    Enqueue(FullName(group, key), value, nullptr);
+}
+
+bool LocalProvider::SetValue(const char* group, const char* key, const QVariant& value, QString* reason) {
+    const auto waiter = std::make_shared<Waiter>();
+    Enqueue(FullName(group, key), value, waiter);
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    state_->settled.wait(lock, [&waiter] { return waiter->done; });
+    if (reason) {
+        *reason = waiter->reason;
+    }
+    return waiter->written;
+}
+
+void LocalProvider::Enqueue(const QString& full_name, const QVariant& value, const std::shared_ptr<Waiter>& waiter) {
+    {
+        std::unique_lock<std::mutex> lock(state_->mutex);
+        state_->pending.insert(full_name, value);
+        if (waiter) {
+            state_->pending_waiters.push_back(waiter);
+        }
+        if (std::exchange(state_->job_queued, true)) {
+            return;  // the job under way takes it
+        }
+    }
+    std::shared_ptr<State> state = state_;
+    if (QThreadPool* pool = g_writer_pool()) {
+        // A task made whole before the hand-off through Qt's pool, which is
+        // told to the thread sanitizer.
+        class WriteTask : public QRunnable {
+        public:
+            explicit WriteTask(std::shared_ptr<State> state) : state_(std::move(state)) {}
+            void run() override {
+                ThreadHandOff::Take(this);
+                RunWrites(state_);
+            }
+
+        private:
+            std::shared_ptr<State> state_;
+        };
+        auto* task = new WriteTask(std::move(state));
+        ThreadHandOff::Give(task);
+        pool->start(task);
+    } else {
+        // The process's static objects are going: nothing else runs.
+        RunWrites(state);
+    }
+}
+
+void LocalProvider::RunWrites(const std::shared_ptr<State>& state) {
+    for (;;) {
+        QMap<QString, QVariant> batch;
+        {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            if (state->pending.isEmpty()) {
+                state->job_queued = false;
+                state->settled.notify_all();
+                return;
+            }
+            state->writing = std::exchange(state->pending, {});
+            state->writing_waiters = std::exchange(state->pending_waiters, {});
+            batch = state->writing;
+        }
+        const WriteOutcome outcome = WriteBatch(state->disk.get(), batch);
+        std::function<void(const QString&)> tell;
+        {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            if (outcome.written) {
+                state->values = outcome.values;
+            } else {
+                tell = state->on_failure;
+            }
+            // Written: the values are in `values`; failed: out of memory
+            // again, the earlier ones show (newer ones stay pending).
+            state->writing.clear();
+            for (const std::shared_ptr<Waiter>& waiter : std::as_const(state->writing_waiters)) {
+                waiter->done = true;
+                waiter->written = outcome.written;
+                waiter->reason = outcome.reason;
+            }
+            state->writing_waiters.clear();
+            state->settled.notify_all();
+        }
+        if (tell) {
+            tell(outcome.reason);
+        }
+    }
+}
+
+bool LocalProvider::WaitForWrites(int msec) {
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    return state_->settled.wait_for(lock, std::chrono::milliseconds(msec), [this] { return !state_->job_queued; });
+}
+
+bool LocalProvider::WaitForAllWrites(int msec) {
+    QThreadPool* pool = g_writer_pool();
+    return !pool || pool->waitForDone(msec);
+}
+
 void LocalProvider::RemoveLeftovers() {
-    QMutexLocker lock(&mutex_);
-    const QFileInfo settings_file(settings_->fileName());
+    const QFileInfo settings_file(state_->path);
     const QDir folder = settings_file.absoluteDir();
     const QStringList names = folder.entryList({settings_file.fileName() + QStringLiteral(".*")},
                                                QDir::Files | QDir::System | QDir::Hidden);
@@ -410,7 +627,7 @@ void LocalProvider::RemoveLeftovers() {
 }
 
 QString LocalProvider::GetSettingsFilePath() const {
-    return settings_->fileName();
+    return state_->path;
 }
 
 }  // namespace vynoa

@@ -3,24 +3,38 @@
 // "project_setting.ini" (read only) in the Config folder, Qt INI format, a
 // key k of group g being entry k of section [g]. Getters never write a
 // default back. "setting.ini" is readable by its owner only (mode 0600). Only
-// a regular file is opened as a settings file (PrepareSettingsFile).
+// a regular file of a sane size that the program may read is opened as a
+// settings file (PrepareSettingsFile); anything else is moved aside.
 //
-// The store writes the file itself: each SetValue has a new QSettings write
-// the whole settings into a file of this write's own beside "setting.ini"
-// ("setting.ini.write-<pid>-<n>"), checks it whole, and puts it in place
-// through media::FileSync::replace (synced, renamed, the folder synced), all
-// under the settings' lock file ("setting.ini.lock", shared with every
-// program on the folder). A write that fails (a full disk) leaves the file as
-// it was and fails that call alone: nothing of it stays behind to make later
-// writes fail, as the first error a QSettings object meets would.
+// Values live in memory: the getters answer from what the file held when it
+// was last read or written, with the values stored since on top, and never
+// touch the disk. Store takes a value at once (every getter of every thread
+// gives it from then on) and leaves its write to the store's writer: one
+// job at a time on a thread of its own, in the order the values came, each
+// job writing every value stored since the last one in one file write (a
+// burst of values costs one write).
 //
-// Thread-safe: every call runs under one mutex, since the group opened by
-// QSettings::beginGroup is state of the shared QSettings object (Qt's own
-// deferred flush never runs). Callers normally go through ModelProvider's
-// getters rather than this class.
+// A write puts the whole settings, with its values, into a file of its own
+// beside "setting.ini" ("setting.ini.write-<pid>-<n>") through a new
+// QSettings, checks it whole, and puts it in place through
+// media::FileSync::replace (synced, renamed, the folder synced), all under the
+// settings' lock file ("setting.ini.lock", shared with every program on the
+// folder; waited for at most kLockWaitMs, on the writer's thread). Before
+// that it reads the file again, so a key another program wrote meanwhile is
+// kept, and a write whose values the file holds already writes nothing. A
+// write that fails (a full disk, the lock held too long) leaves the file as
+// it was, takes its values back out of memory (the getters give the earlier
+// ones again, unless a newer value came meanwhile), logs the failure and
+// tells the hub (SnSettingNotSaved, with a reason for the user): that write
+// failed alone, the next one writes afresh.
+//
+// The end waits for what is still to be written: the store's destructor and
+// WaitForAllWrites (the program's end), each for a bounded time.
+//
+// Thread-safe: getters and Store from any thread; the getters and Store only
+// ever wait for the store's short in-memory lock, never for the disk.
 
 #include <QByteArray>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -29,16 +43,26 @@
 
 #include "models/provider/ModelProviderInterface.h"
 
-class QSettings;
-
 namespace vynoa {
 
 class LocalProvider : public ModelProviderInterface {
     Q_OBJECT
 public:
-    // Opens the two files in `config_dir` (default: the data folder's Config).
+    // How long a write waits for another program's write to end.
+    static constexpr int kLockWaitMs = 5000;
+    // How long the store's end (its destructor, the program's end) waits for
+    // the writes still to come: a write held by another program's lock fails
+    // after kLockWaitMs in any case.
+    static constexpr int kExitWaitMs = 3000;
+
+    // Opens the two files in `config_dir` (default: the data folder's Config)
+    // and reads them.
     explicit LocalProvider(const QString& config_dir = QString());
+    // Waits at most kExitWaitMs for the values stored so far to be written.
     ~LocalProvider() override;
+
+    // A failed write is told to the hub (SnSettingNotSaved).
+    void InitSn(ModelProvider* hub) override;
 
     bool GetBoolValue(const char* group, const char* key, bool default_value);
     QByteArray GetByteArrayValue(const char* group, const char* key, const QByteArray& default_value);
@@ -49,13 +73,22 @@ public:
     QStringList GetStringListValue(const char* group, const char* key);
     // Raw value from project_setting.ini.
     QVariant GetProjectValue(const char* group, const char* key, const QVariant& default_value);
-    // True once the value is in the file on the disk (or the file held it
-    // already). False when the file could not be written whole (a full or
-    // read-only disk, another program holding the lock too long): the file
-    // and what the getters give stay as they were, the failure is logged,
-    // and `reason`, when given, receives a short text for the user ("磁盘空间
-    // 不足"; empty when no cause is known). A later call writes afresh.
+
+    // Takes the value and returns at once; its write follows on the
+    // writer's thread (see the class comment).
+    void Store(const char* group, const char* key, const QVariant& value);
+    // Store, then waits for the write that carries the value: true once it
+    // is in the file on the disk (or the file held it already); false when
+    // that write failed (the file and the getters as they were, `reason`
+    // the text for the user, empty when no cause is known). Not for the UI
+    // thread (a write may wait kLockWaitMs for another program), nor for a
+    // receiver of SnSettingNotSaved connected directly.
     bool SetValue(const char* group, const char* key, const QVariant& value, QString* reason = nullptr);
+    // Waits at most `msec` for every value stored so far to be written (or
+    // its write to fail); true when none is left.
+    bool WaitForWrites(int msec);
+    // The same for every settings store of the process (the program's end).
+    static bool WaitForAllWrites(int msec);
 
     QString GetSettingsFilePath() const;
 
@@ -69,27 +102,28 @@ public:
     void RemoveLeftovers();
 
     // The path to open a settings file at, called before QSettings sees it:
-    // a FIFO, device or folder there is moved aside as
-    // "<path>.corrupt-<time>" (logged, saying only the settings are lost);
-    // with `private_file` an existing file is set to mode 0600 (SetValue
-    // makes a new one so). When
-    // such a thing cannot be moved away, a fresh file in the temporary folder
-    // serves this run.
+    // anything there that is not a regular file of at most 4 MiB this
+    // process may read (a FIFO, which would block the start for ever, a
+    // device, a folder, a dangling link, a huge or unreadable file) is moved
+    // aside as "<path>.corrupt-<time>" (logged, saying what it was and that
+    // only the settings are lost); with `private_file` an existing file is
+    // set to mode 0600 (a write makes a new one so). When such a thing
+    // cannot be moved away, a fresh file in the temporary folder serves this
+    // run.
     static QString PrepareSettingsFile(const QString& path, bool private_file);
 
 private:
-    QVariant Read(QSettings* settings, const char* group, const char* key, const QVariant& default_value,
-                  bool* present = nullptr);
-    // Writes every key of settings_, with `name` set to `value`, into a
-    // file of its own and puts it in place (see the class comment). 0 when
-    // done; else the file is as it was and the result the system's error
-    // number of the step that failed, or -1 when QSettings' write was not
-    // whole. Called with mutex_ and the lock file held.
-    int WriteWholeFile(const QString& full_name, const QVariant& value);
+    struct State;
+    struct Waiter;
+    QVariant Read(const char* group, const char* key, const QVariant& default_value, bool* present = nullptr);
+    QVariant ReadProject(const char* group, const char* key, const QVariant& default_value);
+    void Enqueue(const QString& full_name, const QVariant& value, const std::shared_ptr<Waiter>& waiter);
+    // The writer's job: writes what is pending, batch after batch, until
+    // nothing is.
+    static void RunWrites(const std::shared_ptr<State>& state);
 
-    QMutex mutex_;
-    std::unique_ptr<QSettings> settings_;
-    std::unique_ptr<QSettings> project_settings_;
+    // Shared with the writer's jobs, which may outlive the store.
+    std::shared_ptr<State> state_;
 };
 
 }  // namespace vynoa

@@ -67,16 +67,8 @@ void RegisterMetaTypes() {
 // Reads a whole project file, or fails (not a regular file, too large,
 // unreadable).
 bool ReadProjectBytes(const QString& path, QByteArray* out) {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > WorkLimits::kMaxFileBytes) {
-        return false;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    *out = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    // The careful reader: a FIFO swapped in would hold the thread for ever.
+    return FileUtils::ReadRegularFile(path, WorkLimits::kMaxFileBytes, out) == FileUtils::ReadResult::kRead;
 }
 
 // Replaces `target` with `bytes`: written completely to a temporary file

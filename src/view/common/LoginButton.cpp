@@ -7,7 +7,10 @@
 
 #include <utility>
 
+#include "common/FileUtils.h"
 #include "models/account/UserAccount.h"
+#include "models/log/AppLogLine.h"
+#include "models/log/WarnInLog.h"
 #include "view/common/ImageUtils.h"
 
 namespace vynoa {
@@ -19,6 +22,8 @@ constexpr int kHeight = 50;
 // the logout image while logged in.
 constexpr int kLoggedInExtra = 100;
 constexpr int kLoggedOutExtra = 80;
+// Far more than a downloaded avatar takes.
+constexpr qint64 kMaxAvatarBytes = qint64(8) << 20;
 
 }  // namespace
 
@@ -60,7 +65,18 @@ void LoginButton::UpdateAvatar() {
     // The downloaded picture once it is there; a file that does not load
     // (cut short, not an image) shows the default as well.
     const QString path = UserAccount::GetInstance()->GetUserAvatarPath();
-    QPixmap shown = path == UserAccount::kDefaultHeadImage ? QPixmap() : QPixmap(path);
+    // Read through the careful reader: a FIFO in its place would hold the
+    // UI thread for ever.
+    QPixmap shown;
+    if (path != UserAccount::kDefaultHeadImage) {
+        QByteArray bytes;
+        QString why;
+        if (FileUtils::ReadRegularFile(path, kMaxAvatarBytes, &bytes, &why) == FileUtils::ReadResult::kRead) {
+            shown.loadFromData(bytes);
+        } else {
+            WarnInLog(APP_LOG_LINE("LOG_CAT_IMG", QStringLiteral("avatar \"%1\" not read: %2").arg(path, why)));
+        }
+    }
     // The default is an SVG resource without a suffix: named as such, it is
     // read by the SVG reader alone instead of every image plugin probing it.
     avatar_pixmap_ = shown.isNull() ? QPixmap(UserAccount::kDefaultHeadImage, "svg") : shown;

@@ -5,7 +5,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
 #include "common/FileUtils.h"
+#include "support/FifoGuard.h"
+#include "support/NoPermissionOverride.h"
 
 using namespace vynoa;
 
@@ -20,6 +27,36 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 QByteArray ReadFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Puts a thing of `kind` at `path` (in a folder of the test's own) for the
+// careful reader; `limit` is the reader's.
+bool MakeThing(const QString& kind, const QString& path, qint64 limit) {
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == "file" || kind == "unreadable") {
+        QFile f(path);
+        const bool made = f.open(QIODevice::WriteOnly) && f.write("[a]\nb=1\n") == 8;
+        f.close();
+        return made && (kind == "file" || ::chmod(name.constData(), 0) == 0);
+    }
+    if (kind == "fifo") {
+        return ::mkfifo(name.constData(), 0600) == 0;
+    }
+    if (kind == "link to a fifo") {
+        return ::mkfifo((name + ".fifo").constData(), 0600) == 0 && QFile::link(path + ".fifo", path);
+    }
+    if (kind == "folder") {
+        return QDir().mkpath(path);
+    }
+    if (kind == "device") {
+        return QFile::link(QStringLiteral("/dev/zero"), path);
+    }
+    if (kind == "huge") {
+        // Sparse: a large file that costs no room.
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.resize(limit + 1);
+    }
+    return kind == "missing";
 }
 
 }  // namespace
@@ -186,6 +223,57 @@ private slots:
         QCOMPARE(ReadFile(f), QByteArray("x"));
         QVERIFY(!QFileInfo::exists(QDir(work_dir.path()).filePath(QStringLiteral("files/kept.vynp3"))));
         QVERIFY(!QFileInfo::exists(QDir(work_dir.path()).filePath(QStringLiteral("info/kept.vynp3.trashinfo"))));
+    }
+
+    // The careful reader and its check over what may lie where the program
+    // expects one of its files: only a regular file within the limit is
+    // opened, nothing blocks (a FIFO without a writer) or runs for ever (a
+    // device), and the log line's text says what was found.
+    void carefulReader_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("result");  // FileUtils::ReadResult
+        QTest::addColumn<QString>("why");
+        QTest::newRow("regular file") << "file" << int(FileUtils::ReadResult::kRead) << "";
+        QTest::newRow("missing") << "missing" << int(FileUtils::ReadResult::kNotOpened) << "it does not exist";
+        QTest::newRow("FIFO") << "fifo" << int(FileUtils::ReadResult::kNotOpened) << "it is a FIFO";
+        QTest::newRow("link to a FIFO") << "link to a fifo" << int(FileUtils::ReadResult::kNotOpened)
+                                        << "it is a FIFO";
+        QTest::newRow("folder") << "folder" << int(FileUtils::ReadResult::kNotOpened) << "it is a folder";
+        QTest::newRow("device") << "device" << int(FileUtils::ReadResult::kNotOpened) << "it is a device";
+        QTest::newRow("huge") << "huge" << int(FileUtils::ReadResult::kTooLarge) << "it is larger than 4096 bytes";
+        QTest::newRow("unreadable") << "unreadable" << int(FileUtils::ReadResult::kNotOpened)
+                                    << "it cannot be opened: Permission denied";
+    }
+
+    void carefulReader() {
+        QFETCH(QString, kind);
+        QFETCH(int, result);
+        QFETCH(QString, why);
+        constexpr qint64 kLimit = 4096;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("thing"));
+        QVERIFY(MakeThing(kind, path, kLimit));
+        const QString fifo = kind == "link to a fifo" ? path + ".fifo" : path;
+        for (const bool read : {true, false}) {
+            FileUtils::ReadResult got = FileUtils::ReadResult::kRead;
+            QByteArray data("left over");
+            QString said;
+            // Without root's override of the permission bits, on a thread of
+            // its own: a call that blocked fails the row instead of hanging it.
+            const bool returned = test::ReturnsWithoutAWriter(fifo, [&] {
+                std::thread([&] {
+                    test::DropPermissionOverride();
+                    got = read ? FileUtils::ReadRegularFile(path, kLimit, &data, &said)
+                               : FileUtils::CheckRegularFile(path, kLimit, &said);
+                }).join();
+            });
+            QVERIFY2(returned, read ? "the read blocked" : "the check blocked");
+            QCOMPARE(int(got), result);
+            QVERIFY2(why.isEmpty() ? said.isEmpty() : said.startsWith(why), qPrintable(said));
+            if (read) {
+                QCOMPARE(data, got == FileUtils::ReadResult::kRead ? QByteArray("[a]\nb=1\n") : QByteArray());
+            }
+        }
     }
 
     void copyToWorkAudioDir() {

@@ -1,5 +1,6 @@
 // Application settings file: loading the recent projects.
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,7 +76,9 @@ private slots:
         const QString path = AppConfigFile::GetConfigFilePath(dir.path());
         QVERIFY(QDir().mkpath(path));  // a folder where the file should be
         AppConfigFile holder;
-        QTest::ignoreMessage(QtDebugMsg, qPrintable(path + QStringLiteral(": File not found. Creating a new file.")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(
+                                               QStringLiteral("application settings file \"%1\" not read: ").arg(path)) +
+                                           QStringLiteral("it is a folder$")));
         QCOMPARE(holder.Load(dir.path()).size(), 0);
     }
 };

@@ -9,6 +9,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLockFile>
 #include <QMutex>
 #include <QProcess>
 
@@ -26,6 +27,7 @@
 #include <unistd.h>
 
 #include "models/ModelsTestSupport.h"
+#include "models/provider/ModelProvider.h"
 #include "models/settings/LocalProvider.h"
 #include "support/ChildProcess.h"
 #include "support/FifoGuard.h"
@@ -92,6 +94,21 @@ int RunWrites(const QString& config_dir, int rounds) {
         std::fprintf(stderr, "%d of %d writes failed\n", failed, rounds);
     }
     return failed == 0 ? 0 : 1;
+}
+
+// Another program's write in progress: the settings' lock file held until
+// this process's input ends. Says "locked" once it holds it.
+int RunLockHolder(const QString& config_dir) {
+    QLockFile lock(QDir(config_dir).filePath(QStringLiteral("setting.ini.lock")));
+    if (!lock.lock()) {
+        return 2;
+    }
+    std::fprintf(stdout, "locked\n");
+    std::fflush(stdout);
+    char byte = 0;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+    return 0;
 }
 
 }  // namespace
@@ -503,6 +520,100 @@ private slots:
         QVERIFY2(log.ReplacedDurably(IniPath(dir)), qPrintable(log.Describe()));
     }
 
+    // A value is taken at once and written off the caller's thread: while
+    // another program holds the settings' lock, Store returns, every getter
+    // gives the new values, the caller's thread syncs nothing and the file
+    // does not have them yet. Once the lock goes the file gets them, the
+    // burst in at most two writes (the write that was already waiting for
+    // the lock, and one for the rest).
+    void storeTakesTheValueAndWritesLater() {
+        QTemporaryDir dir;
+        LocalProvider store(dir.path());
+        QVERIFY(store.SetValue("preferences", "preferences_bpm", 100));
+        QProcess holder;
+        holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-lock"), dir.path()});
+        QVERIFY(holder.waitForStarted());
+        QVERIFY(QTest::qWaitFor(
+            [&holder] {
+                holder.waitForReadyRead(50);
+                return holder.canReadLine() || holder.state() != QProcess::Running;
+            },
+            kChildWaitMs));
+        QCOMPARE(holder.readLine(), QByteArray("locked\n"));
+
+        test::SyncCallLog log;
+        constexpr int kBurst = 10;
+        for (int i = 0; i < kBurst; ++i) {
+            store.Store("burst", QByteArray("value" + QByteArray::number(i)).constData(), i * 7);
+        }
+        store.Store("preferences", "preferences_bpm", 96);
+        for (int i = 0; i < kBurst; ++i) {
+            QCOMPARE(store.GetIntValue("burst", QByteArray("value" + QByteArray::number(i)).constData(), -1), i * 7);
+        }
+        QCOMPARE(store.GetIntValue("preferences", "preferences_bpm", -1), 96);
+        QCOMPARE(QSettings(IniPath(dir), QSettings::IniFormat).value("preferences/preferences_bpm").toInt(), 100);
+
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(kChildWaitMs));
+        QVERIFY(store.WaitForWrites(kChildWaitMs));
+        QCOMPARE(log.SyncsOnOwnThread(), 0);
+        QVERIFY2(log.ReplacedDurably(IniPath(dir)), qPrintable(log.Describe()));
+        QVERIFY2(log.TimesNamed(IniPath(dir)) <= 2, qPrintable(log.Describe()));
+        LocalProvider reopened(dir.path());
+        for (int i = 0; i < kBurst; ++i) {
+            QCOMPARE(reopened.GetIntValue("burst", QByteArray("value" + QByteArray::number(i)).constData(), -1), i * 7);
+        }
+        QCOMPARE(reopened.GetIntValue("preferences", "preferences_bpm", -1), 96);
+    }
+
+    // Through the hub, as the program stores: a write that fails (the disk
+    // full) is told once (SnSettingNotSaved) and takes its value back out
+    // of memory; the next value writes afresh, told nothing.
+    void failedWriteIsToldAndTakenBack() {
+        QTemporaryDir dir;
+        ModelProvider hub;
+        hub.Init({test::SettingsIn(dir.path())});
+        LocalProvider* store = hub.GetLocalProvider();
+        QVERIFY(store);
+        // Told on the writer's thread: counted here, as the program's toast
+        // hears of it (queued to this thread).
+        int told = 0;
+        QObject context;
+        connect(&hub, &ModelProvider::SnSettingNotSaved, &context, [&told] { ++told; }, Qt::QueuedConnection);
+        QVERIFY(hub.SetValue("preferences", "preferences_bpm", 100));
+        QVERIFY(store->WaitForWrites(kChildWaitMs));
+        {
+            test::FileSizeLimit full(0);
+            QVERIFY(full.ok());
+            // (Taken at once, then back once its write fails: the failure may
+            // come before a getter here could look.)
+            QVERIFY(hub.SetValue("preferences", "preferences_tone", QStringLiteral("D大调")));
+            QVERIFY(store->WaitForWrites(kChildWaitMs));
+        }
+        QTRY_COMPARE(told, 1);
+        QCOMPARE(hub.GetStringValue("preferences", "preferences_tone", QStringLiteral("none")), QStringLiteral("none"));
+        QCOMPARE(hub.GetIntValue("preferences", "preferences_bpm", 0), 100);
+        QVERIFY(hub.SetValue("preferences", "preferences_tone", QStringLiteral("E大调")));
+        QVERIFY(store->WaitForWrites(kChildWaitMs));
+        QCOMPARE(LocalProvider(dir.path()).GetStringValue("preferences", "preferences_tone", QString()),
+                 QStringLiteral("E大调"));
+        QCoreApplication::processEvents();
+        QCOMPARE(told, 1);
+        QVERIFY(test::ReleaseProviders(hub));
+    }
+
+    // The store's end waits for what is still to be written.
+    void endWaitsForPendingWrites() {
+        QTemporaryDir dir;
+        {
+            LocalProvider store(dir.path());
+            for (int i = 0; i < 20; ++i) {
+                store.Store("app_setting", "round", i);
+            }
+        }
+        QCOMPARE(LocalProvider(dir.path()).GetIntValue("app_setting", "round", -1), 19);
+    }
+
     // Values of the same length written within one millisecond: each is
     // read back (the store reads a file again by its size and time).
     void sameSizeValuesInARow() {
@@ -555,6 +666,10 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--writes") == 0) {
         QCoreApplication app(argc, argv);
         return RunWrites(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--hold-lock") == 0) {
+        QCoreApplication app(argc, argv);
+        return RunLockHolder(QString::fromLocal8Bit(argv[2]));
     }
     if (argc == 3 && std::strcmp(argv[1], "--killed-write") == 0) {
         QCoreApplication app(argc, argv);

@@ -9,6 +9,7 @@
 
 #include "models/ModelsTestSupport.h"
 #include "models/provider/ModelProvider.h"
+#include "models/settings/LocalProvider.h"
 #include "models/works/WorkServices.h"
 #include "view/common/MenuCommon.h"
 #include "view/common/MenuSetAdsorb.h"
@@ -306,9 +307,11 @@ private slots:
         QTRY_VERIFY(shown.isNull());
 
         if (menu == "roll") {
-            // Stored, on disk, before the piano roll hears of it.
+            // Stored before the piano roll hears of it, then written to the
+            // disk by the settings' writer.
             const int chosen = reported.mid(reported.indexOf('(') + 1, 1).toInt();
             QCOMPARE(storedAtSignal, chosen);
+            QVERIFY(ModelProvider::GetInstance()->GetLocalProvider()->WaitForWrites(10000));
             QSettings file(dir_.filePath(QStringLiteral("setting.ini")), QSettings::IniFormat);
             QCOMPARE(file.value(QStringLiteral("preferences/preferences_roll_type")).toInt(), chosen);
         }

@@ -28,6 +28,7 @@
 #include "audio/Callbacks.h"
 #include "models/audio/AudioBridge.h"
 #include "models/provider/ModelProvider.h"
+#include "models/settings/LocalProvider.h"
 #include "models/support/FakeRenderingProvider.h"
 #include "models/support/FakeWorksDatabase.h"
 #include "models/works/UserWorkCenter.h"
@@ -103,7 +104,11 @@ private:
 
     static ModelProvider* Settings() { return ModelProvider::GetInstance(); }
 
+    // The settings file once the values stored so far are written.
     QByteArray SettingsBytes() const {
+        if (!Settings()->GetLocalProvider()->WaitForWrites(10000)) {
+            return QByteArray("<still being written>");
+        }
         QFile file(QDir(settings_dir_.path()).filePath(QStringLiteral("setting.ini")));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }

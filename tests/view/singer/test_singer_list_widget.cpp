@@ -477,8 +477,12 @@ private slots:
         auto* settings = qobject_cast<LocalProvider*>(Settings()->GetProvider(ModelProvider::PROVIDER_LOCAL));
         QVERIFY(settings);
         const QString file = settings->GetSettingsFilePath();
-        QVERIFY(QFile::remove(file));
+        // Once the writes of the values stored so far have landed.
+        QVERIFY(settings->WaitForWrites(10000));
+        QFile::remove(file);
+        QVERIFY(!QFile::exists(file));
         ClickStar(id);
+        QVERIFY(settings->WaitForWrites(10000));
         QVERIFY(!QFile::exists(file));
         QCOMPARE(Row(id)->GetSinger()->IsCollected(), unknown_singer);
     }
