@@ -1,8 +1,8 @@
 // The start and its own files: every file the start reads (the crash marker,
-// the unsaved work's marker, the settings, the project settings, the
-// application settings file, the works database and its journal, the
-// template archive's copy and its list, a queued report, the avatar) found
-// as a FIFO, a folder, a huge file or one the program may not read. The
+// the unsaved work's marker and the works it offers, the settings, the
+// project settings, the application settings file, the works database and its
+// journal, the template archive's copy and its list, a queued report, the
+// avatar) found as a FIFO, a folder, a huge file or one the program may not read. The
 // whole program in a child process of this test (its own profile, a user who
 // logged in before, the REST stand-in): each start must show the home window
 // and every provider thread must answer (none hangs on the file), the log
@@ -102,6 +102,8 @@ QMap<QString, StartFile> StartFiles() {
     // Read quietly (its owner's rule): it must not hold the start.
     files.insert(QStringLiteral("unsaved work's marker"),
                  {QStringLiteral("auto_backup/unsaved_work.marker"), nothing, false});
+    files.insert(QStringLiteral("unsaved works offered"),
+                 {QStringLiteral("auto_backup/unsaved_work.offers"), nothing, false});
     files.insert(QStringLiteral("settings"), {QStringLiteral("Config/setting.ini"), nothing});
     files.insert(QStringLiteral("project settings"), {QStringLiteral("Config/project_setting.ini"), nothing});
     files.insert(QStringLiteral("application settings file"), {QStringLiteral("Config/kestrine_vynoa3.config"), nothing});
