@@ -649,6 +649,12 @@ private slots:
         UserAccount::GetInstance()->SetHeadImgUrl(url);
         const Home home;
         QVERIFY(home.Ready(true));
+        // The user's number widens the left column: the name's two parts
+        // stay side by side at the logo's own spacing.
+        const auto* logo_v = home.Window()->findChild<QLabel*>(QStringLiteral("logo_v_lb_"));
+        const auto* logo_n = home.Window()->findChild<QLabel*>(QStringLiteral("logo_n_lb_"));
+        QVERIFY(logo_v && logo_n);
+        QTRY_COMPARE(logo_n->x() - (logo_v->x() + logo_v->width()), 4);
         const auto* avatar = home.Window()->findChild<AvatarIcon*>();
         QVERIFY(avatar);
         QImage red(40, 40, QImage::Format_ARGB32);
