@@ -468,7 +468,7 @@ private slots:
             << QStringList{"interval:3600000 ask:none open:L edit:200 signal:15",
                            "interval:3600000 full:HALF ask:confirm work:200:nofile toast:无法写回工程文件：L kill",
                            "ask:confirm work:200:L close", "!song:L=200"};
-        // Issue 121 (a): a work restored without its file, its own backup
+        // A work restored without its file, its own backup
         // (a new session at count 0), killed: asked again.
         QTest::newRow("restored without its file, backed up, killed")
             << QStringList{first + "backup kill", "!elsewhere:A", "ask:confirm work:200:nofile backup kill",
@@ -488,7 +488,7 @@ private slots:
         QTest::newRow("restored without its file, 不保存 for another work")
             << QStringList{first + "backup kill", "!elsewhere:A",
                            "ask:confirm work:200:nofile answer:not_save_bt open:B kill", "ask:none close"};
-        // Issue 121 (b): put off, the same work opened again and edited, its
+        // Put off, the same work opened again and edited, its
         // backup written, killed: the later edits are restored.
         QTest::newRow("put off, opened again, edited, backed up, killed")
             << QStringList{first + "backup kill", "ask:escape open:A edit:150 backup kill",
@@ -499,7 +499,7 @@ private slots:
         QTest::newRow("put off, opened again, edited and saved: the offered edit stays offered")
             << QStringList{first + "backup kill", "interval:3600000 ask:escape open:A edit:150 save close",
                            "ask:confirm work:200:nofile kill", "!song:A=150"};
-        // Issue 121 (c): put off, another work edited and killed: both are
+        // Put off, another work edited and killed: both are
         // asked, the newer first; "取消" strikes one.
         QTest::newRow("put off, another work ended uncleanly")
             << QStringList{first + "backup kill", "ask:escape open:B edit:150 backup kill",

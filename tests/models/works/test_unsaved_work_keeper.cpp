@@ -158,7 +158,7 @@ private slots:
         QTest::newRow("offered, declined") << QStringList{
             "file 1/0 => ", "backup 2/3 => ", "marker 2/1 => 5", "start => 5", "decline => ", "start => ",
         };
-        // Issue 121 (a): the restored work's first backup is of a new session
+        // The restored work's first backup is of a new session
         // at count 0.
         QTest::newRow("restored without its file, backed up") << QStringList{
             "file 1/0 => ",       "backup 2/3 => ",   "marker 2/1 => 5",   "start => 5",
@@ -191,7 +191,7 @@ private slots:
             "file 1/0 => ", "backup 2/3 => ", "marker 2/1 => 5", "start => 5", "restore 4 nofile => 5",
             "close 4 => 5",
         };
-        // Issue 121 (b): opened again from its file while offered.
+        // Opened again from its file while offered.
         QTest::newRow("offered, opened again, edited") << QStringList{
             "file 1/0 => ",     "backup 2/3 => ",   "marker 2/1 => 5", "start => 5",
             "refused 4/0 => 5", "mark 4/1 => 5",    "backed 4/2 => 5", "start => 5",
@@ -355,7 +355,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(keeper.MarkerPath()));
     }
 
-    // Issue 121 (c): several works are offered at once, the newest first: the
+    // Several works are offered at once, the newest first: the
     // marker's work before those a list of earlier runs kept. A listed work
     // whose backup is gone or whose file holds its edits is struck; an older
     // program's question joins once, when there is no list yet.
