@@ -3,19 +3,29 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "common/FileUtils.h"
 #include "models/diagnostics/DiagnosticsSettings.h"
 #include "models/log/AppLogLine.h"
 #include "models/provider/ModelProvider.h"
-#include "models/works/UserWorkCenter.h"
 #include "works/project/ProjectFileManager.h"
+#include "works/bean/WorkLimits.h"
 
 namespace vynoa {
 namespace {
+
+const QString kMarkerName = QStringLiteral("unsaved_work.marker");
+const QString kOffersName = QStringLiteral("unsaved_work.offers");
+const QString kSetAsideInfix = QStringLiteral(".unread-");
+// Set-aside files a start looks at, at the most (each start adds one at most).
+constexpr int kMaxSetAside = 32;
 
 // Now, by the clock that stamps files (the coarse one): a file written
 // after this call never has an earlier modification time.
@@ -30,8 +40,48 @@ void Log(const QString& text) {
     qInfo().noquote() << APP_LOG_LINE("LOG_CAT_WORK", text);
 }
 
+void Warn(const QString& text) {
+    qWarning().noquote() << APP_LOG_LINE("LOG_CAT_WORK", text);
+}
+
 bool SameMark(const UnsavedWorkMarker::Mark& a, const UnsavedWorkMarker::Mark& b) {
-    return a.work_id == b.work_id && a.edits == b.edits && a.file == b.file;
+    return a.work_id == b.work_id && a.edits == b.edits && a.file == b.file && a.branch == b.branch;
+}
+
+bool HasEntry(const QString& path) {
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+}
+
+bool SamePath(const QString& a, const QString& b) {
+    if (a.isEmpty() || b.isEmpty()) {
+        return false;
+    }
+    if (QDir::cleanPath(a) == QDir::cleanPath(b)) {
+        return true;
+    }
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+
+// What a backup is now.
+enum class BackupFound { kRead, kMissing, kUnreadable, kDamaged };
+
+BackupFound ExamineBackup(const QString& path, EditStamp* stamp, QString* why) {
+    if (!HasEntry(path)) {
+        return BackupFound::kMissing;
+    }
+    // Opened without blocking, and only when it is a regular file this
+    // process may read.
+    switch (FileUtils::CheckRegularFile(path, WorkLimits::kMaxFileBytes, why)) {
+        case FileUtils::ReadResult::kRead:
+            break;
+        case FileUtils::ReadResult::kTooLarge:
+            return BackupFound::kDamaged;
+        case FileUtils::ReadResult::kNotOpened:
+        case FileUtils::ReadResult::kUnreadable:
+            return BackupFound::kUnreadable;
+    }
+    return ProjectFileManager::ReadEditStamp(path, stamp) ? BackupFound::kRead : BackupFound::kDamaged;
 }
 
 // An older program's marker (no session): the backup was written no earlier
@@ -44,6 +94,28 @@ bool WrittenSince(const QString& backup_path, const QString& marker_path) {
 }
 
 }  // namespace
+
+// ---- The restore decision ------------------------------------------------------------
+
+UnsavedWorkKeeper::RestoreStep UnsavedWorkKeeper::PlanRestore(const EditStamp& backup, const EditStamp& backup_base,
+                                                              const QString& file, const EditStamp* file_stamp) {
+    if (file.isEmpty()) {
+        return RestoreStep::kWithoutFileNeverSaved;
+    }
+    if (file_stamp && file_stamp->Covers(backup)) {
+        // A save that landed just before the end.
+        return RestoreStep::kOpenFile;
+    }
+    if (file_stamp && !(*file_stamp == backup_base) && file_stamp->session != backup.session) {
+        // Neither the state the backup's run started from nor one of that
+        // run: the file was saved since, by another run (another branch
+        // restored into it, or a run opened from it).
+        return RestoreStep::kWithoutFileSavedSince;
+    }
+    return RestoreStep::kWriteOverFile;
+}
+
+// ---- Life -----------------------------------------------------------------------------
 
 UnsavedWorkKeeper* UnsavedWorkKeeper::GetInstance() {
     static auto* const keeper = new UnsavedWorkKeeper(FileUtils::GetAutoBackupDir());
@@ -58,31 +130,202 @@ UnsavedWorkKeeper::~UnsavedWorkKeeper() {
 }
 
 QString UnsavedWorkKeeper::MarkerPath() const {
-    return QDir(folder_).filePath(QStringLiteral("unsaved_work.marker"));
+    return QDir(folder_).filePath(kMarkerName);
 }
 
 QString UnsavedWorkKeeper::OffersPath() const {
-    return QDir(folder_).filePath(QStringLiteral("unsaved_work.offers"));
+    return QDir(folder_).filePath(kOffersName);
 }
 
 QString UnsavedWorkKeeper::BackupPath(int work_id) const {
-    return QDir(folder_).filePath(QString::number(work_id) + QStringLiteral(".vynp3"));
+    return UnsavedWorkMarker::BackupPath(folder_, work_id, 0);
+}
+
+QString UnsavedWorkKeeper::PathOf(const Mark& record) const {
+    return UnsavedWorkMarker::BackupPath(folder_, record.work_id, record.branch);
 }
 
 bool UnsavedWorkKeeper::WaitForWrites(int msec) {
     return UnsavedWorkMarker::WaitForWrites(msec);
 }
 
-// ---- The start and the question ---------------------------------------------------
+// ---- The start -------------------------------------------------------------------------
+
+QStringList UnsavedWorkKeeper::SetAsideFiles(const QString& base_name) const {
+    // FIFOs, folders and links too: whatever was set aside.
+    QStringList names = QDir(folder_).entryList({base_name + kSetAsideInfix + QLatin1Char('*')},
+                                               QDir::AllEntries | QDir::System | QDir::Hidden, QDir::Name);
+    if (names.size() > kMaxSetAside) {
+        names = names.mid(names.size() - kMaxSetAside);
+    }
+    QStringList paths;
+    for (const QString& name : std::as_const(names)) {
+        paths << QDir(folder_).filePath(name);
+    }
+    return paths;
+}
+
+QString UnsavedWorkKeeper::SetAside(const QString& path) const {
+    // A name of its own, so that this run's marker or list never replaces
+    // it: a later start reads it again.
+    const QString stem = path + kSetAsideInfix + QString::number(QDateTime::currentMSecsSinceEpoch());
+    QString target = stem;
+    for (int i = 1; HasEntry(target); ++i) {
+        target = stem + QLatin1Char('-') + QString::number(i);
+    }
+    if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0) {
+        Warn(QStringLiteral("%1 could not be set aside: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return QString();
+    }
+    return target;
+}
+
+UnsavedWorkKeeper::MarkerFinding UnsavedWorkKeeper::FindInMarker(const QString& path, Mark* offer,
+                                                                 Mark* reserved) const {
+    Mark mark;
+    QString why;
+    switch (UnsavedWorkMarker::ExamineMark(path, &mark, &why)) {
+        case UnsavedWorkMarker::Found::kMissing:
+            return MarkerFinding::kNothing;
+        case UnsavedWorkMarker::Found::kDamaged:
+            Warn(QStringLiteral("unsaved work marker %1 damaged; struck").arg(path));
+            return MarkerFinding::kDamaged;
+        case UnsavedWorkMarker::Found::kUnreadable:
+            Warn(QStringLiteral("unsaved work marker %1 passed by: %2; kept for a later start").arg(path, why));
+            return MarkerFinding::kSetAside;
+        case UnsavedWorkMarker::Found::kRead:
+            break;
+    }
+    const QString backup_path = PathOf(mark);
+    EditStamp backup;
+    switch (ExamineBackup(backup_path, &backup, &why)) {
+        case BackupFound::kMissing:
+            Log(QStringLiteral("the last run ended with unsaved edits of work %1, none of them backed up")
+                    .arg(mark.work_id));
+            return MarkerFinding::kNothing;
+        case BackupFound::kUnreadable:
+            Warn(QStringLiteral("backup %1 of work %2 passed by: %3; its marker kept for a later start")
+                     .arg(backup_path)
+                     .arg(mark.work_id)
+                     .arg(why));
+            *reserved = mark;
+            return MarkerFinding::kSetAside;
+        case BackupFound::kDamaged:
+            if (mark.edits.session != 0 || WrittenSince(backup_path, path)) {
+                // Cut short or damaged: offered, and "确定" says it cannot be
+                // restored; "取消" declines it.
+                Warn(QStringLiteral("backup %1 of work %2 is damaged; offered as it is").arg(backup_path).arg(mark.work_id));
+                *offer = mark;
+                offer->file = mark.edits.session == 0 ? QString() : mark.file;
+                return MarkerFinding::kOffer;
+            }
+            return MarkerFinding::kNothing;
+        case BackupFound::kRead:
+            break;
+    }
+    if (mark.edits.session == 0) {
+        // An older program's marker.
+        if (!WrittenSince(backup_path, path)) {
+            return MarkerFinding::kNothing;
+        }
+        *offer = mark;
+        offer->edits = backup;
+        offer->file.clear();
+        return MarkerFinding::kOffer;
+    }
+    // Of these edits: the marker's session from its first unsaved edit on.
+    // A copy at the state the work opened in is its file's state, unless it
+    // had no file (a work restored without one is unsaved from the start).
+    if (!backup.Covers(mark.edits) || (backup.generation == 0 && !mark.file.isEmpty())) {
+        Log(QStringLiteral("the last run ended with unsaved edits of work %1, none of them backed up beyond its file")
+                .arg(mark.work_id));
+        return MarkerFinding::kNothing;
+    }
+    // The file being the work's own, or the one a save was putting in place:
+    // a save that landed holds every edit of the backup.
+    EditStamp file;
+    if (!mark.file.isEmpty() && ProjectFileManager::ReadEditStamp(mark.file, &file) && file.Covers(backup)) {
+        Log(QStringLiteral("the last run saved every edit of work %1").arg(mark.work_id));
+        return MarkerFinding::kNothing;
+    }
+    Log(QStringLiteral("the last run ended with unsaved edits of work %1").arg(mark.work_id));
+    *offer = mark;
+    offer->edits = backup;
+    return MarkerFinding::kOffer;
+}
+
+bool UnsavedWorkKeeper::StillOffered(const Mark& record, bool* unread) const {
+    *unread = false;
+    const QString backup_path = PathOf(record);
+    EditStamp backup;
+    QString why;
+    switch (ExamineBackup(backup_path, &backup, &why)) {
+        case BackupFound::kMissing:
+            Log(QStringLiteral("work %1 no longer offered: its backup %2 is gone").arg(record.work_id).arg(backup_path));
+            return false;
+        case BackupFound::kUnreadable:
+            Warn(QStringLiteral("backup %1 of work %2 passed by: %3; offered once it can be read")
+                     .arg(backup_path)
+                     .arg(record.work_id)
+                     .arg(why));
+            *unread = true;
+            return true;
+        case BackupFound::kDamaged:
+        case BackupFound::kRead:
+            break;
+    }
+    EditStamp file;
+    if (!record.file.isEmpty() && ProjectFileManager::ReadEditStamp(record.file, &file) && file.Covers(record.edits)) {
+        Log(QStringLiteral("work %1 no longer offered: %2 holds its edits").arg(record.work_id).arg(record.file));
+        return false;
+    }
+    return true;
+}
 
 QList<int> UnsavedWorkKeeper::TakePending(ModelProvider* hub) {
-    bool missing = false;
+    // What this start takes and removes once the list holding it is on the
+    // disk.
+    QStringList taken;
     QList<Mark> listed;
-    if (!UnsavedWorkMarker::ReadList(OffersPath(), &listed, &missing) && !missing) {
-        qWarning().noquote() << APP_LOG_LINE("LOG_CAT_WORK", QStringLiteral("unsaved work offers unreadable; struck"));
-        listed.clear();
+    // Some list or marker could not be read: which backups it names is not
+    // known.
+    bool unknown = false;
+    const auto take_list = [&](const QString& path, bool set_aside_already) {
+        QList<Mark> records;
+        QString why;
+        switch (UnsavedWorkMarker::ExamineList(path, &records, &why)) {
+            case UnsavedWorkMarker::Found::kMissing:
+                return false;
+            case UnsavedWorkMarker::Found::kDamaged:
+                Warn(QStringLiteral("unsaved work offers %1 damaged; struck").arg(path));
+                if (set_aside_already) {
+                    taken << path;
+                }
+                return true;
+            case UnsavedWorkMarker::Found::kUnreadable:
+                Warn(QStringLiteral("unsaved work offers %1 passed by: %2; kept for a later start").arg(path, why));
+                if (!set_aside_already) {
+                    SetAside(path);
+                }
+                unknown = true;
+                return true;
+            case UnsavedWorkMarker::Found::kRead:
+                break;
+        }
+        listed += records;
+        if (set_aside_already) {
+            taken << path;
+        }
+        return true;
+    };
+    // Those of earlier starts, looked up before this start sets any aside.
+    const QStringList set_aside_lists = SetAsideFiles(kOffersName);
+    const QStringList set_aside_markers = SetAsideFiles(kMarkerName);
+    const bool had_list = take_list(OffersPath(), false);
+    for (const QString& path : set_aside_lists) {
+        take_list(path, true);
     }
-    if (missing && hub && hub->GetLocalProvider()) {
+    if (!had_list && hub && hub->GetLocalProvider()) {
         // An older program kept one question in the settings; it is taken
         // once, when this program has kept no list yet.
         const int asked = hub->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, 0);
@@ -92,56 +335,83 @@ QList<int> UnsavedWorkKeeper::TakePending(ModelProvider* hub) {
             listed.append(older);
         }
     }
-    const QString marker_path = MarkerPath();
-    const bool has_marker = QFileInfo::exists(marker_path) || QFileInfo(marker_path).isSymLink();
-    if (has_marker) {
-        Mark mark;
+
+    // The markers, the last run's first: their edits are the newest.
+    QList<Mark> from_markers;
+    QList<Mark> reserved;
+    bool remove_marker = false;
+    const auto take_marker = [&](const QString& path, bool set_aside_already) {
         Mark offer;
-        if (!UnsavedWorkMarker::ReadMark(marker_path, &mark)) {
-            qWarning().noquote() << APP_LOG_LINE("LOG_CAT_WORK", QStringLiteral("unsaved work marker unreadable; removed"));
-        } else if (!OfferOfMarker(mark, &offer)) {
-            // A backup of an earlier run, one taken before the edits, one the
-            // saved file holds already (a save that landed just before the
-            // end), or none: restoring it would bring back nothing, or put an
-            // older state over the saved file.
-            Log(QStringLiteral("the last run ended with unsaved edits of work %1, none of them backed up beyond its file")
-                    .arg(mark.work_id));
+        Mark kept;
+        switch (FindInMarker(path, &offer, &kept)) {
+            case MarkerFinding::kOffer:
+                from_markers.append(offer);
+                break;
+            case MarkerFinding::kSetAside:
+                if (kept.work_id != 0) {
+                    reserved.append(kept);
+                } else {
+                    unknown = true;
+                }
+                if (!set_aside_already) {
+                    SetAside(path);
+                }
+                return;
+            case MarkerFinding::kNothing:
+            case MarkerFinding::kDamaged:
+                break;
+        }
+        if (set_aside_already) {
+            taken << path;
         } else {
-            Log(QStringLiteral("the last run ended with unsaved edits of work %1").arg(mark.work_id));
-            listed.prepend(offer);
+            remove_marker = HasEntry(path);
         }
+    };
+    take_marker(MarkerPath(), false);
+    for (const QString& path : set_aside_markers) {
+        take_marker(path, true);
     }
-    QList<Offer> kept;
-    for (const Mark& record : std::as_const(listed)) {
-        const bool again = std::any_of(kept.cbegin(), kept.cend(),
-                                       [&](const Offer& offer) { return offer.record.work_id == record.work_id; });
+
+    QList<Entry> kept;
+    for (const Mark& record : from_markers + listed) {
+        const bool again = std::any_of(kept.cbegin(), kept.cend(), [&](const Entry& entry) {
+            return entry.record.work_id == record.work_id && entry.record.branch == record.branch;
+        });
         if (again) {
-            continue;  // the newer offer of the work is kept
+            continue;  // the newer offer of the backup is kept
         }
-        if (!StillOffered(record)) {
-            Log(QStringLiteral("work %1 no longer offered: its backup is gone or its file holds its edits")
-                    .arg(record.work_id));
+        bool unread = false;
+        if (!StillOffered(record, &unread)) {
             continue;
         }
         if (kept.size() == UnsavedWorkMarker::kMaxListed) {
-            qWarning().noquote() << APP_LOG_LINE(
-                "LOG_CAT_WORK", QStringLiteral("work %1 no longer offered: too many works offered").arg(record.work_id));
+            Warn(QStringLiteral("work %1 no longer offered: too many works offered").arg(record.work_id));
             continue;
         }
-        kept.append({record, EditStamp()});
+        Entry entry;
+        entry.record = record;
+        entry.unread = unread;
+        kept.append(entry);
     }
     QList<Mark> records;
-    for (const Offer& offer : std::as_const(kept)) {
-        records.append(offer.record);
+    for (const Entry& entry : std::as_const(kept)) {
+        records.append(entry.record);
     }
-    // The list first: the marker goes only once its offer is on the disk.
+    // The list first: the markers go only once their offers are on the disk.
     const bool written = UnsavedWorkMarker::WriteList(OffersPath(), records);
-    if (written && has_marker) {
-        UnsavedWorkMarker::Remove(marker_path, true);
+    if (written) {
+        if (remove_marker) {
+            UnsavedWorkMarker::Remove(MarkerPath(), true);
+        }
+        for (const QString& path : std::as_const(taken)) {
+            UnsavedWorkMarker::Remove(path, true);
+        }
     }
     {
         QMutexLocker lock(&mutex_);
         offers_ = kept;
+        reserved_ = reserved;
+        unknown_set_aside_ = unknown;
         marked_ = Mark();
         ++offers_version_;
         offers_written_ = written ? offers_version_ : offers_written_;
@@ -150,83 +420,276 @@ QList<int> UnsavedWorkKeeper::TakePending(ModelProvider* hub) {
     return Offered();
 }
 
-bool UnsavedWorkKeeper::OfferOfMarker(const Mark& mark, Mark* offer) const {
-    const QString backup_path = BackupPath(mark.work_id);
-    EditStamp backup;
-    const bool stamped = ProjectFileManager::ReadEditStamp(backup_path, &backup);
-    if (mark.edits.session == 0) {
-        // An older program's marker.
-        if (!WrittenSince(backup_path, MarkerPath())) {
-            return false;
-        }
-        offer->work_id = mark.work_id;
-        offer->edits = stamped ? backup : EditStamp();
-        offer->file.clear();
-        return true;
-    }
-    // Of these edits: the marker's session from its first unsaved edit on.
-    // A copy at the state the work opened in is its file's state, unless it
-    // had no file (a work restored without one is unsaved from the start).
-    if (!stamped || !backup.Covers(mark.edits) || (backup.generation == 0 && !mark.file.isEmpty())) {
-        return false;
-    }
-    // The file being the work's own, or the one a save was putting in place:
-    // a save that landed holds every edit of the backup.
-    EditStamp file;
-    if (!mark.file.isEmpty() && ProjectFileManager::ReadEditStamp(mark.file, &file) && file.Covers(backup)) {
-        return false;
-    }
-    offer->work_id = mark.work_id;
-    offer->edits = backup;
-    offer->file = mark.file;
-    return true;
+// ---- The question ----------------------------------------------------------------------
+
+UnsavedWorkKeeper::Offer UnsavedWorkKeeper::Describe(const Entry& entry) const {
+    Offer offer;
+    offer.work_id = entry.record.work_id;
+    offer.backup = PathOf(entry.record);
+    offer.file = entry.record.file;
+    offer.edits = entry.record.edits;
+    offer.edited = QFileInfo(offer.backup).lastModified();
+    return offer;
 }
 
-bool UnsavedWorkKeeper::StillOffered(const Mark& record) const {
-    if (!QFileInfo(BackupPath(record.work_id)).isFile()) {
-        return false;
+QList<UnsavedWorkKeeper::Offer> UnsavedWorkKeeper::Offers() {
+    QList<Offer> offers;
+    QMutexLocker lock(&mutex_);
+    for (int i = 0; i < offers_.size();) {
+        const Entry& entry = offers_.at(i);
+        if (!HasEntry(PathOf(entry.record))) {
+            RemoveOffer(i, QStringLiteral("its backup is gone"));
+            continue;
+        }
+        if (!entry.unread) {
+            offers.append(Describe(entry));
+        }
+        ++i;
     }
-    EditStamp file;
-    return record.file.isEmpty() || !ProjectFileManager::ReadEditStamp(record.file, &file) ||
-           !file.Covers(record.edits);
+    return offers;
 }
 
 QList<int> UnsavedWorkKeeper::Offered() {
     QList<int> ids;
-    QMutexLocker lock(&mutex_);
-    for (int i = 0; i < offers_.size();) {
-        if (!QFileInfo(BackupPath(offers_.at(i).record.work_id)).isFile()) {
-            RemoveOffer(i, QStringLiteral("its backup is gone"));
-            continue;
-        }
-        ids.append(offers_.at(i).record.work_id);
-        ++i;
+    for (const Offer& offer : Offers()) {
+        ids.append(offer.work_id);
     }
     return ids;
 }
 
-bool UnsavedWorkKeeper::IsOffered(int work_id) const {
+QList<UnsavedWorkKeeper::Offer> UnsavedWorkKeeper::OffersFor(int work_id, const QString& file) {
+    QList<Offer> offers;
+    for (const Offer& offer : Offers()) {
+        if ((work_id > 0 && offer.work_id == work_id) || SamePath(offer.file, file)) {
+            offers.append(offer);
+        }
+    }
+    // Those an open session holds are open already.
     QMutexLocker lock(&mutex_);
-    return Find(work_id) >= 0;
+    offers.erase(std::remove_if(offers.begin(), offers.end(),
+                                [this](const Offer& offer) {
+                                    const int index = Find(offer.backup);
+                                    return index < 0 || offers_.at(index).holder != 0;
+                                }),
+                 offers.end());
+    return offers;
 }
 
-void UnsavedWorkKeeper::Decline(int work_id) {
+bool UnsavedWorkKeeper::IsOffered(int work_id) const {
     QMutexLocker lock(&mutex_);
-    const int index = Find(work_id);
+    const auto names = [work_id](const Mark& record) { return record.work_id == work_id; };
+    return std::any_of(offers_.cbegin(), offers_.cend(), [&](const Entry& entry) { return names(entry.record); }) ||
+           std::any_of(reserved_.cbegin(), reserved_.cend(), names);
+}
+
+void UnsavedWorkKeeper::Decline(const QString& backup) {
+    QMutexLocker lock(&mutex_);
+    const int index = Find(backup);
     if (index >= 0) {
         RemoveOffer(index, QStringLiteral("declined"));
     }
 }
 
-// ---- The editor ---------------------------------------------------------------------
+// ---- Sessions --------------------------------------------------------------------------
+
+bool UnsavedWorkKeeper::BranchTaken(int work_id, quint64 branch, quint64 session) const {
+    const auto same = [&](const Mark& record) { return record.work_id == work_id && record.branch == branch; };
+    if (std::any_of(offers_.cbegin(), offers_.cend(),
+                    [&](const Entry& entry) { return same(entry.record) && entry.holder != session; }) ||
+        std::any_of(reserved_.cbegin(), reserved_.cend(), same)) {
+        return true;
+    }
+    for (auto it = sessions_.cbegin(); it != sessions_.cend(); ++it) {
+        if (it.key() != session && it->work_id == work_id && it->branch == branch) {
+            return true;
+        }
+    }
+    return false;
+}
+
+quint64 UnsavedWorkKeeper::ChooseBranch(int work_id, quint64 session) const {
+    // The work's own backup, unless edits of another run are offered in it
+    // (or may be: a marker or a list that could not be read): then a branch
+    // of this session's own.
+    return unknown_set_aside_ || BranchTaken(work_id, 0, session) ? session : 0;
+}
+
+void UnsavedWorkKeeper::StartSession(quint64 session, int work_id, const EditStamp& base, const QString& file,
+                                     quint64 branch) {
+    Session& opened = sessions_[session];
+    opened.work_id = work_id;
+    opened.edits = {session, 0};
+    opened.base = base;
+    opened.file = file;
+    opened.branch = branch;
+    opened.order = ++sessions_opened_;
+    if (branch != 0) {
+        Log(QStringLiteral("work %1 opened while edits of another run are offered: its edits go to %2")
+                .arg(work_id)
+                .arg(PathOf({work_id, {}, QString(), branch})));
+    }
+}
+
+quint64 UnsavedWorkKeeper::NewSession() const {
+    // A random number: the saves and backups of this opening are told apart
+    // from those of every other opening of the same file.
+    quint64 session = 0;
+    while (session == 0 || sessions_.contains(session)) {
+        session = QRandomGenerator::system()->generate64();
+    }
+    return session;
+}
+
+EditStamp UnsavedWorkKeeper::Open(int work_id, const EditStamp& base, const QString& file) {
+    QMutexLocker lock(&mutex_);
+    const quint64 session = NewSession();
+    StartSession(session, work_id, base, file, ChooseBranch(work_id, session));
+    return {session, 0};
+}
+
+EditStamp UnsavedWorkKeeper::OpenRestored(int work_id, const EditStamp& base, const QString& file,
+                                          const QString& backup, const EditStamp& held, bool file_holds) {
+    QMutexLocker lock(&mutex_);
+    const quint64 session = NewSession();
+    int index = Find(backup);
+    if (file_holds) {
+        if (index >= 0) {
+            RemoveOffer(index, QStringLiteral("restored into its file"));
+        }
+        StartSession(session, work_id, base, file, ChooseBranch(work_id, session));
+        return {session, 0};
+    }
+    if (index < 0) {
+        // Restored without being offered: its edits are in the backup only
+        // until they are saved or declined, as any restored work's.
+        Entry entry;
+        entry.record.work_id = work_id;
+        entry.record.edits = held;
+        const QString name = QFileInfo(backup).completeBaseName();
+        const QString prefix = QString::number(work_id) + QLatin1Char('-');
+        if (name.startsWith(prefix)) {
+            entry.record.branch = name.mid(prefix.size()).toULongLong();
+        }
+        offers_.prepend(entry);
+        index = 0;
+        OffersChanged();
+    }
+    offers_[index].holder = session;
+    offers_[index].unread = false;
+    StartSession(session, work_id, base, file, offers_.at(index).record.branch);
+    Log(QStringLiteral("work %1 restored without its file: offered until saved or declined").arg(work_id));
+    return {session, 0};
+}
+
+void UnsavedWorkKeeper::Edited(quint64 session) {
+    QMutexLocker lock(&mutex_);
+    const auto it = sessions_.find(session);
+    if (it != sessions_.end()) {
+        ++it->edits.generation;
+    }
+}
+
+EditStamp UnsavedWorkKeeper::Edits(quint64 session) const {
+    QMutexLocker lock(&mutex_);
+    return sessions_.value(session).edits;
+}
+
+EditStamp UnsavedWorkKeeper::Base(quint64 session) const {
+    QMutexLocker lock(&mutex_);
+    return sessions_.value(session).base;
+}
+
+void UnsavedWorkKeeper::Renumbered(quint64 session, int work_id) {
+    QMutexLocker lock(&mutex_);
+    const auto it = sessions_.find(session);
+    if (it == sessions_.end() || it->work_id == work_id) {
+        return;
+    }
+    it->work_id = work_id;
+    if (FindHeld(session) < 0) {
+        it->branch = ChooseBranch(work_id, session);
+    }
+}
+
+void UnsavedWorkKeeper::Close(quint64 session) {
+    QMutexLocker lock(&mutex_);
+    if (!sessions_.remove(session)) {
+        return;
+    }
+    // The editor leaves a work with unsaved edits only once its save prompt
+    // was answered; saved, it would be clean and have no offer left.
+    const bool given_up = marked_.work_id != 0 && marked_.edits.session == session;
+    if (given_up) {
+        marked_ = Mark();
+        MarkerChanged();
+    }
+    const int index = FindHeld(session);
+    if (index < 0) {
+        return;
+    }
+    if (given_up) {
+        RemoveOffer(index, QStringLiteral("given up at the save prompt"));
+        return;
+    }
+    offers_[index].holder = 0;
+}
+
+// ---- Backups ---------------------------------------------------------------------------
+
+QString UnsavedWorkKeeper::BackupPathOf(quint64 session) const {
+    QMutexLocker lock(&mutex_);
+    const Session opened = sessions_.value(session);
+    return PathOf({opened.work_id, {}, QString(), opened.branch});
+}
+
+bool UnsavedWorkKeeper::MayBackUp(quint64 session) const {
+    QMutexLocker lock(&mutex_);
+    const auto it = sessions_.constFind(session);
+    if (it == sessions_.cend()) {
+        return false;
+    }
+    // A branch of its own holds edits of this run only.
+    return it->branch == 0 || FindHeld(session) >= 0 || (marked_.work_id != 0 && marked_.edits.session == session);
+}
+
+void UnsavedWorkKeeper::BackedUp(const EditStamp& copy) {
+    QMutexLocker lock(&mutex_);
+    const int index = FindHeld(copy.session);
+    if (index < 0 || copy.session == 0) {
+        return;
+    }
+    Entry& entry = offers_[index];
+    if (entry.record.edits.session == copy.session && entry.record.edits.generation > copy.generation) {
+        return;  // an older copy landed late: the offer names a later one
+    }
+    entry.record.edits = copy;
+    const auto opened = sessions_.constFind(copy.session);
+    if (opened != sessions_.cend()) {
+        entry.record.file = opened->file;
+    }
+    OffersChanged();
+}
+
+// ---- The editor ------------------------------------------------------------------------
 
 void UnsavedWorkKeeper::Follow(int work_id) {
     Mark mark;
-    mark.work_id = work_id;
     if (work_id != 0) {
-        const UserWorkCenter* centre = UserWorkCenter::GetInstance();
-        mark.edits = centre->GetEditStamp(work_id);
-        mark.file = centre->GetWorkFilePath(work_id);
+        QMutexLocker lock(&mutex_);
+        // The session of the work opened last under that id.
+        quint64 latest = 0;
+        quint64 latest_order = 0;
+        for (auto it = sessions_.cbegin(); it != sessions_.cend(); ++it) {
+            if (it->work_id == work_id && it->order > latest_order) {
+                latest = it.key();
+                latest_order = it->order;
+            }
+        }
+        const auto it = sessions_.constFind(latest);
+        if (it == sessions_.cend()) {
+            return;
+        }
+        mark = {work_id, it->edits, it->file, it->branch};
     }
     Follow(mark);
 }
@@ -263,9 +726,8 @@ void UnsavedWorkKeeper::GiveUp() {
     if (marked_.work_id == 0) {
         return;
     }
-    const int index = Find(marked_.work_id);
-    if (index >= 0 && offers_.at(index).live.session != 0 &&
-        offers_.at(index).live.session == marked_.edits.session) {
+    const int index = FindHeld(marked_.edits.session);
+    if (index >= 0 && marked_.edits.session != 0) {
         RemoveOffer(index, QStringLiteral("given up at the save prompt"));
     }
     marked_ = Mark();
@@ -277,83 +739,19 @@ UnsavedWorkKeeper::Mark UnsavedWorkKeeper::Marked() const {
     return marked_;
 }
 
-// ---- The works centre ---------------------------------------------------------------
+// ---- A save ----------------------------------------------------------------------------
 
-void UnsavedWorkKeeper::Restored(int work_id, const EditStamp& backup, const EditStamp& live, bool file_holds) {
-    QMutexLocker lock(&mutex_);
-    int index = Find(work_id);
-    if (file_holds) {
-        if (index >= 0) {
-            RemoveOffer(index, QStringLiteral("restored into its file"));
-        }
-        return;
-    }
-    if (index < 0) {
-        // Restored without being offered: its edits are in the backup only
-        // until they are saved or declined, as any restored work's.
-        Offer offer;
-        offer.record.work_id = work_id;
-        offer.record.edits = backup;
-        offers_.prepend(offer);
-        index = 0;
-        OffersChanged();
-    }
-    offers_[index].live = live;
-    Log(QStringLiteral("work %1 restored without its file: offered until saved or declined").arg(work_id));
+namespace {
+
+// The save holds the offered edits its session holds: those it started from
+// (another run's), and those of its own backups up to the save.
+bool SaveHolds(const EditStamp& saved, const EditStamp& offered) {
+    return offered.session != saved.session || saved.generation >= offered.generation;
 }
 
-bool UnsavedWorkKeeper::MayBackUp(int work_id, const EditStamp& copy) const {
-    QMutexLocker lock(&mutex_);
-    const int index = Find(work_id);
-    if (index < 0 || copy.session == 0) {
-        return index < 0;
-    }
-    // The open work holds the offered edits (a later state of its session
-    // holds them too), or has edits of its own: the newer edits win.
-    return offers_.at(index).live.session == copy.session ||
-           (marked_.work_id == work_id && marked_.edits.session == copy.session);
-}
+}  // namespace
 
-void UnsavedWorkKeeper::BackedUp(int work_id, const EditStamp& copy, const QString& file) {
-    QMutexLocker lock(&mutex_);
-    const int index = Find(work_id);
-    if (index < 0 || copy.session == 0) {
-        return;
-    }
-    Offer& offer = offers_[index];
-    if (offer.live.session != copy.session && !(marked_.work_id == work_id && marked_.edits.session == copy.session)) {
-        return;  // not a backup MayBackUp allows
-    }
-    if (offer.live.session == copy.session && offer.live.generation > copy.generation) {
-        return;  // an older copy landed late: the offer names a later one
-    }
-    offer.live = copy;
-    offer.record.edits = copy;
-    offer.record.file = file;
-    OffersChanged();
-}
-
-void UnsavedWorkKeeper::Closed(int work_id, const EditStamp& live) {
-    QMutexLocker lock(&mutex_);
-    // The editor leaves a work with unsaved edits only once its save prompt
-    // was answered; saved, it would be clean and have no offer left.
-    const bool given_up = live.session != 0 && marked_.work_id == work_id && marked_.edits.session == live.session;
-    if (given_up) {
-        marked_ = Mark();
-        MarkerChanged();
-    }
-    const int index = Find(work_id);
-    if (index < 0) {
-        return;
-    }
-    if (given_up && offers_.at(index).live.session == live.session) {
-        RemoveOffer(index, QStringLiteral("given up at the save prompt"));
-        return;
-    }
-    offers_[index].live = EditStamp();
-}
-
-void UnsavedWorkKeeper::SavingTo(int work_id, const EditStamp& saved, const QString& file) {
+void UnsavedWorkKeeper::SavingTo(const EditStamp& saved, const QString& file) {
     if (saved.session == 0) {
         return;
     }
@@ -364,9 +762,8 @@ void UnsavedWorkKeeper::SavingTo(int work_id, const EditStamp& saved, const QStr
                 marked_.file = file;
                 ++marker_version_;
             }
-            const int index = Find(work_id);
-            if (index >= 0 && offers_.at(index).live.session == saved.session &&
-                saved.Covers(offers_.at(index).live)) {
+            const int index = FindHeld(saved.session);
+            if (index >= 0 && SaveHolds(saved, offers_.at(index).record.edits)) {
                 // A kill from here on finds the offer naming this file, which
                 // holds the offered edits once it is in place.
                 offers_[index].record.edits = saved;
@@ -378,7 +775,7 @@ void UnsavedWorkKeeper::SavingTo(int work_id, const EditStamp& saved, const QStr
     });
 }
 
-void UnsavedWorkKeeper::Saved(int work_id, const EditStamp& saved, const QString& file) {
+void UnsavedWorkKeeper::Saved(const EditStamp& saved, const QString& file) {
     if (saved.session == 0) {
         return;
     }
@@ -392,23 +789,40 @@ void UnsavedWorkKeeper::Saved(int work_id, const EditStamp& saved, const QString
                 marked_.edits.generation = std::max(marked_.edits.generation, saved.generation + 1);
                 ++marker_version_;
             }
-            const int index = Find(work_id);
-            if (index >= 0 && offers_.at(index).live.session == saved.session &&
-                saved.Covers(offers_.at(index).live)) {
-                Log(QStringLiteral("work %1 no longer offered: saved to %2").arg(work_id).arg(file));
+            const int index = FindHeld(saved.session);
+            if (index >= 0 && SaveHolds(saved, offers_.at(index).record.edits)) {
+                Log(QStringLiteral("work %1 no longer offered: saved to %2").arg(offers_.at(index).record.work_id).arg(file));
                 offers_.removeAt(index);
                 ++offers_version_;
+            }
+            const auto opened = sessions_.find(saved.session);
+            if (opened != sessions_.end()) {
+                opened->base = saved;
+                opened->file = file;
             }
         }
         WriteChanges();
     });
 }
 
-// ---- Writing ------------------------------------------------------------------------
+// ---- Writing ---------------------------------------------------------------------------
 
-int UnsavedWorkKeeper::Find(int work_id) const {
+int UnsavedWorkKeeper::Find(const QString& backup) const {
+    const QString wanted = QDir::cleanPath(backup);
     for (int i = 0; i < offers_.size(); ++i) {
-        if (offers_.at(i).record.work_id == work_id) {
+        if (QDir::cleanPath(PathOf(offers_.at(i).record)) == wanted) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int UnsavedWorkKeeper::FindHeld(quint64 session) const {
+    if (session == 0) {
+        return -1;
+    }
+    for (int i = 0; i < offers_.size(); ++i) {
+        if (offers_.at(i).holder == session) {
             return i;
         }
     }
@@ -416,7 +830,9 @@ int UnsavedWorkKeeper::Find(int work_id) const {
 }
 
 void UnsavedWorkKeeper::RemoveOffer(int index, const QString& why) {
-    Log(QStringLiteral("work %1 no longer offered: %2").arg(offers_.at(index).record.work_id).arg(why));
+    Log(QStringLiteral("work %1 (%2) no longer offered: %3")
+            .arg(offers_.at(index).record.work_id)
+            .arg(PathOf(offers_.at(index).record), why));
     offers_.removeAt(index);
     OffersChanged();
 }
@@ -449,8 +865,8 @@ void UnsavedWorkKeeper::WriteChanges() {
         offers_changed = offers_version_ != offers_written_;
         marker_changed = marker_version_ != marker_written_;
         if (offers_changed) {
-            for (const Offer& offer : std::as_const(offers_)) {
-                records.append(offer.record);
+            for (const Entry& entry : std::as_const(offers_)) {
+                records.append(entry.record);
             }
         }
         marked = marked_;

@@ -24,7 +24,8 @@ constexpr char kKey[] = "work_id=";
 constexpr char kSessionKey[] = "session=";
 constexpr char kGenerationKey[] = "generation=";
 constexpr char kFileKey[] = "file=";
-// Four lines, the longest a path of the system's longest (4096 bytes) with
+constexpr char kBranchKey[] = "branch=";
+// Five lines, the longest a path of the system's longest (4096 bytes) with
 // every byte percent-encoded, with room; a larger file is not a marker.
 constexpr qint64 kMaxBytes = 16 * 1024;
 constexpr qint64 kMaxListBytes = kMaxBytes * UnsavedWorkMarker::kMaxListed;
@@ -139,6 +140,14 @@ QString UnsavedWorkMarker::DefaultOffersPath() {
     return QDir(FileUtils::GetAutoBackupDir()).filePath(QStringLiteral("unsaved_work.offers"));
 }
 
+QString UnsavedWorkMarker::BackupPath(const QString& folder, int work_id, quint64 branch) {
+    QString name = QString::number(work_id);
+    if (branch != 0) {
+        name += QLatin1Char('-') + QString::number(branch);
+    }
+    return QDir(folder).filePath(name + QStringLiteral(".vynp3"));
+}
+
 bool UnsavedWorkMarker::Write(const QString& path, int work_id, const QDateTime& marked_at) {
     Mark mark;
     mark.work_id = work_id;
@@ -151,6 +160,9 @@ QByteArray UnsavedWorkMarker::Format(const Mark& mark) {
         bytes += QByteArray(kSessionKey) + QByteArray::number(mark.edits.session) + '\n';
         bytes += QByteArray(kGenerationKey) + QByteArray::number(mark.edits.generation) + '\n';
         bytes += QByteArray(kFileKey) + mark.file.toUtf8().toPercentEncoding() + '\n';
+        if (mark.branch != 0) {
+            bytes += QByteArray(kBranchKey) + QByteArray::number(mark.branch) + '\n';
+        }
     }
     return bytes;
 }
@@ -193,10 +205,10 @@ bool UnsavedWorkMarker::ParseMark(const QByteArray& bytes, Mark* out) {
     if (bytes.size() > kMaxBytes || !bytes.endsWith('\n')) {
         return false;
     }
-    // The first line alone (an older program's marker), or all four in
-    // their order.
+    // The first line alone (an older program's marker), the first four, or
+    // all five in their order.
     const QList<QByteArray> lines = bytes.left(bytes.size() - 1).split('\n');
-    if (lines.size() != 1 && lines.size() != 4) {
+    if (lines.size() != 1 && lines.size() != 4 && lines.size() != 5) {
         return false;
     }
     const auto value = [&lines](int index, const char* key, QByteArray* text) {
@@ -216,7 +228,7 @@ bool UnsavedWorkMarker::ParseMark(const QByteArray& bytes, Mark* out) {
     if (!ok || mark.work_id == 0) {
         return false;
     }
-    if (lines.size() == 4) {
+    if (lines.size() >= 4) {
         if (!value(1, kSessionKey, &text) || !PlainNumber(text, false)) {
             return false;
         }
@@ -230,18 +242,52 @@ bool UnsavedWorkMarker::ParseMark(const QByteArray& bytes, Mark* out) {
         }
         mark.file = QString::fromUtf8(QByteArray::fromPercentEncoding(text));
     }
+    if (lines.size() == 5) {
+        // A number, never a name: the backup's path is made of it here.
+        if (!value(4, kBranchKey, &text) || !PlainNumber(text, false)) {
+            return false;
+        }
+        mark.branch = text.toULongLong(&ok);
+        if (!ok || mark.branch == 0) {
+            return false;
+        }
+    }
     *out = mark;
     return true;
 }
 
-bool UnsavedWorkMarker::ReadMark(const QString& path, Mark* out) {
-    // Opened without blocking and read only when it is a regular file: a
-    // FIFO put there would hold the start for ever.
-    QByteArray bytes;
-    if (FileUtils::ReadRegularFile(path, kMaxBytes, &bytes) != FileUtils::ReadResult::kRead) {
-        return false;
+namespace {
+
+// Opened without blocking and read only when it is a regular file: a FIFO
+// put there would hold the start for ever.
+UnsavedWorkMarker::Found ReadBounded(const QString& path, qint64 limit, QByteArray* bytes, QString* why) {
+    using Found = UnsavedWorkMarker::Found;
+    switch (FileUtils::ReadRegularFile(path, limit, bytes, why)) {
+        case FileUtils::ReadResult::kRead:
+            return Found::kRead;
+        case FileUtils::ReadResult::kTooLarge:
+            return Found::kDamaged;
+        case FileUtils::ReadResult::kUnreadable:
+            return Found::kUnreadable;
+        case FileUtils::ReadResult::kNotOpened:
+            break;
     }
-    return ParseMark(bytes, out);
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink() ? Found::kUnreadable : Found::kMissing;
+}
+
+}  // namespace
+
+UnsavedWorkMarker::Found UnsavedWorkMarker::ExamineMark(const QString& path, Mark* out, QString* why) {
+    QByteArray bytes;
+    const Found found = ReadBounded(path, kMaxBytes, &bytes, why);
+    if (found != Found::kRead) {
+        return found;
+    }
+    return ParseMark(bytes, out) ? Found::kRead : Found::kDamaged;
+}
+
+bool UnsavedWorkMarker::ReadMark(const QString& path, Mark* out) {
+    return ExamineMark(path, out) == Found::kRead;
 }
 
 int UnsavedWorkMarker::Read(const QString& path) {
@@ -289,15 +335,21 @@ bool UnsavedWorkMarker::ParseList(const QByteArray& bytes, QList<Mark>* out) {
     return true;
 }
 
-bool UnsavedWorkMarker::ReadList(const QString& path, QList<Mark>* out, bool* missing) {
-    if (missing) {
-        *missing = !QFileInfo::exists(path) && !QFileInfo(path).isSymLink();
-    }
+UnsavedWorkMarker::Found UnsavedWorkMarker::ExamineList(const QString& path, QList<Mark>* out, QString* why) {
     QByteArray bytes;
-    if (FileUtils::ReadRegularFile(path, kMaxListBytes, &bytes) != FileUtils::ReadResult::kRead) {
-        return false;
+    const Found found = ReadBounded(path, kMaxListBytes, &bytes, why);
+    if (found != Found::kRead) {
+        return found;
     }
-    return ParseList(bytes, out);
+    return ParseList(bytes, out) ? Found::kRead : Found::kDamaged;
+}
+
+bool UnsavedWorkMarker::ReadList(const QString& path, QList<Mark>* out, bool* missing) {
+    const Found found = ExamineList(path, out);
+    if (missing) {
+        *missing = found == Found::kMissing;
+    }
+    return found == Found::kRead;
 }
 
 bool UnsavedWorkMarker::WriteList(const QString& path, const QList<Mark>& marks) {

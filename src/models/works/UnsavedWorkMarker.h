@@ -10,8 +10,14 @@
 //     session=<the work's editing session>          (EditStamp)
 //     generation=<its edit count at the first unsaved edit>
 //     file=<its project file, percent-encoded UTF-8; empty while it has none>
+//     branch=<the backup its edits go to, see below; only when not 0>
 //
-// (A marker of an older program has the first line only.)
+// (A marker of an older program has the first line only, or the first four.)
+//
+// A work's edits go to its backup "<id>.vynp3" (branch 0). A run whose work
+// was opened from its file while edits of another run are offered keeps its
+// own edits apart, in "<id>-<branch>.vynp3" (its session's number): two runs
+// of edits are two branches, and neither writes over the other.
 //
 // "unsaved_work.offers" lists the works the recovery question offers, newest
 // first: one such block per work, the blocks separated by an empty line,
@@ -50,11 +56,24 @@ public:
         EditStamp edits;
         // The project file; empty when it has none.
         QString file;
+        // Which backup of the work holds the edits (0: "<id>.vynp3").
+        quint64 branch = 0;
     };
+
+    // The backup of a branch of a work, in `folder`.
+    static QString BackupPath(const QString& folder, int work_id, quint64 branch);
 
     // The two files in the automatic backups' folder.
     static QString DefaultPath();
     static QString DefaultOffersPath();
+
+    // What a careful read of the marker or the list found.
+    enum class Found {
+        kRead,        // read and in its form
+        kMissing,     // no such file
+        kUnreadable,  // there, but not readable now: no permission, a FIFO, a folder, a device, a read error
+        kDamaged,     // read, but not in its form (or too large to be one)
+    };
 
     // ---- The marker ----
     // On the calling thread: names `mark.work_id` (0 is no work: removes the
@@ -72,6 +91,9 @@ public:
     static int Parse(const QByteArray& bytes);
     // The whole marker; false (and `out` untouched) as Read gives 0.
     static bool ReadMark(const QString& path, Mark* out);
+    // The same, saying what was found; `why` (when given) says why a file
+    // that is there was not read.
+    static Found ExamineMark(const QString& path, Mark* out, QString* why = nullptr);
     static bool ParseMark(const QByteArray& bytes, Mark* out);
     static QByteArray Format(const Mark& mark);
 
@@ -80,6 +102,7 @@ public:
     // large, or any block is not in the form above; a missing file is false
     // with `missing` set.
     static bool ReadList(const QString& path, QList<Mark>* out, bool* missing = nullptr);
+    static Found ExamineList(const QString& path, QList<Mark>* out, QString* why = nullptr);
     static bool ParseList(const QByteArray& bytes, QList<Mark>* out);
     static QByteArray FormatList(const QList<Mark>& marks);
     // Whole or not at all; false, with a warning, when not written.

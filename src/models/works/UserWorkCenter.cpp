@@ -12,7 +12,6 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
-#include <QRandomGenerator>
 #include <QUuid>
 
 #include <algorithm>
@@ -31,6 +30,7 @@
 #include "models/singer/SingerCenter.h"
 #include "models/works/NewWorkPreferences.h"
 #include "models/works/UnsavedWorkKeeper.h"
+#include "models/works/WorkBackups.h"
 #include "works/bean/DeepCopy.h"
 #include "works/bean/pattern/SingPattern.h"
 #include "works/bean/track/SingTrack.h"
@@ -145,7 +145,16 @@ bool UserWorkCenter::OnOwnThread(const std::function<void()>& call) {
 }
 
 bool UserWorkCenter::WaitForJobs(unsigned long msec) const {
-    return jobs_.Wait(msec);
+    QElapsedTimer clock;
+    clock.start();
+    if (!jobs_.Wait(msec)) {
+        return false;
+    }
+    if (msec == ULONG_MAX) {
+        return backups_->WaitForWrites(ULONG_MAX);
+    }
+    const qint64 left = std::max<qint64>(0, qint64(msec) - clock.elapsed());
+    return backups_->WaitForWrites(static_cast<unsigned long>(left));
 }
 
 // ---- Life -------------------------------------------------------------------
@@ -157,13 +166,24 @@ UserWorkCenter* UserWorkCenter::GetInstance() {
 UserWorkCenter::UserWorkCenter() : UserWorkCenter(ModelProvider::GetInstance(), SingerCenter::GetInstance()) {}
 
 UserWorkCenter::UserWorkCenter(ModelProvider* hub, SingerCenter* singers, UnsavedWorkKeeper* keeper)
-    : hub_(hub), singers_(singers), keeper_(keeper ? keeper : UnsavedWorkKeeper::GetInstance()) {
+    : hub_(hub), singers_(singers), keeper_(keeper ? keeper : UnsavedWorkKeeper::GetInstance()),
+      backups_(new WorkBackups(keeper_, this)) {
     static const bool registered = (RegisterMetaTypes(), true);
     Q_UNUSED(registered);
     connect(hub_, &ModelProvider::SnRepGetUserWorksSuccessByDB, this, &UserWorkCenter::SlLoadUserWorkInfosSuccess);
     connect(hub_, &ModelProvider::SnRepInsertWorkInfoFailByDb, this, &UserWorkCenter::SlInsertWorkInfoFail);
     connect(hub_, &ModelProvider::SnRepInsertWorkInfoSuccessByDb, this, &UserWorkCenter::SlInsertWorkInfoSuccess);
-    connect(this, &UserWorkCenter::SnOpenWorkSuccessByWorkCenter, this, &UserWorkCenter::SlStartWorkAutoBackup);
+    connect(this, &UserWorkCenter::SnOpenWorkSuccessByWorkCenter, this,
+            [this](int work_id, const std::shared_ptr<Work>& work) {
+                Q_UNUSED(work_id);
+                quint64 session = 0;
+                {
+                    QMutexLocker lock(&mutex_);
+                    session = SessionOf(work);
+                }
+                // Re-opening restarts its timer.
+                backups_->Start(work, session);
+            });
     connect(this, &UserWorkCenter::SnRemoveWorkAutoBackupByWorkCenter, this, &UserWorkCenter::SlCloseWorkById);
     // Every move of the undo stack (a new step, a merge into the last one, an
     // undo, a redo) changes the current work.
@@ -181,10 +201,11 @@ UserWorkCenter::~UserWorkCenter() {
     }
     // Jobs hold `this`; their queued results die with the object.
     jobs_.Wait(ULONG_MAX);
+    backups_->WaitForWrites(ULONG_MAX);
 }
 
 void UserWorkCenter::SetAutoBackupInterval(int msec) {
-    backup_interval_ms_ = std::max(1, msec);
+    backups_->SetInterval(msec);
 }
 
 // ---- Opening ------------------------------------------------------------------
@@ -219,7 +240,7 @@ void UserWorkCenter::Dispatch(int type, int work_id, const QString& path, quint6
             OpenWorkFile(path, request);
             break;
         case RECOVER_WORK:
-            RecoverWork(work_id, request);
+            RecoverWork(work_id, path, request);
             break;
         case NEW_WORK:
         default:
@@ -409,8 +430,8 @@ void UserWorkCenter::OpenWorkFile(const QString& path, quint64 request) {
                  });
 }
 
-void UserWorkCenter::RecoverWork(int id, quint64 request) {
-    const QString backup = GetAutoBackupPath(id);
+void UserWorkCenter::RecoverWork(int id, const QString& offered, quint64 request) {
+    const QString backup = offered.isEmpty() ? keeper_->BackupPath(id) : offered;
     QString entry_path;
     {
         QMutexLocker lock(&mutex_);
@@ -436,29 +457,35 @@ void UserWorkCenter::RecoverWork(int id, quint64 request) {
             }
             // A listed work keeps its file; one never saved stays new.
             work->SetProjectFilePath(entry_path);
-            // What the listed file holds now, against the backup: a file saved
-            // after the backup was taken holds its edits; a file saved since
-            // by another session is not the one its edits were made on.
+            // What the listed file holds now, against the backup.
             const EditStamp in_backup = work->GetEditStamp();
             EditStamp in_file;
             const bool file_stamped = !entry_path.isEmpty() && ProjectFileManager::ReadEditStamp(entry_path, &in_file);
-            if (file_stamped && in_file.Covers(in_backup)) {
-                // A save that landed just before the end: opened as it is.
+            UnsavedWorkKeeper::RestoreStep step = UnsavedWorkKeeper::PlanRestore(
+                in_backup, work->GetBaseStamp(), entry_path, file_stamped ? &in_file : nullptr);
+            if (step == UnsavedWorkKeeper::RestoreStep::kOpenFile) {
                 if (std::shared_ptr<Work> saved = ParseWorkFile(entry_path)) {
                     LogWork(QtDebugMsg, APP_FUNCTION_NAME, __LINE__,
                             QStringLiteral("%1 holds every edit of the backup; opened as it is").arg(entry_path));
                     return saved;
                 }
+                // It holds them, but does not load: the backup goes over it.
+                step = UnsavedWorkKeeper::RestoreStep::kWriteOverFile;
             }
             QString reason;
-            bool written = entry_path.isEmpty();
-            if (file_stamped && !(in_file == work->GetBaseStamp()) && in_file.session != in_backup.session) {
-                // Neither the state the backup's session started from nor
-                // one of that session: the file was saved since, elsewhere.
-                // It stays; the edits open without a file.
-                reason = kFileSavedSince;
-            } else if (!written) {
-                written = ReplaceFile(entry_path, bytes, &reason);
+            bool written = false;
+            switch (step) {
+                case UnsavedWorkKeeper::RestoreStep::kWithoutFileNeverSaved:
+                    written = true;  // nothing to write: it stays new
+                    break;
+                case UnsavedWorkKeeper::RestoreStep::kWithoutFileSavedSince:
+                    // It stays; the edits open without a file.
+                    reason = kFileSavedSince;
+                    break;
+                case UnsavedWorkKeeper::RestoreStep::kWriteOverFile:
+                case UnsavedWorkKeeper::RestoreStep::kOpenFile:
+                    written = ReplaceFile(entry_path, bytes, &reason);
+                    break;
             }
             if (!written) {
                 // The file cannot take the backup (a full disk, a read-only
@@ -488,68 +515,57 @@ void UserWorkCenter::RecoverWork(int id, quint64 request) {
                 return;
             }
             // With a file, the file holds the edits now; without one, the
-            // open work does, until it is saved or its edits given up.
-            const EditStamp restored = work->GetEditStamp();
-            const bool file_holds = !work->GetProjectFilePath().isEmpty();
-            // The restored work keeps its id, database or temporary.
-            RegisterOpenWork(id, work, [this, id, restored, file_holds](const EditStamp& live) {
-                keeper_->Restored(id, restored, live, file_holds);
-            });
+            // open work does, until it is saved or its edits given up. The
+            // restored work keeps its id, database or temporary.
+            const Restore restored{backup, !work->GetProjectFilePath().isEmpty()};
+            RegisterOpenWork(id, work, &restored);
         });
 }
 
-void UserWorkCenter::RegisterOpenWork(int id, const std::shared_ptr<Work>& work,
-                                      const std::function<void(const EditStamp&)>& opened) {
+void UserWorkCenter::RegisterOpenWork(int id, const std::shared_ptr<Work>& work, const Restore* restored) {
     // The piano roll lets go of the pattern it shows only now that another
     // work replaces the open one: an open that fails leaves it as it was.
     emit PianoModuleService::GetInstance()->SwitchPattern(nullptr, nullptr);
+    // The state it was loaded in is the state its file holds. A work without
+    // a file keeps the one it was loaded with (none for a new work; for one
+    // restored without its file, the state of the listed file its edits
+    // started from, so that a later recovery still finds that file its own).
+    // Kept by the keeper, not in the work: what the work holds (and so its
+    // bytes) is not changed by being counted.
+    const QString file = work->GetProjectFilePath();
+    const EditStamp base = file.isEmpty() ? work->GetBaseStamp() : work->GetEditStamp();
     // A new editing session: its saves and backups are told apart from those
     // of every other opening of the same file by the session, and from each
     // other by the edits counted.
-    quint64 session = 0;
-    while (session == 0) {
-        session = QRandomGenerator::system()->generate64();
-    }
+    const EditStamp session =
+        restored ? keeper_->OpenRestored(id, base, file, restored->backup, work->GetEditStamp(), restored->file_holds)
+                 : keeper_->Open(id, base, file);
     {
         QMutexLocker lock(&mutex_);
         work->SetWorkId(id);
-        // The state it was loaded in is the state its file holds. A work
-        // without a file keeps the one it was loaded with (none for a new
-        // work; for one restored without its file, the state of the listed
-        // file its edits started from, so that a later recovery still finds
-        // that file its own). Kept here, not in the work: what the work holds
-        // (and so its bytes) is not changed by being counted.
-        EditState& state = edit_states_[work.get()];
-        state.base = work->GetProjectFilePath().isEmpty() ? work->GetBaseStamp() : work->GetEditStamp();
-        state.edits = {session, 0};
+        sessions_.insert(work.get(), session.session);
         open_works_.insert(id, work);
-    }
-    if (opened) {
-        opened(EditStamp{session, 0});
     }
     SetCurrentWorkId(id);
     emit SnOpenWorkSuccessByWorkCenter(id, work, false);
 }
 
 void UserWorkCenter::CountEdit() {
-    QMutexLocker lock(&mutex_);
-    if (const std::shared_ptr<Work> work = open_works_.value(current_work_id_)) {
-        auto state = edit_states_.find(work.get());
-        if (state != edit_states_.end()) {
-            ++state->edits.generation;
-        }
+    quint64 session = 0;
+    {
+        QMutexLocker lock(&mutex_);
+        session = SessionOf(open_works_.value(current_work_id_));
     }
+    keeper_->Edited(session);
 }
 
-std::shared_ptr<Work> UserWorkCenter::StampedCopy(const std::shared_ptr<Work>& work) const {
-    std::shared_ptr<Work> copy = CloneWork(work);
+quint64 UserWorkCenter::SessionOf(const std::shared_ptr<Work>& work) const {
+    return work ? sessions_.value(work.get()) : 0;
+}
+
+quint64 UserWorkCenter::SessionOfId(int work_id) const {
     QMutexLocker lock(&mutex_);
-    const auto state = edit_states_.constFind(work.get());
-    if (state != edit_states_.constEnd()) {
-        copy->SetEditStamp(state->edits);
-        copy->SetBaseStamp(state->base);
-    }
-    return copy;
+    return SessionOf(open_works_.value(work_id));
 }
 
 void UserWorkCenter::SetCurrentWorkId(int id) {
@@ -583,8 +599,10 @@ int UserWorkCenter::NewTempId() const {
             continue;
         }
         const int id = raw < 0 ? -raw : raw;
+        // Nor one whose backup is on the disk: it may hold edits of a run
+        // that ended uncleanly, which this work's backups would go over.
         if (!open_works_.contains(id) && FindUserWorkInfo(id) < 0 && !pending.contains(id) &&
-            !keeper_->IsOffered(id)) {
+            !keeper_->IsOffered(id) && !QFileInfo::exists(keeper_->BackupPath(id))) {
             return id;
         }
     }
@@ -593,136 +611,35 @@ int UserWorkCenter::NewTempId() const {
 // ---- Closing and backups --------------------------------------------------------
 
 void UserWorkCenter::SlCloseWorkById(int id, bool is_remove) {
-    if (const std::shared_ptr<QTimer> timer = backup_timers_.take(id)) {
-        timer->stop();
-    }
+    const quint64 session = SessionOfId(id);
+    backups_->Stop(session);
     std::shared_ptr<Work> closed;
     if (is_remove) {
-        EditStamp live;
-        {
-            QMutexLocker lock(&mutex_);
-            if (const std::shared_ptr<Work> open = open_works_.value(id)) {
-                live = edit_states_.value(open.get()).edits;
-            }
-        }
         // Another work takes its place, which the editor allows only once
         // its save prompt was answered.
-        keeper_->Closed(id, live);
+        keeper_->Close(session);
         QMutexLocker lock(&mutex_);
         closed = open_works_.take(id);
         if (closed && !std::any_of(open_works_.cbegin(), open_works_.cend(),
                                    [&closed](const std::shared_ptr<Work>& open) { return open == closed; })) {
-            edit_states_.remove(closed.get());
+            sessions_.remove(closed.get());
         }
     }
     // `closed` is released here, outside the lock.
 }
 
-void UserWorkCenter::SlStartWorkAutoBackup(int work_id, std::shared_ptr<vynoa::Work> work_ptr) {
-    auto timer = std::make_shared<QTimer>();
-    timer->setInterval(backup_interval_ms_);
-    timer->setSingleShot(false);
-    // A timer stored earlier under the id is released: re-opening restarts.
-    backup_timers_.insert(work_id, timer);
-    auto writing = std::make_shared<std::atomic<bool>>(false);
-    connect(timer.get(), &QTimer::timeout, this, [this, work_ptr, writing] { BackUp(work_ptr, writing); });
-    timer->start();
-}
-
-void UserWorkCenter::BackUp(const std::shared_ptr<Work>& held, const std::shared_ptr<std::atomic<bool>>& writing) {
-    std::shared_ptr<Work> work;
-    {
-        QMutexLocker lock(&mutex_);
-        work = open_works_.value(held->GetWorkId());
-    }
-    if (!work) {
-        return;  // closed meanwhile
-    }
-    const int id = work->GetWorkId();
-    if (!MayBackUp(id, EditsOf(work))) {
-        return;
-    }
-    if (writing->exchange(true)) {
-        return;  // the previous backup of this work is still being written
-    }
-    // The copy is made here, on the UI thread, where nothing edits the work
-    // meanwhile; the pool only writes it.
-    std::shared_ptr<Work> copy = StampedCopy(work);
-    const EditStamp stamp = copy->GetEditStamp();
-    const QString file = work->GetProjectFilePath();
-    const QString path = GetAutoBackupPath(id);
-    RunJob([this, copy, path, writing, id, stamp, file]() mutable {
-        if (ProjectFileManager().SaveProjectFile(copy, path)) {
-            // Once it is on the disk.
-            keeper_->BackedUp(id, stamp, file);
-        } else {
-            LogWork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__, QStringLiteral("自动备份失败：") + path);
-        }
-        copy.reset();  // freed here, not on the UI thread
-        writing->store(false);
-    });
-}
-
-bool UserWorkCenter::MayBackUp(int id, const EditStamp& copy) const {
-    if (keeper_->MayBackUp(id, copy)) {
-        return true;
-    }
-    // Its file's state would go over edits nobody has saved or given up.
-    LogWork(QtDebugMsg, APP_FUNCTION_NAME, __LINE__,
-            QStringLiteral("backup of work %1 not written: its recovery is offered").arg(id));
-    return false;
-}
-
-EditStamp UserWorkCenter::EditsOf(const std::shared_ptr<Work>& work) const {
-    QMutexLocker lock(&mutex_);
-    return edit_states_.value(work.get()).edits;
-}
-
 bool UserWorkCenter::BackUpCurrentWorkNow(int wait_ms) {
-    QElapsedTimer clock;
-    clock.start();
-    int id = -1;
     std::shared_ptr<Work> work;
+    quint64 session = 0;
     {
         QMutexLocker lock(&mutex_);
-        id = current_work_id_;
-        work = open_works_.value(id);
+        work = open_works_.value(current_work_id_);
+        session = SessionOf(work);
     }
     if (!work) {
         return false;
     }
-    if (const std::shared_ptr<QTimer> timer = backup_timers_.value(id)) {
-        timer->stop();
-    }
-    const QString path = GetAutoBackupPath(id);
-    if (!MayBackUp(id, EditsOf(work))) {
-        LogWork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__,
-                QStringLiteral("自动备份失败：") + path + QStringLiteral(" (its recovery is still offered)"));
-        return false;
-    }
-    if (!jobs_.Wait(static_cast<unsigned long>(std::max(0, wait_ms)))) {
-        LogWork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__,
-                QStringLiteral("自动备份失败：") + path + QStringLiteral(" (earlier jobs still running)"));
-        return false;
-    }
-    std::shared_ptr<Work> copy = StampedCopy(work);
-    const EditStamp stamp = copy->GetEditStamp();
-    const QString file = work->GetProjectFilePath();
-    auto written = std::make_shared<std::atomic<bool>>(false);
-    RunJob([this, copy, path, written, id, stamp, file]() mutable {
-        if (ProjectFileManager().SaveProjectFile(copy, path)) {
-            keeper_->BackedUp(id, stamp, file);
-            written->store(true);
-        }
-        copy.reset();
-    });
-    const qint64 left = std::max<qint64>(0, wait_ms - clock.elapsed());
-    if (!jobs_.Wait(static_cast<unsigned long>(left)) || !written->load()) {
-        LogWork(QtWarningMsg, APP_FUNCTION_NAME, __LINE__, QStringLiteral("自动备份失败：") + path);
-        return false;
-    }
-    LogWork(QtInfoMsg, APP_FUNCTION_NAME, __LINE__, QStringLiteral("backup written: ") + path);
-    return true;
+    return backups_->BackUpNow(work, session, wait_ms);
 }
 
 QString UserWorkCenter::GetAutoBackupPath(int work_id) {
@@ -759,17 +676,16 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
     }
     // Decided now, as the editor decides whether the save clears its edits.
     const bool makes_work_file = SaveMakesWorkFile(work_id, is_save_as);
-    std::shared_ptr<Work> copy = StampedCopy(work);
-    const EditStamp saved_state = copy->GetEditStamp();
+    std::shared_ptr<Work> copy = backups_->StampedCopy(work, SessionOfId(work_id));
     // The job's answer: empty when saved, else what the user is told.
     RunJob<QString>(
-        [this, copy, work_id, path, makes_work_file]() mutable {
+        [this, copy, path, makes_work_file]() mutable {
             const EditStamp saved_stamp = copy->GetEditStamp();
             if (makes_work_file) {
                 // A kill from here on finds the marker and the offer naming
                 // this file, and the next start compares the backup with what
                 // the file holds then.
-                keeper_->SavingTo(work_id, saved_stamp, path);
+                keeper_->SavingTo(saved_stamp, path);
             }
             WorkLimits::Breach breach = WorkLimits::Breach::kNone;
             QString reason;
@@ -785,11 +701,11 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
                 // The file is in place and its folder synced: in this same
                 // job the marker names only edits made since the copy, and
                 // an offer the save holds goes.
-                keeper_->Saved(work_id, saved_stamp, path);
+                keeper_->Saved(saved_stamp, path);
             }
             return QString();
         },
-        [this, work, path, is_save_as, makes_work_file, saved_state](const QString& failure) {
+        [this, work, path, is_save_as, makes_work_file](const QString& failure) {
             if (!failure.isEmpty()) {
                 emit SnSaveWork2FileFailByWorkCenter(path, failure, is_save_as);
                 return;
@@ -805,12 +721,10 @@ void UserWorkCenter::SaveWork(int work_id, QString path, bool is_save_as) {
             // new work in a row, only the first asks for a row.
             const bool first_save = work->GetProjectFilePath().isEmpty();
             {
+                // The keeper took the saved state as the one its file holds
+                // once the file was in place.
                 QMutexLocker lock(&mutex_);
                 work->SetProjectFilePath(path);
-                const auto state = edit_states_.find(work.get());
-                if (state != edit_states_.end()) {
-                    state->base = saved_state;
-                }
             }
             if (first_save) {
                 AddNewWorkInfo(work->GetWorkId(), path);
@@ -882,9 +796,11 @@ void UserWorkCenter::SlInsertWorkInfoSuccess(int new_id, int work_temp_id,
         // with its backup timer; from now on its backup is the file of the
         // new id, and the file of the temporary id stays on disk.
         std::shared_ptr<Work> work;
+        quint64 session = 0;
         {
             QMutexLocker lock(&mutex_);
             work = open_works_.take(insert.temp_id);
+            session = SessionOf(work);
             if (work) {
                 work->SetWorkId(new_id);
                 open_works_.insert(new_id, work);
@@ -895,9 +811,8 @@ void UserWorkCenter::SlInsertWorkInfoSuccess(int new_id, int work_temp_id,
             }
         }
         if (work) {
-            if (const std::shared_ptr<QTimer> timer = backup_timers_.take(insert.temp_id)) {
-                backup_timers_.insert(new_id, timer);
-            }
+            // Its backups go to the file of the new id.
+            keeper_->Renumbered(session, new_id);
             UpdateWorkInfo(work, insert.entry);
         } else {
             LogWork(QtDebugMsg, APP_FUNCTION_NAME, __LINE__,
@@ -1120,9 +1035,12 @@ bool UserWorkCenter::SaveMakesWorkFile(int work_id, bool is_save_as) const {
 }
 
 EditStamp UserWorkCenter::GetEditStamp(int work_id) const {
-    QMutexLocker lock(&mutex_);
-    const auto work = open_works_.value(work_id);
-    return work ? edit_states_.value(work.get()).edits : EditStamp();
+    return keeper_->Edits(SessionOfId(work_id));
+}
+
+QString UserWorkCenter::GetBackupPath(int work_id) const {
+    const quint64 session = SessionOfId(work_id);
+    return session == 0 ? QString() : keeper_->BackupPathOf(session);
 }
 
 }  // namespace vynoa

@@ -6,12 +6,15 @@
 // keeps the list in step with the local works database (reached only through
 // the provider hub) and backs the open work up every 10 seconds.
 //
-// A recovery writes the backup over the listed work's file, then opens it;
-// when the file cannot take it (a full disk, a read-only medium, a folder
-// without rights) the work opens without a file, as one never saved, and
-// its load notice says why. What is offered, and which backups may be
-// written meanwhile, the unsaved work's keeper decides (UnsavedWorkKeeper):
-// the centre tells it of every restore, backup, save and close.
+// A recovery opens an offered backup as the unsaved work's keeper decides
+// (UnsavedWorkKeeper::PlanRestore): written over the listed work's file,
+// then opened; when the file cannot take it (a full disk, a read-only
+// medium, a folder without rights, a later save of another run) the work
+// opens without a file, as one never saved, and its load notice says why.
+// The keeper holds every open work's editing session (its EditStamp), and
+// decides what is offered and where each session's backups go; the centre
+// tells it of every open, edit, restore, save and close. The backups are
+// written by WorkBackups.
 
 #include <QHash>
 #include <QList>
@@ -41,6 +44,7 @@ class ModelProvider;
 class SingerCenter;
 class UnsavedWorkKeeper;
 class Work;
+class WorkBackups;
 
 // Threads. The centre lives on the UI thread (start-up creates it there).
 // The public operations that change something run there (called from
@@ -57,10 +61,10 @@ class Work;
 // const reference.
 //
 // Saves and backups write a private deep copy made on the UI thread
-// (CloneWork), never the live work the editors change. Each copy carries the
-// work's EditStamp, so that a backup, a save and the unsaved work's marker
-// can tell which holds the later state (see UnsavedWorkKeeper): a recovery
-// never writes a backup over a file that holds all of its edits.
+// (CloneWork), never the live work the editors change. Each copy carries its
+// session's EditStamp, so that a backup, a save and the unsaved work's
+// marker can tell which holds the later state (see UnsavedWorkKeeper): a
+// recovery never writes a backup over a file that holds all of its edits.
 class UserWorkCenter : public QObject {
     Q_OBJECT
 public:
@@ -70,7 +74,7 @@ public:
         NEW_WORK = 1,       // a new work from the preferences
         TEMPLATE_WORK = 2,  // a template's project file, opened as a new work
         FILE_WORK = 3,      // a project file by path (current or legacy format)
-        RECOVER_WORK = 4,   // the automatic backup of the work with that id
+        RECOVER_WORK = 4,   // an offered backup (the path; empty: the first backup) of the work with that id
     };
     Q_ENUM(WorkOpenType)
 
@@ -115,10 +119,11 @@ public:
     // works opened afterwards.
     void SetAutoBackupInterval(int msec);
     // The end that cannot ask (a quit signal): the open work's backup
-    // written now, waiting at most `wait_ms` (a backup or save still being
-    // written finishes first, so the file ends with this copy). Its timer
-    // stops: nothing rewrites the file afterwards. False when no work is
-    // open, or the write failed or did not end in time (logged).
+    // written now, waiting at most `wait_ms` (a backup still being written
+    // finishes first, so the file ends with this copy; a save that does not
+    // answer does not hold it). Its timer stops: nothing rewrites the file
+    // afterwards. False when no work is open, or the write failed or did not
+    // end in time (logged).
     bool BackUpCurrentWorkNow(int wait_ms);
 
     // ---- any thread ----
@@ -144,7 +149,11 @@ public:
     // when no such work is open. Edits are counted on every change of the
     // undo stack's position while the work is the current one.
     EditStamp GetEditStamp(int work_id) const;
-    // The automatic backup file of a work: "<id>.vynp3" in the backup folder.
+    // Where the automatic backups of the open work with that id go (its
+    // first backup, or a branch of its own: UnsavedWorkKeeper); empty when
+    // no such work is open.
+    QString GetBackupPath(int work_id) const;
+    // The first automatic backup file of a work: "<id>.vynp3" in the backup folder.
     static QString GetAutoBackupPath(int work_id);
     static void GetAutoBackupPath(int work_id, QString& out) { out = GetAutoBackupPath(work_id); }
     static bool HasAutoBackup(int work_id);
@@ -178,14 +187,13 @@ signals:
     void SnRemoveWorkAutoBackupByWorkCenter(int work_id, bool is_remove);
 
 public slots:
-    // Drops the work's backup timer and, with is_remove, the work itself (the
-    // keeper is told: a restored work closed after "不保存" is declined). No
-    // file is touched: backups are never deleted.
+    // Stops the work's backups and, with is_remove, drops the work itself
+    // (the keeper is told: a restored work closed after "不保存" is
+    // declined). No file is touched: backups are never deleted.
     void SlCloseWorkById(int id, bool is_remove = true);
 
 private slots:
     void SlLoadUserWorkInfosSuccess(QList<std::shared_ptr<vynoa::UserWorkInfo>> user_work_info_list);
-    void SlStartWorkAutoBackup(int work_id, std::shared_ptr<vynoa::Work> work_ptr);
     void SlInsertWorkInfoFail(int work_temp_id, std::shared_ptr<vynoa::UserWorkInfo> work_info_ptr);
     void SlInsertWorkInfoSuccess(int new_id, int work_temp_id, std::shared_ptr<vynoa::UserWorkInfo> work_info_ptr);
 
@@ -240,26 +248,25 @@ private:
     void OpenUnlistedFile(const QString& path, quint64 request);
     void OpenTemplateWork(const QString& path, quint64 request);
     void OpenWorkFile(const QString& path, quint64 request);
-    void RecoverWork(int id, quint64 request);
-    // A backup of work `id` in state `copy` may be written (the keeper's
-    // rule); logs when not.
-    bool MayBackUp(int id, const EditStamp& copy) const;
+    // `backup`: the offered backup's path (empty: the work's first backup).
+    void RecoverWork(int id, const QString& backup, quint64 request);
     std::shared_ptr<Work> CreateDefaultWork() const;
 
-    // `opened`: called with the work's new state before the open is
-    // announced (a restore tells the keeper).
-    void RegisterOpenWork(int id, const std::shared_ptr<Work>& work,
-                          const std::function<void(const EditStamp&)>& opened = nullptr);
+    // What an open registers: a restored work's backup, and whether its file
+    // took it.
+    struct Restore {
+        QString backup;
+        bool file_holds = false;
+    };
+    // Opens a session of the work (the keeper) and makes it the current work.
+    void RegisterOpenWork(int id, const std::shared_ptr<Work>& work, const Restore* restored = nullptr);
     // One more edit of the current work (the undo stack moved).
     void CountEdit();
-    // A deep copy of an open work (CloneWork) that carries the work's
-    // EditStamp and the state its file holds, for a save or a backup.
-    std::shared_ptr<Work> StampedCopy(const std::shared_ptr<Work>& work) const;
+    // The open work's editing session (0: not open). Caller holds mutex_.
+    quint64 SessionOf(const std::shared_ptr<Work>& work) const;
+    quint64 SessionOfId(int work_id) const;
     void SetCurrentWorkId(int id);
     int NewTempId() const;
-    void BackUp(const std::shared_ptr<Work>& held, const std::shared_ptr<std::atomic<bool>>& writing);
-    // The work's state and file, read under the lock.
-    EditStamp EditsOf(const std::shared_ptr<Work>& work) const;
 
     // `loaded`: the work of a file opened by path, opened once the row exists.
     void AddNewWorkInfo(int work_temp_id, const QString& path, const std::shared_ptr<Work>& loaded = nullptr,
@@ -282,17 +289,11 @@ private:
     QList<std::shared_ptr<UserWorkInfo>> works_list_;
     QMap<int, std::shared_ptr<Work>> open_works_;
     int current_work_id_ = -1;
-    // Per open work: its editing session and edits counted, and the state
-    // its project file holds (the one it was opened in, or last saved).
-    struct EditState {
-        EditStamp edits;
-        EditStamp base;
-    };
-    QHash<const Work*, EditState> edit_states_;
+    // Per open work: its editing session, whose edits the keeper counts.
+    QHash<const Work*, quint64> sessions_;
 
     // UI thread only.
-    QMap<int, std::shared_ptr<QTimer>> backup_timers_;
-    int backup_interval_ms_ = 10000;
+    WorkBackups* backups_;
     QList<PendingInsert> pending_inserts_;
     // The number of the last open asked for.
     quint64 open_requests_ = 0;

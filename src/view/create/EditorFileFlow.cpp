@@ -11,6 +11,7 @@
 #include "models/module/ExitDeadline.h"
 #include "models/works/UserWorkCenter.h"
 #include "view/common/BaseViewInterface.h"
+#include "view/common/RecoveryQuestion.h"
 #include "view/common/VNLoading.h"
 #include "view/common/VnToast.h"
 #include "view/create/EditorExitSequence.h"
@@ -36,7 +37,7 @@ void Pause() {
 
 EditorFileFlow::EditorFileFlow(QWidget* window, BaseViewInterface* view, Modified modified)
     : QObject(window), window_(window), view_(view), modified_(std::move(modified)),
-      exit_(new EditorExitSequence(window)) {
+      exit_(new EditorExitSequence(window)), recovery_(new RecoveryQuestion(this)) {
     dialogs.choose_save_path = &ChooseProjectSavePath;
     dialogs.choose_open_path = &ChooseProjectOpenPath;
     dialogs.ask_save = [](QWidget* parent) { return (new SaveTipsDialog(parent))->exec(); };
@@ -127,6 +128,17 @@ void EditorFileFlow::OpenExistWorks() {
 }
 
 void EditorFileFlow::StartOpen(int type, int work_id, const QString& path) {
+    // A work with edits a run left unsaved asks for them first, whatever
+    // road opens it.
+    recovery_->BeforeOpen(window_, {type, work_id, path}, [this](const RecoveryQuestion::Request& open) {
+        AskCentreToOpen(open.type, open.work_id, open.path);
+    });
+}
+
+void EditorFileFlow::AskCentreToOpen(int type, int work_id, const QString& path) {
+    if (exit_->IsStarted()) {
+        return;  // the window is on its way out
+    }
     // Until the answer: an edit made meanwhile would go with the work the
     // open replaces.
     open_hold_ = VNLoading::Of(window_)->HoldForWork();

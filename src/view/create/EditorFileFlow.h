@@ -50,6 +50,7 @@ namespace vynoa {
 
 class BaseViewInterface;
 class EditorExitSequence;
+class RecoveryQuestion;
 
 // What waits behind the save prompt: the window's pending action.
 namespace CheckSaveType {
@@ -141,9 +142,11 @@ public:
 
 private:
     void Leave(CheckSaveType::Value pending, const std::function<void()>& when_unmodified);
-    // The works centre is asked to open; the window is held until it answers
-    // (OpenWorkEnded).
+    // The recovery question first, for a work with offered edits
+    // (RecoveryQuestion); then the works centre is asked to open, and the
+    // window is held until it answers (OpenWorkEnded).
     void StartOpen(int type, int work_id, const QString& path);
+    void AskCentreToOpen(int type, int work_id, const QString& path);
     // The works centre is asked to save; its reply ends it (SaveEnded).
     void StartSave(const QString& path, bool is_save_as);
     // After a save's reply: a close that waited for it is carried out.
@@ -153,6 +156,7 @@ private:
     BaseViewInterface* view_;
     Modified modified_;
     EditorExitSequence* exit_;
+    RecoveryQuestion* recovery_;
     bool saving_ = false;
     bool close_waiting_ = false;
     CheckSaveType::Value pending_ = CheckSaveType::None;

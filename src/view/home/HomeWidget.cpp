@@ -40,7 +40,6 @@
 #include "view/home/HomeLoadingGate.h"
 #include "view/home/HomeWidgetPresenter.h"
 #include "view/home/HomeWorksWidget.h"
-#include "view/home/OpSelDialog.h"
 #include "view/home/UpdateVersionDialog.h"
 #include "view/home/UserAgreementDialog.h"
 
@@ -93,6 +92,7 @@ HomeWidget::HomeWidget(QWidget* parent) : QWidget(parent), ui_(std::make_unique<
     setAttribute(Qt::WA_TranslucentBackground);
     presenter_ = std::make_unique<HomeWidgetPresenter>(this);
     presenter_->InitSn();
+    recovery_ = new RecoveryQuestion(this);
 }
 
 HomeWidget::~HomeWidget() = default;
@@ -196,43 +196,11 @@ void HomeWidget::InitConnect() {
 }
 
 void HomeWidget::ShowRestProject() {
-    // The keeper strikes an offer whose backup is gone (nothing to restore).
-    const QList<int> offered = presenter_->GetRecoveryOffers();
-    QStringList ids;
-    for (int id : offered) {
-        ids << QString::number(id);
-    }
-    qDebug().noquote() << APP_LOG_LINE("LOG_CAT_WORK", QStringLiteral("恢复工程检测：%1").arg(ids.join(QLatin1Char(','))));
-    AskRecovery(offered);
-}
-
-void HomeWidget::AskRecovery(QList<int> offered) {
-    if (offered.isEmpty()) {
-        return;
-    }
-    const int work_id = offered.takeFirst();
-    // Each offer stays until it is answered: declined here with "取消" only,
-    // or by the keeper once the restored edits are saved or given up.
-    // Escape, the question's close button or its window closed put it off,
-    // with the works after it, as does a run that ends before (the window
-    // closed over the question, a failed recovery): asked at the next start.
-    auto* dialog = new OpSelDialog(tr("恢复工程文件"), tr("检测到程序意外退出，是否打开并恢复上次编辑的工程文件？"), this);
-    DialogSetUp::Of(dialog)->OpensUnasked();
-    auto declined = std::make_shared<bool>(false);
-    connect(dialog, &OpSelDialog::SnDeclined, this, [declined] { *declined = true; });
-    connect(dialog, &QDialog::finished, this, [this, work_id, offered, declined](int result) {
-        if (result == QDialog::Accepted) {
-            // The others stay offered: one work opens at a time.
-            JumpToCreate(UserWorkCenter::RECOVER_WORK, work_id, QString());
-        } else if (*declined) {
-            presenter_->DeclineRecovery(work_id);
-            AskRecovery(offered);
-        } else {
-            qInfo().noquote() << APP_LOG_LINE("LOG_CAT_WORK",
-                                              QStringLiteral("recovery question put off: asked at the next start"));
-        }
+    // Every offer in turn, newest first; "确定" opens that one, the rest wait
+    // for the next start (one work opens at a time).
+    recovery_->AtStart(this, [this](const RecoveryQuestion::Request& restore) {
+        JumpToCreate(restore.type, restore.work_id, restore.path);
     });
-    dialog->open();
 }
 
 void HomeWidget::ShowAppUpdate(bool need_update, std::shared_ptr<AppVersionInfo> version_info) {
@@ -344,6 +312,18 @@ bool HomeWidget::AskCreationNotice() {
 }
 
 void HomeWidget::JumpToCreate(int type, int work_id, const QString& path) {
+    if (is_opening_pending_work_ || is_closed_ || opening_editor_) {
+        return;
+    }
+    // A work with edits a run left unsaved asks for them first, whatever
+    // road opens it.
+    recovery_->BeforeOpen(this, {type, work_id, path}, [this](const RecoveryQuestion::Request& open) {
+        OpenInEditor(open.type, open.work_id, open.path);
+    });
+}
+
+void HomeWidget::OpenInEditor(int type, int work_id, const QString& path) {
+    // Checked again: the question may have been answered much later.
     if (is_opening_pending_work_ || is_closed_ || opening_editor_) {
         return;
     }

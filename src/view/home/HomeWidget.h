@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "view/common/RecoveryQuestion.h"
 #include "view/common/VNLoading.h"
 #include "view/home/HomeWidgetContract.h"
 #include "view/login/LoginNewDialog.h"
@@ -92,14 +93,13 @@ private:
     // The gate: refreshing tokens or no login refuse with a toast; then the
     // creation notice; then JumpToCreate.
     void TryJumpToCreate(int type, int work_id, const QString& path);
-    // Opens the work in a new editor window; once the work has opened, the
-    // editor comes up and this window closes for good. A work that does not
-    // open leaves this window as it was, with the reason (StayAfterFailedOpen).
+    // Opens the work in a new editor window, after the recovery question
+    // for a work with offered edits (RecoveryQuestion); once the work has
+    // opened, the editor comes up and this window closes for good. A work
+    // that does not open leaves this window as it was, with the reason
+    // (StayAfterFailedOpen).
     void JumpToCreate(int type, int work_id, const QString& path);
-    // The recovery prompt for the first of `offered` (newest first): "确定"
-    // restores it, "取消" declines it and asks for the next, Escape, its X or
-    // its window closed put it and the rest off to the next start.
-    void AskRecovery(QList<int> offered);
+    void OpenInEditor(int type, int work_id, const QString& path);
     // Makes the editor window (hidden, its views built), which then takes the
     // open request (CreateModuleService::SnOpenProjectByCreateService).
     CreateMainWindow* CreateEditorWindow();
@@ -119,6 +119,8 @@ private:
 
     std::unique_ptr<Ui::HomeWidget> ui_;
     std::unique_ptr<HomeWidgetPresenter> presenter_;
+    // The recovery question, at the start and before an open.
+    RecoveryQuestion* recovery_ = nullptr;
     // The works panel, child of home_content_parent_layout.
     HomeWorksWidget* works_widget_ = nullptr;
     QString pending_work_path_;

@@ -45,10 +45,6 @@ public:
     // crash (whose backup goes with the upload).
     virtual QString GetLatestCrashDumpId() = 0;
     virtual int GetLatestCrashWorkId() = 0;
-    // The recovery prompt: the works whose unsaved edits are offered, newest
-    // first (UnsavedWorkKeeper), and "取消" for one of them.
-    virtual QList<int> GetRecoveryOffers() = 0;
-    virtual void DeclineRecovery(int work_id) = 0;
     virtual bool IsNotRemindUploadCrashTips() = 0;
     // The account's consents: the creation notice silenced for good, the
     // user agreement and privacy policy accepted.

@@ -5,7 +5,6 @@
 #include "models/diagnostics/DiagnosticsSettings.h"
 #include "models/module/HomeModuleService.h"
 #include "models/provider/ModelProvider.h"
-#include "models/works/UnsavedWorkKeeper.h"
 #include "view/common/VnToast.h"
 
 namespace vynoa {
@@ -61,14 +60,6 @@ QString HomeWidgetPresenter::GetLatestCrashDumpId() {
 
 int HomeWidgetPresenter::GetLatestCrashWorkId() {
     return Hub()->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, 0);
-}
-
-QList<int> HomeWidgetPresenter::GetRecoveryOffers() {
-    return UnsavedWorkKeeper::GetInstance()->Offered();
-}
-
-void HomeWidgetPresenter::DeclineRecovery(int work_id) {
-    UnsavedWorkKeeper::GetInstance()->Decline(work_id);
 }
 
 bool HomeWidgetPresenter::IsNotRemindUploadCrashTips() {

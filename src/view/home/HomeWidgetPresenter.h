@@ -34,8 +34,6 @@ public:
 
     QString GetLatestCrashDumpId() override;
     int GetLatestCrashWorkId() override;
-    QList<int> GetRecoveryOffers() override;
-    void DeclineRecovery(int work_id) override;
     bool IsNotRemindUploadCrashTips() override;
     bool IsHaveShowCreateAgreement1() override;
     bool IsAgreeUserAgreementAndPrivacyPolicy() override;

@@ -109,19 +109,40 @@ QString Ids(const QList<int>& ids) {
     return texts.join(QLatin1Char(','));
 }
 
-// What a start offers from the files of `folder` as they are now (copied:
-// the start changes them).
-QString OfferedAfterAKill(const QString& folder) {
-    QTemporaryDir copy;
+// The offers, newest first: "5" for a work's first backup, "5b" for a branch
+// of its own.
+QString Names(const QList<UnsavedWorkKeeper::Offer>& offers) {
+    QStringList texts;
+    for (const UnsavedWorkKeeper::Offer& offer : offers) {
+        const bool branch = QFileInfo(offer.backup).completeBaseName().contains(QLatin1Char('-'));
+        texts << QString::number(offer.work_id) + (branch ? QStringLiteral("b") : QString());
+    }
+    return texts.join(QLatin1Char(','));
+}
+
+bool HasAnEntry(const QString& path) {
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+}
+
+// A copy of `folder` as a kill leaves it (the start changes the files).
+void CopyFolder(const QString& folder, const QString& to) {
     QDirIterator files(folder, QDir::Files);
     while (files.hasNext()) {
         const QString file = files.next();
-        QFile::copy(file, copy.filePath(QFileInfo(file).fileName()));
+        const QString copy = QDir(to).filePath(QFileInfo(file).fileName());
+        QFile::copy(file, copy);
         // The older marker's form compares file times.
-        SetModified(copy.filePath(QFileInfo(file).fileName()), QFileInfo(file).lastModified());
+        SetModified(copy, QFileInfo(file).lastModified());
     }
+}
+
+// What a start offers from the files of `folder` as they are now.
+QString OfferedAfterAKill(const QString& folder) {
+    QTemporaryDir copy;
+    CopyFolder(folder, copy.path());
     UnsavedWorkKeeper next(copy.path());
-    return Ids(next.TakePending());
+    next.TakePending();
+    return Names(next.Offers());
 }
 
 }  // namespace
@@ -132,85 +153,75 @@ class TestUnsavedWorkKeeper : public QObject {
 private slots:
     // One work (listed, with its file) through the events of the keeper's
     // table. A step is followed by "=>" and what a start after a kill at that
-    // moment offers. Steps:
+    // moment offers ("5": the work's first backup, "5b": a branch of its own).
+    // A session S the test opened stands for the number the keeper drew.
+    // Steps:
     //   backup S/G, file S/G, marker S/G [nofile]   the files a run left
     //   start                         a new run takes them (a new keeper)
-    //   restore S [nofile]            "确定": opened in session S, the file took
-    //                                 the backup or not
-    //   mark S/G, clean               the editor: unsaved edits from S/G on, none
-    //   backed S/G, refused S/G       a backup of that state allowed and written,
+    //   open S                        the work opened from its file, as session S
+    //   restore S [nofile]            "确定" on the newest offer: opened in session S,
+    //                                 the file took the backup or not
+    //   mark S/G, clean               the editor: S edited up to G and unsaved, or clean
+    //   backed S/G, refused S         a backup of that state allowed and written,
     //                                 or not allowed
     //   saving S/G, landed S/G, saved S/G   a save: begun, its file in place, done
     //   close S, giveup, decline      another work opened, "不保存" at the end, "取消"
     void killAtAnyMoment_data() {
         QTest::addColumn<QStringList>("steps");
+        const QStringList offered{"file 1/0 => ", "backup 2/3 => ", "marker 2/1 => 5", "start => 5"};
         QTest::newRow("unsaved, backed up, saved") << QStringList{
-            "file 1/0 => ",       "start => ",          "mark 2/1 => ",       "backed 2/1 => 5",
-            "mark 2/3 => 5",      "saving 2/3 => 5",    "landed 2/3 => ",     "saved 2/3 => ",
-            "backed 2/4 => 5",    "clean => ",
+            "file 1/0 => ",       "start => ",          "open 2 => ",        "mark 2/1 => ",
+            "backed 2/1 => 5",    "mark 2/3 => 5",      "saving 2/3 => 5",   "landed 2/3 => ",
+            "saved 2/3 => ",      "backed 2/4 => 5",    "clean => ",
         };
         QTest::newRow("unsaved, killed before its backup") << QStringList{
-            "file 1/0 => ", "backup 1/0 => ", "start => ", "mark 2/1 => ", "mark 2/2 => ",
+            "file 1/0 => ", "backup 1/0 => ", "start => ", "open 2 => ", "mark 2/1 => ", "mark 2/2 => ",
         };
-        QTest::newRow("offered, restored into its file") << QStringList{
-            "file 1/0 => ", "backup 2/3 => ", "marker 2/1 => 5", "start => 5", "landed 2/3 => ", "restore 3 => ",
-        };
-        QTest::newRow("offered, declined") << QStringList{
-            "file 1/0 => ", "backup 2/3 => ", "marker 2/1 => 5", "start => 5", "decline => ", "start => ",
-        };
+        QTest::newRow("offered, restored into its file")
+            << offered + QStringList{"landed 2/3 => ", "restore 3 => "};
+        QTest::newRow("offered, declined") << offered + QStringList{"decline => ", "start => "};
         // The restored work's first backup is of a new session
-        // at count 0.
-        QTest::newRow("restored without its file, backed up") << QStringList{
-            "file 1/0 => ",       "backup 2/3 => ",   "marker 2/1 => 5",   "start => 5",
-            "restore 4 nofile => 5", "mark 4/0 nofile => 5", "backed 4/0 => 5", "start => 5",
-            "restore 6 nofile => 5", "mark 6/0 nofile => 5", "backed 6/2 => 5",
-        };
-        QTest::newRow("restored without its file, saved as") << QStringList{
-            "file 1/0 => ",       "backup 2/3 => ",   "marker 2/1 => 5", "start => 5",
-            "restore 4 nofile => 5", "mark 4/0 nofile => 5", "saving 4/0 => 5", "landed 4/0 => ",
-            "saved 4/0 => ",      "clean => ",
-        };
-        QTest::newRow("restored without its file, its save failed") << QStringList{
-            "file 1/0 => ",          "backup 2/3 => ",       "marker 2/1 => 5", "start => 5",
-            "restore 4 nofile => 5", "mark 4/0 nofile => 5", "saving 4/1 => 5", "start => 5",
-        };
-        QTest::newRow("restored without its file, edits since its save") << QStringList{
-            "file 1/0 => ",          "backup 2/3 => ",       "marker 2/1 => 5", "start => 5",
-            "restore 4 nofile => 5", "mark 4/0 nofile => 5", "saving 4/1 => 5", "backed 4/2 => 5",
-            "landed 4/1 => 5",       "saved 4/1 => 5",
-        };
-        QTest::newRow("restored without its file, given up at the end") << QStringList{
-            "file 1/0 => ", "backup 2/3 => ", "marker 2/1 => 5", "start => 5", "restore 4 nofile => 5",
-            "mark 4/0 nofile => 5", "giveup => ",
-        };
-        QTest::newRow("restored without its file, given up for another work") << QStringList{
-            "file 1/0 => ", "backup 2/3 => ", "marker 2/1 => 5", "start => 5", "restore 4 nofile => 5",
-            "mark 4/0 nofile => 5", "close 4 => ",
-        };
-        QTest::newRow("restored without its file, closed clean") << QStringList{
-            "file 1/0 => ", "backup 2/3 => ", "marker 2/1 => 5", "start => 5", "restore 4 nofile => 5",
-            "close 4 => 5",
-        };
-        // Opened again from its file while offered.
-        QTest::newRow("offered, opened again, edited") << QStringList{
-            "file 1/0 => ",     "backup 2/3 => ",   "marker 2/1 => 5", "start => 5",
-            "refused 4/0 => 5", "mark 4/1 => 5",    "backed 4/2 => 5", "start => 5",
-        };
-        QTest::newRow("offered, opened again, saved before a backup") << QStringList{
-            "file 1/0 => ",     "backup 2/3 => ", "marker 2/1 => 5", "start => 5",      "mark 4/1 => 5",
-            "saving 4/1 => 5", "landed 4/1 => 5", "saved 4/1 => 5", "clean => 5",      "refused 4/1 => 5",
-        };
-        QTest::newRow("offered, opened again, edited, given up") << QStringList{
-            "file 1/0 => ", "backup 2/3 => ", "marker 2/1 => 5", "start => 5", "mark 4/1 => 5", "close 4 => 5",
-        };
-        QTest::newRow("offered, opened again, backed up, given up") << QStringList{
-            "file 1/0 => ",    "backup 2/3 => ", "marker 2/1 => 5", "start => 5",
-            "mark 4/1 => 5",   "backed 4/2 => 5", "close 4 => ",
-        };
-        QTest::newRow("offered, opened again, backed up, saved") << QStringList{
-            "file 1/0 => ",  "backup 2/3 => ",  "marker 2/1 => 5", "start => 5",     "mark 4/1 => 5",
-            "backed 4/2 => 5", "saving 4/2 => 5", "landed 4/2 => ", "saved 4/2 => ", "clean => ",
-        };
+        // at count 0; it goes into the offered backup.
+        QTest::newRow("restored without its file, backed up")
+            << offered + QStringList{"restore 4 nofile => 5", "mark 4/0 => 5", "backed 4/0 => 5", "start => 5",
+                                     "restore 6 nofile => 5", "mark 6/0 => 5", "backed 6/2 => 5"};
+        QTest::newRow("restored without its file, saved as")
+            << offered + QStringList{"restore 4 nofile => 5", "mark 4/0 => 5", "saving 4/0 => 5", "landed 4/0 => ",
+                                     "saved 4/0 => ", "clean => "};
+        QTest::newRow("restored without its file, its save failed")
+            << offered + QStringList{"restore 4 nofile => 5", "mark 4/0 => 5", "saving 4/1 => 5", "start => 5"};
+        QTest::newRow("restored without its file, edits since its save")
+            << offered + QStringList{"restore 4 nofile => 5", "mark 4/0 => 5", "saving 4/1 => 5", "backed 4/2 => 5",
+                                     "landed 4/1 => 5", "saved 4/1 => 5"};
+        QTest::newRow("restored without its file, given up at the end")
+            << offered + QStringList{"restore 4 nofile => 5", "mark 4/0 => 5", "giveup => "};
+        QTest::newRow("restored without its file, given up for another work")
+            << offered + QStringList{"restore 4 nofile => 5", "mark 4/0 => 5", "close 4 => "};
+        QTest::newRow("restored without its file, closed clean")
+            << offered + QStringList{"restore 4 nofile => 5", "close 4 => 5"};
+        // Opened again from its file while offered: the run's own edits are
+        // a branch of their own, offered beside the first, never over it.
+        QTest::newRow("offered, opened again, edited")
+            << offered + QStringList{"open 4 => 5", "refused 4 => 5", "mark 4/1 => 5", "backed 4/2 => 5b,5",
+                                     "start => 5b,5"};
+        QTest::newRow("offered, opened again, saved before a backup")
+            << offered + QStringList{"open 4 => 5",     "mark 4/1 => 5", "saving 4/1 => 5", "landed 4/1 => 5",
+                                     "saved 4/1 => 5",  "clean => 5",    "refused 4 => 5"};
+        QTest::newRow("offered, opened again, edited, given up")
+            << offered + QStringList{"open 4 => 5", "mark 4/1 => 5", "close 4 => 5"};
+        QTest::newRow("offered, opened again, backed up, given up")
+            << offered + QStringList{"open 4 => 5", "mark 4/1 => 5", "backed 4/2 => 5b,5", "close 4 => 5"};
+        QTest::newRow("offered, opened again, backed up, saved")
+            << offered + QStringList{"open 4 => 5",         "mark 4/1 => 5",  "backed 4/2 => 5b,5", "saving 4/2 => 5b,5",
+                                     "landed 4/2 => 5",     "saved 4/2 => 5", "clean => 5"};
+        QTest::newRow("offered, opened again, backed up, undone, closed clean")
+            << offered + QStringList{"open 4 => 5", "mark 4/1 => 5", "backed 4/1 => 5b,5", "mark 4/2 => 5b,5",
+                                     "clean => 5", "close 4 => 5", "start => 5"};
+        // Both runs offered: the newer restored into the file; the older
+        // stays offered (its restore finds the file saved since).
+        QTest::newRow("two runs offered, the newer restored")
+            << offered + QStringList{"open 4 => 5",        "mark 4/1 => 5", "backed 4/2 => 5b,5", "start => 5b,5",
+                                     "landed 4/2 => 5",    "restore 6 => 5", "start => 5"};
     }
 
     void killAtAnyMoment() {
@@ -220,7 +231,22 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const QString song = dir.filePath(QStringLiteral("song.vynp3"));
         auto keeper = std::make_unique<UnsavedWorkKeeper>(folder);
-        QString work_file = song;  // the open work's file
+        // The test's sessions, as the keeper drew them.
+        QHash<quint64, quint64> sessions;
+        const auto real = [&](const EditStamp& stamp) {
+            return EditStamp{sessions.value(stamp.session, stamp.session), stamp.generation};
+        };
+        const auto edit_to = [&](const EditStamp& stamp) {
+            const EditStamp target = real(stamp);
+            while (keeper->Edits(target.session).generation < target.generation) {
+                keeper->Edited(target.session);
+            }
+        };
+        const auto file_state = [&] {
+            EditStamp stamp;
+            ProjectFileManager::ReadEditStamp(song, &stamp);
+            return stamp;
+        };
         for (const QString& line : std::as_const(steps)) {
             const QStringList halves = line.split(QStringLiteral(" => "));
             QCOMPARE(halves.size(), 2);
@@ -231,38 +257,45 @@ private slots:
             if (step == QLatin1String("backup")) {
                 QVERIFY(WriteStamped(keeper->BackupPath(kWork), stamp));
             } else if (step == QLatin1String("file") || step == QLatin1String("landed")) {
-                QVERIFY(WriteStamped(song, stamp));
+                QVERIFY(WriteStamped(song, real(stamp)));
             } else if (step == QLatin1String("marker")) {
                 QVERIFY(UnsavedWorkMarker::Write(keeper->MarkerPath(), {kWork, stamp, no_file ? QString() : song}));
             } else if (step == QLatin1String("start")) {
                 keeper = std::make_unique<UnsavedWorkKeeper>(folder);
                 keeper->TakePending();
+            } else if (step == QLatin1String("open")) {
+                sessions[stamp.session] = keeper->Open(kWork, file_state(), song).session;
             } else if (step == QLatin1String("restore")) {
-                EditStamp backup;
-                QVERIFY(ProjectFileManager::ReadEditStamp(keeper->BackupPath(kWork), &backup));
-                work_file = no_file ? QString() : song;
-                keeper->Restored(kWork, backup, {stamp.session, 0}, !no_file);
+                const QList<UnsavedWorkKeeper::Offer> offers = keeper->Offers();
+                QVERIFY(!offers.isEmpty());
+                EditStamp held;
+                QVERIFY(ProjectFileManager::ReadEditStamp(offers.first().backup, &held));
+                sessions[stamp.session] =
+                    keeper->OpenRestored(kWork, file_state(), no_file ? QString() : song, offers.first().backup, held,
+                                         !no_file)
+                        .session;
             } else if (step == QLatin1String("mark")) {
-                keeper->Follow({kWork, stamp, no_file ? QString() : work_file});
+                edit_to(stamp);
+                keeper->Follow(kWork);
             } else if (step == QLatin1String("clean")) {
-                keeper->Follow(UnsavedWorkMarker::Mark());
-            } else if (step == QLatin1String("backed") || step == QLatin1String("refused")) {
-                QCOMPARE(keeper->MayBackUp(kWork, stamp), step == QLatin1String("backed"));
-                if (step == QLatin1String("backed")) {
-                    QVERIFY(WriteStamped(keeper->BackupPath(kWork), stamp));
-                    keeper->BackedUp(kWork, stamp, work_file);
-                }
+                keeper->Follow(0);
+            } else if (step == QLatin1String("backed")) {
+                edit_to(stamp);
+                QVERIFY(keeper->MayBackUp(real(stamp).session));
+                QVERIFY(WriteStamped(keeper->BackupPathOf(real(stamp).session), real(stamp)));
+                keeper->BackedUp(real(stamp));
+            } else if (step == QLatin1String("refused")) {
+                QVERIFY(!keeper->MayBackUp(real(stamp).session));
             } else if (step == QLatin1String("saving")) {
-                keeper->SavingTo(kWork, stamp, song);
+                keeper->SavingTo(real(stamp), song);
             } else if (step == QLatin1String("saved")) {
-                keeper->Saved(kWork, stamp, song);
-                work_file = song;
+                keeper->Saved(real(stamp), song);
             } else if (step == QLatin1String("close")) {
-                keeper->Closed(kWork, {stamp.session, 9});
+                keeper->Close(real(stamp).session);
             } else if (step == QLatin1String("giveup")) {
                 keeper->GiveUp();
             } else if (step == QLatin1String("decline")) {
-                keeper->Decline(kWork);
+                keeper->Decline(keeper->Offers().value(0).backup);
             } else {
                 QFAIL(qPrintable(QStringLiteral("no such step: ") + step));
             }
@@ -273,6 +306,134 @@ private slots:
         }
     }
 
+    // What "确定" does with an offered backup, from the states alone: the
+    // backup of session 7 after 3 edits, started from the file's state 6/9.
+    void restoreDecision_data() {
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<QString>("file");  // "": not readable
+        QTest::addColumn<int>("step");
+        using Step = UnsavedWorkKeeper::RestoreStep;
+        QTest::newRow("never saved") << false << "" << int(Step::kWithoutFileNeverSaved);
+        QTest::newRow("the file saved after the backup") << true << "7/5" << int(Step::kOpenFile);
+        QTest::newRow("the file saved at the backup's state") << true << "7/3" << int(Step::kOpenFile);
+        QTest::newRow("the file saved before the backup") << true << "7/2" << int(Step::kWriteOverFile);
+        QTest::newRow("the file as the run found it") << true << "6/9" << int(Step::kWriteOverFile);
+        QTest::newRow("the file saved since by another run") << true << "8/1" << int(Step::kWithoutFileSavedSince);
+        QTest::newRow("another run's branch restored into it") << true << "9/2" << int(Step::kWithoutFileSavedSince);
+        QTest::newRow("an older program's file") << true << "0/0" << int(Step::kWithoutFileSavedSince);
+        QTest::newRow("a file that cannot be read") << true << "" << int(Step::kWriteOverFile);
+    }
+
+    void restoreDecision() {
+        QFETCH(bool, listed);
+        QFETCH(QString, file);
+        QFETCH(int, step);
+        const EditStamp in_file = Stamp(file);
+        const auto planned = UnsavedWorkKeeper::PlanRestore({7, 3}, {6, 9}, listed ? QStringLiteral("/song") : QString(),
+                                                            file.isEmpty() ? nullptr : &in_file);
+        QCOMPARE(int(planned), step);
+    }
+
+    // A start that cannot read a file now passes it by, says so and keeps
+    // what it offers: the marker (or the list) set aside, an offer whose
+    // backup cannot be read kept without being asked; this run's backups do
+    // not go over it. The next start that can read it offers it.
+    void startPassesByWhatItCannotReadAndKeepsIt_data() {
+        QTest::addColumn<QString>("which");  // marker, marker's backup, listed backup, list
+        QTest::addColumn<QString>("kind");   // fifo, folder, device, unreadable
+        for (const char* which : {"marker", "marker's backup", "listed backup", "list"}) {
+            for (const char* kind : {"fifo", "folder", "device", "unreadable"}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(which, kind))) << which << kind;
+            }
+        }
+    }
+
+    void startPassesByWhatItCannotReadAndKeepsIt() {
+        QFETCH(QString, which);
+        QFETCH(QString, kind);
+        if (kind == QLatin1String("unreadable") && ::geteuid() == 0) {
+            QSKIP("a file's permissions do not stop root");
+        }
+        QTemporaryDir dir;
+        const QString song = dir.filePath(QStringLiteral("song.vynp3"));
+        QVERIFY(WriteStamped(song, {1, 0}));
+        const QString folder = dir.filePath(QStringLiteral("auto_backup"));
+        QVERIFY(QDir().mkpath(folder));
+        auto keeper = std::make_unique<UnsavedWorkKeeper>(folder);
+        QVERIFY(WriteStamped(keeper->BackupPath(kWork), {2, 3}));
+        const bool listed = which == QLatin1String("listed backup") || which == QLatin1String("list");
+        if (listed) {
+            QVERIFY(UnsavedWorkMarker::WriteList(keeper->OffersPath(), {{kWork, {2, 3}, song}}));
+        } else {
+            QVERIFY(UnsavedWorkMarker::Write(keeper->MarkerPath(), {kWork, {2, 1}, song}));
+        }
+        QString target = keeper->MarkerPath();
+        if (which == QLatin1String("list")) {
+            target = keeper->OffersPath();
+        } else if (which.endsWith(QLatin1String("backup"))) {
+            target = keeper->BackupPath(kWork);
+        }
+        // The file, kept aside while it cannot be read.
+        const QString kept = dir.filePath(QStringLiteral("kept"));
+        QVERIFY(QFile::rename(target, kept));
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(target));
+        } else if (kind == QLatin1String("device")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), target));
+        } else {
+            QVERIFY(QFile::copy(kept, target));
+            QVERIFY(QFile::setPermissions(target, QFileDevice::Permissions()));
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("passed by"));
+        QVERIFY(test::ReturnsWithoutAWriter(target, [&] { keeper->TakePending(); }));
+        QCOMPARE(Names(keeper->Offers()), QString());
+
+        // This run opens the work from its file, edits and backs it up: its
+        // backup does not go where the passed-by one lies.
+        const quint64 session = keeper->Open(kWork, {1, 0}, song).session;
+        keeper->Edited(session);
+        keeper->Follow(kWork);
+        QVERIFY(keeper->MayBackUp(session));
+        QVERIFY(keeper->BackupPathOf(session) != keeper->BackupPath(kWork));
+        QVERIFY(WriteStamped(keeper->BackupPathOf(session), keeper->Edits(session)));
+        keeper->BackedUp(keeper->Edits(session));
+        QVERIFY(UnsavedWorkKeeper::WaitForWrites(kWaitMs));
+        keeper.reset();
+
+        // Readable again: the next start offers it, after this run's edits. A
+        // set-aside marker or list lies under another name now.
+        const QStringList set_aside =
+            QDir(folder).entryList({QFileInfo(target).fileName() + QStringLiteral(".unread-*")},
+                                   QDir::AllEntries | QDir::System | QDir::Hidden);
+        if (which.endsWith(QLatin1String("backup"))) {
+            // A backup stays where it is.
+            QCOMPARE(set_aside.size(), 0);
+            if (QFileInfo(target).isDir() && !QFileInfo(target).isSymLink()) {
+                QVERIFY(QDir(target).removeRecursively());
+            } else {
+                QVERIFY(QFile::remove(target));
+            }
+            QVERIFY(QFile::rename(kept, target));
+        } else {
+            QCOMPARE(set_aside.size(), 1);
+            const QString aside = QDir(folder).filePath(set_aside.first());
+            if (QFileInfo(aside).isDir() && !QFileInfo(aside).isSymLink()) {
+                QVERIFY(QDir(aside).removeRecursively());
+            } else {
+                QVERIFY(QFile::remove(aside));
+            }
+            QVERIFY(QFile::rename(kept, aside));
+        }
+        UnsavedWorkKeeper next(folder);
+        next.TakePending();
+        QCOMPARE(Names(next.Offers()), QStringLiteral("5b,5"));
+        QCOMPARE(next.Offers().constLast().backup, next.BackupPath(kWork));
+        // Taken: nothing is left aside.
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("*.unread-*")}, QDir::AllEntries | QDir::System), QStringList());
+    }
+
     // The start, for a marker of this program: the backup is offered only
     // when it holds edits of the marker's session from its first unsaved
     // edit on, and the file (the work's own, or the one a save was putting
@@ -281,7 +442,7 @@ private slots:
     void startComparesTheBackupWithTheFile_data() {
         QTest::addColumn<QString>("marker");  // its stamp
         QTest::addColumn<bool>("names_file");
-        QTest::addColumn<QString>("backup");  // "": none
+        QTest::addColumn<QString>("backup");  // "": none; "cut": one cut short
         QTest::addColumn<QString>("file");    // "": none there
         QTest::addColumn<bool>("offered");
         QTest::newRow("the backup holds edits the file lacks") << "2/2" << true << "2/3" << "9/9" << true;
@@ -297,6 +458,8 @@ private slots:
         QTest::newRow("no backup") << "2/2" << true << "" << "9/0" << false;
         QTest::newRow("restored without a file, its first backup") << "2/0" << false << "2/0" << "9/9" << true;
         QTest::newRow("a backup at the state its file holds") << "2/0" << true << "2/0" << "9/9" << false;
+        // Offered, and its restore says it cannot be read.
+        QTest::newRow("a backup cut short") << "2/2" << true << "cut" << "9/0" << true;
     }
 
     void startComparesTheBackupWithTheFile() {
@@ -309,7 +472,12 @@ private slots:
         UnsavedWorkKeeper keeper(dir.path());
         const QString song = dir.filePath(QStringLiteral("song.vynp3"));
         QVERIFY(UnsavedWorkMarker::Write(keeper.MarkerPath(), {kWork, Stamp(marker), names_file ? song : QString()}));
-        if (!backup.isEmpty()) {
+        if (backup == QLatin1String("cut")) {
+            QVERIFY(WriteStamped(keeper.BackupPath(kWork), {2, 3}));
+            QFile cut(keeper.BackupPath(kWork));
+            QVERIFY(cut.resize(8));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is damaged; offered"));
+        } else if (!backup.isEmpty()) {
             QVERIFY(WriteStamped(keeper.BackupPath(kWork), Stamp(backup)));
         }
         if (!file.isEmpty()) {
@@ -349,7 +517,7 @@ private slots:
             QVERIFY(SetModified(keeper.BackupPath(kWork), marked.addSecs(-backup_age_s)));
         }
         if (marker.contains('x')) {
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unsaved work marker unreadable"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unsaved work marker .* damaged"));
         }
         QCOMPARE(keeper.TakePending(), offered ? QList<int>{kWork} : QList<int>{});
         QVERIFY(!QFileInfo::exists(keeper.MarkerPath()));
@@ -380,7 +548,7 @@ private slots:
             hub.SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, 6);
             QCOMPARE(keeper.TakePending(&hub), (QList<int>{9, 6, 11}));
             QVERIFY(test::ReleaseProviders(hub));
-            keeper.Decline(6);
+            keeper.Decline(keeper.BackupPath(6));
             QCOMPARE(keeper.Offered(), (QList<int>{9, 11}));
             QVERIFY(QFile::remove(keeper.BackupPath(11)));
             QCOMPARE(keeper.Offered(), (QList<int>{9}));
@@ -397,7 +565,7 @@ private slots:
         hub.Init({test::SettingsIn(config.path())});
         hub.SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, 12);
         QCOMPARE(first.TakePending(&hub), QList<int>{12});
-        first.Decline(12);
+        first.Decline(first.BackupPath(12));
         QVERIFY(UnsavedWorkKeeper::WaitForWrites(kWaitMs));
         QCOMPARE(first.TakePending(&hub), QList<int>{});
         QVERIFY(test::ReleaseProviders(hub));
@@ -447,11 +615,11 @@ private slots:
             BusyPool busy;
             QVERIFY(busy.AllBusy());
             keeper.Follow({32, {8, 1}, QString()});
-            keeper.SavingTo(32, {8, 3}, QStringLiteral("/saved"));
+            keeper.SavingTo({8, 3}, QStringLiteral("/saved"));
             UnsavedWorkMarker::Mark read;
             QVERIFY(UnsavedWorkMarker::ReadMark(keeper.MarkerPath(), &read));
             QCOMPARE(read.file, QStringLiteral("/saved"));
-            keeper.Saved(32, {8, 3}, QStringLiteral("/saved"));
+            keeper.Saved({8, 3}, QStringLiteral("/saved"));
             QVERIFY(UnsavedWorkMarker::ReadMark(keeper.MarkerPath(), &read));
             QCOMPARE(read.edits, (EditStamp{8, 4}));  // only edits after the save
         }
@@ -460,14 +628,15 @@ private slots:
     }
 
     // A FIFO where the marker lies does not hold the start, nor does a
-    // damaged list: both go, and the start writes a list of its own.
+    // damaged list: the FIFO is set aside, the list struck, and the start
+    // writes a list of its own.
     void startReadsOnlyRegularFiles() {
         QTemporaryDir dir;
         UnsavedWorkKeeper keeper(dir.path());
         QVERIFY(WriteAll(keeper.OffersPath(), "work_id=x\n"));
         QCOMPARE(::mkfifo(QFile::encodeName(keeper.MarkerPath()).constData(), 0600), 0);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unsaved work offers unreadable"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unsaved work marker unreadable"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unsaved work offers .* damaged"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unsaved work marker .* passed by"));
         QList<int> offered{-1};
         QVERIFY(test::ReturnsWithoutAWriter(keeper.MarkerPath(), [&] { offered = keeper.TakePending(); }));
         QCOMPARE(offered, QList<int>{});

@@ -186,7 +186,7 @@ private:
     }
     bool Offered(int id) const { return keeper_->IsOffered(id); }
     // The editor has the open work `id` marked unsaved.
-    void MarkUnsaved(int id) { keeper_->Follow({id, centre_->GetEditStamp(id), centre_->GetWorkFilePath(id)}); }
+    void MarkUnsaved(int id) { keeper_->Follow(id); }
 
     // Saves and waits for the outcome: empty tips on success.
     QString Save(int id, const QString& path, bool is_save_as) {
@@ -1126,17 +1126,17 @@ private slots:
         QCOMPARE(NoteCount(UserWorkCenter::ParseWorkFile(backup)), 6);
     }
 
-    // A work whose backup is offered, opened from its file: nothing writes
-    // its file's state over the backup, on the timer or at a quit signal,
-    // until it has edits of its own (the newer edits win) or the offer is
-    // declined.
-    void offeredBackupIsWrittenOverOnlyByNewerEdits_data() {
+    // A work whose backup is offered, opened from its file: its run's edits
+    // are a branch of their own. Nothing writes over the offered backup, on
+    // the timer or at a quit signal, with edits or without, saved or not; the
+    // run's backups go to a file of their own once it has unsaved edits.
+    void offeredBackupIsNeverWrittenOverByAnotherRun_data() {
         QTest::addColumn<QString>("then");
-        QTest::newRow("edited") << "edited";
+        QTest::newRow("edited and saved") << "saved";
         QTest::newRow("declined") << "declined";
     }
 
-    void offeredBackupIsWrittenOverOnlyByNewerEdits() {
+    void offeredBackupIsNeverWrittenOverByAnotherRun() {
         QFETCH(QString, then);
         const QString backup = UserWorkCenter::GetAutoBackupPath(5);
         QVERIFY(WriteWork(backup, SmallWork(QStringLiteral("voice"), 6)));
@@ -1150,27 +1150,33 @@ private slots:
         const Opened opened = Open(UserWorkCenter::USER_WORK, 5, path);
         QVERIFY(opened.ok);
         QCOMPARE(NoteCount(opened.work), 1);
+        const QString branch = centre_->GetBackupPath(5);
+        QVERIFY(!branch.isEmpty() && branch != backup);
         QTest::qWait(300);  // six intervals: a backup would have been written
         QVERIFY(centre_->WaitForJobs(kWait));
-        QVERIFY(!centre_->BackUpCurrentWorkNow(kWait));
+        QVERIFY(!centre_->BackUpCurrentWorkNow(kWait));  // nothing of its own yet
+        QVERIFY(!QFile::exists(branch));
         QCOMPARE(ReadBytes(backup), backup_bytes);
         QVERIFY(Offered(5));
 
         if (then == QLatin1String("declined")) {
-            keeper_->Decline(5);
-            QVERIFY(centre_->BackUpCurrentWorkNow(kWait));
-            QCOMPARE(NoteCount(UserWorkCenter::ParseWorkFile(backup)), 1);
+            keeper_->Decline(backup);
+            QVERIFY(!Offered(5));
+            QCOMPARE(ReadBytes(backup), backup_bytes);
             return;
         }
         opened.work->GetAllSingPatterns().first()->AddNote(std::make_shared<Note>(7680, 480, 60));
         emit UndoModuleService::GetInstance()->OccursChanged(1);
         MarkUnsaved(5);
         QVERIFY(centre_->BackUpCurrentWorkNow(kWait));
-        QCOMPARE(NoteCount(UserWorkCenter::ParseWorkFile(backup)), 2);
+        QCOMPARE(NoteCount(UserWorkCenter::ParseWorkFile(branch)), 2);
+        QCOMPARE(ReadBytes(backup), backup_bytes);
         QVERIFY(Offered(5));
-        // Offered now with these edits; saved, they are no longer offered.
+        // A save of this run holds its own edits, not the offered ones.
         QCOMPARE(Save(5, path, false), QString());
-        QVERIFY(!Offered(5));
+        QVERIFY(Offered(5));
+        QCOMPARE(ReadBytes(backup), backup_bytes);
+        QCOMPARE(keeper_->OffersFor(5, QString()).size(), 1);
     }
 
     // ---- Backups and closing -----------------------------------------------------

@@ -26,7 +26,7 @@
 #include "view/export/ExportAudioProgressDialog.h"
 #include "view/export/ExportAudioSettingDialog.h"
 #include "view/home/CreateAgreement1Dialog.h"
-#include "view/home/OpSelDialog.h"
+#include "view/common/OpSelDialog.h"
 #include "view/home/UserAgreementDialog.h"
 #include "view/midi/ExportMidiDialog.h"
 #include "view/midi/ImportMidiDialog.h"

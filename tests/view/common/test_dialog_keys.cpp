@@ -61,7 +61,7 @@
 #include "view/home/BlackUserDialog.h"
 #include "view/home/CreateAgreement1Dialog.h"
 #include "view/home/DeleteWorkDialog.h"
-#include "view/home/OpSelDialog.h"
+#include "view/common/OpSelDialog.h"
 #include "view/home/UpdateVersionDialog.h"
 #include "view/home/UserAgreementDialog.h"
 #include "view/login/LoginDialog.h"

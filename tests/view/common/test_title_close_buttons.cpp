@@ -29,7 +29,7 @@
 #include "view/create/TimeSignatureSettingDialog.h"
 #include "view/diagnostics/UploadCrashDialog.h"
 #include "view/home/BlackUserDialog.h"
-#include "view/home/OpSelDialog.h"
+#include "view/common/OpSelDialog.h"
 #include "view/home/UpdateVersionDialog.h"
 #include "view/login/LoginDialog.h"
 #include "view/midi/ImportPreDialog.h"

@@ -205,25 +205,11 @@ private slots:
         QCOMPARE(view_->calls, QStringList{"avatar"});
     }
 
-    // The crashed work's id is the upload's and is read as it is; the
-    // recovery's offers are the keeper's, and "取消" strikes one.
-    void crashWorkAndRecoveryOffers() {
+    // The crashed work's id is the upload's and is read as it is.
+    void crashWorkIsReadAsItIs() {
         Hub()->SetValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, 42);
         QCOMPARE(presenter_->GetLatestCrashWorkId(), 42);
         QCOMPARE(presenter_->GetLatestCrashWorkId(), 42);
-        UnsavedWorkKeeper* keeper = UnsavedWorkKeeper::GetInstance();
-        QList<UnsavedWorkMarker::Mark> offers;
-        for (int id : {43, 44}) {
-            QFile backup(keeper->BackupPath(id));
-            QVERIFY(backup.open(QIODevice::WriteOnly));
-            offers.append({id, EditStamp(), QString()});
-        }
-        QVERIFY(UnsavedWorkKeeper::WaitForWrites(kWriteWaitMs));
-        QVERIFY(UnsavedWorkMarker::WriteList(keeper->OffersPath(), offers));
-        keeper->TakePending();
-        QCOMPARE(presenter_->GetRecoveryOffers(), (QList<int>{43, 44}));
-        presenter_->DeclineRecovery(43);
-        QCOMPARE(presenter_->GetRecoveryOffers(), QList<int>{44});
         QCOMPARE(Hub()->GetIntValue(SETTING_GROUP_CRASH_LOG, SETTING_CL_LATEST_CRASH_WORK_ID, -1), 42);
     }
 

@@ -49,7 +49,7 @@
 #include "view/home/ItemUserWorkListWidget.h"
 #include "view/home/TemplateWorkWidget.h"
 #include "view/home/UserWorkWidget.h"
-#include "view/home/OpSelDialog.h"
+#include "view/common/OpSelDialog.h"
 #include "view/home/UpdateVersionDialog.h"
 #include "view/support/BeforeFirstReply.h"
 #include "HomeProcess.h"
@@ -134,6 +134,15 @@ bool OfferRecovery(const QList<int>& ids) {
 
 QList<int> Offered() {
     return UnsavedWorkKeeper::GetInstance()->Offered();
+}
+
+// The recovery question, naming the work `name`.
+bool QuestionNames(QWidget* question, const QString& name) {
+    const QString title = question->findChild<QLabel*>(QStringLiteral("op_title"))->text();
+    const QString text = question->findChild<QLabel*>(QStringLiteral("op_content"))->text();
+    return title == QStringLiteral("恢复工程文件") &&
+           text.startsWith(QStringLiteral("检测到程序意外退出，是否打开并恢复上次编辑的工程文件？")) &&
+           text.contains(QStringLiteral("工程：") + name) && text.contains(QStringLiteral("编辑于："));
 }
 
 // The editor windows that exist, shown or not.
@@ -712,8 +721,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(prompt.data()));
         QCOMPARE(prompt->windowModality(), Qt::WindowModal);
         QCOMPARE(prompt->findChild<QLabel*>(QStringLiteral("op_title"))->text(), QStringLiteral("恢复工程文件"));
-        QCOMPARE(prompt->findChild<QLabel*>(QStringLiteral("op_content"))->text(),
-                 QStringLiteral("检测到程序意外退出，是否打开并恢复上次编辑的工程文件？"));
+        QVERIFY(QuestionNames(prompt, QStringLiteral("未命名工程")));
         if (button == QLatin1String("Escape")) {
             QTest::keyClick(prompt.data(), Qt::Key_Escape);
         } else if (button == QLatin1String("close")) {
@@ -725,7 +733,8 @@ private slots:
         if (opens) {
             // No login is needed to restore a work.
             QCOMPARE(opened.count(), 1);
-            QCOMPARE(opened.first(), (QVariantList{QVariant::fromValue(UserWorkCenter::RECOVER_WORK), kCrashWorkId, QString()}));
+            QCOMPARE(opened.first(), (QVariantList{QVariant::fromValue(UserWorkCenter::RECOVER_WORK), kCrashWorkId,
+                                                   UserWorkCenter::GetAutoBackupPath(kCrashWorkId)}));
             QTRY_VERIFY_WITH_TIMEOUT(home.Gone(), test::kViewWaitMs);
             return;
         }
@@ -777,8 +786,7 @@ private slots:
                 }
             }
             QVERIFY(prompt);
-            QCOMPARE(prompt->findChild<QLabel*>(QStringLiteral("op_content"))->text(),
-                     QStringLiteral("检测到程序意外退出，是否打开并恢复上次编辑的工程文件？"));
+            QVERIFY(QuestionNames(prompt, QStringLiteral("未命名工程")));
             if (answer == QLatin1String("Escape")) {
                 QTest::keyClick(prompt.data(), Qt::Key_Escape);
             } else {

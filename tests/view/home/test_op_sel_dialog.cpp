@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "view/common/QuietOffscreen.h"
-#include "view/home/OpSelDialog.h"
+#include "view/common/OpSelDialog.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ViewTestCase.h"
 

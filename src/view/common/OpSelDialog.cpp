@@ -1,4 +1,4 @@
-#include "view/home/OpSelDialog.h"
+#include "view/common/OpSelDialog.h"
 
 #include "ui_OpSelDialog.h"
 #include "view/common/DialogSetUp.h"
