@@ -14,11 +14,20 @@
 // The child's steps:
 //   interval:MS          backups every MS (200 unless given; before the start)
 //   full:BYTES           no file larger than BYTES can be written (before the start)
+//   argv:P               the program started with P as its argument, as a file
+//                        manager starts it (before the start); "opened:P" waits
 //   ask:A,B..|none       the questions that come, one per answer (confirm, cancel,
-//                        escape), and no more; "confirm" waits for the editor
+//                        escape), and no more; "confirm" waits for the editor,
+//                        "confirm!" for the restore's failure
+//   then:A,B..           the answers to the questions the next open brings,
+//                        each naming the work opened (none: no question may come)
 //   open:P, new          a project file handed over (as the file manager does),
 //                        a new work ("开始创作")
-//   edit:BPM             one edit (the first tempo)
+//   list:P, recent:P, dialog:P, drop:P   P opened from the home page's works
+//                        list, the editor's 最近打开, its 打开 dialog, or dropped
+//                        on the track view
+//   opened:P|nofile      the editor shows that work (after the questions of "then")
+//   edit:BPM, undo       one edit (the first tempo), one undo
 //   backup, backup-now   the backup timer, or the quit signal's backup, has
 //                        written the open work as it is now
 //   nobackup             a backup now is refused, the backup file unchanged
@@ -30,7 +39,11 @@
 //   work:BPM:P|nofile    the open work has that tempo and that file, or none
 //   toast:TEXT           a toast beginning with TEXT is shown
 // The test's steps: "!elsewhere:P" (P saved since by another session: a
-// restore cannot go over it), "!song:P=BPM|orig" (what P holds).
+// restore cannot go over it), "!song:P=BPM|orig" (what P holds),
+// "!block:marker|backup" (a FIFO in place of the marker or of the one backup
+// of a work's own, the file kept), "!unblock:marker|backup" (the file back
+// where the FIFO is, or where the start set it aside), "!cut:backup" (that
+// backup cut short).
 // Paths: A, B the songs (listed once opened), L a song larger than every
 // other file, C a new file, X a path no file can take; HALF is half L's size.
 #include <QtTest>
@@ -38,13 +51,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <functional>
@@ -66,7 +83,10 @@
 #include "view/create/CreateMainPresenter.h"
 #include "view/create/CreateMainWindow.h"
 #include "view/create/EditorFileFlow.h"
+#include "models/module/CreateModuleService.h"
 #include "view/home/HomeWidget.h"
+#include "view/home/UserWorkListItem.h"
+#include "view/home/UserWorkWidget.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/TempoEdit.h"
 #include "view/support/ToastReader.h"
@@ -108,14 +128,21 @@ int CurrentId() {
     return UserWorkCenter::GetInstance()->GetCurrentWorkId();
 }
 
+// Where the open work's backups go (its first backup, or a branch of its own).
 QString BackupOfCurrent() {
-    return UserWorkCenter::GetAutoBackupPath(CurrentId());
+    return UserWorkCenter::GetInstance()->GetBackupPath(CurrentId());
 }
 
 EditStamp StampIn(const QString& path) {
     EditStamp stamp;
     ProjectFileManager::ReadEditStamp(path, &stamp);
     return stamp;
+}
+
+QListWidget* HomeWorksList() {
+    auto* home = test::FindShownWindow("vynoa::HomeWidget");
+    auto* list = home ? home->findChild<UserWorkWidget*>() : nullptr;
+    return list ? list->ListWidget() : nullptr;
 }
 
 bool EditorShows(const std::function<bool()>& also) {
@@ -198,13 +225,37 @@ private:
         } else if (name == QLatin1String("ask")) {
             Await(QStringLiteral("update check"), [this] { return update_checked_; },
                   [this, arg] { Ask(arg == QLatin1String("none") ? QStringList() : arg.split(QLatin1Char(',')), 1); });
-        } else if (name == QLatin1String("open")) {
-            emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(arg);
-            Await(QStringLiteral("open of ") + arg, [arg] { return EditorShows([arg] { return CurrentPath() == arg; }); },
-                  [this] {
-                      test::SayStep(QStringLiteral("opened %1").arg(CurrentId()));
-                      Next();
+        } else if (name == QLatin1String("then")) {
+            open_answers_ = arg.split(QLatin1Char(','));
+            Next();
+        } else if (name == QLatin1String("open") || name == QLatin1String("argv")) {
+            if (name == QLatin1String("open")) {
+                emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(arg);
+            }
+            Opened(arg);
+        } else if (name == QLatin1String("opened")) {
+            Opened(arg == QLatin1String("nofile") ? QString() : arg);
+        } else if (name == QLatin1String("list")) {
+            Await(QStringLiteral("works list row of ") + arg, [arg] { return RowOf(arg) >= 0; }, [this, arg] {
+                QListWidget* list = HomeWorksList();
+                const QRect row = list->visualItemRect(list->item(RowOf(arg)));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+                Opened(arg);
+            });
+        } else if (name == QLatin1String("recent")) {
+            Await(QStringLiteral("最近打开 entry of ") + arg, [arg] { return RecentEntry(arg) != nullptr; },
+                  [this, arg] {
+                      RecentEntry(arg)->trigger();
+                      Opened(arg);
                   });
+        } else if (name == QLatin1String("dialog")) {
+            EditorFileFlow* flow = test::FindEditorWindow()->findChild<EditorFileFlow*>();
+            flow->dialogs.choose_open_path = [arg](QWidget*) { return arg; };
+            flow->OpenAction()->trigger();
+            Opened(arg);
+        } else if (name == QLatin1String("drop")) {
+            emit CreateModuleService::GetInstance()->SnOpenDropWorks(arg);
+            Opened(arg);
         } else if (name == QLatin1String("new")) {
             Await(
                 QStringLiteral("login"),
@@ -218,6 +269,10 @@ private:
                     Await(QStringLiteral("new work"), [] { return EditorShows([] { return CurrentPath().isEmpty(); }); },
                           [this] { Next(); });
                 });
+        } else if (name == QLatin1String("undo")) {
+            emit UndoModuleService::GetInstance()->Undo();
+            UnsavedWorkMarker::WaitForWrites(kStepMs);
+            Next();
         } else if (name == QLatin1String("edit")) {
             emit UndoModuleService::GetInstance()->PushCommand(new test::TempoEdit(centre->GetCurrentWork(), arg.toFloat()));
             // The marker is written off the UI thread.
@@ -314,6 +369,84 @@ private:
         }
     }
 
+    // The listed row of P in the home page's works list; -1 when none.
+    static int RowOf(const QString& path) {
+        QListWidget* list = HomeWorksList();
+        for (int i = 0; list && i < list->count(); ++i) {
+            const auto* entry = dynamic_cast<UserWorkListItem*>(list->item(i));
+            if (entry && entry->WorkPath() == path) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    static QAction* RecentEntry(const QString& path) {
+        CreateMainWindow* editor = test::FindEditorWindow();
+        auto* menu = editor ? editor->findChild<QMenu*>(QStringLiteral("recent_menu")) : nullptr;
+        for (QAction* action : menu ? menu->actions() : QList<QAction*>()) {
+            if (action->data().toString() == path) {
+                return action;
+            }
+        }
+        return nullptr;
+    }
+
+    // Waits for the editor with `path` (empty: a work without a file),
+    // answering the questions the open brings with the answers of "then",
+    // each of which must name the work.
+    void Opened(const QString& path) {
+        auto answers = std::make_shared<QStringList>(std::exchange(open_answers_, QStringList()));
+        auto asked = std::make_shared<int>(0);
+        Await(
+            QStringLiteral("open of ") + path,
+            [this, path, answers, asked] {
+                if (QWidget* question = test::FindShownWindow("vynoa::OpSelDialog")) {
+                    if (question->property("answered").toBool()) {
+                        return false;
+                    }
+                    if (answers->isEmpty()) {
+                        Fail(QStringLiteral("a question the open of %1 brought").arg(path));
+                    }
+                    const QString text = question->findChild<QLabel*>(QStringLiteral("op_content"))->text();
+                    const QString name = path.isEmpty() ? QString() : QFileInfo(path).fileName();
+                    if (!name.isEmpty() && !text.contains(QStringLiteral("工程：") + name)) {
+                        Fail(QStringLiteral("the question names another work: ") + text);
+                    }
+                    question->setProperty("answered", true);
+                    Answer(question, answers->takeFirst());
+                    ++*asked;
+                    return false;
+                }
+                return EditorShows([path] { return CurrentPath() == path; });
+            },
+            [this, answers, asked] {
+                if (!answers->isEmpty()) {
+                    Fail(QStringLiteral("%1 questions came, %2 were answered").arg(*asked).arg(*asked + answers->size()));
+                }
+                test::SayStep(QStringLiteral("opened %1 after %2 questions").arg(CurrentId()).arg(*asked));
+                Next();
+            });
+    }
+
+    static void Answer(QWidget* question, const QString& answer) {
+        // On a turn of its own: the poll runs inside the event loop.
+        const QPointer<QWidget> shown(question);
+        QTimer::singleShot(0, qApp, [shown, answer] {
+            if (!shown) {
+                return;
+            }
+            if (answer == QLatin1String("escape")) {
+                QTest::keyClick(shown.data(), Qt::Key_Escape);
+            } else {
+                QTest::mouseClick(shown->findChild<QPushButton*>(answer == QLatin1String("confirm")
+                                                                      ? QStringLiteral("confirm_bt")
+                                                                      : QStringLiteral("cancel_bt")),
+                                  Qt::LeftButton);
+            }
+        });
+    }
+
     // The questions: answer `number` of `answers`, and no more.
     void Ask(QStringList answers, int number) {
         QWidget* question = test::FindShownWindow("vynoa::OpSelDialog");
@@ -331,18 +464,25 @@ private:
         const QString title = question->findChild<QLabel*>(QStringLiteral("op_title"))->text();
         const QString text = question->findChild<QLabel*>(QStringLiteral("op_content"))->text();
         if (title != QStringLiteral("恢复工程文件") ||
-            text != QStringLiteral("检测到程序意外退出，是否打开并恢复上次编辑的工程文件？")) {
+            !text.startsWith(QStringLiteral("检测到程序意外退出，是否打开并恢复上次编辑的工程文件？")) ||
+            !text.contains(QStringLiteral("工程：")) || !text.contains(QStringLiteral("编辑于："))) {
             Fail(QStringLiteral("the question's texts: ") + title + QLatin1Char('|') + text);
         }
+        test::SayStep(QStringLiteral("question %1 names %2").arg(number).arg(text.section(QStringLiteral("工程："), 1).section(QLatin1Char('\n'), 0, 0)));
         const QString answer = answers.takeFirst();
         test::SayStep(QStringLiteral("question %1 %2").arg(number).arg(answer));
         if (answer == QLatin1String("escape")) {
             QTest::keyClick(question, Qt::Key_Escape);
         } else {
-            QTest::mouseClick(question->findChild<QPushButton*>(answer == QLatin1String("confirm")
+            QTest::mouseClick(question->findChild<QPushButton*>(answer.startsWith(QLatin1String("confirm"))
                                                                     ? QStringLiteral("confirm_bt")
                                                                     : QStringLiteral("cancel_bt")),
                               Qt::LeftButton);
+        }
+        if (answer == QLatin1String("confirm!")) {
+            // The restore fails: the home page stays, and says why.
+            Next();
+            return;
         }
         if (answer == QLatin1String("confirm")) {
             // The restored work in the editor; nothing else is asked then.
@@ -381,6 +521,7 @@ private:
     }
 
     QStringList steps_;
+    QStringList open_answers_;
     bool update_checked_ = false;
 };
 
@@ -418,8 +559,16 @@ int RunSteps(int argc, char** argv) {
     const auto answered = [run] { QTimer::singleShot(0, qApp, [run] { run->UpdateChecked(); }); };
     QObject::connect(hub, &ModelProvider::SnRepCheckUpdateVersionSuccessByNet, hub, answered);
     QObject::connect(hub, &ModelProvider::SnRepCheckUpdateVersionFailByNet, hub, answered);
-    int program_argc = 1;
-    const int code = RunVynoa(program_argc, argv);
+    // The program's own command line: a path given to it, or none.
+    QByteArray path;
+    for (const QString& step : std::as_const(steps)) {
+        if (step.startsWith(QLatin1String("argv:"))) {
+            path = step.section(QLatin1Char(':'), 1).toLocal8Bit();
+        }
+    }
+    char* program_argv[] = {argv[0], path.data(), nullptr};
+    int program_argc = path.isEmpty() ? 1 : 2;
+    const int code = RunVynoa(program_argc, program_argv);
     test::SayStep(QStringLiteral("exit code %1").arg(code));
     return code;
 }
@@ -490,15 +639,28 @@ private slots:
                            "ask:confirm work:200:nofile answer:not_save_bt open:B kill", "ask:none close"};
         // Put off, the same work opened again and edited, its
         // backup written, killed: the later edits are restored.
+        // Put off, the same work opened again (its question put off too) and
+        // edited, its backup written, killed: both runs' edits are offered,
+        // the newer first; the older finds the file saved since and opens
+        // without it.
         QTest::newRow("put off, opened again, edited, backed up, killed")
-            << QStringList{first + "backup kill", "ask:escape open:A edit:150 backup kill",
-                           "ask:confirm work:150:A close", "!song:A=150"};
+            << QStringList{first + "backup kill", "ask:escape then:escape open:A edit:150 backup kill",
+                           "ask:confirm work:150:A close", "ask:confirm work:200:nofile close:dontsave", "ask:none close",
+                           "!song:A=150"};
         QTest::newRow("put off, opened again, no edits: asked again")
-            << QStringList{first + "backup kill", "ask:escape open:A nobackup close", "ask:confirm work:200:A close",
-                           "!song:A=200"};
+            << QStringList{first + "backup kill", "ask:escape then:escape open:A nobackup close",
+                           "ask:confirm work:200:A close", "!song:A=200"};
         QTest::newRow("put off, opened again, edited and saved: the offered edit stays offered")
-            << QStringList{first + "backup kill", "interval:3600000 ask:escape open:A edit:150 save close",
+            << QStringList{first + "backup kill", "interval:3600000 ask:escape then:escape open:A edit:150 save close",
                            "ask:confirm work:200:nofile kill", "!song:A=150"};
+        // Put off, opened again, edited, given up at the close once a backup
+        // had landed, or its edits undone: the offered edit stays offered.
+        QTest::newRow("put off, opened again, edited, backed up, 不保存")
+            << QStringList{first + "backup kill", "ask:escape then:escape open:A edit:150 backup close:dontsave",
+                           "ask:confirm work:200:A close", "ask:none close", "!song:A=200"};
+        QTest::newRow("put off, opened again, edits undone, closed")
+            << QStringList{first + "backup kill", "ask:escape then:escape open:A edit:150 edit:160 backup undo undo close",
+                           "ask:confirm work:200:A close", "ask:none close", "!song:A=200"};
         // Put off, another work edited and killed: both are
         // asked, the newer first; "取消" strikes one.
         QTest::newRow("put off, another work ended uncleanly")
@@ -506,8 +668,66 @@ private slots:
                            "ask:cancel,confirm work:200:A close", "ask:none close", "!song:A=200", "!song:B=orig"};
     }
 
+    // A work with offered edits asks for them first by every road that
+    // opens it, before it opens: the program started with its path, a path
+    // handed over, the works list after the start's question was put off,
+    // 最近打开, 打开 and a drop in the editor. "确定" restores, "取消"
+    // declines and opens the file, Escape opens the file and keeps the offer.
+    void everyOpenOfAnOfferedWorkAsksFirst_data() {
+        QTest::addColumn<QStringList>("runs");
+        const QString crash = QStringLiteral("ask:none open:A edit:200 backup kill");
+        const QStringList restored{"ask:none close", "!song:A=200"};
+        QTest::newRow("command line, 确定") << QStringList{crash, "then:confirm argv:A work:200:A close"} + restored;
+        QTest::newRow("command line, 取消")
+            << QStringList{crash, "then:cancel argv:A edit:150 backup kill", "ask:confirm work:150:A close",
+                           "ask:none close", "!song:A=150"};
+        QTest::newRow("command line, Escape")
+            << QStringList{crash, "then:escape argv:A edit:150 backup kill", "ask:cancel,confirm work:200:A close"} +
+                   restored;
+        QTest::newRow("handed over") << QStringList{crash, "ask:escape then:confirm open:A work:200:A close"} + restored;
+        QTest::newRow("works list") << QStringList{crash, "ask:escape then:confirm list:A work:200:A close"} + restored;
+        QTest::newRow("最近打开")
+            << QStringList{crash, "ask:escape open:B then:confirm recent:A work:200:A close"} + restored;
+        QTest::newRow("打开") << QStringList{crash, "ask:escape open:B then:confirm dialog:A work:200:A close"} + restored;
+        QTest::newRow("dropped") << QStringList{crash, "ask:escape open:B then:confirm drop:A work:200:A close"} + restored;
+    }
+
+    void everyOpenOfAnOfferedWorkAsksFirst() {
+        QFETCH(QStringList, runs);
+        Walk(runs);
+    }
+
+    // A start that cannot read the marker or a backup passes it by and asks
+    // nothing for it; the next start that can read it asks. A backup cut
+    // short is asked, and its restore says it failed.
+    void offersOutliveStartsThatCannotReadThem_data() {
+        QTest::addColumn<QStringList>("runs");
+        const QString crash = QStringLiteral("ask:none open:A edit:200 backup kill");
+        const QStringList asked{"ask:confirm work:200:A close", "ask:none close", "!song:A=200"};
+        QTest::newRow("the marker a FIFO")
+            << QStringList{crash, "!block:marker", "ask:none close", "!unblock:marker"} + asked;
+        QTest::newRow("the marker's backup a FIFO")
+            << QStringList{crash, "!block:backup", "ask:none close", "!unblock:backup"} + asked;
+        QTest::newRow("a listed offer's backup a FIFO")
+            << QStringList{crash, "ask:escape close", "!block:backup", "ask:none close", "!unblock:backup"} + asked;
+        QTest::newRow("a backup cut short")
+            << QStringList{crash, "!cut:backup", "ask:confirm! toast:恢复工程失败 close", "ask:cancel close",
+                           "ask:none close", "!song:A=orig"};
+    }
+
+    void offersOutliveStartsThatCannotReadThem() {
+        QFETCH(QStringList, runs);
+        Walk(runs);
+    }
+
     void everyEndOffersTheNewestUnsavedEdits() {
         QFETCH(QStringList, runs);
+        Walk(runs);
+    }
+
+private:
+    // Runs the program once per run of `runs`, with the test's steps between.
+    void Walk(const QStringList& runs) {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QProcessEnvironment env = test::ProgramEnvironment(dir.path(), rest_.BaseUrl());
@@ -542,6 +762,11 @@ private slots:
                 const QString path = what.section(QLatin1Char(':'), 1).section(QLatin1Char('='), 0, 0);
                 const QString bpm = what.section(QLatin1Char('='), 1);
                 QCOMPARE(BpmInFile(path), bpm == QLatin1String("orig") ? orig : bpm.toFloat());
+                continue;
+            }
+            if (what.startsWith(QLatin1String("!block:")) || what.startsWith(QLatin1String("!unblock:")) ||
+                what.startsWith(QLatin1String("!cut:"))) {
+                QVERIFY2(ChangeBackupFolder(env, what), qPrintable(what));
                 continue;
             }
             if (what.startsWith(QLatin1String("!elsewhere:"))) {
@@ -585,7 +810,36 @@ private slots:
         }
     }
 
-private:
+    // The test's steps on the backup folder of the child's profile.
+    static bool ChangeBackupFolder(const QProcessEnvironment& env, const QString& what) {
+        const QDir folder(env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Kestrine/Vynoa3/auto_backup"));
+        const QString which = what.section(QLatin1Char(':'), 1);
+        QString target = folder.filePath(QStringLiteral("unsaved_work.marker"));
+        if (which == QLatin1String("backup")) {
+            // The one backup of a work's own (no branch).
+            const QStringList backups =
+                folder.entryList({QStringLiteral("*.vynp3")}, QDir::Files | QDir::System).filter(QRegularExpression("^\\d+\\.vynp3$"));
+            if (backups.size() != 1) {
+                qWarning() << "backups:" << backups;
+                return false;
+            }
+            target = folder.filePath(backups.first());
+        }
+        const QString kept = folder.filePath(QStringLiteral("kept-by-the-test"));
+        if (what.startsWith(QLatin1String("!cut:"))) {
+            QFile file(target);
+            return file.resize(file.size() / 2);
+        }
+        if (what.startsWith(QLatin1String("!block:"))) {
+            return QFile::rename(target, kept) && ::mkfifo(QFile::encodeName(target).constData(), 0600) == 0;
+        }
+        // Where the start set the FIFO aside, or where it still is.
+        const QStringList aside = folder.entryList({QFileInfo(target).fileName() + QStringLiteral(".unread-*")},
+                                                   QDir::System | QDir::Files | QDir::AllEntries);
+        const QString fifo = aside.isEmpty() ? target : folder.filePath(aside.first());
+        return QFile::remove(fifo) && QFile::rename(kept, fifo);
+    }
+
     fake::FakeRestServer rest_;
 };
 

@@ -120,6 +120,11 @@ void RecoveryQuestion::BeforeOpen(QWidget* parent, const Request& request,
 }
 
 void RecoveryQuestion::AtStart(QWidget* parent, std::function<void(const Request&)> restore) {
+    if (Current().dialog) {
+        // A work being opened asks for its own edits: the rest wait.
+        Log(QStringLiteral("recovery question at the start put off: a work being opened asks first"));
+        return;
+    }
     const QList<Offer> offers = seams.offers();
     QStringList names;
     for (const Offer& offer : offers) {

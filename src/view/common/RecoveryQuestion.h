@@ -12,9 +12,10 @@
 //   "取消"                         declined; the next asked  declined; the work's next asked, then the open goes on
 //   Escape, its X, window closed   all put off (next start)  put off; the open goes on (the work from its file)
 //
-// One question is on screen at a time in the whole program: a question asked
-// while another is shown closes that one as put off, and the road that asked
-// it does not go on.
+// One question is on screen at a time in the whole program: an open's
+// question asked while another is shown closes that one as put off, and the
+// road that asked it does not go on; the start's questions are not asked
+// while an open's is shown.
 //
 // Each window that opens works holds one; its seams are the keeper and the
 // works centre by default.

@@ -196,6 +196,11 @@ void HomeWidget::InitConnect() {
 }
 
 void HomeWidget::ShowRestProject() {
+    if (is_opening_pending_work_ || !pending_work_path_.isEmpty() || opening_editor_ || is_closed_) {
+        // A work is being opened (a path handed over, the command line): it
+        // asks for its own offered edits; the rest wait for the next start.
+        return;
+    }
     // Every offer in turn, newest first; "确定" opens that one, the rest wait
     // for the next start (one work opens at a time).
     recovery_->AtStart(this, [this](const RecoveryQuestion::Request& restore) {
