@@ -524,9 +524,11 @@ private slots:
         QObject context;
         connect(&hub, &ModelProvider::SnSettingNotSaved, &context, [&told] { ++told; }, Qt::DirectConnection);
         std::atomic<int> told_elsewhere{0};
-        connect(&hub, &ModelProvider::SnSettingNotSaved, &hub,
-                [&told_elsewhere] { told_elsewhere += QThread::currentThread() != qApp->thread() ? 1 : 0; },
-                Qt::DirectConnection);
+        QThread* const hub_thread = hub.thread();
+        connect(
+            &hub, &ModelProvider::SnSettingNotSaved, &hub,
+            [&told_elsewhere, hub_thread] { told_elsewhere += QThread::currentThread() != hub_thread ? 1 : 0; },
+            Qt::DirectConnection);
         QVERIFY(hub.SetValue("preferences", "preferences_bpm", 100));
         QVERIFY(store->WaitForWrites(kChildWaitMs));
         {
