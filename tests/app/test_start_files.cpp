@@ -188,7 +188,8 @@ private slots:
         QVERIFY(start_file.prepare(data));
         const QString path = data + QLatin1Char('/') + start_file.path;
         if (file == QLatin1String("settings")) {
-            // The user's settings are what is lost: moved aside with them.
+            // The thing takes the settings file's place (the settings are
+            // not read in this run, the avatar's address with them).
             QVERIFY(QFile::remove(path));
         }
         QString said;

@@ -194,7 +194,8 @@ signals:
     // Settings store.
     // A settings value could not be written; `reason` is a short text for
     // the user ("磁盘空间不足"), empty when no cause is known. Emitted on the
-    // settings writer's thread, once per failed write.
+    // hub's thread (queued from the settings writer's), once per failed
+    // write.
     void SnSettingNotSaved(QString reason);
 
 private:

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "common/FileUtils.h"
 #include "models/log/AppLogLine.h"
@@ -29,7 +30,10 @@ QString AppConfigFile::GetConfigFilePath(const QString& config_dir) {
 const google::protobuf::RepeatedPtrField<proto::RecentProject>& AppConfigFile::Load(const QString& config_dir) {
     QMutexLocker lock(&mutex_);
     file_path_ = GetConfigFilePath(config_dir);
-    if (!QFile::exists(file_path_)) {
+    // Nothing there: silently. A link to nothing (a drive not mounted yet)
+    // is tried, and logged as any file that cannot be read.
+    const QFileInfo info(file_path_);
+    if (!info.exists() && !info.isSymLink()) {
         return config_.recent_project_list();
     }
     // The careful reader: a FIFO there would hold the works database's

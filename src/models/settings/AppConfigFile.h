@@ -23,8 +23,9 @@ public:
 
     // Loads the file into the held message and returns its recent projects.
     // No file: the message keeps its content, silently. A file that cannot
-    // be read or parsed logs a debug line; a parse error keeps the entries
-    // read before it.
+    // be read (a link to nothing too) logs a line naming it and why, and is
+    // left as it is for the next start; one that does not parse logs a
+    // debug line and keeps the entries read before the error.
     const google::protobuf::RepeatedPtrField<proto::RecentProject>& Load(const QString& config_dir = QString());
 
     QString GetFilePath() const;

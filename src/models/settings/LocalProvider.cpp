@@ -18,7 +18,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -36,6 +35,7 @@
 #include "models/log/WarnInLog.h"
 #include "models/module/ThreadHandOff.h"
 #include "models/provider/ModelProvider.h"
+#include "models/settings/SettingNotSavedRelay.h"
 
 namespace vynoa {
 namespace {
@@ -199,6 +199,123 @@ QString FullName(const char* group, const char* key) {
         .join(QLatin1Char('/'));
 }
 
+// Whether QSettings may open the settings file at `path` now: nothing is
+// there, or a regular file of at most kMaxSettingsBytes that this process
+// reads whole (the careful reader; QSettings would block for ever on a
+// FIFO, read a device or a huge file without end, and take a file it
+// cannot read, or one whose read fails, for an empty one). Else `why`
+// says what is there ("it is a FIFO", "it cannot be opened: Permission
+// denied", ...).
+bool ReadsNow(const QString& path, QString* why) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+        return true;
+    }
+    QByteArray bytes;
+    return FileUtils::ReadRegularFile(path, kMaxSettingsBytes, &bytes, why) == FileUtils::ReadResult::kRead;
+}
+
+// Every key of `settings` with its value; false when QSettings could not
+// read the file whole or found a line it cannot parse (it parses a section
+// when a key of it is first asked for: all are asked here).
+bool ReadWhole(const QSettings& settings, QMap<QString, QVariant>* values) {
+    *values = AllValues(settings);
+    return settings.status() == QSettings::NoError;
+}
+
+// A QSettings object of the settings file at `path` that is never flushed
+// from an event it posts to itself: taken off every thread's event loop
+// (nothing is set on it; the writes make files of their own).
+std::unique_ptr<QSettings> SettingsAt(const QString& path) {
+    auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    settings->moveToThread(nullptr);
+    return settings;
+}
+
+// The words the log lines of a run that cannot use "setting.ini" end with.
+const QString& KeptInMemoryText() {
+    static const QString text = QStringLiteral(
+        "it is left as it is and read again at the next start; this run uses the default settings and keeps the "
+        "settings changed in it in memory only");
+    return text;
+}
+
+// Opens "setting.ini" at `path` for the store and reads it whole into
+// `values`; null when the file is left alone this run: something there
+// that cannot be read now (it may be readable at the next start: a moment's
+// error must not cost the settings, among them the account), or a file
+// that does not parse and cannot be moved aside. A file that reads but
+// does not parse is moved aside as "<path>.corrupt-<time>" (kept, never
+// deleted) and the store starts with fresh settings. Each case is logged.
+std::unique_ptr<QSettings> OpenWrittenSettings(const QString& path, QMap<QString, QVariant>* values) {
+    values->clear();
+    QString why;
+    if (!ReadsNow(path, &why)) {
+        WarnInLog(APP_LOG_LINE("LOG_CAT_SETTINGS", QStringLiteral("settings file \"%1\" cannot be read (%2); %3")
+                                                       .arg(path, why, KeptInMemoryText())),
+                  QtCriticalMsg);
+        return nullptr;
+    }
+    std::unique_ptr<QSettings> settings = SettingsAt(path);
+    if (ReadWhole(*settings, values)) {
+        if (QFileInfo(path).isFile()) {
+            // Kept readable by its owner only (an older version wrote it 0644).
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        return settings;
+    }
+    values->clear();
+    if (settings->status() == QSettings::AccessError) {
+        // Read by the careful reader a moment ago: unreadable again.
+        WarnInLog(APP_LOG_LINE("LOG_CAT_SETTINGS",
+                               QStringLiteral("settings file \"%1\" cannot be read (it could not be read again); %2")
+                                   .arg(path, KeptInMemoryText())),
+                  QtCriticalMsg);
+        return nullptr;
+    }
+    settings.reset();
+    const QString kept = CorruptName(path);
+    if (!QFile::rename(path, kept)) {
+        WarnInLog(APP_LOG_LINE("LOG_CAT_SETTINGS",
+                               QStringLiteral("settings file \"%1\" does not parse and cannot be moved aside; %2")
+                                   .arg(path, KeptInMemoryText())),
+                  QtCriticalMsg);
+        return nullptr;
+    }
+    WarnInLog(APP_LOG_LINE("LOG_CAT_SETTINGS",
+                           QStringLiteral("settings file \"%1\" does not parse; moved aside as \"%2\". Only the "
+                                          "settings are lost (works, projects and recordings are untouched); starting "
+                                          "with fresh settings")
+                               .arg(path, kept)),
+              QtCriticalMsg);
+    return SettingsAt(path);
+}
+
+// The values of "project_setting.ini" at `path`, which the program only
+// reads: none when the file cannot be read now or does not parse (logged;
+// the file is left as it is, for the next start).
+QMap<QString, QVariant> ReadOnlySettingsValues(const QString& path) {
+    QMap<QString, QVariant> values;
+    QString why;
+    if (!ReadsNow(path, &why)) {
+        WarnInLog(APP_LOG_LINE("LOG_CAT_SETTINGS",
+                               QStringLiteral("project settings file \"%1\" cannot be read (%2); it is left as it is "
+                                              "and read again at the next start; this run goes without it")
+                                   .arg(path, why)));
+        return values;
+    }
+    const QSettings settings(path, QSettings::IniFormat);
+    if (!ReadWhole(settings, &values)) {
+        WarnInLog(APP_LOG_LINE("LOG_CAT_SETTINGS",
+                               QStringLiteral("project settings file \"%1\" %2; it is left as it is and not used")
+                                   .arg(path, settings.status() == QSettings::AccessError
+                                                  ? QStringLiteral("cannot be read (it could not be read again)")
+                                                  : QStringLiteral("does not parse"))));
+        values.clear();
+    }
+    return values;
+}
+
 // The settings' writer: one thread, so that the writes of a store run one
 // after the other, in the order their values came.
 class WriterPool : public QThreadPool {
@@ -211,39 +328,6 @@ public:
 Q_GLOBAL_STATIC(WriterPool, g_writer_pool)
 
 }  // namespace
-
-QString LocalProvider::PrepareSettingsFile(const QString& path, bool private_file) {
-    const QFileInfo info(path);
-    QString why;
-    if ((info.exists() || info.isSymLink()) &&
-        FileUtils::CheckRegularFile(path, kMaxSettingsBytes, &why) != FileUtils::ReadResult::kRead) {
-        // QSettings would block for ever opening a FIFO, read a huge file
-        // whole, and a device or a folder holds no settings: whatever is
-        // there is kept aside and the program goes on with fresh settings.
-        const QString kept = CorruptName(path);
-        const bool moved = QFile::rename(path, kept);
-        const QString text =
-            moved ? QStringLiteral("settings file \"%1\" cannot be used (%2); moved aside as \"%3\". Only the "
-                                   "settings are lost (works, projects and recordings are untouched); starting with "
-                                   "fresh settings")
-                        .arg(path, why, kept)
-                  : QStringLiteral("settings file \"%1\" cannot be used (%2) and cannot be moved aside; starting "
-                                   "with fresh settings that are not kept")
-                        .arg(path, why);
-        WarnInLog(APP_LOG_LINE("LOG_CAT_SETTINGS", text), QtCriticalMsg);
-        if (!moved) {
-            // A file of this run only, so that nothing blocks.
-            return QDir::temp().filePath(QStringLiteral("vynoa-settings-%1-%2")
-                                             .arg(QCoreApplication::applicationPid())
-                                             .arg(QFileInfo(path).fileName()));
-        }
-    }
-    if (private_file && QFileInfo(path).isFile()) {
-        // Kept readable by its owner only (an older version wrote it 0644).
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
-    return path;
-}
 
 // What a caller of SetValue waits for: the outcome of the write that carries
 // its value.
@@ -271,12 +355,18 @@ struct LocalProvider::State {
     // A writer's job is queued or runs: it takes what is pending until
     // nothing is.
     bool job_queued = false;
-    // Told of each failed write, on the writer's thread.
-    std::function<void(const QString& reason)> on_failure;
+    // The values of a run that does not write "setting.ini" have been
+    // logged.
+    bool kept_in_memory_logged = false;
+    // Emits each failed write, on the writer's thread (connected to the
+    // hub by InitSn). Made with the state, never changed.
+    const std::unique_ptr<SettingNotSavedRelay> relay = std::make_unique<SettingNotSavedRelay>();
     QMap<QString, QVariant> project_values;
     QString path;
     // "setting.ini", read again by each write. The writer's alone once the
-    // store is made (never flushed: nothing is set on it).
+    // store is made (never flushed: nothing is set on it). Null in a run
+    // that leaves the file alone (it could not be used at the start): that
+    // run keeps its values in memory and writes nothing.
     std::unique_ptr<QSettings> disk;
 };
 
@@ -364,6 +454,18 @@ int WriteWholeFile(QSettings* disk, const QMap<QString, QVariant>& batch) {
 WriteOutcome WriteBatch(QSettings* disk, const QMap<QString, QVariant>& batch) {
     WriteOutcome outcome;
     const QString path = disk->fileName();
+    // A file that cannot be read now is never written over: the new file
+    // would hold only what this run knows, and the file (it may read again
+    // in a moment) the account and every key another program wrote.
+    QString unreadable;
+    if (!ReadsNow(path, &unreadable)) {
+        WarnInLog(APP_LOG_LINE("LOG_CAT_SETTINGS",
+                               QStringLiteral("settings file \"%1\" cannot be read (%2); it is left as it is, without "
+                                              "the change of %3")
+                                   .arg(path, unreadable, QStringList(batch.keys()).join(QStringLiteral(", ")))),
+                  QtCriticalMsg);
+        return outcome;
+    }
     // Values the file already holds are not written again: the file is
     // compared as it is now (sync() reads a file changed since it was read).
     disk->sync();
@@ -424,17 +526,9 @@ WriteOutcome WriteBatch(QSettings* disk, const QMap<QString, QVariant>& batch) {
 
 LocalProvider::LocalProvider(const QString& config_dir) : state_(std::make_shared<State>()) {
     const QDir dir(config_dir.isEmpty() ? FileUtils::GetConfigDir() : config_dir);
-    state_->disk = std::make_unique<QSettings>(PrepareSettingsFile(dir.filePath(QStringLiteral("setting.ini")), true),
-                                               QSettings::IniFormat);
-    // A QSettings object also flushes itself later, from an event it posts
-    // to itself: never, taken off every thread's event loop (nothing is set
-    // on it anyway; the writes make files of their own).
-    state_->disk->moveToThread(nullptr);
-    state_->path = state_->disk->fileName();
-    state_->values = AllValues(*state_->disk);
-    const QSettings project(PrepareSettingsFile(dir.filePath(QStringLiteral("project_setting.ini")), false),
-                            QSettings::IniFormat);
-    state_->project_values = AllValues(project);
+    state_->path = dir.filePath(QStringLiteral("setting.ini"));
+    state_->disk = OpenWrittenSettings(state_->path, &state_->values);
+    state_->project_values = ReadOnlySettingsValues(dir.filePath(QStringLiteral("project_setting.ini")));
 }
 
 LocalProvider::~LocalProvider() {
@@ -444,13 +538,13 @@ LocalProvider::~LocalProvider() {
                                                "they go on without it")
                                     .arg(kExitWaitMs));
     }
-    std::unique_lock<std::mutex> lock(state_->mutex);
-    state_->on_failure = nullptr;
 }
 
 void LocalProvider::InitSn(ModelProvider* hub) {
-    std::unique_lock<std::mutex> lock(state_->mutex);
-    state_->on_failure = [hub](const QString& reason) { emit hub->SnSettingNotSaved(reason); };
+    // Queued: the hub emits on its own thread, and Qt drops the call when
+    // the hub has gone meanwhile.
+    connect(state_->relay.get(), &SettingNotSavedRelay::NotSaved, hub, &ModelProvider::SnSettingNotSaved,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
 }
 
 QVariant LocalProvider::Read(const char* group, const char* key, const QVariant& default_value, bool* present) {
@@ -522,6 +616,10 @@ bool LocalProvider::SetValue(const char* group, const char* key, const QVariant&
 }
 
 void LocalProvider::Enqueue(const QString& full_name, const QVariant& value, const std::shared_ptr<Waiter>& waiter) {
+    if (!state_->disk) {
+        KeepForThisRun(full_name, value, waiter);
+        return;
+    }
     {
         std::unique_lock<std::mutex> lock(state_->mutex);
         state_->pending.insert(full_name, value);
@@ -571,13 +669,10 @@ void LocalProvider::RunWrites(const std::shared_ptr<State>& state) {
             batch = state->writing;
         }
         const WriteOutcome outcome = WriteBatch(state->disk.get(), batch);
-        std::function<void(const QString&)> tell;
         {
             std::unique_lock<std::mutex> lock(state->mutex);
             if (outcome.written) {
                 state->values = outcome.values;
-            } else {
-                tell = state->on_failure;
             }
             // Written: the values are in `values`; failed: out of memory
             // again, the earlier ones show (newer ones stay pending).
@@ -590,9 +685,30 @@ void LocalProvider::RunWrites(const std::shared_ptr<State>& state) {
             state->writing_waiters.clear();
             state->settled.notify_all();
         }
-        if (tell) {
-            tell(outcome.reason);
+        if (!outcome.written) {
+            // The relay is the state's: alive whatever has ended meanwhile.
+            emit state->relay->NotSaved(outcome.reason);
         }
+    }
+}
+
+void LocalProvider::KeepForThisRun(const QString& full_name, const QVariant& value,
+                                   const std::shared_ptr<Waiter>& waiter) {
+    bool first = false;
+    {
+        std::unique_lock<std::mutex> lock(state_->mutex);
+        state_->values.insert(full_name, value);
+        if (waiter) {
+            waiter->done = true;
+        }
+        first = !std::exchange(state_->kept_in_memory_logged, true);
+    }
+    if (first) {
+        WarnInLog(APP_LOG_LINE("LOG_CAT_SETTINGS",
+                               QStringLiteral("settings changed in this run (first %1) are kept in memory only: "
+                                              "settings file \"%2\" could not be used at the start and is not "
+                                              "written in this run")
+                                   .arg(full_name, state_->path)));
     }
 }
 

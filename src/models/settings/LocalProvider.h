@@ -2,9 +2,19 @@
 // The settings store: "setting.ini" (read and written) and
 // "project_setting.ini" (read only) in the Config folder, Qt INI format, a
 // key k of group g being entry k of section [g]. Getters never write a
-// default back. "setting.ini" is readable by its owner only (mode 0600). Only
-// a regular file of a sane size that the program may read is opened as a
-// settings file (PrepareSettingsFile); anything else is moved aside.
+// default back. "setting.ini" is readable by its owner only (mode 0600).
+//
+// The start reads both files through the careful reader first: only a
+// regular file of at most 4 MiB that reads whole is given to QSettings. A
+// file that cannot be read now (no permission, a read error, a FIFO, which
+// would block the start for ever, a device, a folder, a link to nothing, a
+// huge file) is left as it is, for the next start to read again: the run
+// goes without it, says so in the log, and writes nothing over it (the
+// store keeps the values stored in such a run in memory only: a file that
+// could not be read may hold the account). A "setting.ini" that reads but
+// does not parse is moved aside as "setting.ini.corrupt-<time>" (kept,
+// logged) and the store starts with fresh settings; "project_setting.ini",
+// which the program never writes, is left as it is and not used.
 //
 // Values live in memory: the getters answer from what the file held when it
 // was last read or written, with the values stored since on top, and never
@@ -25,8 +35,10 @@
 // write that fails (a full disk, the lock held too long) leaves the file as
 // it was, takes its values back out of memory (the getters give the earlier
 // ones again, unless a newer value came meanwhile), logs the failure and
-// tells the hub (SnSettingNotSaved, with a reason for the user): that write
-// failed alone, the next one writes afresh.
+// tells the hub (SnSettingNotSaved, with a reason for the user; queued to
+// the hub's thread through a connection, which the hub's end removes): that
+// write failed alone, the next one writes afresh. A write that finds the
+// file unreadable (see above) fails so too, and leaves it as it is.
 //
 // The end waits for what is still to be written: the store's destructor and
 // WaitForAllWrites (the program's end), each for a bounded time.
@@ -80,9 +92,10 @@ public:
     // Store, then waits for the write that carries the value: true once it
     // is in the file on the disk (or the file held it already); false when
     // that write failed (the file and the getters as they were, `reason`
-    // the text for the user, empty when no cause is known). Not for the UI
-    // thread (a write may wait kLockWaitMs for another program), nor for a
-    // receiver of SnSettingNotSaved connected directly.
+    // the text for the user, empty when no cause is known); false at once
+    // in a run that does not write the file (the value kept in memory
+    // only). Not for the UI thread (a write may wait kLockWaitMs for
+    // another program).
     bool SetValue(const char* group, const char* key, const QVariant& value, QString* reason = nullptr);
     // Waits at most `msec` for every value stored so far to be written (or
     // its write to fail); true when none is left.
@@ -101,23 +114,15 @@ public:
     // name (a user's "setting.ini.backup") stays. Called at start.
     void RemoveLeftovers();
 
-    // The path to open a settings file at, called before QSettings sees it:
-    // anything there that is not a regular file of at most 4 MiB this
-    // process may read (a FIFO, which would block the start for ever, a
-    // device, a folder, a dangling link, a huge or unreadable file) is moved
-    // aside as "<path>.corrupt-<time>" (logged, saying what it was and that
-    // only the settings are lost); with `private_file` an existing file is
-    // set to mode 0600 (a write makes a new one so). When such a thing
-    // cannot be moved away, a fresh file in the temporary folder serves this
-    // run.
-    static QString PrepareSettingsFile(const QString& path, bool private_file);
-
 private:
     struct State;
     struct Waiter;
     QVariant Read(const char* group, const char* key, const QVariant& default_value, bool* present = nullptr);
     QVariant ReadProject(const char* group, const char* key, const QVariant& default_value);
     void Enqueue(const QString& full_name, const QVariant& value, const std::shared_ptr<Waiter>& waiter);
+    // Enqueue in a run that does not write "setting.ini": the value in
+    // memory only, logged once.
+    void KeepForThisRun(const QString& full_name, const QVariant& value, const std::shared_ptr<Waiter>& waiter);
     // The writer's job: writes what is pending, batch after batch, until
     // nothing is.
     static void RunWrites(const std::shared_ptr<State>& state);

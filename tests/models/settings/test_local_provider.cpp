@@ -2,7 +2,6 @@
 // write killed midway leaves (removed at the next start).
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,8 +9,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLockFile>
-#include <QMutex>
+#include <QPointer>
 #include <QProcess>
+#include <QThread>
 
 #include <atomic>
 #include <csignal>
@@ -30,7 +30,6 @@
 #include "models/provider/ModelProvider.h"
 #include "models/settings/LocalProvider.h"
 #include "support/ChildProcess.h"
-#include "support/FifoGuard.h"
 #include "support/FileSizeLimit.h"
 #include "support/SyncCallLog.h"
 
@@ -41,14 +40,6 @@ namespace {
 int FileMode(const QString& path) {
     struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-}
-
-QMutex g_messages_mutex;
-QStringList g_messages;
-
-void KeepMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
-    QMutexLocker lock(&g_messages_mutex);
-    g_messages << message;
 }
 
 // The value the killed child writes: far more than the file-size limit
@@ -157,54 +148,6 @@ private slots:
         QCOMPARE(value, fallback);
         QVERIFY(store.GetStringListValue("singer", "singer_collect").isEmpty());
         QVERIFY(!QFile::exists(IniPath(dir)));  // reading writes nothing
-    }
-
-    // Only a regular file is opened as a settings file: a FIFO (which would
-    // block the start for ever), a folder or a dangling link in its place is
-    // moved aside as "<name>.corrupt-<time>", the log says only the settings
-    // are lost, and the store starts fresh and keeps what is set.
-    void notARegularFileIsMovedAside_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("FIFO settings") << "setting.ini" << "fifo";
-        QTest::newRow("FIFO project settings") << "project_setting.ini" << "fifo";
-        QTest::newRow("folder") << "setting.ini" << "folder";
-        QTest::newRow("dangling link") << "setting.ini" << "link";
-    }
-    void notARegularFileIsMovedAside() {
-        QFETCH(QString, name);
-        QFETCH(QString, kind);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(name);
-        if (kind == "fifo") {
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        } else if (kind == "folder") {
-            QVERIFY(QDir(dir.path()).mkdir(name));
-        } else {
-            QVERIFY(QFile::link(dir.filePath("gone.ini"), path));
-        }
-        g_messages.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(KeepMessage);
-        std::unique_ptr<LocalProvider> store;
-        const bool returned =
-            test::ReturnsWithoutAWriter(path, [&store, &dir] { store = std::make_unique<LocalProvider>(dir.path()); });
-        qInstallMessageHandler(previous);
-        QVERIFY(returned);
-
-        const QStringList kept = QDir(dir.path()).entryList({name + ".corrupt-*"}, QDir::AllEntries | QDir::System);
-        QCOMPARE(kept.size(), 1);
-        QVERIFY(kept.first().contains(QRegularExpression("^" + QRegularExpression::escape(name) + "\\.corrupt-\\d{14}$")));
-        QVERIFY(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink());
-        QCOMPARE(g_messages.size(), 1);
-        QVERIFY(g_messages.first().contains("Only the settings are lost"));
-        QVERIFY(g_messages.first().contains(kept.first()));
-
-        QCOMPARE(store->GetStringValue("account", "account_user_phone_num", QString()), QString());
-        QCOMPARE(store->GetProjectValue("project", "k", 7).toInt(), 7);
-        store->SetValue("preferences", "preferences_bpm", 96.5);
-        store.reset();
-        LocalProvider reopened(dir.path());
-        QCOMPARE(reopened.GetDoubleValue("preferences", "preferences_bpm", 120), 96.5);
     }
 
     // The settings file is its owner's only: made so, and an older file
@@ -575,11 +518,17 @@ private slots:
         hub.Init({test::SettingsIn(dir.path())});
         LocalProvider* store = hub.GetLocalProvider();
         QVERIFY(store);
-        // Told on the writer's thread: counted here, as the program's toast
-        // hears of it (queued to this thread).
+        // Told on the hub's thread (queued from the writer's): a receiver
+        // connected directly runs there too.
         int told = 0;
         QObject context;
-        connect(&hub, &ModelProvider::SnSettingNotSaved, &context, [&told] { ++told; }, Qt::QueuedConnection);
+        connect(&hub, &ModelProvider::SnSettingNotSaved, &context, [&told] { ++told; }, Qt::DirectConnection);
+        std::atomic<int> told_elsewhere{0};
+        QThread* const hub_thread = hub.thread();
+        connect(
+            &hub, &ModelProvider::SnSettingNotSaved, &hub,
+            [&told_elsewhere, hub_thread] { told_elsewhere += QThread::currentThread() != hub_thread ? 1 : 0; },
+            Qt::DirectConnection);
         QVERIFY(hub.SetValue("preferences", "preferences_bpm", 100));
         QVERIFY(store->WaitForWrites(kChildWaitMs));
         {
@@ -599,7 +548,50 @@ private slots:
                  QStringLiteral("E大调"));
         QCoreApplication::processEvents();
         QCOMPARE(told, 1);
+        QCOMPARE(told_elsewhere.load(), 0);
         QVERIFY(test::ReleaseProviders(hub));
+    }
+
+    // A store dropped while its last write fails (the disk full), with its
+    // hub, in either order and as the program releases it, again and again
+    // on the one writer's thread: no failed write ever calls into a store
+    // or a hub that has ended (a hub that has gone is told nothing).
+    void droppedStoreWhoseLastWriteFails_data() {
+        QTest::addColumn<QString>("order");
+        QTest::newRow("the hub ends first") << "hub first";
+        QTest::newRow("the store ends first") << "store first";
+        QTest::newRow("the store released, then the hub") << "released";
+    }
+
+    void droppedStoreWhoseLastWriteFails() {
+        QFETCH(QString, order);
+        constexpr int kRounds = 25;
+        QTemporaryDir dir;
+        for (int round = 0; round < kRounds; ++round) {
+            auto hub = std::make_unique<ModelProvider>();
+            hub->Init({test::SettingsIn(dir.path())});
+            QPointer<LocalProvider> store = hub->GetLocalProvider();
+            QVERIFY(store);
+            test::FileSizeLimit full(0);
+            QVERIFY(full.ok());
+            QVERIFY(hub->SetValue("preferences", "preferences_tone", QStringLiteral("round %1").arg(round)));
+            if (order == QLatin1String("hub first")) {
+                hub.reset();
+                delete store.data();
+            } else if (order == QLatin1String("store first")) {
+                delete store.data();
+                hub.reset();
+            } else {
+                QVERIFY(test::ReleaseProviders(*hub));
+                hub.reset();
+            }
+            // What the hub was told after its end is dropped with it.
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(LocalProvider::WaitForAllWrites(kChildWaitMs));
+        QCoreApplication::processEvents();
+        QCOMPARE(LocalProvider(dir.path()).GetStringValue("preferences", "preferences_tone", QStringLiteral("none")),
+                 QStringLiteral("none"));
     }
 
     // The store's end waits for what is still to be written.
