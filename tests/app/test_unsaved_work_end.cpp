@@ -815,15 +815,18 @@ private:
         const QDir folder(env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Kestrine/Vynoa3/auto_backup"));
         const QString which = what.section(QLatin1Char(':'), 1);
         QString target = folder.filePath(QStringLiteral("unsaved_work.marker"));
-        if (which == QLatin1String("backup")) {
-            // The one backup of a work's own (no branch).
-            const QStringList backups =
-                folder.entryList({QStringLiteral("*.vynp3")}, QDir::Files | QDir::System).filter(QRegularExpression("^\\d+\\.vynp3$"));
-            if (backups.size() != 1) {
-                qWarning() << "backups:" << backups;
-                return false;
+        if (which == QLatin1String("backup") && !what.startsWith(QLatin1String("!unblock:"))) {
+            // The first backup of the work the marker, or else the list, names.
+            UnsavedWorkMarker::Mark mark;
+            QList<UnsavedWorkMarker::Mark> listed;
+            if (!UnsavedWorkMarker::ReadMark(target, &mark)) {
+                if (!UnsavedWorkMarker::ReadList(folder.filePath(QStringLiteral("unsaved_work.offers")), &listed) ||
+                    listed.isEmpty()) {
+                    return false;
+                }
+                mark = listed.first();
             }
-            target = folder.filePath(backups.first());
+            target = UnsavedWorkMarker::BackupPath(folder.path(), mark.work_id, 0);
         }
         const QString kept = folder.filePath(QStringLiteral("kept-by-the-test"));
         if (what.startsWith(QLatin1String("!cut:"))) {
@@ -833,10 +836,15 @@ private:
         if (what.startsWith(QLatin1String("!block:"))) {
             return QFile::rename(target, kept) && ::mkfifo(QFile::encodeName(target).constData(), 0600) == 0;
         }
-        // Where the start set the FIFO aside, or where it still is.
-        const QStringList aside = folder.entryList({QFileInfo(target).fileName() + QStringLiteral(".unread-*")},
-                                                   QDir::System | QDir::Files | QDir::AllEntries);
-        const QString fifo = aside.isEmpty() ? target : folder.filePath(aside.first());
+        // The FIFO, where the start set it aside or where it still is.
+        const QString pattern = which == QLatin1String("backup") ? QStringLiteral("*.vynp3")
+                                                                 : QStringLiteral("unsaved_work.marker*");
+        QString fifo;
+        for (const QString& name : folder.entryList({pattern}, QDir::System | QDir::AllEntries)) {
+            if (!QFileInfo(folder.filePath(name)).isFile()) {
+                fifo = folder.filePath(name);
+            }
+        }
         return QFile::remove(fifo) && QFile::rename(kept, fifo);
     }
 
