@@ -66,8 +66,9 @@ public:
     // The schema version this build creates and upgrades to.
     static constexpr int kSchemaVersion = 1;
 
-    // The ids in use outside the database, asked once for each request that
-    // stores new rows, on the provider's thread.
+    // The ids in use outside the database, asked whenever new rows are
+    // stored (once for a request, again when it runs again after a rebuild),
+    // on the provider's thread.
     using IdsInUse = std::function<QSet<int>()>;
 
     // The data folder's database and settings file; the ids in use elsewhere

@@ -940,6 +940,11 @@ private slots:
             << "empty"
             << QStringList{"1.vynp3", "2.vynp3.tmp-Xy12", "dir:3.vynp3", "fifo:5.vynp3", "x4.vynp3", "4", "04.txt"}
             << QList<int>{4, 6} << QList<int>{7, 8, 9};
+        // A rebuild killed before its commit leaves the damaged file moved
+        // aside and a fresh file without its table: nothing tells the ids
+        // the moved-aside file handed out.
+        QTest::newRow("rebuild killed before its commit")
+            << "killed rebuild" << QStringList{"1.vynp3", "150.vynp3"} << QList<int>{2, 3} << QList<int>{4, 5, 6};
         // A temporary id's backup is skipped, not a floor.
         QTest::newRow("not a database (nothing salvaged)")
             << "garbage" << QStringList{"1.vynp3", "2.vynp3", "1874919283.vynp3"} << QList<int>{3, 4}
@@ -966,6 +971,10 @@ private slots:
                 .arg(id);
         };
         if (database == QLatin1String("empty")) {
+            QVERIFY(WriteAll(db_path, QByteArray()));
+        } else if (database == QLatin1String("killed rebuild")) {
+            QTemporaryDir builder;
+            QVERIFY(WriteAll(db_path + QStringLiteral(".corrupt-20240305093015"), LargeDatabase(builder.path(), nullptr)));
             QVERIFY(WriteAll(db_path, QByteArray()));
         } else if (database == QLatin1String("garbage")) {
             QVERIFY(WriteAll(db_path, RandomBytes(10000, 126)));
