@@ -1,6 +1,8 @@
 #include "app/InstanceLock.h"
 
+#include <QByteArray>
 #include <QFile>
+#include <QHash>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,37 +13,58 @@
 
 #include <string>
 
+#include "common/FileUtils.h"
+
 namespace vynoa {
 
 namespace {
 
-// The lock this process holds: its file and the descriptor (-1: none).
-struct Held {
-    QString path;
-    int fd = -1;
-};
+// A lock file holds a process id and a line end.
+constexpr qint64 kMaxLockFileBytes = 64;
 
-Held& HeldLock() {
-    static Held held;
+// The locks this process holds: each file's descriptor.
+QHash<QString, int>& HeldLocks() {
+    static QHash<QString, int> held;
     return held;
 }
 
 QString SystemError(const char* what, int code) {
-    return QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(code));
+    return QStringLiteral("it cannot be %1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(strerror(code)));
+}
+
+// Why `path` could not be opened for its lock.
+QString OpenError(int code) {
+    if (code == EISDIR) {
+        return QStringLiteral("it is a folder");
+    }
+    if (code == ELOOP) {
+        return QStringLiteral("it is a symbolic link");
+    }
+    return SystemError("opened", code);
 }
 
 }  // namespace
 
 InstanceLock::Result InstanceLock::TryAcquire(const QString& path, QString* error) {
-    Held& held = HeldLock();
-    if (held.fd >= 0 && held.path == path) {
+    QHash<QString, int>& held = HeldLocks();
+    if (held.contains(path)) {
         return Result::kAcquired;
     }
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Without blocking and without following a link: a FIFO opens at once
+    // (and is then refused), a link to a device is never opened.
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0600);
     if (fd < 0) {
         if (error) {
-            *error = SystemError("open", errno);
+            *error = OpenError(errno);
+        }
+        return Result::kUnavailable;
+    }
+    const QString kind = FileUtils::NotRegularReason(fd);
+    if (!kind.isEmpty()) {
+        ::close(fd);
+        if (error) {
+            *error = kind;
         }
         return Result::kUnavailable;
     }
@@ -56,7 +79,7 @@ InstanceLock::Result InstanceLock::TryAcquire(const QString& path, QString* erro
             return Result::kHeld;
         }
         if (error) {
-            *error = SystemError("flock", code);
+            *error = SystemError("locked", code);
         }
         return Result::kUnavailable;
     }
@@ -72,13 +95,18 @@ InstanceLock::Result InstanceLock::TryAcquire(const QString& path, QString* erro
         info.st_size > static_cast<off_t>(pid.size())) {
         [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(pid.size()));
     }
-    // The process holds one lock: one taken on another file before is let go.
-    if (held.fd >= 0) {
-        ::close(held.fd);
-    }
-    held.path = path;
-    held.fd = fd;
+    held.insert(path, fd);
     return Result::kAcquired;
+}
+
+qint64 InstanceLock::HolderPid(const QString& path) {
+    QByteArray text;
+    if (FileUtils::ReadRegularFile(path, kMaxLockFileBytes, &text) != FileUtils::ReadResult::kRead) {
+        return 0;
+    }
+    bool ok = false;
+    const qint64 pid = text.trimmed().toLongLong(&ok);
+    return ok && pid > 0 ? pid : 0;
 }
 
 }  // namespace vynoa

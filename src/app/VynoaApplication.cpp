@@ -5,9 +5,11 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <QThread>
 #include <QThreadPool>
@@ -64,6 +66,10 @@ constexpr const char kAppSetting[] = "app_setting";
 constexpr int kWaitingPathRetryMs = 50;
 // How often a launch refused the lock tries again while no program listens.
 constexpr unsigned long kSecondLaunchRetryMs = 50;
+// How long a launch that took the runtime folder's lock from a program that
+// has just ended waits for that program's data folder lock: the system lets
+// an ending process's locks go one after the other.
+constexpr int kDataLockAfterEndMs = 2000;
 // How long a quit signal's end waits for the open work's backup.
 constexpr int kSignalBackupWaitMs = 3000;
 // How long an end that exit() began waits for the report queue to write
@@ -125,6 +131,11 @@ bool RefuseUnrepresentable(const QByteArray& native_path) {
                                       QStringLiteral("打开工程失败，请重试：") + shown);
     return true;
 }
+
+// What the user reads when the data folder is another session's program's.
+const char kDataFolderInUseTitle[] = "错误信息";
+const char kDataFolderInUseText[] =
+    "Vynoa 3 已在另一个会话中运行，正在使用同一份数据，不能再启动一个。请先退出那里的 Vynoa 3，再重新打开。";
 
 // What became of a launch refused the lock.
 enum class SecondLaunch { kHandedOver, kQueued, kLockTaken, kFailed };
@@ -216,6 +227,20 @@ VynoaApplication::~VynoaApplication() {
     }
 }
 
+QStringList VynoaApplication::DataLockFilePaths() {
+    // The backups' folder lies in the local data folder, which portable mode
+    // does not move: both folders are guarded when they differ.
+    QStringList paths;
+    for (const QString& folder :
+         {FileUtils::GetAppDataDir(), QFileInfo(FileUtils::GetAutoBackupDir()).absolutePath()}) {
+        const QString path = QDir::cleanPath(QDir(folder).absoluteFilePath(kLockFileName));
+        if (!paths.contains(path)) {
+            paths << path;
+        }
+    }
+    return paths;
+}
+
 QString VynoaApplication::LockFilePath() {
     // One instance per user: the runtime folder is the user's own (the
     // temporary folder is shared by every user of the machine). Without
@@ -232,6 +257,7 @@ bool VynoaApplication::InitVynoa(int argc, char** argv) {
     // or crashed start is released by the system, so nothing is stale.
     QString lock_error;
     const QString lock_path = LockFilePath();
+    bool after_an_end = false;
     switch (InstanceLock::TryAcquire(lock_path, &lock_error)) {
         case InstanceLock::Result::kAcquired:
             break;
@@ -248,6 +274,7 @@ bool VynoaApplication::InitVynoa(int argc, char** argv) {
                     refused_exit_code_ = 1;
                     return false;
                 case SecondLaunch::kLockTaken:
+                    after_an_end = true;
                     break;
             }
             break;
@@ -258,6 +285,9 @@ bool VynoaApplication::InitVynoa(int argc, char** argv) {
                 "LOG_CAT_APP", QStringLiteral("instance lock not taken: ") + lock_path + QStringLiteral(": ") + lock_error);
             return false;
     }
+    if (!TakeDataFolderLocks(after_an_end)) {
+        return false;
+    }
     ListenForLaterLaunches(lock_path);
     ConnectSessionBusAhead();
     // The account tokens are read from the secret store while start-up goes
@@ -266,6 +296,53 @@ bool VynoaApplication::InitVynoa(int argc, char** argv) {
     InitBase();
     InitModules();
     OpenCommandLineWork(argc, argv);
+    return true;
+}
+
+bool VynoaApplication::TakeDataFolderLocks(bool after_an_end) {
+    for (const QString& path : DataLockFilePaths()) {
+        const QDeadlineTimer deadline(after_an_end ? kDataLockAfterEndMs : 0);
+        QString error;
+        InstanceLock::Result result = InstanceLock::TryAcquire(path, &error);
+        while (result == InstanceLock::Result::kHeld && !deadline.hasExpired()) {
+            QThread::msleep(kSecondLaunchRetryMs);
+            result = InstanceLock::TryAcquire(path, &error);
+        }
+        switch (result) {
+            case InstanceLock::Result::kAcquired:
+                break;
+            case InstanceLock::Result::kUnavailable:
+                // A folder whose file system cannot lock (or a lock file that
+                // is not a file): the program starts; the session's lock still
+                // keeps a second program of this session out.
+                LOG(WARNING) << APP_LOG_LINE("LOG_CAT_APP",
+                                             QStringLiteral("data folder lock not taken: \"%1\": %2; a program of "
+                                                            "another session on this data folder would not be "
+                                                            "noticed")
+                                                 .arg(path, error))
+                                    .toStdString();
+                break;
+            case InstanceLock::Result::kHeld: {
+                // No program of this session holds the runtime folder's lock,
+                // so the holder is another session's: no path can go to it
+                // (its windows are on another display), and this one must not
+                // start on the same data.
+                const qint64 holder = InstanceLock::HolderPid(path);
+                qCritical().noquote() << APP_LOG_LINE(
+                    "LOG_CAT_APP", QStringLiteral("warn! warn! warn! ---------studio is running--------------"));
+                // Into the log file as well: the user may ask about it later.
+                LOG(ERROR) << APP_LOG_LINE("LOG_CAT_APP",
+                                           QStringLiteral("the data folder is in use by a program of another "
+                                                          "session (process %1, lock \"%2\"): not started")
+                                               .arg(holder > 0 ? QString::number(holder) : QStringLiteral("unknown"),
+                                                    path))
+                                  .toStdString();
+                QMessageBox::warning(nullptr, QString::fromUtf8(kDataFolderInUseTitle),
+                                     QString::fromUtf8(kDataFolderInUseText), QMessageBox::Ok);
+                return false;
+            }
+        }
+    }
     return true;
 }
 

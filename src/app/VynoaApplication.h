@@ -1,6 +1,7 @@
 #pragma once
 // The application object and the program's start-up. One instance runs at a
-// time for each user (a lock file in the user's runtime folder); the
+// time for each session (a lock file in the user's runtime folder) and for
+// each data folder (a lock file in it, whatever session starts it); the
 // constructor loads Qt's own texts in Chinese; InitVynoa brings every
 // subsystem up in a fixed order and hands over to the home page, and the
 // program ends only through the quit sequences (closing the last window
@@ -25,6 +26,20 @@
 // and passes the path on like one of its own command line: the editor's
 // guard around the open work, or the home window's login gate.
 //
+// A launch that holds the session's lock but finds the data folder's held
+// (a program of another session of the user, one with another runtime
+// folder, uses the same data: the marker of unsaved work, the backups, the
+// works database, the settings) starts nothing: no path can be handed to a
+// program whose windows are on another display, and two programs on one data
+// folder write over each other's backups and markers. It says so (the log,
+// and the box "错误信息" that asks the user to quit the other program first)
+// and ends with 0, as a launch refused the lock does. A data folder whose
+// lock cannot be taken at all (a network file system without locking, or a
+// lock file that is not a file) does not keep the program from starting: the
+// log says that a second session's program would not be noticed. No lock is
+// ever waited for; only a launch that took the session's lock from a program
+// that has just ended waits up to 2 s for that program's data folder lock.
+//
 // The quit operations (AppLifecycle) may be called from any window on the
 // UI thread; they run the program's one end (QuitSequence), whose only waits
 // (the audio imports, the account token thread) are bounded; once it has
@@ -37,6 +52,7 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include "models/module/AppLifecycle.h"
 
@@ -55,23 +71,29 @@ public:
     // The instance lock: kLockFileName in the user's runtime folder
     // (XDG_RUNTIME_DIR), or in the data folder when there is none.
     static QString LockFilePath();
+    // The data folder locks: kLockFileName in the data folder, and in the
+    // local data folder that holds the automatic backups when that is
+    // another (portable mode).
+    static QStringList DataLockFilePaths();
 
     // Sets the application's identity and installs it as the AppLifecycle.
     VynoaApplication(int& argc, char** argv);
     ~VynoaApplication() override;
 
-    // Takes the single-instance lock without waiting, listens for later
-    // launches and runs the whole start-up. False only when another instance
-    // holds the lock (its project path, if any, has then been handed to it)
-    // or the lock file cannot be opened at all: then nothing has been started
-    // or shown.
+    // Takes the single-instance lock and the data folder locks without
+    // waiting, listens for later launches and runs the whole start-up. False
+    // only when another instance holds the lock (its project path, if any,
+    // has then been handed to it), the lock file cannot be opened at all, or
+    // another session's program holds the data folder (said in a box): then
+    // nothing else has been started or shown.
     bool InitVynoa(int argc, char** argv);
 
     // A quit sequence has run (during start-up: the audio engine could not
     // start); main then ends without running the event loop.
     bool IsQuitRequested() const { return quit_requested_; }
     // What main returns when InitVynoa was false: 0 once the path was handed
-    // to the running program, 1 when it could not be.
+    // to the running program (or another session's program holds the data
+    // folder), 1 when it could not be.
     int RefusedExitCode() const { return refused_exit_code_; }
 
     void SendLaunchEvent(bool is_successful, const QString& which_failed_reason) override;
@@ -107,6 +129,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The data folder locks (see the head); false when another session's
+    // program holds one, once the user has been told. `after_an_end`: the
+    // session's lock was taken from a program that has just ended.
+    bool TakeDataFolderLocks(bool after_an_end);
     void InitBase();
     void InitModules();
     void RegisterFileAssociation();

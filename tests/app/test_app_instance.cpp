@@ -1,6 +1,7 @@
 // The program itself in child processes, each with its own HOME, XDG
-// folders (the runtime folder holds the instance lock) and TMPDIR, on the
-// null audio device: one instance at a time for each user, what the first
+// folders (the runtime folder holds the instance lock, the data folder its
+// own) and TMPDIR, on the null audio device: one instance at a time for each
+// user and for each data folder, what the first
 // start writes once, the libraries it leaves for later, and the desktop
 // entry's Exec line for executables in awkward folders.
 #include <QtTest>
@@ -191,6 +192,53 @@ private slots:
         }
         QCOMPARE(running->state(), QProcess::Running);
         Stop(running.get());
+    }
+
+    // The data folder is the lock's too: the same user in another session
+    // (a runtime folder of its own, the same home and data folder) starts
+    // no second program on it. It says so on the terminal and in a box
+    // (which waits for the user: it is ended here once the refusal has been
+    // said; tests/app/test_vynoa_application answers the box); it never
+    // listens for launches, and the first program runs on. Once the first
+    // has ended, the other session's start takes the data folder.
+    void oneInstancePerDataFolder() {
+        Profile first;
+        Profile second;
+        for (const char* shared : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+            second.ShareFolder(shared, first);
+        }
+        QVERIFY(second.LockFile() != first.LockFile());
+        std::unique_ptr<QProcess> running = first.Start();
+        QVERIFY(running);
+        const QString data_lock = first.DataHome() + QStringLiteral("/Kestrine/Vynoa3/vynoa.lock");
+        QVERIFY(QFileInfo::exists(data_lock));
+
+        QProcess refused;
+        refused.setProcessEnvironment(second.Env());
+        refused.start(QStringLiteral(VYNOA_EXECUTABLE), {});
+        QVERIFY(refused.waitForStarted(kStartMs));
+        const QByteArray said = "the data folder is in use by a program of another session (process " +
+                                QByteArray::number(running->processId()) + ", lock \"" +
+                                QFile::encodeName(data_lock) + "\"): not started";
+        QByteArray err;
+        QElapsedTimer since;
+        since.start();
+        while (!err.contains(said) && refused.state() == QProcess::Running && since.elapsed() < kStartMs) {
+            refused.waitForReadyRead(50);
+            err += refused.readAllStandardError();
+        }
+        QVERIFY2(err.contains(said), err.constData());
+        QVERIFY2(err.contains("---------studio is running--------------"), err.constData());
+        QCOMPARE(refused.state(), QProcess::Running);  // its box waits for the user
+        QVERIFY(!QFileInfo::exists(QFileInfo(second.LockFile()).absolutePath() + QStringLiteral("/vynoa.socket")));
+        refused.kill();
+        refused.waitForFinished(kStartMs);
+        QCOMPARE(running->state(), QProcess::Running);
+        Stop(running.get());
+
+        std::unique_ptr<QProcess> after = second.Start();
+        QVERIFY(after);
+        Stop(after.get());
     }
 
     // A start to the home page writes nothing below warning level to the

@@ -12,7 +12,8 @@
 // start-up the later one's path ends up open, silent connections do not keep
 // a launch out, a launch during the program's end waits for it and starts
 // the program itself, and a name that is not UTF-8 is said, not reported as
-// missing.
+// missing. A launch of another session on the same data folder hands
+// nothing over and starts nothing.
 #include <QtTest>
 
 #include <QDialog>
@@ -319,6 +320,16 @@ public:
     }
 
     const QProcessEnvironment& Env() const { return env_; }
+    // The same user in another session: a runtime folder of its own, the
+    // same home and data folder.
+    QProcessEnvironment OtherSessionEnv() const {
+        const QString runtime = Path(QStringLiteral("other-session-runtime"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = env_;
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        return env;
+    }
     QString Path(const QString& name) const { return dir_.filePath(name); }
     QString SocketFile() const {
         return env_.value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/vynoa.socket");
@@ -342,13 +353,22 @@ public:
     ~RunningProgram() { Stop(); }
 
     bool Start(const Profile& profile, const QStringList& args) {
-        return StartProgram(profile, QCoreApplication::applicationFilePath(),
+        return StartProgram(profile.Env(), QCoreApplication::applicationFilePath(),
                             QStringList{QStringLiteral("--program")} + args);
     }
 
-    // The program itself (build/bin/vynoa), as a later launch.
+    // Starts it and waits until it is "ready".
+    bool StartReady(const Profile& profile, const QStringList& args) {
+        return Start(profile, args) && !WaitFor(QStringLiteral("ready")).isNull();
+    }
+
+    // The program itself (build/bin/vynoa), as a later launch (in `env`:
+    // another session's).
     bool StartLaunch(const Profile& profile, const QStringList& args) {
-        return StartProgram(profile, QStringLiteral(VYNOA_EXECUTABLE), args);
+        return StartLaunch(profile.Env(), args);
+    }
+    bool StartLaunch(const QProcessEnvironment& env, const QStringList& args) {
+        return StartProgram(env, QStringLiteral(VYNOA_EXECUTABLE), args);
     }
 
     // Its exit code once it has ended on its own within `timeout_ms`; -1
@@ -448,8 +468,8 @@ private:
         }
     }
 
-    bool StartProgram(const Profile& profile, const QString& program, const QStringList& args) {
-        process_.setProcessEnvironment(profile.Env());
+    bool StartProgram(const QProcessEnvironment& env, const QString& program, const QStringList& args) {
+        process_.setProcessEnvironment(env);
         process_.start(program, args);
         return process_.waitForStarted(kChildMs);
     }
@@ -494,8 +514,7 @@ private slots:
         const QString handed = profile.WriteSong(QStringLiteral("path with spaces/作品 1.vynp3"));
         QVERIFY(!first.isEmpty() && !handed.isEmpty());
         RunningProgram program;
-        QVERIFY(program.Start(profile, {first}));
-        QVERIFY2(!program.WaitFor(QStringLiteral("ready")).isNull(), program.Describe().constData());
+        QVERIFY2(program.StartReady(profile, {first}), program.Describe().constData());
 
         const test::ChildResult second =
             relative ? SecondStart(profile, {QStringLiteral("作品 1.vynp3")}, QFileInfo(handed).absolutePath())
@@ -512,8 +531,7 @@ private slots:
         Profile profile(rest_.BaseUrl());
         const QString first = profile.WriteSong(QStringLiteral("first.vynp3"));
         RunningProgram program;
-        QVERIFY(program.Start(profile, {first}));
-        QVERIFY2(!program.WaitFor(QStringLiteral("ready")).isNull(), program.Describe().constData());
+        QVERIFY2(program.StartReady(profile, {first}), program.Describe().constData());
 
         CheckHandedOver(SecondStart(profile, {}));
         QCOMPARE(program.WaitFor(QStringLiteral("editor activated ")),
@@ -531,8 +549,7 @@ private slots:
         const QString first = profile.WriteSong(QStringLiteral("first.vynp3"));
         const QString handed = profile.WriteSong(QStringLiteral("path with spaces/作品 1.vynp3"));
         RunningProgram program;
-        QVERIFY(program.Start(profile, {first, QStringLiteral("edit")}));
-        QVERIFY2(!program.WaitFor(QStringLiteral("ready")).isNull(), program.Describe().constData());
+        QVERIFY2(program.StartReady(profile, {first, QStringLiteral("edit")}), program.Describe().constData());
         QCOMPARE(program.WaitFor(QStringLiteral("edited ")), QStringLiteral("modified=yes"));
 
         CheckHandedOver(SecondStart(profile, {handed}));
@@ -556,15 +573,37 @@ private slots:
         const QString handed = profile.WriteSong(QStringLiteral("path with spaces/作品 1.vynp3"));
         {
             RunningProgram killed;
-            QVERIFY(killed.Start(profile, {first}));
-            QVERIFY2(!killed.WaitFor(QStringLiteral("ready")).isNull(), killed.Describe().constData());
+            QVERIFY2(killed.StartReady(profile, {first}), killed.Describe().constData());
             killed.Kill();
         }
         QVERIFY(QFileInfo::exists(profile.SocketFile()));
 
         RunningProgram program;
-        QVERIFY(program.Start(profile, {first}));
-        QVERIFY2(!program.WaitFor(QStringLiteral("ready")).isNull(), program.Describe().constData());
+        QVERIFY2(program.StartReady(profile, {first}), program.Describe().constData());
+        CheckHandedOver(SecondStart(profile, {handed}));
+        QCOMPARE(program.WaitFor(QStringLiteral("work opened ")), QStringLiteral("[%1]").arg(handed));
+    }
+
+    // A launch with a path in another session of the same user (a runtime
+    // folder of its own: no program of its session runs) while the program
+    // runs on the same data folder: the path is not handed over (the
+    // program's windows are on another display) and nothing starts; the
+    // launch says so (its box then waits for the user, and is ended here).
+    // The running program opens nothing and runs on.
+    void launchFromAnotherSession() {
+        Profile profile(rest_.BaseUrl());
+        const QString first = profile.WriteSong(QStringLiteral("first.vynp3"));
+        const QString handed = profile.WriteSong(QStringLiteral("path with spaces/作品 1.vynp3"));
+        RunningProgram program;
+        QVERIFY2(program.StartReady(profile, {first}), program.Describe().constData());
+
+        RunningProgram launch;
+        QVERIFY(launch.StartLaunch(profile.OtherSessionEnv(), {handed}));
+        QVERIFY2(launch.WaitForError("the data folder is in use by a program of another session"),
+                 launch.Describe().constData());
+        QVERIFY2(!launch.Errors().contains("hand-over"), launch.Describe().constData());
+        launch.Kill();
+        QVERIFY2(program.WaitFor(QStringLiteral("work opened "), 1000).isNull(), program.Describe().constData());
         CheckHandedOver(SecondStart(profile, {handed}));
         QCOMPARE(program.WaitFor(QStringLiteral("work opened ")), QStringLiteral("[%1]").arg(handed));
     }
@@ -621,8 +660,7 @@ private slots:
         const QString first = profile.WriteSong(QStringLiteral("first.vynp3"));
         const QString handed = profile.WriteSong(QStringLiteral("path with spaces/作品 1.vynp3"));
         RunningProgram program;
-        QVERIFY(program.Start(profile, {first}));
-        QVERIFY2(!program.WaitFor(QStringLiteral("ready")).isNull(), program.Describe().constData());
+        QVERIFY2(program.StartReady(profile, {first}), program.Describe().constData());
         std::vector<std::unique_ptr<QLocalSocket>> silent;
         for (int i = 0; i < InstanceChannel::kMaxClients; ++i) {
             silent.push_back(std::make_unique<QLocalSocket>());
@@ -642,8 +680,7 @@ private slots:
         const QString first = profile.WriteSong(QStringLiteral("first.vynp3"));
         const QString handed = profile.WriteSong(QStringLiteral("path with spaces/作品 1.vynp3"));
         RunningProgram program;
-        QVERIFY(program.Start(profile, {first, QStringLiteral("hold-end")}));
-        QVERIFY2(!program.WaitFor(QStringLiteral("ready")).isNull(), program.Describe().constData());
+        QVERIFY2(program.StartReady(profile, {first, QStringLiteral("hold-end")}), program.Describe().constData());
         QVERIFY(QFile(profile.Path(QStringLiteral("quit"))).open(QIODevice::WriteOnly));
         QVERIFY2(!program.WaitFor(QStringLiteral("ending")).isNull(), program.Describe().constData());
 
@@ -701,8 +738,7 @@ private slots:
         const QString damaged = test::MakeDamagedProject(QStringLiteral("random bytes"), folder, &error);
         QVERIFY2(!damaged.isEmpty(), qPrintable(error));
         RunningProgram program;
-        QVERIFY(program.Start(profile, {first, QStringLiteral("edit-not-save")}));
-        QVERIFY2(!program.WaitFor(QStringLiteral("ready")).isNull(), program.Describe().constData());
+        QVERIFY2(program.StartReady(profile, {first, QStringLiteral("edit-not-save")}), program.Describe().constData());
         QCOMPARE(program.WaitFor(QStringLiteral("edited ")), QStringLiteral("modified=yes"));
 
         CheckHandedOver(SecondStart(profile, {damaged}));

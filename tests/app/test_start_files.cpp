@@ -2,7 +2,7 @@
 // the unsaved work's marker and the works it offers, the settings, the
 // project settings, the application settings file, the works database and its
 // journal, the template archive's copy and its list, a queued report, the
-// avatar) found as a FIFO, a folder, a huge file or one the program may not read. The
+// avatar) or locks (the data folder's lock) found as a FIFO, a folder, a huge file or one the program may not read. The
 // whole program in a child process of this test (its own profile, a user who
 // logged in before, the REST stand-in): each start must show the home window
 // and every provider thread must answer (none hangs on the file), the log
@@ -87,6 +87,7 @@ struct StartFile {
     QString path;  // below the data folder
     std::function<bool(const QString& data)> prepare;
     bool logged = true;
+    QStringList used_as_it_is;  // kinds the start uses without a word
 };
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
@@ -128,6 +129,10 @@ QMap<QString, StartFile> StartFiles() {
     files.insert(QStringLiteral("queued report"),
                  {QStringLiteral("sentry_data_base/00000000000000000001.envelope"), nothing, false});
     files.insert(QStringLiteral("avatar"), {QStringLiteral("HeadImg/head.png"), nothing});
+    // Not read: opened to carry the lock, which a huge file carries too (cut
+    // to the holder's id). Without it the program starts, and says so.
+    files.insert(QStringLiteral("data folder's lock"),
+                 {QStringLiteral("vynoa.lock"), nothing, true, {QStringLiteral("huge")}});
     return files;
 }
 
@@ -208,7 +213,7 @@ private slots:
         QVERIFY2(ended.EndedNormallyWith(128 + SIGTERM), ended.Describe().constData());
         QVERIFY2(!ended.err.contains("did not end within"), ended.Describe().constData());
         QVERIFY2(!ended.err.contains("Sanitizer"), ended.Describe().constData());
-        if (start_file.logged) {
+        if (start_file.logged && !start_file.used_as_it_is.contains(kind)) {
             // The program's log (its warnings reach the terminal) names the
             // file and what it was.
             bool named = false;

@@ -14,12 +14,16 @@
 #include <QSettings>
 #include <QAbstractButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 #include <QUndoStack>
 #include <QUndoView>
 #include <QUuid>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -146,6 +150,22 @@ protected:
 private:
     const char* last_;
 };
+
+// Says the box and clicks its OK.
+void SayBoxAndClickOk(QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    Say(QStringLiteral("box [%1] [%2] ok-only=%3")
+            .arg(box->windowTitle(), box->text(), YesNo(box->standardButtons() == QMessageBox::Ok)));
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+}
+
+// Answers a box shown before any of the start's doors (made as the
+// application object is, since the start-up shows it before anything else).
+std::unique_ptr<test::ModalAnswerer> g_first_box;
+
+void AnswerTheFirstBox() {
+    g_first_box = std::make_unique<test::ModalAnswerer>(&SayBoxAndClickOk);
+}
 
 // The stand-ins every scenario uses: each step is printed with what must
 // already be true at that point.
@@ -309,14 +329,14 @@ int RunScenario(const QString& name, int argc, char** argv) {
         // The program's home page launcher, with an engine that fails.
         functions.start_audio_engine = [&answerer] {
             Say(QStringLiteral("start engine"));
-            answerer = std::make_unique<test::ModalAnswerer>([](QWidget* modal) {
-                auto* box = qobject_cast<QMessageBox*>(modal);
-                Say(QStringLiteral("box [%1] [%2] ok-only=%3")
-                        .arg(box->windowTitle(), box->text(), YesNo(box->standardButtons() == QMessageBox::Ok)));
-                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-            });
+            answerer = std::make_unique<test::ModalAnswerer>(&SayBoxAndClickOk);
             return false;
         };
+    } else if (name == QLatin1String("data-folder-held")) {
+        // Another session's program holds the data folder (the test holds
+        // its lock); this session has no program.
+        qAddPreRoutine(&AnswerTheFirstBox);
+        functions.show_home_page = HomePage([] { AppLifecycle::Get()->QuitApplication(); });
     } else if (name == QLatin1String("launch")) {
         // The program's launcher with a working engine; the user then closes
         // the window.
@@ -519,6 +539,7 @@ int RunScenario(const QString& name, int argc, char** argv) {
     }
     AppServices::Install(functions);
     const int code = RunVynoa(argc, argv);
+    g_first_box.reset();
     Say(QStringLiteral("exit code %1").arg(code));
     return 0;
 }
@@ -672,6 +693,43 @@ private slots:
         // The first start was not completed.
         QCOMPARE(QSettings(run.SettingsFile(), QSettings::IniFormat).value("app_setting/app_setting_is_first_start"),
                  QVariant());
+    }
+
+    // A program of another session (another runtime folder) holds the data
+    // folder: nothing starts, one box says why, the log names the holder,
+    // and main returns 0 as for a launch refused the lock. Once it has gone,
+    // the start runs.
+    void dataFolderOfAnotherSession() {
+        const Scenario run;
+        const QString lock = run.env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Kestrine/Vynoa3/vynoa.lock");
+        QVERIFY(QDir().mkpath(QFileInfo(lock).absolutePath()));
+        const int holder = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(holder >= 0);
+        auto release = qScopeGuard([holder] { ::close(holder); });
+        QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+        QCOMPARE(::write(holder, pid.constData(), size_t(pid.size())), ssize_t(pid.size()));
+
+        test::ChildResult result = run.Run(QStringLiteral("data-folder-held"));
+        QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
+        QCOMPARE(result.Lines("step "),
+                 (QStringList{"box [错误信息] [Vynoa 3 已在另一个会话中运行，正在使用同一份数据，不能再启动一个。请先退出"
+                              "那里的 Vynoa 3，再重新打开。] ok-only=yes",
+                              "exit code 0"}));
+        QVERIFY2(result.err.contains("---------studio is running--------------"), result.Describe().constData());
+        QVERIFY2(result.err.contains("the data folder is in use by a program of another session (process " + pid.trimmed() +
+                                     ", lock \"" + QFile::encodeName(lock) + "\"): not started"),
+                 result.Describe().constData());
+        // This session's socket was never opened.
+        QVERIFY(!QFileInfo::exists(run.env.value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/vynoa.socket")));
+
+        release.dismiss();
+        ::close(holder);
+        result = run.Run(QStringLiteral("data-folder-held"));
+        QVERIFY2(result.EndedNormallyWith(0), result.Describe().constData());
+        QVERIFY2(result.Lines("step box ").isEmpty(), result.Describe().constData());
+        QCOMPARE(result.Lines("step ").last(), QStringLiteral("exit code 0"));
+        QVERIFY(result.Lines("step ").contains(QStringLiteral("loop running")));
     }
 
     // The launcher sends the launch event once the engine runs (first start,

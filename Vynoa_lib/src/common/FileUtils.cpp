@@ -341,6 +341,14 @@ int OpenRegular(const QString& path, qint64 limit, struct stat* info, ReadResult
 
 }  // namespace
 
+QString NotRegularReason(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return ErrorText("looked at", errno);
+    }
+    return S_ISREG(info.st_mode) ? QString() : KindText(info.st_mode);
+}
+
 ReadResult CheckRegularFile(const QString& path, qint64 limit, QString* why) {
     struct stat info {};
     ReadResult result = ReadResult::kNotOpened;

@@ -94,6 +94,10 @@ ReadResult ReadRegularFile(const QString& path, qint64 limit, QByteArray* data, 
 // open for reading (it is opened and closed again, nothing is read); else as
 // ReadRegularFile answers, with `why`.
 ReadResult CheckRegularFile(const QString& path, qint64 limit, QString* why = nullptr);
+// What the open descriptor `fd` is when it is not a regular file, in the
+// words `why` uses ("it is a FIFO", "it is a folder", ...); empty for a
+// regular file. For a file opened otherwise (a lock taken on it).
+QString NotRegularReason(int fd);
 
 }  // namespace FileUtils
 }  // namespace vynoa

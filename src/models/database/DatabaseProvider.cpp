@@ -7,10 +7,13 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 
 #include "common/Constants.h"
 #include "common/FileUtils.h"
+#include "models/database/BackupFolderIds.h"
 #include "models/database/WorkInfoRow.h"
 #include "models/database/WorksDatabaseSalvage.h"
 #include "models/log/AppLogLine.h"
@@ -44,16 +47,20 @@ QString SelectStatement() {
     return QStringLiteral("SELECT * FROM ") + Table() + QStringLiteral(" ORDER BY modify_time DESC;");
 }
 
+// Every row is stored with its id: a new row with the one NewIds chose, a
+// row the rebuild copies with the id it had (the works centre knows works by
+// it).
 QString InsertStatement() {
-    return QStringLiteral("INSERT INTO ") + Table() +
-           QStringLiteral(" (path, duration, singers, modify_time) VALUES (:path, :duration, :singers, :modify_time);");
-}
-
-// The rebuild keeps each row's id: the works centre knows works by it.
-QString CopyRowStatement() {
     return QStringLiteral("INSERT INTO ") + Table() +
            QStringLiteral(" (id, path, duration, singers, modify_time) VALUES (:id, :path, :duration, :singers, "
                           ":modify_time);");
+}
+
+// The sequence AUTOINCREMENT keeps (the highest id ever handed out, deleted
+// rows' too) and the highest row.
+QString HighestIdStatement() {
+    return QStringLiteral("SELECT (SELECT seq FROM sqlite_sequence WHERE name = :name), (SELECT max(id) FROM ") +
+           Table() + QStringLiteral(");");
 }
 
 QString UpdateStatement() {
@@ -104,8 +111,9 @@ QString QuickCheckProblems(QSqlQuery& check) {
     return QString();
 }
 
-QList<std::pair<QString, QVariant>> RecordValues(const UserWorkInfo& info) {
-    return {{QStringLiteral(":path"), info.GetPath()},
+QList<std::pair<QString, QVariant>> RecordValues(const UserWorkInfo& info, int id) {
+    return {{QStringLiteral(":id"), id},
+            {QStringLiteral(":path"), info.GetPath()},
             {QStringLiteral(":duration"), info.GetDuration()},
             {QStringLiteral(":singers"), WorkInfoRow::JoinSingers(info.GetSingers())},
             {QStringLiteral(":modify_time"), WorkInfoRow::StoredTime(info.GetModifyTime())}};
@@ -129,7 +137,9 @@ void LogCritical(std::string_view method, int line, const QString& text) {
 
 }  // namespace
 
-DatabaseProvider::DatabaseProvider(QObject* parent) : DatabaseProvider(QString(), QString(), parent) {}
+DatabaseProvider::DatabaseProvider(QObject* parent) : DatabaseProvider(QString(), QString(), parent) {
+    ids_elsewhere_ = [] { return BackupFolderIds::Read(FileUtils::GetAutoBackupDir()); };
+}
 
 DatabaseProvider::DatabaseProvider(QString db_dir, QString config_dir, QObject* parent)
     : ModelProviderInterface(parent),
@@ -436,6 +446,10 @@ int DatabaseProvider::ImportRecentWorks() {
     if (paths.isEmpty()) {
         return 0;
     }
+    QVariantList ids;
+    if (!NewIds(paths.size(), &ids)) {
+        return -1;
+    }
     // Inside the caller's transaction: a failed import is undone alone.
     QSqlQuery savepoint(db_);
     if (!Run(savepoint, QStringLiteral("SAVEPOINT recent_works;"))) {
@@ -445,6 +459,7 @@ int DatabaseProvider::ImportRecentWorks() {
     const QString statement = InsertStatement();
     bool done = Prepare(insert, statement);
     if (done) {
+        insert.bindValue(QStringLiteral(":id"), ids);
         insert.bindValue(QStringLiteral(":path"), paths);
         insert.bindValue(QStringLiteral(":duration"), durations);
         insert.bindValue(QStringLiteral(":singers"), singers);
@@ -543,7 +558,7 @@ bool DatabaseProvider::Recover(const QString& damage) {
         built = CreateTable() && SetUserVersion(kSchemaVersion);
         if (built) {
             QSqlQuery copy(db_);
-            const QString statement = CopyRowStatement();
+            const QString statement = InsertStatement();
             for (const WorksDatabaseSalvage::Row& row : salvage.rows) {
                 const bool ok = Run(copy, statement,
                                     {{QStringLiteral(":id"), row.id},
@@ -589,6 +604,61 @@ bool DatabaseProvider::RaiseSequence(int max_id) {
                {{QStringLiteral(":name"), Table()}}) &&
            Run(query, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (:name, :seq);"),
                {{QStringLiteral(":name"), Table()}, {QStringLiteral(":seq"), max_id}});
+}
+
+bool DatabaseProvider::HighestId(qint64* highest) {
+    QSqlQuery query(db_);
+    query.setForwardOnly(true);
+    const QString statement = HighestIdStatement();
+    if (Run(query, statement, {{QStringLiteral(":name"), Table()}}, false) && query.next()) {
+        *highest = std::max(query.value(0).toLongLong(), query.value(1).toLongLong());
+        return true;
+    }
+    if (damage_seen_) {
+        RecordDbError(query.lastError(), statement);
+        return false;
+    }
+    // A table made without AUTOINCREMENT (no sequence table): its rows.
+    query.finish();
+    const QString rows = QStringLiteral("SELECT max(id) FROM ") + Table() + QLatin1Char(';');
+    if (!Run(query, rows) || !query.next()) {
+        return false;
+    }
+    *highest = query.value(0).toLongLong();
+    return true;
+}
+
+bool DatabaseProvider::NewIds(qsizetype count, QVariantList* ids) {
+    qint64 id = 0;
+    if (!HighestId(&id)) {
+        return false;
+    }
+    const QSet<int> elsewhere = ids_elsewhere_ ? ids_elsewhere_() : QSet<int>();
+    QList<qint64> skipped;
+    while (ids->size() < count) {
+        ++id;
+        if (id > INT_MAX) {
+            ids->clear();
+            LogCritical(APP_FUNCTION_NAME, __LINE__,
+                        QStringLiteral("works database: no work id is left above %1").arg(INT_MAX));
+            return false;
+        }
+        if (elsewhere.contains(static_cast<int>(id))) {
+            skipped << id;
+        } else {
+            ids->append(static_cast<int>(id));
+        }
+    }
+    if (!skipped.isEmpty()) {
+        QStringList numbers;
+        for (qint64 taken : std::as_const(skipped)) {
+            numbers << QString::number(taken);
+        }
+        WarnInLog(APP_LOG_LINE(kLogCategory, QStringLiteral("new works skip the ids %1: files of the automatic "
+                                                            "backups carry them")
+                                                 .arg(numbers.join(QStringLiteral(", ")))));
+    }
+    return true;
 }
 
 // ---- Running statements --------------------------------------------------------
@@ -709,10 +779,14 @@ void DatabaseProvider::SlInsertWorkInfo(int work_temp_id, std::shared_ptr<vynoa:
     int new_id = -1;
     if (work_info_ptr) {
         Serve([&] {
+            QVariantList ids;
+            if (!NewIds(1, &ids)) {
+                return false;
+            }
             QSqlQuery query(db_);
-            inserted = Run(query, InsertStatement(), RecordValues(*work_info_ptr));
+            inserted = Run(query, InsertStatement(), RecordValues(*work_info_ptr, ids.first().toInt()));
             if (inserted) {
-                new_id = query.lastInsertId().toInt();
+                new_id = ids.first().toInt();
             }
             return inserted;
         });
@@ -732,7 +806,7 @@ void DatabaseProvider::SlInsertWorkInfoList(QList<std::shared_ptr<vynoa::UserWor
     if (work_info_list.isEmpty()) {
         return;
     }
-    QList<int> ids;
+    QVariantList ids;
     bool committed = false;
     Serve([&] {
         ids.clear();
@@ -741,23 +815,23 @@ void DatabaseProvider::SlInsertWorkInfoList(QList<std::shared_ptr<vynoa::UserWor
         }
         QSqlQuery query(db_);
         const QString statement = InsertStatement();
-        if (!Prepare(query, statement)) {
+        if (!NewIds(work_info_list.size(), &ids) || !Prepare(query, statement)) {
             Rollback();
             return false;
         }
-        for (const std::shared_ptr<UserWorkInfo>& info : std::as_const(work_info_list)) {
-            if (!info || !Exec(query, statement, RecordValues(*info))) {
+        for (qsizetype i = 0; i < work_info_list.size(); ++i) {
+            const std::shared_ptr<UserWorkInfo>& info = work_info_list.at(i);
+            if (!info || !Exec(query, statement, RecordValues(*info, ids.at(i).toInt()))) {
                 Rollback();
                 return false;
             }
-            ids << query.lastInsertId().toInt();
         }
         committed = Commit();
         return committed;
     });
     if (committed) {
-        for (int i = 0; i < work_info_list.size(); ++i) {
-            work_info_list.at(i)->SetId(ids.at(i));
+        for (qsizetype i = 0; i < work_info_list.size(); ++i) {
+            work_info_list.at(i)->SetId(ids.at(i).toInt());
         }
     }
 }
@@ -766,8 +840,7 @@ void DatabaseProvider::SlUpdateUserWorkInfo(std::shared_ptr<vynoa::UserWorkInfo>
     if (!work_info_ptr) {
         return;
     }
-    Bindings values = RecordValues(*work_info_ptr);
-    values.append({QStringLiteral(":id"), work_info_ptr->GetId()});
+    const Bindings values = RecordValues(*work_info_ptr, work_info_ptr->GetId());
     Serve([&] {
         QSqlQuery query(db_);
         return Run(query, UpdateStatement(), values);

@@ -10,6 +10,16 @@
 // (RecordDbError) and otherwise answered as the hub's signals say: the list
 // request always answers, the single insert answers with success or failure.
 //
+// A new row's id is chosen here, not by SQLite: above every id the table
+// has handed out (its AUTOINCREMENT sequence and its rows) and none of the
+// ids in use elsewhere (`SetIdsInUseElsewhere`; the program's are the ids the
+// automatic backups' folder names, BackupFolderIds). A work's backup and the
+// offer of its unsaved edits are known by its id alone, and a database that
+// was rebuilt or lost may count from less than they do: a new work never
+// takes the id of one whose backup is on the disk. Ids in use elsewhere are
+// skipped, not a floor (an unsaved work's temporary id is a random 31-bit
+// number); the skipped ones are logged.
+//
 // Schema versions are kept in PRAGMA user_version: 0 is a database without a
 // version (an empty file, or one of the first releases), 1 the current one.
 // A database of a newer release is used as it is; its version is never
@@ -22,12 +32,17 @@
 // reports corruption, the file is moved aside as
 // "vynoa_local.db.corrupt-<yyyyMMddHHmmss>" (never deleted), a fresh
 // database is made, every row still readable in the old file is copied with
-// its id, the settings file's recent projects are added (paths already stored
-// skipped), and the request that met the damage runs again on the fresh file.
+// its id, the sequence is raised to the highest id the old file still tells
+// (rows that could no longer be read included), the settings file's recent
+// projects are added (paths already stored skipped; new ids as above), and
+// the request that met the damage runs again on the fresh file. A file of
+// which nothing can be read tells no ids: then the ids in use elsewhere keep
+// the new rows off the works whose backups are on the disk.
 // Project files are never touched.
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -51,10 +66,17 @@ public:
     // The schema version this build creates and upgrades to.
     static constexpr int kSchemaVersion = 1;
 
-    // The data folder's database and settings file.
+    // The ids in use outside the database, asked whenever new rows are
+    // stored (once for a request, again when it runs again after a rebuild),
+    // on the provider's thread.
+    using IdsInUse = std::function<QSet<int>()>;
+
+    // The data folder's database and settings file; the ids in use elsewhere
+    // are those of the automatic backups' folder.
     explicit DatabaseProvider(QObject* parent = nullptr);
     // The database in `db_dir`, the settings file "kestrine_vynoa3.config"
-    // in `config_dir` (empty: the data folder's).
+    // in `config_dir` (empty: the data folder's); no ids in use elsewhere
+    // until they are set.
     DatabaseProvider(QString db_dir, QString config_dir, QObject* parent = nullptr);
     ~DatabaseProvider() override;
 
@@ -68,6 +90,8 @@ public:
     // Receives each statement text as it is prepared, on the provider's
     // thread (tests).
     void SetStatementObserver(std::function<void(const QString&)> observer) { observer_ = std::move(observer); }
+    // Replaces the ids in use elsewhere; before the provider's thread starts.
+    void SetIdsInUseElsewhere(IdsInUse ids) { ids_elsewhere_ = std::move(ids); }
 
 public slots:
     void SlThreadInit() override;
@@ -93,6 +117,12 @@ private:
     bool NormaliseStoredTimes();
     int ImportRecentWorks();
     bool RaiseSequence(int max_id);
+    // The highest id the table has handed out (0: none); false when it
+    // cannot be read.
+    bool HighestId(qint64* highest);
+    // `count` ids for new rows, in order, into `ids` (see the head); false
+    // when they cannot be chosen (the failure is logged).
+    bool NewIds(qsizetype count, QVariantList* ids);
     bool Recover(const QString& damage);
     QString MoveAside();
 
@@ -117,6 +147,7 @@ private:
     QString connection_name_;
     QSqlDatabase db_;
     std::function<void(const QString&)> observer_;
+    IdsInUse ids_elsewhere_;
     bool damage_seen_ = false;  // a statement of the running attempt met damage
     bool recovering_ = false;
 };

@@ -1,8 +1,9 @@
 // Works database in a temporary folder: the statement of every request, the
 // records stored and read back (bound values, singers, UTC times read as
 // local time), refusals, the first-start import of the settings file's recent
-// works, every schema start state, and the rebuild of a damaged file with the
-// rows it still holds and the recent works added.
+// works, every schema start state, the rebuild of a damaged file with the
+// rows it still holds and the recent works added, and the ids of new rows,
+// which pass every id the automatic backups' folder names.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,11 +20,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
 
 #include "models/ModelsTestSupport.h"
+#include "models/database/BackupFolderIds.h"
 #include "models/database/DatabaseProvider.h"
 #include "models/database/WorkInfoRow.h"
 #include "models/provider/ModelProvider.h"
@@ -203,7 +208,8 @@ QStringList Paths(const QList<std::shared_ptr<UserWorkInfo>>& list) {
 // so its reply has arrived when the emit returns.
 class Rig {
 public:
-    explicit Rig(const QString& root)
+    // `elsewhere`: the ids in use outside the database (none when empty).
+    explicit Rig(const QString& root, DatabaseProvider::IdsInUse elsewhere = {})
         : db_dir(QDir(root).filePath(QStringLiteral("db"))), config_dir(QDir(root).filePath(QStringLiteral("config"))) {
         QDir().mkpath(db_dir);
         QDir().mkpath(config_dir);
@@ -211,6 +217,7 @@ public:
         local = hub.GetLocalProvider();
         db = std::make_unique<DatabaseProvider>(db_dir, config_dir);
         db->SetStatementObserver([this](const QString& statement) { statements << statement; });
+        db->SetIdsInUseElsewhere(std::move(elsewhere));
         db->InitSn(&hub);
         db->SlThreadInit();
     }
@@ -299,6 +306,38 @@ void BumpChangeCounter(QByteArray* file) {
         (*file)[offset + 2] = char(counter >> 8);
         (*file)[offset + 3] = char(counter);
     }
+}
+
+QByteArray RandomBytes(int size, quint32 seed) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random(seed);
+    for (char& byte : bytes) {
+        byte = char(random.bounded(256));
+    }
+    return bytes;
+}
+
+// Overwrites page `page` (from 0) of `file` with bytes no page holds.
+void OverwritePage(QByteArray* file, int page) {
+    const int page_size = PageSize(*file);
+    file->replace(qsizetype(page) * page_size, page_size, QByteArray(page_size, char(0x5a)));
+}
+
+// Puts entries into the backups' folder `folder`: "dir:<name>" a folder,
+// "fifo:<name>" a FIFO, any other name a small file.
+bool PutBackupEntries(const QString& folder, const QStringList& entries) {
+    QDir().mkpath(folder);
+    for (const QString& entry : entries) {
+        const QString kind = entry.section(QLatin1Char(':'), 0, -2);
+        const QString path = QDir(folder).filePath(entry.section(QLatin1Char(':'), -1));
+        const bool made = kind == QLatin1String("dir")    ? QDir().mkpath(path)
+                          : kind == QLatin1String("fifo") ? ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0
+                                                          : WriteAll(path, "a backup");
+        if (!made) {
+            return false;
+        }
+    }
+    return true;
 }
 
 QStringList CorruptCopies(const QString& db_dir) {
@@ -403,20 +442,23 @@ private slots:
             record->SetId(1);
             return record;
         };
+        // The new row's id is chosen first, above the highest handed out.
+        const QString highest = QStringLiteral(
+            "SELECT (SELECT seq FROM sqlite_sequence WHERE name = :name), (SELECT max(id) FROM vn_work_info_tb);");
         const QString insert = QStringLiteral(
-            "INSERT INTO vn_work_info_tb (path, duration, singers, modify_time) VALUES (:path, :duration, :singers, "
-            ":modify_time);");
+            "INSERT INTO vn_work_info_tb (id, path, duration, singers, modify_time) VALUES (:id, :path, :duration, "
+            ":singers, :modify_time);");
         QTest::newRow("list") << Request([](ModelProvider* hub) { emit hub->SnReqGetUserWorkInfoListByDB(); })
                               << QStringList{"SELECT * FROM vn_work_info_tb ORDER BY modify_time DESC;"};
         QTest::newRow("insert") << Request([=](ModelProvider* hub) { emit hub->SnReqInsertWorkInfoByDB(3, info()); })
-                                << QStringList{insert};
+                                << QStringList{highest, insert};
         QTest::newRow("insert list, prepared once")
             << Request([=](ModelProvider* hub) {
                    auto second = info();
                    second->SetPath(QStringLiteral("/w/b.vynp3"));
                    emit hub->SnReqInsertWorkInfoListByDB({info(), second});
                })
-            << QStringList{insert};
+            << QStringList{highest, insert};
         QTest::newRow("update") << Request([=](ModelProvider* hub) { emit hub->SnReqUpdateUserWorkInfoByDB(info()); })
                                 << QStringList{"UPDATE vn_work_info_tb SET path = :path, duration = :duration, singers "
                                                "= :singers, modify_time = :modify_time WHERE id = :id;"};
@@ -734,11 +776,7 @@ private slots:
         QList<std::shared_ptr<UserWorkInfo>> expected;
         int max_id = 0;
         if (damage == QLatin1String("garbage")) {
-            file.resize(10000);
-            QRandomGenerator random(26);
-            for (char& byte : file) {
-                byte = char(random.bounded(256));
-            }
+            file = RandomBytes(10000, 26);
         } else if (damage == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(db_path));
             file = QByteArray();
@@ -763,7 +801,7 @@ private slots:
                         expected << rows[i - 1];
                     }
                 }
-                file.replace(qsizetype(page) * page_size, page_size, QByteArray(page_size, char(0x5a)));
+                OverwritePage(&file, page);
                 if (damage == QLatin1String("page wal")) {
                     file[18] = 2;  // write version
                     file[19] = 2;  // read version
@@ -815,7 +853,6 @@ private slots:
         QCOMPARE(rig.List().size(), kRows);  // sound so far
 
         QByteArray file = ReadAll(rig.DbPath());
-        const int page_size = PageSize(file);
         const int page = PageOfRow(file, damaged_row);
         QList<std::shared_ptr<UserWorkInfo>> expected;
         for (int i = 1; i <= kRows; ++i) {
@@ -823,7 +860,7 @@ private slots:
                 expected << rows[i - 1];
             }
         }
-        file.replace(qsizetype(page) * page_size, page_size, QByteArray(page_size, char(0x5a)));
+        OverwritePage(&file, page);
         BumpChangeCounter(&file);
         QVERIFY(WriteAll(rig.DbPath(), file));
 
@@ -846,6 +883,150 @@ private slots:
             QVERIFY(!g_critical.filter(QStringLiteral("RecordDbError")).isEmpty());
         }
         CheckRebuilt(rig, file, expected, QStringLiteral("/w/recent.vynp3"), kRows);
+    }
+
+    // ---- Ids in use elsewhere ------------------------------------------------------------
+
+    // The names of the backups' folder that keep an id.
+    void backupNamesKeepTheirIds_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("id");
+        QTest::newRow("a backup") << "17.vynp3" << 17;
+        QTest::newRow("a writer's temporary copy") << "17.vynp3.tmp-Ab12" << 17;
+        QTest::newRow("another file of the work") << "17-2.vynp3" << 17;
+        QTest::newRow("leading zeros") << "007.vynp3" << 7;
+        QTest::newRow("a temporary id") << "1874919283.vynp3" << 1874919283;
+        QTest::newRow("the largest id") << "2147483647.vynp3" << INT_MAX;
+        QTest::newRow("past the ids") << "2147483648.vynp3" << 0;
+        QTest::newRow("far past the ids") << "99999999999999999999.vynp3" << 0;
+        QTest::newRow("zero") << "0.vynp3" << 0;
+        QTest::newRow("the marker") << "unsaved_work.marker" << 0;
+        QTest::newRow("the offers") << "unsaved_work.offers" << 0;
+        QTest::newRow("no id first") << "x17.vynp3" << 0;
+        QTest::newRow("a negative number") << "-17.vynp3" << 0;
+        QTest::newRow("only the number") << "17" << 0;
+        QTest::newRow("another kind of file") << "17.txt" << 0;
+        QTest::newRow("the suffix alone") << ".vynp3" << 0;
+        QTest::newRow("other digits") << QString::fromUtf8("١٧.vynp3") << 0;
+    }
+
+    void backupNamesKeepTheirIds() {
+        QFETCH(QString, name);
+        QFETCH(int, id);
+        QCOMPARE(BackupFolderIds::IdOf(name), id);
+    }
+
+    // A new row never takes an id the backups' folder names, whatever the
+    // database was found as: lost, cut short by a kill before its table was
+    // made, damaged beyond reading, damaged with rows still readable, or
+    // sound with rows deleted since. The recent works a first start or a
+    // rebuild adds get such ids too; then a single insert and a list of two.
+    // -1: refused.
+    void newRowsPassTheBackups_data() {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QStringList>("backups");
+        QTest::addColumn<QList<int>>("imported");  // the two recent works' ids, when they are added
+        QTest::addColumn<QList<int>>("inserted");
+
+        QTest::newRow("no database, no backups") << "none" << QStringList() << QList<int>{1, 2}
+                                                 << QList<int>{3, 4, 5};
+        QTest::newRow("no database")
+            << "none"
+            << QStringList{"1.vynp3", "2.vynp3", "4.vynp3", "unsaved_work.marker", "unsaved_work.offers"}
+            << QList<int>{3, 5} << QList<int>{6, 7, 8};
+        // Every kind of entry at a backup's name keeps its id; names that
+        // hold no id keep none.
+        QTest::newRow("empty file (killed before the table was made)")
+            << "empty"
+            << QStringList{"1.vynp3", "2.vynp3.tmp-Xy12", "dir:3.vynp3", "fifo:5.vynp3", "x4.vynp3", "4", "04.txt"}
+            << QList<int>{4, 6} << QList<int>{7, 8, 9};
+        // A rebuild killed before its commit leaves the damaged file moved
+        // aside and a fresh file without its table: nothing tells the ids
+        // the moved-aside file handed out.
+        QTest::newRow("rebuild killed before its commit")
+            << "killed rebuild" << QStringList{"1.vynp3", "150.vynp3"} << QList<int>{2, 3} << QList<int>{4, 5, 6};
+        // A temporary id's backup is skipped, not a floor.
+        QTest::newRow("not a database (nothing salvaged)")
+            << "garbage" << QStringList{"1.vynp3", "2.vynp3", "1874919283.vynp3"} << QList<int>{3, 4}
+            << QList<int>{5, 6, 7};
+        QTest::newRow("damaged page (rows salvaged)")
+            << "page" << QStringList{"150.vynp3", "301.vynp3", "303.vynp3", "1874919283.vynp3"}
+            << QList<int>{302, 304} << QList<int>{305, 306, 307};
+        QTest::newRow("sound, rows deleted since")
+            << "deleted" << QStringList{"2.vynp3", "6.vynp3", "8.vynp3"} << QList<int>() << QList<int>{7, 9, 10};
+        QTest::newRow("sound, at the last ids")
+            << "last" << QStringList{"2147483647.vynp3"} << QList<int>() << QList<int>{INT_MAX - 1, -1, -1};
+    }
+
+    void newRowsPassTheBackups() {
+        QFETCH(QString, database);
+        QFETCH(QStringList, backups);
+        QFETCH(QList<int>, imported);
+        QFETCH(QList<int>, inserted);
+        const QString db_path = QDir(Root()).filePath(QStringLiteral("db/vynoa_local.db"));
+        const QString table = DatabaseProvider::CreateTableStatement();
+        const auto row = [](int id) {
+            return QStringLiteral("INSERT INTO vn_work_info_tb (id, path, modify_time) VALUES "
+                                  "(%1, '/w/row%1.vynp3', '2024-03-05T01:30:15.250Z');")
+                .arg(id);
+        };
+        if (database == QLatin1String("empty")) {
+            QVERIFY(WriteAll(db_path, QByteArray()));
+        } else if (database == QLatin1String("killed rebuild")) {
+            QTemporaryDir builder;
+            QVERIFY(WriteAll(db_path + QStringLiteral(".corrupt-20240305093015"), LargeDatabase(builder.path(), nullptr)));
+            QVERIFY(WriteAll(db_path, QByteArray()));
+        } else if (database == QLatin1String("garbage")) {
+            QVERIFY(WriteAll(db_path, RandomBytes(10000, 126)));
+        } else if (database == QLatin1String("page")) {
+            QTemporaryDir builder;
+            QByteArray file = LargeDatabase(builder.path(), nullptr);
+            OverwritePage(&file, PageOfRow(file, 150));
+            QVERIFY(WriteAll(db_path, file));
+        } else if (database == QLatin1String("deleted")) {
+            QVERIFY(Execute(db_path, {table, row(1), row(2), row(3), row(4), row(5),
+                                      "DELETE FROM vn_work_info_tb WHERE id > 3;", "PRAGMA user_version = 1;"}));
+        } else if (database == QLatin1String("last")) {
+            QVERIFY(Execute(db_path, {table, row(INT_MAX - 2), "PRAGMA user_version = 1;"}));
+        }
+        const QString folder = QDir(Root()).filePath(QStringLiteral("auto_backup"));
+        QVERIFY(PutBackupEntries(folder, backups));
+        const QStringList recent{QStringLiteral("/w/recent-a.vynp3"), QStringLiteral("/w/recent-b.vynp3")};
+        WriteRecentProjects(QDir(Root()).filePath(QStringLiteral("config")),
+                            {{recent[0], "2000-01-01T00:00:00", "3"}, {recent[1], "2000-01-02T00:00:00", "4"}});
+
+        int asked = 0;
+        Rig rig(Root(), [folder, &asked] {
+            ++asked;
+            return BackupFolderIds::Read(folder);
+        });
+        QList<int> got_imported;
+        for (const QString& path : recent) {
+            const QVariant id =
+                SelectOne(rig.DbPath(), QStringLiteral("SELECT id FROM vn_work_info_tb WHERE path = '%1';").arg(path));
+            if (id.isValid()) {
+                got_imported << id.toInt();
+            }
+        }
+        QCOMPARE(got_imported, imported);
+        QCOMPARE(asked, imported.isEmpty() ? 0 : 1);
+
+        QList<int> got_inserted{rig.Insert(Record(QStringLiteral("/w/new.vynp3"), {}, 1, BaseTime()))};
+        const QList<std::shared_ptr<UserWorkInfo>> list = {Record(QStringLiteral("/w/new1.vynp3"), {}, 1, BaseTime()),
+                                                           Record(QStringLiteral("/w/new2.vynp3"), {}, 1, BaseTime())};
+        emit rig.hub.SnReqInsertWorkInfoListByDB(list);
+        got_inserted << list[0]->GetId() << list[1]->GetId();
+        QCOMPARE(got_inserted, inserted);
+        QCOMPARE(asked, (imported.isEmpty() ? 0 : 1) + 2);  // once for each request
+        if (inserted.contains(-1)) {
+            QVERIFY(!TakeCritical().filter(QStringLiteral("no work id is left")).isEmpty());
+        }
+
+        // The file stays sound, and the rows hold the ids answered.
+        QCOMPARE(SelectOne(rig.DbPath(), QStringLiteral("PRAGMA quick_check;")).toString(), QStringLiteral("ok"));
+        const QVariant stored = SelectOne(rig.DbPath(), QStringLiteral("SELECT id FROM vn_work_info_tb WHERE path = "
+                                                                       "'/w/new2.vynp3';"));
+        QCOMPARE(stored.isValid() ? stored.toInt() : -1, inserted.last());
     }
 };
 
