@@ -379,25 +379,61 @@ private slots:
     // Screen readers can name every control the focus can reach: each
     // widget of the dialog that takes the focus has an accessible name (its
     // own, its text, or that of a label whose buddy it is). A field's own
-    // line edit stands for its field.
+    // line edit stands for its field. And at each stop of Tab going round,
+    // every widget that says it has the focus has a name: a reader is told
+    // of all of them as focused, a tab widget too while its tab bar (the
+    // widget it hands the focus to) has it.
     void everyFocusableControlHasAName_data() { AddEveryDialog(); }
     void everyFocusableControlHasAName() {
         QFETCH(DialogMaker, make);
         QPointer<QDialog> dialog = make();
         QVERIFY(test::ShowActive(dialog));
-        QStringList nameless;
-        for (QWidget* widget : dialog->findChildren<QWidget*>()) {
-            if (widget->window() != dialog || !widget->isVisibleTo(dialog) || widget->focusPolicy() == Qt::NoFocus ||
-                widget->focusProxy()) {
-                continue;
+        const auto nameless_of = [&dialog](const QList<QWidget*>& widgets) {
+            QStringList nameless;
+            for (QWidget* widget : widgets) {
+                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+                if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty()) {
+                    nameless << NameOf(widget);
+                }
             }
-            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-            QVERIFY(accessible);
-            if (accessible->text(QAccessible::Name).trimmed().isEmpty()) {
-                nameless << NameOf(widget);
+            return nameless;
+        };
+        QList<QWidget*> focusable;
+        for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+            if (widget->window() == dialog && widget->isVisibleTo(dialog) && widget->focusPolicy() != Qt::NoFocus &&
+                !widget->focusProxy()) {
+                focusable << widget;
             }
         }
+        const QStringList nameless = nameless_of(focusable);
         QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral(", "))));
+
+        QStringList nameless_focused;
+        QWidget* first = QApplication::focusWidget();
+        for (int tab = 0; tab < kMaxTabs && dialog; ++tab) {
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            if (tab > 0 && focus == first) {
+                break;
+            }
+            QList<QWidget*> focused;
+            for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+                // A field's own line edit stands for its field (the field
+                // is named).
+                const bool own_line_edit = widget->focusProxy() && widget->focusProxy() == widget->parentWidget();
+                if (widget->window() == dialog && widget->hasFocus() && !own_line_edit) {
+                    focused << widget;
+                }
+            }
+            for (const QString& name : nameless_of(focused)) {
+                if (!nameless_focused.contains(name)) {
+                    nameless_focused << name;
+                }
+            }
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        QVERIFY(dialog);
+        QVERIFY2(nameless_focused.isEmpty(), qPrintable(nameless_focused.join(QStringLiteral(", "))));
         delete dialog;
     }
 
