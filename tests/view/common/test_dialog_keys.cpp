@@ -21,7 +21,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -72,6 +71,7 @@
 #include "view/midi/ItemImportMidi.h"
 #include "view/support/FocusFrame.h"
 #include "view/support/OffscreenScreens.h"
+#include "view/support/ScaledChild.h"
 #include "view/support/UrlRecorder.h"
 #include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
@@ -89,14 +89,6 @@ constexpr int kStaysOpen = -100;
 constexpr int kMaxTabs = 64;
 // The room every control keeps from a dialog's left and right sides.
 constexpr int kSideRoom = 8;
-// Set in the children that run controlsClearOfTheSides at a scale.
-constexpr char kScaledChildVariable[] = "VYNOA_TEST_DIALOG_SCALE_CHILD";
-constexpr int kChildWaitMs = 120000;
-
-bool ScaledChild() {
-    return qEnvironmentVariableIsSet(kScaledChildVariable);
-}
-
 QList<std::shared_ptr<SimpleMidiTrack>> Records(int count) {
     QList<std::shared_ptr<SimpleMidiTrack>> records;
     for (int i = 0; i < count; ++i) {
@@ -311,7 +303,7 @@ class TestDialogKeys : public test::ViewTestCase {
 public:
     // A child run at a scale gets a screen large enough for every dialog.
     static void initMain() {
-        if (ScaledChild()) {
+        if (test::IsScaledChild()) {
             test::UseOffscreenScreens({{QStringLiteral("monitor"), QRect(0, 0, 3840, 2160)}});
         }
     }
@@ -477,27 +469,15 @@ private slots:
     // monitors use. A scale is fixed for the life of a process (QT_SCALE_FACTOR is read as
     // the application is made), so each row runs this binary again as a
     // child at that scale, which runs controlsClearOfTheSides.
-    void controlsClearOfTheSidesAtEachScale_data() {
-        QTest::addColumn<QString>("scale");
-        QTest::newRow("100 %") << "1";
-        QTest::newRow("150 %") << "1.5";
-        QTest::newRow("200 %") << "2";
-    }
+    void controlsClearOfTheSidesAtEachScale_data() { test::AddScaleRows(); }
     void controlsClearOfTheSidesAtEachScale() {
-        if (ScaledChild()) {
-            QSKIP("the child runs controlsClearOfTheSides only");
-        }
         QFETCH(QString, scale);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QLatin1String(kScaledChildVariable), QStringLiteral("1"));
-        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
-        const test::ChildResult run = test::RunChild(QCoreApplication::applicationFilePath(),
-                                                     {QStringLiteral("controlsClearOfTheSides")}, environment, kChildWaitMs);
+        const test::ChildResult run = test::RunFunctionAtScale(QStringLiteral("controlsClearOfTheSides"), scale);
         QVERIFY2(run.EndedNormallyWith(0), run.Describe().constData());
     }
     void controlsClearOfTheSides_data() { AddEveryDialog(); }
     void controlsClearOfTheSides() {
-        if (!ScaledChild()) {
+        if (!test::IsScaledChild()) {
             QSKIP("run by controlsClearOfTheSidesAtEachScale at each scale");
         }
         QFETCH(DialogMaker, make);

@@ -57,6 +57,7 @@
 #include "view/support/AppQuit.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
+#include "view/support/ScaledChild.h"
 #include "view/support/ToastReader.h"
 #include "view/support/TopBarWindow.h"
 #include "view/support/ViewTestCase.h"
@@ -1055,6 +1056,72 @@ private slots:
             QVERIFY2(in_part().isEmpty(), qPrintable(QApplication::focusWidget()->objectName() + QStringLiteral(": ") +
                                                      in_part()));
         }
+    }
+
+    // A field of the bar shows its whole text while it has the focus, the
+    // caret at its end (Tab into the last section): a field narrower than
+    // its text scrolls it to keep the caret in sight, cutting its first
+    // digit. The look is the behaviour: the field's pixels, at each scale
+    // (its font's widths with it), the first column of its text (white ink)
+    // where it is while the field has no focus (and no caret).
+    void fieldsShowTheirWholeText_data() { test::AddScaleRows(); }
+    void fieldsShowTheirWholeText() {
+        QFETCH(QString, scale);
+        const test::ChildResult run = test::RunFunctionAtScale(QStringLiteral("fieldTextWhole"), scale);
+        QVERIFY2(run.EndedNormallyWith(0), run.Describe().constData());
+    }
+    void fieldTextWhole_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("time") << "time_control_" << "";
+        QTest::newRow("bar and beat") << "beat_control" << "";
+        QTest::newRow("tempo") << "bpm_edit" << "400.0";
+        QTest::newRow("time signature") << "beat_edit" << "16/16";
+    }
+    void fieldTextWhole() {
+        if (!test::IsScaledChild()) {
+            QSKIP("run by fieldsShowTheirWholeText at each scale");
+        }
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QWidget* widget = rig_.Child<QWidget>(field.toLatin1().constData());
+        QVERIFY(widget);
+        auto* line = qobject_cast<QLineEdit*>(widget);
+        auto* time = qobject_cast<QTimeEdit*>(widget);
+        if (time) {
+            line = time->findChild<QLineEdit*>();
+        }
+        QVERIFY(line);
+        if (!text.isEmpty()) {
+            line->setText(text);
+        }
+        // The first column of white ink in the field.
+        const auto first_ink = [line] {
+            const QImage look = line->grab().toImage();
+            for (int x = 0; x < look.width(); ++x) {
+                for (int y = 0; y < look.height(); ++y) {
+                    const QColor c = look.pixelColor(x, y);
+                    if (std::min({c.red(), c.green(), c.blue()}) > 160) {
+                        return x;
+                    }
+                }
+            }
+            return -1;
+        };
+        const int unfocused = first_ink();
+        QVERIFY2(unfocused > 0, qPrintable(line->text()));
+        widget->setFocus(Qt::TabFocusReason);
+        QVERIFY(widget->hasFocus());
+        if (time) {
+            // Tab from section to section, to the last.
+            for (int section = 1; section < time->sectionCount(); ++section) {
+                QTest::keyClick(time, Qt::Key_Tab);
+            }
+            QCOMPARE(time->currentSectionIndex(), time->sectionCount() - 1);
+        } else {
+            QTest::keyClick(line, Qt::Key_End);
+        }
+        QCOMPARE(first_ink(), unfocused);
     }
 
     void pressOnTheBackgroundCommits() {
