@@ -58,6 +58,7 @@
 #include "view/support/ModalAnswerer.h"
 #include "view/support/OffscreenScreens.h"
 #include "view/support/RecordingLifecycle.h"
+#include "view/support/ScaledChild.h"
 #include "view/support/ToastReader.h"
 #include "view/support/ViewTestCase.h"
 #include "works/bean/Work.h"
@@ -637,6 +638,59 @@ private slots:
         QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("close_bt")), Qt::LeftButton);
         QCOMPARE(updates.count(), 1);
         QCOMPARE(home_.net->Count(), uploads_before);
+    }
+
+    // The name beside the logo reads as one word: the gap between its red
+    // "V" and the "ynoa" after it is no wider than the widest gap between
+    // the letters of "ynoa" (a device pixel more at most), at each scale
+    // (the pictures drawn at the screen's pixel ratio). The look is the
+    // behaviour: the columns of the name's ink in the window's pixels.
+    void nameBesideTheLogoReadsAsOneWord_data() { test::AddScaleRows(); }
+    void nameBesideTheLogoReadsAsOneWord() {
+        QFETCH(QString, scale);
+        const test::ChildResult run = test::RunFunctionAtScale(QStringLiteral("nameBesideTheLogo"), scale);
+        QVERIFY2(run.EndedNormallyWith(0), run.Describe().constData());
+    }
+    void nameBesideTheLogo() {
+        if (!test::IsScaledChild()) {
+            QSKIP("run by nameBesideTheLogoReadsAsOneWord at each scale");
+        }
+        const Home home;
+        QVERIFY(home.Ready(false));
+        const QWidget* name = home.Window()->findChild<QWidget*>(QStringLiteral("old_logo_group_"));
+        QVERIFY(name);
+        const QImage look =
+            home.Window()->grab(QRect(name->mapTo(home.Window(), QPoint(0, 0)), name->size())).toImage();
+        // The runs of columns holding ink (the red "V", the white letters)
+        // over the dark page.
+        QList<QPair<int, int>> letters;
+        for (int x = 0; x < look.width(); ++x) {
+            bool ink = false;
+            for (int y = 0; y < look.height() && !ink; ++y) {
+                const QColor c = look.pixelColor(x, y);
+                ink = std::max({c.red(), c.green(), c.blue()}) > 100;
+            }
+            if (ink && (letters.isEmpty() || letters.last().second != x - 1)) {
+                letters.append({x, x});
+            } else if (ink) {
+                letters.last().second = x;
+            }
+        }
+        QStringList runs;
+        for (const auto& [first, last] : std::as_const(letters)) {
+            runs << QStringLiteral("%1..%2").arg(first).arg(last);
+        }
+        QVERIFY2(letters.size() == 5, qPrintable(runs.join(QLatin1Char(' '))));
+        int widest_inside = 0;
+        for (int i = 2; i < letters.size(); ++i) {
+            widest_inside = std::max(widest_inside, letters[i].first - letters[i - 1].second - 1);
+        }
+        const int after_v = letters[1].first - letters[0].second - 1;
+        QVERIFY2(after_v <= widest_inside + 1,
+                 qPrintable(QStringLiteral("%1 after the V, at most %2 between the others: %3")
+                                .arg(after_v)
+                                .arg(widest_inside)
+                                .arg(runs.join(QLatin1Char(' ')))));
     }
 
     // The avatar notice of the home hub shows the user's downloaded picture
