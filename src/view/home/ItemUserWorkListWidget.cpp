@@ -91,7 +91,10 @@ void ItemUserWorkListWidget::StartRename() {
 }
 
 void ItemUserWorkListWidget::SetWorkName(const QString& path) {
-    item_proj_name_lb_->setText(FileUtils::GetFileBaseName(path));
+    const QString name = FileUtils::GetFileBaseName(path);
+    item_proj_name_lb_->setText(name);
+    // The row's box has no text: screen readers go by its name.
+    item_proj_cb_->setAccessibleName(QStringLiteral("选择 ") + name);
 }
 
 void ItemUserWorkListWidget::ShowRecord() {

@@ -44,6 +44,7 @@ void TemplateWorkWidget::MakeForm() {
     tips_label_->hide();
     AddWorkList(form_, tips_label_);
     list_widget_ = form_.list;
+    list_widget_->setAccessibleName(QStringLiteral("模板工程"));
     connect(list_widget_, &QListWidget::itemClicked, this, &TemplateWorkWidget::OnItemClicked);
     OpenRowsByKeys(list_widget_, [this](QListWidgetItem* item) { OnItemClicked(item); });
     for (int i = 0; i < works_.size(); ++i) {

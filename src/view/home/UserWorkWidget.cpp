@@ -29,6 +29,8 @@ UserWorkWidget::UserWorkWidget(QWidget* parent, UserWorkCenter* centre) : QWidge
     all_check_cb_ = new QCheckBox(form_.title_bar);
     all_check_cb_->setObjectName(QStringLiteral("all_check_cb_"));
     all_check_cb_->setStyleSheet(kWorkRowCheckBoxStyle);
+    // A box without text: screen readers go by its name.
+    all_check_cb_->setAccessibleName(QStringLiteral("全选"));
     form_.title_layout->addWidget(all_check_cb_);
     AddWorkListTitle(form_.title_layout, QString::fromUtf8(kNameTitle), 110, 50);
     AddWorkListTitle(form_.title_layout, QString::fromUtf8(kSingersTitle), 120, 50);
@@ -52,6 +54,7 @@ void UserWorkWidget::InitView() {
     welcome_label_->hide();
     AddWorkList(form_, welcome_label_);
     list_widget_ = form_.list;
+    list_widget_->setAccessibleName(QStringLiteral("最近使用"));
 
     connect(list_widget_, &QListWidget::customContextMenuRequested, this, &UserWorkWidget::OnShowContextMenu);
     connect(list_widget_, &QListWidget::itemClicked, this, &UserWorkWidget::OnItemClicked);

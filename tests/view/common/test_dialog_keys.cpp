@@ -69,6 +69,7 @@
 #include "view/midi/ImportMidiDialog.h"
 #include "view/midi/ImportPreDialog.h"
 #include "view/midi/ItemImportMidi.h"
+#include "view/support/AccessibleNames.h"
 #include "view/support/FocusFrame.h"
 #include "view/support/OffscreenScreens.h"
 #include "view/support/ScaledChild.h"
@@ -380,50 +381,21 @@ private slots:
         QFETCH(DialogMaker, make);
         QPointer<QDialog> dialog = make();
         QVERIFY(test::ShowActive(dialog));
-        const auto nameless_of = [&dialog](const QList<QWidget*>& widgets) {
-            QStringList nameless;
-            for (QWidget* widget : widgets) {
-                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-                if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty()) {
-                    nameless << NameOf(widget);
-                }
-            }
-            return nameless;
-        };
-        QList<QWidget*> focusable;
+        QStringList nameless;
         for (QWidget* widget : dialog->findChildren<QWidget*>()) {
-            if (widget->window() == dialog && widget->isVisibleTo(dialog) && widget->focusPolicy() != Qt::NoFocus &&
-                !widget->focusProxy()) {
-                focusable << widget;
+            if (widget->window() != dialog || !widget->isVisibleTo(dialog) || widget->focusPolicy() == Qt::NoFocus ||
+                widget->focusProxy()) {
+                continue;
+            }
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(accessible);
+            if (accessible->text(QAccessible::Name).trimmed().isEmpty()) {
+                nameless << NameOf(widget);
             }
         }
-        const QStringList nameless = nameless_of(focusable);
         QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral(", "))));
 
-        QStringList nameless_focused;
-        QWidget* first = QApplication::focusWidget();
-        for (int tab = 0; tab < kMaxTabs && dialog; ++tab) {
-            QWidget* focus = QApplication::focusWidget();
-            QVERIFY(focus);
-            if (tab > 0 && focus == first) {
-                break;
-            }
-            QList<QWidget*> focused;
-            for (QWidget* widget : dialog->findChildren<QWidget*>()) {
-                // A field's own line edit stands for its field (the field
-                // is named).
-                const bool own_line_edit = widget->focusProxy() && widget->focusProxy() == widget->parentWidget();
-                if (widget->window() == dialog && widget->hasFocus() && !own_line_edit) {
-                    focused << widget;
-                }
-            }
-            for (const QString& name : nameless_of(focused)) {
-                if (!nameless_focused.contains(name)) {
-                    nameless_focused << name;
-                }
-            }
-            QTest::keyClick(focus, Qt::Key_Tab);
-        }
+        const QStringList nameless_focused = test::NamelessAroundTheTabRing(dialog, kMaxTabs);
         QVERIFY(dialog);
         QVERIFY2(nameless_focused.isEmpty(), qPrintable(nameless_focused.join(QStringLiteral(", "))));
         delete dialog;

@@ -51,6 +51,7 @@
 #include "view/home/UserWorkWidget.h"
 #include "view/home/OpSelDialog.h"
 #include "view/home/UpdateVersionDialog.h"
+#include "view/support/AccessibleNames.h"
 #include "view/support/BeforeFirstReply.h"
 #include "HomeProcess.h"
 #include "view/support/EditorWindows.h"
@@ -61,6 +62,7 @@
 #include "view/support/ScaledChild.h"
 #include "view/support/ToastReader.h"
 #include "view/support/ViewTestCase.h"
+#include "view/support/WidgetInput.h"
 #include "works/bean/Work.h"
 #include "works/project/ProjectFileManager.h"
 
@@ -638,6 +640,38 @@ private slots:
         QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("close_bt")), Qt::LeftButton);
         QCOMPARE(updates.count(), 1);
         QCOMPARE(home_.net->Count(), uploads_before);
+    }
+
+    // Screen readers can name every control of the home page the focus
+    // reaches: Tab goes round the page of a logged-in user with a work in
+    // the recent list (its select-all box, the list, the row's box) and
+    // round the template list, and at each stop every widget that says it
+    // has the focus has a name.
+    void everyControlTheFocusReachesHasAName() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("晚风.vynp3"));
+        QVERIFY(WriteProject(path));
+        QSignalSpy added(UserWorkCenter::GetInstance(), &UserWorkCenter::SnAddNewWorkInfoByWorkCenter);
+        UserWorkCenter::GetInstance()->OpenWork(UserWorkCenter::FILE_WORK, -1, path);
+        QVERIFY(added.wait(test::kViewWaitMs));
+        LogIn();
+        const Home home;
+        QVERIFY(home.Ready(true));
+        QVERIFY(test::ShowActive(home.Window()));
+        auto* panel = home.Window()->findChild<HomeWorksWidget*>();
+        QVERIFY(panel);
+        QTRY_VERIFY_WITH_TIMEOUT(RowOfPath(*panel->RecentList(), path) >= 0, test::kViewWaitMs);
+        emit Hub()->SnRepLoadTemplateWorksSuccessByResource({Template(dir.filePath(QStringLiteral("模板/模板.vynp3")))});
+        home.StartButton()->setFocus(Qt::TabFocusReason);
+        QStringList nameless = test::NamelessAroundTheTabRing(home.Window());
+        QTest::mouseClick(panel->TemplateButton(), Qt::LeftButton);
+        home.StartButton()->setFocus(Qt::TabFocusReason);
+        for (const QString& name : test::NamelessAroundTheTabRing(home.Window())) {
+            if (!nameless.contains(name)) {
+                nameless << name;
+            }
+        }
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral(", "))));
     }
 
     // The name beside the logo reads as one word: the gap between its red

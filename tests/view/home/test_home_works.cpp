@@ -35,7 +35,7 @@
 #include "view/home/ItemUserWorkListWidget.h"
 #include "view/home/TemplateWorkWidget.h"
 #include "view/home/UserWorkWidget.h"
-#include "view/support/AccessibleRows.h"
+#include "view/support/AccessibleNames.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ToastReader.h"
 #include "view/support/ViewTestCase.h"

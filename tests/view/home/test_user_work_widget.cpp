@@ -37,7 +37,7 @@
 #include "view/home/UserWorkWidget.h"
 #include "view/home/UserWorkWidgetPresenter.h"
 #include "view/home/WorkRowStyle.h"
-#include "view/support/AccessibleRows.h"
+#include "view/support/AccessibleNames.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ToastReader.h"
 #include "view/support/ViewTestCase.h"
