@@ -401,6 +401,27 @@ private slots:
         delete dialog;
     }
 
+    // A list whose rows are widgets reads as it shows: a screen reader
+    // finds each such row named (the list's cells, read through its
+    // accessible interface; the row widgets are not on the tree).
+    void listRowsReadAsShown_data() { AddEveryDialog(); }
+    void listRowsReadAsShown() {
+        QFETCH(DialogMaker, make);
+        QPointer<QDialog> dialog = make();
+        QVERIFY(test::ShowActive(dialog));
+        QStringList unread;
+        for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
+            const QStringList read = test::AccessibleRowNames(view);
+            for (int row = 0; view->model() && row < view->model()->rowCount(); ++row) {
+                if (view->indexWidget(view->model()->index(row, 0)) && read.value(row).trimmed().isEmpty()) {
+                    unread << QStringLiteral("%1 row %2").arg(NameOf(view)).arg(row);
+                }
+            }
+        }
+        QVERIFY2(unread.isEmpty(), qPrintable(unread.join(QStringLiteral(", "))));
+        delete dialog;
+    }
+
     // A dialog the program opens by itself (at start, on the server's word)
     // shows the focus it opens with framed, though the mouse was used last:
     // the user sees what Return answers. One a click opened does not.
