@@ -512,18 +512,25 @@ def logo_mark():
     ])
 
 
+# The name beside the logo is two pictures, the red "V" and "ynoa", laid
+# 4 units apart by the home page. They read as one word when the gap between
+# them is the gap between the letters: the "V" reaches its picture's right
+# edge, the "y" starts at its picture's left edge, and the letters of "ynoa"
+# stand 4 units apart too.
+
+
 def logo_v():
-    return svg(15, 32, [Pen(ACCENT, 1.0, 2.6).stroke("M2 9L7.5 23L13 9")])
+    return svg(15, 32, [Pen(ACCENT, 1.0, 2.6).stroke("M2.7 9L8.2 23L13.7 9")])
 
 
 def logo_n():
     """The rest of the name beside logo_v, lower-case, drawn as strokes."""
     p = Pen(WHITE, 1.0, 2.4)
     return svg(68, 32, [
-        p.stroke("M3 13L8.5 23M14 13L6 29"),            # y
-        p.stroke("M19.5 23V13M19.5 17.5A4.5 4.5 0 0 1 28.5 17.5V23"),  # n
-        p.circle(38.5, 18, 5.1),                          # o
-        p.circle(54, 18, 5.1), p.stroke("M59.1 13V23"),  # a
+        p.stroke("M1.2 13L6.7 23M12.2 13L4.2 29"),      # y
+        p.stroke("M18.6 23V13M18.6 17.5A4.5 4.5 0 0 1 27.6 17.5V23"),  # n
+        p.circle(39.1, 18, 5.1),                          # o
+        p.circle(55.7, 18, 5.1), p.stroke("M60.8 13V23"),  # a
     ])
 
 

@@ -9,6 +9,7 @@
 #include "ui_ChatWidget.h"
 #include "view/chat/ChatPresenter.h"
 #include "view/chat/ItemChatListWidget.h"
+#include "view/common/AccessibleRows.h"
 #include "view/common/StyleConstants.h"
 #include "view/common/VnToast.h"
 
@@ -57,6 +58,7 @@ void ChatWidget::AddChatItem(std::shared_ptr<ChatInfo> info) {
     QListWidget* list = ui_->list_widget_;
     list->addItem(item);
     list->setItemWidget(item, row);
+    AccessibleRows::ReadAsShown(item, row);
     list->setCurrentRow(list->count() - 1);
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -62,6 +63,37 @@ protected:
 private:
     const bool end_;
 };
+
+// Whether `widget` is a control of its own: a button, or a widget that takes
+// the focus itself (a field's own line edit hands it on to the field).
+bool IsControl(const QWidget* widget) {
+    return qobject_cast<const QAbstractButton*>(widget) ||
+           (widget->focusPolicy() != Qt::NoFocus && !widget->focusProxy());
+}
+
+int ControlsIn(const QWidget* widget) {
+    int count = IsControl(widget) ? 1 : 0;
+    for (const QWidget* child : widget->findChildren<QWidget*>()) {
+        count += child->isVisibleTo(widget) && IsControl(child) ? 1 : 0;
+    }
+    return count;
+}
+
+// The pieces of `widget` that show whole or not at all: a widget holding at
+// most one control (a button, a field with its icon and box, a caption) is
+// one; a widget holding more is split into its children.
+void CollectPieces(QWidget* widget, QList<QWidget*>& pieces) {
+    if (ControlsIn(widget) <= 1) {
+        pieces << widget;
+        return;
+    }
+    for (QObject* object : widget->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (child && !child->isWindow() && child->isVisibleTo(widget)) {
+            CollectPieces(child, pieces);
+        }
+    }
+}
 
 }  // namespace
 
@@ -123,6 +155,46 @@ void SidewaysScrollArea::UpdateArrows() {
     const QScrollBar* bar = horizontalScrollBar();
     start_arrow_->setEnabled(bar->value() > bar->minimum());
     end_arrow_->setEnabled(bar->value() < bar->maximum());
+    UpdateShownPart();
+}
+
+void SidewaysScrollArea::UpdateShownPart() {
+    QWidget* port = viewport();
+    QWidget* row = widget();
+    const int width = port->width();
+    // What shows: from past the last piece cut at the start to before the
+    // first piece cut at the end.
+    int left = 0;
+    int right = width - 1;
+    if (row && IsCut()) {
+        QList<QWidget*> pieces;
+        for (QObject* object : row->children()) {
+            auto* child = qobject_cast<QWidget*>(object);
+            if (child && !child->isWindow() && child->isVisibleTo(row)) {
+                CollectPieces(child, pieces);
+            }
+        }
+        for (const QWidget* piece : std::as_const(pieces)) {
+            const int start = piece->mapTo(port, QPoint(0, 0)).x();
+            const int end = start + piece->width() - 1;
+            if (start < 0 && end >= 0) {
+                left = std::max(left, end + 1);
+            }
+            if (start < width && end > width - 1) {
+                right = std::min(right, start - 1);
+            }
+        }
+    }
+    // A piece wider than the whole view shows cut rather than not at all.
+    const bool cuts = (left > 0 || right < width - 1) && left <= right;
+    const QRegion shown = cuts ? QRegion(left, 0, right - left + 1, port->height()) : QRegion();
+    if (port->mask() != shown) {
+        if (cuts) {
+            port->setMask(shown);
+        } else {
+            port->clearMask();
+        }
+    }
 }
 
 void SidewaysScrollArea::ShowFocused(QWidget* focus) {

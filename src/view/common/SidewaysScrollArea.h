@@ -9,6 +9,11 @@
 // goes on). The arrows take no focus (the keyboard reaches the controls by Tab) and are
 // named for screen readers ("向左滚动", "向右滚动").
 //
+// No control shows in part at either end of the view: a piece of the row
+// (a control, with the icons and box that go with it) that the view would
+// cut is left out of what shows until it fits wholly, so that a sliver of
+// it never stands beside an arrow.
+//
 // It asks the layout for the row's own width and height and can do with no
 // width at all; given the row's width or more, it is the row as it was,
 // without arrows.
@@ -43,8 +48,11 @@ protected:
 
 private:
     // Shows or hides the arrows (and their room) for the row's width, and
-    // greys the one at an end the row is scrolled to.
+    // greys the one at an end the row is scrolled to; then UpdateShownPart.
     void UpdateArrows();
+    // Leaves the pieces the view cuts out of what it shows (the viewport's
+    // mask; none while nothing is cut).
+    void UpdateShownPart();
     // Scrolls so that the control holding the focus in `focus` shows whole.
     void ShowFocused(QWidget* focus);
 

@@ -53,6 +53,9 @@ PreferencesSettingDialog::PreferencesSettingDialog(QWidget* parent, bool is_devi
     InitGeneralTab();
     InitDeviceTab();
     ui_->tab_widget->setCurrentIndex(is_device_change_ ? kAudioTab : kGeneralTab);
+    // While its tab bar has the focus the tab widget says it has it too: a
+    // screen reader names it after the page it shows.
+    ui_->tab_widget->setAccessibleName(ui_->tab_widget->tabText(ui_->tab_widget->currentIndex()));
 
     ui_->bpm_line_edit->setContextMenuPolicy(Qt::NoContextMenu);
     ui_->tone_text_label->setContextMenuPolicy(Qt::NoContextMenu);
@@ -75,6 +78,7 @@ PreferencesSettingDialog::PreferencesSettingDialog(QWidget* parent, bool is_devi
                   ->FirstFocus(is_device_change_ ? nullptr : ui_->bpm_line_edit);
     connect(ui_->tab_widget, &QTabWidget::currentChanged, this, [this](int tab) {
         set_up_->Default(tab == kAudioTab ? ui_->tab2_post_bt : ui_->tab1_post_bt);
+        ui_->tab_widget->setAccessibleName(ui_->tab_widget->tabText(tab));
     });
 }
 

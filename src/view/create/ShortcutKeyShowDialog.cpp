@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "ui_ShortcutKeyShowDialog.h"
+#include "view/common/AccessibleRows.h"
 #include "view/common/EditorKeys.h"
 #include "view/common/DialogSetUp.h"
 #include "view/create/ItemShortCutKeyShow.h"
@@ -168,6 +169,7 @@ void ShortcutKeyShowDialog::AddKeyItems(const QList<ShortcutKeyItem>& items, con
         item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
         list->addItem(item);
         list->setItemWidget(item, widget);
+        AccessibleRows::ReadAsShown(item, widget);
         if (group_ends.contains(row)) {
             auto* separator = new QListWidgetItem();
             separator->setFlags(separator->flags() & ~Qt::ItemIsEnabled);

@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -214,6 +215,13 @@ void TopToolBar::InitView() {
     SetUpTimeField(ui_->beat_control, QStringLiteral("zzz | ss"), QTime(0, 0, 0, 1));
     TellRefusedSectionKeys(ui_->beat_control, true);
     ui_->beat_control->installEventFilter(this);
+    // The fields' boxes, and the row holding them, are as wide as the form
+    // makes them, or as the fields' whole text needs in the font in use
+    // where that is more: a field narrower than its text scrolls it while it
+    // has the focus, the caret at its end, and cuts its first digit.
+    for (QWidget* box : {ui_->widget_5, ui_->widget_4, ui_->time_container}) {
+        box->setFixedWidth(std::max(box->minimumWidth(), box->layout()->sizeHint().width()));
+    }
 
     ui_->bpm_edit->setContextMenuPolicy(Qt::NoContextMenu);
     // The field shows and reads the tempo with a decimal point whatever the

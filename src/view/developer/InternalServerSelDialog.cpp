@@ -7,6 +7,7 @@
 #include "models/singer/AISinger.h"
 #include "models/singer/SingerCenter.h"
 #include "ui_InternalServerSelDialog.h"
+#include "view/common/AccessibleRows.h"
 #include "view/common/DialogSetUp.h"
 #include "view/developer/ItemInternalServer.h"
 
@@ -65,6 +66,7 @@ void InternalServerSelDialog::FillServerList(const QList<std::shared_ptr<DebugSe
         item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
         ui_->list_view->addItem(item);
         ui_->list_view->setItemWidget(item, row);
+        AccessibleRows::ReadAsShown(item, row);
         connect(row, &ItemInternalServer::SlInternalItemCheck, this, &InternalServerSelDialog::OnListItemChecked);
     }
 }

@@ -68,6 +68,8 @@ HomeWidget::HomeWidget(QWidget* parent) : QWidget(parent), ui_(std::make_unique<
     // (a small screen, a large scale); else the window is the page's size.
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("home_scroll_"));
+    // Not a stop of Tab of its own: it shows each control Tab reaches.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;border:none;}"));
     scroll->viewport()->setAutoFillBackground(false);

@@ -12,6 +12,19 @@
 
 namespace vynoa {
 
+namespace {
+
+// A template is named after the folder that holds it, not its file.
+QString TemplateName(const TemplateWorkInfo& work) {
+    return QFileInfo(work.GetFile()).absoluteDir().dirName();
+}
+
+QString KeyPoints(const TemplateWorkInfo& work) {
+    return work.GetKeyPoints().join(QStringLiteral("、"));
+}
+
+}  // namespace
+
 ItemTemplateWorkListWidget::ItemTemplateWorkListWidget(std::shared_ptr<TemplateWorkInfo> work, QWidget* parent)
     : QWidget(parent), work_(std::move(work)) {
     setFixedSize(550, 20);
@@ -33,11 +46,16 @@ ItemTemplateWorkListWidget::ItemTemplateWorkListWidget(std::shared_ptr<TemplateW
     item_proj_dur_lb_ = add_label(34, 65);
     item_proj_key_points_lb_ = add_label(60, 65);
 
-    // A template is named after the folder that holds it, not its file.
-    item_proj_name_lb_->setText(QFileInfo(work_->GetFile()).absoluteDir().dirName());
+    item_proj_name_lb_->setText(TemplateName(*work_));
     item_proj_dur_lb_->setText(FormatDuration(work_->GetDuration()));
     item_proj_singers_lb_->setText(FormatSingerNames(work_->GetSingers()));
-    item_proj_key_points_lb_->setText(work_->GetKeyPoints().join(QStringLiteral("、")));
+    item_proj_key_points_lb_->setText(KeyPoints(*work_));
+}
+
+QString ItemTemplateWorkListWidget::AccessibleText(const TemplateWorkInfo& work) {
+    return RowAccessibleText(TemplateName(work), {{kSingersTitle, FormatSingerNames(work.GetSingers())},
+                                                  {kDurationTitle, FormatDuration(work.GetDuration())},
+                                                  {kKeyPointsTitle, KeyPoints(work)}});
 }
 
 QString ItemTemplateWorkListWidget::GetWorkPath() const {

@@ -20,6 +20,10 @@ public:
 
     QString GetWorkPath() const;
 
+    // What the row of `work` reads as for screen readers: what it shows,
+    // column by column.
+    static QString AccessibleText(const TemplateWorkInfo& work);
+
     // For tests.
     QString WorkNameText() const;
     QString SingersText() const;

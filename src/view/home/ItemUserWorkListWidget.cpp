@@ -54,9 +54,7 @@ ItemUserWorkListWidget::ItemUserWorkListWidget(std::shared_ptr<UserWorkInfo> wor
     rename_edit_ = new RenameLineEdit(this);
 
     SetWorkName(work_->GetPath());
-    SetDuration(work_->GetDuration());
-    SetSingers(work_->GetSingers());
-    SetModifyTimeText(FormatModifyTime(work_->GetModifyTime()));
+    ShowRecord();
 
     // The edit lies over the name label; lay the row out first so the label
     // has its final size.
@@ -93,7 +91,23 @@ void ItemUserWorkListWidget::StartRename() {
 }
 
 void ItemUserWorkListWidget::SetWorkName(const QString& path) {
-    item_proj_name_lb_->setText(FileUtils::GetFileBaseName(path));
+    const QString name = FileUtils::GetFileBaseName(path);
+    item_proj_name_lb_->setText(name);
+    // The row's box has no text: screen readers go by its name.
+    item_proj_cb_->setAccessibleName(QStringLiteral("选择 ") + name);
+}
+
+void ItemUserWorkListWidget::ShowRecord() {
+    SetDuration(work_->GetDuration());
+    SetSingers(work_->GetSingers());
+    SetModifyTimeText(FormatModifyTime(work_->GetModifyTime()));
+}
+
+QString ItemUserWorkListWidget::AccessibleText(const UserWorkInfo& work, const QString& name_path) {
+    return RowAccessibleText(FileUtils::GetFileBaseName(name_path),
+                             {{kSingersTitle, FormatSingerNames(work.GetSingers())},
+                              {kDurationTitle, FormatDuration(work.GetDuration())},
+                              {kModifyTimeTitle, FormatModifyTime(work.GetModifyTime())}});
 }
 
 void ItemUserWorkListWidget::SetDuration(int seconds) {

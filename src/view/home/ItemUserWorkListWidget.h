@@ -36,6 +36,9 @@ public:
     void StartRename();
     // The name label shows the base name of `path`.
     void SetWorkName(const QString& path);
+    // The singers, duration and modification time shown again from the
+    // record (a save changed them).
+    void ShowRecord();
     void SetDuration(int seconds);
     void SetSingers(const QStringList& singers);
     void SetModifyTimeText(const QString& text);
@@ -46,6 +49,10 @@ public:
     QString DurationText() const;
     QString ModifyTimeText() const;
     QCheckBox* CheckBox() const { return item_proj_cb_; }
+
+    // What the row of `work` reads as for screen readers, named after the
+    // base name of `name_path`: what the row shows, column by column.
+    static QString AccessibleText(const UserWorkInfo& work, const QString& name_path);
     RenameLineEdit* RenameEdit() const { return rename_edit_; }
 
 signals:

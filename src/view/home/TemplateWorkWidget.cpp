@@ -10,6 +10,7 @@
 #include "view/common/VnToast.h"
 #include "view/home/ItemTemplateWorkListWidget.h"
 #include "view/home/TemplateWorkWidgetPresenter.h"
+#include "view/home/WorkTextFormat.h"
 
 namespace vynoa {
 
@@ -31,10 +32,10 @@ void TemplateWorkWidget::MakeForm() {
         return;
     }
     form_ = BuildWorkListForm(this);
-    AddWorkListTitle(form_.title_layout, QStringLiteral("名称"), 110, 0);
-    AddWorkListTitle(form_.title_layout, QStringLiteral("歌手"), 120, 81);
-    AddWorkListTitle(form_.title_layout, QStringLiteral("时长"), 35, 80);
-    AddWorkListTitle(form_.title_layout, QStringLiteral("知识点"), 60, 81);
+    AddWorkListTitle(form_.title_layout, QString::fromUtf8(kNameTitle), 110, 0);
+    AddWorkListTitle(form_.title_layout, QString::fromUtf8(kSingersTitle), 120, 81);
+    AddWorkListTitle(form_.title_layout, QString::fromUtf8(kDurationTitle), 35, 80);
+    AddWorkListTitle(form_.title_layout, QString::fromUtf8(kKeyPointsTitle), 60, 81);
     tips_label_ = new QLabel(form_.content);
     tips_label_->setObjectName(QStringLiteral("tips_label"));
     // Its picture is drawn when the list is first shown.
@@ -43,10 +44,11 @@ void TemplateWorkWidget::MakeForm() {
     tips_label_->hide();
     AddWorkList(form_, tips_label_);
     list_widget_ = form_.list;
+    list_widget_->setAccessibleName(QStringLiteral("模板工程"));
     connect(list_widget_, &QListWidget::itemClicked, this, &TemplateWorkWidget::OnItemClicked);
     OpenRowsByKeys(list_widget_, [this](QListWidgetItem* item) { OnItemClicked(item); });
     for (int i = 0; i < works_.size(); ++i) {
-        AppendRowItem()->setHidden(hidden_.at(i));
+        AppendRowItem(*works_.at(i))->setHidden(hidden_.at(i));
     }
     SetWorkListVisible(has_rows_);
 }
@@ -104,9 +106,12 @@ ItemTemplateWorkListWidget* TemplateWorkWidget::RowAt(int row) const {
     return made;
 }
 
-QListWidgetItem* TemplateWorkWidget::AppendRowItem() {
+QListWidgetItem* TemplateWorkWidget::AppendRowItem(const TemplateWorkInfo& work) {
     auto* item = new QListWidgetItem();
     item->setSizeHint(kWorkListRowSize);
+    // What a screen reader reads for the row (the row's widget is not on the
+    // accessibility tree).
+    item->setData(Qt::AccessibleTextRole, ItemTemplateWorkListWidget::AccessibleText(work));
     list_widget_->addItem(item);
     return item;
 }
@@ -129,7 +134,7 @@ void TemplateWorkWidget::ShowTemplateWorks(QList<std::shared_ptr<TemplateWorkInf
         works_.append(work);
         hidden_.append(false);
         if (list_widget_) {
-            AppendRowItem();
+            AppendRowItem(*work);
         }
     }
     if (isVisible()) {

@@ -75,8 +75,8 @@ private slots:
 private:
     // The form, filled with the templates kept so far; nothing once made.
     void MakeForm();
-    // An item for the next row, added at the end of the list.
-    QListWidgetItem* AppendRowItem();
+    // An item for the next row (the row of `work`), added at the end of the list.
+    QListWidgetItem* AppendRowItem(const TemplateWorkInfo& work);
     void SetWorkListVisible(bool has_rows);
     void MakeRows();
 

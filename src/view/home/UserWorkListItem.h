@@ -3,7 +3,9 @@
 // itself, so a row widget (`ItemUserWorkListWidget`) need only exist once the
 // row is on screen. Holds the work's record (shared with the works centre),
 // the tick of the selection box and the path whose base name the row shows;
-// ordered by the modification time in Qt::UserRole. UI thread only.
+// ordered by the modification time in Qt::UserRole; carries what the row
+// shows as its accessible text (Qt::AccessibleTextRole), which is what a
+// screen reader reads for the row. UI thread only.
 
 #include <QDateTime>
 #include <QString>
@@ -30,12 +32,15 @@ public:
     // The path whose base name the row shows: the record's, unless a rename
     // named another one.
     QString NamePath() const;
-    void SetNamePath(const QString& path) { name_path_ = path; }
+    void SetNamePath(const QString& path);
 
-    // Takes the record's modification time as the sort key again.
-    void RefreshSortKey();
+    // Takes the record's modification time as the sort key again, and what
+    // the record holds into the accessible text.
+    void RefreshFromRecord();
 
 private:
+    void SetDataIfChanged(int role, const QVariant& value);
+
     std::shared_ptr<UserWorkInfo> work_;
     bool checked_ = false;
     QString name_path_;

@@ -20,6 +20,7 @@
 #include "view/home/UserWorkWidgetPresenter.h"
 #include "view/home/WorkListForm.h"
 #include "view/home/WorkRowStyle.h"
+#include "view/home/WorkTextFormat.h"
 
 namespace vynoa {
 
@@ -28,11 +29,13 @@ UserWorkWidget::UserWorkWidget(QWidget* parent, UserWorkCenter* centre) : QWidge
     all_check_cb_ = new QCheckBox(form_.title_bar);
     all_check_cb_->setObjectName(QStringLiteral("all_check_cb_"));
     all_check_cb_->setStyleSheet(kWorkRowCheckBoxStyle);
+    // A box without text: screen readers go by its name.
+    all_check_cb_->setAccessibleName(QStringLiteral("全选"));
     form_.title_layout->addWidget(all_check_cb_);
-    AddWorkListTitle(form_.title_layout, QStringLiteral("名称"), 110, 50);
-    AddWorkListTitle(form_.title_layout, QStringLiteral("歌手"), 120, 50);
-    AddWorkListTitle(form_.title_layout, QStringLiteral("时长"), 35, 49);
-    AddWorkListTitle(form_.title_layout, QStringLiteral("最后修改时间"), 72, 50);
+    AddWorkListTitle(form_.title_layout, QString::fromUtf8(kNameTitle), 110, 50);
+    AddWorkListTitle(form_.title_layout, QString::fromUtf8(kSingersTitle), 120, 50);
+    AddWorkListTitle(form_.title_layout, QString::fromUtf8(kDurationTitle), 35, 49);
+    AddWorkListTitle(form_.title_layout, QString::fromUtf8(kModifyTimeTitle), 72, 50);
     form_.content->setStyleSheet(QStringLiteral("background-color: transparent;"));
 
     presenter_ = new UserWorkWidgetPresenter(this, centre);
@@ -51,6 +54,7 @@ void UserWorkWidget::InitView() {
     welcome_label_->hide();
     AddWorkList(form_, welcome_label_);
     list_widget_ = form_.list;
+    list_widget_->setAccessibleName(QStringLiteral("最近使用"));
 
     connect(list_widget_, &QListWidget::customContextMenuRequested, this, &UserWorkWidget::OnShowContextMenu);
     connect(list_widget_, &QListWidget::itemClicked, this, &UserWorkWidget::OnItemClicked);
@@ -182,9 +186,13 @@ void UserWorkWidget::ShowWorksCount(int count) {
 }
 
 void UserWorkWidget::SortUserWorks() {
-    // The centre changes modification times in place: refresh the keys first.
+    // The centre changes modification times (and a save the singers and the
+    // duration) in place: refresh the keys and the texts first.
     for (int i = 0; i < list_widget_->count(); ++i) {
-        ItemAt(i)->RefreshSortKey();
+        ItemAt(i)->RefreshFromRecord();
+        if (ItemUserWorkListWidget* row = MadeRowAt(i)) {
+            row->ShowRecord();
+        }
     }
     list_widget_->sortItems(Qt::DescendingOrder);
     MakeShownRowsSoon();

@@ -35,4 +35,14 @@ QString FormatSingerNames(const QStringList& names) {
     return text;
 }
 
+QString RowAccessibleText(const QString& name, const QList<std::pair<const char*, QString>>& columns) {
+    QStringList parts{name};
+    for (const auto& [title, text] : columns) {
+        if (!text.isEmpty()) {
+            parts << QString::fromUtf8(title) + QLatin1Char(' ') + text;
+        }
+    }
+    return parts.join(QStringLiteral("，"));
+}
+
 }  // namespace vynoa

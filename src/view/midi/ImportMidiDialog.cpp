@@ -1,5 +1,6 @@
 #include "view/midi/ImportMidiDialog.h"
 
+#include "view/common/AccessibleRows.h"
 #include "view/common/DialogSetUp.h"
 #include "view/midi/ItemImportMidi.h"
 #include "view/midi/MidiDialogStyle.h"
@@ -122,6 +123,7 @@ void ImportMidiDialog::SetMidiTracks(const QList<std::shared_ptr<SimpleMidiTrack
         item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
         auto* row = new ItemImportMidi(track, list_view_);
         list_view_->setItemWidget(item, row);
+        AccessibleRows::ReadAsShown(item, row);
         rows.append(row->Box());
     }
     // Tab goes from the list's rows, top to bottom, on to the check boxes

@@ -461,13 +461,22 @@ void MarkLaneOp::AddAtPlayPosition() {
     if (!x_axis) {
         return;
     }
-    EditMarks([this](Work& work) {
-        if (AddMark(work, SnapKey(work, AudioControl::GetInstance()->play_pos_tick()))) {
+    int key = -1;
+    const bool added = EditMarks([this, &key](Work& work) {
+        key = SnapKey(work, AudioControl::GetInstance()->play_pos_tick());
+        if (AddMark(work, key)) {
             return true;
         }
         VnToast::GetInstance()->ShowToast(VnToast::kNotice, texts.occupied);
         return false;
     });
+    // The new mark shows whole, its value too (one at the song's end would
+    // run past the view's edge).
+    const std::shared_ptr<Work> work = WorkServices::OpenWork();
+    TrackWidget* view = state->GetView();
+    if (added && work && view) {
+        view->ShowSceneRect(MarkZone(LastAtOrBefore(*work, key)));
+    }
 }
 
 void MarkLaneOp::ShowDeleteMenu(int index) {

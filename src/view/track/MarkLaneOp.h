@@ -64,6 +64,7 @@ public:
     // Adds a mark of the settings' value at the play position (snapped to
     // the grid in the tempo lane, its bar in the others); the lane's toast
     // when a mark stands there. Nothing while the editing gate is closed.
+    // The new mark is scrolled wholly into sight.
     void AddAtPlayPosition();
     // The lane's button: where a mark stands at the play position (as an
     // add would put it), that mark's value editor; else an add there.

@@ -39,6 +39,7 @@
 #include "view/chat/ChatWidget.h"
 #include "view/chat/ItemChatListWidget.h"
 #include "view/common/QuietOffscreen.h"
+#include "view/support/AccessibleNames.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ToastReader.h"
 #include "view/support/ViewTestCase.h"
@@ -222,6 +223,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(chat_->InputEdit()->hasFocus(), kWaitMs);
         QCOMPARE(chat_->ListWidget()->currentRow(), 1);
         QVERIFY(test::ShownToast().isEmpty());
+        // A screen reader reads the rows as they show (the row widgets are
+        // not on the accessibility tree; their list items carry the text).
+        QCOMPARE(test::AccessibleRowNames(chat_->ListWidget()), (QStringList{"你好", "你好"}));
 
         const QJsonArray sent = server_->Requests(kChatPath);
         QCOMPARE(sent.size(), 1);

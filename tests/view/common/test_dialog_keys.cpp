@@ -21,7 +21,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -70,8 +69,10 @@
 #include "view/midi/ImportMidiDialog.h"
 #include "view/midi/ImportPreDialog.h"
 #include "view/midi/ItemImportMidi.h"
+#include "view/support/AccessibleNames.h"
 #include "view/support/FocusFrame.h"
 #include "view/support/OffscreenScreens.h"
+#include "view/support/ScaledChild.h"
 #include "view/support/UrlRecorder.h"
 #include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
@@ -89,14 +90,6 @@ constexpr int kStaysOpen = -100;
 constexpr int kMaxTabs = 64;
 // The room every control keeps from a dialog's left and right sides.
 constexpr int kSideRoom = 8;
-// Set in the children that run controlsClearOfTheSides at a scale.
-constexpr char kScaledChildVariable[] = "VYNOA_TEST_DIALOG_SCALE_CHILD";
-constexpr int kChildWaitMs = 120000;
-
-bool ScaledChild() {
-    return qEnvironmentVariableIsSet(kScaledChildVariable);
-}
-
 QList<std::shared_ptr<SimpleMidiTrack>> Records(int count) {
     QList<std::shared_ptr<SimpleMidiTrack>> records;
     for (int i = 0; i < count; ++i) {
@@ -311,7 +304,7 @@ class TestDialogKeys : public test::ViewTestCase {
 public:
     // A child run at a scale gets a screen large enough for every dialog.
     static void initMain() {
-        if (ScaledChild()) {
+        if (test::IsScaledChild()) {
             test::UseOffscreenScreens({{QStringLiteral("monitor"), QRect(0, 0, 3840, 2160)}});
         }
     }
@@ -379,7 +372,10 @@ private slots:
     // Screen readers can name every control the focus can reach: each
     // widget of the dialog that takes the focus has an accessible name (its
     // own, its text, or that of a label whose buddy it is). A field's own
-    // line edit stands for its field.
+    // line edit stands for its field. And at each stop of Tab going round,
+    // every widget that says it has the focus has a name: a reader is told
+    // of all of them as focused, a tab widget too while its tab bar (the
+    // widget it hands the focus to) has it.
     void everyFocusableControlHasAName_data() { AddEveryDialog(); }
     void everyFocusableControlHasAName() {
         QFETCH(DialogMaker, make);
@@ -398,6 +394,31 @@ private slots:
             }
         }
         QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral(", "))));
+
+        const QStringList nameless_focused = test::NamelessAroundTheTabRing(dialog, kMaxTabs);
+        QVERIFY(dialog);
+        QVERIFY2(nameless_focused.isEmpty(), qPrintable(nameless_focused.join(QStringLiteral(", "))));
+        delete dialog;
+    }
+
+    // A list whose rows are widgets reads as it shows: a screen reader
+    // finds each such row named (the list's cells, read through its
+    // accessible interface; the row widgets are not on the tree).
+    void listRowsReadAsShown_data() { AddEveryDialog(); }
+    void listRowsReadAsShown() {
+        QFETCH(DialogMaker, make);
+        QPointer<QDialog> dialog = make();
+        QVERIFY(test::ShowActive(dialog));
+        QStringList unread;
+        for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
+            const QStringList read = test::AccessibleRowNames(view);
+            for (int row = 0; view->model() && row < view->model()->rowCount(); ++row) {
+                if (view->indexWidget(view->model()->index(row, 0)) && read.value(row).trimmed().isEmpty()) {
+                    unread << QStringLiteral("%1 row %2").arg(NameOf(view)).arg(row);
+                }
+            }
+        }
+        QVERIFY2(unread.isEmpty(), qPrintable(unread.join(QStringLiteral(", "))));
         delete dialog;
     }
 
@@ -441,27 +462,15 @@ private slots:
     // monitors use. A scale is fixed for the life of a process (QT_SCALE_FACTOR is read as
     // the application is made), so each row runs this binary again as a
     // child at that scale, which runs controlsClearOfTheSides.
-    void controlsClearOfTheSidesAtEachScale_data() {
-        QTest::addColumn<QString>("scale");
-        QTest::newRow("100 %") << "1";
-        QTest::newRow("150 %") << "1.5";
-        QTest::newRow("200 %") << "2";
-    }
+    void controlsClearOfTheSidesAtEachScale_data() { test::AddScaleRows(); }
     void controlsClearOfTheSidesAtEachScale() {
-        if (ScaledChild()) {
-            QSKIP("the child runs controlsClearOfTheSides only");
-        }
         QFETCH(QString, scale);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QLatin1String(kScaledChildVariable), QStringLiteral("1"));
-        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
-        const test::ChildResult run = test::RunChild(QCoreApplication::applicationFilePath(),
-                                                     {QStringLiteral("controlsClearOfTheSides")}, environment, kChildWaitMs);
+        const test::ChildResult run = test::RunFunctionAtScale(QStringLiteral("controlsClearOfTheSides"), scale);
         QVERIFY2(run.EndedNormallyWith(0), run.Describe().constData());
     }
     void controlsClearOfTheSides_data() { AddEveryDialog(); }
     void controlsClearOfTheSides() {
-        if (!ScaledChild()) {
+        if (!test::IsScaledChild()) {
             QSKIP("run by controlsClearOfTheSidesAtEachScale at each scale");
         }
         QFETCH(DialogMaker, make);

@@ -18,11 +18,13 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegion>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimeEdit>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <memory>
 
 #include "audio/AudioContext.h"
@@ -55,6 +57,7 @@
 #include "view/support/AppQuit.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ModalAnswerer.h"
+#include "view/support/ScaledChild.h"
 #include "view/support/ToastReader.h"
 #include "view/support/TopBarWindow.h"
 #include "view/support/ViewTestCase.h"
@@ -980,6 +983,145 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!middle->IsCut(), test::kViewWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!start->isVisible() && !end->isVisible(), test::kViewWaitMs);
         QCOMPARE(middle->viewport()->geometry(), middle->rect());
+    }
+
+    // A cut middle shows no control in part (a sliver of the play button
+    // beside the start arrow read as the arrow drawn over it): at each stop
+    // of the arrows from the start to the end and back, of the wheel and of
+    // Tab, every part of the middle that holds one control (a button, a
+    // field with its icon and box) shows whole or not at all. Read off the
+    // geometry: a part's place in the middle's view, within what the view
+    // shows (its mask, where it has one).
+    void cutMiddleShowsNoControlInPart() {
+        auto* middle = rig_.Child<SidewaysScrollArea>("tool_middle_scroll");
+        QVERIFY(middle);
+        rig_.Window()->setFixedWidth(900);
+        QTRY_VERIFY_WITH_TIMEOUT(middle->IsCut(), test::kViewWaitMs);
+        QWidget* port = middle->viewport();
+        QWidget* row = middle->widget();
+        const auto is_control = [](const QWidget* widget) {
+            return qobject_cast<const QAbstractButton*>(widget) ||
+                   (widget->focusPolicy() != Qt::NoFocus && !widget->focusProxy());
+        };
+        QList<QWidget*> parts;
+        for (QWidget* widget : row->findChildren<QWidget*>()) {
+            QList<QWidget*> inside = widget->findChildren<QWidget*>();
+            inside << widget;
+            const auto controls = std::count_if(inside.begin(), inside.end(), [&](const QWidget* w) {
+                return w->isVisibleTo(row) && is_control(w);
+            });
+            if (widget->isVisibleTo(row) && controls == 1) {
+                parts << widget;
+            }
+        }
+        QVERIFY(parts.size() > 10);
+        const auto in_part = [&] {
+            const QRegion view = port->mask().isEmpty() ? QRegion(port->rect()) : port->mask() & port->rect();
+            QStringList cut;
+            for (QWidget* part : std::as_const(parts)) {
+                const QRect place(part->mapTo(port, QPoint(0, 0)), part->size());
+                const QRegion seen = view & place;
+                if (!seen.isEmpty() && seen != QRegion(place)) {
+                    cut << QStringLiteral("%1 at %2..%3 of %4..%5")
+                               .arg(part->objectName())
+                               .arg(place.left())
+                               .arg(place.right())
+                               .arg(view.boundingRect().left())
+                               .arg(view.boundingRect().right());
+                }
+            }
+            return cut.join(QStringLiteral(", "));
+        };
+        QScrollBar* bar = middle->horizontalScrollBar();
+        QCOMPARE(in_part(), QString());
+        for (bool end : {true, false}) {
+            QAbstractButton* arrow = middle->Arrow(end);
+            for (int press = 0; press < 40 && arrow->isEnabled(); ++press) {
+                QTest::mouseClick(arrow, Qt::LeftButton);
+                QVERIFY2(in_part().isEmpty(),
+                         qPrintable(QStringLiteral("at %1: ").arg(bar->value()) + in_part()));
+            }
+            QVERIFY(!arrow->isEnabled());
+        }
+        for (int notch = 0; notch < 40 && bar->value() < bar->maximum(); ++notch) {
+            QVERIFY(test::Wheel(middle->viewport(), QPoint(10, 10), QPoint(0, -120)));
+            QVERIFY2(in_part().isEmpty(), qPrintable(QStringLiteral("at %1: ").arg(bar->value()) + in_part()));
+        }
+        Button("redo_btn_")->setFocus(Qt::TabFocusReason);
+        for (int tab = 0; tab < 40; ++tab) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (!row->isAncestorOf(QApplication::focusWidget())) {
+                break;
+            }
+            QVERIFY2(in_part().isEmpty(), qPrintable(QApplication::focusWidget()->objectName() + QStringLiteral(": ") +
+                                                     in_part()));
+        }
+    }
+
+    // A field of the bar shows its whole text while it has the focus, the
+    // caret at its end (Tab into the last section): a field narrower than
+    // its text scrolls it to keep the caret in sight, cutting its first
+    // digit. The look is the behaviour: the field's pixels, at each scale
+    // (its font's widths with it), the first column of its text (white ink)
+    // where it is while the field has no focus (and no caret).
+    void fieldsShowTheirWholeText_data() { test::AddScaleRows(); }
+    void fieldsShowTheirWholeText() {
+        QFETCH(QString, scale);
+        const test::ChildResult run = test::RunFunctionAtScale(QStringLiteral("fieldTextWhole"), scale);
+        QVERIFY2(run.EndedNormallyWith(0), run.Describe().constData());
+    }
+    void fieldTextWhole_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("time") << "time_control_" << "";
+        QTest::newRow("bar and beat") << "beat_control" << "";
+        QTest::newRow("tempo") << "bpm_edit" << "400.0";
+        QTest::newRow("time signature") << "beat_edit" << "16/16";
+    }
+    void fieldTextWhole() {
+        if (!test::IsScaledChild()) {
+            QSKIP("run by fieldsShowTheirWholeText at each scale");
+        }
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QWidget* widget = rig_.Child<QWidget>(field.toLatin1().constData());
+        QVERIFY(widget);
+        auto* line = qobject_cast<QLineEdit*>(widget);
+        auto* time = qobject_cast<QTimeEdit*>(widget);
+        if (time) {
+            line = time->findChild<QLineEdit*>();
+        }
+        QVERIFY(line);
+        if (!text.isEmpty()) {
+            line->setText(text);
+        }
+        // The first column of white ink in the field.
+        const auto first_ink = [line] {
+            const QImage look = line->grab().toImage();
+            for (int x = 0; x < look.width(); ++x) {
+                for (int y = 0; y < look.height(); ++y) {
+                    const QColor c = look.pixelColor(x, y);
+                    if (std::min({c.red(), c.green(), c.blue()}) > 160) {
+                        return x;
+                    }
+                }
+            }
+            return -1;
+        };
+        const int unfocused = first_ink();
+        QVERIFY2(unfocused > 0, qPrintable(line->text()));
+        widget->setFocus(Qt::TabFocusReason);
+        QVERIFY(widget->hasFocus());
+        if (time) {
+            // Tab from section to section, to the last.
+            for (int section = 1; section < time->sectionCount(); ++section) {
+                QTest::keyClick(time, Qt::Key_Tab);
+            }
+            QCOMPARE(time->currentSectionIndex(), time->sectionCount() - 1);
+        } else {
+            QTest::keyClick(line, Qt::Key_End);
+        }
+        QCOMPARE(first_ink(), unfocused);
     }
 
     void pressOnTheBackgroundCommits() {

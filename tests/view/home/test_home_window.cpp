@@ -51,6 +51,7 @@
 #include "view/home/UserWorkWidget.h"
 #include "view/common/OpSelDialog.h"
 #include "view/home/UpdateVersionDialog.h"
+#include "view/support/AccessibleNames.h"
 #include "view/support/BeforeFirstReply.h"
 #include "HomeProcess.h"
 #include "view/support/EditorWindows.h"
@@ -58,8 +59,10 @@
 #include "view/support/ModalAnswerer.h"
 #include "view/support/OffscreenScreens.h"
 #include "view/support/RecordingLifecycle.h"
+#include "view/support/ScaledChild.h"
 #include "view/support/ToastReader.h"
 #include "view/support/ViewTestCase.h"
+#include "view/support/WidgetInput.h"
 #include "works/bean/Work.h"
 #include "works/project/ProjectFileManager.h"
 
@@ -646,6 +649,91 @@ private slots:
         QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("close_bt")), Qt::LeftButton);
         QCOMPARE(updates.count(), 1);
         QCOMPARE(home_.net->Count(), uploads_before);
+    }
+
+    // Screen readers can name every control of the home page the focus
+    // reaches: Tab goes round the page of a logged-in user with a work in
+    // the recent list (its select-all box, the list, the row's box) and
+    // round the template list, and at each stop every widget that says it
+    // has the focus has a name.
+    void everyControlTheFocusReachesHasAName() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("晚风.vynp3"));
+        QVERIFY(WriteProject(path));
+        QSignalSpy added(UserWorkCenter::GetInstance(), &UserWorkCenter::SnAddNewWorkInfoByWorkCenter);
+        UserWorkCenter::GetInstance()->OpenWork(UserWorkCenter::FILE_WORK, -1, path);
+        QVERIFY(added.wait(test::kViewWaitMs));
+        LogIn();
+        const Home home;
+        QVERIFY(home.Ready(true));
+        QVERIFY(test::ShowActive(home.Window()));
+        auto* panel = home.Window()->findChild<HomeWorksWidget*>();
+        QVERIFY(panel);
+        QTRY_VERIFY_WITH_TIMEOUT(RowOfPath(*panel->RecentList(), path) >= 0, test::kViewWaitMs);
+        emit Hub()->SnRepLoadTemplateWorksSuccessByResource({Template(dir.filePath(QStringLiteral("模板/模板.vynp3")))});
+        home.StartButton()->setFocus(Qt::TabFocusReason);
+        QStringList nameless = test::NamelessAroundTheTabRing(home.Window());
+        QTest::mouseClick(panel->TemplateButton(), Qt::LeftButton);
+        home.StartButton()->setFocus(Qt::TabFocusReason);
+        for (const QString& name : test::NamelessAroundTheTabRing(home.Window())) {
+            if (!nameless.contains(name)) {
+                nameless << name;
+            }
+        }
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral(", "))));
+    }
+
+    // The name beside the logo reads as one word: the gap between its red
+    // "V" and the "ynoa" after it is no wider than the widest gap between
+    // the letters of "ynoa" (a device pixel more at most), at each scale
+    // (the pictures drawn at the screen's pixel ratio). The look is the
+    // behaviour: the columns of the name's ink in the window's pixels.
+    void nameBesideTheLogoReadsAsOneWord_data() { test::AddScaleRows(); }
+    void nameBesideTheLogoReadsAsOneWord() {
+        QFETCH(QString, scale);
+        const test::ChildResult run = test::RunFunctionAtScale(QStringLiteral("nameBesideTheLogo"), scale);
+        QVERIFY2(run.EndedNormallyWith(0), run.Describe().constData());
+    }
+    void nameBesideTheLogo() {
+        if (!test::IsScaledChild()) {
+            QSKIP("run by nameBesideTheLogoReadsAsOneWord at each scale");
+        }
+        const Home home;
+        QVERIFY(home.Ready(false));
+        const QWidget* name = home.Window()->findChild<QWidget*>(QStringLiteral("old_logo_group_"));
+        QVERIFY(name);
+        const QImage look =
+            home.Window()->grab(QRect(name->mapTo(home.Window(), QPoint(0, 0)), name->size())).toImage();
+        // The runs of columns holding ink (the red "V", the white letters)
+        // over the dark page.
+        QList<QPair<int, int>> letters;
+        for (int x = 0; x < look.width(); ++x) {
+            bool ink = false;
+            for (int y = 0; y < look.height() && !ink; ++y) {
+                const QColor c = look.pixelColor(x, y);
+                ink = std::max({c.red(), c.green(), c.blue()}) > 100;
+            }
+            if (ink && (letters.isEmpty() || letters.last().second != x - 1)) {
+                letters.append({x, x});
+            } else if (ink) {
+                letters.last().second = x;
+            }
+        }
+        QStringList runs;
+        for (const auto& [first, last] : std::as_const(letters)) {
+            runs << QStringLiteral("%1..%2").arg(first).arg(last);
+        }
+        QVERIFY2(letters.size() == 5, qPrintable(runs.join(QLatin1Char(' '))));
+        int widest_inside = 0;
+        for (int i = 2; i < letters.size(); ++i) {
+            widest_inside = std::max(widest_inside, letters[i].first - letters[i - 1].second - 1);
+        }
+        const int after_v = letters[1].first - letters[0].second - 1;
+        QVERIFY2(after_v <= widest_inside + 1,
+                 qPrintable(QStringLiteral("%1 after the V, at most %2 between the others: %3")
+                                .arg(after_v)
+                                .arg(widest_inside)
+                                .arg(runs.join(QLatin1Char(' ')))));
     }
 
     // The avatar notice of the home hub shows the user's downloaded picture

@@ -35,6 +35,7 @@
 #include "view/home/ItemUserWorkListWidget.h"
 #include "view/home/TemplateWorkWidget.h"
 #include "view/home/UserWorkWidget.h"
+#include "view/support/AccessibleNames.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ToastReader.h"
 #include "view/support/ViewTestCase.h"
@@ -329,6 +330,41 @@ private slots:
             names << row->WorkNameText();
         }
         QCOMPARE(names, (QStringList{"晴天", "Gone", "Rain"}));
+    }
+
+    // A screen reader reads each row of both lists as the row shows it: the
+    // name, then each other column that shows something with its title
+    // (the rows are widgets over list items that would read as empty), read
+    // through the lists' own accessible interfaces.
+    void rowsReadAsTheyShow() {
+        auto panel = MakePanel();
+        QVERIFY(panel);
+        QList<std::shared_ptr<UserWorkInfo>> works;
+        const auto add = [&](int id, const QString& relative, const QStringList& singers, int duration, QDate day) {
+            auto work = std::make_shared<UserWorkInfo>();
+            work->SetId(id);
+            work->SetPath(FilePath(relative));
+            work->SetSingers(singers);
+            work->SetDuration(duration);
+            work->SetModifyTime(QDateTime(day, QTime(9, 0)));
+            QVERIFY(Touch(work->GetPath()));
+            works << work;
+        };
+        add(1, QStringLiteral("晚风/晚风.vynp3"), {QStringLiteral("小岚"), QStringLiteral("阿澈")}, 125,
+            QDate(2024, 3, 5));
+        add(2, QStringLiteral("demo.vynp3"), {}, 0, QDate(2024, 3, 1));
+        emit hub_->SnRepGetUserWorksSuccessByDB(works);
+        QListWidget* recent = panel->RecentList()->ListWidget();
+        QTRY_COMPARE_WITH_TIMEOUT(recent->count(), 2, kViewWaitMs);
+        QCOMPARE(test::AccessibleRowNames(recent),
+                 (QStringList{"晚风，歌手 小岚、阿澈，时长 02:05，最后修改时间 03-05",
+                              "demo，时长 00:00，最后修改时间 03-01"}));
+
+        emit hub_->SnRepLoadTemplateWorksSuccessByResource(Fixture());
+        QTest::mouseClick(panel->TemplateButton(), Qt::LeftButton);
+        QCOMPARE(test::AccessibleRowNames(panel->TemplateList()->ListWidget()),
+                 (QStringList{"晴天，歌手 晴、云、雨等，时长 01:35，知识点 转音、气声",
+                              "Gone，歌手 晴，时长 00:30，知识点 颤音", "Rain，时长 60:00"}));
     }
 
     // The home page opens on the recent works: the template list's form is

@@ -37,6 +37,7 @@
 #include "view/home/UserWorkWidget.h"
 #include "view/home/UserWorkWidgetPresenter.h"
 #include "view/home/WorkRowStyle.h"
+#include "view/support/AccessibleNames.h"
 #include "view/support/FixtureWork.h"
 #include "view/support/ToastReader.h"
 #include "view/support/ViewTestCase.h"
@@ -265,6 +266,54 @@ private slots:
         const int d = AddWork(QStringLiteral("d/d.vynp3"));
         QVERIFY(d >= 0);
         QCOMPARE(RowNames(*list), (QStringList{"a", "d", "c", "b"}));
+    }
+
+    // A screen reader reads each row as it shows: the list items carry the
+    // rows' texts (read through the list's accessible interface), kept in
+    // step as a save changes a record and the order, and as a row is
+    // renamed.
+    void rowsReadAsTheyShow() {
+        const int a = AddWork(QStringLiteral("a/a.vynp3"));
+        const int b = AddWork(QStringLiteral("b/b.vynp3"));
+        QVERIFY(a >= 0 && b >= 0);
+        auto list = MakeList(2);
+        QVERIFY(list);
+        const auto save = [&](int id, const QDateTime& time, int duration) {
+            std::shared_ptr<UserWorkInfo> record = centre_->GetUserWorkInfo(id);
+            record->SetModifyTime(time);
+            record->SetDuration(duration);
+            record->SetSingers({QStringLiteral("小岚")});
+            emit centre_->SnWorkModifyTimeChanged();
+        };
+        // What the list reads as, "" when it is `expected` and each row
+        // shows what it reads as.
+        const auto misread = [&](const QStringList& expected) {
+            const QStringList read = test::AccessibleRowNames(list->ListWidget());
+            if (read != expected) {
+                return read.join(QLatin1Char('|'));
+            }
+            for (int i = 0; i < read.size(); ++i) {
+                const ItemUserWorkListWidget* row = list->RowAt(i);
+                if (!read[i].startsWith(row->WorkNameText() + QStringLiteral("，")) ||
+                    !read[i].contains(QStringLiteral("时长 ") + row->DurationText()) ||
+                    !read[i].endsWith(QStringLiteral("最后修改时间 ") + row->ModifyTimeText())) {
+                    return QStringLiteral("row %1 shows %2 %3 %4").arg(i).arg(row->WorkNameText(),
+                                                                          row->DurationText(), row->ModifyTimeText());
+                }
+            }
+            return QString();
+        };
+        save(a, QDateTime(QDate(2024, 3, 1), QTime(9, 0)), 125);
+        save(b, QDateTime(QDate(2024, 3, 2), QTime(9, 0)), 30);
+        QCOMPARE(misread({"b，歌手 小岚，时长 00:30，最后修改时间 03-02", "a，歌手 小岚，时长 02:05，最后修改时间 03-01"}),
+                 QString());
+        save(a, QDateTime(QDate(2024, 3, 3), QTime(9, 0)), 61);
+        QCOMPARE(misread({"a，歌手 小岚，时长 01:01，最后修改时间 03-03", "b，歌手 小岚，时长 00:30，最后修改时间 03-02"}),
+                 QString());
+        RenameRow(*list, 1, QStringLiteral("tune"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            misread({"a，歌手 小岚，时长 01:01，最后修改时间 03-03", "tune，歌手 小岚，时长 00:30，最后修改时间 03-02"}),
+            QString(), kViewWaitMs);
     }
 
     void emptyList() {
@@ -667,6 +716,12 @@ private slots:
         QCOMPARE(list.MadeRowAt(499)->WorkNameText(), QStringLiteral("song 0500"));
         QVERIFY(list.MadeRowAt(499)->IsChecked());
         QVERIFY(made().size() < 20);
+
+        // A reader finds every row, made or not.
+        QVERIFY(!list.MadeRowAt(300));
+        const QStringList read = test::AccessibleRowNames(view);
+        QCOMPARE(read.size(), kWorks);
+        QVERIFY2(read.at(300).startsWith(QStringLiteral("song 0699，")), qPrintable(read.at(300)));
 
         // Asked for, any row is made.
         QVERIFY(!list.MadeRowAt(300));

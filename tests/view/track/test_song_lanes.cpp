@@ -941,6 +941,44 @@ private slots:
         QVERIFY(shown_whole(2));
     }
 
+    // A mark added with the lane header's "+" shows whole, its value too,
+    // where the user sees it added: at the song's very end, the play head
+    // brought to the view's right edge as a typed position is, and mid-song
+    // with the view scrolled away from it.
+    void addedMarkShowsWhole_data() {
+        QTest::addColumn<int>("lane");
+        QTest::addColumn<bool>("at_end");  // else mid-song, the view at the song's start
+        QTest::newRow("tempo at the song's end") << int(kTempo) << true;
+        QTest::newRow("time signature at the song's end") << int(kBeat) << true;
+        QTest::newRow("key at the song's end") << int(kTone) << true;
+        QTest::newRow("tempo past the view") << int(kTempo) << false;
+    }
+    void addedMarkShowsWhole() {
+        QFETCH(int, lane);
+        QFETCH(bool, at_end);
+        view->SetScaleX(4.0);
+        QScrollBar* bar = view->horizontalScrollBar();
+        bar->setValue(bar->minimum());
+        const int end = work->GetDuration();
+        AudioControl::GetInstance()->SeekByTick(at_end ? end : end / 2);
+        if (at_end) {
+            emit TopBarModuleService::GetInstance()->SnPlayPositionTyped();
+        }
+        Repaint();
+        QPushButton* button = AddButton(lane);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(Count(lane), 4);
+        Repaint();
+        const QRect zone = view->mapFromScene(LaneOp(lane)->MarkZone(3)).boundingRect();
+        QVERIFY2(view->viewport()->rect().contains(zone),
+                 qPrintable(QStringLiteral("mark at %1..%2 of %3")
+                                .arg(zone.left())
+                                .arg(zone.right())
+                                .arg(view->viewport()->width())));
+        AudioControl::GetInstance()->Seek(0.0);
+    }
+
     // A position typed into the top bar is brought into view (the play
     // head kShownMargin clear of the edge it was past); one in view stays
     // where it is.
