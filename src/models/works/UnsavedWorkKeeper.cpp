@@ -1,5 +1,7 @@
 #include "models/works/UnsavedWorkKeeper.h"
 
+#include <glog/logging.h>
+
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -40,8 +42,11 @@ void Log(const QString& text) {
     qInfo().noquote() << APP_LOG_LINE("LOG_CAT_WORK", text);
 }
 
+// Also into the program's log file: what a start passed by is read there
+// after the run.
 void Warn(const QString& text) {
     qWarning().noquote() << APP_LOG_LINE("LOG_CAT_WORK", text);
+    LOG(WARNING) << "[LOG_CAT_WORK] " << text.toStdString();
 }
 
 bool SameMark(const UnsavedWorkMarker::Mark& a, const UnsavedWorkMarker::Mark& b) {

@@ -161,6 +161,19 @@ private slots:
             QPointer<OpSelDialog> shown = Shown(window_.get());
             QVERIFY(shown);
             QCOMPARE(shown->windowModality(), Qt::WindowModal);
+            // The whole text is in sight: the question grows with it.
+            QTRY_VERIFY(shown->isVisible());
+            const QLabel* text = shown->findChild<QLabel*>(QStringLiteral("op_content"));
+            QVERIFY(text->text().contains(QStringLiteral("编辑于：")));
+            QVERIFY2(text->height() >= text->heightForWidth(text->width()),
+                     qPrintable(QStringLiteral("%1 < %2").arg(text->height()).arg(text->heightForWidth(text->width()))));
+            const QWidget* buttons = shown->findChild<QWidget*>(QStringLiteral("op_bottom_widget"));
+            const QRect text_box(text->mapTo(shown.data(), QPoint()), text->size());
+            const QRect buttons_box(buttons->mapTo(shown.data(), QPoint()), buttons->size());
+            QVERIFY2(!text_box.intersects(buttons_box) && shown->rect().contains(buttons_box),
+                     qPrintable(QStringLiteral("text %1,%2 %3x%4, buttons at %5, dialog %6 high")
+                                    .arg(text_box.x()).arg(text_box.y()).arg(text_box.width()).arg(text_box.height())
+                                    .arg(buttons_box.y()).arg(shown->height())));
             Answer(shown, answer);
             QTRY_VERIFY(shown.isNull());
         }
