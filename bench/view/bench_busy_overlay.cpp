@@ -1,6 +1,6 @@
 // The busy overlay over an editor-like window, offscreen: a 1600 x 900
-// window with the track view over the roll, one singing track whose one
-// pattern holds 20,000 or 100,000 notes (open in both).
+// window with the track view over the roll (EditorViewsRig), one singing
+// track whose one pattern holds 20,000 or 100,000 notes (open in both).
 //
 //   BM_BusyShow:         the overlay shown (the cover, the box placed over
 //                        its copy of the window beneath, painted), per show.
@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -27,57 +26,23 @@
 #include <memory>
 #include <string>
 
-#include "LargeWork.h"
+#include "EditorViewsRig.h"
 #include "WidgetBenchMain.h"
-#include "models/works/WorkServices.h"
 #include "view/common/VNLoading.h"
-#include "view/piano/PianoState.h"
-#include "view/piano/PianoWidget.h"
-#include "view/track/TrackState.h"
-#include "view/track/TrackWidget.h"
-#include "works/bean/pattern/SingPattern.h"
-#include "works/bean/track/SingTrack.h"
 
 using namespace vynoa;
 
 namespace {
 
-constexpr int kStepTicks = 120;
-constexpr int kNoteTicks = 100;
-constexpr int kWidth = 1600;
-constexpr int kHeight = 900;
 constexpr int kFramesPerSecond = 10;
 constexpr int kSecondMs = 1000;
 
-// The editor's two views of one work, in one window.
+// The editor's two views of one work, in one window, with its overlay.
 struct EditorLikeWindow {
-    explicit EditorLikeWindow(int notes)
-        : song(notes, kStepTicks, kNoteTicks, notes * kStepTicks),
-          services(WorkServices::WithOpenWork(song.work)),
-          window(std::make_unique<QWidget>()) {
-        window->setObjectName(QStringLiteral("editor_like"));
-        track_state = new TrackState(window.get());
-        auto* track_view = new TrackWidget(track_state, window.get());
-        roll = new PianoWidget(&piano_state, window.get());
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        layout->addWidget(track_view, 2);
-        layout->addWidget(roll, 3);
-        window->resize(kWidth, kHeight);
-        window->show();
-        track_state->SyncAllTrackToScene(true);
-        piano_state.SwitchPattern(song.track, song.pattern);
-        QCoreApplication::processEvents();
-        overlay = VNLoading::Of(window.get());
+    explicit EditorLikeWindow(int notes) : views(notes), window(views.window.get()) {
+        overlay = VNLoading::Of(window);
         // Never reached here: the benchmark ends each wait itself.
         overlay->SetLimitMs(24 * 3600 * 1000);
-    }
-    ~EditorLikeWindow() {
-        // The views point at their states: they go first.
-        delete roll;
-        delete track_state->GetView();
-        window.reset();
     }
 
     // Shown, and on screen with its box.
@@ -91,12 +56,8 @@ struct EditorLikeWindow {
     }
     QWidget* Box() const { return window->findChild<QWidget*>(QStringLiteral("busy_box")); }
 
-    bench::SteppedSong song;
-    WorkServices::Scoped services;
-    std::unique_ptr<QWidget> window;
-    PianoState piano_state;
-    TrackState* track_state = nullptr;
-    PianoWidget* roll = nullptr;
+    bench::EditorViewsRig views;
+    QWidget* window;
     VNLoading* overlay = nullptr;
 };
 

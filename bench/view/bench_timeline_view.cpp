@@ -16,8 +16,8 @@
 // the scene's index choice.
 //
 // The piano roll over the same melody as one singing pattern of 20,000
-// notes, its view 1600 x 900 under the ruler (goal: at most 3 against the
-// anchor):
+// notes, its viewport 1600 x 900 beside the keys and under the ruler (the
+// view made as much larger; goal: at most 3 against the anchor):
 //   Piano_SwitchPattern: the pattern opened (its 20,000 note items built
 //                        and polished, the view fitted) after it was closed;
 //                        against Anchor_Build, the anchor's scene filled
@@ -111,9 +111,7 @@ public:
     explicit NoteView(bool bsp_index) : VNGraphicsWidget(nullptr) {
         setScene(new NoteScene(GetScaledXAxis(), this, bsp_index));
         SetHorScrollBar(new BaseScrollbar(this, Qt::Horizontal));
-        resize(kViewportWidth, kViewportHeight + kRulerHeight);
         ForceResize();
-        show();  // lays out the viewport (offscreen)
     }
     bool UseBeatGrid() override { return false; }
     bool WheelScaleY(double, QPointF) override { return false; }
@@ -129,8 +127,6 @@ struct Anchor {
         view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
         view.setFrameShape(QFrame::NoFrame);
-        view.resize(kViewportWidth, kViewportHeight);
-        view.show();
     }
     QGraphicsScene scene;
     QGraphicsView view;
@@ -138,6 +134,16 @@ struct Anchor {
 
 void Settle() {
     QCoreApplication::processEvents();
+}
+
+// Shown, and sized so that its viewport (beside what a view keeps at its
+// edges: the ruler, the roll's keys, a scrollbar) is 1600 x 900.
+void ShowAtViewportSize(QAbstractScrollArea& view) {
+    view.resize(kViewportWidth, kViewportHeight + kRulerHeight);
+    view.show();
+    Settle();
+    view.resize(view.size() + (QSize(kViewportWidth, kViewportHeight) - view.viewport()->size()));
+    Settle();
 }
 
 // Starts in the middle of the song, a quarter of the way down the keys.
@@ -163,7 +169,7 @@ void ScrollStep(QAbstractSlider* bar, QWidget* widget, QImage& image) {
 void RunOurs(benchmark::State& state, bool scroll, bool bsp_index = false) {
     WorkServices::Scoped services(WorkServices::WithOpenWork(MakeSong()));
     NoteView view(bsp_index);
-    Settle();
+    ShowAtViewportSize(view);
     Centre(view.GetHorScrollBar(), view.GetVerScrollBar());
     // The playhead in view.
     const std::shared_ptr<Work> work = WorkServices::OpenWork();
@@ -184,7 +190,7 @@ void RunOurs(benchmark::State& state, bool scroll, bool bsp_index = false) {
 
 void RunAnchor(benchmark::State& state, QGraphicsScene::ItemIndexMethod index, bool scroll) {
     Anchor anchor(index);
-    Settle();
+    ShowAtViewportSize(anchor.view);
     Centre(anchor.view.horizontalScrollBar(), anchor.view.verticalScrollBar());
     if (anchor.view.viewport()->size() != QSize(kViewportWidth, kViewportHeight)) {
         state.SkipWithError("viewport is not 1600 x 900");
@@ -231,10 +237,8 @@ void RunPiano(benchmark::State& state, PianoRun run, bool bsp_index = false) {
     if (bsp_index) {
         view.scene()->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
     }
-    view.resize(kViewportWidth, kViewportHeight + kRulerHeight);
     view.ForceResize();
-    view.show();
-    Settle();
+    ShowAtViewportSize(view);
     if (view.viewport()->size() != QSize(kViewportWidth, kViewportHeight)) {
         state.SkipWithError("viewport is not 1600 x 900");
         return;

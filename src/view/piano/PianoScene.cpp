@@ -16,6 +16,7 @@
 #include "view/piano/EditWordManager.h"
 #include "view/piano/TextEditItem.h"
 #include "view/piano/PianoState.h"
+#include "view/piano/PixelSpace.h"
 #include "view/piano/PenNote.h"
 #include "view/piano/PianoRollWidget.h"
 #include "view/piano/PitchLineEditor.h"
@@ -225,8 +226,10 @@ void PianoScene::DrawOtherPatterns(QPainter* painter, const QRectF& rect) const 
     if (!work || !x) {
         return;
     }
-    // Bars 3 pixels high through the rows' middle.
-    const double bar = y_axis->PixelsToSceneY(3.0);
+    // Bars 3 pixels high through the rows' middle, drawn in screen pixels
+    // (Qt's fast path for rectangles, see PixelSpace).
+    constexpr double kBar = 3.0;
+    const PixelSpace pixels(painter, QPointF(0, 0), y_axis->PixelsToSceneY(1.0));
     const int first_tick = x->SceneXToTick(rect.left());
     const int last_tick = x->SceneXToTick(rect.right());
     painter->setRenderHint(QPainter::Antialiasing, true);
@@ -250,8 +253,9 @@ void PianoScene::DrawOtherPatterns(QPainter* painter, const QRectF& rect) const 
                 if (end < first_tick || start > last_tick) {
                     continue;
                 }
-                painter->drawRect(QRectF(x->TickToSceneX(start), y_axis->PitchToY(note->GetKey() + 0.5) - bar / 2,
-                                         x->TickToSceneX(note->GetWidth()), bar));
+                const QPointF middle =
+                    pixels.Map(QPointF(x->TickToSceneX(start), PianoScaleYAxis::PitchToY(note->GetKey() + 0.5)));
+                painter->drawRect(QRectF(middle.x(), middle.y() - kBar / 2, x->TickToSceneX(note->GetWidth()), kBar));
             }
         }
     }

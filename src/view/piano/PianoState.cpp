@@ -129,10 +129,27 @@ int PianoState::TickInSong(int tick) const {
 }
 
 QList<SingNoteItem*> PianoState::SortedNoteItems() const {
-    QList<SingNoteItem*> items = note_items.values();
-    std::sort(items.begin(), items.end(), [](const SingNoteItem* a, const SingNoteItem* b) {
+    const auto by_start = [](const SingNoteItem* a, const SingNoteItem* b) {
         return a->GetNote()->GetStart() < b->GetNote()->GetStart();
-    });
+    };
+    QList<SingNoteItem*> items;
+    if (pattern) {
+        items.reserve(note_items.size());
+        for (const std::shared_ptr<Note>& note : pattern->GetNotes()) {
+            if (SingNoteItem* item = note_items.value(note.get(), nullptr)) {
+                items.append(item);
+            }
+        }
+    }
+    // Every item has its note in the pattern; should one not, all are
+    // sorted as they are.
+    if (items.size() != note_items.size()) {
+        items = note_items.values();
+    }
+    // Within an edit step the pattern may not be sorted yet.
+    if (!std::is_sorted(items.begin(), items.end(), by_start)) {
+        std::sort(items.begin(), items.end(), by_start);
+    }
     return items;
 }
 
@@ -205,11 +222,11 @@ void PianoState::SetParamsAreaOpen(bool open) {
 }
 
 void PianoState::AddNoteItem(std::shared_ptr<Note> note, bool select) {
-    if (!note || note_items.contains(note) || !scene) {
+    if (!note || note_items.contains(note.get()) || !scene) {
         return;
     }
     auto* item = new SingNoteItem(this, note, nullptr);
-    note_items.insert(note, item);
+    note_items.insert(note.get(), item);
     // Placed before it enters the scene: a placement in the scene takes the
     // item out of the scene's index and puts it back, which for an item not
     // indexed yet is a search through every other item added since the last
@@ -222,7 +239,7 @@ void PianoState::AddNoteItem(std::shared_ptr<Note> note, bool select) {
 }
 
 void PianoState::RemoveNoteItem(const std::shared_ptr<Note>& note) {
-    SingNoteItem* item = note_items.take(note);
+    SingNoteItem* item = note_items.take(note.get());
     if (!item) {
         return;
     }
@@ -257,7 +274,7 @@ void PianoState::CurveTicksChanged(const std::shared_ptr<SingPattern>& changed, 
 }
 
 void PianoState::UpdateNoteItem(const std::shared_ptr<Note>& note) {
-    if (SingNoteItem* item = note_items.value(note, nullptr)) {
+    if (SingNoteItem* item = note_items.value(note.get(), nullptr)) {
         item->UpdateGeometry();
         item->RefreshTexts();
     }
@@ -414,7 +431,8 @@ void PianoState::AddNoteItemEdits(bool with_curves, bool set_text, QUndoCommand*
 }
 
 void PianoState::AddNoteEdits(bool set_text, QUndoCommand* parent) {
-    for (SingNoteItem* item : std::as_const(note_items)) {
+    // In the notes' order, so that a step's children are.
+    for (SingNoteItem* item : SortedNoteItems()) {
         item->CommitTempEdit(set_text, parent);
     }
 }
@@ -455,11 +473,17 @@ void PianoState::CommitMoveParams(int old_start, int old_end, int new_start, int
     if (!old_segment) {
         old_segment = std::make_shared<CurveContainer>();
     }
-    auto moved = std::make_shared<CurveContainer>(old_segment);
-    QList<float>& pitch = moved->GetCurve(kCurvePitch);
-    for (float& value : pitch) {
-        if (value >= kLowestPitch && value <= kHighestPitch) {
-            value += static_cast<float>(key_delta);
+    // The moved stretch shares the old one's curves; its pitch follows the
+    // key change where it is sung, and is copied only then (a curve nobody
+    // edited stays shared all along, see CurveContainer::SetSegment).
+    auto moved = std::make_shared<CurveContainer>(*old_segment);
+    const auto sung = [](float value) { return value >= kLowestPitch && value <= kHighestPitch; };
+    const QList<float>& old_pitch = old_segment->GetCurve(kCurvePitch);
+    if (key_delta != 0 && std::any_of(old_pitch.cbegin(), old_pitch.cend(), sung)) {
+        for (float& value : moved->GetCurve(kCurvePitch)) {
+            if (sung(value)) {
+                value += static_cast<float>(key_delta);
+            }
         }
     }
     auto blank = std::make_shared<CurveContainer>(old_end - old_start);

@@ -9,8 +9,8 @@
 // the lyric dialog) and the clipboard's target (PianoClipTarget: the
 // router's operations for the piano focus). UI thread only.
 
+#include <QHash>
 #include <QList>
-#include <QMap>
 #include <QObject>
 
 #include <functional>
@@ -74,10 +74,12 @@ public:
     int ParamsPanelCount() const { return params_panel_count; }
     const std::shared_ptr<Note>& GetBreathFocusNote() const { return breath_focus_note; }
     // Items by the note's stored start; equal starts in no particular order.
+    // In the pattern's order (kept sorted by start) as long as it is sorted:
+    // a walk, not a sort, in a gesture over many notes.
     QList<SingNoteItem*> SortedNoteItems() const;
     QList<SingNoteItem*> SelectedNoteItems() const;
-    SingNoteItem* NoteItem(const std::shared_ptr<Note>& note) const { return note_items.value(note, nullptr); }
-    // All items, in the order of their notes' identity.
+    SingNoteItem* NoteItem(const std::shared_ptr<Note>& note) const { return note_items.value(note.get(), nullptr); }
+    // All items, in no particular order.
     QList<SingNoteItem*> NoteItems() const { return note_items.values(); }
     // Some note item is selected.
     bool HasSelectedNoteItem() const;
@@ -194,7 +196,9 @@ private:
     bool vibrato_follow = false;
     bool pitch_mode = false;
     bool phoneme_mode = false;
-    QMap<std::shared_ptr<Note>, SingNoteItem*> note_items;
+    // By their notes (each item holds its note, which so outlives the key):
+    // a gesture looks up an item per note it changes.
+    QHash<const Note*, SingNoteItem*> note_items;
     // How many of them are selected (kept by NoteItemSelectionChanging).
     int selected_note_items = 0;
     std::shared_ptr<Note> breath_focus_note;

@@ -309,9 +309,14 @@ QRectF SingNoteItem::ComputeBounds() const {
 
 void SingNoteItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     // Rows scale with the keys; lines, marks and texts keep their pixels.
+    // All is drawn in screen pixels from the item's origin (see PixelSpace:
+    // Qt's fast path for rectangles, as many as there are notes in view).
+    // The view saves the painter's state around each item's paint, so this
+    // one changes it without a guard: one change of the painter per note.
     const double py = ScenePerPixel();
-    const Parts parts = PartsAt(py);
-    painter->save();
+    const Parts scene_parts = PartsAt(py);
+    const PixelMapping pixels(QPointF(0, 0), py);
+    pixels.Enter(painter);
     painter->setRenderHint(QPainter::Antialiasing, true);
     QColor outline(Qt::white);
     outline.setAlphaF(isSelected() ? 1.0 : 0.6);
@@ -323,14 +328,14 @@ void SingNoteItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
         fill.setAlphaF(0.3);
     }
     painter->setBrush(fill);
-    const QRectF body = parts.body;
+    const QRectF body = pixels.Map(scene_parts.body);
     painter->drawRect(body);
 
     if (status == Note::kOk) {
         if (IsFocus()) {
-            PaintBreathTag(painter, parts.breath_mark, py);
-            const QRectF breath = parts.breath;
-            const QRectF consonant = parts.consonant;
+            PaintBreathTag(painter, pixels.Map(scene_parts.breath_mark));
+            const QRectF breath = pixels.Map(scene_parts.breath);
+            const QRectF consonant = pixels.Map(scene_parts.consonant);
             painter->setPen(Qt::NoPen);
             painter->setOpacity(0.6);
             painter->setBrush(QColor(0xF1, 0xE9, 0xF6));
@@ -350,29 +355,28 @@ void SingNoteItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
             edge.setDashPattern({3, 3});
             edge.setWidthF(1.5);
             painter->setPen(edge);
-            painter->drawLine(QPointF(consonant.left(), consonant.top() - 10 * py),
-                              QPointF(consonant.left(), consonant.bottom() + 10 * py));
+            painter->drawLine(QPointF(consonant.left(), consonant.top() - 10),
+                              QPointF(consonant.left(), consonant.bottom() + 10));
             QPen red = CosmeticPen(kBreathRed, 1);
             painter->setPen(red);
             painter->drawLine(QPointF(breath.left(), breath.top()), QPointF(consonant.left(), breath.top()));
             painter->drawLine(QPointF(breath.left(), breath.bottom()), QPointF(consonant.left(), breath.bottom()));
             red.setWidthF(1.5);
             painter->setPen(red);
-            painter->drawLine(QPointF(breath.left(), breath.top()),
-                              QPointF(breath.left(), breath.bottom() + 10 * py));
+            painter->drawLine(QPointF(breath.left(), breath.top()), QPointF(breath.left(), breath.bottom() + 10));
         } else {
             if (state->IsPhonemeMode() && ConsonantLen() != 0) {
                 painter->setPen(Qt::NoPen);
                 painter->setBrush(Qt::white);
                 painter->setOpacity(0.36);
-                painter->drawRect(parts.consonant);
+                painter->drawRect(pixels.Map(scene_parts.consonant));
                 painter->setOpacity(0.86);
-                painter->drawRect(parts.consonant_line);
-                painter->drawEllipse(parts.consonant_handle);
+                painter->drawRect(pixels.Map(scene_parts.consonant_line));
+                painter->drawEllipse(pixels.Map(scene_parts.consonant_handle));
                 painter->setOpacity(1.0);
             }
             if (note->GetSpLen() > 0) {
-                PaintBreathTag(painter, parts.breath_mark, py);
+                PaintBreathTag(painter, pixels.Map(scene_parts.breath_mark));
             }
         }
     } else if (!warning.isEmpty()) {
@@ -381,22 +385,19 @@ void SingNoteItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
             f.setPixelSize(10);
             return f;
         }();
-        const PixelSpace pixels(painter, body.topLeft(), py);
         painter->setFont(font);
         painter->setPen(Qt::white);
         painter->setOpacity(0.85);
-        painter->drawText(QPointF(0, -10), warning);
+        painter->drawText(QPointF(body.left(), body.top() - 10), warning);
     }
-    painter->restore();
 }
 
-void SingNoteItem::PaintBreathTag(QPainter* painter, const QRectF& mark, double py) const {
-    if (mark.isNull()) {
+void SingNoteItem::PaintBreathTag(QPainter* painter, const QRectF& tag) const {
+    if (tag.isNull()) {
         return;
     }
-    // In pixels from the mark's top left: a tag pointing down with a "V".
-    const PixelSpace pixels(painter, mark.topLeft(), py);
-    const QRectF tag(0, 0, mark.width(), mark.height() / py);
+    // A tag pointing down with a "V".
+    painter->save();
     painter->setPen(Qt::NoPen);
     painter->setBrush(kBreathRed);
     QPainterPath path;
@@ -415,6 +416,7 @@ void SingNoteItem::PaintBreathTag(QPainter* painter, const QRectF& mark, double 
     painter->setFont(font);
     painter->setPen(Qt::white);
     painter->drawText(tag.adjusted(0, 0, 0, -4), Qt::AlignCenter, QStringLiteral("V"));
+    painter->restore();
 }
 
 void SingNoteItem::RepaintViewport() const {

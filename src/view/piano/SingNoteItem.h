@@ -139,7 +139,8 @@ private:
     // The scene height of a screen pixel at the current key height.
     double ScenePerPixel() const;
     bool IsFocus() const;
-    void PaintBreathTag(QPainter* painter, const QRectF& mark, double py) const;
+    // The breath mark, `tag` in screen pixels (the painter's units).
+    void PaintBreathTag(QPainter* painter, const QRectF& tag) const;
     void RepaintViewport() const;
     void RepaintScene() const;
     // ---- The classification's target ----

@@ -60,10 +60,7 @@ void FillRows(QImage& image, int x, int first, int last) {
 
 AudioPatternItem::AudioPatternItem(TrackState* state, std::shared_ptr<PatternTrack> track,
                                    std::shared_ptr<Pattern> pattern, QGraphicsItem* parent)
-    : BasePatternItem(state, std::move(track), std::move(pattern), parent) {
-    // exposedRect tells the paint which columns are shown.
-    setFlag(QGraphicsItem::ItemUsesExtendedStyleOption, true);
-}
+    : BasePatternItem(state, std::move(track), std::move(pattern), parent) {}
 
 AudioPatternItem::~AudioPatternItem() = default;
 

@@ -64,6 +64,9 @@ BasePatternItem::BasePatternItem(TrackState* state, std::shared_ptr<PatternTrack
       track(std::move(track)),
       pattern(std::move(pattern)) {
     setFlags(QGraphicsItem::ItemIsSelectable);
+    // exposedRect tells the content's paint what is shown: a long pattern
+    // draws the part in view, not all its notes or columns.
+    setFlag(QGraphicsItem::ItemUsesExtendedStyleOption, true);
     setAcceptHoverEvents(true);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
 #include <climits>
@@ -31,18 +32,18 @@ std::shared_ptr<SingPattern> SingPatternItem::GetSingPattern() const {
     return std::static_pointer_cast<SingPattern>(GetPattern());
 }
 
-void SingPatternItem::PaintContent(const QRectF& body, QPainter* painter, const QStyleOptionGraphicsItem* /*option*/,
+void SingPatternItem::PaintContent(const QRectF& body, QPainter* painter, const QStyleOptionGraphicsItem* option,
                                    QWidget* /*widget*/, bool is_mute) {
     if (!track_state->GetXAxis()) {
         return;
     }
-    PaintNotes(body, painter, is_mute);
+    PaintNotes(body, option ? option->exposedRect : body, painter, is_mute);
     if (!is_mute && AudioControl::GetInstance()->IsPassFinished()) {
         PaintRenderingStrip(body, painter);
     }
 }
 
-void SingPatternItem::PaintNotes(const QRectF& body, QPainter* painter, bool is_mute) const {
+void SingPatternItem::PaintNotes(const QRectF& body, const QRectF& exposed, QPainter* painter, bool is_mute) const {
     const std::shared_ptr<SingPattern> sing = GetSingPattern();
     const QList<std::shared_ptr<Note>>& notes = sing->GetNotes();
     if (notes.isEmpty()) {
@@ -71,11 +72,21 @@ void SingPatternItem::PaintNotes(const QRectF& body, QPainter* painter, bool is_
     const double origin = x_axis->TickToSceneX(0);
     const double height = cell >= 1.0 ? std::floor(cell) : 1.0;
     const int play_pos = GetPlayPos();
+    // Only the notes across the exposed columns (a pixel more on each side
+    // for the rounding of an aliased rectangle): the rest would be clipped.
+    const double shown_left = exposed.left() - 1.0;
+    const double shown_right = exposed.right() + 1.0;
     for (const std::shared_ptr<Note>& note : notes) {
         const int rel = note->GetStart() - play_pos;
         const double x0 = x_axis->TickToSceneX(rel) - origin;
-        const double x1 = x_axis->TickToSceneX(rel + note->GetWidth()) - origin;
-        painter->drawRect(QRectF(x0, body.top() + (hi - note->GetKey()) * cell + 4.0, std::max(1.0, x1 - x0), height));
+        if (x0 > shown_right) {
+            continue;
+        }
+        const double width = std::max(1.0, x_axis->TickToSceneX(rel + note->GetWidth()) - origin - x0);
+        if (x0 + width < shown_left) {
+            continue;
+        }
+        painter->drawRect(QRectF(x0, body.top() + (hi - note->GetKey()) * cell + 4.0, width, height));
     }
     painter->restore();
 }

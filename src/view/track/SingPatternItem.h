@@ -31,7 +31,8 @@ protected:
                       QWidget* widget, bool is_mute) override;
 
 private:
-    void PaintNotes(const QRectF& body, QPainter* painter, bool is_mute) const;
+    // The notes across `exposed` (item coordinates).
+    void PaintNotes(const QRectF& body, const QRectF& exposed, QPainter* painter, bool is_mute) const;
     void PaintRenderingStrip(const QRectF& body, QPainter* painter) const;
 };
 

@@ -206,6 +206,37 @@ private slots:
         QCOMPARE(CurveContainer(0).SetSegment(segment, 0), 0);
     }
 
+    // A stretch of curves nobody edited is read and written back (as a note
+    // move does with the curves under its notes) without a copy: its segment
+    // shares the unedited block and the curve written stays on it. An edited
+    // curve beside them is copied and written as ever.
+    void uneditedSegmentsStayShared() {
+        CurveContainer curves(1000);
+        curves.GetCurve(kCurvePower)[500] = 0.5f;
+        const auto segment = curves.GetSegment(400, 200);
+        QVERIFY(segment);
+        QVERIFY(CurveContainer::IsSharedUnedited(segment->GetCurve(kCurvePitch)));
+        QVERIFY(CurveContainer::IsSharedUnedited(segment->GetCurve(kCurveVolume)));
+        QVERIFY(!CurveContainer::IsSharedUnedited(segment->GetCurve(kCurvePower)));
+        QCOMPARE(segment->GetCurve(kCurvePitch), QList<float>(200, -1.0f));
+        QCOMPARE(segment->GetCurve(kCurvePower).at(100), 0.5f);
+
+        // Written 100 ticks later, and a blank stretch where it was.
+        QCOMPARE(curves.SetSegment(std::make_shared<CurveContainer>(200), 400), 200);
+        QCOMPARE(curves.SetSegment(segment, 500), 200);
+        QVERIFY(CurveContainer::IsSharedUnedited(curves.GetCurve(kCurvePitch)));
+        QVERIFY(CurveContainer::IsSharedUnedited(curves.GetCurve(kCurveVolume)));
+        const QList<float>& power = curves.GetCurve(kCurvePower);
+        QCOMPARE(std::count_if(power.cbegin(), power.cend(), [](float v) { return v != -1.0f; }), qsizetype(1));
+        QCOMPARE(power.at(600), 0.5f);
+
+        // An edited curve takes an unedited segment's values.
+        CurveContainer edited(10);
+        edited.GetCurve(kCurvePitch).fill(60.0f);
+        QCOMPARE(edited.SetSegment(std::make_shared<CurveContainer>(4), 3), 4);
+        QCOMPARE(edited.GetCurve(kCurvePitch).mid(2, 6), (QList<float>{60.0f, -1.0f, -1.0f, -1.0f, -1.0f, 60.0f}));
+    }
+
     void copyFromShorterSourceStaysInBounds() {
         CurveContainer curves(10);
         auto shorter = std::make_shared<CurveContainer>(4);

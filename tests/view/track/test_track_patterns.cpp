@@ -11,7 +11,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QStyleOptionGraphicsItem>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUndoStack>
@@ -444,6 +446,36 @@ private slots:
         // Between the two notes: the block only.
         const QColor between(PixelAt(shot, item, QPointF(24, 42)));
         QVERIFY2(between.red() < 0xEC - 40, qPrintable(between.name()));
+    }
+
+    // A paint of a part of a singing pattern (the view's exposed part) draws
+    // there what a paint of the whole draws: every note across it, one begun
+    // before it and the short ones at its edges among them.
+    void aPartPaintDrawsTheNotesAcrossIt() {
+        const auto sing = std::static_pointer_cast<SingPattern>(PatternOf(0, 1));
+        sing->AddNote(std::make_shared<Note>(0, 1400, 64));
+        for (int i = 0; i < 40; ++i) {
+            sing->AddNote(std::make_shared<Note>(i * 45, 30, 58 + i % 5));
+        }
+        BasePatternItem* item = ItemOf(sing);
+        const QRectF bounds = item->boundingRect();
+        const auto paint = [&](const QRectF& exposed) {
+            QImage image(bounds.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.translate(-bounds.topLeft());
+            QStyleOptionGraphicsItem option;
+            option.exposedRect = exposed;
+            item->paint(&painter, &option, nullptr);
+            return image;
+        };
+        const QImage whole = paint(bounds);
+        // 9 px from 20.5 px in: edges inside notes and between them.
+        for (const double left : {20.5, 33.0, 47.25}) {
+            const QRectF part(left, bounds.top(), 9.0, bounds.height());
+            const QRect pixels = part.translated(-bounds.topLeft()).toAlignedRect();
+            QCOMPARE(paint(part).copy(pixels), whole.copy(pixels));
+        }
     }
 
     void theRenderingStripIsWhiteWhenDoneAndBlackWhenPending() {

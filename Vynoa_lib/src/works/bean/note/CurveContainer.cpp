@@ -117,9 +117,15 @@ std::shared_ptr<CurveContainer> CurveContainer::GetSegment(int start, int length
     const int n = std::max(0, std::min(length, size - start));
     auto segment = std::make_shared<CurveContainer>();
     for (int type = 0; type < kCurveCount; ++type) {
+        const QList<float>& curve = curve_lists_[type];
+        if (IsSharedUnedited(curve)) {
+            // Nobody edited it: the segment shares the unedited block too.
+            segment->curve_lists_[type] = UneditedCurve(n);
+            continue;
+        }
         // A copy of its own (mid() may share the whole list, and a shared
         // live curve would reallocate on its owner's next write).
-        const auto first = curve_lists_[type].constBegin() + start;
+        const auto first = curve.constBegin() + start;
         segment->curve_lists_[type] = QList<float>(first, first + n);
     }
     return segment;
@@ -134,6 +140,14 @@ int CurveContainer::SetSegment(const std::shared_ptr<CurveContainer>& segment, i
     for (int type = 0; type < kCurveCount; ++type) {
         const QList<float>& source = segment->curve_lists_[type];
         const int n = std::min(static_cast<int>(source.size()), size - start);
+        if (IsSharedUnedited(source) && IsSharedUnedited(curve_lists_[type])) {
+            // Unedited values over an unedited curve: it stays as it is,
+            // sharing the block (a write would copy it first).
+            if (type == kCurvePitch) {
+                written = n;
+            }
+            continue;
+        }
         std::copy_n(source.constBegin(), n, curve_lists_[type].begin() + start);
         if (type == kCurvePitch) {
             written = n;

@@ -49,11 +49,15 @@ public:
     void Resize(int size, float fill = 0.0f);
     // A new container with `length` values of each curve from `start`, cut at
     // the end of this container; null when this container is empty or start
-    // lies outside it.
+    // lies outside it. An unedited curve's segment shares the unedited block
+    // (UneditedCurve).
     std::shared_ptr<CurveContainer> GetSegment(int start, int length) const;
     // Writes the segment's curves from `start`, cut at this container's end,
     // and returns the number of ticks written; 0 (and no change) for an empty
     // container, an empty or null segment, or a start outside this container.
+    // An unedited curve written with a segment of the unedited block stays
+    // on the block (the values are the same): a move of notes over curves
+    // nobody edited copies none.
     int SetSegment(const std::shared_ptr<CurveContainer>& segment, int start);
 
     bool operator==(const CurveContainer& other) const;
