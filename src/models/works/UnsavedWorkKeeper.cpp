@@ -57,15 +57,11 @@ bool HasEntry(const QString& path) {
     return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
 }
 
+// By the text of the paths, as the works list compares them: asked on the UI
+// thread, where a look at a folder that does not answer (a network folder)
+// would hold the window.
 bool SamePath(const QString& a, const QString& b) {
-    if (a.isEmpty() || b.isEmpty()) {
-        return false;
-    }
-    if (QDir::cleanPath(a) == QDir::cleanPath(b)) {
-        return true;
-    }
-    const QString canonical = QFileInfo(a).canonicalFilePath();
-    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+    return !a.isEmpty() && !b.isEmpty() && QDir::cleanPath(a) == QDir::cleanPath(b);
 }
 
 // What a backup is now.
