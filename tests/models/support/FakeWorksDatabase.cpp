@@ -42,7 +42,10 @@ QList<FakeWorksDatabase::Request> FakeWorksDatabase::Requests() const {
 
 QList<FakeWorksDatabase::Request> FakeWorksDatabase::Requests(Kind kind) const {
     QList<Request> matching;
-    for (const Request& request : Requests()) {
+    // A const copy: iterating it detaches nothing, so the list's records are
+    // never copied while the database thread may be appending.
+    const QList<Request> all = Requests();
+    for (const Request& request : all) {
         if (request.kind == kind) {
             matching << request;
         }
