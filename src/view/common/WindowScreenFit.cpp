@@ -33,11 +33,11 @@ constexpr int kRestoredShareOf4 = 3;
 // A frame at least this share of the free area each way stands about as
 // large as the screen: no restored size.
 constexpr int kAboutTheScreenOf10 = 9;
-// How often a restore asks for its geometry again while the window system's
-// later answers put the window elsewhere, and for how long after the window
-// system told the restore its answers are taken as late ones.
-constexpr int kRestoreRequests = 3;
+// For how long after the window system told a restore its answers are taken
+// as late ones, and how often the restore asks for its geometry again in that
+// time at most (a window system that keeps the window elsewhere).
 constexpr int kRestoreSettleMs = 1000;
+constexpr int kRestoreRequests = 8;
 
 // A line of the program's log: what the fit saw and did.
 void Log(const QString& text) {
@@ -216,10 +216,29 @@ void WindowScreenFit::RestoreSoon() {
     const int restore = ++restore_count_;
     QTimer::singleShot(kRestoreSettleMs, this, [this, restore] {
         if (restore == restore_count_ && !restore_frame_.isNull()) {
-            restore_frame_ = QRect();
-            NoteNormalFrame();
+            EndRestore();
         }
     });
+}
+
+void WindowScreenFit::EndRestore() {
+    const QRect restored = restore_frame_;
+    restore_frame_ = QRect();
+    const QScreen* screen = window_->screen();
+    if (!screen || !window_->isVisible() || window_->windowState() != Qt::WindowNoState) {
+        return;
+    }
+    // The frame's margins are the window system's by now (a window system
+    // that answered the last request as asked told no move or resize, and
+    // its frame may have grown since). One it left about as large as the
+    // screen gets its restored geometry once more.
+    const QMargins frame = seams.frame_margins();
+    if (AboutAsLargeAs(Framed().size(), screen->availableGeometry().size())) {
+        Log(QStringLiteral("window %1 at %2 restored to %3 once more").arg(NameOf(window_), Shown(Framed()), Shown(restored)));
+        window_->setGeometry(restored.marginsRemoved(frame));
+    }
+    FitGeometry(false);
+    NoteNormalFrame();
 }
 
 void WindowScreenFit::EndRestoreWhenPlaced(const QEvent* event) {

@@ -42,10 +42,11 @@
 // where it never stood so or stood about as large as the screen, a share of
 // the screen's free area in its middle (PlaceRestored). The window is given
 // that geometry as it is restored, and again while the window system's own
-// later answers put it elsewhere (a few times at most, within a second of the
-// restore; the program placing the window itself ends it). A window about to be
-// shown maximised is given the same beforehand, so that the window system
-// restores it there itself.
+// later answers put it elsewhere (within a second of the restore, a few times
+// at most; the program placing the window itself ends it); then it is fitted
+// where it stands, with the frame the window system gives it by then. A
+// window about to be shown maximised is given the same beforehand, so that
+// the window system restores it there itself.
 //
 // Changes that come together (a mode change tells the size, the free area
 // and the scale one by one) are fitted once, on the next turn of the event
@@ -170,6 +171,10 @@ private:
     // Notes where the window stands while it is not maximised (a restore's
     // place).
     void NoteNormalFrame();
+    // The restore's time for the window system's late answers is over: the
+    // window fitted where it stands, its frame's margins the window
+    // system's own by now.
+    void EndRestore();
     // A restore under way ends where the program itself places the window
     // (`event`, its move or resize, not the window system's).
     void EndRestoreWhenPlaced(const QEvent* event);
