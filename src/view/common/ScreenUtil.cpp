@@ -92,8 +92,8 @@ QRect ScreenUtil::InsideOnDevice(const QRect& area, const QRect& screen, qreal r
     const auto axis = [ratio](int start, int length) {
         // The device start at the latest, the device end at the earliest.
         const qreal latest_start = std::ceil((start + 0.5) * ratio - kEpsilon) - 1;
-        const qreal earliest_end =
-            std::max<qreal>(0, std::ceil((start - 0.5) * ratio - kEpsilon)) + std::ceil((length - 0.5) * ratio - kEpsilon);
+        const qreal earliest_end = std::max<qreal>(0, std::ceil((start - 0.5) * ratio - kEpsilon)) +
+                                   std::ceil((length - 0.5) * ratio - kEpsilon);
         // The first start whose rounding is not before the device start;
         // the last end whose roundings cannot pass the device end.
         const int first = static_cast<int>(std::ceil((latest_start - 0.5) / ratio - kEpsilon));

@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QLayout>
 #include <QMainWindow>
-#include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
@@ -234,7 +233,8 @@ void WindowScreenFit::EndRestore() {
     // screen gets its restored geometry once more.
     const QMargins frame = seams.frame_margins();
     if (AboutAsLargeAs(Framed().size(), screen->availableGeometry().size())) {
-        Log(QStringLiteral("window %1 at %2 restored to %3 once more").arg(NameOf(window_), Shown(Framed()), Shown(restored)));
+        Log(QStringLiteral("window %1 at %2 restored to %3 once more")
+                .arg(NameOf(window_), Shown(Framed()), Shown(restored)));
         window_->setGeometry(restored.marginsRemoved(frame));
     }
     FitGeometry(false);

@@ -336,7 +336,8 @@ const SideDockRoom::Width* SideDockRoom::KeptFor(const QDockWidget* dock) {
 }
 
 void SideDockRoom::KeepOrGiveBack(QDockWidget* dock) {
-    if (!dock || !window_->isVisible() || !OpenDocked().contains(dock)) {
+    // Shown again by the docks standing again here: not the user's.
+    if (moving_ || !dock || !window_->isVisible() || !OpenDocked().contains(dock)) {
         return;
     }
     if (KeptFor(dock)) {

@@ -114,8 +114,8 @@ private slots:
         const QPoint origin = device_screen.topLeft();
         const auto to_screen = [ratio](int length) { return qRound(length / ratio); };
         const QRect screen(origin, QSize(to_screen(device_screen.width()), to_screen(device_screen.height())));
-        const QRect free(origin + QPoint(to_screen(device_free.x() - origin.x()), to_screen(device_free.y() - origin.y())),
-                         QSize(to_screen(device_free.width()), to_screen(device_free.height())));
+        const QPoint free_start(to_screen(device_free.x() - origin.x()), to_screen(device_free.y() - origin.y()));
+        const QRect free(origin + free_start, QSize(to_screen(device_free.width()), to_screen(device_free.height())));
         const QRect inside = ScreenUtil::InsideOnDevice(free, screen, ratio);
         if (ratio == std::floor(ratio)) {
             QCOMPARE(inside, free);

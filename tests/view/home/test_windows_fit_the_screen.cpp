@@ -457,10 +457,22 @@ private slots:
             child.waitForFinished(kChildWaitMs);
         }
         const QString output = QString::fromLocal8Bit(child.readAll());
-        QVERIFY2(ended, qPrintable(output));
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+        // What went wrong first: the child's whole output is longer than a
+        // message is shown.
+        QStringList wrong;
+        for (const QString& line : output.split(QLatin1Char('\n'))) {
+            static const QStringList kinds = {QStringLiteral("FAIL!"), QStringLiteral("Loc:"), QStringLiteral("Actual"),
+                                              QStringLiteral("Expected"), QStringLiteral("SUMMARY:"),
+                                              QStringLiteral("ERROR:")};
+            if (std::any_of(kinds.begin(), kinds.end(), [&line](const QString& kind) { return line.contains(kind); })) {
+                wrong << line.trimmed();
+            }
+        }
+        const QString told = wrong.join(QLatin1Char('\n')) + QStringLiteral("\n----\n") + output;
+        QVERIFY2(ended, qPrintable(told));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(told));
         QVERIFY2(output.contains(QLatin1String("PASS   : TestWindowsFitTheScreen::windowsInsideTheScreen()")),
-                 qPrintable(output));
+                 qPrintable(told));
     }
 
     // The child: the windows on the screen and at the scale it was given.
@@ -518,9 +530,9 @@ private slots:
         } else if (change.startsWith(QLatin1String(kMovePrefix))) {
             CheckMovedToAnotherScreen(editor);
         } else if (change.startsWith(QLatin1String(kWmRestorePrefix))) {
-            CheckRestoredByAWindowManager(editor, change.mid(int(qstrlen(kWmRestorePrefix))) == QLatin1String(kStateFirst)
-                                                      ? test::RestoreOrder::kStateFirst
-                                                      : test::RestoreOrder::kSizeFirst);
+            const bool state_first = change.mid(int(qstrlen(kWmRestorePrefix))) == QLatin1String(kStateFirst);
+            CheckRestoredByAWindowManager(editor, state_first ? test::RestoreOrder::kStateFirst
+                                                              : test::RestoreOrder::kSizeFirst);
         }
         QVERIFY(!QTest::currentTestFailed());
 
