@@ -230,9 +230,10 @@ void WindowScreenFit::EndRestore() {
     // The frame's margins are the window system's by now (a window system
     // that answered the last request as asked told no move or resize, and
     // its frame may have grown since). One it left about as large as the
-    // screen gets its restored geometry once more.
+    // screen gets its restored geometry once more, where that is smaller.
     const QMargins frame = seams.frame_margins();
-    if (AboutAsLargeAs(Framed().size(), screen->availableGeometry().size())) {
+    const QSize area = screen->availableGeometry().size();
+    if (AboutAsLargeAs(Framed().size(), area) && !AboutAsLargeAs(restored.size(), area)) {
         Log(QStringLiteral("window %1 at %2 restored to %3 once more")
                 .arg(NameOf(window_), Shown(Framed()), Shown(restored)));
         window_->setGeometry(restored.marginsRemoved(frame));
