@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace vynoa {
@@ -74,6 +75,65 @@ QRect ScreenUtil::FitToArea(const QRect& frame, const QSize& least, const QRect&
     const auto [x, width] = fit(frame.x(), frame.width(), least.width(), area.x(), area.width());
     const auto [y, height] = fit(frame.y(), frame.height(), least.height(), area.y(), area.height());
     return QRect(x, y, width, height);
+}
+
+QRect ScreenUtil::InsideOnDevice(const QRect& area, const QRect& screen, qreal ratio) {
+    if (ratio <= 0 || ratio == std::floor(ratio) || area.isEmpty()) {
+        return area;
+    }
+    // Against representation error in the products below.
+    constexpr qreal kEpsilon = 1e-6;
+    // One axis, relative to the screen's origin (where Qt scales from):
+    // the area's start `start` and end `end` (exclusive) in the screen's
+    // units, each rounded from device pixels (start and length each to the
+    // nearest, halves up). A window's device start is its start times the
+    // ratio rounded, its device end that plus its length times the ratio
+    // rounded: up to one pixel past its end times the ratio.
+    const auto axis = [ratio](int start, int length) {
+        // The device start at the latest, the device end at the earliest.
+        const qreal latest_start = std::ceil((start + 0.5) * ratio - kEpsilon) - 1;
+        const qreal earliest_end = std::max<qreal>(0, std::ceil((start - 0.5) * ratio - kEpsilon)) +
+                                   std::ceil((length - 0.5) * ratio - kEpsilon);
+        // The first start whose rounding is not before the device start;
+        // the last end whose roundings cannot pass the device end.
+        const int first = static_cast<int>(std::ceil((latest_start - 0.5) / ratio - kEpsilon));
+        const int last = static_cast<int>(std::ceil(earliest_end / ratio - kEpsilon)) - 1;
+        return std::pair<int, int>(std::max(first, start), std::min(last, start + length));
+    };
+    const auto [left, right] = axis(area.x() - screen.x(), area.width());
+    const auto [top, bottom] = axis(area.y() - screen.y(), area.height());
+    return QRect(screen.x() + left, screen.y() + top, std::max(right - left, 0), std::max(bottom - top, 0));
+}
+
+QRect ScreenUtil::ClearOf(const QRect& frame, const QSize& least, const QRect& area, const QRect& band) {
+    const QRect fitted = FitToArea(frame, least, area);
+    if (band.isEmpty() || !fitted.intersects(band)) {
+        return fitted;
+    }
+    // The parts of the area beside the band, below it first (where a
+    // window's bars leave its contents).
+    const QRect parts[] = {
+        QRect(QPoint(area.left(), band.bottom() + 1), area.bottomRight()),
+        QRect(QPoint(band.right() + 1, area.top()), area.bottomRight()),
+        QRect(area.topLeft(), QPoint(band.left() - 1, area.bottom())),
+        QRect(area.topLeft(), QPoint(area.right(), band.top() - 1)),
+    };
+    QRect best = fitted;
+    qint64 best_kept = -1;
+    for (const QRect& part : parts) {
+        const QRect room = part.intersected(area);
+        if (room.width() < least.width() || room.height() < least.height()) {
+            continue;
+        }
+        const QRect placed = FitToArea(fitted, least, room);
+        const QRect kept = placed.intersected(frame);
+        const qint64 kept_area = qint64(kept.width()) * kept.height();
+        if (kept_area > best_kept) {
+            best = placed;
+            best_kept = kept_area;
+        }
+    }
+    return best;
 }
 
 }  // namespace vynoa

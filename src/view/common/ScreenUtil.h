@@ -43,6 +43,25 @@ public:
     // corner, and so its title bar, in the area.
     static QRect FitToArea(const QRect& frame, const QSize& least, const QRect& area);
 
+    // The part of `area` (a screen's free area, of the screen whose geometry
+    // is `screen`) inside which a window's frame stays inside the area on
+    // the device too, at the screen's `ratio` of device pixels. At a ratio
+    // that is no whole number Qt rounds the area's start and size, and a
+    // window's position and size, to device pixels each on its own: a window
+    // ending on the area's right or bottom edge may end a pixel past it on
+    // the device, and one starting on its left or top edge a pixel before.
+    // Those edges come in by what the roundings can add. At a whole ratio:
+    // `area` as it is.
+    static QRect InsideOnDevice(const QRect& area, const QRect& screen, qreal ratio);
+
+    // `frame`, fitted into `area` (FitToArea), placed where it covers nothing
+    // of `band` (the title bar and tool bars of the window it belongs to):
+    // into the part of the area above, below, left or right of the band
+    // that can hold its least size, the one where it keeps most of where it
+    // was. `frame` as it is where it covers nothing of the band, or where no
+    // part can hold it.
+    static QRect ClearOf(const QRect& frame, const QSize& least, const QRect& area, const QRect& band);
+
 private:
     ScreenUtil() = default;
     // Where the placement window is (its position and size), else the

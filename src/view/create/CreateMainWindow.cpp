@@ -393,12 +393,17 @@ void CreateMainWindow::PlaceInside(QDockWidget* dock) {
         return;
     }
     // A floating dock shown again comes back inside the window, wherever it
-    // was left (another screen, off screen).
-    const QRect frame = geometry();
+    // was left (another screen, off screen), below the window's title bar
+    // and top bar (its own buttons, "导出").
+    QRect room = geometry();
+    const QRect bars = WindowScreenFit::BarsOf(this);
+    if (!bars.isNull() && bars.bottom() < room.bottom()) {
+        room.setTop(std::max(room.top(), bars.bottom() + 1));
+    }
     QRect placed = dock->geometry();
-    placed.setSize(placed.size().boundedTo(frame.size()));
-    if (!frame.contains(placed)) {
-        placed.moveCenter(frame.center());
+    placed.setSize(placed.size().boundedTo(room.size()));
+    if (!room.contains(placed)) {
+        placed.moveCenter(room.center());
     }
     dock->setGeometry(placed);
 }
@@ -481,12 +486,13 @@ void CreateMainWindow::PlaceAndShow() {
     }
     // Fitted, title bar included, to the screen it opens on, again once the
     // window system tells the frame (X11: once on screen); a maximised
-    // window its least size only.
+    // window its least size, and the geometry a restore gives it.
     if (restored) {
         screen_fit_->Fit();
         show();
     } else {
         screen_fit_->FitLeastSize();
+        screen_fit_->PlaceRestored();
         showMaximized();
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The dark title bar of the editor's side docks (works, history, chat): the
 // dock's title, a button that floats or re-docks the dock and a close button
-// that hides it.
+// that hides it. The buttons are named for screen readers: "浮动" (docked)
+// or "停靠" (floating), and "关闭", the dock's title their description.
 
 #include <QWidget>
 

@@ -8,8 +8,18 @@
 #include <QMainWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace vynoa {
+
+namespace {
+
+// Which of the user's widths the window's state keeps.
+int StateIndex(const QWidget* window) {
+    return (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) ? 1 : 0;
+}
+
+}  // namespace
 
 SideDockRoom::SideDockRoom(QMainWindow* window) : QObject(window), window_(window) {
     // The widths the docks had get their room back as the window grows.
@@ -21,7 +31,12 @@ void SideDockRoom::Add(SideDock* dock) {
     // window its new least size at once (a maximised one would grow past its
     // screen, and the window system let it out of its state): held until
     // the docks have given way (the fit runs as the dock opens).
-    dock->around_open = [this](const std::function<void()>& open) { Holding(open); };
+    dock->around_open = [this, dock](const std::function<void()>& open) {
+        Holding(open);
+        // Laid out: the width it opened at is the user's, or the user's
+        // widths come back.
+        KeepOrGiveBack(dock);
+    };
     QWidget* content = dock->widget();
     sides_.append({dock, content, content ? content->minimumWidth() : 0, 0});
     dock->installEventFilter(this);
@@ -34,6 +49,9 @@ void SideDockRoom::Add(SideDock* dock) {
         // Floated: the window only has more room, used at the next fit.
         if (!floating) {
             QMetaObject::invokeMethod(this, &SideDockRoom::Changed, Qt::QueuedConnection);
+            QPointer<QDockWidget> docked = qobject_cast<QDockWidget*>(sender());
+            QMetaObject::invokeMethod(
+                this, [this, docked] { KeepOrGiveBack(docked); }, Qt::QueuedConnection);
         }
     });
     connect(dock, &QDockWidget::dockLocationChanged, this, [this] {
@@ -54,9 +72,32 @@ SideDockRoom::Side* SideDockRoom::Find(const QObject* dock) {
 
 bool SideDockRoom::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_) {
-        if (event->type() == QEvent::Resize && !widths_before_.isEmpty()) {
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:
             // Once the window's layout has placed the docks for its size.
-            QMetaObject::invokeMethod(this, &SideDockRoom::GiveWidthsBack, Qt::QueuedConnection);
+            if (!widths_before_.isEmpty()) {
+                QMetaObject::invokeMethod(this, &SideDockRoom::GiveWidthsBack, Qt::QueuedConnection);
+            }
+            if (!give_back_queued_) {
+                give_back_queued_ = true;
+                QMetaObject::invokeMethod(this, &SideDockRoom::GiveUserWidthsBack, Qt::QueuedConnection);
+            }
+            break;
+        case QEvent::MouseButtonPress:
+            // On the window itself, not on a view or a dock: an edge
+            // between docks.
+            edge_pressed_ = true;
+            break;
+        case QEvent::MouseButtonRelease:
+            // The edge has been moved with the mouse as it went (the window
+            // ends the drag once this is seen).
+            if (std::exchange(edge_pressed_, false)) {
+                KeepUserWidths();
+            }
+            break;
+        default:
+            break;
         }
         return QObject::eventFilter(watched, event);
     }
@@ -256,6 +297,93 @@ void SideDockRoom::GiveWidthsBack() {
     if (window_->width() >= window_width_before_) {
         widths_before_.clear();
     }
+}
+
+QList<SideDockRoom::Width>& SideDockRoom::UserWidths() {
+    // Given way, the docks stand as the room has them: the widths the user
+    // gives them so are kept apart from those of the docks as the user
+    // has them.
+    const int given_way = (!stacked_.isEmpty() || floored_) ? 1 : 0;
+    return user_widths_[StateIndex(window_)][given_way];
+}
+
+void SideDockRoom::KeepUserWidths() {
+    if (!window_->isVisible()) {
+        return;
+    }
+    for (QDockWidget* dock : OpenDocked()) {
+        Keep(dock);
+    }
+}
+
+void SideDockRoom::Keep(QDockWidget* dock) {
+    QList<Width>& kept = UserWidths();
+    const auto it = std::find_if(kept.begin(), kept.end(), [dock](const Width& was) { return was.dock == dock; });
+    if (it != kept.end()) {
+        it->width = dock->width();
+    } else {
+        kept.append({dock, dock->width()});
+    }
+}
+
+const SideDockRoom::Width* SideDockRoom::KeptFor(const QDockWidget* dock) {
+    for (const Width& kept : UserWidths()) {
+        if (kept.dock == dock) {
+            return &kept;
+        }
+    }
+    return nullptr;
+}
+
+void SideDockRoom::KeepOrGiveBack(QDockWidget* dock) {
+    // Shown again by the docks standing again here: not the user's.
+    if (moving_ || !dock || !window_->isVisible() || !OpenDocked().contains(dock)) {
+        return;
+    }
+    if (KeptFor(dock)) {
+        GiveUserWidthsBack();
+    } else {
+        Keep(dock);
+    }
+}
+
+void SideDockRoom::GiveUserWidthsBack() {
+    give_back_queued_ = false;
+    if (!window_->isVisible()) {
+        return;
+    }
+    QList<QDockWidget*> seen;
+    QList<QDockWidget*> docks;
+    QList<int> widths;
+    for (QDockWidget* dock : OpenDocked()) {
+        if (seen.contains(dock)) {
+            continue;
+        }
+        // A stack stands as wide as the widest of its docks was kept.
+        const QList<QDockWidget*> stack = StackOf(dock);
+        seen += stack;
+        int width = -1;
+        for (QDockWidget* in_stack : stack) {
+            if (const Width* kept = KeptFor(in_stack)) {
+                width = std::max(width, kept->width);
+            }
+        }
+        if (width < 0) {
+            // First seen so in this state of the window: as it stands.
+            for (QDockWidget* in_stack : stack) {
+                Keep(in_stack);
+            }
+        } else if (dock->width() != width) {
+            docks.append(dock);
+            widths.append(width);
+        }
+    }
+    if (docks.isEmpty()) {
+        return;
+    }
+    moving_ = true;
+    window_->resizeDocks(docks, widths, Qt::Horizontal);
+    moving_ = false;
 }
 
 void SideDockRoom::RestoreLayout() {

@@ -17,6 +17,16 @@
 // each dock stacked for room is only taken out of its stack, to the end of
 // its area. The window's saved state is not touched.
 //
+// The widths the user leaves the docks at are kept for each state of the
+// window (maximised or full screen, else not), apart for the docks as the
+// user has them and as given way: every dock's once the user has dragged an
+// edge between docks, a dock's own as it is first opened or docked so, and
+// as it is first seen so. Whenever the window's size or state changes, and
+// as a dock kept so opens or is docked again, the docks get the widths kept
+// back (a stack the widest of its docks'), as far as the room allows: a
+// restore and a maximise again, a screen changed and back, a dock floated
+// and docked again give the docks no other widths than the user's.
+//
 // A child of its window. UI thread only.
 
 #include <QByteArray>
@@ -75,6 +85,11 @@ private:
         // When the user last opened it (larger is later).
         int opened = 0;
     };
+    // A dock's width.
+    struct Width {
+        QPointer<QDockWidget> dock;
+        int width = 0;
+    };
     // How a dock stood when the layout was taken.
     struct Stand {
         QPointer<QDockWidget> dock;
@@ -96,6 +111,21 @@ private:
     void RestoreLayout();
     // The docks put back get the widths they had before the first stack.
     void GiveWidthsBack();
+    // The user's widths for the window's state now and the docks given way
+    // or not.
+    QList<Width>& UserWidths();
+    // The widths the docks stand at now kept as the user's.
+    void KeepUserWidths();
+    // One dock's.
+    void Keep(QDockWidget* dock);
+    // The user's width of `dock` for now, or null.
+    const Width* KeptFor(const QDockWidget* dock);
+    // `dock`, opened or docked again and laid out: its width kept where none
+    // is for the state, else every dock's given back.
+    void KeepOrGiveBack(QDockWidget* dock);
+    // The docks get the user's widths for the window's state now back; a
+    // dock first seen in the state has its width kept.
+    void GiveUserWidthsBack();
     void SetFloor(bool floored);
     Side* Find(const QObject* dock);
     // Makes `change` with the window's least size held as it is (its
@@ -116,12 +146,15 @@ private:
     QList<Stand> stands_before_;
     // The docks' widths then, given back as the window is as wide as it
     // was then.
-    struct Width {
-        QPointer<QDockWidget> dock;
-        int width = 0;
-    };
     QList<Width> widths_before_;
     int window_width_before_ = 0;
+    // The user's widths, for the window not maximised [0] and maximised or
+    // full screen [1]; for the docks as the user has them [0] and given way
+    // [1].
+    QList<Width> user_widths_[2][2];
+    bool give_back_queued_ = false;
+    // A press of the mouse on the window itself (a dock's edge) is held.
+    bool edge_pressed_ = false;
     // A dock was moved by the user since the layout was taken.
     bool moved_since_ = false;
     bool holding_ = false;

@@ -4,6 +4,8 @@
 // without chat partners, the dock title bars, the window title and geometry,
 // the piano roll maximised, the open replies and one look at the painted
 // window.
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDataStream>
 #include <QDockWidget>
@@ -443,18 +445,38 @@ private slots:
         }
     }
 
-    // A floating dock shown again comes back inside the window.
+    // A floating dock shown again comes back inside the window, below its
+    // title bar and top bar (the window's own buttons, "导出"): from off the
+    // screen, from over the top bar, and taller than the window.
+    void floatingDockShownInsideTheWindow_data() {
+        QTest::addColumn<QPoint>("offset");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("off the screen") << QPoint(-3000, -3000) << QSize(300, 500);
+        QTest::newRow("over the top bar") << QPoint(900, 4) << QSize(300, 200);
+        QTest::newRow("taller than the window") << QPoint(900, 60) << QSize(300, 5000);
+    }
+
     void floatingDockShownInsideTheWindow() {
+        QFETCH(QPoint, offset);
+        QFETCH(QSize, size);
         QVERIFY(test::LogInForEditor(false));
         Build();
         QVERIFY(test::ShowAtSize(window_, QSize(1280, 720)));
         QDockWidget* dock = Dock("dock_undo_list");
         dock->show();
         dock->setFloating(true);
-        dock->setGeometry(-3000, -3000, 300, 5000);
+        dock->setGeometry(QRect(window_->geometry().topLeft() + offset, size));
         dock->hide();
         dock->show();
-        QTRY_VERIFY_WITH_TIMEOUT(window_->geometry().contains(dock->geometry()), test::kViewWaitMs);
+        auto* top_bar = window_->findChild<QToolBar*>(QStringLiteral("top_bar"));
+        QVERIFY(top_bar);
+        QRect below_the_bars = window_->geometry();
+        below_the_bars.setTop(top_bar->mapToGlobal(QPoint(0, top_bar->height())).y());
+        const auto shown = [dock] {
+            const QRect rect = dock->geometry();
+            return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(below_the_bars.contains(dock->geometry()), qPrintable(shown()), test::kViewWaitMs);
         QVERIFY(!dock->geometry().isEmpty());
     }
 
@@ -484,6 +506,52 @@ private slots:
 
         QTest::mouseClick(bar->findChild<QPushButton*>(QStringLiteral("close_btn")), Qt::LeftButton);
         QVERIFY(!dock->isVisible());
+    }
+
+    // Screen readers can name every control of every dock's title bar (the
+    // side docks' float and close buttons, the piano roll's tools), docked
+    // and floating, and the float button says what it does now.
+    void everyDockTitleBarControlHasAName() {
+        QVERIFY(test::LogInForEditor(true));
+        Build();
+        QVERIFY(test::ShowAtSize(window_, QSize(1400, 900)));
+        const QList<QDockWidget*> docks = window_->findChildren<QDockWidget*>();
+        QCOMPARE(docks.size(), 5);
+        for (QDockWidget* dock : docks) {
+            dock->show();
+            for (const bool floating : {false, true}) {
+                dock->setFloating(floating);
+                QTRY_VERIFY_WITH_TIMEOUT(dock->isVisible() && dock->isFloating() == floating, test::kViewWaitMs);
+                QWidget* bar = dock->titleBarWidget();
+                QVERIFY2(bar, qPrintable(dock->objectName()));
+                QStringList nameless;
+                int buttons = 0;
+                for (QWidget* control : bar->findChildren<QWidget*>()) {
+                    const bool button = qobject_cast<QAbstractButton*>(control) != nullptr;
+                    if (!control->isVisibleTo(bar) || (!button && !(control->focusPolicy() & Qt::TabFocus))) {
+                        continue;
+                    }
+                    buttons += button ? 1 : 0;
+                    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+                    QVERIFY(accessible);
+                    if (accessible->text(QAccessible::Name).trimmed().isEmpty()) {
+                        nameless << control->objectName();
+                    }
+                }
+                QVERIFY2(nameless.isEmpty(), qPrintable(dock->objectName() + QStringLiteral(": ") +
+                                                        nameless.join(QStringLiteral(", "))));
+                if (auto* float_button = bar->findChild<QPushButton*>(QStringLiteral("dock_btn"))) {
+                    QCOMPARE(float_button->accessibleName(), floating ? QStringLiteral("停靠") : QStringLiteral("浮动"));
+                    QCOMPARE(bar->findChild<QPushButton*>(QStringLiteral("close_btn"))->accessibleName(),
+                             QStringLiteral("关闭"));
+                }
+                // The singer dock's bar is an empty strip; every other has
+                // buttons.
+                QVERIFY2(dock->objectName() == QLatin1String("dock_singer") || buttons > 0,
+                         qPrintable(dock->objectName()));
+            }
+            dock->setFloating(false);
+        }
     }
 
     // ---- Title, geometry, piano roll ----

@@ -1,8 +1,9 @@
 // Every window inside its screen at the scales laptops and monitors use: the
 // home window, the editor (opened maximised as on a first run, and restored
 // from a geometry stored on a larger desk) and the larger dialogs, each frame
-// with its title bar inside the screen's free area, the editor's top bar
-// with "导出" in sight. With the editor's side docks open (history, chat,
+// with its title bar inside the screen's free area (in device pixels too,
+// after Qt's rounding at a scale that is no whole number), the editor's top
+// bar with "导出" in sight. With the editor's side docks open (history, chat,
 // the works list) the docks give way to a narrow screen: the window still
 // inside the screen, every dock still open, and once the window is on a
 // larger screen again the docks stand as they stood there before.
@@ -14,8 +15,12 @@
 // room back the docks stand as before), the editor moved to a screen of
 // another size and scale; the history dock floated by the user (a window
 // of its own then) through a change of mode or moved to a smaller screen
-// (fitted inside it as every window is), then docked again (no native
-// window of its own left, the docks standing as before).
+// (fitted inside it as every window is, clear of the editor's title bar and
+// top bar), then docked again (no native window of its own left, the docks
+// standing as before); the editor of a first run restored by a window
+// manager as large as the screen, the state or the size told first (a
+// restored size inside the screen; maximised again, the docks as wide as
+// the user left them).
 //
 // A scale is fixed for the life of a process (QT_SCALE_FACTOR is read as the
 // application is made), so each row of the table runs this binary again as
@@ -82,15 +87,22 @@ constexpr char kLargerVariable[] = "VYNOA_TEST_FIT_LARGER";
 // What the row changes under the shown windows: "restore" (the maximised
 // editor restored), "mode:1366x768" (the screen's mode, and back),
 // "dpi:144" (the screen's scale, and back), "move:1366x768@144" (the editor
-// moved to a second screen of that size and dots per inch, and back).
+// moved to a second screen of that size and dots per inch, and back),
+// "wm-restore:state-first" / "wm-restore:size-first" (the editor of a first
+// run, maximised from the start, restored by a window manager as large as
+// the screen, telling the state or the size first; then maximised again).
 constexpr char kChangeVariable[] = "VYNOA_TEST_FIT_CHANGE";
 constexpr char kRestore[] = "restore";
+constexpr char kWmRestorePrefix[] = "wm-restore:";
+constexpr char kStateFirst[] = "state-first";
 constexpr char kModePrefix[] = "mode:";
 constexpr char kDpiPrefix[] = "dpi:";
 constexpr char kMovePrefix[] = "move:";
 // Before the change (a mode or a move) the history dock is floated.
 constexpr char kFloatPrefix[] = "float/";
 constexpr int kChildWaitMs = 120000;
+// How far the user drags the edge of a dock.
+constexpr int kEdgeDrag = 40;
 
 QSize SizeIn(const char* variable) {
     const QStringList parts = qEnvironmentVariable(variable).split(QLatin1Char('x'));
@@ -223,7 +235,33 @@ private:
                                                      .arg(when, QString::fromLatin1(widget->metaObject()->className()),
                                                           Shown(widget->frameGeometry()), Shown(area))),
                                       test::kViewWaitMs);
+            // Not a pixel past the screen's edge as the window system shows
+            // it (in device pixels, after Qt's rounding).
+            const QRect device_area = test::DeviceFreeArea(widget->screen());
+            QTRY_VERIFY2_WITH_TIMEOUT(device_area.contains(test::DeviceFrame(widget)),
+                                      qPrintable(QStringLiteral("%1: %2 at %3 in %4 (device pixels)")
+                                                     .arg(when, QString::fromLatin1(widget->metaObject()->className()),
+                                                          Shown(test::DeviceFrame(widget)), Shown(device_area))),
+                                      test::kViewWaitMs);
         }
+    }
+
+    // The band of the editor's title bar (its minimise, maximise and close
+    // buttons) and its top bar ("导出", the chat switch), on the screen.
+    static QRect EditorBars(CreateMainWindow* editor) {
+        auto* top_bar = editor->findChild<QToolBar*>(QStringLiteral("top_bar"));
+        const QRect frame = editor->frameGeometry();
+        const int bottom = top_bar ? top_bar->mapToGlobal(QPoint(0, top_bar->height() - 1)).y() : editor->y() - 1;
+        return QRect(frame.topLeft(), QPoint(frame.right(), bottom));
+    }
+
+    // A floating dock covers nothing of the editor's title bar and top bar.
+    static void CheckClearOfTheEditorsBars(CreateMainWindow* editor, QDockWidget* dock, const QString& when) {
+        QTRY_VERIFY2_WITH_TIMEOUT(!dock->frameGeometry().intersects(EditorBars(editor)),
+                                  qPrintable(QStringLiteral("%1: %2 at %3 over the editor's bars %4")
+                                                 .arg(when, dock->objectName(), Shown(dock->frameGeometry()),
+                                                      Shown(EditorBars(editor)))),
+                                  test::kViewWaitMs);
     }
 
     // The editor's "导出" (and the chat switch, where the account has chat
@@ -380,6 +418,12 @@ private slots:
             << QSize(1920, 1080) << "1.5" << history_chat << QSize() << QStringLiteral("float/mode:1366x768");
         QTest::newRow("1920x1080 at 100 %, history floated, to a 1366x768 screen at 150 %, docked")
             << QSize(1920, 1080) << "1" << history_chat << QSize() << QStringLiteral("float/move:1366x768@144");
+        QTest::newRow("1920x1080 at 150 %, history and chat, restored by a window manager (state first), maximised")
+            << QSize(1920, 1080) << "1.5" << history_chat << QSize() << QStringLiteral("wm-restore:state-first");
+        QTest::newRow("1920x1080 at 200 %, history and chat, restored by a window manager (size first), maximised")
+            << QSize(1920, 1080) << "2" << history_chat << QSize() << QStringLiteral("wm-restore:size-first");
+        QTest::newRow("1920x1080 at 200 %, history and chat, restored by a window manager (state first), maximised")
+            << QSize(1920, 1080) << "2" << history_chat << QSize() << QStringLiteral("wm-restore:state-first");
     }
 
     void windowsFitTheScreen() {
@@ -413,10 +457,22 @@ private slots:
             child.waitForFinished(kChildWaitMs);
         }
         const QString output = QString::fromLocal8Bit(child.readAll());
-        QVERIFY2(ended, qPrintable(output));
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+        // What went wrong first: the child's whole output is longer than a
+        // message is shown.
+        QStringList wrong;
+        for (const QString& line : output.split(QLatin1Char('\n'))) {
+            static const QStringList kinds = {QStringLiteral("FAIL!"), QStringLiteral("Loc:"), QStringLiteral("Actual"),
+                                              QStringLiteral("Expected"), QStringLiteral("SUMMARY:"),
+                                              QStringLiteral("ERROR:")};
+            if (std::any_of(kinds.begin(), kinds.end(), [&line](const QString& kind) { return line.contains(kind); })) {
+                wrong << line.trimmed();
+            }
+        }
+        const QString told = wrong.join(QLatin1Char('\n')) + QStringLiteral("\n----\n") + output;
+        QVERIFY2(ended, qPrintable(told));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(told));
         QVERIFY2(output.contains(QLatin1String("PASS   : TestWindowsFitTheScreen::windowsInsideTheScreen()")),
-                 qPrintable(output));
+                 qPrintable(told));
     }
 
     // The child: the windows on the screen and at the scale it was given.
@@ -473,6 +529,10 @@ private slots:
             CheckScreenChanging(editor, ChildScreen(), change.mid(int(qstrlen(kDpiPrefix))).toInt());
         } else if (change.startsWith(QLatin1String(kMovePrefix))) {
             CheckMovedToAnotherScreen(editor);
+        } else if (change.startsWith(QLatin1String(kWmRestorePrefix))) {
+            const bool state_first = change.mid(int(qstrlen(kWmRestorePrefix))) == QLatin1String(kStateFirst);
+            CheckRestoredByAWindowManager(editor, state_first ? test::RestoreOrder::kStateFirst
+                                                              : test::RestoreOrder::kSizeFirst);
         }
         QVERIFY(!QTest::currentTestFailed());
 
@@ -518,8 +578,8 @@ private:
 
     // The editor, its docks open on the small screen, goes to the larger
     // screen: its docks stand side by side there; the user makes the
-    // history wider; back on the small screen they give way, and on the
-    // larger one again they stand as they stood there.
+    // history wider (drags its edge); back on the small screen they give
+    // way, and on the larger one again they stand as they stood there.
     void CheckDocksOnALargerScreen(CreateMainWindow* editor) {
         // The small screen at the desk's origin, the larger one right of it
         // (whichever the platform made its primary one).
@@ -540,11 +600,10 @@ private:
         }
         CheckDocksOpen(editor, docks);
         auto* history = editor->findChild<QDockWidget*>(QStringLiteral("dock_undo_list"));
-        editor->resizeDocks({history}, {history->width() + 60}, Qt::Horizontal);
-        QTRY_VERIFY_WITH_TIMEOUT(!editor->findChild<QDockWidget*>(QStringLiteral("dock_undo_list"))
-                                      ->visibleRegion()
-                                      .isEmpty(),
-                                 test::kViewWaitMs);
+        QCoreApplication::processEvents();
+        const int was = history->width();
+        DragLeftEdge(editor, history, -kEdgeDrag);
+        QTRY_VERIFY2_WITH_TIMEOUT(history->width() > was, qPrintable(DocksStand(editor)), test::kViewWaitMs);
         QCoreApplication::processEvents();
         const QString before = DocksStand(editor);
         qInfo().noquote() << "on the larger screen:" << before;
@@ -633,6 +692,91 @@ private:
         qInfo().noquote() << "restored again, docks closed:" << Shown(editor->frameGeometry());
         CheckEveryWindow(QStringLiteral("editor restored again, docks closed"));
         CheckExportInSight(editor);
+    }
+
+    // The user drags the edge between `dock` (of the right dock area) and
+    // what lies left of it by `dx` pixels (more than nought: the dock
+    // narrower); the window moves the edge as it is told the mouse moved.
+    static void DragLeftEdge(CreateMainWindow* editor, QDockWidget* dock, int dx) {
+        const QPoint edge(dock->geometry().left() - 1, dock->geometry().center().y());
+        const int was = dock->width();
+        QTest::mousePress(editor, Qt::LeftButton, Qt::NoModifier, edge);
+        QTest::mouseMove(editor, edge + QPoint(dx, 0));
+        QTRY_VERIFY2_WITH_TIMEOUT(dock->width() != was, qPrintable(DocksStand(editor)), test::kViewWaitMs);
+        QTest::mouseRelease(editor, Qt::LeftButton, Qt::NoModifier, edge + QPoint(dx, 0));
+    }
+
+    // The restored editor has a restored size: smaller than its screen's
+    // free area, no more than nine tenths of it each way where its least
+    // size allows.
+    static void CheckRestoredSize(CreateMainWindow* editor, const QString& when) {
+        const QRect area = editor->screen()->availableGeometry();
+        const QSize least = editor->minimumSize().grownBy(editor->windowHandle()->frameMargins());
+        const QSize largest = (area.size() * 9 / 10).expandedTo(least);
+        QTRY_VERIFY2_WITH_TIMEOUT(editor->frameGeometry().width() <= largest.width() &&
+                                      editor->frameGeometry().height() <= largest.height() &&
+                                      editor->frameGeometry().width() < area.width() &&
+                                      editor->frameGeometry().height() < area.height(),
+                                  qPrintable(QStringLiteral("%1: %2 in %3, least %4x%5")
+                                                 .arg(when, Shown(editor->frameGeometry()), Shown(area))
+                                                 .arg(least.width())
+                                                 .arg(least.height())),
+                                  test::kViewWaitMs);
+    }
+
+    // The editor of a first run (maximised from the start), its docks open
+    // and the history's edge dragged by the user (narrower, or wider where
+    // it can be no narrower), restored by a window manager where it was
+    // first mapped: about as large as the screen and past its right and
+    // bottom edges (2 and 5 device pixels), the state and the size told in
+    // `order`. It comes back at a restored size inside the screen, its
+    // docks open, "导出" in sight; maximised again, the docks stand as the
+    // user left them. Then the same through the window system's own restore
+    // and maximise.
+    void CheckRestoredByAWindowManager(CreateMainWindow* editor, test::RestoreOrder order) {
+        QScreen* screen = editor->screen();
+        const QRect area = screen->availableGeometry();
+        QVERIFY(editor->isMaximized());
+        CheckDocksOpen(editor, ChildDocks());
+        // The dock in sight of its stack where the screen stacked them.
+        auto* history = editor->findChild<QDockWidget*>(QStringLiteral("dock_undo_list"));
+        QVERIFY(history);
+        for (QDockWidget* tab : editor->tabifiedDockWidgets(history)) {
+            if (!tab->visibleRegion().isEmpty()) {
+                history = tab;
+            }
+        }
+        QCoreApplication::processEvents();
+        // Narrower where it can be, else wider.
+        const int spare = history->width() - history->minimumSizeHint().width();
+        const int dx = spare > 0 ? std::min(spare, kEdgeDrag) : -kEdgeDrag;
+        DragLeftEdge(editor, history, dx);
+        QCoreApplication::processEvents();
+        const QString before = DocksStand(editor);
+        qInfo().noquote() << "maximised, history's edge dragged:" << before;
+        test::KeepLeastSizeAsWindowManagers(editor);
+
+        for (const bool by_the_window_manager : {true, false}) {
+            if (by_the_window_manager) {
+                test::RestoreAsWindowManagers(editor, test::DeviceFreeArea(screen).adjusted(0, 0, 2, 5), order);
+            } else {
+                editor->showNormal();
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!editor->isMaximized(), test::kViewWaitMs);
+            const QString when = by_the_window_manager ? QStringLiteral("restored by its window manager")
+                                                       : QStringLiteral("restored again");
+            CheckEveryWindow(when);
+            CheckRestoredSize(editor, when);
+            CheckExportInSight(editor);
+            CheckDocksOpen(editor, ChildDocks());
+            qInfo().noquote() << when << Shown(editor->frameGeometry()) << DocksStand(editor);
+            QVERIFY(!QTest::currentTestFailed());
+
+            editor->showMaximized();
+            QTRY_VERIFY_WITH_TIMEOUT(editor->isMaximized() && Near(editor->frameGeometry(), area), test::kViewWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(DocksStand(editor), before, test::kViewWaitMs);
+            QVERIFY(!QTest::currentTestFailed());
+        }
     }
 
     // The window system has put the editor back from maximised (no longer
@@ -733,11 +877,13 @@ private:
     }
 
     // The history dock floated by a double click on its title (docks side
-    // by side in the maximised editor). "mode:": placed partly off the
-    // screen (where a move alone leaves it), the screen's mode changes
-    // under it: it comes back inside; then the mode as it was; the same
-    // with the dock closed by the menu before the change and opened again
-    // after it (fitted as it shows). "move:":
+    // by side in the maximised editor). "mode:": where it floated (as tall
+    // as the editor's right side), the screen's mode changes under it: it
+    // comes back inside the smaller screen, clear of the editor's title bar
+    // and top bar; then the mode as it was; the same placed partly off the
+    // screen (where a move alone leaves it), and with the dock closed by the
+    // menu before the change and opened again after it (fitted as it
+    // shows). "move:":
     // made larger than the other screen and moved there: fitted inside it.
     // Then docked again by a double click: no native window of its own
     // left, the docks standing as before.
@@ -764,14 +910,18 @@ private:
             const QRect area = screen->availableGeometry();
             auto* history = editor->findChild<QAction*>(QStringLiteral("action_view_history"));
             QVERIFY(history && history->isChecked());
-            // Shown through the change; then closed by the menu before it
-            // and opened again after (fitted as it shows).
-            for (const bool closed : {false, true}) {
-                const QPoint placed(area.right() - dock->width() / 2, area.bottom() - dock->height() / 2);
-                dock->move(placed);
-                QTRY_COMPARE_WITH_TIMEOUT(dock->pos(), placed, test::kViewWaitMs);
-                QCoreApplication::processEvents();
-                QCOMPARE(dock->pos(), placed);
+            // Shown through the change, where it floated and partly off the
+            // screen; then closed by the menu before it and opened again
+            // after (fitted as it shows).
+            const std::pair<bool, bool> passes[] = {{false, false}, {true, false}, {true, true}};
+            for (const auto& [moved, closed] : passes) {
+                if (moved) {
+                    const QPoint placed(area.right() - dock->width() / 2, area.bottom() - dock->height() / 2);
+                    dock->move(placed);
+                    QTRY_COMPARE_WITH_TIMEOUT(dock->pos(), placed, test::kViewWaitMs);
+                    QCoreApplication::processEvents();
+                    QCOMPARE(dock->pos(), placed);
+                }
                 if (closed) {
                     history->trigger();
                     QTRY_VERIFY_WITH_TIMEOUT(dock->isHidden() && dock->isFloating(), test::kViewWaitMs);
@@ -786,10 +936,14 @@ private:
                     history->trigger();
                     QTRY_VERIFY_WITH_TIMEOUT(dock->isVisible() && dock->isFloating(), test::kViewWaitMs);
                 }
-                CheckEveryWindow(closed ? QStringLiteral("floating history opened again on a smaller screen")
-                                        : QStringLiteral("screen changed under the floating history"));
-                qInfo().noquote() << (closed ? "opened again:" : "screen changed:") << Shown(dock->frameGeometry())
-                                  << "in" << Shown(screen->availableGeometry());
+                const QString when = closed  ? QStringLiteral("floating history opened again on a smaller screen")
+                                     : moved ? QStringLiteral("screen changed under the floating history")
+                                             : QStringLiteral("screen changed under the history where it floated");
+                CheckEveryWindow(when);
+                CheckClearOfTheEditorsBars(editor, dock, when);
+                qInfo().noquote() << when << Shown(dock->frameGeometry()) << "in" << Shown(screen->availableGeometry())
+                                  << "; device" << Shown(test::DeviceFrame(dock)) << "in"
+                                  << Shown(test::DeviceFreeArea(screen));
                 QVERIFY(!QTest::currentTestFailed());
                 changed.clear();
                 QVERIFY(test::ChangeOffscreenScreen(QStringLiteral("screen"), QRect(QPoint(), ChildScreen()),

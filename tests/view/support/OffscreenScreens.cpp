@@ -1,14 +1,21 @@
 #include "view/support/OffscreenScreens.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
+#include <qpa/qplatformscreen.h>
+#include <qpa/qplatformwindow.h>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <functional>
 
 namespace vynoa::test {
 
@@ -104,6 +111,43 @@ bool ChangeOffscreenScreen(const QString& name, const QRect& geometry, int logic
 void KeepLeastSizeAsWindowManagers(QWidget* window) {
     if (QWindow* native = window->windowHandle()) {
         new LeastSizeKeeper(native);
+    }
+}
+
+QRect DeviceFrame(const QWidget* window) {
+    const QWindow* native = window->windowHandle();
+    const QPlatformWindow* platform = native ? native->handle() : nullptr;
+    return platform ? platform->geometry().marginsAdded(platform->frameMargins()) : QRect();
+}
+
+QRect DeviceFreeArea(const QScreen* screen) {
+    return screen && screen->handle() ? screen->handle()->availableGeometry() : QRect();
+}
+
+void RestoreAsWindowManagers(QWidget* window, const QRect& device_frame, RestoreOrder order) {
+    QWindow* native = window->windowHandle();
+    if (!native || !native->handle()) {
+        return;
+    }
+    // The platform window's own record of where it stands, as a platform
+    // keeps it; then Qt is told.
+    const auto place = [native, device_frame] {
+        QPlatformWindow* platform = native->handle();
+        const QRect geometry = device_frame.marginsRemoved(platform->frameMargins());
+        platform->QPlatformWindow::setGeometry(geometry);
+        QWindowSystemInterface::handleGeometryChange(native, geometry);
+    };
+    const auto restore = [native] { QWindowSystemInterface::handleWindowStateChanged(native, Qt::WindowNoState); };
+    // Told, handled, and what the program queued in answer run (events
+    // posted while posted events are sent wait for the next turn).
+    const auto tell = [](const std::function<void()>& what) {
+        what();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    tell(order == RestoreOrder::kStateFirst ? std::function<void()>(restore) : std::function<void()>(place));
+    if (window->windowHandle() == native) {
+        tell(order == RestoreOrder::kStateFirst ? std::function<void()>(place) : std::function<void()>(restore));
     }
 }
 

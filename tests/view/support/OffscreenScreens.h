@@ -27,11 +27,23 @@
 // it stood, grown to the least size the window got since.
 // KeepLeastSizeAsWindowManagers makes the platform do the same for one
 // window.
+//
+// At a scale that is no whole number Qt rounds a window's geometry and a
+// screen's to device pixels each on its own: DeviceFrame and DeviceFreeArea
+// give them as the platform has them, the pixels a window system shows.
+//
+// A window manager restores a window that was maximised where it remembers
+// it (one shown maximised from the start: where it was first mapped, often
+// about as large as the screen), and tells its new state and its new size in
+// either order. RestoreAsWindowManagers does the same on the offscreen
+// platform, which restores where the window last stood and tells the size
+// first.
 
 #include <QList>
 #include <QRect>
 #include <QString>
 
+class QScreen;
 class QWidget;
 
 namespace vynoa::test {
@@ -58,5 +70,20 @@ bool ChangeOffscreenScreen(const QString& name, const QRect& geometry, int logic
 // screen or minimised, is grown to its least size from its top-left corner
 // whenever the platform gives it less.
 void KeepLeastSizeAsWindowManagers(QWidget* window);
+
+// The frame of the shown top-level `window`, title bar included, and the
+// free area of `screen`, in device pixels; null where there is none.
+QRect DeviceFrame(const QWidget* window);
+QRect DeviceFreeArea(const QScreen* screen);
+
+// How a window manager tells a restore: the new state on one turn of the
+// event loop and the new size on the next, or the size first.
+enum class RestoreOrder { kStateFirst, kSizeFirst };
+
+// The window system restores the maximised `window` to `device_frame` (its
+// frame, title bar included, in device pixels), telling the state and the
+// size in `order`, each handled (with what the program queued in answer)
+// before the other is told. Returns once both have been handled.
+void RestoreAsWindowManagers(QWidget* window, const QRect& device_frame, RestoreOrder order);
 
 }  // namespace vynoa::test
