@@ -439,7 +439,9 @@ private slots:
             QVERIFY(window.isVisible());
             QVERIFY(overlay->isVisible());
             QVERIFY(overlay->HoldsClose());
-            QCOMPARE(overlay->Notice(), VNLoading::StillWorkingText());
+            // It says so, and that the close waits for it.
+            QCOMPARE(overlay->NoticeLines().mid(0, 2),
+                     QStringList({VNLoading::StillWorkingText(), VNLoading::CloseWaitsText(QString())}));
             hold.Release();
         }
         QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), test::kViewWaitMs);

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -788,22 +789,24 @@ private slots:
     // close the program makes (QWidget::close: a taskbar, a logout). The
     // timings: while the save runs (the busy overlay up), right after
     // "工程保存成功", while a save runs that an edit made meanwhile leaves
-    // modified (the prompt, 不保存), while the overlay of a save answered at
-    // the prompt of 最近打开 is hidden and shown again in one turn for the
-    // open.
+    // modified (the prompt, 不保存), while the save answered at the prompt of
+    // 最近打开 runs (the close, not the open behind the save, is carried out).
     //
     // Then operations that outlast the overlay's time limit (their replies
-    // held at their delivery): the window stays covered and says it is
-    // still working, the user's undo key does not reach the work, the close
-    // waits for the answer. A save longer than the limit; one that the undo
-    // stack moved away from meanwhile, by an undo alone or an undo and a new
-    // edit (the work stays modified: the prompt comes once the save has
-    // landed, and 不保存 then gives up the later state, never the running
-    // save); one during which a project file is handed over (no prompt over
-    // the work being saved: the handed work opens once, after it); an open
-    // of a handed-over file longer than the limit over a saved work (no edit
-    // is made that the open would drop). Every close reaches the program's
-    // end, once, and every save lands in the file.
+    // held at their delivery): the window stays covered, says it is still
+    // working and what it waits for, offers a way out, and the user's undo
+    // key does not reach the work. A close during a save waits for it, says
+    // so and asks (立即退出 or 继续等待, not answered here). A save longer
+    // than the limit; one that the undo stack moved away from meanwhile, by
+    // an undo alone or an undo and a new edit (the work stays modified: the
+    // prompt comes once the save has landed, and 不保存 then gives up the
+    // later state, never the running save); one during which a project file
+    // is handed over (no prompt over the work being saved; the close, made
+    // after the hand-over, is carried out, the handed work not opened); an
+    // open of a handed-over file longer than the limit over a saved work (no
+    // edit is made that the open would drop; a close gives the open up and
+    // ends at once). Every close reaches the program's end, once, and every
+    // save lands in the file.
     void closeAroundASave_data() {
         QTest::addColumn<QString>("sender");
         QTest::addColumn<QString>("timing");
@@ -909,7 +912,14 @@ private slots:
                         QVERIFY(QTest::qWaitFor([&] { return !LimitTimer(overlay)->isActive(); }, kViewWaitMs));
                         QCoreApplication::processEvents();
                         QVERIFY(overlay->isVisible());
-                        QCOMPARE(overlay->accessibleDescription(), kStillWorking);
+                        // It says so and names what it waits for (for
+                        // screen readers too), and offers a way out.
+                        const QString doing = long_open ? QStringLiteral("正在打开：") + QFileInfo(other).fileName()
+                                                        : QStringLiteral("正在保存：") + QFileInfo(path).fileName();
+                        QCOMPARE(overlay->accessibleDescription(), kStillWorking + QLatin1Char('\n') + doing);
+                        QVERIFY(overlay->WayOutButton()->isVisible());
+                        QCOMPARE(overlay->WayOutButton()->text(), long_open ? QStringLiteral("放弃打开")
+                                                                            : QStringLiteral("立即退出"));
                         if (is("during a long save, undone")) {
                             // The stack moved by another road while the file
                             // is written.
@@ -928,11 +938,29 @@ private slots:
                             QTest::keyClick(focus ? focus : window_.data(), Qt::Key_Z, Qt::ControlModifier);
                             QCOMPARE(window_->GetPresenter()->GetUndoIndex(), index);
                         }
+                        if (long_open) {
+                            // A close stays a close: the open is given up,
+                            // the close goes on to the end.
+                            close();
+                            QVERIFY(QTest::qWaitFor([&] { return app_exits_ == 1; }, kViewWaitMs));
+                            QVERIFY(overlay.isNull() || !overlay->HoldsClose());
+                            return;
+                        }
                         close();
                         QVERIFY(QTest::qWaitFor([&] { return overlay->HoldsClose() || Flow()->HoldsClose(); },
                                                 kViewWaitMs));
+                        // The close waits for the save, says so and asks:
+                        // 继续等待 has the focus, the end is offered beside it.
+                        QVERIFY(overlay->AsksAboutClose());
+                        QCOMPARE(overlay->NoticeLines().mid(1),
+                                 QStringList({doing, QStringLiteral("保存完成后将关闭窗口"),
+                                              VNLoading::EndNowLeavesText()}));
+                        // Shown once the box has grown to hold them.
+                        QVERIFY(QTest::qWaitFor([&] { return overlay->KeepWaitingButton()->isVisible(); },
+                                                kViewWaitMs));
+                        QCOMPARE(window_->focusWidget(), overlay->KeepWaitingButton());
                         QVERIFY(!prompt->Answered());
-                        QCOMPARE(saved.count(), long_open ? 1 : 0);
+                        QCOMPARE(saved.count(), 0);
                         QVERIFY(window_->isVisible());
                     });
                     if (long_open) {
@@ -959,15 +987,12 @@ private slots:
             if (prompt) {
                 QCOMPARE(prompt->Answered(), !held || prompt_after_save);
             }
-            if (is("while the overlay turns")) {
-                // The close waited for the open too.
-                QCOMPARE(opened.count(), 1);
-                QCOMPARE(CurrentPath(), recent);
-            }
-            if (handed) {
-                // Opened once, after the save; the close waited for it.
-                QCOMPARE(opened.count(), 1);
-                QCOMPARE(CurrentPath(), other);
+            if (is("while the overlay turns") || handed) {
+                // A close stays a close: the open asked for behind the save
+                // (the recent work, the handed-over file) is not carried
+                // out, or given up; the work that was saved stays open.
+                QCOMPARE(opened.count(), 0);
+                QCOMPARE(CurrentPath(), path);
             }
             rendering_->Drain();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
