@@ -47,6 +47,29 @@ const QString kButtonLook = QStringLiteral(
 // Beneath the box where no copy of the window could be made.
 const QColor kBackdropFallback(40, 44, 48);
 
+// The pointer's and the keys' input (but presses) that the cover takes, and
+// the box beside its buttons: nothing of it reaches the window.
+bool IsTakenInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::TabletMove:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        default:
+            return false;
+    }
+}
+
 QString WindowName(const QWidget* window) {
     return window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
                                           : window->objectName();
@@ -68,8 +91,8 @@ public:
         setFixedSize(VNLoading::kSide, VNLoading::kSide);
         way_out_ = MakeButton("busy_way_out");
         keep_waiting_ = MakeButton("busy_keep_waiting");
-        keep_waiting_->setText(VNLoading::KeepWaitingText());
-        keep_waiting_->setAccessibleName(VNLoading::KeepWaitingText());
+        keep_waiting_->setText(VNLoading::kKeepWaitingText);
+        keep_waiting_->setAccessibleName(VNLoading::kKeepWaitingText);
         connect(way_out_, &QPushButton::clicked, overlay_, &VNLoading::TakeWayOut);
         connect(keep_waiting_, &QPushButton::clicked, overlay_, &VNLoading::KeepWaiting);
         hide();
@@ -111,16 +134,11 @@ protected:
                 }
                 event->accept();
                 return true;
-            case QEvent::KeyRelease:
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::MouseMove:
-            case QEvent::Wheel:
-            case QEvent::ContextMenu:
-                event->accept();
-                return true;
             default:
+                if (IsTakenInput(event->type())) {
+                    event->accept();
+                    return true;
+                }
                 return QWidget::event(event);
         }
     }
@@ -172,27 +190,7 @@ QString VNLoading::CloseWaitsText(const QString& verb) {
 }
 
 QString VNLoading::WayOutText(const Operation& operation) {
-    return operation.give_up ? QStringLiteral("放弃") + operation.verb : EndNowText();
-}
-
-const QString& VNLoading::EndNowText() {
-    static const QString text = QStringLiteral("立即退出");
-    return text;
-}
-
-const QString& VNLoading::EndNowLeavesText() {
-    static const QString text = QStringLiteral("立即退出后，未保存的修改将在下次启动时恢复");
-    return text;
-}
-
-const QString& VNLoading::KeepWaitingText() {
-    static const QString text = QStringLiteral("继续等待");
-    return text;
-}
-
-const QString& VNLoading::EndingText() {
-    static const QString text = QStringLiteral("正在退出…");
-    return text;
+    return operation.give_up ? QStringLiteral("放弃") + operation.verb : kEndNowText;
 }
 
 // ---- WorkHold ----
@@ -358,7 +356,7 @@ QStringList VNLoading::NoticeLines() const {
         return {};
     }
     if (ending_) {
-        return {EndingText()};
+        return {kEndingText};
     }
     QStringList lines;
     if (late_) {
@@ -372,7 +370,7 @@ QStringList VNLoading::NoticeLines() const {
         lines << CloseWaitsText(named ? named->verb : QString());
     }
     if (asking_ && OffersWayOut() && !holds_.last().give_up) {
-        lines << EndNowLeavesText();
+        lines << kEndNowLeavesText;
     }
     return lines;
 }
@@ -400,7 +398,7 @@ void VNLoading::Refresh() {
         QPushButton* way_out = box_->WayOut();
         way_out->setText(WayOutText(latest));
         way_out->setAccessibleName(way_out->text());
-        const QString leaves = latest.give_up ? QString() : EndNowLeavesText();
+        const QString leaves = latest.give_up ? QString() : kEndNowLeavesText;
         way_out->setAccessibleDescription(leaves);
         way_out->setToolTip(leaves);
     }
@@ -758,21 +756,8 @@ bool VNLoading::event(QEvent* event) {
             return true;
         }
         // Keys: a shortcut override taken here keeps the window's
-        // shortcuts from firing; Tab does not move the focus out.
+        // shortcuts from firing.
         case QEvent::ShortcutOverride:
-        case QEvent::KeyRelease:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::TabletPress:
-        case QEvent::TabletRelease:
-        case QEvent::TabletMove:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
             event->accept();
             return true;
         case QEvent::DragEnter:
@@ -782,6 +767,10 @@ bool VNLoading::event(QEvent* event) {
             event->ignore();
             return true;
         default:
+            if (IsTakenInput(event->type())) {
+                event->accept();
+                return true;
+            }
             return QWidget::event(event);
     }
 }

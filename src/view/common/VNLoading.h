@@ -119,12 +119,12 @@ public:
     static QString CloseWaitsText(const QString& verb);
     // The way out: "放弃<verb>" for one that can be given up, else "立即退出".
     static QString WayOutText(const Operation& operation);
-    static const QString& EndNowText();
-    // What ending now leaves: "立即退出后，未保存的修改将在下次启动时恢复".
-    static const QString& EndNowLeavesText();
-    static const QString& KeepWaitingText();
-    // What the box says once the program's end was chosen: "正在退出…".
-    static const QString& EndingText();
+    static inline const QString kEndNowText = QStringLiteral("立即退出");
+    // What ending now leaves.
+    static inline const QString kEndNowLeavesText = QStringLiteral("立即退出后，未保存的修改将在下次启动时恢复");
+    static inline const QString kKeepWaitingText = QStringLiteral("继续等待");
+    // What the box says once the program's end was chosen.
+    static inline const QString kEndingText = QStringLiteral("正在退出…");
 
     // An operation that holds the window's work keeps the window busy while
     // its hold lives: Release when the operation has answered (or let it
@@ -187,7 +187,7 @@ public:
     // an operation holding the work has outlasted the limit; then, past the
     // limit or while a close waits, what the operation does (DoingText),
     // that the close waits for it (CloseWaitsText) and, while the close asks,
-    // what ending now leaves (EndNowLeavesText); EndingText alone once the
+    // what ending now leaves (kEndNowLeavesText); kEndingText alone once the
     // end was chosen. Empty when it says nothing. Also the cover's accessible
     // description.
     QStringList NoticeLines() const;

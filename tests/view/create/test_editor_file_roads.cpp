@@ -954,7 +954,7 @@ private slots:
                         QVERIFY(overlay->AsksAboutClose());
                         QCOMPARE(overlay->NoticeLines().mid(1),
                                  QStringList({doing, QStringLiteral("保存完成后将关闭窗口"),
-                                              VNLoading::EndNowLeavesText()}));
+                                              VNLoading::kEndNowLeavesText}));
                         // Shown once the box has grown to hold them.
                         QVERIFY(QTest::qWaitFor([&] { return overlay->KeepWaitingButton()->isVisible(); },
                                                 kViewWaitMs));
