@@ -470,6 +470,8 @@ void VNLoading::TakeWayOut() {
     }
     ending_ = true;
     asking_ = false;
+    // The end is under way: a close that waited is not carried out besides.
+    close_waiting_ = false;
     LOG(INFO) << "[LOG_CAT_APP] " << WindowName(window_).toStdString() << ": the program ended by the user after "
               << busy_since_.elapsed() << " ms, " << DoingText(operation).toStdString()
               << " not answered; the edits go to the next start's recovery";
