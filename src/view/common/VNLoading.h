@@ -1,8 +1,9 @@
 #pragma once
 // The busy state of one window and its overlay: a child of the window that
 // covers it whole and takes its input (clicks, keys, shortcuts, drops), with
-// eight dots circling in a dark 150 x 150 box in its middle, shown while a
-// longer operation of that window runs. Other windows stay usable.
+// eight dots circling in a dark 150 x 150 box in its middle (wider and taller
+// while it names an operation and offers a way out), shown while a longer
+// operation of that window runs. Other windows stay usable.
 //
 // Two kinds of operation keep a window busy:
 // - a wait that holds no work (a list or an account from the network):
@@ -45,7 +46,9 @@
 // - else the close waits, and the box says for what ("保存完成后将关闭窗口")
 //   and asks: "立即退出" or "继续等待" (the desktop's own answer to a window
 //   that does not respond). Waiting, the close is carried out once the
-//   window is idle again; the way out stays offered meanwhile;
+//   window is idle again (an open begun meanwhile is given up for it); the
+//   way out stays offered meanwhile. Once the end was chosen the close is
+//   not carried out besides;
 // - during a wait that holds no work alone, the close waits for it (at most
 //   the limit) and the box says so.
 //
