@@ -38,6 +38,7 @@ constexpr int kWideSide = 300;
 constexpr int kLineHeight = 20;
 constexpr int kButtonHeight = 28;
 constexpr int kButtonGap = 12;
+constexpr int kButtonsTop = 8;
 constexpr int kButtonsBottom = 14;
 const QString kButtonLook = QStringLiteral(
     "QPushButton{color:#FFFFFF;background:rgba(255,255,255,40);border:1px solid rgba(255,255,255,110);"
@@ -342,7 +343,7 @@ QSize VNLoading::BoxSize() const {
     }
     int height = kNoticeTop + kNoticeHeight + std::max<int>(0, static_cast<int>(lines.size()) - 1) * kLineHeight;
     if (buttons) {
-        height += kButtonHeight + kButtonsBottom;
+        height += kButtonsTop + kButtonHeight + kButtonsBottom;
     }
     return QSize(kWideSide, std::max(kSide, height));
 }
