@@ -7,6 +7,7 @@
 // answered as a user would; an edit is an undo command on the first tempo.
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,7 +49,6 @@
 #include "view/create/CreateMainWindow.h"
 #include "view/create/EditorExitSequence.h"
 #include "view/create/EditorFileFlow.h"
-#include "view/create/ProjectFileDialogs.h"
 #include "view/home/HomeWidget.h"
 #include "view/home/HomeWorksWidget.h"
 #include "view/home/ItemUserWorkListWidget.h"
@@ -1212,17 +1212,19 @@ private slots:
 
         if (dialog_loop) {
             // The close comes while the dialog's loop runs; the dialog is
-            // cancelled then if it is still up.
+            // cancelled then if it is still up. A modal dialog of the
+            // window's in the file dialog's place, as a platform's own file
+            // dialog is (Qt's own one, on a compositor without a keyboard,
+            // trips over the missing input device as its field paints).
             Flow()->dialogs.choose_open_path = [&](QWidget* parent) {
-                QTimer::singleShot(0, parent, [&] {
+                QDialog dialog(parent);
+                dialog.setWindowTitle(QStringLiteral("打开工程"));
+                dialog.setModal(true);
+                QTimer::singleShot(0, &dialog, [&] {
                     send_close();
-                    QTimer::singleShot(0, [] {
-                        if (QWidget* modal = QApplication::activeModalWidget()) {
-                            modal->close();
-                        }
-                    });
+                    QTimer::singleShot(0, &dialog, [&dialog] { dialog.reject(); });
                 });
-                return ChooseProjectOpenPath(parent);
+                return dialog.exec() == QDialog::Accepted ? handed : QString();
             };
             // A close the program makes (a taskbar, a logout) reaches the
             // editor behind the dialog: the dialog goes, the close is carried
