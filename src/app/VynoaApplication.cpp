@@ -640,10 +640,19 @@ void VynoaApplication::ExitStarted() {
 }
 
 bool VynoaApplication::QuitOnSignal(int signal_number) {
+    return EndKeepingEdits(128 + signal_number);
+}
+
+void VynoaApplication::QuitKeepingEdits() {
+    LOG(INFO) << "[LOG_CAT_APP] the user ends the program now: the open work's edits go to the next start";
+    EndKeepingEdits(0);
+}
+
+bool VynoaApplication::EndKeepingEdits(int code) {
     if (ExitDeadline::IsArmed()) {
         return false;
     }
-    ExitDeadline::Arm(128 + signal_number);
+    ExitDeadline::Arm(code);
     ExitStarted();
     AppServices::BackUpOpenWork(kSignalBackupWaitMs);
     ExitApplication();

@@ -110,6 +110,8 @@ public:
     // ExitApplication ends it, its deadline's code 128 + the signal. False
     // when an end was under way already (it goes on).
     bool QuitOnSignal(int signal_number);
+    // The same road, chosen by the user ("立即退出" of a busy window), with 0.
+    void QuitKeepingEdits() override;
     // exit() called by a library while the program runs or starts
     // (ForeignExitGuard: Qt's X11 plugin when the display's connection
     // breaks, as at logout): an end not begun yet begins here and, once the
@@ -153,6 +155,10 @@ private:
     void RaiseWindow();
     // The exit usage event with the seconds since the end of start-up.
     void PostExitEvent();
+    // The end that cannot ask (a quit signal, "立即退出"): the deadline armed
+    // with `code`, the open work's backup, the program's end. False when an
+    // end was under way already.
+    bool EndKeepingEdits(int code);
 
     QDateTime start_time_;
     bool quit_requested_ = false;

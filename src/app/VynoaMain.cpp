@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QScopeGuard>
 #include <QThreadPool>
+#include <QWidget>
 
 #include <utility>
 
@@ -38,14 +39,29 @@ constexpr int kBackgroundJobsWaitMs = 3000;
 // reach the file.
 constexpr int kSettingsWritesWaitMs = LocalProvider::kExitWaitMs;
 
+// The windows leave the screen before the end waits for anything: a thread
+// held by a disk that does not answer keeps the process (and with it its
+// connection to the window system) until the system lets it go, long after
+// the end; its windows would stay on screen, frozen, after the user ended the
+// program ("立即退出" of a save that does not answer, a close during an open).
+void HideWindows() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible()) {
+            window->hide();
+        }
+    }
+}
+
 // After the event loop: the end's deadline armed (whatever road ended the
-// loop); the providers' threads, the report queue's and the jobs on Qt's
-// global pool waited for (each bounded), so the process's objects they use
-// (the hub, the settings, Qt's and the process's static objects) are not
-// destroyed under them. A thread still running after its wait ends the
-// process at once, naming it: the destructors do not run under it.
+// loop), the windows hidden; the providers' threads, the report queue's and
+// the jobs on Qt's global pool waited for (each bounded), so the process's
+// objects they use (the hub, the settings, Qt's and the process's static
+// objects) are not destroyed under them. A thread still running after its
+// wait ends the process at once, naming it: the destructors do not run under
+// it.
 void EndAfterLoop(int code) {
     ExitDeadline::Arm(code);
+    HideWindows();
     // Whatever road ended the loop: nothing is sent from here on.
     AppServices::HoldReportSending();
     if (ModelProvider* hub = ProcessSingleton<ModelProvider>::Existing()) {

@@ -8,8 +8,10 @@
 // (its first step answers the recovery question, if one comes), and between
 // them what the test does to the files. A run's last step says how it ends:
 // "kill" (kill -9 once the child is ready), "signal:N" or "prompt:N" (signal
-// N with the editor, or its save prompt, open), else a clean end. A step
-// whose check fails says so and ends the run with code 3.
+// N with the editor, or its save prompt, open), "endnow" (the busy editor's
+// "立即退出": the program ends with 0 at once past its bounded waits, a save
+// still held), else a clean end. A step whose check fails says so and ends
+// the run with code 3.
 //
 // The child's steps:
 //   interval:MS          backups every MS (200 unless given; before the start)
@@ -35,6 +37,8 @@
 //   save-held:STAGE      "保存", stopped for good at a stage of putting the file in
 //                        place (before-named, named, folder-synced, marker-gone)
 //   answer:B             the save prompts from now on answered with button B
+//   busylimit:MS         the editor's busy box offers its way out after MS
+//   endnow               "立即退出" of the editor's busy box, once it offers it
 //   close[:dontsave|:save]  the editor's window closed (the program ends)
 //   work:BPM:P|nofile    the open work has that tempo and that file, or none
 //   toast:TEXT           a toast beginning with TEXT is shown
@@ -82,6 +86,7 @@
 #include "support/SyncCallLog.h"
 #include "view/create/CreateMainPresenter.h"
 #include "view/create/CreateMainWindow.h"
+#include "view/common/VNLoading.h"
 #include "view/create/EditorFileFlow.h"
 #include "models/module/CreateModuleService.h"
 #include "view/home/HomeWidget.h"
@@ -329,6 +334,17 @@ private:
         } else if (name == QLatin1String("save-held")) {
             HoldTheSave(arg);
             test::FindEditorWindow()->findChild<EditorFileFlow*>()->SaveAction()->trigger();
+        } else if (name == QLatin1String("busylimit")) {
+            VNLoading::Of(test::FindEditorWindow())->SetLimitMs(arg.toInt());
+            Next();
+        } else if (name == QLatin1String("endnow")) {
+            VNLoading* overlay = VNLoading::Of(test::FindEditorWindow());
+            Await(QStringLiteral("立即退出"),
+                  [overlay] { return overlay->WayOutButton()->isVisible(); },
+                  [overlay] {
+                      test::SayStep(QStringLiteral("end now: ") + overlay->Notice().replace(QLatin1Char('\n'), QLatin1Char('|')));
+                      QTest::mouseClick(overlay->WayOutButton(), Qt::LeftButton);
+                  });
         } else if (name == QLatin1String("answer")) {
             qApp->installEventFilter(new SavePromptAnswerer(arg, qApp));
             Next();
@@ -598,6 +614,11 @@ private slots:
             << QStringList{first + "backup kill", "ask:confirm work:200:A close", "ask:none close", "!song:A=200"};
         QTest::newRow("kill -9 before a backup")
             << QStringList{"interval:3600000 " + first + "kill", "ask:none close", "!song:A=orig"};
+        // A save that does not answer, the program ended from its busy box
+        // ("立即退出"): the quit signal's road, the edits restored next time.
+        QTest::newRow("立即退出 of a save that does not answer")
+            << QStringList{first + "edit:150 backup busylimit:50 save-held:before-named endnow",
+                           "ask:confirm work:150:A close", "!song:A=150"};
         QTest::newRow("closed, 不保存") << QStringList{first + "backup close:dontsave", "ask:none close", "!song:A=orig"};
         QTest::newRow("closed, 保存") << QStringList{first + "backup close:save", "ask:none close", "!song:A=200"};
         // A kill at each stage of a save made after the backup took the
@@ -801,6 +822,12 @@ private:
                      qPrintable(where + ended.Describe()));
             if (signal_number == SIGKILL) {
                 QVERIFY2(ended.finished && ended.status == QProcess::CrashExit, qPrintable(where + ended.Describe()));
+            } else if (last == QLatin1String("endnow")) {
+                // Ended with 0 by the end's own bounded wait for the held
+                // save's thread: nothing runs after it.
+                QVERIFY2(ended.EndedNormallyWith(0), qPrintable(where + ended.Describe()));
+                QVERIFY2(ended.Lines(QStringLiteral("step end now: ")).size() == 1,
+                         qPrintable(where + ended.Describe()));
             } else {
                 const int code = signal_number == 0 ? 0 : 128 + signal_number;
                 QVERIFY2(ended.EndedNormallyWith(code), qPrintable(where + ended.Describe()));

@@ -41,6 +41,12 @@ public:
     // sequence say so first): from here on its end has a deadline
     // (ExitDeadline). Nothing by default.
     virtual void ExitStarted() {}
+    // The user ends the program at once from a window whose work does not
+    // answer (a save held by a disk that hangs: "立即退出"): nothing can be
+    // asked or waited for, so the end takes the quit signal's road, the open
+    // work's backup written (a bounded wait) and the program's end; the next
+    // start offers the unsaved edits. Nothing by default.
+    virtual void QuitKeepingEdits() {}
 
     // Makes `lifecycle` the one Get returns (not owned); null puts the inert
     // one back.

@@ -249,15 +249,25 @@ void UserWorkCenter::Dispatch(int type, int work_id, const QString& path, quint6
     }
 }
 
+void UserWorkCenter::AbandonOpen() {
+    if (!OnOwnThread([this] { AbandonOpen(); })) {
+        return;
+    }
+    // A number no open has: the one in flight is overtaken by it, and each
+    // of its later steps drops it.
+    LOG(INFO) << "[LOG_CAT_WORK] open " << open_requests_.load() << " abandoned by the user";
+    ++open_requests_;
+}
+
 bool UserWorkCenter::Overtaken(quint64 request, const QString& what) const {
-    if (request == open_requests_) {
+    if (request == open_requests_.load()) {
         return false;
     }
     // Opens run side by side (a file on the pool, a new row from the
     // database): without this, the one that ends last would stay open,
     // whichever the user asked for last.
     LOG(INFO) << "[LOG_CAT_WORK] open " << request << " [" << what.toStdString() << "] overtaken by open "
-              << open_requests_ << ": dropped";
+              << open_requests_.load() << ": dropped";
     return true;
 }
 
@@ -441,7 +451,7 @@ void UserWorkCenter::RecoverWork(int id, const QString& offered, quint64 request
         }
     }
     RunJob<std::shared_ptr<Work>>(
-        [backup, entry_path]() -> std::shared_ptr<Work> {
+        [this, backup, entry_path, request]() -> std::shared_ptr<Work> {
             // The backup is loaded first; only a good backup replaces the
             // project file, and the file written is exactly what was loaded.
             QByteArray bytes;
@@ -471,6 +481,11 @@ void UserWorkCenter::RecoverWork(int id, const QString& offered, quint64 request
                 }
                 // It holds them, but does not load: the backup goes over it.
                 step = UnsavedWorkKeeper::RestoreStep::kWriteOverFile;
+            }
+            if (open_requests_.load() != request) {
+                // Given up (or overtaken) while the backup was read: the
+                // listed file is not written.
+                return nullptr;
             }
             QString reason;
             bool written = false;

@@ -96,6 +96,12 @@ public:
     // outcome arrived gives no outcome (the later one answers).
     void OpenWork(WorkOpenType type, int work_id, QString path);
     void OpenWork(int type, int work_id, QString path) { OpenWork(static_cast<WorkOpenType>(type), work_id, path); }
+    // The user gives up the open in flight (a file that does not answer): it
+    // gives no outcome, as one overtaken by a later request, and the open
+    // work stays as it is. A job still reading its file ends on its own and
+    // its result is dropped; a restore writes nothing over the listed file
+    // once given up. Nothing when no open runs.
+    void AbandonOpen();
     // Saves (is_save_as false: the work's own path, or the chosen path of a
     // new work) or saves a copy elsewhere; the outcome arrives as
     // SnSaveWork2FileSuccessByWorkCenter or SnSaveWork2FileFailByWorkCenter.
@@ -295,8 +301,9 @@ private:
     // UI thread only.
     WorkBackups* backups_;
     QList<PendingInsert> pending_inserts_;
-    // The number of the last open asked for.
-    quint64 open_requests_ = 0;
+    // The number of the last open asked for (one more once it is given up);
+    // read by a restore's job before it writes.
+    std::atomic<quint64> open_requests_{0};
 
     std::atomic<qint64> render_stamp_{0};
     JobCounter jobs_;

@@ -1,8 +1,9 @@
 #pragma once
 // The busy state of one window and its overlay: a child of the window that
 // covers it whole and takes its input (clicks, keys, shortcuts, drops), with
-// eight dots circling in a dark 150 x 150 box in its middle, shown while a
-// longer operation of that window runs. Other windows stay usable.
+// eight dots circling in a dark 150 x 150 box in its middle (wider and taller
+// while it names an operation and offers a way out), shown while a longer
+// operation of that window runs. Other windows stay usable.
 //
 // Two kinds of operation keep a window busy:
 // - a wait that holds no work (a list or an account from the network):
@@ -22,45 +23,70 @@
 //             | starts             | limit starts| timers      |                    |              |
 //   W         | nothing (the limit | W+H         | idle        | -                  | idle         | waits
 //             | is not restarted)  |             |             |                    |              |
-//   H         | W+H                | H           | nothing     | idle               | H+L: notice  | waits
-//   W+H       | nothing            | W+H         | H           | W                  | H+L          | waits
-//   H+L       | W+H+L, the limit   | H+L         | nothing     | idle               | -            | waits
+//   H         | W+H                | H           | nothing     | idle               | H+L: notice  | see below
+//   W+H       | nothing            | W+H         | H           | W                  | H+L          | see below
+//   H+L       | W+H+L, the limit   | H+L         | nothing     | idle               | -            | see below
 //             | runs for the wait  |             |             |                    |              |
-//   W+H+L     | nothing            | W+H+L       | H+L         | W (its limit runs) | H+L          | waits
+//   W+H+L     | nothing            | W+H+L       | H+L         | W (its limit runs) | H+L          | see below
+//
+// A way out. An operation that holds the work names itself (Operation: "正在
+// 打开：<file>") and says whether it may be given up. Once the box says that
+// it is still working, it names the operation and offers a way out, a button
+// under the text: an open is given up ("放弃打开": the window comes back as it
+// was, its late answer dropped); an operation that cannot be given up (a
+// save) offers the program's end ("立即退出": the edits go to the next start's
+// recovery, as at a quit signal, AppLifecycle::QuitKeepingEdits).
+//
+// A close that reaches the busy window (the title bar's X, Alt+F4, the
+// taskbar, a logout: whatever sent it, on any window system) is never
+// swallowed without a word:
+// - when every operation held can be given up (opens), they are given up
+//   and the close goes on to the window: a close stays a close, it never
+//   turns into the open;
+// - else the close waits, and the box says for what ("保存完成后将关闭窗口")
+//   and asks: "立即退出" or "继续等待" (the desktop's own answer to a window
+//   that does not respond). Waiting, the close is carried out once the
+//   window is idle again (an open begun meanwhile is given up for it); the
+//   way out stays offered meanwhile. Once the end was chosen the close is
+//   not carried out besides;
+// - during a wait that holds no work alone, the close waits for it (at most
+//   the limit) and the box says so.
 //
 // The cover takes the keyboard focus as a menu does, borrowed
-// (IsFocusBorrowed): the widget that had it keeps its role meanwhile.
+// (IsFocusBorrowed): the widget that had it keeps its role meanwhile. Tab
+// goes to the box's buttons when it shows some, Escape on them waits.
 // Leaving for idle uncovers the window (the keyboard focus goes back where it
 // was), emits SnIdle and carries out a close that waited, on the next turn of
-// the event loop, after the operation's own ending. A close that reaches the
-// window while busy (the title bar's X, Alt+F4, the taskbar, a logout:
-// whatever sent it, on any window system) is refused until then.
+// the event loop, after the operation's own ending.
 //
 // The cover paints nothing and is shown without a repaint of the window;
 // the box is a small opaque child of the window above it, painted over a
 // copy of what the window shows beneath it (taken when the box is placed:
-// shown, or the window resized). Each animation frame repaints the box
-// alone: the window beneath is not painted again, whatever it holds.
+// shown, resized, or grown to hold its text and buttons). Each animation
+// frame repaints the box alone: the window beneath is not painted again,
+// whatever it holds.
 //
 // The window's floating docks are windows of their own: while the window is
-// busy each of them is covered too (their own overlays follow this one's).
+// busy each of them is covered too (their own overlays follow this one's;
+// a dock's close goes through: hiding it loses nothing).
 //
-// Every close that reaches a busy window, every deferred close carried out
-// and every operation still held past the limit is written to the log. UI
-// thread only.
+// Every close that reaches a busy window, every deferred close carried out,
+// every way out taken and every operation still held past the limit is
+// written to the log. UI thread only.
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QPixmap>
 #include <QPoint>
 #include <QPointer>
-#include <QSet>
 #include <QWidget>
 
 #include <array>
 #include <functional>
 #include <vector>
 
+class QPushButton;
 class QTimer;
 
 namespace vynoa {
@@ -75,6 +101,33 @@ public:
     // What the box says once an operation holding the work has outlasted the
     // limit.
     static const QString& StillWorkingText();
+
+    // An operation that holds the window's work, as the box names it and
+    // the way out it offers.
+    struct Operation {
+        // What it does, a verb ("打开", "保存", "恢复"); empty: not named.
+        QString verb;
+        // What it does it to: the file's name (or the work's).
+        QString subject;
+        // Gives the operation up: the window as it was before it, its late
+        // answer dropped (an open); it releases the operation's hold. Empty
+        // for one that cannot be given up (a save): the way out is the
+        // program's end, the edits left to the next start's recovery.
+        std::function<void()> give_up;
+    };
+    // The texts of the box and its buttons.
+    // "正在<verb>：<subject>" (without a subject "正在<verb>…").
+    static QString DoingText(const Operation& operation);
+    // "<verb>完成后将关闭窗口" ("操作完成后将关闭窗口" for an operation not named).
+    static QString CloseWaitsText(const QString& verb);
+    // The way out: "放弃<verb>" for one that can be given up, else "立即退出".
+    static QString WayOutText(const Operation& operation);
+    static inline const QString kEndNowText = QStringLiteral("立即退出");
+    // What ending now leaves.
+    static inline const QString kEndNowLeavesText = QStringLiteral("立即退出后，未保存的修改将在下次启动时恢复");
+    static inline const QString kKeepWaitingText = QStringLiteral("继续等待");
+    // What the box says once the program's end was chosen.
+    static inline const QString kEndingText = QStringLiteral("正在退出…");
 
     // An operation that holds the window's work keeps the window busy while
     // its hold lives: Release when the operation has answered (or let it
@@ -127,14 +180,30 @@ public:
     // is uncovered unless an operation holding its work still runs.
     void HideLoading();
     // An operation holding the window's work begins: the window is covered
-    // until the hold is released, past the limit too.
-    [[nodiscard]] WorkHold HoldForWork();
+    // until the hold is released, past the limit too. `operation` names it
+    // and says whether it may be given up.
+    [[nodiscard]] WorkHold HoldForWork(Operation operation = {});
     bool IsBusy() const { return waiting_ || !holds_.isEmpty(); }
     // An operation holding the work keeps the window busy.
     bool IsHeld() const { return !holds_.isEmpty(); }
-    // What the box says under its dots: StillWorkingText once an operation
-    // holding the work has outlasted the limit, else empty.
-    QString Notice() const;
+    // What the box says under its dots, one line each: StillWorkingText once
+    // an operation holding the work has outlasted the limit; then, past the
+    // limit or while a close waits, what the operation does (DoingText),
+    // that the close waits for it (CloseWaitsText) and, while the close asks,
+    // what ending now leaves (kEndNowLeavesText); kEndingText alone once the
+    // end was chosen. Empty when it says nothing. Also the cover's accessible
+    // description.
+    QStringList NoticeLines() const;
+    QString Notice() const { return NoticeLines().join(QLatin1Char('\n')); }
+    // The box offers a way out now (its button shows).
+    bool OffersWayOut() const;
+    // A close waits and asks (its "继续等待" shows).
+    bool AsksAboutClose() const { return asking_; }
+    // The way out, as its button takes it: the latest operation given up,
+    // or the program's end.
+    void TakeWayOut();
+    // "继续等待": the close keeps waiting, the question goes.
+    void KeepWaiting();
     // One animation step: the dots' sizes move one place clockwise.
     void NextFrame();
 
@@ -144,6 +213,10 @@ public:
     void SetCloseReplay(std::function<void()> replay) { replay_ = std::move(replay); }
     // A close reached the window while busy and waits for the end.
     bool HoldsClose() const { return close_waiting_; }
+    // The box's buttons: the way out ("busy_way_out") and "继续等待"
+    // ("busy_keep_waiting"); shown only while offered.
+    QPushButton* WayOutButton() const;
+    QPushButton* KeepWaitingButton() const;
 
     // One line of the program's log (written also when Qt's own messages are
     // off) on where a close of `window` went: "close of <window>: <what>".
@@ -152,7 +225,8 @@ public:
     // The radius of each dot, in the order of the dot centres.
     const std::array<int, kDotCount>& DotRadii() const { return dot_radii_; }
     // The box with the dots, in the overlay's coordinates (the window's: the
-    // overlay covers it from its corner).
+    // overlay covers it from its corner): kSide square, wider and taller
+    // while it names the operation or shows buttons.
     QRect BoxRect() const;
     // How long a wait may stay, and after how long an operation holding the
     // work is said to be still working (15 s). Tests shorten it.
@@ -170,6 +244,24 @@ protected:
 
 private:
     friend class BusyBox;
+
+    // A close reached the busy window: false when it may go on to the window
+    // (the operations given up, or this is a floating dock's cover).
+    bool DeferClose(QEvent* event);
+    // The operation the box names: the latest one held; null while none is.
+    const Operation* Latest() const;
+    // The box's text, buttons, size and accessible description follow the
+    // state.
+    void Refresh();
+    QSize BoxSize() const;
+    // The way out and "继续等待" shown or not; a button that goes leaves the
+    // focus to the cover.
+    void ShowButtons(bool way_out, bool keep_waiting);
+    void LayOutButtons();
+    // Every operation held can be given up (each has give_up).
+    bool CanGiveUpAll() const;
+    // Gives up every operation held, `why` for the log.
+    void GiveUpAll(const QString& why);
 
     // Idle to busy: the cover, the timers, the box once placed, the docks.
     void Begin();
@@ -203,12 +295,21 @@ private:
     // Covered: busy since Begin, until End.
     bool covered_ = false;
     bool waiting_ = false;
-    QSet<quint64> holds_;
+    // The operations held, by hold, in the order they began.
+    QMap<quint64, Operation> holds_;
     quint64 next_hold_ = 0;
     // Held past the limit: the notice shows.
     bool late_ = false;
     QElapsedTimer busy_since_;
     bool close_waiting_ = false;
+    // The waiting close asks (its "继续等待" offered).
+    bool asking_ = false;
+    // The program's end was chosen from the box.
+    bool ending_ = false;
+    // "继续等待" takes the focus once it shows (a close has just asked).
+    bool focus_to_question_ = false;
+    // This is a floating dock's cover, following its window's overlay.
+    bool following_ = false;
     std::function<void()> replay_;
     // Where the keyboard focus was before the overlay took it.
     QPointer<QWidget> focus_before_;

@@ -2,6 +2,9 @@
 
 #include <QAction>
 #include <QDebug>
+#include <QDialog>
+#include <QFileInfo>
+#include <QPointer>
 #include <QWidget>
 
 #include <utility>
@@ -95,6 +98,23 @@ void EditorFileFlow::Close() {
         VNLoading::LogClose(window_, QStringLiteral("refused, the end runs already"));
         return;
     }
+    if (in_open_dialog_) {
+        // The dialog goes first; the close is carried out once its loop has
+        // returned, instead of the open.
+        close_after_dialog_ = true;
+        VNLoading::LogClose(window_, QStringLiteral("the open dialog is closed first"));
+        for (QDialog* dialog : window_->findChildren<QDialog*>()) {
+            if (dialog->isVisible() && dialog->isModal()) {
+                dialog->reject();
+            }
+        }
+        return;
+    }
+    if (open_hold_.IsHeld()) {
+        // A close stays a close: the open is given up.
+        VNLoading::LogClose(window_, QStringLiteral("the running open is given up"));
+        AbandonOpen();
+    }
     if (saving_) {
         // The save is not given up: the close follows its reply.
         close_waiting_ = true;
@@ -119,8 +139,23 @@ void EditorFileFlow::SaveAs() {
 // ---- Steps ----
 
 void EditorFileFlow::OpenExistWorks() {
+    // The dialog's loop runs the program's events: the window may be closed
+    // (and its end begun) meanwhile.
+    const QPointer<EditorFileFlow> alive(this);
+    in_open_dialog_ = true;
     const QString path = dialogs.choose_open_path(window_);
+    if (!alive) {
+        return;
+    }
+    in_open_dialog_ = false;
     qDebug().noquote() << APP_LOG_LINE(kLogCategory, QStringLiteral("open works file path: ") + path);
+    if (std::exchange(close_after_dialog_, false)) {
+        // The user closed the window: the close, not the open.
+        VNLoading::LogClose(window_, QStringLiteral("the open dialog has closed, carried out instead of the open"));
+        pending_ = CheckSaveType::None;
+        Close();
+        return;
+    }
     if (path.isEmpty()) {
         return;
     }
@@ -140,12 +175,25 @@ void EditorFileFlow::AskCentreToOpen(int type, int work_id, const QString& path)
         return;  // the window is on its way out
     }
     // Until the answer: an edit made meanwhile would go with the work the
-    // open replaces.
-    open_hold_ = VNLoading::Of(window_)->HoldForWork();
+    // open replaces. The user may give it up (a file that does not answer).
+    VNLoading::Operation opening;
+    opening.verb = type == UserWorkCenter::NEW_WORK ? QStringLiteral("新建") : QStringLiteral("打开");
+    opening.subject = path.isEmpty() ? QStringLiteral("未命名工程") : QFileInfo(path).fileName();
+    opening.give_up = [this] { AbandonOpen(); };
+    open_hold_ = VNLoading::Of(window_)->HoldForWork(std::move(opening));
     UserWorkCenter::GetInstance()->OpenWork(type, work_id, path);
 }
 
 void EditorFileFlow::OpenWorkEnded() {
+    open_hold_.Release();
+}
+
+void EditorFileFlow::AbandonOpen() {
+    if (!open_hold_.IsHeld()) {
+        return;
+    }
+    qInfo().noquote() << APP_LOG_LINE(kLogCategory, QStringLiteral("the running open given up: the work stays"));
+    UserWorkCenter::GetInstance()->AbandonOpen();
     open_hold_.Release();
 }
 
@@ -160,8 +208,13 @@ void EditorFileFlow::SaveWorks() {
 }
 
 void EditorFileFlow::StartSave(const QString& path, bool is_save_as) {
-    // Until the answer: an edit made meanwhile is not in the file.
-    save_hold_ = VNLoading::Of(window_)->HoldForWork();
+    // Until the answer: an edit made meanwhile is not in the file. A save is
+    // never given up; the way out of one that does not answer is the
+    // program's end, the edits left to the next start's recovery.
+    VNLoading::Operation saving;
+    saving.verb = QStringLiteral("保存");
+    saving.subject = QFileInfo(path).fileName();
+    save_hold_ = VNLoading::Of(window_)->HoldForWork(std::move(saving));
     saving_ = true;
     UserWorkCenter* centre = UserWorkCenter::GetInstance();
     const int id = centre->GetCurrentWorkId();
@@ -174,6 +227,11 @@ void EditorFileFlow::StartSave(const QString& path, bool is_save_as) {
         saved_stamp_ = centre->GetEditStamp(id);
     }
     centre->SaveWork(id, path, is_save_as);
+}
+
+bool EditorFileFlow::CloseWaits() const {
+    const VNLoading* overlay = VNLoading::Find(window_);
+    return close_waiting_ || (overlay && overlay->HoldsClose());
 }
 
 void EditorFileFlow::SaveEnded() {
@@ -275,6 +333,13 @@ void EditorFileFlow::SaveWorkSuccess(bool is_save_as) {
         if (on_saved) {
             on_saved();
         }
+    }
+    if (pending_ != CheckSaveType::None && pending_ != CheckSaveType::Exit && CloseWaits()) {
+        // The window was closed while the save ran: the close is carried out,
+        // not the request that waited behind the save.
+        qInfo().noquote() << APP_LOG_LINE(kLogCategory,
+                                          QStringLiteral("a close waits: the request behind the save is dropped"));
+        pending_ = CheckSaveType::None;
     }
     if (pending_ == CheckSaveType::None) {
         view_->ShowToast(is_save_as ? QStringLiteral("工程另存成功") : QStringLiteral("工程保存成功"), VnToast::kInfo);

@@ -27,7 +27,18 @@
 //
 // A close made while a save runs waits for the save's reply and is then
 // carried out (the save prompt or the end): a save is never given up by a
-// close. (The window's own busy state holds the close back first.)
+// close. (The window's own busy state holds the close back first, says so
+// and offers the program's end instead: VNLoading.) A request that waited
+// behind that save (an open) is not carried out then: the close is.
+//
+// A close stays a close. An open this flow asked for is given up by a close
+// (the window's busy state gives it up, the close goes on: the end, or the
+// save prompt of the work still open); the user may also give it up from
+// the busy window's box ("放弃打开"), which leaves the work open as it was.
+// A close made while the open dialog runs (a close the program makes: a
+// taskbar, a logout; the window system's own is held back by the dialog)
+// closes the dialog and is carried out once its loop has returned, instead
+// of the open.
 //
 // The window owns it (a child) and forwards its slots, the open and the save
 // replies; the presenter's modified state comes in through `modified`. The
@@ -121,6 +132,9 @@ public:
     // An open answered (opened, failed, or the work asked for was open
     // already): the window is no longer held for it.
     void OpenWorkEnded();
+    // The user gives the running open up: the works centre drops its answer
+    // when it comes, the window is no longer held, the work open stays.
+    void AbandonOpen();
 
     // A CheckSaveType value.
     int GetPending() const { return pending_; }
@@ -151,6 +165,8 @@ private:
     void StartSave(const QString& path, bool is_save_as);
     // After a save's reply: a close that waited for it is carried out.
     void SaveEnded();
+    // A close waits (here, or in the window's busy state).
+    bool CloseWaits() const;
 
     QWidget* window_;
     BaseViewInterface* view_;
@@ -159,6 +175,9 @@ private:
     RecoveryQuestion* recovery_;
     bool saving_ = false;
     bool close_waiting_ = false;
+    // The open dialog's loop runs; a close came meanwhile.
+    bool in_open_dialog_ = false;
+    bool close_after_dialog_ = false;
     CheckSaveType::Value pending_ = CheckSaveType::None;
     QString pending_path_;
     // The work's edit stamp when the running save that makes the work's file

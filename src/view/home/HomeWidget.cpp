@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
@@ -359,7 +360,20 @@ void HomeWidget::OpenInEditor(int type, int work_id, const QString& path) {
     // too: the work being opened or restored is not renamed or deleted from
     // the list meanwhile).
     ScreenUtil::GetInstance()->SetAnchorWidget(this);
-    open_hold_ = VNLoading::Of(this)->HoldForWork();
+    // The user may give it up (a file that does not answer); a close gives
+    // it up too.
+    VNLoading::Operation opening;
+    opening.verb = type == UserWorkCenter::RECOVER_WORK ? QStringLiteral("恢复")
+                   : type == UserWorkCenter::NEW_WORK   ? QStringLiteral("新建")
+                                                        : QStringLiteral("打开");
+    QString file = path;
+    if (type == UserWorkCenter::RECOVER_WORK) {
+        const auto entry = UserWorkCenter::GetInstance()->GetUserWorkInfo(work_id);
+        file = entry ? entry->GetPath() : QString();
+    }
+    opening.subject = file.isEmpty() ? QStringLiteral("未命名工程") : QFileInfo(file).fileName();
+    opening.give_up = [this] { AbandonOpen(); };
+    open_hold_ = VNLoading::Of(this)->HoldForWork(std::move(opening));
     emit CreateModuleService::GetInstance()->SnOpenProjectByCreateService(
         static_cast<UserWorkCenter::WorkOpenType>(type), work_id, path);
 }
@@ -373,13 +387,26 @@ CreateMainWindow* HomeWidget::CreateEditorWindow() {
 }
 
 void HomeWidget::StayAfterFailedOpen(const QString& tips) {
+    ComeBackFromOpen();
+    // The reason and the file, after a wait that may have been long: it stays
+    // until the user closes it.
+    ShowToast(tips, VnToast::kInfo | VnToast::kUntilClosed);
+}
+
+void HomeWidget::AbandonOpen() {
+    if (!opening_editor_ && !open_hold_.IsHeld()) {
+        return;
+    }
+    qInfo().noquote() << APP_LOG_LINE("LOG_CAT_WORK", QStringLiteral("the open given up: no editor comes"));
+    UserWorkCenter::GetInstance()->AbandonOpen();
+    ComeBackFromOpen();
+}
+
+void HomeWidget::ComeBackFromOpen() {
     delete opening_editor_.data();
     opening_editor_ = nullptr;
     open_hold_.Release();
     HideLoading();
-    // The reason and the file, after a wait that may have been long: it stays
-    // until the user closes it.
-    ShowToast(tips, VnToast::kInfo | VnToast::kUntilClosed);
     // Later paths come here again, as before the open.
     connect(HomeModuleService::GetInstance(), &HomeModuleService::SnOpenProgramWorkPath, this,
             &HomeWidget::SlOpenProgramWorkPath, Qt::UniqueConnection);
@@ -459,8 +486,9 @@ void HomeWidget::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
     is_closed_ = true;
     if (!is_jump_to_create_) {
-        // An editor still waiting for its first work is not shown any more.
-        delete opening_editor_.data();
+        // A close stays a close: a work still being opened is given up (the
+        // busy window gave it up already), its editor is never shown.
+        AbandonOpen();
         AppLifecycle::Get()->ExitApplication();
     }
 }

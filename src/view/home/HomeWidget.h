@@ -5,7 +5,11 @@
 // from the command line once the user is logged in, a crashed work after the
 // recovery prompt. Once the work has opened, the editor comes up and this
 // window closes for good; a work that does not open leaves the user here with
-// the reason. Closing it otherwise ends the program.
+// the reason. Closing it otherwise ends the program: a close while a work is
+// being opened gives the open up (its late answer is dropped, no editor
+// comes) and ends the program, it never turns into the open. The user may
+// also give a long open up from the busy box ("放弃打开", "放弃恢复"): the
+// window is back as it was.
 //
 // Built with no parent by start-up and handed to the home manager, which
 // calls InitView and InitConnect (the start checks) before showing it. It
@@ -104,6 +108,12 @@ private:
     // open request (CreateModuleService::SnOpenProjectByCreateService).
     CreateMainWindow* CreateEditorWindow();
     void StayAfterFailedOpen(const QString& tips);
+    // The open given up by the user: the works centre drops its answer, the
+    // editor made for it goes, this window is as it was before it.
+    void AbandonOpen();
+    // After an open that did not end in the editor: the editor made for it
+    // deleted, the window no longer held, later paths taken here again.
+    void ComeBackFromOpen();
     void OpenPendingWorkPath();
     // The account roads. The creation notice runs modally; true when it was
     // acknowledged (the editor may open).

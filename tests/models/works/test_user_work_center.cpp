@@ -8,10 +8,12 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QPointer>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 
@@ -129,6 +131,31 @@ bool HasWarning(const QString& part) {
     QMutexLocker lock(&g_warnings_mutex);
     return std::any_of(g_warnings.cbegin(), g_warnings.cend(), [&](const QString& w) { return w.contains(part); });
 }
+
+// Keeps every thread of Qt's global pool busy until released: a job started
+// meanwhile waits for a thread, as a job behind a file that does not answer.
+class PoolHeld {
+public:
+    PoolHeld() : count_(QThreadPool::globalInstance()->maxThreadCount()) {
+        for (int i = 0; i < count_; ++i) {
+            QThreadPool::globalInstance()->start([this] {
+                started_.release();
+                go_.acquire();
+            });
+        }
+        started_.acquire(count_);
+    }
+    ~PoolHeld() { Release(); }
+    void Release() {
+        go_.release(count_);
+        count_ = 0;
+    }
+
+private:
+    int count_;
+    QSemaphore started_;
+    QSemaphore go_;
+};
 
 }  // namespace
 
@@ -558,6 +585,87 @@ private slots:
         if (later_opens) {
             QCOMPARE(centre_->GetCurrentWorkId(), success[0][0].toInt());
         }
+    }
+
+    // An open the user gives up (a file that does not answer) gives no
+    // outcome, whenever it is given up: before its first step, while its job
+    // waits for a thread (it runs later and its result is dropped), or with
+    // its job done and its answer not delivered yet. The open work stays, no
+    // row is added, and a restore given up before its job has read the
+    // backup writes nothing over the listed file; it stays offered. A later
+    // open goes through.
+    void abandonedOpenGivesNoOutcome_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("moment");
+        const struct {
+            const char* name;
+            UserWorkCenter::WorkOpenType type;
+        } kinds[] = {{"listed work", UserWorkCenter::USER_WORK},
+                     {"file by path", UserWorkCenter::FILE_WORK},
+                     {"template", UserWorkCenter::TEMPLATE_WORK},
+                     {"restore", UserWorkCenter::RECOVER_WORK}};
+        for (const auto& kind : kinds) {
+            for (const char* moment : {"before its first step", "its job waiting for a thread", "its job done"}) {
+                QTest::addRow("%s, %s", kind.name, moment) << int(kind.type) << QString::fromLatin1(moment);
+            }
+        }
+    }
+    void abandonedOpenGivesNoOutcome() {
+        QFETCH(int, type);
+        QFETCH(QString, moment);
+        const QString listed = FilePath(QStringLiteral("listed.vynp3"));
+        QVERIFY(WriteWork(listed, SmallWork(QStringLiteral("voice"), 1)));
+        const QString unlisted = FilePath(QStringLiteral("unlisted.vynp3"));
+        QVERIFY(WriteWork(unlisted, SmallWork(QStringLiteral("voice"), 2)));
+        QVERIFY(WriteWork(UserWorkCenter::GetAutoBackupPath(5), SmallWork(QStringLiteral("voice"), 6)));
+        QVERIFY(SeedList({Row(5, listed, QDateTime::currentDateTime())}));
+        QVERIFY(OfferRecovery(5));
+        const Opened first = Open(UserWorkCenter::NEW_WORK, -1, QString());
+        QVERIFY(first.ok);
+        const QByteArray listed_bytes = ReadBytes(listed);
+        const int id = type == UserWorkCenter::USER_WORK || type == UserWorkCenter::RECOVER_WORK ? 5 : -1;
+        const QString path = type == UserWorkCenter::USER_WORK ? listed : type == UserWorkCenter::RECOVER_WORK ? QString() : unlisted;
+        QSignalSpy success(centre_.get(), &UserWorkCenter::SnOpenWorkSuccessByWorkCenter);
+        QSignalSpy fail(centre_.get(), &UserWorkCenter::SnOpenWorkFailByWorkCenter);
+
+        std::unique_ptr<PoolHeld> pool;
+        if (moment == QLatin1String("its job waiting for a thread")) {
+            pool = std::make_unique<PoolHeld>();
+        }
+        centre_->OpenWork(type, id, path);
+        if (moment != QLatin1String("before its first step")) {
+            // The first step runs: its job starts (or waits for a thread).
+            QCoreApplication::sendPostedEvents(centre_.get(), QEvent::MetaCall);
+        }
+        if (moment == QLatin1String("its job done")) {
+            QVERIFY(centre_->WaitForJobs(kWait));
+        }
+        centre_->AbandonOpen();
+        if (pool) {
+            pool->Release();
+        }
+        QVERIFY(centre_->WaitForJobs(kWait));
+        QCoreApplication::processEvents();
+        QVERIFY(centre_->WaitForJobs(kWait));
+        QCoreApplication::processEvents();
+        QCOMPARE(success.size(), 0);
+        QCOMPARE(fail.size(), 0);
+        QCOMPARE(centre_->GetCurrentWorkId(), first.id);
+        QCOMPARE(centre_->GetCurrentWork(), first.work);
+        QCOMPARE(db_->Count(FakeWorksDatabase::kInsert), 0);
+        if (type == UserWorkCenter::RECOVER_WORK && moment == QLatin1String("its job done")) {
+            // Given up after it was written: the file holds the backup's
+            // edits, and the next answer finds it so.
+            QCOMPARE(ReadBytes(listed), ReadBytes(UserWorkCenter::GetAutoBackupPath(5)));
+        } else {
+            QCOMPARE(ReadBytes(listed), listed_bytes);
+        }
+        QVERIFY(Offered(5));
+
+        // Given up, it is nothing that a later open waits for.
+        const Opened later = Open(UserWorkCenter::FILE_WORK, -1, listed);
+        QVERIFY(later.ok);
+        QCOMPARE(later.id, 5);
     }
 
     // A path that is not a project file, opened by path: the open failure's

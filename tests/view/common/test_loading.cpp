@@ -14,6 +14,7 @@
 
 #include <array>
 
+#include "view/common/KeyboardFocusStyle.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/common/ScreenUtil.h"
 #include "view/common/VNLoading.h"
@@ -22,6 +23,7 @@
 #include "support/LogCapture.h"
 #include "view/support/EditorWindows.h"
 #include "view/support/FixtureWork.h"
+#include "view/support/RecordingLifecycle.h"
 #include "view/support/ViewTestCase.h"
 #include "view/support/WidgetInput.h"
 
@@ -311,8 +313,8 @@ private slots:
     }
 
     // A floating dock is a window of its own: while its window is busy it
-    // is covered too, and given back with the window; a docked one is under
-    // the window's own cover.
+    // is covered too, and given back with the window (its close is not held:
+    // hiding it loses nothing); a docked one is under the window's own cover.
     void floatingDocksAreCoveredWithTheirWindow() {
         QMainWindow window;
         window.setCentralWidget(new QWidget);
@@ -345,6 +347,11 @@ private slots:
         QTest::mouseClick(window.childAt(in_button), Qt::LeftButton, Qt::NoModifier,
                           window.childAt(in_button)->mapFrom(&window, in_button));
         QCOMPARE(docked_clicks.count(), 0);
+        // A floating dock's close goes through: hiding it loses nothing.
+        test::SendWindowSystemClose(floating);
+        QTRY_VERIFY_WITH_TIMEOUT(!floating->isVisible(), test::kViewWaitMs);
+        QVERIFY(overlay->IsBusy());
+        QVERIFY(!dock_cover->HoldsClose());
 
         overlay->HideLoading();
         QVERIFY(!dock_cover->IsBusy());
@@ -439,11 +446,229 @@ private slots:
             QVERIFY(window.isVisible());
             QVERIFY(overlay->isVisible());
             QVERIFY(overlay->HoldsClose());
-            QCOMPARE(overlay->Notice(), VNLoading::StillWorkingText());
+            // It says so, and that the close waits for it.
+            QCOMPARE(overlay->NoticeLines().mid(0, 2),
+                     QStringList({VNLoading::StillWorkingText(), VNLoading::CloseWaitsText(QString())}));
             hold.Release();
         }
         QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), test::kViewWaitMs);
         QVERIFY(!overlay->HoldsClose());
+    }
+
+    // The way out of an operation that does not answer: once the box says
+    // it is still working, it names the operation and offers a button. An
+    // open is given up (its owner's give_up, once; the window uncovered, its
+    // focus back, nothing closed); a save offers the program's end (the quit
+    // signal's road, the edits to the next start's recovery: the box then
+    // says it is ending). The button has its text as its accessible name;
+    // the end says what it leaves. Taken by a click, or by the keyboard (Tab
+    // from the cover to the button, Return). While the button has the focus
+    // the window's shortcuts do not fire.
+    void wayOutPastTheLimit_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("by");
+        for (const char* operation : {"open", "save"}) {
+            for (const char* by : {"click", "Tab, Return"}) {
+                QTest::addRow("%s, %s", operation, by) << QString::fromLatin1(operation) << QString::fromLatin1(by);
+            }
+        }
+    }
+    void wayOutPastTheLimit() {
+        QFETCH(QString, operation);
+        QFETCH(QString, by);
+        const bool open = operation == QLatin1String("open");
+        test::RecordingLifecycle lifecycle;
+        QWidget window;
+        window.resize(600, 400);
+        auto* field = new QLineEdit(&window);
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &window);
+        QSignalSpy shortcut_spy(shortcut, &QShortcut::activated);
+        QVERIFY(test::ShowActive(&window));
+        field->setFocus();
+        VNLoading* overlay = VNLoading::Of(&window);
+        overlay->SetLimitMs(50);
+        int given_up = 0;
+        VNLoading::WorkHold hold;
+        VNLoading::Operation named{open ? QStringLiteral("打开") : QStringLiteral("保存"),
+                                   QStringLiteral("歌.vynp3"), nullptr};
+        if (open) {
+            named.give_up = [&] {
+                ++given_up;
+                hold.Release();
+            };
+        }
+        hold = overlay->HoldForWork(named);
+        QVERIFY(!overlay->OffersWayOut());
+        QTRY_VERIFY_WITH_TIMEOUT(overlay->OffersWayOut(), test::kViewWaitMs);
+        QPushButton* way_out = overlay->WayOutButton();
+        QTRY_VERIFY_WITH_TIMEOUT(way_out->isVisible(), test::kViewWaitMs);
+        QCOMPARE(overlay->NoticeLines(), QStringList({VNLoading::StillWorkingText(),
+                                                      open ? QStringLiteral("正在打开：歌.vynp3")
+                                                           : QStringLiteral("正在保存：歌.vynp3")}));
+        QCOMPARE(overlay->accessibleDescription(), overlay->Notice());
+        QCOMPARE(way_out->text(), open ? QStringLiteral("放弃打开") : QStringLiteral("立即退出"));
+        QCOMPARE(way_out->accessibleName(), way_out->text());
+        QCOMPARE(way_out->accessibleDescription(), open ? QString() : VNLoading::kEndNowLeavesText);
+        QVERIFY(!overlay->KeepWaitingButton()->isVisible());
+        // In the box, which is in the window's middle and holds the text.
+        QVERIFY(overlay->BoxRect().contains(QRect(way_out->mapTo(&window, QPoint(0, 0)), way_out->size())));
+        QCOMPARE(overlay->BoxRect().center(), window.rect().center());
+        QVERIFY(overlay->BoxRect().width() > VNLoading::kSide);
+
+        if (by == QLatin1String("click")) {
+            QTest::mouseClick(way_out, Qt::LeftButton);
+        } else {
+            QCOMPARE(QApplication::focusWidget(), overlay);
+            QTest::keyClick(overlay, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), way_out);
+            // Tab goes round the box's buttons, never out of it.
+            QTest::keyClick(way_out, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), way_out);
+            QTest::keySequence(way_out, QKeySequence(Qt::CTRL | Qt::Key_S));
+            QCOMPARE(shortcut_spy.count(), 0);
+            QTest::keyClick(way_out, Qt::Key_Return);
+        }
+        if (open) {
+            QCOMPARE(given_up, 1);
+            QVERIFY(!overlay->IsBusy());
+            QVERIFY(!overlay->isVisible());
+            QCOMPARE(QApplication::focusWidget(), field);
+            QVERIFY(window.isVisible());
+            QCOMPARE(lifecycle.Calls(), QStringList());
+        } else {
+            QCOMPARE(lifecycle.Calls(), QStringList{"QuitKeepingEdits"});
+            // Ending: nothing more to choose.
+            QCOMPARE(overlay->NoticeLines(), QStringList{VNLoading::kEndingText});
+            QVERIFY(!overlay->OffersWayOut());
+            QVERIFY(!way_out->isVisible());
+            QVERIFY(overlay->isVisible());
+            hold.Release();
+        }
+        QCOMPARE(shortcut_spy.count(), 0);
+    }
+
+    // A close that reaches a busy window is never swallowed without a word.
+    // During an open it gives the open up and goes on (once); during a wait
+    // that holds no work it waits and says so; during a save it waits, says
+    // for what, and asks: 立即退出 (the program's end, the edits to the next
+    // start's recovery) or 继续等待 (the question goes, the way out stays,
+    // the close is carried out once the save answers), the second with the
+    // focus as the keyboard's. From the window system or the program alike.
+    void closeOfABusyWindow_data() {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("busy");
+        QTest::addColumn<QString>("answer");  // "" for none
+        for (const char* sender : {"window system", "QWidget::close"}) {
+            QTest::addRow("%s, open", sender) << sender << "open" << "";
+            QTest::addRow("%s, open and a wait", sender) << sender << "open and a wait" << "";
+            QTest::addRow("%s, a wait", sender) << sender << "a wait" << "";
+            for (const char* answer : {"继续等待", "Escape", "立即退出", "Tab, Return"}) {
+                QTest::addRow("%s, save, %s", sender, answer) << sender << "save" << answer;
+            }
+        }
+    }
+    void closeOfABusyWindow() {
+        QFETCH(QString, sender);
+        QFETCH(QString, busy);
+        QFETCH(QString, answer);
+        test::RecordingLifecycle lifecycle;
+        QWidget window;
+        window.setObjectName(QStringLiteral("busy_test_window"));
+        window.resize(600, 400);
+        auto* field = new QLineEdit(&window);
+        QVERIFY(test::ShowActive(&window));
+        field->setFocus();
+        VNLoading* overlay = VNLoading::Of(&window);
+        overlay->SetLimitMs(600000);
+        int given_up = 0;
+        VNLoading::WorkHold hold;
+        if (busy.startsWith(QLatin1String("open"))) {
+            hold = overlay->HoldForWork({QStringLiteral("打开"), QStringLiteral("歌.vynp3"), [&] {
+                                             ++given_up;
+                                             hold.Release();
+                                         }});
+        } else if (busy == QLatin1String("save")) {
+            hold = overlay->HoldForWork({QStringLiteral("保存"), QStringLiteral("歌.vynp3"), nullptr});
+        }
+        if (busy.endsWith(QLatin1String("wait"))) {
+            overlay->ShowLoading();
+        }
+        test::LogCapture log;
+        if (sender == QLatin1String("window system")) {
+            test::SendWindowSystemClose(&window);
+        } else {
+            window.close();
+        }
+        if (busy == QLatin1String("open")) {
+            QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), test::kViewWaitMs);
+            QCOMPARE(given_up, 1);
+            QVERIFY(!overlay->HoldsClose());
+            QCOMPARE(log.linesWith(QStringLiteral("close of busy_test_window: 正在打开：歌.vynp3 given up for the close")).size(), 1);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(overlay->HoldsClose(), test::kViewWaitMs);
+        QVERIFY(window.isVisible());
+        if (busy != QLatin1String("save")) {
+            // No question: the wait ends by itself (at the limit at the
+            // latest), and the close with it.
+            QCOMPARE(given_up, busy == QLatin1String("open and a wait") ? 1 : 0);
+            QCOMPARE(overlay->NoticeLines(), QStringList{VNLoading::CloseWaitsText(QString())});
+            QCOMPARE(overlay->accessibleDescription(), QStringLiteral("操作完成后将关闭窗口"));
+            QVERIFY(!overlay->AsksAboutClose());
+            QCoreApplication::processEvents();
+            QVERIFY(!overlay->WayOutButton()->isVisible());
+            overlay->HideLoading();
+            QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), test::kViewWaitMs);
+            return;
+        }
+        QVERIFY(overlay->AsksAboutClose());
+        QCOMPARE(overlay->NoticeLines(),
+                 QStringList({QStringLiteral("正在保存：歌.vynp3"), QStringLiteral("保存完成后将关闭窗口"),
+                              VNLoading::kEndNowLeavesText}));
+        QPushButton* wait = overlay->KeepWaitingButton();
+        QPushButton* end = overlay->WayOutButton();
+        QTRY_VERIFY_WITH_TIMEOUT(wait->isVisible() && end->isVisible(), test::kViewWaitMs);
+        QCOMPARE(wait->text(), QStringLiteral("继续等待"));
+        QCOMPARE(wait->accessibleName(), wait->text());
+        QCOMPARE(end->text(), QStringLiteral("立即退出"));
+        QCOMPARE(QApplication::focusWidget(), wait);
+        QVERIFY(KeyboardFocusStyle::ShowsKeyboardFocus(wait));
+        QCOMPARE(log.linesWith(QStringLiteral("asks 立即退出 or 继续等待")).size(), 1);
+        // A second close asks nothing new.
+        test::SendWindowSystemClose(&window);
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), wait);
+
+        if (answer == QStringLiteral("继续等待")) {
+            QTest::mouseClick(wait, Qt::LeftButton);
+        } else if (answer == QLatin1String("Escape")) {
+            QTest::keyClick(wait, Qt::Key_Escape);
+        } else if (answer == QStringLiteral("立即退出")) {
+            QTest::mouseClick(end, Qt::LeftButton);
+        } else {
+            QTest::keyClick(wait, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), end);
+            QTest::keyClick(end, Qt::Key_Return);
+        }
+        if (answer == QStringLiteral("立即退出") || answer == QLatin1String("Tab, Return")) {
+            QCOMPARE(lifecycle.Calls(), QStringList{"QuitKeepingEdits"});
+            QCOMPARE(overlay->NoticeLines(), QStringList{VNLoading::kEndingText});
+            QTRY_VERIFY_WITH_TIMEOUT(!wait->isVisible() && !end->isVisible(), test::kViewWaitMs);
+            QVERIFY(window.isVisible());
+            return;
+        }
+        // Waiting: the question goes, the close and the way out stay.
+        QVERIFY(!overlay->AsksAboutClose());
+        QVERIFY(overlay->HoldsClose());
+        QCOMPARE(overlay->NoticeLines(),
+                 QStringList({QStringLiteral("正在保存：歌.vynp3"), QStringLiteral("保存完成后将关闭窗口")}));
+        QTRY_VERIFY_WITH_TIMEOUT(!wait->isVisible() && end->isVisible(), test::kViewWaitMs);
+        QCOMPARE(QApplication::focusWidget(), overlay);
+        QCOMPARE(lifecycle.Calls(), QStringList());
+        QVERIFY(window.isVisible());
+        hold.Release();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), test::kViewWaitMs);
+        QCOMPARE(lifecycle.Calls(), QStringList());
     }
 
     // A close of a window that is not busy is not held; the replay given by

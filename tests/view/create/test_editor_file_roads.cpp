@@ -7,10 +7,15 @@
 // answered as a user would; an edit is an undo command on the first tempo.
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +26,7 @@
 #include <memory>
 
 #include "models/ModelsTestSupport.h"
+#include "models/account/UserAccount.h"
 #include "models/audio/AudioBridge.h"
 #include "models/database/DatabaseProvider.h"
 #include "models/module/CreateModuleService.h"
@@ -30,8 +36,11 @@
 #include "models/provider/ModelProvider.h"
 #include "models/support/FakeRenderingProvider.h"
 #include "support/FileSizeLimit.h"
+#include "models/works/UnsavedWorkKeeper.h"
+#include "models/works/UnsavedWorkMarker.h"
 #include "models/works/UserWorkCenter.h"
 #include "support/DamagedProjects.h"
+#include "support/LogCapture.h"
 #include "view/common/EditorKeys.h"
 #include "view/common/QuietOffscreen.h"
 #include "view/common/VNLoading.h"
@@ -40,6 +49,10 @@
 #include "view/create/CreateMainWindow.h"
 #include "view/create/EditorExitSequence.h"
 #include "view/create/EditorFileFlow.h"
+#include "view/home/HomeWidget.h"
+#include "view/home/HomeWorksWidget.h"
+#include "view/home/ItemUserWorkListWidget.h"
+#include "view/home/UserWorkWidget.h"
 #include "view/support/AppQuit.h"
 #include "view/support/BeforeFirstReply.h"
 #include "view/support/DisplayServer.h"
@@ -233,7 +246,7 @@ private:
     // Runs the application's loop with `action` as its first step until the
     // exit sequence (or `fallback_after_ms`, then -2) ends it.
     int RunLoop(const std::function<void()>& action, int fallback_after_ms = kViewWaitMs) {
-        QTimer::singleShot(0, window_.data(), action);
+        QTimer::singleShot(0, this, action);
         QTimer fallback;
         fallback.setSingleShot(true);
         connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(-2); });
@@ -241,7 +254,7 @@ private:
         return QApplication::exec();
     }
 
-    // This test's close table run by a copy of this program under `server`
+    // This test's close tables run by a copy of this program under `server`
     // (skipped when it is not installed, and inside such a copy).
     void RunUnder(test::DisplayServer::Kind kind) {
         if (test::DisplayServer::InChild()) {
@@ -252,7 +265,9 @@ private:
             QSKIP(qPrintable(server.Program() + QStringLiteral(" is not installed")));
         }
         QVERIFY2(server.Start(), qPrintable(server.Error()));
-        const test::ChildResult run = server.RunThisProgram({QStringLiteral("closeAroundASave")}, kCloseChildMs);
+        const test::ChildResult run =
+            server.RunThisProgram({QStringLiteral("closeAroundASave"), QStringLiteral("closeDuringBusyWork")},
+                                  kCloseChildMs);
         // The run's verdict, the child's own failures and sanitizer reports,
         // then the end of its output (Qt Test shortens long messages).
         const QString described = QString::fromUtf8(run.Describe());
@@ -788,22 +803,24 @@ private slots:
     // close the program makes (QWidget::close: a taskbar, a logout). The
     // timings: while the save runs (the busy overlay up), right after
     // "工程保存成功", while a save runs that an edit made meanwhile leaves
-    // modified (the prompt, 不保存), while the overlay of a save answered at
-    // the prompt of 最近打开 is hidden and shown again in one turn for the
-    // open.
+    // modified (the prompt, 不保存), while the save answered at the prompt of
+    // 最近打开 runs (the close, not the open behind the save, is carried out).
     //
     // Then operations that outlast the overlay's time limit (their replies
-    // held at their delivery): the window stays covered and says it is
-    // still working, the user's undo key does not reach the work, the close
-    // waits for the answer. A save longer than the limit; one that the undo
-    // stack moved away from meanwhile, by an undo alone or an undo and a new
-    // edit (the work stays modified: the prompt comes once the save has
-    // landed, and 不保存 then gives up the later state, never the running
-    // save); one during which a project file is handed over (no prompt over
-    // the work being saved: the handed work opens once, after it); an open
-    // of a handed-over file longer than the limit over a saved work (no edit
-    // is made that the open would drop). Every close reaches the program's
-    // end, once, and every save lands in the file.
+    // held at their delivery): the window stays covered, says it is still
+    // working and what it waits for, offers a way out, and the user's undo
+    // key does not reach the work. A close during a save waits for it, says
+    // so and asks (立即退出 or 继续等待, not answered here). A save longer
+    // than the limit; one that the undo stack moved away from meanwhile, by
+    // an undo alone or an undo and a new edit (the work stays modified: the
+    // prompt comes once the save has landed, and 不保存 then gives up the
+    // later state, never the running save); one during which a project file
+    // is handed over (no prompt over the work being saved; the close, made
+    // after the hand-over, is carried out, the handed work not opened); an
+    // open of a handed-over file longer than the limit over a saved work (no
+    // edit is made that the open would drop; a close gives the open up and
+    // ends at once). Every close reaches the program's end, once, and every
+    // save lands in the file.
     void closeAroundASave_data() {
         QTest::addColumn<QString>("sender");
         QTest::addColumn<QString>("timing");
@@ -909,7 +926,15 @@ private slots:
                         QVERIFY(QTest::qWaitFor([&] { return !LimitTimer(overlay)->isActive(); }, kViewWaitMs));
                         QCoreApplication::processEvents();
                         QVERIFY(overlay->isVisible());
-                        QCOMPARE(overlay->accessibleDescription(), kStillWorking);
+                        // It says so and names what it waits for (for
+                        // screen readers too), and offers a way out.
+                        const QString doing = long_open ? QStringLiteral("正在打开：") + QFileInfo(other).fileName()
+                                                        : QStringLiteral("正在保存：") + QFileInfo(path).fileName();
+                        QCOMPARE(overlay->accessibleDescription(), kStillWorking + QLatin1Char('\n') + doing);
+                        QVERIFY(QTest::qWaitFor([&] { return overlay->WayOutButton()->isVisible(); },
+                                                kViewWaitMs));
+                        QCOMPARE(overlay->WayOutButton()->text(), long_open ? QStringLiteral("放弃打开")
+                                                                            : QStringLiteral("立即退出"));
                         if (is("during a long save, undone")) {
                             // The stack moved by another road while the file
                             // is written.
@@ -928,11 +953,29 @@ private slots:
                             QTest::keyClick(focus ? focus : window_.data(), Qt::Key_Z, Qt::ControlModifier);
                             QCOMPARE(window_->GetPresenter()->GetUndoIndex(), index);
                         }
+                        if (long_open) {
+                            // A close stays a close: the open is given up,
+                            // the close goes on to the end.
+                            close();
+                            QVERIFY(QTest::qWaitFor([&] { return app_exits_ == 1; }, kViewWaitMs));
+                            QVERIFY(overlay.isNull() || !overlay->HoldsClose());
+                            return;
+                        }
                         close();
                         QVERIFY(QTest::qWaitFor([&] { return overlay->HoldsClose() || Flow()->HoldsClose(); },
                                                 kViewWaitMs));
+                        // The close waits for the save, says so and asks:
+                        // 继续等待 has the focus, the end is offered beside it.
+                        QVERIFY(overlay->AsksAboutClose());
+                        QCOMPARE(overlay->NoticeLines().mid(1),
+                                 QStringList({doing, QStringLiteral("保存完成后将关闭窗口"),
+                                              VNLoading::kEndNowLeavesText}));
+                        // Shown once the box has grown to hold them.
+                        QVERIFY(QTest::qWaitFor([&] { return overlay->KeepWaitingButton()->isVisible(); },
+                                                kViewWaitMs));
+                        QCOMPARE(window_->focusWidget(), overlay->KeepWaitingButton());
                         QVERIFY(!prompt->Answered());
-                        QCOMPARE(saved.count(), long_open ? 1 : 0);
+                        QCOMPARE(saved.count(), 0);
                         QVERIFY(window_->isVisible());
                     });
                     if (long_open) {
@@ -959,15 +1002,12 @@ private slots:
             if (prompt) {
                 QCOMPARE(prompt->Answered(), !held || prompt_after_save);
             }
-            if (is("while the overlay turns")) {
-                // The close waited for the open too.
-                QCOMPARE(opened.count(), 1);
-                QCOMPARE(CurrentPath(), recent);
-            }
-            if (handed) {
-                // Opened once, after the save; the close waited for it.
-                QCOMPARE(opened.count(), 1);
-                QCOMPARE(CurrentPath(), other);
+            if (is("while the overlay turns") || handed) {
+                // A close stays a close: the open asked for behind the save
+                // (the recent work, the handed-over file) is not carried
+                // out, or given up; the work that was saved stays open.
+                QCOMPARE(opened.count(), 0);
+                QCOMPARE(CurrentPath(), path);
             }
             rendering_->Drain();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -977,11 +1017,312 @@ private slots:
     }
 
     // The close roads under the platforms the program meets on a desktop:
-    // the table above run again by this program under a virtual X server
-    // (the window manager's close through the X server) and under a headless
-    // Wayland compositor, each when it is installed.
-    void closeAroundASaveUnderX11() { RunUnder(test::DisplayServer::kX11); }
-    void closeAroundASaveUnderWayland() { RunUnder(test::DisplayServer::kWayland); }
+    // the tables of the closes around a save and during busy work (below)
+    // run again by this program under a virtual X server (the window
+    // manager's close through the X server) and under a headless Wayland
+    // compositor, each when it is installed.
+    void closeTablesUnderX11() { RunUnder(test::DisplayServer::kX11); }
+    void closeTablesUnderWayland() { RunUnder(test::DisplayServer::kWayland); }
+
+    // A close stays a close, in every window, during each kind of busy
+    // work, from the window system (the title bar's X; Alt+F4, the close of
+    // the active window). The work is held at its reply past the overlay's
+    // limit (the box names it and offers its way out), then closed:
+    // - an open (the home window's from its list, of a file handed over, a
+    //   restore from the recovery question; the editor's from 最近打开, of a
+    //   file handed over, through the 打开 dialog) is given up and the
+    //   close goes on: the program ends once, no editor comes up, the open
+    //   work and the list stay as they were, a restore writes nothing and
+    //   stays offered; the late answer is dropped;
+    // - a save or save as asks: 继续等待 keeps the close for the save's
+    //   answer (the file written, then the end); 立即退出 ends at once by the
+    //   quit signal's road (the edits to the next start's recovery).
+    // During the 打开 dialog's loop (before any open) Alt+F4 closes the
+    // dialog (the active window): nothing opens and the editor stays; the
+    // title bar's close of the editor is Qt's to drop behind the dialog,
+    // which then answers first (cancelled: nothing opens); a close the
+    // program makes (QWidget::close: a taskbar, a logout) closes the dialog
+    // and is carried out instead of the open: the program ends.
+    void closeDuringBusyWork_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("answer");  // for a save: 继续等待 or 立即退出
+        for (const char* sender : {"title bar", "Alt+F4"}) {
+            for (const char* work : {"open from the list", "open handed over", "restore"}) {
+                QTest::addRow("home, %s, %s", work, sender) << "home" << work << sender << "";
+            }
+            for (const char* work : {"open from 最近打开", "open handed over", "open through 打开", "the 打开 dialog"}) {
+                QTest::addRow("editor, %s, %s", work, sender) << "editor" << QString::fromUtf8(work) << sender << "";
+            }
+            for (const char* work : {"save", "save as"}) {
+                for (const char* answer : {"继续等待", "立即退出"}) {
+                    QTest::addRow("editor, %s, %s, %s", work, sender, answer)
+                        << "editor" << work << sender << QString::fromUtf8(answer);
+                }
+            }
+        }
+        QTest::addRow("editor, the 打开 dialog, QWidget::close") << "editor" << QStringLiteral("the 打开 dialog")
+                                                               << "QWidget::close" << "";
+    }
+    void closeDuringBusyWork() {
+        QFETCH(QString, window);
+        QFETCH(QString, work);
+        QFETCH(QString, sender);
+        QFETCH(QString, answer);
+        const bool home = window == QLatin1String("home");
+        const bool save = work.startsWith(QLatin1String("save"));
+        const bool dialog_loop = work == QStringLiteral("the 打开 dialog");
+        const QString start = CurrentPath();
+        // A listed work that is not open: written, opened once, then left.
+        const QString listed = WriteWork(QStringLiteral("listed.vynp3"));
+        int listed_id = -1;
+        {
+            QSignalSpy added(Centre(), &UserWorkCenter::SnAddNewWorkInfoByWorkCenter);
+            QVERIFY(WaitOpen([&] { window_->RequestOpenWork(false, -1, listed); }));
+            QCOMPARE(added.count(), 1);
+            listed_id = added.first().at(0).toInt();
+            QVERIFY(WaitOpen([&] { window_->RequestOpenWork(false, -1, start); }));
+        }
+        const QString handed = WriteWork(QStringLiteral("handed.vynp3"));
+        const QByteArray listed_bytes = ReadBytes(listed);
+        const int open_id = Centre()->GetCurrentWorkId();
+        const int listed_rows = static_cast<int>(Centre()->GetUserWorkInfos().size());
+        UnsavedWorkKeeper* keeper = UnsavedWorkKeeper::GetInstance();
+        const auto account = qScopeGuard([] {
+            UserAccount::GetInstance()->SetAccessToken(QString());
+            UserAccount::GetInstance()->SetRefreshToken(QString());
+            UserAccount::GetInstance()->SetPhoneNum(QString());
+        });
+        const auto offers = qScopeGuard([keeper, listed_id] { keeper->Decline(listed_id); });
+
+        QPointer<QWidget> closed;  // the window closed: the home window or the editor
+        QPointer<QWidget> home_page;
+        // Whatever the row leaves: the home window and the editors it made.
+        const auto windows = qScopeGuard([&home_page] {
+            delete home_page.data();
+            test::DeleteEditorWindows();
+        });
+        QString subject;           // what the box names
+        std::function<void()> begin;
+        const float bpm = 150.0f;
+        if (home) {
+            // The home window as start-up leaves it for a logged-in user, on
+            // its own: no editor yet.
+            delete window_.data();
+            UserAccount::GetInstance()->SetAccessToken(QStringLiteral("access"));
+            UserAccount::GetInstance()->SetRefreshToken(QStringLiteral("refresh"));
+            UserAccount::GetInstance()->SetPhoneNum(QStringLiteral("13800138000"));
+            Hub()->SetValue("account", "account_is_have_show_create_agreement1", true);
+            auto* page = new HomeWidget;
+            page->InitView();
+            closed = page;
+            home_page = page;
+            QVERIFY(test::ShowActive(page));
+            if (work == QLatin1String("open from the list")) {
+                UserWorkWidget* recent = page->findChild<HomeWorksWidget*>()->RecentList();
+                QListWidget* list = recent->ListWidget();
+                int row = -1;
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    (row = [&] {
+                        for (int i = 0; i < list->count(); ++i) {
+                            if (recent->RowAt(i) && recent->RowAt(i)->GetWorkId() == listed_id) {
+                                return i;
+                            }
+                        }
+                        return -1;
+                    }()) >= 0,
+                    kViewWaitMs);
+                subject = QStringLiteral("正在打开：listed.vynp3");
+                begin = [list, row] {
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                      list->visualItemRect(list->item(row)).center());
+                };
+            } else if (work == QLatin1String("open handed over")) {
+                subject = QStringLiteral("正在打开：handed.vynp3");
+                begin = [handed] { emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(handed); };
+            } else {
+                // A backup with edits of the listed work, offered by the
+                // question of a start after an unclean end; 确定.
+                QVERIFY(ProjectFileManager().SaveProjectFile(test::MakeBlankWork(),
+                                                             UserWorkCenter::GetAutoBackupPath(listed_id)));
+                UnsavedWorkMarker::Mark offer;
+                offer.work_id = listed_id;
+                // Nothing else: no marker of the editor's edits before.
+                QVERIFY(UnsavedWorkKeeper::WaitForWrites(kViewWaitMs));
+                QFile::remove(keeper->MarkerPath());
+                QVERIFY(UnsavedWorkMarker::WriteList(keeper->OffersPath(), {offer}));
+                QCOMPARE(keeper->TakePending(), QList<int>{listed_id});
+                subject = QStringLiteral("正在恢复：listed.vynp3");
+                begin = [page] {
+                    page->ShowRestProject();
+                    auto* question = page->findChild<QDialog*>();
+                    QVERIFY(question && QTest::qWaitForWindowExposed(question));
+                    QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("confirm_bt")), Qt::LeftButton);
+                };
+            }
+        } else {
+            closed = window_.data();
+            QVERIFY(test::ShowActive(window_.data()));
+            if (work == QStringLiteral("open from 最近打开")) {
+                QAction* entry = nullptr;
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    (entry = [&]() -> QAction* {
+                        for (QAction* action : window_->findChild<QMenu*>(QStringLiteral("recent_menu"))->actions()) {
+                            if (action->data().toString() == listed) {
+                                return action;
+                            }
+                        }
+                        return nullptr;
+                    }()) != nullptr,
+                    kViewWaitMs);
+                subject = QStringLiteral("正在打开：listed.vynp3");
+                begin = [entry] { entry->trigger(); };
+            } else if (work == QLatin1String("open handed over")) {
+                subject = QStringLiteral("正在打开：handed.vynp3");
+                begin = [handed] { emit HomeModuleService::GetInstance()->SnOpenProgramWorkPath(handed); };
+            } else if (work == QStringLiteral("open through 打开")) {
+                subject = QStringLiteral("正在打开：handed.vynp3");
+                Flow()->dialogs.choose_open_path = [handed](QWidget*) { return handed; };
+                begin = [this] { Action("action_open_works")->trigger(); };
+            } else if (save) {
+                Edit(bpm);
+                const bool save_as = work == QLatin1String("save as");
+                const QString copy = FilePath(QStringLiteral("copy.vynp3"));
+                Flow()->dialogs.choose_save_path = [copy](QWidget*, const QString&) { return copy; };
+                subject = QStringLiteral("正在保存：") + QFileInfo(save_as ? copy : start).fileName();
+                begin = [this, save_as] { Action(save_as ? "action_save_as_works" : "action_save_works")->trigger(); };
+            }
+        }
+        const auto send_close = [&] {
+            if (sender == QLatin1String("QWidget::close")) {
+                closed->close();
+                return;
+            }
+            QWidget* active = QApplication::activeWindow();
+            test::SendWindowSystemClose(sender == QLatin1String("Alt+F4") && active ? active : closed.data());
+        };
+        test::ClearToasts();
+        app_exits_ = 0;
+        lifecycle_->Clear();
+        test::LogCapture log;
+        QSignalSpy opened(Centre(), &UserWorkCenter::SnOpenWorkSuccessByWorkCenter);
+        QSignalSpy failed(Centre(), &UserWorkCenter::SnOpenWorkFailByWorkCenter);
+        QSignalSpy saved(Centre(), &UserWorkCenter::SnSaveWork2FileSuccessByWorkCenter);
+
+        if (dialog_loop) {
+            // The close comes while the dialog's loop runs; the dialog is
+            // cancelled then if it is still up. A modal dialog of the
+            // window's in the file dialog's place, as a platform's own file
+            // dialog is (Qt's own one, on a compositor without a keyboard,
+            // trips over the missing input device as its field paints).
+            Flow()->dialogs.choose_open_path = [&](QWidget* parent) {
+                QDialog dialog(parent);
+                dialog.setWindowTitle(QStringLiteral("打开工程"));
+                dialog.setModal(true);
+                QTimer::singleShot(0, &dialog, [&] {
+                    send_close();
+                    QTimer::singleShot(0, &dialog, [&dialog] { dialog.reject(); });
+                });
+                return dialog.exec() == QDialog::Accepted ? handed : QString();
+            };
+            // A close the program makes (a taskbar, a logout) reaches the
+            // editor behind the dialog: the dialog goes, the close is carried
+            // out instead of the open.
+            const bool ends = sender == QLatin1String("QWidget::close");
+            const int result = RunLoop([&] {
+                Action("action_open_works")->trigger();
+                if (!ends) {
+                    QCoreApplication::exit(7);
+                }
+            });
+            Settle();
+            QCOMPARE(result, ends ? 0 : 7);
+            QCOMPARE(opened.count() + failed.count(), 0);
+            QCOMPARE(app_exits_, ends ? 1 : 0);
+            QVERIFY(ends || (window_ && window_->isVisible()));
+            QCOMPARE(CurrentPath(), start);
+            return;
+        }
+
+        const QPointer<VNLoading> overlay = VNLoading::Of(closed.data());
+        overlay->SetLimitMs(1);
+        test::BeforeFirstReply held(Centre(), [&] {
+            QVERIFY(QTest::qWaitFor([&] { return overlay->OffersWayOut(); }, kViewWaitMs));
+            QCOMPARE(overlay->NoticeLines(), QStringList({kStillWorking, subject}));
+            QCOMPARE(overlay->WayOutButton()->text(),
+                     save ? QStringLiteral("立即退出") : subject.contains(QStringLiteral("恢复")) ? QStringLiteral("放弃恢复")
+                                                                                         : QStringLiteral("放弃打开"));
+            send_close();
+            if (!save) {
+                // The open given up (once the window system's close has
+                // come), the close goes on to the end; its answer, held
+                // here, comes late.
+                QVERIFY(QTest::qWaitFor([&] { return overlay.isNull() || !overlay->IsHeld(); }, kViewWaitMs));
+                return;
+            }
+            QVERIFY(QTest::qWaitFor([&] { return overlay->KeepWaitingButton()->isVisible(); }, kViewWaitMs));
+            QVERIFY(overlay->AsksAboutClose());
+            QCOMPARE(app_exits_, 0);
+            QTest::mouseClick(answer == QStringLiteral("继续等待") ? overlay->KeepWaitingButton() : overlay->WayOutButton(),
+                              Qt::LeftButton);
+            QCOMPARE(saved.count(), 0);
+        });
+        // A copy elsewhere leaves the work modified: the close that waited
+        // asks through the save prompt then (不保存).
+        const bool save_as = work == QLatin1String("save as");
+        ModalAnswerer prompt(Prompt(save_as ? QStringLiteral("not_save_bt") : QStringLiteral("cancel_bt")), kViewWaitMs,
+                             "vynoa::SaveTipsDialog");
+        // The program's ends leave the loop: its exit with 0, the end chosen
+        // from a busy window with 3.
+        lifecycle_->SetObserver([this](const QString& call) {
+            if (call == QLatin1String("ExitApplication")) {
+                ++app_exits_;
+                QCoreApplication::exit(0);
+            } else if (call == QLatin1String("QuitKeepingEdits")) {
+                QCoreApplication::exit(3);
+            }
+        });
+        const int result = RunLoop(begin);
+        QVERIFY(held.Ran());
+        Settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (answer == QStringLiteral("立即退出")) {
+            // The quit signal's road, chosen by the user; the close that
+            // waited is not carried out besides.
+            QCOMPARE(result, 3);
+            QCOMPARE(lifecycle_->Calls(), QStringList{"QuitKeepingEdits"});
+            QCOMPARE(app_exits_, 0);
+            QVERIFY(!prompt.Answered());
+            return;
+        }
+        QCOMPARE(result, 0);
+        QCOMPARE(app_exits_, 1);
+        QVERIFY(!lifecycle_->Calls().contains(QStringLiteral("QuitKeepingEdits")));
+        QVERIFY(closed.isNull() || !closed->isVisible());
+        QCOMPARE(prompt.Answered(), save_as);
+        if (save) {
+            QCOMPARE(saved.count(), 1);
+            QCOMPARE(BpmInFile(work == QLatin1String("save as") ? FilePath(QStringLiteral("copy.vynp3")) : start), bpm);
+            return;
+        }
+        // The open given up: its late answer dropped, no editor shown, the
+        // open work, the list and the listed file as they were.
+        QCOMPARE(opened.count(), 0);
+        QCOMPARE(failed.count(), 0);
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            QVERIFY(!qobject_cast<CreateMainWindow*>(widget) || !widget->isVisible());
+        }
+        QCOMPARE(Centre()->GetCurrentWorkId(), open_id);
+        QCOMPARE(CurrentPath(), start);
+        QCOMPARE(static_cast<int>(Centre()->GetUserWorkInfos().size()), listed_rows);
+        QCOMPARE(ReadBytes(listed), listed_bytes);
+        if (work == QLatin1String("restore")) {
+            QVERIFY(keeper->IsOffered(listed_id));
+        }
+        QVERIFY(!log.linesWith(QStringLiteral("given up for the close")).isEmpty());
+        QVERIFY(log.linesWith(QStringLiteral(": carried out")).isEmpty());
+    }
 
     // A window system's close that Qt lets through is the one close: the
     // watch makes none again, and the editor ends once.

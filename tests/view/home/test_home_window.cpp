@@ -346,7 +346,11 @@ private slots:
             auto* limit = overlay->findChild<QTimer*>(QStringLiteral("limitTimer"));
             QVERIFY(QTest::qWaitFor([&] { return !limit->isActive(); }, test::kViewWaitMs));
             QVERIFY(overlay->isVisible());
-            QCOMPARE(overlay->Notice(), VNLoading::StillWorkingText());
+            // It names what it waits for, and offers to give it up.
+            QCOMPARE(overlay->NoticeLines(),
+                     QStringList({VNLoading::StillWorkingText(), QStringLiteral("正在新建：未命名工程")}));
+            QVERIFY(overlay->OffersWayOut());
+            QCOMPARE(overlay->WayOutButton()->text(), QStringLiteral("放弃新建"));
             home.Window()->HideLoading();
             QVERIFY(overlay->isVisible());
             QVERIFY(!home.Gone());

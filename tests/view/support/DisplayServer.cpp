@@ -131,6 +131,9 @@ ChildResult DisplayServer::RunThisProgram(const QStringList& args, int timeout_m
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
         env.insert(QStringLiteral("WAYLAND_DISPLAY"), display_);
         env.remove(QStringLiteral("DISPLAY"));
+        // No title bars of Qt's own: they would load the EGL driver (see the
+        // header).
+        env.insert(QStringLiteral("QT_WAYLAND_DISABLE_WINDOWDECORATION"), QStringLiteral("1"));
     }
     return RunChild(QCoreApplication::applicationFilePath(), args, env, timeout_ms);
 }

@@ -12,7 +12,11 @@
 //     QVERIFY2(run.EndedNormallyWith(0), run.Describe().constData());
 //
 // The program run there sees InChild() true (so it does not start servers
-// of its own). UI thread.
+// of its own). Under Wayland its windows have no title bars of Qt's own: Qt
+// would load the EGL driver for them, and the software driver's start-up
+// allocation, unloaded with the driver at the end, is reported by the leak
+// checker without a module to suppress it by. A close comes through Qt's
+// window system interface there, not through a title bar. UI thread.
 
 #include <QProcess>
 #include <QString>

@@ -38,6 +38,10 @@ void RecordingLifecycle::ExitStarted() {
     Record(QStringLiteral("ExitStarted"));
 }
 
+void RecordingLifecycle::QuitKeepingEdits() {
+    Record(QStringLiteral("QuitKeepingEdits"));
+}
+
 void RecordingLifecycle::Record(const QString& call) {
     calls_ << call;
     if (observer_) {

@@ -7,9 +7,10 @@
 //     QCOMPARE(lifecycle.Calls(), QStringList{"ExitApplication"});
 //
 // Calls read "SendLaunchEvent(true, )", "QuitOnStartFailure(false, <reason>)",
-// "QuitApplication", "ExitApplication", "ExitStarted". An observer, when set, runs at each
-// call (to note what was true at that moment). Its end installs nothing
-// back: AppLifecycle::Get answers with the inert lifecycle again. UI thread.
+// "QuitApplication", "ExitApplication", "ExitStarted", "QuitKeepingEdits". An
+// observer, when set, runs at each call (to note what was true at that
+// moment). Its end installs nothing back: AppLifecycle::Get answers with the
+// inert lifecycle again. UI thread.
 
 #include <QDateTime>
 #include <QString>
@@ -32,6 +33,7 @@ public:
     void ExitApplication() override;
     QDateTime GetStartTime() const override { return start_time_; }
     void ExitStarted() override;
+    void QuitKeepingEdits() override;
 
     QStringList Calls() const { return calls_; }
     void Clear() { calls_.clear(); }
