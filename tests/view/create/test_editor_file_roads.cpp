@@ -1094,7 +1094,7 @@ private slots:
             UserAccount::GetInstance()->SetRefreshToken(QString());
             UserAccount::GetInstance()->SetPhoneNum(QString());
         });
-        const auto offers = qScopeGuard([keeper, listed_id] { keeper->Decline(listed_id); });
+        const auto offers = qScopeGuard([keeper, listed_id] { keeper->Decline(keeper->BackupPath(listed_id)); });
 
         QPointer<QWidget> closed;  // the window closed: the home window or the editor
         QPointer<QWidget> home_page;
