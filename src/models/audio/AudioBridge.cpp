@@ -22,6 +22,7 @@
 #include "models/audio/JuceMessagePump.h"
 #include "models/audio/OnOwnerThread.h"
 #include "models/log/AppLogLine.h"
+#include "models/module/ThreadHandOff.h"
 #include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
 #include "models/works/WorkServices.h"
@@ -482,22 +483,21 @@ void AudioBridge::RefreshAudioPatternWaveform(const std::shared_ptr<AudioPattern
     // longer holds with nothing. Both references travel on into the queued
     // call, so the last one is never dropped on the pool thread: the model
     // objects are freed where they live.
-    QThreadPool::globalInstance()->start(
+    ThreadHandOff::Start(
+        QThreadPool::globalInstance(),
         [this, clip, track, engine_track_id, handle]() mutable {
             const double duration = audio::getRawAudioPatternRealDuration(engine_track_id, handle);
             LOG(INFO) << "音频的真是长度 " << duration;
             AudioPattern::WavePeaks peaks = audio::getRawAudioPatternWaveform(engine_track_id, handle, 0.0,
                                                                               duration, kWavePointsPerSecond);
-            QMetaObject::invokeMethod(
-                this,
-                [this, clip = std::move(clip), track = std::move(track), peaks = std::move(peaks)]() mutable {
+            ThreadHandOff::Post(
+                this, [this, clip = std::move(clip), track = std::move(track), peaks = std::move(peaks)]() mutable {
                     if (!peaks.empty()) {
                         clip->SetWavePeaks(std::move(peaks));
                         clip->SetWavePeaksReady(true);
                     }
                     emit RefreshAudioPatternResult(clip);
-                },
-                Qt::QueuedConnection);
+                });
         },
         0);
 }

@@ -7,6 +7,7 @@
 #include <QThreadPool>
 
 #include "midi/works/MidiExport.h"
+#include "models/module/ThreadHandOff.h"
 #include "models/works/WorkServices.h"
 #include "works/bean/DeepCopy.h"
 
@@ -42,20 +43,17 @@ void ExportMidiFileLater(const QString& path, QObject* context,
     // Copied here, where nothing edits the work meanwhile.
     std::shared_ptr<Work> copy = work ? CloneWork(work) : nullptr;
     QPointer<QObject> receiver(context);
-    QThreadPool::globalInstance()->start([copy, path, receiver, done = std::move(done)]() mutable {
+    ThreadHandOff::Start(QThreadPool::globalInstance(), [copy, path, receiver, done = std::move(done)]() mutable {
         QString reason;
         const bool written = copy && ExportInto(path, *copy, &reason);
         copy.reset();  // freed here, not on the UI thread
         // Through the application object, which outlives the job: the
         // receiver is looked at on the UI thread only.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [receiver, done, written, reason] {
-                if (receiver) {
-                    done(written, reason);
-                }
-            },
-            Qt::QueuedConnection);
+        ThreadHandOff::Post(QCoreApplication::instance(), [receiver, done, written, reason] {
+            if (receiver) {
+                done(written, reason);
+            }
+        });
     });
 }
 

@@ -9,8 +9,10 @@
 //     ...
 //     ThreadHandOff::Take(this);   // first thing on the taking thread
 //
-// `token` is any address both sides know (the handed object). Does nothing
-// in builds without ThreadSanitizer.
+// `token` is any address both sides know (the handed object), read on the
+// taking thread without touching what was handed (a lambda's captures are
+// themselves handed: `Start` runs one with the hand-off told). Give and Take
+// do nothing in builds without ThreadSanitizer.
 
 #if defined(__SANITIZE_THREAD__)
 #define VYNOA_TSAN 1
@@ -27,10 +29,22 @@ void __tsan_release(void* addr);
 }
 #endif
 
+#include <functional>
+
+class QObject;
+class QThreadPool;
+
 namespace vynoa {
 
 class ThreadHandOff {
 public:
+    // `job` run on `pool` (with Qt's priority), all that this thread wrote
+    // before told as handed to the thread that runs it.
+    static void Start(QThreadPool* pool, std::function<void()> job, int priority = 0);
+    // `call` queued to `receiver`'s thread (dropped with it), all that this
+    // thread wrote before told as handed over: a pool job's answer.
+    static void Post(QObject* receiver, std::function<void()> call);
+
     static void Give(const void* token) {
 #ifdef VYNOA_TSAN
         __tsan_release(const_cast<void*>(token));

@@ -632,22 +632,7 @@ void LocalProvider::Enqueue(const QString& full_name, const QVariant& value, con
     }
     std::shared_ptr<State> state = state_;
     if (QThreadPool* pool = g_writer_pool()) {
-        // A task made whole before the hand-off through Qt's pool, which is
-        // told to the thread sanitizer.
-        class WriteTask : public QRunnable {
-        public:
-            explicit WriteTask(std::shared_ptr<State> state) : state_(std::move(state)) {}
-            void run() override {
-                ThreadHandOff::Take(this);
-                RunWrites(state_);
-            }
-
-        private:
-            std::shared_ptr<State> state_;
-        };
-        auto* task = new WriteTask(std::move(state));
-        ThreadHandOff::Give(task);
-        pool->start(task);
+        ThreadHandOff::Start(pool, [state = std::move(state)] { RunWrites(state); });
     } else {
         // The process's static objects are going: nothing else runs.
         RunWrites(state);

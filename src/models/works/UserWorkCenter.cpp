@@ -24,6 +24,7 @@
 #include "models/diagnostics/CrashHandler.h"
 #include "models/log/AppLogLine.h"
 #include "models/module/PianoModuleService.h"
+#include "models/module/ThreadHandOff.h"
 #include "models/module/UndoModuleService.h"
 #include "models/provider/ModelProvider.h"
 #include "models/singer/AISinger.h"
@@ -111,12 +112,12 @@ bool UserWorkCenter::JobCounter::Wait(unsigned long msec) const {
 template <class Result>
 void UserWorkCenter::RunJob(std::function<Result()> slow, std::function<void(Result)> done) {
     jobs_.Start();
-    QThreadPool::globalInstance()->start(
+    ThreadHandOff::Start(
+        QThreadPool::globalInstance(),
         [this, slow = std::move(slow), done = std::move(done)] {
             Result result = slow();
             // Queued to this object: dropped with it if it is gone by then.
-            QMetaObject::invokeMethod(
-                this, [done, result] { done(result); }, Qt::QueuedConnection);
+            ThreadHandOff::Post(this, [done, result] { done(result); });
             jobs_.Finish();
         },
         0);
@@ -124,7 +125,8 @@ void UserWorkCenter::RunJob(std::function<Result()> slow, std::function<void(Res
 
 void UserWorkCenter::RunJob(std::function<void()> slow) {
     jobs_.Start();
-    QThreadPool::globalInstance()->start(
+    ThreadHandOff::Start(
+        QThreadPool::globalInstance(),
         [this, slow = std::move(slow)] {
             slow();
             jobs_.Finish();
@@ -133,7 +135,7 @@ void UserWorkCenter::RunJob(std::function<void()> slow) {
 }
 
 void UserWorkCenter::Post(std::function<void()> call) {
-    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+    ThreadHandOff::Post(this, std::move(call));
 }
 
 bool UserWorkCenter::OnOwnThread(const std::function<void()>& call) {

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "models/log/AppLogLine.h"
+#include "models/module/ThreadHandOff.h"
 #include "models/works/UnsavedWorkKeeper.h"
 #include "works/bean/DeepCopy.h"
 #include "works/bean/Work.h"
@@ -91,7 +92,8 @@ void WorkBackups::Write(std::shared_ptr<Work> copy, const std::shared_ptr<std::a
         std::lock_guard<std::mutex> lock(mutex_);
         ++running_;
     }
-    QThreadPool::globalInstance()->start(
+    ThreadHandOff::Start(
+        QThreadPool::globalInstance(),
         [this, copy = std::move(copy), path, stamp, writing, written]() mutable {
             if (ProjectFileManager().SaveProjectFile(copy, path)) {
                 // Once it is on the disk.
