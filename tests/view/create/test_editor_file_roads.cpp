@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -268,16 +269,24 @@ private:
         const test::ChildResult run =
             server.RunThisProgram({QStringLiteral("closeAroundASave"), QStringLiteral("closeDuringBusyWork")},
                                   kCloseChildMs);
-        // The run's verdict, the child's own failures and sanitizer reports,
-        // then the end of its output (Qt Test shortens long messages).
+        // The run's verdict, the child's own failures, fatal messages and
+        // sanitizer reports, the case it ran last and the top of a crash's
+        // stack, then the end of its output (Qt Test shortens long messages).
         const QString described = QString::fromUtf8(run.Describe());
         QStringList summary{described.section(QLatin1Char('\n'), 0, 0)};
+        QString last_case;
+        static const QRegularExpression top_frame(QStringLiteral("^#1?[0-9] "));
         for (const QString& line : described.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("PASS")) || line.startsWith(QLatin1String("SKIP"))) {
+                last_case = line;
+            }
             if (line.startsWith(QLatin1String("FAIL!")) || line.startsWith(QLatin1String("   Loc:")) ||
-                line.contains(QLatin1String("Sanitizer"))) {
-                summary << line;
+                line.startsWith(QLatin1String("QFATAL")) || line.startsWith(QLatin1String("terminate called")) ||
+                line.contains(QLatin1String("Sanitizer")) || line.contains(top_frame)) {
+                summary << line.left(300);
             }
         }
+        summary << QStringLiteral("last passed: ") + last_case;
         summary << QStringLiteral("...") + described.right(600);
         QVERIFY2(run.EndedNormallyWith(0), qPrintable(summary.join(QLatin1Char('\n'))));
     }
