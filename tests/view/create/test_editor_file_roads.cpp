@@ -287,6 +287,15 @@ private:
             }
         }
         summary << QStringLiteral("last passed: ") + last_case;
+        if (!run.EndedNormallyWith(0)) {
+            // The whole output, kept where the report says.
+            QFile kept(QDir::temp().filePath(QStringLiteral("test_editor_file_roads-child-%1.log")
+                                                  .arg(QCoreApplication::applicationPid())));
+            if (kept.open(QIODevice::WriteOnly)) {
+                kept.write(run.Describe());
+                summary << QStringLiteral("whole output: ") + kept.fileName();
+            }
+        }
         summary << QStringLiteral("...") + described.right(600);
         QVERIFY2(run.EndedNormallyWith(0), qPrintable(summary.join(QLatin1Char('\n'))));
     }
