@@ -49,12 +49,7 @@ public:
         waiting_.append(std::move(step));
         if (!runner_started_) {
             runner_started_ = true;
-            // The job captures nothing and is made before the hand-off, so
-            // what it reads and frees on the pool's thread was written before
-            // the hand-off the sanitizer is told of.
-            QRunnable* job = QRunnable::create([] { PendingSteps().Run(); });
-            ThreadHandOff::Give(this);
-            QThreadPool::globalInstance()->start(job);
+            ThreadHandOff::Start(QThreadPool::globalInstance(), [] { PendingSteps().Run(); });
         }
     }
 
@@ -97,7 +92,6 @@ private:
     }
 
     void Run() {
-        ThreadHandOff::Take(this);
         for (;;) {
             {
                 std::unique_lock<std::mutex> lock(mutex_);
