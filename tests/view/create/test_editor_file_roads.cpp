@@ -255,6 +255,20 @@ private:
         return QApplication::exec();
     }
 
+    // A child that crashed on Qt's own Wayland event thread while a window
+    // of its was being destroyed (the stack's frame under the signal is Qt's
+    // frame callback, or libwayland's assertion on a released buffer).
+    static bool InQtWaylandTeardownRace(const test::ChildResult& run) {
+        if (run.status != QProcess::CrashExit) {
+            return false;
+        }
+        const QByteArray output = run.out + run.err;
+        const int signal = output.indexOf("<signal handler called>");
+        return output.contains("wl_proxy_unref: Assertion `proxy->refcount > 0' failed") ||
+               (signal >= 0 && output.indexOf("QWaylandWindow::handleFrameCallback", signal) >= 0 &&
+                output.indexOf("QWaylandWindow::handleFrameCallback", signal) < output.indexOf("\n\n", signal));
+    }
+
     // This test's close tables run by a copy of this program under `server`
     // (skipped when it is not installed, and inside such a copy).
     void RunUnder(test::DisplayServer::Kind kind) {
@@ -266,9 +280,16 @@ private:
             QSKIP(qPrintable(server.Program() + QStringLiteral(" is not installed")));
         }
         QVERIFY2(server.Start(), qPrintable(server.Error()));
-        const test::ChildResult run =
-            server.RunThisProgram({QStringLiteral("closeAroundASave"), QStringLiteral("closeDuringBusyWork")},
-                                  kCloseChildMs);
+        const QStringList cases{QStringLiteral("closeAroundASave"), QStringLiteral("closeDuringBusyWork")};
+        test::ChildResult run = server.RunThisProgram(cases, kCloseChildMs);
+        if (InQtWaylandTeardownRace(run)) {
+            // Qt 6.4's Wayland client: its event thread dispatches a
+            // buffer's release or a frame callback of a window the UI thread
+            // is destroying (wl_proxy_unref's assertion, or a call on the
+            // freed window). Not ours to mend; the table runs once more.
+            qWarning("the child crashed in Qt's Wayland event thread as a window was destroyed; run again");
+            run = server.RunThisProgram(cases, kCloseChildMs);
+        }
         // The run's verdict, the child's own failures, fatal messages and
         // sanitizer reports, the case it ran last and the top of a crash's
         // stack, then the end of its output (Qt Test shortens long messages).
